@@ -1,0 +1,102 @@
+#include <platform/clock.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace clk = platform::clock;
+
+namespace {
+
+// Restores the process clock after each test.
+class ClockTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    clk::setStepping(false);
+    clk::setSpeed(1.0);
+  }
+};
+
+TEST_F(ClockTest, SpeedFactorShortensVirtualWaits) {
+  clk::setSpeed(1000.0);
+  auto realStart = std::chrono::steady_clock::now();
+  clk::Ms start = clk::now();
+  clk::sleep(3000);  // 3 virtual seconds = 3 real milliseconds
+  clk::Ms elapsed = clk::now() - start;
+  auto real = std::chrono::steady_clock::now() - realStart;
+  EXPECT_GE(elapsed, 3000u);
+  EXPECT_LT(real, std::chrono::milliseconds(500));
+}
+
+TEST_F(ClockTest, SteppingHoldsTimeUntilAdvanced) {
+  clk::setStepping(true);
+  clk::Ms start = clk::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(clk::now(), start);
+  clk::advance(250);
+  EXPECT_EQ(clk::now(), start + 250);
+}
+
+TEST_F(ClockTest, SleeperWakesOnlyWhenSteppedPastItsDeadline) {
+  clk::setStepping(true);
+  std::atomic<bool> woke{false};
+  std::atomic<clk::Ms> slept{0};
+  std::thread sleeper([&] {
+    clk::Ms begin = clk::now();
+    clk::sleep(1000);
+    slept = clk::now() - begin;
+    woke = true;
+  });
+  for (int step = 0; step < 200 && !woke; ++step) {
+    clk::advance(100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  sleeper.join();
+  EXPECT_TRUE(woke);
+  EXPECT_GE(slept.load(), 1000u);
+  EXPECT_LT(slept.load(), 1300u);
+}
+
+TEST_F(ClockTest, WaitForTimesOutInVirtualTimeAndReturnsPredicate) {
+  clk::setSpeed(1000.0);
+  std::mutex m;
+  std::condition_variable cv;
+  std::unique_lock lock(m);
+  clk::Ms start = clk::now();
+  EXPECT_FALSE(clk::waitFor(lock, cv, 15000, [] { return false; }));
+  EXPECT_GE(clk::now() - start, 15000u);
+}
+
+TEST_F(ClockTest, WaitForReturnsAsSoonAsNotifiedPredicateHolds) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool ready = false;
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard g(m);
+    ready = true;
+    cv.notify_all();
+  });
+  std::unique_lock lock(m);
+  auto realStart = std::chrono::steady_clock::now();
+  EXPECT_TRUE(clk::waitFor(lock, cv, 60000, [&] { return ready; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
+  lock.unlock();
+  setter.join();
+}
+
+TEST_F(ClockTest, WallTimeFollowsVirtualTime) {
+  clk::setStepping(true);
+  auto before = clk::wallNow();
+  clk::advance(60 * 60 * 1000);
+  auto after = clk::wallNow();
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::minutes>(after - before).count(), 60);
+}
+
+TEST_F(ClockTest, RealDurationScalesWithSpeed) {
+  clk::setSpeed(100.0);
+  EXPECT_EQ(clk::realDuration(3000), std::chrono::milliseconds(30));
+}
+
+}  // namespace
