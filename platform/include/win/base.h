@@ -117,3 +117,7 @@ constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
+
+// Identities of the calling thread and process (the kernel's own numbers).
+DWORD GetCurrentThreadId();
+DWORD GetCurrentProcessId();

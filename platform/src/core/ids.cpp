@@ -1,0 +1,6 @@
+#include <win/base.h>
+
+#include <unistd.h>
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
