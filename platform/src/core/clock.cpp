@@ -41,9 +41,11 @@ struct State {
   }
 };
 
+// Never destroyed: threads may still sleep on it while the process exits, and
+// destroying a condition variable with waiters blocks the exit for ever.
 State& state() {
-  static State s;
-  return s;
+  static auto* s = new State;
+  return *s;
 }
 
 // While stepping, waiters poll for advance() this often in real time.

@@ -1,0 +1,179 @@
+// Named objects on files. Every process that holds a handle to a named object
+// holds a read lock on byte 0 of its file; the object exists while anyone
+// does, so a crashed or killed process leaves nothing behind (its locks die
+// with it). Byte 1 is write-locked by the process whose thread owns the
+// mutex, so that others notice when that process dies; byte 2 guards the
+// state. Opening, creating and the last close go under a folder-wide lock.
+// The locks are open-file-description locks: per open file, not per process,
+// and never released behind our back by another close in the process.
+#include "sync.h"
+
+#include <platform/machine.h>
+#include <platform/utf8.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform::kernel {
+namespace {
+
+constexpr off_t kHoldersByte = 0;
+constexpr off_t kOwnerByte = 1;
+constexpr off_t kStateByte = 2;
+constexpr std::uint32_t kMagic = 0x4A424F4B;  // "KOBJ"
+// Longest file name we make (the file systems' limit is 255 bytes).
+constexpr std::size_t kMaxFileName = 240;
+
+struct Record {
+  std::uint32_t magic;
+  SyncState state;
+};
+
+bool lockByte(int fd, short type, off_t at, bool wait) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = at;
+  range.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool lockedElsewhere(int fd, off_t at) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = at;
+  range.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+}
+
+std::optional<SyncState> readState(int fd) {
+  Record record{};
+  if (::pread(fd, &record, sizeof record, 0) != static_cast<ssize_t>(sizeof record) || record.magic != kMagic)
+    return std::nullopt;
+  return record.state;
+}
+
+bool writeState(int fd, const SyncState& state) {
+  Record record{kMagic, state};
+  return ::pwrite(fd, &record, sizeof record, 0) == static_cast<ssize_t>(sizeof record);
+}
+
+// Serialises opening, creating and removing named objects machine-wide.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder)
+      : fd_(::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+    if (fd_ >= 0) lockByte(fd_, F_WRLCK, 0, true);
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+class FileStore : public SyncStore {
+ public:
+  FileStore(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+
+  ~FileStore() override {
+    FolderLock folder(path_.parent_path());
+    // Only the last holder on the machine can turn its read lock into a write lock.
+    if (lockByte(fd_, F_WRLCK, kHoldersByte, false)) ::unlink(path_.c_str());
+    ::close(fd_);
+  }
+
+  void update(const std::function<bool(SyncState&)>& change) override {
+    lockByte(fd_, F_WRLCK, kStateByte, true);
+    if (auto state = readState(fd_)) {
+      bool dirty = false;
+      if (state->count > 0 && !ownerLocked_ && !lockedElsewhere(fd_, kOwnerByte)) {
+        // The owner's process is gone.
+        state->count = state->ownerPid = state->ownerTid = 0;
+        state->abandoned = 1;
+        dirty = true;
+      }
+      dirty |= change(*state);
+      if (dirty) writeState(fd_, *state);
+      bool owned = state->count > 0 && state->ownerPid == static_cast<std::uint32_t>(::getpid());
+      if (owned != ownerLocked_) ownerLocked_ = lockByte(fd_, owned ? F_WRLCK : F_UNLCK, kOwnerByte, false) == owned;
+    }
+    lockByte(fd_, F_UNLCK, kStateByte, false);
+  }
+
+  bool machineWide() const override { return true; }
+
+ private:
+  int fd_;
+  std::filesystem::path path_;
+  bool ownerLocked_ = false;
+};
+
+bool safeInFileName(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.';
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> namedObjectPath(std::wstring_view name) {
+  char space = 'L';
+  if (name.starts_with(L"Global\\")) {
+    space = 'G';
+    name.remove_prefix(7);
+  } else if (name.starts_with(L"Local\\")) {
+    name.remove_prefix(6);
+  }
+  // Everything but a few plain characters is escaped, so no name reaches
+  // outside the folder or collides with another.
+  std::string file{space, '-'};
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (unsigned char c : toUtf8(name)) {
+    if (safeInFileName(c)) {
+      file += static_cast<char>(c);
+    } else {
+      file += {'%', kHex[c >> 4], kHex[c & 0xF]};
+    }
+  }
+  if (file.size() > kMaxFileName) return std::nullopt;
+  return machinePath("kernel-objects") / file;
+}
+
+std::unique_ptr<SyncStore> openNamedStore(const std::filesystem::path& path, bool create, const SyncState& initial,
+                                          bool& existed) {
+  FolderLock folder(path.parent_path());
+  int fd = folder.held() ? ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600) : -1;
+  if (fd < 0) {
+    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  existed = !lockByte(fd, F_WRLCK, kHoldersByte, false);
+  DWORD error = ERROR_SUCCESS;
+  if (existed) {
+    auto state = readState(fd);
+    if (!state || state->kind != initial.kind) error = ERROR_INVALID_HANDLE;
+  } else if (!create) {
+    ::unlink(path.c_str());  // left by a process that died
+    error = ERROR_FILE_NOT_FOUND;
+  } else if (::ftruncate(fd, 0) != 0 || !writeState(fd, initial)) {
+    error = ERROR_ACCESS_DENIED;
+  }
+  if (error != ERROR_SUCCESS || !lockByte(fd, F_RDLCK, kHoldersByte, false)) {
+    ::close(fd);
+    SetLastError(error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  auto store = std::make_unique<FileStore>(fd, path);
+  store->update([](SyncState&) { return false; });  // takes the owner lock of an initially owned mutex
+  return store;
+}
+
+}  // namespace platform::kernel
