@@ -82,7 +82,8 @@ class FolderLock {
 
 class FileStore : public SyncStore {
  public:
-  FileStore(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  FileStore(int fd, std::filesystem::path path, bool ownerLocked)
+      : fd_(fd), path_(std::move(path)), ownerLocked_(ownerLocked) {}
 
   ~FileStore() override {
     FolderLock folder(path_.parent_path());
@@ -114,7 +115,7 @@ class FileStore : public SyncStore {
  private:
   int fd_;
   std::filesystem::path path_;
-  bool ownerLocked_ = false;
+  bool ownerLocked_;
 };
 
 bool safeInFileName(unsigned char c) {
@@ -171,9 +172,8 @@ std::unique_ptr<SyncStore> openNamedStore(const std::filesystem::path& path, boo
     SetLastError(error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  auto store = std::make_unique<FileStore>(fd, path);
-  store->update([](SyncState&) { return false; });  // takes the owner lock of an initially owned mutex
-  return store;
+  bool createdOwned = !existed && initial.count > 0 && lockByte(fd, F_WRLCK, kOwnerByte, false);
+  return std::make_unique<FileStore>(fd, path, createdOwned);
 }
 
 }  // namespace platform::kernel

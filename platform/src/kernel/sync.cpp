@@ -71,16 +71,13 @@ class SyncObject : public KernelObject, public std::enable_shared_from_this<Sync
       }
       if (ownedByThisThread(s)) {
         ++s.count;
+        result = Taken::Yes;
       } else if (s.count == 0) {
+        result = s.abandoned ? Taken::Abandoned : Taken::Yes;
         s = {kind_, 0, 0, thisProcess(), GetCurrentThreadId(), 1, 0};
         acquired = true;
-      } else {
-        return false;
       }
-      result = Taken::Yes;
-      if (s.abandoned) result = Taken::Abandoned;
-      s.abandoned = 0;
-      return true;
+      return result != Taken::No;
     });
     if (acquired) noteOwned();
     return result;

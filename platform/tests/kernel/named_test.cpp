@@ -1,0 +1,202 @@
+// Named mutexes and events: machine-wide, shared by separate processes.
+#include "kernel_test_support.h"
+
+#include <win/kernel.h>
+
+#include <csignal>
+#include <future>
+
+namespace {
+
+using kernel_test::Child;
+using kernel_test::KernelTest;
+
+constexpr const wchar_t* kPortMutex = L"Global\\USB001MutexInstance";
+constexpr const wchar_t* kExecEvent = L"Global\\USB001ExecEvent";
+
+class NamedTest : public KernelTest {
+ protected:
+  std::filesystem::path objectsFolder() const { return machineDir() / "kernel-objects"; }
+  // The object files in the folder (its lock file aside).
+  std::vector<std::string> objectFiles() const {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(objectsFolder())) {
+      if (entry.path().filename() != ".lock") files.push_back(entry.path().filename().string());
+    }
+    return files;
+  }
+};
+
+TEST_F(NamedTest, SecondHandleToANameIsTheSameObject) {
+  HANDLE first = CreateEventW(nullptr, TRUE, FALSE, kExecEvent);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE second = CreateEventW(nullptr, FALSE, TRUE, kExecEvent);  // kind and state of the first stay
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  HANDLE opened = OpenEventW(EVENT_ALL_ACCESS, TRUE, kExecEvent);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(SetEvent(opened));
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);  // manual reset, as created
+  EXPECT_TRUE(ResetEvent(second));
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_TIMEOUT);
+  for (HANDLE h : {first, second, opened}) CloseHandle(h);
+}
+
+TEST_F(NamedTest, ObjectDisappearsWithItsLastHandle) {
+  SetLastError(0);
+  EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, TRUE, kExecEvent), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  HANDLE event = CreateEventW(nullptr, TRUE, TRUE, kExecEvent);
+  HANDLE opened = OpenEventW(EVENT_ALL_ACCESS, TRUE, kExecEvent);
+  EXPECT_NE(opened, nullptr);
+  CloseHandle(event);
+  EXPECT_EQ(WaitForSingleObject(opened, 0), WAIT_OBJECT_0);  // alive through the other handle
+  CloseHandle(opened);
+  EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, TRUE, kExecEvent), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(objectFiles().empty());
+
+  HANDLE fresh = CreateEventW(nullptr, TRUE, FALSE, kExecEvent);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(WaitForSingleObject(fresh, 0), WAIT_TIMEOUT);  // a new object, not the old state
+  CloseHandle(fresh);
+}
+
+TEST_F(NamedTest, NamesAreCaseSensitiveInTwoNamespaces) {
+  struct Case {
+    const wchar_t* first;
+    const wchar_t* second;
+    bool same;
+  } cases[] = {
+      {L"Global\\Port", L"Global\\port", false},
+      {L"Global\\Port", L"Port", false},
+      {L"Global\\Port", L"Local\\Port", false},
+      {L"Local\\Port", L"Port", true},
+      {L"Global\\Port", L"Global\\Port", true},
+  };
+  for (const auto& c : cases) {
+    HANDLE first = CreateMutexW(nullptr, FALSE, c.first);
+    HANDLE second = CreateMutexW(nullptr, FALSE, c.second);
+    EXPECT_EQ(GetLastError(), c.same ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS) << c.first << " " << c.second;
+    CloseHandle(first);
+    CloseHandle(second);
+  }
+}
+
+TEST_F(NamedTest, NameOfTheOtherKindIsRefused) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, kPortMutex);
+  SetLastError(0);
+  EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, kPortMutex), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, FALSE, kPortMutex), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(SetEvent(mutex));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  CloseHandle(mutex);
+}
+
+TEST_F(NamedTest, NoNameReachesOutsideTheFolder) {
+  const wchar_t* names[] = {L"Global\\..\\..\\escape", L"../escape", L"a/b", L"/tmp/x", L".", L"..",
+                            L"%2E%2E", L"caf\u00e9 \U0001F5A8", L"Global\\"};
+  std::vector<HANDLE> handles;
+  for (const wchar_t* name : names) {
+    handles.push_back(CreateEventW(nullptr, TRUE, FALSE, name));
+    EXPECT_NE(handles.back(), nullptr) << name;
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << name;  // every name is its own object
+  }
+  EXPECT_EQ(objectFiles().size(), std::size(names));
+  for (const auto& entry : std::filesystem::directory_iterator(machineDir()))
+    EXPECT_EQ(entry.path().filename(), "kernel-objects");
+  for (const wchar_t* name : names) {
+    HANDLE opened = OpenEventW(EVENT_ALL_ACCESS, FALSE, name);
+    EXPECT_NE(opened, nullptr) << name;
+    CloseHandle(opened);
+  }
+  for (HANDLE h : handles) CloseHandle(h);
+
+  SetLastError(0);
+  EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, std::wstring(300, L'x').c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+}
+
+TEST_F(NamedTest, MutexCreatedHereIsSeenByAnotherProcess) {
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, kPortMutex);
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(Child(machineDir(), "probe-mutex", kPortMutex).wait(), static_cast<int>(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  EXPECT_TRUE(CloseHandle(mutex));
+  EXPECT_EQ(Child(machineDir(), "probe-mutex", kPortMutex).wait(), static_cast<int>(ERROR_SUCCESS));
+}
+
+TEST_F(NamedTest, MutexDisappearsWhenItsHolderEndsOrIsKilled) {
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "ended");
+    Child holder(machineDir(), "hold-mutex", kPortMutex);
+    ASSERT_EQ(holder.readLine(), "0");
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kPortMutex);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);  // owned by the other process
+    CloseHandle(mutex);
+    if (killed) {
+      holder.kill(SIGKILL);
+      EXPECT_EQ(holder.wait(), 128 + SIGKILL);
+    } else {
+      holder.finish();
+      EXPECT_EQ(holder.wait(), 0);
+    }
+    SetLastError(0);
+    EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, kPortMutex), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    mutex = CreateMutexW(nullptr, TRUE, kPortMutex);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(mutex);
+  }
+}
+
+TEST_F(NamedTest, MutexOfAKilledProcessIsAbandonedToAWaiterElsewhere) {
+  Child holder(machineDir(), "hold-mutex", kPortMutex);
+  ASSERT_EQ(holder.readLine(), "0");
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kPortMutex);
+  ASSERT_NE(mutex, nullptr);
+  auto waited = std::async(std::launch::async, [&] {
+    DWORD result = WaitForSingleObject(mutex, 20000);
+    ReleaseMutex(mutex);
+    return result;
+  });
+  holder.kill(SIGKILL);
+  EXPECT_EQ(waited.get(), WAIT_ABANDONED);
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  CloseHandle(mutex);
+}
+
+TEST_F(NamedTest, EventSetInOneProcessReleasesAWaitInAnother) {
+  // Here as the port monitor that owns the event, the other process as the status monitor.
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, kExecEvent);
+  auto waited = std::async(std::launch::async, [&] { return WaitForSingleObject(event, 20000); });
+  EXPECT_EQ(Child(machineDir(), "set-event", kExecEvent).wait(), 0);
+  EXPECT_EQ(waited.get(), WAIT_OBJECT_0);
+  CloseHandle(event);
+
+  // And the other way round: the other process waits on an auto-reset event it created.
+  Child waiter(machineDir(), "wait-event", kExecEvent);
+  ASSERT_EQ(waiter.readLine(), "0");
+  event = OpenEventW(EVENT_ALL_ACCESS, TRUE, kExecEvent);
+  ASSERT_NE(event, nullptr);
+  EXPECT_TRUE(SetEvent(event));
+  EXPECT_EQ(waiter.readLine(), std::to_string(WAIT_OBJECT_0));
+  EXPECT_EQ(waiter.wait(), 0);
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);  // the other process's wait took it
+  CloseHandle(event);
+}
+
+TEST_F(NamedTest, OpeningAMissingEventInAnotherProcessFails) {
+  EXPECT_EQ(Child(machineDir(), "set-event", kExecEvent).wait(), static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
