@@ -70,6 +70,9 @@ using HGDIOBJ = void*;
 #define FALSE 0
 #endif
 
+// The Windows API's calling-convention marker: one convention on this platform.
+#define WINAPI
+
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD MAX_PATH = 260;

@@ -17,7 +17,7 @@ struct Work {
   ~Work() { CloseHandle(go); }
 };
 
-DWORD waitForGoThenAnswer(LPVOID parameter) {
+DWORD WINAPI waitForGoThenAnswer(LPVOID parameter) {
   auto* work = static_cast<Work*>(parameter);
   work->seenId = GetCurrentThreadId();
   WaitForSingleObject(work->go, INFINITE);
