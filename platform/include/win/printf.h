@@ -71,7 +71,9 @@ FormatArg makeFormatArg(const T& value) {
   using D = std::remove_cvref_t<T>;
   using Decayed = std::decay_t<T>;
   FormatArg arg;
-  if constexpr (std::is_same_v<Decayed, const char*> || std::is_same_v<Decayed, char*>) {
+  if constexpr (std::is_null_pointer_v<D>) {
+    arg.kind = FormatArg::Kind::Pointer;
+  } else if constexpr (std::is_same_v<Decayed, const char*> || std::is_same_v<Decayed, char*>) {
     return detail::textArg<char>(value);
   } else if constexpr (std::is_same_v<Decayed, const wchar_t*> || std::is_same_v<Decayed, wchar_t*>) {
     return detail::textArg<wchar_t>(value);
@@ -94,7 +96,7 @@ FormatArg makeFormatArg(const T& value) {
   } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {
     arg.kind = FormatArg::Kind::Narrow;
     arg.narrow = value;
-  } else if constexpr (std::is_pointer_v<D> || std::is_null_pointer_v<D>) {
+  } else if constexpr (std::is_pointer_v<D>) {
     arg.kind = FormatArg::Kind::Pointer;
     arg.bits = reinterpret_cast<std::uintptr_t>(static_cast<const volatile void*>(value));
   } else {
