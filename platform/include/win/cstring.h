@@ -13,6 +13,7 @@
 #include <compare>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class CString {
  public:
@@ -59,8 +60,9 @@ class CString {
   // Format and leaves the text as it was with AppendFormat.
   template <class... A>
   void Format(const wchar_t* format, const A&... args) {
-    text_.clear();
-    AppendFormat(format, args...);
+    std::wstring text;  // the arguments may be this very text
+    if (format) platform::formatInto(text, format, platform::makeFormatArgs(args...));
+    text_ = std::move(text);
   }
   template <class... A>
   void AppendFormat(const wchar_t* format, const A&... args) {
