@@ -174,49 +174,37 @@ int CString::Delete(int index, int count) {
 
 namespace {
 
+enum class Ends { Left, Right, Both };
+
 template <class Matches>
-void trimEnds(std::wstring& text, bool left, bool right, Matches matches) {
-  if (right) {
-    auto keep = std::find_if_not(text.rbegin(), text.rend(), matches);
-    text.erase(keep.base(), text.end());
-  }
-  if (left) text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), matches));
+void trimEnds(std::wstring& text, Ends ends, Matches matches) {
+  if (ends != Ends::Left) text.erase(std::find_if_not(text.rbegin(), text.rend(), matches).base(), text.end());
+  if (ends != Ends::Right) text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), matches));
+}
+
+auto isChar(wchar_t c) {
+  return [c](wchar_t x) { return x == c; };
 }
 
 auto inSet(const wchar_t* set) {
   return [chars = viewOf(set)](wchar_t c) { return chars.find(c) != std::wstring_view::npos; };
 }
 
+using platform::text::isSpace;
+
 }  // namespace
 
-CString& CString::Trim() { return TrimLeft(), TrimRight(); }
-CString& CString::Trim(wchar_t c) { return TrimLeft(c), TrimRight(c); }
-CString& CString::Trim(const wchar_t* set) { return TrimLeft(set), TrimRight(set); }
-
-CString& CString::TrimLeft() {
-  trimEnds(text_, true, false, platform::text::isSpace);
-  return *this;
-}
-CString& CString::TrimLeft(wchar_t c) {
-  trimEnds(text_, true, false, [c](wchar_t x) { return x == c; });
-  return *this;
-}
-CString& CString::TrimLeft(const wchar_t* set) {
-  trimEnds(text_, true, false, inSet(set));
-  return *this;
-}
-CString& CString::TrimRight() {
-  trimEnds(text_, false, true, platform::text::isSpace);
-  return *this;
-}
-CString& CString::TrimRight(wchar_t c) {
-  trimEnds(text_, false, true, [c](wchar_t x) { return x == c; });
-  return *this;
-}
-CString& CString::TrimRight(const wchar_t* set) {
-  trimEnds(text_, false, true, inSet(set));
-  return *this;
-}
+// clang-format off
+CString& CString::Trim() { trimEnds(text_, Ends::Both, isSpace); return *this; }
+CString& CString::Trim(wchar_t c) { trimEnds(text_, Ends::Both, isChar(c)); return *this; }
+CString& CString::Trim(const wchar_t* set) { trimEnds(text_, Ends::Both, inSet(set)); return *this; }
+CString& CString::TrimLeft() { trimEnds(text_, Ends::Left, isSpace); return *this; }
+CString& CString::TrimLeft(wchar_t c) { trimEnds(text_, Ends::Left, isChar(c)); return *this; }
+CString& CString::TrimLeft(const wchar_t* set) { trimEnds(text_, Ends::Left, inSet(set)); return *this; }
+CString& CString::TrimRight() { trimEnds(text_, Ends::Right, isSpace); return *this; }
+CString& CString::TrimRight(wchar_t c) { trimEnds(text_, Ends::Right, isChar(c)); return *this; }
+CString& CString::TrimRight(const wchar_t* set) { trimEnds(text_, Ends::Right, inSet(set)); return *this; }
+// clang-format on
 
 CString& CString::MakeUpper() {
   std::transform(text_.begin(), text_.end(), text_.begin(), platform::text::asciiUpper);

@@ -168,7 +168,7 @@ class Formatter {
     std::uint64_t mask = bits == 64 ? ~0ull : (1ull << bits) - 1;
     std::uint64_t value = arg->bits & mask;
     bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
-    bool negative = isSigned && bits < 64 ? (value >> (bits - 1)) & 1 : isSigned && (value >> 63);
+    bool negative = isSigned && ((value >> (bits - 1)) & 1);
     if (negative) value = (~value + 1) & mask;
 
     int base = spec.conversion == 'o' ? 8 : (spec.conversion == 'x' || spec.conversion == 'X') ? 16 : 10;
