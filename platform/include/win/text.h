@@ -81,6 +81,10 @@ std::wstring fromUtf16le(std::u16string_view text);
 std::string toUtf16leBytes(std::wstring_view text);
 std::wstring fromUtf16leBytes(std::string_view bytes);
 
+// The text of a file as Windows' text readers (INI, INF) take it: after a
+// UTF-16LE byte-order mark (FF FE) the rest is UTF-16LE, otherwise ANSI.
+std::wstring decodeWindowsText(std::string_view bytes);
+
 // Fixed-size text fields of records and device blocks: reading stops at the
 // first NUL or at the field's end; writing truncates to what fits with a NUL
 // (never splitting a surrogate pair) and zero-fills the rest. An empty field

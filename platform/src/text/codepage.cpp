@@ -116,6 +116,12 @@ std::wstring fromUtf16leBytes(std::string_view bytes) {
   return out;
 }
 
+std::wstring decodeWindowsText(std::string_view bytes) {
+  constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+  if (bytes.starts_with(kUtf16Mark)) return fromUtf16leBytes(bytes.substr(kUtf16Mark.size()));
+  return fromAnsi(bytes);
+}
+
 namespace {
 
 template <class Ch>

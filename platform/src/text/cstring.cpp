@@ -194,7 +194,6 @@ using platform::text::isSpace;
 
 }  // namespace
 
-// clang-format off
 CString& CString::Trim() { trimEnds(text_, Ends::Both, isSpace); return *this; }
 CString& CString::Trim(wchar_t c) { trimEnds(text_, Ends::Both, isChar(c)); return *this; }
 CString& CString::Trim(const wchar_t* set) { trimEnds(text_, Ends::Both, inSet(set)); return *this; }
@@ -204,7 +203,6 @@ CString& CString::TrimLeft(const wchar_t* set) { trimEnds(text_, Ends::Left, inS
 CString& CString::TrimRight() { trimEnds(text_, Ends::Right, isSpace); return *this; }
 CString& CString::TrimRight(wchar_t c) { trimEnds(text_, Ends::Right, isChar(c)); return *this; }
 CString& CString::TrimRight(const wchar_t* set) { trimEnds(text_, Ends::Right, inSet(set)); return *this; }
-// clang-format on
 
 CString& CString::MakeUpper() {
   std::transform(text_.begin(), text_.end(), text_.begin(), platform::text::asciiUpper);

@@ -142,6 +142,14 @@ TEST(Utf16, LoneSurrogatesAndStrayBytesBecomeReplacementCharacters) {
   EXPECT_EQ(platform::fromUtf16leBytes(std::string("A\0B", 3)), L"A\uFFFD");
 }
 
+TEST(WindowsTextFiles, ByteOrderMarkChoosesUtf16OtherwiseAnsi) {
+  EXPECT_EQ(platform::decodeWindowsText(std::string("\xFF\xFE[\0\x2D\x4E]\0", 8)), L"[\u4e2d]");
+  EXPECT_EQ(platform::decodeWindowsText("[Caf\xE9]"), L"[Caf\u00e9]");
+  EXPECT_EQ(platform::decodeWindowsText("\xEF\xBB\xBFx"), L"\u00ef\u00bb\u00bfx");  // no UTF-8 mark on Windows
+  EXPECT_EQ(platform::decodeWindowsText(""), L"");
+  EXPECT_EQ(platform::decodeWindowsText("\xFF\xFE"), L"");
+}
+
 TEST(TextFields, ReadUpToTheFirstNulWithinTheField) {
   const unsigned char block[6] = {'M', 0xE9, 'x', 0, 'y', 'z'};
   EXPECT_EQ(platform::fromAnsiField(std::span(block)), L"M\u00e9x");
