@@ -51,7 +51,6 @@ class Formatter {
   std::size_t nextArg_ = 0;
   std::basic_string<Ch> out_;
 
-  bool at(char c) const { return pos_ < format_.size() && format_[pos_] == Ch(c); }
   bool take(std::string_view text) {
     if (format_.size() - pos_ < text.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -84,14 +83,13 @@ class Formatter {
 
   std::optional<Spec> parseSpec() {
     Spec spec;
-    for (bool flag = true; flag;) {
-      flag = true;
+    for (;;) {
       if (take("-")) spec.left = true;
       else if (take("+")) spec.plus = true;
       else if (take(" ")) spec.space = true;
       else if (take("#")) spec.alternate = true;
       else if (take("0")) spec.zero = true;
-      else flag = false;
+      else break;
     }
     auto width = number();
     if (!width) return std::nullopt;
@@ -160,11 +158,17 @@ class Formatter {
   }
 
   static std::basic_string<Ch> widen(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+  static void toUpper(std::string& ascii) {
+    std::transform(ascii.begin(), ascii.end(), ascii.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+  }
 
   bool integer(const Spec& spec) {
     const FormatArg* arg = nextArg();
     if (!arg || !isInteger(*arg)) return false;
-    int bits = spec.length == Length::Char ? 8 : spec.length == Length::Short ? 16 : spec.length == Length::Wide64 ? 64 : 32;
+    int bits = spec.length == Length::Char     ? 8
+               : spec.length == Length::Short  ? 16
+               : spec.length == Length::Wide64 ? 64
+                                               : 32;
     std::uint64_t mask = bits == 64 ? ~0ull : (1ull << bits) - 1;
     std::uint64_t value = arg->bits & mask;
     bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
@@ -175,7 +179,7 @@ class Formatter {
     char digits[64];
     auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
     std::string body(digits, end);
-    if (spec.conversion == 'X') std::transform(body.begin(), body.end(), body.begin(), [](char c) { return std::toupper(c); });
+    if (spec.conversion == 'X') toUpper(body);
     if (spec.precision == 0 && value == 0) body.clear();
     if (spec.precision > static_cast<int>(body.size())) body.insert(0, spec.precision - body.size(), '0');
     if (spec.alternate && base == 8 && (body.empty() || body[0] != '0')) body.insert(0, 1, '0');
@@ -189,12 +193,11 @@ class Formatter {
     return true;
   }
 
-  // Whether a %c or %s conversion wants the other width than the format's:
-  // 'C'/'S' and h name narrow text in a wide format and wide text in a narrow
-  // one; l and w always name wide text. The argument's own type decides the
-  // text anyway; this only matters for %c, whose argument is a number.
-  bool wantsWide(const Spec& spec) const {
-    bool capital = spec.conversion == 'C' || spec.conversion == 'S';
+  // Whether %c names a wide character (its argument is only a number): h
+  // names a narrow one, l and w a wide one, and %C the other width than the
+  // format's own.
+  static bool wantsWide(const Spec& spec) {
+    bool capital = spec.conversion == 'C';
     if (spec.length == Length::Short) return false;
     if (spec.length == Length::Long || spec.length == Length::WideText) return true;
     return std::is_same_v<Ch, wchar_t> != capital;
@@ -253,7 +256,7 @@ class Formatter {
     } else {
       body = digits(std::fabs(value), static_cast<char>(std::tolower(conversion)), spec);
     }
-    if (upper) std::transform(body.begin(), body.end(), body.begin(), [](char c) { return std::toupper(c); });
+    if (upper) toUpper(body);
     emit(widen(prefix), widen(body), spec, spec.zero && finite);
     return true;
   }

@@ -90,7 +90,7 @@ TEST(Printf, TextAndCharacters) {
       row(L"%05s", L"000ab", L"ab"),  // the Windows runtime pads text with zeros too
       row(L"%s|%S", L"(null)|(null)", nullWide, nullNarrow),
       row(L"%c%c-%c%c", L"0a-1B", L'0', L'a', '1', 'B'),
-      row(L"%C", L"\u00e9", static_cast<char>('\xE9')),
+      row(L"%C|%hc|%lc", L"\u00e9|\u00e9|\u20ac", '\xE9', '\xE9', L'\u20ac'),
       row(L"%3c|", L"  x|", L'x'),
       row(L"%c", L"\U0001F5A8", static_cast<wchar_t>(0x1F5A8)),
       row(L"\u4e2d%s", L"\u4e2d\u6587", L"\u6587"),
@@ -188,7 +188,7 @@ TEST(Printf, NarrowFormatsTakeWideTextUnderCapitalS) {
   EXPECT_EQ(platform::formatNarrow("@TYV_SET%03d%s%03d%s", 8, "TESTPAGE", 8, "SELFTEST"),
             "@TYV_SET008TESTPAGE008SELFTEST");
   EXPECT_EQ(platform::formatNarrow("%s|%S|%ls", "n", L"w\u00e9", L"\u4e2d"), "n|w\xE9|?");
-  EXPECT_EQ(platform::formatNarrow("%c%C", 'a', L'\u20ac'), "a\x80");
+  EXPECT_EQ(platform::formatNarrow("%c%C%lc%hc", 'a', L'\u20ac', L'\u00e9', 'b'), "a\x80\xE9" "b");
   EXPECT_EQ(platform::formatNarrow("%s", L"wide"), "wide");
   EXPECT_EQ(platform::formatNarrow("%5.2f", 8.5), " 8.50");
 }
