@@ -4,7 +4,7 @@
 
 #include <win/text.h>
 
-#include <charconv>
+#include <cstdlib>
 #include <climits>
 #include <cwchar>
 #include <cwctype>
@@ -113,7 +113,8 @@ double _wtof(const wchar_t* text) {
     if (*text == L'-' || *text == L'+') number += static_cast<char>(*text++);
     if (takeDigits() == 0) number = mantissa;
   }
-  double value = 0;
-  std::from_chars(number.data(), number.data() + number.size(), value);
-  return value;
+  // strtod in a "C" locale of our own: a decimal point whatever the process
+  // locale, and overflow to infinity as the Windows runtime gives it.
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtod_l(number.c_str(), nullptr, c);
 }

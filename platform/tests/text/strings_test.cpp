@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(StringFunctions, DecimalParsing) {
   } floats[] = {
       {L"8.5", 8.5},  {L" 11.693in", 11.693}, {L"-0.25", -0.25}, {L".5", 0.5},  {L"5.", 5.0},
       {L"1e3", 1000}, {L"2.5E-1x", 0.25},     {L"7e", 7.0},      {L"+3", 3.0},  {L"x1", 0.0},
-      {L".", 0.0},    {L"1,5", 1.0},
+      {L".", 0.0},    {L"1,5", 1.0},          {L"-1e999", -HUGE_VAL}, {L"1e-999", 0.0},
   };
   for (const auto& c : floats) {
     SCOPED_TRACE(testing::Message() << "float case " << (&c - floats));
