@@ -16,14 +16,17 @@ std::size_t clip(int value, std::size_t limit) {
   return value <= 0 ? 0 : std::min(static_cast<std::size_t>(value), limit);
 }
 
+std::size_t nonNegative(int count) { return count <= 0 ? 0 : static_cast<std::size_t>(count); }
+
 }  // namespace
 
 CString::CString(const wchar_t* text) : text_(viewOf(text)) {}
-CString::CString(const wchar_t* text, int length) : text_(text ? std::wstring_view(text, clip(length, SIZE_MAX)) : L"") {}
+CString::CString(const wchar_t* text, int length)
+    : text_(text ? std::wstring_view(text, nonNegative(length)) : L"") {}
 CString::CString(const char* ansi) : text_(ansi ? platform::fromAnsi(ansi) : L"") {}
 CString::CString(const char* ansi, int length)
-    : text_(ansi ? platform::fromAnsi(std::string_view(ansi, clip(length, SIZE_MAX))) : L"") {}
-CString::CString(wchar_t c, int repeat) : text_(clip(repeat, SIZE_MAX), c) {}
+    : text_(ansi ? platform::fromAnsi(std::string_view(ansi, nonNegative(length))) : L"") {}
+CString::CString(wchar_t c, int repeat) : text_(nonNegative(repeat), c) {}
 CString::CString(std::wstring_view text) : text_(text) {}
 CString::CString(const std::wstring& text) : text_(text) {}
 
@@ -225,7 +228,7 @@ LPWSTR CString::GetBuffer(int minLength) {
 }
 
 LPWSTR CString::GetBufferSetLength(int length) {
-  text_.resize(clip(length, SIZE_MAX), L'\0');
+  text_.resize(nonNegative(length), L'\0');
   return text_.data();
 }
 
