@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -228,6 +229,32 @@ TEST(PrintfToBuffer, WsprintfTruncatesToItsBuffer) {
   EXPECT_EQ(wsprintfW(big.data(), L"%s", longText), 1023);
   EXPECT_EQ(big[1023], L'\0');
   EXPECT_EQ(big[1024], L'#');
+}
+
+}  // namespace
+
+namespace {
+
+// Arbitrary formats against a fixed argument list: whatever the format, the
+// call either fails or writes a terminated text inside the buffer.
+TEST(PrintfToBuffer, ArbitraryFormatsNeverWritePastTheBuffer) {
+  const std::wstring alphabet = L"%%%%-+ #0123456789.*hlLIjzt6sScCdiuoxXpfeEgGn%a\u00e9";
+  std::mt19937 random(20261214);
+  constexpr std::size_t kCapacity = 16;
+  constexpr wchar_t kGuard = L'\uFDD0';
+  for (int round = 0; round < 20000; ++round) {
+    std::wstring format;
+    std::size_t length = random() % 12;
+    for (std::size_t i = 0; i < length; ++i) format += alphabet[random() % alphabet.size()];
+    std::array<wchar_t, kCapacity + 4> buffer;
+    buffer.fill(kGuard);
+    int result = swprintf_s(buffer.data(), kCapacity, format.c_str(), 7, L"text", -2.5, "ansi", 123456789LL);
+    SCOPED_TRACE(platform::toUtf8(format));
+    ASSERT_GE(result, -1);
+    ASSERT_LT(result, static_cast<int>(kCapacity));
+    ASSERT_EQ(buffer[result < 0 ? 0 : static_cast<std::size_t>(result)], L'\0');
+    for (std::size_t i = kCapacity; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], kGuard);
+  }
 }
 
 }  // namespace
