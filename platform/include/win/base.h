@@ -65,6 +65,27 @@ ORVAN_DECLARE_HANDLE(HGLOBAL);
 using HMODULE = HINSTANCE;
 using HGDIOBJ = void*;
 
+// Geometry shared by GDI and the window manager. A RECT excludes its right
+// and bottom edges.
+struct POINT {
+  LONG x;
+  LONG y;
+};
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+using LPPOINT = POINT*;
+using LPSIZE = SIZE*;
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+
 #ifndef TRUE
 #define TRUE 1
 #define FALSE 0
