@@ -124,6 +124,8 @@ constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 constexpr WORD EN_CHANGE = 0x0300;
 constexpr WORD EN_KILLFOCUS = 0x0200;
 constexpr WORD EN_SETFOCUS = 0x0100;
+constexpr WORD EN_UPDATE = 0x0400;
+constexpr WORD EN_MAXTEXT = 0x0501;
 
 // Combo boxes: the messages of the data exchange and the dialog init data.
 constexpr DWORD CBS_DROPDOWN = 0x0002;
@@ -136,6 +138,28 @@ constexpr UINT CB_SELECTSTRING = 0x014D;
 constexpr UINT CB_SETCURSEL = 0x014E;
 constexpr LRESULT CB_ERR = -1;
 constexpr WORD CBN_SELCHANGE = 1;
+constexpr WORD CBN_DBLCLK = 2;
+constexpr WORD CBN_SETFOCUS = 3;
+constexpr WORD CBN_KILLFOCUS = 4;
+constexpr WORD CBN_EDITCHANGE = 5;
+constexpr WORD CBN_EDITUPDATE = 6;
+constexpr WORD CBN_DROPDOWN = 7;
+constexpr WORD CBN_CLOSEUP = 8;
+constexpr WORD CBN_SELENDOK = 9;
+constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD LBN_DBLCLK = 2;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_CTLCOLOR = 0x0019;  // the framework's one message for the WM_CTLCOLOR* family
+constexpr UINT CTLCOLOR_MSGBOX = 0;
+constexpr UINT CTLCOLOR_EDIT = 1;
+constexpr UINT CTLCOLOR_LISTBOX = 2;
+constexpr UINT CTLCOLOR_BTN = 3;
+constexpr UINT CTLCOLOR_DLG = 4;
+constexpr UINT CTLCOLOR_SCROLLBAR = 5;
+constexpr UINT CTLCOLOR_STATIC = 6;
 
 // Tab controls: what a property sheet asks of its tab ("SysTabControl32").
 constexpr UINT TCM_FIRST = 0x1300;
