@@ -6,6 +6,7 @@
 #include <win/user.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@ std::vector<HWND> childWindows(HWND parent);  // direct children, top of the z-o
 std::vector<HWND> topLevelWindows();          // this process's, top of the z-order first
 std::wstring windowClassName(HWND hwnd);
 std::wstring windowText(HWND hwnd);  // the stored text, without sending WM_GETTEXT
+// The tag of a process in its window handles (bits 20..30 of the value).
+std::uint32_t windowHandleTag(DWORD processId);
 
 // --- Events -------------------------------------------------------------------
 // Listeners run on the thread the event happens on, synchronously, and may

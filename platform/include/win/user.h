@@ -2,9 +2,11 @@
 // message queues, timers on the layer's clock, and the debugger trace.
 //
 // Windows are objects in memory; an HWND is a handle into the layer's window
-// table. Handles carry the process id in their high 32 bits and are never
-// reused within a process, so a stale or foreign handle is simply "not a
-// window". Nothing here draws: the client area is the whole window.
+// table. A handle is a positive 31-bit value (programs store it as "%d"
+// text) that carries a tag of its process; a handle is not reused while the
+// process has created fewer than a million windows, so a stale or foreign
+// handle is simply "not a window". Nothing here draws: the client area is the
+// whole window.
 #pragma once
 
 #include <win/base.h>

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
-#include <unistd.h>
 #include <utility>
 
 namespace platform::wm {
@@ -94,9 +93,23 @@ void unlinkLocked(const Window& w) {
   if (auto* siblings = siblingsLocked(w)) std::erase(*siblings, w.handle);
 }
 
+// A handle is a positive 31-bit value, so that it survives the programs'
+// "%d" text and either extension to 64 bits: a tag of the process in bits
+// 20..30 and a serial in bits 0..19. Serials are handed out in turn; only
+// after a million windows does one come back, and never while in use.
+constexpr std::uint32_t kSerialBits = 20;
+constexpr std::uint32_t kLastSerial = (1u << kSerialBits) - 1;
+
 HWND allocateHandleLocked() {
-  auto pid = static_cast<std::uintptr_t>(::getpid());
-  return reinterpret_cast<HWND>((pid << 32) | state().nextSerial++);
+  auto& s = state();
+  if (s.windows.size() >= kLastSerial) return nullptr;
+  const std::uint32_t tag = platform::windowHandleTag(GetCurrentProcessId());
+  for (;;) {
+    const std::uint32_t serial = s.nextSerial;
+    s.nextSerial = serial == kLastSerial ? 1 : serial + 1;
+    auto hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(tag << kSerialBits | serial));
+    if (!s.windows.contains(handleValue(hwnd))) return hwnd;
+  }
 }
 
 // Removes a window from the table; its objects are released by the caller,
@@ -228,8 +241,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
+    hwnd = allocateHandleLocked();
+    if (!hwnd) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
     auto w = std::make_unique<Window>();
-    hwnd = w->handle = allocateHandleLocked();
+    w->handle = hwnd;
     w->threadId = GetCurrentThreadId();
     w->windowClass = cls;
     w->proc = cls->proc;
@@ -555,6 +573,8 @@ std::vector<HWND> topLevelWindows() {
 std::wstring windowClassName(HWND hwnd) {
   return withWindow(hwnd, std::wstring{}, [](Window& w) { return w.windowClass->name; });
 }
+
+std::uint32_t windowHandleTag(DWORD processId) { return processId % 2047 + 1; }
 
 std::wstring windowText(HWND hwnd) {
   return withWindow(hwnd, std::wstring{}, [](Window& w) { return w.text; });

@@ -1,10 +1,11 @@
 #include "recording_window.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <set>
 #include <thread>
 #include <string>
-#include <unistd.h>
 
 using namespace usertest;
 
@@ -68,18 +69,29 @@ TEST_F(WindowTableTest, ClassNamesAreCaseInsensitiveAndRegisteredOnce) {
 
 TEST_F(WindowTableTest, HandlesCarryTheProcessAndAreNeverReused) {
   std::set<HWND> seen;
+  const std::uintptr_t tag = platform::windowHandleTag(GetCurrentProcessId());
   for (int i = 0; i < 50; ++i) {
     HWND hwnd = createRecording().hwnd;
     ASSERT_NE(hwnd, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(hwnd) >> 32, static_cast<std::uintptr_t>(::getpid()));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(hwnd) >> 20, tag);
     EXPECT_TRUE(seen.insert(hwnd).second) << "handle reused";
     DestroyWindow(hwnd);
     EXPECT_FALSE(IsWindow(hwnd));
   }
   // A handle of another process is not a window here.
-  auto foreign = reinterpret_cast<HWND>((static_cast<std::uintptr_t>(::getpid()) + 1) << 32 | 1);
+  auto foreign = reinterpret_cast<HWND>(platform::windowHandleTag(GetCurrentProcessId() + 1) << 20 | 1);
   EXPECT_FALSE(IsWindow(foreign));
   EXPECT_EQ(GetWindowThreadProcessId(foreign, nullptr), 0u);
+}
+
+TEST_F(WindowTableTest, AHandleSurvivesSignedDecimalText) {
+  HWND hwnd = createRecording(L"Main").hwnd;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", static_cast<int>(reinterpret_cast<INT_PTR>(hwnd)));
+  int parsed = std::atoi(text);
+  EXPECT_GT(parsed, 0);
+  EXPECT_EQ(reinterpret_cast<HWND>(static_cast<INT_PTR>(parsed)), hwnd);
+  EXPECT_EQ(reinterpret_cast<HWND>(static_cast<UINT_PTR>(static_cast<UINT>(parsed))), hwnd);
 }
 
 TEST_F(WindowTableTest, TextGoesThroughSetTextAndGetText) {
