@@ -142,5 +142,8 @@ void raiseEvent(WindowEvent event, HWND hwnd);
 
 inline std::uintptr_t handleValue(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
 std::wstring upperCase(std::wstring_view text);
+// Copies as much of `text` as fits into a caller's buffer of `capacity`
+// characters, always terminated; returns the characters copied.
+std::size_t copyToBuffer(std::wstring_view text, LPWSTR buffer, std::size_t capacity);
 
 }  // namespace platform::wm

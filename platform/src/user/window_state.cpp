@@ -311,15 +311,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT:
       return setText(reinterpret_cast<LPCWSTR>(lParam));
-    case WM_GETTEXT: {
-      auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-      if (!buffer || wParam == 0) return 0;
-      std::wstring text = platform::windowText(hwnd);
-      std::size_t count = std::min<std::size_t>(text.size(), wParam - 1);
-      text.copy(buffer, count);
-      buffer[count] = L'\0';
-      return static_cast<LRESULT>(count);
-    }
+    case WM_GETTEXT:
+      return static_cast<LRESULT>(copyToBuffer(platform::windowText(hwnd), reinterpret_cast<LPWSTR>(lParam), wParam));
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(platform::windowText(hwnd).size());
     case WM_CLOSE:

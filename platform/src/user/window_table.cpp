@@ -20,6 +20,14 @@ std::wstring upperCase(std::wstring_view text) {
   return upper;
 }
 
+std::size_t copyToBuffer(std::wstring_view text, LPWSTR buffer, std::size_t capacity) {
+  if (!buffer || capacity == 0) return 0;
+  std::size_t count = std::min(text.size(), capacity - 1);
+  text.copy(buffer, count);
+  buffer[count] = L'\0';
+  return count;
+}
+
 Window* findLocked(HWND hwnd) {
   auto& windows = state().windows;
   auto it = windows.find(handleValue(hwnd));
@@ -214,12 +222,8 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::wstring name = platform::windowClassName(hwnd);
-  if (name.empty()) return 0;
-  auto count = std::min<std::size_t>(name.size(), static_cast<std::size_t>(maxCount - 1));
-  name.copy(buffer, count);
-  buffer[count] = L'\0';
-  return static_cast<int>(count);
+  return static_cast<int>(
+      copyToBuffer(platform::windowClassName(hwnd), buffer, static_cast<std::size_t>(maxCount)));
 }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
