@@ -96,7 +96,7 @@ ModalOutcome runModalLoop(HWND hwnd, const std::function<bool()>& done) {
       break;
     }
     MSG msg{};
-    if (peekMessage(*queue, &msg, nullptr, 0, 0, true, clock::kForever)) {
+    if (peekMessage(*queue, &msg, {}, true, clock::kForever)) {
       idleReported = false;
       if (msg.message == WM_QUIT) {
         PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
@@ -108,7 +108,7 @@ ModalOutcome runModalLoop(HWND hwnd, const std::function<bool()>& done) {
       idleReported = true;
       raiseEvent(WindowEvent::ModalIdle, hwnd);
     } else {
-      waitForMessage(*queue, nullptr, 0, 0);
+      waitForMessage(*queue, {});
     }
   }
   std::erase(queue->modalStack, hwnd);
@@ -152,7 +152,7 @@ int pumpUntilIdle() {
   const clock::Ms dueBy = clock::now();  // a timer re-armed while pumping waits for the next call
   int handled = 0;
   MSG msg{};
-  while (peekMessage(*queue, &msg, nullptr, 0, 0, true, dueBy)) {
+  while (peekMessage(*queue, &msg, {}, true, dueBy)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;

@@ -126,15 +126,23 @@ void purgeQueuedFor(HWND hwnd, DWORD threadId);
 // Removes, without messages, the windows of a thread that ends.
 void eraseWindowsOfThread(DWORD threadId);
 
+// Which messages a retrieval takes: those of a window and its children (any
+// window and thread messages for null, thread messages only for HWND -1)
+// within a range of numbers (0, 0: all). WM_QUIT passes any filter.
+struct MessageFilter {
+  HWND window = nullptr;
+  UINT min = 0;
+  UINT max = 0;
+};
+
 // Queue operations on the calling thread's own queue.
 void processSentMessages(Queue& queue);
 // Retrieves the next message matching the filter: posted messages first,
 // then WM_QUIT, then WM_TIMER of a timer due by min(now, dueBy).
-bool peekMessage(Queue& queue, MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove,
-                 clock::Ms dueBy);
+bool peekMessage(Queue& queue, MSG* msg, const MessageFilter& filter, bool remove, clock::Ms dueBy);
 // Blocks until a sent message, a new post, WM_QUIT, a wake-up, a new timer or
 // a matching timer's deadline.
-void waitForMessage(Queue& queue, HWND filter, UINT filterMin, UINT filterMax);
+void waitForMessage(Queue& queue, const MessageFilter& filter);
 void wakeQueue(Queue& queue);
 void postFront(const MSG& msg);
 

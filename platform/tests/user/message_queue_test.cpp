@@ -157,6 +157,14 @@ TEST_F(MessageQueueTest, PeekFiltersByWindowAndRangeAndCanLeaveMessagesQueued) {
   EXPECT_EQ(msg.hwnd, b.hwnd);
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 
+  // A window's filter takes its children's messages too.
+  Created child = createRecording(L"", WS_CHILD, a.hwnd, 1);
+  PostMessageW(b.hwnd, WM_USER + 3, 0, 0);
+  PostMessageW(child.hwnd, WM_USER + 4, 0, 0);
+  ASSERT_TRUE(PeekMessageW(&msg, a.hwnd, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, child.hwnd);
+  EXPECT_FALSE(PeekMessageW(&msg, a.hwnd, 0, 0, PM_REMOVE));
+
   EXPECT_FALSE(PostThreadMessageW(0, WM_APP, 0, 0));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
   DestroyWindow(b.hwnd);
