@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <type_traits>
 #include <utility>
 
 namespace platform::wm {
@@ -331,62 +332,47 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 
 namespace {
 
-// A field of the class's extra window bytes, `size` bytes wide.
+// Whether `size` bytes at `index` lie within the class's extra window bytes.
 bool extraInRange(const Window& w, int index, std::size_t size) {
   return index >= 0 && static_cast<std::size_t>(index) + size <= w.extra.size();
 }
 
-template <class T>
-T readExtra(const Window& w, int index) {
-  T value{};
-  std::memcpy(&value, w.extra.data() + index, sizeof value);
-  return value;
-}
-
-template <class T>
-void writeExtra(Window& w, int index, T value) {
-  std::memcpy(w.extra.data() + index, &value, sizeof value);
-}
-
-// Reads or writes (when `value` is given) one field; returns the previous
-// value. `size` is the width of the access to the extra bytes.
+// Reads or writes (when `value` is given) one field, `T` wide; returns the
+// previous value.
 template <class T>
 T accessField(HWND hwnd, int index, const T* value) {
   return withWindow(hwnd, T{0}, [&](Window& w) -> T {
-    auto exchange = [&](auto& field) {
-      T previous = static_cast<T>(field);
-      if (value) field = static_cast<std::remove_reference_t<decltype(field)>>(*value);
+    auto exchange = [&](auto& field) -> T {
+      using Field = std::remove_reference_t<decltype(field)>;
+      T previous;
+      if constexpr (std::is_pointer_v<Field>) {
+        previous = static_cast<T>(reinterpret_cast<LONG_PTR>(field));
+        if (value) field = reinterpret_cast<Field>(static_cast<LONG_PTR>(*value));
+      } else {
+        previous = static_cast<T>(field);
+        if (value) field = static_cast<Field>(*value);
+      }
       return previous;
     };
     switch (index) {
-      case GWLP_WNDPROC: {
-        T previous = static_cast<T>(reinterpret_cast<LONG_PTR>(w.proc));
-        if (value) w.proc = reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(*value));
-        return previous;
-      }
-      case GWLP_HINSTANCE: {
-        T previous = static_cast<T>(reinterpret_cast<LONG_PTR>(w.instance));
-        if (value) w.instance = reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(*value));
-        return previous;
-      }
-      case GWLP_HWNDPARENT: {
-        HWND& relation = w.parent ? w.parent : w.owner;
-        T previous = static_cast<T>(reinterpret_cast<LONG_PTR>(relation));
-        if (value && !w.parent) w.owner = reinterpret_cast<HWND>(static_cast<LONG_PTR>(*value));
-        return previous;
-      }
+      case GWLP_WNDPROC: return exchange(w.proc);
+      case GWLP_HINSTANCE: return exchange(w.instance);
+      case GWLP_HWNDPARENT:  // a child's parent changes only through SetParent
+        return w.parent ? static_cast<T>(reinterpret_cast<LONG_PTR>(w.parent)) : exchange(w.owner);
       case GWLP_ID: return exchange(w.id);
       case GWL_STYLE: return exchange(w.style);
       case GWL_EXSTYLE: return exchange(w.exStyle);
       case GWLP_USERDATA: return exchange(w.userData);
-      default:
+      default: {
         if (!extraInRange(w, index, sizeof(T))) {
           SetLastError(ERROR_INVALID_INDEX);
           return T{0};
         }
-        T previous = readExtra<T>(w, index);
-        if (value) writeExtra(w, index, *value);
+        T previous;
+        std::memcpy(&previous, w.extra.data() + index, sizeof previous);
+        if (value) std::memcpy(w.extra.data() + index, value, sizeof *value);
         return previous;
+      }
     }
   });
 }

@@ -158,11 +158,29 @@ TEST_F(WindowTableTest, OwnedPopupsReportTheirOwnerAsParent) {
   EXPECT_EQ(GetParent(overlapped), nullptr);
   EXPECT_EQ(GetWindow(overlapped, GW_OWNER), main);
 
+  HWND released = createRecording(L"Released", WS_POPUP, main).hwnd;
+  EXPECT_EQ(SetWindowLongPtrW(released, GWLP_HWNDPARENT, 0), reinterpret_cast<LONG_PTR>(main));
+  EXPECT_EQ(GetWindow(released, GW_OWNER), nullptr);
+
   // Destroying the owner destroys what it owns.
   DestroyWindow(main);
   EXPECT_FALSE(IsWindow(popup));
   EXPECT_FALSE(IsWindow(overlapped));
   EXPECT_FALSE(IsWindow(child));
+  EXPECT_TRUE(IsWindow(released));
+}
+
+TEST_F(WindowTableTest, SetParentMovesAChildToAnotherParent) {
+  HWND tabs = createRecording(L"Tabs").hwnd;
+  HWND host = createRecording(L"Host").hwnd;
+  HWND page = createRecording(L"Page", WS_CHILD, tabs, 7).hwnd;
+  EXPECT_EQ(SetParent(page, host), tabs);
+  EXPECT_EQ(GetParent(page), host);
+  EXPECT_TRUE(platform::childWindows(tabs).empty());
+  EXPECT_EQ(GetDlgItem(host, 7), page);
+  EXPECT_EQ(SetParent(host, page), nullptr) << "a window cannot move under its own child";
+  DestroyWindow(host);
+  EXPECT_FALSE(IsWindow(page));
 }
 
 TEST_F(WindowTableTest, DestroyNotifiesParentFirstThenFreesChildrenFirst) {
