@@ -87,6 +87,7 @@ constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -284,6 +285,10 @@ HWND GetFocus();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
+HWND SetActiveWindow(HWND hwnd);
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
 
 // Geometry. A top-level window's rectangle is in screen coordinates, a child's
 // in its parent's client coordinates; the client area is the whole window.
@@ -293,6 +298,15 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
 BOOL ClientToScreen(HWND hwnd, LPPOINT point);
 BOOL ScreenToClient(HWND hwnd, LPPOINT point);
+// The deepest visible, enabled window under a screen point.
+HWND WindowFromPoint(POINT point);
+constexpr UINT CWP_ALL = 0x0000;
+constexpr UINT CWP_SKIPINVISIBLE = 0x0001;
+constexpr UINT CWP_SKIPDISABLED = 0x0002;
+constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
+// The child under a point of the parent's client area, else the parent when
+// the point is inside it.
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 
 // Messages.
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -311,8 +325,11 @@ constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-// Keyboard state as the last input left it (see platform::setKeyState).
+// Keyboard state and cursor position as the last input left them (see
+// platform::setKeyState).
 SHORT GetKeyState(int virtualKey);
+BOOL GetCursorPos(LPPOINT point);
+BOOL SetCursorPos(int x, int y);
 
 // The debugger trace (see platform::trace).
 void OutputDebugStringW(LPCWSTR text);

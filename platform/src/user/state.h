@@ -85,6 +85,7 @@ struct Queue {
   std::uint64_t scannedTimerSerial = 0;
   HWND focus = nullptr;
   HWND active = nullptr;
+  HWND capture = nullptr;
   std::vector<HWND> modalStack;
 };
 

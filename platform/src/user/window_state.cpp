@@ -210,6 +210,44 @@ HWND GetActiveWindow() {
   return IsWindow(active) ? active : nullptr;
 }
 
+HWND SetActiveWindow(HWND hwnd) {
+  HWND previous = GetActiveWindow();
+  Snapshot s = snapshot(hwnd);
+  if (!s.valid) return nullptr;
+  if (s.threadId != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  SetForegroundWindow(hwnd);
+  return previous;
+}
+
+// The mouse capture belongs to the thread that set it; whoever loses it
+// hears WM_CAPTURECHANGED.
+HWND SetCapture(HWND hwnd) {
+  auto queue = currentQueue();
+  HWND previous = GetCapture();
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return previous;
+  }
+  queue->capture = hwnd;
+  if (previous && previous != hwnd) SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return previous;
+}
+
+BOOL ReleaseCapture() {
+  HWND previous = GetCapture();
+  currentQueue()->capture = nullptr;
+  if (previous) SendMessageW(previous, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() {
+  HWND capture = currentQueue()->capture;
+  return IsWindow(capture) ? capture : nullptr;
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   bool moved = false;
   bool sized = false;
@@ -294,6 +332,48 @@ BOOL mapPoint(HWND hwnd, LPPOINT point, int direction) {
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT point) { return mapPoint(hwnd, point, +1); }
 BOOL ScreenToClient(HWND hwnd, LPPOINT point) { return mapPoint(hwnd, point, -1); }
+
+namespace {
+bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// The first of `candidates` (in z-order) whose rectangle holds `point`, in
+// the coordinates of their parent's client area, and that `flags` accept.
+HWND hitLocked(const std::vector<HWND>& candidates, POINT point, UINT flags) {
+  for (HWND hwnd : candidates) {
+    Window* w = findLocked(hwnd);
+    if ((flags & CWP_SKIPINVISIBLE) && !(w->style & WS_VISIBLE)) continue;
+    if ((flags & CWP_SKIPDISABLED) && (w->style & WS_DISABLED)) continue;
+    if (contains(w->rect, point)) return hwnd;
+  }
+  return nullptr;
+}
+}  // namespace
+
+HWND WindowFromPoint(POINT point) {
+  std::lock_guard lock(state().mutex);
+  HWND found = hitLocked(state().topLevel, point, CWP_SKIPINVISIBLE);
+  for (HWND inner = found; inner;) {
+    Window* w = findLocked(inner);
+    point.x -= w->rect.left;
+    point.y -= w->rect.top;
+    inner = hitLocked(w->children, point, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+    if (inner) found = inner;
+  }
+  return found;
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
+  std::lock_guard lock(state().mutex);
+  Window* w = findLocked(parent);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  const RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  if (!contains(client, point)) return nullptr;
+  HWND child = hitLocked(w->children, point, flags);
+  return child ? child : parent;
+}
 
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto setText = [&](LPCWSTR text) {

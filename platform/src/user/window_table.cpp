@@ -169,6 +169,7 @@ void releaseFocusAndActivation(HWND hwnd, Queue& queue) {
   Window* w = findLocked(hwnd);
   if (queue.focus == hwnd || isDescendantLocked(hwnd, queue.focus)) queue.focus = nullptr;
   if (queue.active == hwnd) queue.active = w ? w->owner : nullptr;
+  if (queue.capture == hwnd || isDescendantLocked(hwnd, queue.capture)) queue.capture = nullptr;
   if (state().foreground == hwnd) state().foreground = w ? w->owner : nullptr;
 }
 

@@ -407,3 +407,69 @@ TEST_F(WindowTableTest, CloseAndAltF4DestroyThroughTheDefaultProc) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTableTest, PointsFindTheDeepestVisibleEnabledWindow) {
+  // main at (10,20) 300x200; children in its client coordinates.
+  HWND main = createRecording(L"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE).hwnd;
+  HWND group = createRecording(L"", WS_CHILD | WS_VISIBLE, main, 1).hwnd;
+  MoveWindow(group, 100, 100, 100, 50, TRUE);
+  HWND button = createRecording(L"", WS_CHILD | WS_VISIBLE, group, 2).hwnd;
+  MoveWindow(button, 10, 10, 20, 20, TRUE);
+  HWND hidden = createRecording(L"", WS_CHILD, main, 3).hwnd;
+  MoveWindow(hidden, 0, 0, 50, 50, TRUE);
+
+  struct Case {
+    POINT screen;
+    HWND expected;
+  };
+  const Case cases[] = {
+      {{10 + 100 + 15, 20 + 100 + 15}, button},  // inside the button
+      {{10 + 100 + 30, 20 + 100 + 30}, group},   // right of the button: its right edge is outside
+      {{10 + 5, 20 + 5}, main},                  // over the hidden child
+      {{5, 5}, nullptr},                         // outside every window
+  };
+  for (const Case& c : cases) EXPECT_EQ(WindowFromPoint(c.screen), c.expected) << c.screen.x;
+
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(WindowFromPoint({125, 135}), group);
+  EXPECT_EQ(ChildWindowFromPointEx(group, {15, 15}, CWP_ALL), button);
+  EXPECT_EQ(ChildWindowFromPointEx(group, {15, 15}, CWP_SKIPDISABLED), group);
+  EXPECT_EQ(ChildWindowFromPointEx(main, {5, 5}, CWP_ALL), hidden);
+  EXPECT_EQ(ChildWindowFromPointEx(main, {5, 5}, CWP_SKIPINVISIBLE), main);
+  EXPECT_EQ(ChildWindowFromPointEx(main, {400, 5}, CWP_ALL), nullptr);
+}
+
+TEST_F(WindowTableTest, CaptureAndActivationBelongToTheThread) {
+  Created main = createRecording(L"Main");
+  Created other = createRecording(L"Other");
+  EXPECT_EQ(SetCapture(main.hwnd), nullptr);
+  EXPECT_EQ(GetCapture(), main.hwnd);
+  EXPECT_EQ(SetCapture(other.hwnd), main.hwnd);
+  auto changed = main.record->of(WM_CAPTURECHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<HWND>(changed[0].lParam), other.hwnd);
+  HWND seenElsewhere = main.hwnd;
+  std::thread([&] { seenElsewhere = GetCapture(); }).join();
+  EXPECT_EQ(seenElsewhere, nullptr);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(other.record->of(WM_CAPTURECHANGED).size(), 1u);
+
+  SetActiveWindow(main.hwnd);
+  EXPECT_EQ(SetActiveWindow(other.hwnd), main.hwnd);
+  EXPECT_EQ(GetActiveWindow(), other.hwnd);
+  EXPECT_EQ(GetForegroundWindow(), other.hwnd);
+  SetCapture(other.hwnd);
+  DestroyWindow(other.hwnd);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  POINT p{};
+  SetCursorPos(40, 50);
+  ASSERT_TRUE(GetCursorPos(&p));
+  EXPECT_EQ(p.x, 40);
+  EXPECT_EQ(p.y, 50);
+}
+
+}  // namespace

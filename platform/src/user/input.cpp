@@ -1,5 +1,6 @@
-// Keyboard state and the translation of key-downs into characters (a US
-// layout, which is what the scripted user types on).
+// Input state: keys down, the cursor position, and the translation of
+// key-downs into characters (a US layout, which is what the scripted user
+// types on).
 #include "state.h"
 
 #include <array>
@@ -10,6 +11,8 @@ namespace {
 
 std::array<std::atomic<bool>, 256> keysDown{};
 std::atomic<bool> capsLock{false};
+std::mutex cursorMutex;
+POINT cursor{0, 0};
 
 bool isDown(int vk) { return vk >= 0 && vk < 256 && keysDown[static_cast<std::size_t>(vk)]; }
 
@@ -64,6 +67,19 @@ SHORT GetKeyState(int virtualKey) {
   SHORT result = isDown(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
   if (virtualKey == VK_CAPITAL && capsLock) result = static_cast<SHORT>(result | 1);
   return result;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+  if (!point) return FALSE;
+  std::lock_guard lock(cursorMutex);
+  *point = cursor;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  std::lock_guard lock(cursorMutex);
+  cursor = {x, y};
+  return TRUE;
 }
 
 BOOL TranslateMessage(const MSG* msg) {
