@@ -31,7 +31,6 @@ struct QueueHolder {
       std::lock_guard tableLock(state().mutex);
       state().queues.erase(queue->threadId);
       std::lock_guard lock(queue->mutex);
-      queue->alive = false;
       pending.swap(queue->sent);
     }
     completeAll(pending);

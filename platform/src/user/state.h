@@ -78,7 +78,6 @@ struct Queue {
   int quitCode = 0;
   bool wake = false;     // a modal loop must re-check its end condition
   bool waiting = false;  // the owner thread is blocked waiting for messages
-  bool alive = true;
 
   // Touched by the owner thread only.
   std::uint64_t scannedPostSerial = 0;
@@ -115,6 +114,8 @@ Window* findLocked(HWND hwnd);
 std::shared_ptr<Queue> queueOfLocked(DWORD threadId);
 bool isDescendantLocked(HWND ancestor, HWND hwnd);
 HWND rootLocked(HWND hwnd);
+// The list a window sits in: its parent's children or the top-level windows.
+std::vector<HWND>* siblingsLocked(const Window& w);
 
 // The calling thread's queue, created on first use.
 std::shared_ptr<Queue> currentQueue();

@@ -48,7 +48,6 @@ POINT screenOriginLocked(HWND hwnd) {
   for (Window* w = findLocked(hwnd); w; w = findLocked(w->parent)) {
     origin.x += w->rect.left;
     origin.y += w->rect.top;
-    if (!w->parent) break;
   }
   return origin;
 }
@@ -275,8 +274,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     if (!(flags & SWP_NOZORDER)) {
       if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
       if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-      auto& siblings = w->parent ? findLocked(w->parent)->children : state().topLevel;
-      restack(siblings, hwnd, insertAfter);
+      if (auto* siblings = siblingsLocked(*w)) restack(*siblings, hwnd, insertAfter);
     }
     if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
     if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;

@@ -48,6 +48,12 @@ HWND rootLocked(HWND hwnd) {
   return w ? w->handle : nullptr;
 }
 
+std::vector<HWND>* siblingsLocked(const Window& w) {
+  if (!w.parent) return &state().topLevel;
+  Window* parent = findLocked(w.parent);
+  return parent ? &parent->children : nullptr;
+}
+
 LRESULT callWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = nullptr;
   {
@@ -89,14 +95,6 @@ std::shared_ptr<const WindowClass> findClassLocked(LPCWSTR name) {
 }
 
 bool isChildStyle(DWORD style) { return (style & WS_CHILD) != 0; }
-
-// The list of siblings a window sits in: its parent's children or the
-// top-level windows.
-std::vector<HWND>* siblingsLocked(const Window& w) {
-  if (!w.parent) return &state().topLevel;
-  Window* parent = findLocked(w.parent);
-  return parent ? &parent->children : nullptr;
-}
 
 void unlinkLocked(const Window& w) {
   if (auto* siblings = siblingsLocked(w)) std::erase(*siblings, w.handle);
