@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,8 +50,7 @@ struct Window {
   void* object = nullptr;
   std::shared_ptr<void> state;
   bool destroying = false;
-  bool modalEnded = false;
-  INT_PTR modalResult = 0;
+  std::optional<INT_PTR> modalEnd;  // the result given to endModalLoop
 };
 
 struct SentMessage;
@@ -105,6 +105,9 @@ struct State {
   std::uint32_t nextSerial = 1;
   ATOM nextAtom = 0xC000;
   HWND foreground = nullptr;
+  // Results of modal windows destroyed inside their own loop after it was
+  // ended, until the loop picks them up.
+  std::map<std::uintptr_t, INT_PTR> endsOfDestroyed;
 };
 
 State& state();

@@ -157,6 +157,10 @@ void destroyTree(HWND hwnd) {
     std::lock_guard lock(state().mutex);
     gone = eraseLocked(hwnd);
     if (gone) threadId = gone->threadId;
+    const auto& modalStack = currentQueue()->modalStack;
+    if (gone && gone->modalEnd && std::find(modalStack.begin(), modalStack.end(), hwnd) != modalStack.end()) {
+      state().endsOfDestroyed[handleValue(hwnd)] = *gone->modalEnd;
+    }
   }
   if (gone) purgeQueuedFor(hwnd, threadId);
 }
