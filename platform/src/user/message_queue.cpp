@@ -298,16 +298,12 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   DWORD threadId = 0;
   WNDPROC proc = nullptr;
-  {
-    std::lock_guard lock(state().mutex);
-    Window* w = findLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    threadId = w->threadId;
-    proc = w->proc;
-  }
+  bool valid = withWindow(hwnd, false, [&](Window& w) {
+    threadId = w.threadId;
+    proc = w.proc;
+    return true;
+  });
+  if (!valid) return 0;
   if (threadId == GetCurrentThreadId()) return proc(hwnd, message, wParam, lParam);
   return sendToOtherThread(hwnd, threadId, message, wParam, lParam);
 }

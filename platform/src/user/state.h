@@ -120,6 +120,19 @@ HWND rootLocked(HWND hwnd);
 // The list a window sits in: its parent's children or the top-level windows.
 std::vector<HWND>* siblingsLocked(const Window& w);
 
+// Runs `f` on the window with the table locked; a stale handle sets the
+// last error and yields `fallback`.
+template <class R, class F>
+R withWindow(HWND hwnd, R fallback, F f) {
+  std::lock_guard lock(state().mutex);
+  Window* w = findLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return fallback;
+  }
+  return f(*w);
+}
+
 // The calling thread's queue, created on first use.
 std::shared_ptr<Queue> currentQueue();
 

@@ -16,13 +16,8 @@ struct Snapshot {
 };
 
 Snapshot snapshot(HWND hwnd) {
-  std::lock_guard lock(state().mutex);
-  Window* w = findLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return {};
-  }
-  return {true, w->threadId, w->style, !w->parent, w->rect};
+  return withWindow(hwnd, Snapshot{},
+                    [](Window& w) { return Snapshot{true, w.threadId, w.style, !w.parent, w.rect}; });
 }
 
 void updateStyle(HWND hwnd, DWORD set, DWORD clear) {
@@ -180,17 +175,13 @@ HWND GetFocus() {
 BOOL SetForegroundWindow(HWND hwnd) {
   HWND root = nullptr;
   bool ours = false;
-  {
-    std::lock_guard lock(state().mutex);
-    Window* w = findLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+  bool valid = withWindow(hwnd, false, [&](Window& w) {
     root = rootLocked(hwnd);
     state().foreground = root;
-    ours = w->threadId == GetCurrentThreadId();
-  }
+    ours = w.threadId == GetCurrentThreadId();
+    return true;
+  });
+  if (!valid) return FALSE;
   if (ours) {
     auto queue = currentQueue();
     queue->active = root;
@@ -252,15 +243,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   bool sized = false;
   bool topLevel = false;
   RECT r{};
-  {
-    std::lock_guard lock(state().mutex);
-    Window* w = findLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    topLevel = !w->parent;
-    r = w->rect;
+  bool valid = withWindow(hwnd, false, [&](Window& w) {
+    topLevel = !w.parent;
+    r = w.rect;
     if (!(flags & SWP_NOMOVE)) {
       moved = r.left != x || r.top != y;
       r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
@@ -270,15 +255,17 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
       r.right = r.left + width;
       r.bottom = r.top + height;
     }
-    w->rect = r;
+    w.rect = r;
     if (!(flags & SWP_NOZORDER)) {
-      if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-      if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-      if (auto* siblings = siblingsLocked(*w)) restack(*siblings, hwnd, insertAfter);
+      if (insertAfter == HWND_TOPMOST) w.exStyle |= WS_EX_TOPMOST;
+      if (insertAfter == HWND_NOTOPMOST) w.exStyle &= ~WS_EX_TOPMOST;
+      if (auto* siblings = siblingsLocked(w)) restack(*siblings, hwnd, insertAfter);
     }
-    if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
-    if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
-  }
+    if (flags & SWP_SHOWWINDOW) w.style |= WS_VISIBLE;
+    if (flags & SWP_HIDEWINDOW) w.style &= ~WS_VISIBLE;
+    return true;
+  });
+  if (!valid) return FALSE;
   if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
   if (sized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
   if (topLevel && !(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && IsWindowVisible(hwnd)) {
@@ -293,16 +280,11 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   if (!rect) return FALSE;
-  std::lock_guard lock(state().mutex);
-  Window* w = findLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  POINT origin = screenOriginLocked(hwnd);
-  *rect = {origin.x, origin.y, origin.x + (w->rect.right - w->rect.left),
-           origin.y + (w->rect.bottom - w->rect.top)};
-  return TRUE;
+  return withWindow(hwnd, FALSE, [&](Window& w) {
+    POINT origin = screenOriginLocked(hwnd);
+    *rect = {origin.x, origin.y, origin.x + (w.rect.right - w.rect.left), origin.y + (w.rect.bottom - w.rect.top)};
+    return TRUE;
+  });
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
@@ -316,15 +298,12 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
 namespace {
 BOOL mapPoint(HWND hwnd, LPPOINT point, int direction) {
   if (!point) return FALSE;
-  std::lock_guard lock(state().mutex);
-  if (!findLocked(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  POINT origin = screenOriginLocked(hwnd);
-  point->x += direction * origin.x;
-  point->y += direction * origin.y;
-  return TRUE;
+  return withWindow(hwnd, FALSE, [&](Window&) {
+    POINT origin = screenOriginLocked(hwnd);
+    point->x += direction * origin.x;
+    point->y += direction * origin.y;
+    return TRUE;
+  });
 }
 }  // namespace
 
@@ -361,16 +340,12 @@ HWND WindowFromPoint(POINT point) {
 }
 
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
-  std::lock_guard lock(state().mutex);
-  Window* w = findLocked(parent);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  const RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-  if (!contains(client, point)) return nullptr;
-  HWND child = hitLocked(w->children, point, flags);
-  return child ? child : parent;
+  return withWindow(parent, HWND{nullptr}, [&](Window& w) -> HWND {
+    const RECT client{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+    if (!contains(client, point)) return nullptr;
+    HWND child = hitLocked(w.children, point, flags);
+    return child ? child : parent;
+  });
 }
 
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

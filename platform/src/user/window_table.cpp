@@ -65,19 +65,6 @@ LRESULT callWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-// Runs `f` on the window with the table locked; a stale handle sets the
-// last error and yields `fallback`.
-template <class F, class R = std::invoke_result_t<F, Window&>>
-R withWindow(HWND hwnd, R fallback, F f) {
-  std::lock_guard lock(state().mutex);
-  Window* w = findLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return fallback;
-  }
-  return f(*w);
-}
-
 bool isAtom(LPCWSTR name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
 
 std::shared_ptr<const WindowClass> findClassLocked(LPCWSTR name) {
