@@ -235,8 +235,26 @@ constexpr int VK_OEM_5 = 0xDC;
 constexpr int VK_OEM_6 = 0xDD;
 constexpr int VK_OEM_7 = 0xDE;
 
-// Window classes.
+// Class styles and fields (GetClassLongPtrW).
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr UINT CS_OWNDC = 0x0020;
+constexpr UINT CS_PARENTDC = 0x0080;
+constexpr UINT CS_GLOBALCLASS = 0x4000;
+constexpr int GCLP_HBRBACKGROUND = -10;
+constexpr int GCLP_HCURSOR = -12;
+constexpr int GCLP_HICON = -14;
+constexpr int GCLP_HMODULE = -16;
+constexpr int GCL_CBWNDEXTRA = -18;
+constexpr int GCLP_WNDPROC = -24;
+constexpr int GCL_STYLE = -26;
+constexpr int GCW_ATOM = -32;
+
+// Window classes: one table per process; names are case-insensitive.
 ATOM RegisterClassW(const WNDCLASSW* windowClass);
+BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* info);
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount);
 

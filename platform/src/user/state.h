@@ -26,9 +26,7 @@ namespace platform::wm {
 struct WindowClass {
   std::wstring name;
   ATOM atom = 0;
-  WNDPROC proc = nullptr;
-  int wndExtra = 0;
-  HINSTANCE instance = nullptr;
+  WNDCLASSW info{};  // as registered; the name points into `name`, no menu name
 };
 
 struct Window {

@@ -183,9 +183,9 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
   auto cls = std::make_shared<WindowClass>();
   cls->name = wc->lpszClassName;
   cls->atom = s.nextAtom++;
-  cls->proc = wc->lpfnWndProc;
-  cls->wndExtra = wc->cbWndExtra;
-  cls->instance = wc->hInstance;
+  cls->info = *wc;
+  cls->info.lpszClassName = cls->name.c_str();
+  cls->info.lpszMenuName = nullptr;
   s.classes.emplace(key, cls);
   return cls->atom;
 }
@@ -206,6 +206,34 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   }
   s.classes.erase(upperCase(cls->name));
   return TRUE;
+}
+
+BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* info) {
+  std::lock_guard lock(state().mutex);
+  auto cls = findClassLocked(className);
+  if (!cls || !info) {
+    SetLastError(cls ? ERROR_INVALID_PARAMETER : ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  *info = cls->info;  // the name stays valid while the class is registered
+  return TRUE;
+}
+
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
+  return withWindow(hwnd, ULONG_PTR{0}, [&](Window& w) -> ULONG_PTR {
+    const WNDCLASSW& info = w.windowClass->info;
+    switch (index) {
+      case GCL_STYLE: return info.style;
+      case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(info.lpfnWndProc);
+      case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(info.cbWndExtra);
+      case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(info.hInstance);
+      case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(info.hIcon);
+      case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(info.hCursor);
+      case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(info.hbrBackground);
+      case GCW_ATOM: return w.windowClass->atom;
+      default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    }
+  });
 }
 
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
@@ -245,11 +273,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->handle = hwnd;
     w->threadId = GetCurrentThreadId();
     w->windowClass = cls;
-    w->proc = cls->proc;
+    w->proc = cls->info.lpfnWndProc;
     w->style = style & ~WS_VISIBLE;  // shown below, once created
     w->exStyle = exStyle;
     w->instance = instance;
-    w->extra.assign(static_cast<std::size_t>(cls->wndExtra), 0);
+    w->extra.assign(static_cast<std::size_t>(cls->info.cbWndExtra), 0);
     w->rect = {usedOrZero(x), usedOrZero(y), usedOrZero(x) + usedOrZero(width),
                usedOrZero(y) + usedOrZero(height)};
     if (isChildStyle(style)) {
@@ -522,7 +550,10 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 namespace platform {
 
 void setWindowObject(HWND hwnd, void* object) {
-  withWindow(hwnd, 0, [&](Window& w) { return w.object = object, 0; });
+  withWindow(hwnd, false, [&](Window& w) {
+    w.object = object;
+    return true;
+  });
 }
 
 void* windowObject(HWND hwnd) {
@@ -531,9 +562,9 @@ void* windowObject(HWND hwnd) {
 
 void setWindowState(HWND hwnd, std::shared_ptr<void> newState) {
   std::shared_ptr<void> previous;  // released outside the lock
-  withWindow(hwnd, 0, [&](Window& w) {
+  withWindow(hwnd, false, [&](Window& w) {
     previous = std::exchange(w.state, std::move(newState));
-    return 0;
+    return true;
   });
 }
 

@@ -51,14 +51,26 @@ TEST_F(WindowTableTest, ClassNamesAreCaseInsensitiveAndRegisteredOnce) {
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
 
   wc.lpszClassName = L"OrvanTemporaryClass";
+  wc.style = CS_DBLCLKS;
+  wc.cbWndExtra = 30;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(6));
   ATOM atom = RegisterClassW(&wc);
   ASSERT_GE(atom, 0xC000);
+  WNDCLASSW found{};
+  ASSERT_TRUE(GetClassInfoW(nullptr, L"orvantemporaryclass", &found));
+  EXPECT_EQ(found.lpfnWndProc, &DefWindowProcW);
+  EXPECT_EQ(found.cbWndExtra, 30);
+  EXPECT_STREQ(found.lpszClassName, L"OrvanTemporaryClass");
+  EXPECT_FALSE(GetClassInfoW(nullptr, L"NoSuchClass", &found));
   HWND byAtom = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(atom)), L"", 0, 0, 0,
                                 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(byAtom, nullptr);
   wchar_t name[64];
   EXPECT_EQ(GetClassNameW(byAtom, name, 64), 19);
   EXPECT_STREQ(name, L"OrvanTemporaryClass");
+  EXPECT_EQ(GetClassLongPtrW(byAtom, GCL_STYLE), CS_DBLCLKS);
+  EXPECT_EQ(GetClassLongPtrW(byAtom, GCLP_HBRBACKGROUND), 6u);
+  EXPECT_EQ(GetClassLongPtrW(byAtom, GCW_ATOM), atom);
   EXPECT_FALSE(UnregisterClassW(L"OrvanTemporaryClass", nullptr));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
   DestroyWindow(byAtom);
