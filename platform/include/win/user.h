@@ -38,6 +38,23 @@ struct WNDCLASSW {
   LPCWSTR lpszClassName;
 };
 
+// The window information record (60 bytes, as on Windows).
+struct WINDOWINFO {
+  DWORD cbSize;
+  RECT rcWindow;
+  RECT rcClient;
+  DWORD dwStyle;
+  DWORD dwExStyle;
+  DWORD dwWindowStatus;
+  UINT cxWindowBorders;
+  UINT cyWindowBorders;
+  ATOM atomWindowType;
+  WORD wCreatorVersion;
+};
+using PWINDOWINFO = WINDOWINFO*;
+static_assert(sizeof(WINDOWINFO) == 60);
+constexpr DWORD WS_ACTIVECAPTION = 0x0001;
+
 struct CREATESTRUCTW {
   LPVOID lpCreateParams;
   HINSTANCE hInstance;
@@ -314,6 +331,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
+// Both rectangles in screen coordinates; no borders.
+BOOL GetWindowInfo(HWND hwnd, PWINDOWINFO info);
 BOOL ClientToScreen(HWND hwnd, LPPOINT point);
 BOOL ScreenToClient(HWND hwnd, LPPOINT point);
 // The deepest visible, enabled window under a screen point.

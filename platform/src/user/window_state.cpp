@@ -295,6 +295,18 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
+BOOL GetWindowInfo(HWND hwnd, PWINDOWINFO info) {
+  if (!info) return FALSE;
+  RECT r{};
+  if (!GetWindowRect(hwnd, &r)) return FALSE;
+  const bool active = GetForegroundWindow() == hwnd;
+  return withWindow(hwnd, FALSE, [&](Window& w) {
+    *info = {sizeof(WINDOWINFO), r, r, w.style, w.exStyle, active ? WS_ACTIVECAPTION : 0, 0, 0,
+             w.windowClass->atom, 0x0400};
+    return TRUE;
+  });
+}
+
 namespace {
 BOOL mapPoint(HWND hwnd, LPPOINT point, int direction) {
   if (!point) return FALSE;

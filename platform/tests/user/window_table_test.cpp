@@ -386,6 +386,14 @@ TEST_F(WindowTableTest, GeometryMovesAndSizesWithMessages) {
   GetWindowRect(child.hwnd, &r);
   EXPECT_EQ(r.left, 15);
   EXPECT_EQ(r.right, 85);
+  WINDOWINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetWindowInfo(child.hwnd, &info));
+  EXPECT_EQ(info.rcWindow.left, 15);
+  EXPECT_EQ(info.rcClient.bottom, info.rcWindow.bottom);
+  EXPECT_EQ(info.dwStyle & WS_CHILD, WS_CHILD);
+  EXPECT_FALSE(GetWindowInfo(nullptr, &info));
+
   SetWindowPos(main.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_TRUE(GetWindowLongW(main.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
   SetWindowPos(main.hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
