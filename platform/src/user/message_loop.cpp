@@ -94,7 +94,9 @@ std::optional<int> pump(HWND modal, const std::function<bool()>& stop) {
 
 }  // namespace
 
-int runMessageLoop() { return *pump(nullptr, [] { return false; }); }
+int runMessageLoop() {
+  return *pump(nullptr, [] { return false; });
+}
 
 ModalRun runModalLoop(HWND hwnd, const std::function<bool()>& done) {
   if (!IsWindow(hwnd)) return {ModalOutcome::Destroyed, 0};
@@ -176,8 +178,8 @@ bool waitUntilIdle(DWORD threadId, std::chrono::milliseconds realTimeout) {
   std::unique_lock lock(queue->mutex);
   auto idle = [&] {
     const clock::Ms now = clock::now();
-    bool timerDue = std::any_of(queue->timers.begin(), queue->timers.end(),
-                                [&](const Timer& t) { return t.due <= now; });
+    bool timerDue =
+        std::any_of(queue->timers.begin(), queue->timers.end(), [&](const Timer& t) { return t.due <= now; });
     return queue->waiting && queue->sent.empty() && queue->posted.empty() && !queue->quit && !timerDue;
   };
   // Timers come due without a notification, so look again now and then.

@@ -106,7 +106,8 @@ void pushPostedLocked(Queue& queue, const MSG& msg) {
 }
 
 BOOL postToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return withOwnerQueue(hwnd, [&](Queue& q) { pushPostedLocked(q, makeMessage(hwnd, message, wParam, lParam)); });
+  return withOwnerQueue(hwnd,
+                        [&](Queue& q) { pushPostedLocked(q, makeMessage(hwnd, message, wParam, lParam)); });
 }
 
 LRESULT sendToOtherThread(HWND hwnd, DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -172,9 +173,8 @@ bool peekMessage(Queue& queue, MSG* msg, const MessageFilter& filter, bool remov
   std::lock_guard lock(queue.mutex);
   queue.scannedPostSerial = queue.postSerial;
   queue.scannedTimerSerial = queue.timerSerial;
-  auto posted = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const MSG& m) {
-    return matches(m.hwnd, m.message);
-  });
+  auto posted = std::find_if(queue.posted.begin(), queue.posted.end(),
+                             [&](const MSG& m) { return matches(m.hwnd, m.message); });
   if (posted != queue.posted.end()) {
     *msg = *posted;
     if (remove) queue.posted.erase(posted);

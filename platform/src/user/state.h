@@ -34,8 +34,8 @@ struct Window {
   DWORD threadId = 0;
   std::shared_ptr<const WindowClass> windowClass;
   WNDPROC proc = nullptr;
-  HWND parent = nullptr;  // child windows only
-  HWND owner = nullptr;   // top-level windows only
+  HWND parent = nullptr;       // child windows only
+  HWND owner = nullptr;        // top-level windows only
   std::vector<HWND> children;  // top of the z-order first
   LONG_PTR id = 0;
   std::wstring text;
@@ -97,7 +97,7 @@ struct SentMessage {
 struct State {
   std::mutex mutex;
   std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
-  std::vector<HWND> topLevel;  // top of the z-order first
+  std::vector<HWND> topLevel;                                          // top of the z-order first
   std::map<std::wstring, std::shared_ptr<const WindowClass>> classes;  // by upper-cased name
   std::map<DWORD, std::shared_ptr<Queue>> queues;
   std::uint32_t nextSerial = 1;

@@ -168,8 +168,8 @@ void releaseFocusAndActivation(HWND hwnd, Queue& queue) {
 using namespace platform::wm;
 
 ATOM RegisterClassW(const WNDCLASSW* wc) {
-  if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || isAtom(wc->lpszClassName) ||
-      !*wc->lpszClassName || wc->cbWndExtra < 0) {
+  if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || isAtom(wc->lpszClassName) || !*wc->lpszClassName ||
+      wc->cbWndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -223,15 +223,25 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
   return withWindow(hwnd, ULONG_PTR{0}, [&](Window& w) -> ULONG_PTR {
     const WNDCLASSW& info = w.windowClass->info;
     switch (index) {
-      case GCL_STYLE: return info.style;
-      case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(info.lpfnWndProc);
-      case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(info.cbWndExtra);
-      case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(info.hInstance);
-      case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(info.hIcon);
-      case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(info.hCursor);
-      case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(info.hbrBackground);
-      case GCW_ATOM: return w.windowClass->atom;
-      default: SetLastError(ERROR_INVALID_INDEX); return 0;
+      case GCL_STYLE:
+        return info.style;
+      case GCLP_WNDPROC:
+        return reinterpret_cast<ULONG_PTR>(info.lpfnWndProc);
+      case GCL_CBWNDEXTRA:
+        return static_cast<ULONG_PTR>(info.cbWndExtra);
+      case GCLP_HMODULE:
+        return reinterpret_cast<ULONG_PTR>(info.hInstance);
+      case GCLP_HICON:
+        return reinterpret_cast<ULONG_PTR>(info.hIcon);
+      case GCLP_HCURSOR:
+        return reinterpret_cast<ULONG_PTR>(info.hCursor);
+      case GCLP_HBRBACKGROUND:
+        return reinterpret_cast<ULONG_PTR>(info.hbrBackground);
+      case GCW_ATOM:
+        return w.windowClass->atom;
+      default:
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
     }
   });
 }
@@ -246,8 +256,7 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
 }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
-                     LPVOID param) {
+                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
   auto queue = currentQueue();
   auto usedOrZero = [](int v) { return v == CW_USEDEFAULT ? 0 : v; };
   HWND hwnd = nullptr;
@@ -291,8 +300,18 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     s.windows.emplace(handleValue(hwnd), std::move(w));
   }
 
-  CREATESTRUCTW create{param,       instance, menuOrId,  parent,         height, width, y, x,
-                       static_cast<LONG>(style), windowName, className, exStyle};
+  CREATESTRUCTW create{.lpCreateParams = param,
+                       .hInstance = instance,
+                       .hMenu = menuOrId,
+                       .hwndParent = parent,
+                       .cy = height,
+                       .cx = width,
+                       .y = y,
+                       .x = x,
+                       .style = static_cast<LONG>(style),
+                       .lpszName = windowName,
+                       .lpszClass = className,
+                       .dwExStyle = exStyle};
   if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) ||
       SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(hwnd);
@@ -373,14 +392,20 @@ T accessField(HWND hwnd, int index, const T* value) {
       return previous;
     };
     switch (index) {
-      case GWLP_WNDPROC: return exchange(w.proc);
-      case GWLP_HINSTANCE: return exchange(w.instance);
+      case GWLP_WNDPROC:
+        return exchange(w.proc);
+      case GWLP_HINSTANCE:
+        return exchange(w.instance);
       case GWLP_HWNDPARENT:  // a child's parent changes only through SetParent
         return w.parent ? static_cast<T>(reinterpret_cast<LONG_PTR>(w.parent)) : exchange(w.owner);
-      case GWLP_ID: return exchange(w.id);
-      case GWL_STYLE: return exchange(w.style);
-      case GWL_EXSTYLE: return exchange(w.exStyle);
-      case GWLP_USERDATA: return exchange(w.userData);
+      case GWLP_ID:
+        return exchange(w.id);
+      case GWL_STYLE:
+        return exchange(w.style);
+      case GWL_EXSTYLE:
+        return exchange(w.exStyle);
+      case GWLP_USERDATA:
+        return exchange(w.userData);
       default: {
         if (!extraInRange(w, index, sizeof(T))) {
           SetLastError(ERROR_INVALID_INDEX);
@@ -480,7 +505,8 @@ HWND SetParent(HWND child, HWND newParent) {
   std::lock_guard lock(s.mutex);
   Window* w = findLocked(child);
   Window* target = newParent ? findLocked(newParent) : nullptr;
-  if (!w || (newParent && !target) || child == newParent || (newParent && isDescendantLocked(child, newParent))) {
+  if (!w || (newParent && !target) || child == newParent ||
+      (newParent && isDescendantLocked(child, newParent))) {
     SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
@@ -503,11 +529,17 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     if (!siblings || siblings->empty()) return nullptr;
     auto at = std::find(siblings->begin(), siblings->end(), hwnd);
     switch (relation) {
-      case GW_HWNDFIRST: return siblings->front();
-      case GW_HWNDLAST: return siblings->back();
-      case GW_HWNDNEXT: return (at == siblings->end() || at + 1 == siblings->end()) ? nullptr : *(at + 1);
-      case GW_HWNDPREV: return (at == siblings->begin() || at == siblings->end()) ? nullptr : *(at - 1);
-      default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+      case GW_HWNDFIRST:
+        return siblings->front();
+      case GW_HWNDLAST:
+        return siblings->back();
+      case GW_HWNDNEXT:
+        return (at == siblings->end() || at + 1 == siblings->end()) ? nullptr : *(at + 1);
+      case GW_HWNDPREV:
+        return (at == siblings->begin() || at == siblings->end()) ? nullptr : *(at - 1);
+      default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
   });
 }
@@ -515,14 +547,17 @@ HWND GetWindow(HWND hwnd, UINT relation) {
 HWND GetAncestor(HWND hwnd, UINT flags) {
   return withWindow(hwnd, HWND{nullptr}, [&](Window& w) -> HWND {
     switch (flags) {
-      case GA_PARENT: return w.parent;
-      case GA_ROOT: return rootLocked(hwnd);
+      case GA_PARENT:
+        return w.parent;
+      case GA_ROOT:
+        return rootLocked(hwnd);
       case GA_ROOTOWNER: {
         HWND root = rootLocked(hwnd);
         for (Window* r = findLocked(root); r && r->owner; r = findLocked(r->owner)) root = r->owner;
         return root;
       }
-      default: return nullptr;
+      default:
+        return nullptr;
     }
   });
 }

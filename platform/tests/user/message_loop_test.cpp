@@ -134,10 +134,12 @@ TEST_F(MessageLoopTest, ListenersSeeModalLoopsStartIdleAndEndAtEveryDepth) {
   platform::removeWindowListener(listener);
 
   using E = WindowEvent;
-  std::vector<std::pair<E, std::wstring>> expected{
-      {E::ModalStarted, L"Printer Configuration"}, {E::ModalStarted, L"Question"},
-      {E::LoopIdle, L"Question"},                 {E::ModalEnded, L"Question"},
-      {E::LoopIdle, L"Printer Configuration"},    {E::ModalEnded, L"Printer Configuration"}};
+  std::vector<std::pair<E, std::wstring>> expected{{E::ModalStarted, L"Printer Configuration"},
+                                                   {E::ModalStarted, L"Question"},
+                                                   {E::LoopIdle, L"Question"},
+                                                   {E::ModalEnded, L"Question"},
+                                                   {E::LoopIdle, L"Printer Configuration"},
+                                                   {E::ModalEnded, L"Printer Configuration"}};
   EXPECT_EQ(events, expected);
   EXPECT_EQ(run.outcome, ModalOutcome::Ended);
   EXPECT_EQ(run.result, 1);

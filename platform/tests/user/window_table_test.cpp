@@ -402,9 +402,8 @@ TEST_F(WindowTableTest, GeometryMovesAndSizesWithMessages) {
 
 TEST_F(WindowTableTest, TopLevelCreationAndDestructionAreAnnounced) {
   std::vector<std::pair<platform::WindowEvent, std::wstring>> seen;
-  auto id = platform::addWindowListener([&](platform::WindowEvent event, HWND hwnd) {
-    seen.emplace_back(event, platform::windowText(hwnd));
-  });
+  auto id = platform::addWindowListener(
+      [&](platform::WindowEvent event, HWND hwnd) { seen.emplace_back(event, platform::windowText(hwnd)); });
   HWND box = createRecording(L"Question").hwnd;
   createRecording(L"child", WS_CHILD, box, 1);  // children are not announced
   DestroyWindow(box);
