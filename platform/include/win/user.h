@@ -278,6 +278,9 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount);
 // Creation and destruction.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+// Only on the window's own thread. Owned windows go first; then WM_DESTROY
+// reaches the window before its children (which still exist), WM_NCDESTROY
+// the children before the window; its timers and queued posts go with it.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -345,7 +348,11 @@ constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
 // the point is inside it.
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 
-// Messages.
+// Messages. PostMessageW is safe from any thread; to a null or stale handle
+// it posts nothing and fails with ERROR_INVALID_WINDOW_HANDLE. HWND_BROADCAST
+// reaches every top-level window of the process. SendMessageW runs the
+// handler at once on the calling thread, or, for another thread's window,
+// on that thread while the caller waits and serves what is sent to it.
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
@@ -356,7 +363,9 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 UINT RegisterWindowMessageW(LPCWSTR name);
 
-// Timers, on the layer's clock.
+// Timers, on the layer's clock, keyed by window and id (a window is
+// required); the same id replaces the timer. WM_TIMER is made only when
+// nothing else is waiting, once however many periods passed.
 constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
 constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
