@@ -494,3 +494,45 @@ HICON CopyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
                 UINT flags);
+
+// ---- Image lists (common controls) ----
+
+ORVAN_DECLARE_HANDLE(HIMAGELIST);
+
+constexpr UINT ILC_MASK = 0x0001;
+constexpr UINT ILC_COLOR = 0x0000;
+constexpr UINT ILC_COLOR4 = 0x0004;
+constexpr UINT ILC_COLOR8 = 0x0008;
+constexpr UINT ILC_COLOR16 = 0x0010;
+constexpr UINT ILC_COLOR24 = 0x0018;
+constexpr UINT ILC_COLOR32 = 0x0020;
+constexpr UINT ILD_NORMAL = 0x0000;
+constexpr UINT ILD_TRANSPARENT = 0x0001;
+constexpr UINT ILD_MASK = 0x0010;
+constexpr UINT ILD_IMAGE = 0x0020;
+constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
+constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+
+// An image list holds pictures of one size, each with a mask when created
+// with ILC_MASK. Adding a strip wider than the size adds one image per width.
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+// Pixels of `maskColor` become transparent (and black in the stored image).
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColor);
+// index -1 appends the icon.
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+#define ImageList_AddIcon(list, icon) ImageList_ReplaceIcon(list, -1, icon)
+// index -1 removes every image.
+BOOL ImageList_Remove(HIMAGELIST list, int index);
+COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
+COLORREF ImageList_GetBkColor(HIMAGELIST list);
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
+HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
+// A masked list from a bitmap resource cut into images `cx` wide (crMask
+// CLR_NONE: no mask; CLR_DEFAULT: the colour of the top-left pixel).
+HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF crMask, UINT type,
+                                UINT flags);
+#define ImageList_LoadImage ImageList_LoadImageW

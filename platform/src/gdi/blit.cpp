@@ -211,6 +211,16 @@ void drawBitmap(DeviceContext* dest, int x, int y, int w, int h, Bitmap& src, in
   stretchImage(dest, x, y, w, h, std::move(img), srcW, srcH, rop);
 }
 
+void drawMask(DeviceContext* dest, int x, int y, int w, int h, Bitmap& mask, int xSrc, int ySrc, int srcW, int srcH,
+              DWORD rop) {
+  COLORREF text = dest->s.textColor, bk = dest->s.bkColor;
+  dest->s.textColor = RGB(0, 0, 0);
+  dest->s.bkColor = RGB(255, 255, 255);
+  drawBitmap(dest, x, y, w, h, mask, xSrc, ySrc, srcW, srcH, bk, rop);
+  dest->s.textColor = text;
+  dest->s.bkColor = bk;
+}
+
 Bitmap* copyBitmap(Bitmap& source) {
   Bitmap* copy = newBitmap(source.width, source.height, source.bitsPixel);
   source.begin();

@@ -163,6 +163,8 @@ Font* stockFont(int index);
 Bitmap* stockMonoBitmap();
 
 Bitmap* newBitmap(int width, int height, int bitsPixel);
+// An icon or cursor with copies of the given bitmaps.
+HICON newIcon(bool isIcon, DWORD hotX, DWORD hotY, Bitmap& mask, Bitmap* color);
 
 // Device coordinates from logical ones.
 inline POINT device(const DeviceContext* dc, int x, int y) { return {x + dc->s.origin.x, y + dc->s.origin.y}; }
@@ -198,6 +200,10 @@ Pixel brushPixel(const DeviceContext* dc, const Brush* brush, int x, int y);
 // `sourceBk` is the background colour of the DC the bitmap is taken from.
 void drawBitmap(DeviceContext* dest, int x, int y, int w, int h, Bitmap& src, int xSrc, int ySrc, int srcW, int srcH,
                 COLORREF sourceBk, DWORD rop);
+// The same for a monochrome mask, drawn in black and white whatever the DC's
+// text and background colours.
+void drawMask(DeviceContext* dest, int x, int y, int w, int h, Bitmap& mask, int xSrc, int ySrc, int srcW, int srcH,
+              DWORD rop);
 Bitmap* copyBitmap(Bitmap& source);
 
 void fillDeviceRect(DeviceContext* dc, const RECT& deviceRect, const Brush* brush);

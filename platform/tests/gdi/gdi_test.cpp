@@ -811,3 +811,91 @@ TEST(Layer, SurfaceResizeKeepsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A strip of three 4 x 4 pictures on magenta: a red, a green and a blue
+// 2 x 2 square in each picture's top-left corner.
+HBITMAP strip(HDC like) {
+  MemoryBitmap m(like, 12, 4);
+  HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+  RECT all{0, 0, 12, 4};
+  FillRect(m, &all, magenta);
+  DeleteObject(magenta);
+  const COLORREF colors[] = {kRed, RGB(0, 255, 0), kBlue};
+  for (int i = 0; i < 3; ++i) {
+    HBRUSH b = CreateSolidBrush(colors[i]);
+    RECT r{i * 4, 0, i * 4 + 2, 2};
+    FillRect(m, &r, b);
+    DeleteObject(b);
+  }
+  // Hand the bitmap over: a copy outlives the memory DC.
+  HBITMAP copy = CreateCompatibleBitmap(like, 12, 4);
+  HDC c = CreateCompatibleDC(like);
+  HGDIOBJ old = SelectObject(c, copy);
+  BitBlt(c, 0, 0, 12, 4, m, 0, 0, SRCCOPY);
+  SelectObject(c, old);
+  DeleteDC(c);
+  return copy;
+}
+
+TEST(ImageLists, MaskedStripDrawsTransparently) {
+  Surface s(8, 4);
+  s.fill(RGB(0, 0, 100));
+  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR24 | ILC_MASK, 0, 1);
+  HBITMAP pictures = strip(s);
+  EXPECT_EQ(ImageList_AddMasked(list, pictures, RGB(255, 0, 255)), 0);
+  EXPECT_EQ(ImageList_GetImageCount(list), 3);
+  ASSERT_TRUE(ImageList_Draw(list, 1, s, 0, 0, ILD_NORMAL));
+  EXPECT_EQ(GetPixel(s, 1, 1), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(s, 3, 3), RGB(0, 0, 100));  // magenta was masked out
+  ImageList_SetBkColor(list, kWhite);
+  ImageList_Draw(list, 2, s, 4, 0, ILD_NORMAL);
+  EXPECT_EQ(GetPixel(s, 4, 0), kBlue);
+  EXPECT_EQ(GetPixel(s, 7, 3), kWhite);  // a background colour fills the masked part
+  s.fill(RGB(0, 0, 100));
+  ImageList_Draw(list, 2, s, 4, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(s, 7, 3), RGB(0, 0, 100));
+  EXPECT_FALSE(ImageList_Draw(list, 3, s, 0, 0, ILD_NORMAL));
+  EXPECT_TRUE(ImageList_Remove(list, 0));
+  EXPECT_EQ(ImageList_GetImageCount(list), 2);
+  EXPECT_TRUE(ImageList_Remove(list, -1));
+  EXPECT_EQ(ImageList_GetImageCount(list), 0);
+  DeleteObject(pictures);
+  EXPECT_TRUE(ImageList_Destroy(list));
+  EXPECT_FALSE(ImageList_Destroy(list));
+}
+
+TEST(ImageLists, IconsJoinWithTheirMasks) {
+  Surface s(4, 4);
+  s.fill(kBlue);
+  MemoryBitmap mask(s, 4, 4, 1), color(s, 4, 4);
+  RECT left{0, 0, 2, 4};
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  FillRect(mask, &left, white);  // the left half is transparent
+  HBRUSH red = CreateSolidBrush(kRed);
+  RECT right{2, 0, 4, 4};
+  FillRect(color, &right, red);
+  DeleteObject(red);
+  ICONINFO info{TRUE, 0, 0, mask.bitmap(), color.bitmap()};
+  HICON icon = CreateIconIndirect(&info);
+  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 1, 1);
+  EXPECT_EQ(ImageList_AddIcon(list, icon), 0);
+  int cx = 0, cy = 0;
+  EXPECT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+  EXPECT_EQ(cx, 4);
+  ImageList_Draw(list, 0, s, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(s, 0, 0), kBlue);
+  EXPECT_EQ(GetPixel(s, 3, 3), kRed);
+  HICON back = ImageList_GetIcon(list, 0, ILD_NORMAL);
+  ASSERT_NE(back, nullptr);
+  s.fill(kWhite);
+  DrawIcon(s, 0, 0, back);
+  EXPECT_EQ(GetPixel(s, 0, 0), kWhite);
+  EXPECT_EQ(GetPixel(s, 3, 0), kRed);
+  DestroyIcon(back);
+  DestroyIcon(icon);
+  ImageList_Destroy(list);
+}
+
+}  // namespace

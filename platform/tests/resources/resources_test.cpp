@@ -63,6 +63,11 @@ ResourceTable programResources() {
             {2, 0, 0, platform::res::makeIconImage(32, 32, 1, blackWhite, [](int, int) { return 0u; },
                                                    [](int, int y) { return y > 16; })}});
   t.raw(RT_MANIFEST, 2, kEnglishUs, {'<', 'a', '/', '>'});
+  // Two 16 x 16 pictures on magenta, a list's strip.
+  const std::vector<RGBQUAD> stripColours = {{255, 0, 255, 0}, {0, 160, 0, 0}};
+  t.bitmap(112, LANG_NEUTRAL, platform::res::makePackedDib(32, 16, 8, stripColours, [](int x, int y) {
+             return (x % 16) < 8 && y < 8 ? 1u : 0u;
+           }));
   return t;
 }
 
@@ -351,6 +356,22 @@ TEST(Icons, CursorsKeepHotSpotsAndMonochromeImages) {
   std::memcpy(&h, bytes + 4, sizeof h);
   EXPECT_EQ(h.biBitCount, 1);
   EXPECT_EQ(h.biHeight, 64);  // colour and mask
+}
+
+TEST(ImageLists, LoadedFromABitmapResource) {
+  HIMAGELIST list = ImageList_LoadImageW(nullptr, MAKEINTRESOURCEW(112), 16, 1, RGB(255, 0, 255), IMAGE_BITMAP, 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(list), 2);
+  HDC s = platform::createSurfaceDC(16, 16);
+  ImageList_Draw(list, 1, s, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(s, 2, 2), RGB(0, 160, 0));
+  EXPECT_EQ(GetPixel(s, 12, 12), RGB(255, 255, 255));
+  DeleteDC(s);
+  ImageList_Destroy(list);
+  HIMAGELIST byCorner = ImageList_LoadImageW(nullptr, MAKEINTRESOURCEW(112), 16, 1, CLR_DEFAULT, IMAGE_BITMAP, 0);
+  EXPECT_EQ(ImageList_GetImageCount(byCorner), 2);
+  ImageList_Destroy(byCorner);
+  EXPECT_EQ(ImageList_LoadImageW(nullptr, MAKEINTRESOURCEW(113), 16, 1, CLR_NONE, IMAGE_BITMAP, 0), nullptr);
 }
 
 TEST(Icons, StandardCursorsAndIconsAreShared) {
