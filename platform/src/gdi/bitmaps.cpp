@@ -145,7 +145,7 @@ using namespace platform::gdi;
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
   Guard g(lock());
-  if (width < 0 || height < 0 || planes != 1 ||
+  if (!sizeAllowed(width, height) || planes != 1 ||
       (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -159,7 +159,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
-  if (!dc || width < 0 || height < 0) return nullptr;
+  if (!dc || !sizeAllowed(width, height)) return nullptr;
   // As in GDI: a zero size gives a 1 x 1 monochrome bitmap, and a memory DC
   // hands out bitmaps of the depth of the bitmap selected into it.
   if (width == 0 || height == 0) return reinterpret_cast<HBITMAP>(newBitmap(1, 1, 1));

@@ -148,6 +148,11 @@ void combine(DeviceContext* dest, int x, int y, int w, int h, const Image* img, 
   t->end(true);
 }
 
+// Blit sizes (negative ones mirror) within the bounds of a bitmap.
+bool spanAllowed(int w, int h) {
+  return w > -kMaxSide && w < kMaxSide && h > -kMaxSide && h < kMaxSide && sizeAllowed(std::abs(w), std::abs(h));
+}
+
 struct Span {
   int pos, size;
   bool mirrored;
@@ -168,7 +173,7 @@ BOOL blit(const char* name, HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc,
           int srcH, DWORD rop) {
   Guard g(lock());
   DeviceContext* dest = findDC(hdcDest);
-  if (!dest) return FALSE;
+  if (!dest || !spanAllowed(w, h) || !spanAllowed(srcW, srcH)) return FALSE;
   if (!usesSource(rop)) {
     logCall(dest, "%s %d,%d %dx%d rop=%08X", name, x, y, w, h, rop);
     Span dx = normalise(x, w), dy = normalise(y, h);
@@ -255,7 +260,8 @@ BOOL AlphaBlend(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, in
   Guard g(lock());
   DeviceContext* dest = findDC(hdcDest);
   DeviceContext* src = findDC(hdcSrc);
-  if (!dest || !src || blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) {
+  if (!dest || !src || blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0 ||
+      !spanAllowed(width, height) || !spanAllowed(srcWidth, srcHeight)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -306,7 +312,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
-  if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader) || startScan != 0)
+  if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader) || startScan != 0 ||
+      !spanAllowed(static_cast<int>(std::min<DWORD>(width, kMaxSide)), static_cast<int>(std::min<DWORD>(height, kMaxSide))))
     return 0;
   logCall(dc, "SetDIBitsToDevice %d,%d %ux%u", xDest, yDest, width, height);
   auto b = dibBitmap(info, bits);
@@ -322,7 +329,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
-  if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader)) return 0;
+  if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader) ||
+      !spanAllowed(destWidth, destHeight) || !spanAllowed(srcWidth, srcHeight))
+    return 0;
   logCall(dc, "StretchDIBits %d,%d %dx%d src=%dx%d@%d,%d rop=%08X", xDest, yDest, destWidth, destHeight, srcWidth,
           srcHeight, xSrc, ySrc, rop);
   auto b = dibBitmap(info, bits);

@@ -8,8 +8,8 @@ namespace platform::gdi {
 bool dibSupported(const BITMAPINFOHEADER& h) {
   int bpp = h.biBitCount;
   return h.biSize >= sizeof(BITMAPINFOHEADER) && h.biPlanes == 1 && h.biCompression == BI_RGB && h.biWidth > 0 &&
-         h.biHeight != 0 && h.biHeight != std::numeric_limits<LONG>::min() && h.biWidth <= 0x8000 &&
-         (h.biHeight < 0 ? -h.biHeight : h.biHeight) <= 0x8000 &&
+         h.biHeight != 0 && h.biHeight != std::numeric_limits<LONG>::min() &&
+         sizeAllowed(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight) &&
          (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
 }
 

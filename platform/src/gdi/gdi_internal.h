@@ -162,6 +162,10 @@ Brush* stockBrush(int index);
 Font* stockFont(int index);
 Bitmap* stockMonoBitmap();
 
+// Bitmaps and surfaces stay within these bounds; larger requests fail.
+constexpr int kMaxSide = 0x8000;
+constexpr long long kMaxPixels = 1LL << 26;
+bool sizeAllowed(int width, int height);
 Bitmap* newBitmap(int width, int height, int bitsPixel);
 // An icon or cursor with copies of the given bitmaps.
 HICON newIcon(bool isIcon, DWORD hotX, DWORD hotY, Bitmap& mask, Bitmap* color);

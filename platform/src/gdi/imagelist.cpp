@@ -23,8 +23,8 @@ struct ImageList {
 };
 
 std::unordered_set<const void*>& lists() {
-  static std::unordered_set<const void*> set;
-  return set;
+  static auto* set = new std::unordered_set<const void*>;  // see lock()
+  return *set;
 }
 
 ImageList* findList(HIMAGELIST h) {
@@ -70,7 +70,7 @@ using namespace platform::gdi;
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) {
   Guard g(lock());
-  if (cx <= 0 || cy <= 0) return nullptr;
+  if (cx <= 0 || cy <= 0 || !sizeAllowed(cx, cy)) return nullptr;
   auto* list = new ImageList{cx, cy, (flags & ILC_MASK) != 0, CLR_NONE, {}};
   lists().insert(list);
   return reinterpret_cast<HIMAGELIST>(list);

@@ -10,17 +10,24 @@
 
 namespace platform::gdi {
 
+// Never destroyed: static objects of other modules may release GDI objects
+// while the process exits.
 std::recursive_mutex& lock() {
-  static std::recursive_mutex m;
-  return m;
+  static auto* m = new std::recursive_mutex;
+  return *m;
 }
 
 namespace {
 std::unordered_set<const void*>& live() {
-  static std::unordered_set<const void*> set;
-  return set;
+  static auto* set = new std::unordered_set<const void*>;
+  return *set;
 }
 }  // namespace
+
+bool sizeAllowed(int width, int height) {
+  return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
+         static_cast<long long>(width) * height <= kMaxPixels;
+}
 
 void track(Object* object) { live().insert(object); }
 void untrack(Object* object) { live().erase(object); }
@@ -537,7 +544,7 @@ Bitmap* newSurface(int width, int height) {
 
 HDC createSurfaceDC(int width, int height) {
   Guard g(lock());
-  if (width < 0 || height < 0) return nullptr;
+  if (!sizeAllowed(width, height)) return nullptr;
   DeviceContext* dc = newDC(false);
   dc->owned.reset(newSurface(width, height));
   dc->s.bitmap = dc->owned.get();
@@ -548,7 +555,7 @@ HDC createSurfaceDC(int width, int height) {
 BOOL resizeSurfaceDC(HDC hdc, int width, int height) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
-  if (!dc || dc->memory || width < 0 || height < 0) return FALSE;
+  if (!dc || dc->memory || !sizeAllowed(width, height)) return FALSE;
   std::unique_ptr<Bitmap> fresh(newSurface(width, height));
   cairo_t* cr = cairo_create(fresh->surface);
   cairo_set_source_surface(cr, dc->owned->surface, 0, 0);

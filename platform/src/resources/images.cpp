@@ -272,6 +272,10 @@ HBITMAP adjust(HBITMAP bitmap, int cx, int cy, bool monochrome) {
   Guard g(lock());
   Bitmap* src = findBitmap(bitmap);
   int w = cx > 0 ? cx : src->width, h = cy > 0 ? cy : src->height;
+  if (!sizeAllowed(w, h)) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
   if (w == src->width && h == src->height && (!monochrome || src->mono())) return bitmap;
   Bitmap* out = newBitmap(w, h, monochrome ? 1 : src->bitsPixel);
   cairo_t* cr = cairo_create(out->surface);

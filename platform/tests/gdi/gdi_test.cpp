@@ -899,3 +899,23 @@ TEST(ImageLists, IconsJoinWithTheirMasks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Limits, OversizedRequestsFailInsteadOfExhaustingMemory) {
+  Surface s(4, 4);
+  EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32, nullptr), nullptr);
+  EXPECT_EQ(CreateCompatibleBitmap(s, 40000, 10), nullptr);
+  EXPECT_EQ(platform::createSurfaceDC(-1, 10), nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 30000, -30000, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(bits, nullptr);
+  Surface src(2, 2);
+  EXPECT_FALSE(StretchBlt(s, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, src, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_FALSE(StretchBlt(s, 0, 0, 2, 2, src, 0, 0, -0x7FFFFFFF - 1, 2, SRCCOPY));
+  EXPECT_EQ(GetPixel(s, 0, 0), kWhite);
+}
+
+}  // namespace
