@@ -28,6 +28,11 @@ namespace {
 // bottom-up DIB), and the bitmap row it shows as.
 int bitmapRow(const BITMAPINFOHEADER& h, int line, int height) { return h.biHeight > 0 ? height - 1 - line : line; }
 
+// Where pixel x of a row of 1, 4 or 8 bits lies: its byte and the shift of
+// its bits (the leftmost pixel in the high bits).
+size_t packedByte(int bits, int x) { return static_cast<size_t>(x / (8 / bits)); }
+int packedShift(int bits, int x) { return 8 - bits * (x % (8 / bits) + 1); }
+
 Pixel fromQuad(const RGBQUAD& q) { return (q.rgbRed << 16) | (q.rgbGreen << 8) | q.rgbBlue; }
 
 int nearestIndex(const RGBQUAD* colors, int count, Pixel p) {
@@ -63,9 +68,7 @@ void dibToPixels(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const BYTE* b
         case 1:
         case 4:
         case 8: {
-          int perByte = 8 / h.biBitCount;
-          int shift = 8 - h.biBitCount * (x % perByte + 1);
-          int index = (src[x / perByte] >> shift) & ((1 << h.biBitCount) - 1);
+          int index = (src[packedByte(h.biBitCount, x)] >> packedShift(h.biBitCount, x)) & ((1 << h.biBitCount) - 1);
           out[x] = index < colorCount ? fromQuad(colors[index]) : kBlack;
           break;
         }
@@ -100,9 +103,8 @@ void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* color
         case 1:
         case 4:
         case 8: {
-          int perByte = 8 / h.biBitCount;
-          int shift = 8 - h.biBitCount * (x % perByte + 1);
-          dst[x / perByte] |= static_cast<BYTE>(nearestIndex(colors, colorCount, p) << shift);
+          dst[packedByte(h.biBitCount, x)] |=
+              static_cast<BYTE>(nearestIndex(colors, colorCount, p) << packedShift(h.biBitCount, x));
           break;
         }
         case 16: {

@@ -362,55 +362,29 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out) {
   }
 }
 
-#define DC_ATTRIBUTE(Setter, Getter, Type, field, failure)  \
-  Type Setter(HDC hdc, Type value) {                        \
-    Guard g(lock());                                        \
-    DeviceContext* dc = findDC(hdc);                        \
-    if (!dc) return failure;                                \
-    Type old = dc->s.field;                                 \
-    dc->s.field = value;                                    \
-    return old;                                             \
-  }                                                         \
-  Type Getter(HDC hdc) {                                    \
-    Guard g(lock());                                        \
-    DeviceContext* dc = findDC(hdc);                        \
-    return dc ? dc->s.field : failure;                      \
+// A DC attribute's setter and getter; the setter refuses values that fail
+// `valid` and returns the old value.
+#define DC_ATTRIBUTE(Setter, Getter, Type, field, failure, valid) \
+  Type Setter(HDC hdc, Type value) {                              \
+    Guard g(lock());                                              \
+    DeviceContext* dc = findDC(hdc);                              \
+    if (!dc || !(valid)) return failure;                          \
+    Type old = dc->s.field;                                       \
+    dc->s.field = value;                                          \
+    return old;                                                   \
+  }                                                               \
+  Type Getter(HDC hdc) {                                          \
+    Guard g(lock());                                              \
+    DeviceContext* dc = findDC(hdc);                              \
+    return dc ? dc->s.field : failure;                            \
   }
 
-DC_ATTRIBUTE(SetTextColor, GetTextColor, COLORREF, textColor, CLR_INVALID)
-DC_ATTRIBUTE(SetBkColor, GetBkColor, COLORREF, bkColor, CLR_INVALID)
-DC_ATTRIBUTE(SetTextAlign, GetTextAlign, UINT, textAlign, 0xFFFFFFFF)
+DC_ATTRIBUTE(SetTextColor, GetTextColor, COLORREF, textColor, CLR_INVALID, true)
+DC_ATTRIBUTE(SetBkColor, GetBkColor, COLORREF, bkColor, CLR_INVALID, true)
+DC_ATTRIBUTE(SetTextAlign, GetTextAlign, UINT, textAlign, 0xFFFFFFFF, true)
+DC_ATTRIBUTE(SetBkMode, GetBkMode, int, bkMode, 0, value == TRANSPARENT || value == OPAQUE)
+DC_ATTRIBUTE(SetStretchBltMode, GetStretchBltMode, int, stretchMode, 0, value >= BLACKONWHITE && value <= HALFTONE)
 #undef DC_ATTRIBUTE
-
-int SetBkMode(HDC hdc, int mode) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  int old = dc->s.bkMode;
-  dc->s.bkMode = mode;
-  return old;
-}
-
-int GetBkMode(HDC hdc) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  return dc ? dc->s.bkMode : 0;
-}
-
-int SetStretchBltMode(HDC hdc, int mode) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
-  int old = dc->s.stretchMode;
-  dc->s.stretchMode = mode;
-  return old;
-}
-
-int GetStretchBltMode(HDC hdc) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  return dc ? dc->s.stretchMode : 0;
-}
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
   Guard g(lock());
