@@ -63,6 +63,9 @@ Bitmap* newBitmap(int width, int height, int bitsPixel) {
 std::vector<RECT> clipRects(const DeviceContext* dc) {
   const Bitmap* t = dc->target();
   RECT bounds{0, 0, t->width, t->height};
+  if (dc->visible)
+    bounds = RECT{std::max(bounds.left, dc->visible->left), std::max(bounds.top, dc->visible->top),
+                  std::min(bounds.right, dc->visible->right), std::min(bounds.bottom, dc->visible->bottom)};
   std::vector<RECT> out;
   auto add = [&](const RECT& r) {
     RECT c{std::max(r.left, bounds.left), std::max(r.top, bounds.top), std::min(r.right, bounds.right),

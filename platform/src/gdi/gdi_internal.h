@@ -130,8 +130,12 @@ struct DcState {
 struct DeviceContext : Object {
   DeviceContext() : Object(Kind::DC) {}
   ~DeviceContext() override;
-  bool memory = true;              // a memory DC; otherwise a window surface DC
-  std::unique_ptr<Bitmap> owned;   // the surface of a window surface DC
+  bool memory = true;                // a memory DC; otherwise a window surface DC
+  std::shared_ptr<Bitmap> surface;   // the surface of a window surface DC, shared with its sub-DCs
+  // Where a sub-DC lies on its surface: its (0, 0) and the part it may draw
+  // on, in surface pixels. Clip regions cannot reach past `visible`.
+  POINT dcOrigin{0, 0};
+  std::optional<RECT> visible;
   DcState s{};
   std::vector<DcState> saved;
   bool logging = false;
@@ -170,11 +174,16 @@ Bitmap* newBitmap(int width, int height, int bitsPixel);
 // An icon or cursor with copies of the given bitmaps.
 HICON newIcon(bool isIcon, DWORD hotX, DWORD hotY, Bitmap& mask, Bitmap* color);
 
-// Device coordinates from logical ones.
-inline POINT device(const DeviceContext* dc, int x, int y) { return {x + dc->s.origin.x, y + dc->s.origin.y}; }
+// Surface pixels from logical coordinates (viewport origin and DC origin
+// added), and back.
+inline POINT device(const DeviceContext* dc, int x, int y) {
+  return {x + dc->s.origin.x + dc->dcOrigin.x, y + dc->s.origin.y + dc->dcOrigin.y};
+}
 RECT deviceRect(const DeviceContext* dc, const RECT& r);
+RECT logicalRect(const DeviceContext* dc, const RECT& r);
 
-// The clip in device pixels, bounded by the surface; empty when all is clipped.
+// The clip in surface pixels, bounded by the surface and the DC's visible
+// part; empty when all is clipped.
 std::vector<RECT> clipRects(const DeviceContext* dc);
 bool inClip(const std::vector<RECT>& clip, int x, int y);
 

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -54,7 +55,13 @@ void release(Object* o) {
 }
 
 RECT deviceRect(const DeviceContext* dc, const RECT& r) {
-  return {r.left + dc->s.origin.x, r.top + dc->s.origin.y, r.right + dc->s.origin.x, r.bottom + dc->s.origin.y};
+  POINT o = device(dc, 0, 0);
+  return {r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
+}
+
+RECT logicalRect(const DeviceContext* dc, const RECT& r) {
+  POINT o = device(dc, 0, 0);
+  return {r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
 }
 
 // ---- Stock objects ----
@@ -520,8 +527,8 @@ HDC createSurfaceDC(int width, int height) {
   Guard g(lock());
   if (!sizeAllowed(width, height)) return nullptr;
   DeviceContext* dc = newDC(false);
-  dc->owned.reset(newSurface(width, height));
-  dc->s.bitmap = dc->owned.get();
+  dc->surface.reset(newSurface(width, height));
+  dc->s.bitmap = dc->surface.get();
   hold(dc->s.bitmap);
   return reinterpret_cast<HDC>(dc);
 }
@@ -529,21 +536,41 @@ HDC createSurfaceDC(int width, int height) {
 BOOL resizeSurfaceDC(HDC hdc, int width, int height) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
-  if (!dc || dc->memory || !sizeAllowed(width, height)) return FALSE;
-  std::unique_ptr<Bitmap> fresh(newSurface(width, height));
+  if (!dc || dc->memory || dc->visible || !sizeAllowed(width, height)) return FALSE;
+  std::shared_ptr<Bitmap> fresh(newSurface(width, height));
   cairo_t* cr = cairo_create(fresh->surface);
-  cairo_set_source_surface(cr, dc->owned->surface, 0, 0);
+  cairo_set_source_surface(cr, dc->surface->surface, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
   // Every saved state refers to the one surface; point them all at the new one.
-  Bitmap* old = dc->owned.get();
+  // Sub-DCs made before keep drawing on the old surface until they are deleted.
+  Bitmap* old = dc->surface.get();
   for (auto& st : dc->saved)
     if (st.bitmap == old) st.bitmap = fresh.get();
   dc->s.bitmap = fresh.get();
-  fresh->holders = old->holders;
-  old->holders = 0;
-  dc->owned = std::move(fresh);
+  fresh->holders = static_cast<int>(dc->saved.size()) + 1;
+  old->holders -= fresh->holders;
+  dc->surface = std::move(fresh);
   return TRUE;
+}
+
+HDC createSubDC(HDC surfaceDC, const RECT& area) {
+  Guard g(lock());
+  DeviceContext* parent = findDC(surfaceDC);
+  if (!parent || parent->memory) return nullptr;
+  DeviceContext* dc = newDC(false);
+  dc->surface = parent->surface;
+  dc->s.bitmap = dc->surface.get();
+  hold(dc->s.bitmap);
+  dc->dcOrigin = {parent->dcOrigin.x + area.left, parent->dcOrigin.y + area.top};
+  RECT r = {dc->dcOrigin.x, dc->dcOrigin.y, dc->dcOrigin.x + (area.right - area.left),
+            dc->dcOrigin.y + (area.bottom - area.top)};
+  // A sub-DC of a sub-DC stays inside its parent's part.
+  if (parent->visible)
+    r = RECT{std::max(r.left, parent->visible->left), std::max(r.top, parent->visible->top),
+             std::min(r.right, parent->visible->right), std::min(r.bottom, parent->visible->bottom)};
+  dc->visible = r;
+  return reinterpret_cast<HDC>(dc);
 }
 
 SIZE surfaceSize(HDC hdc) {

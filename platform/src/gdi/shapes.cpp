@@ -380,8 +380,7 @@ BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
   logCall(dc, "DrawEdge %d,%d,%d,%d edge=%X flags=%X", rect->left, rect->top, rect->right, rect->bottom, edge, flags);
   RECT inside = drawEdge(dc, deviceRect(dc, *rect), edge, flags);
   if (flags & BF_ADJUST)
-    *rect = RECT{inside.left - dc->s.origin.x, inside.top - dc->s.origin.y, inside.right - dc->s.origin.x,
-                 inside.bottom - dc->s.origin.y};
+    *rect = logicalRect(dc, inside);
   return TRUE;
 }
 
@@ -481,8 +480,12 @@ int SelectClipRgn(HDC hdc, HRGN rgn) {
   }
   Region* r = find<Region>(rgn, Kind::Region);
   if (!r) return ERROR;
-  dc->s.clip = r->rects;  // a copy, in device coordinates
-  return regionKind(r->rects);
+  // A copy; region coordinates are device units from the DC's own origin.
+  dc->s.clip.emplace();
+  for (const RECT& x : r->rects)
+    dc->s.clip->push_back(RECT{x.left + dc->dcOrigin.x, x.top + dc->dcOrigin.y, x.right + dc->dcOrigin.x,
+                               x.bottom + dc->dcOrigin.y});
+  return regionKind(clipRects(dc));
 }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
@@ -501,9 +504,7 @@ int GetClipBox(HDC hdc, LPRECT rect) {
   auto clip = clipRects(dc);
   *rect = RECT{0, 0, 0, 0};
   if (!clip.empty()) {
-    RECT box = boundingBox(clip);
-    *rect = RECT{box.left - dc->s.origin.x, box.top - dc->s.origin.y, box.right - dc->s.origin.x,
-                 box.bottom - dc->s.origin.y};
+    *rect = logicalRect(dc, boundingBox(clip));
   }
   return regionKind(clip);
 }

@@ -919,3 +919,51 @@ TEST(Limits, OversizedRequestsFailInsteadOfExhaustingMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SubDC, DrawsOnlyInsideItsAreaFromItsOwnOrigin) {
+  auto s = std::make_unique<Surface>(20, 20);
+  HDC child = platform::createSubDC(*s, RECT{5, 5, 15, 12});
+  ASSERT_NE(child, nullptr);
+  RECT all{-50, -50, 50, 50};
+  HBRUSH red = CreateSolidBrush(kRed);
+  FillRect(child, &all, red);
+  EXPECT_EQ(s->inked(RECT{0, 0, 20, 20}, kWhite), 10 * 7);
+  EXPECT_EQ(GetPixel(*s, 5, 5), kRed);
+  EXPECT_EQ(GetPixel(*s, 15, 12), kWhite);
+  SetPixel(child, 0, 0, kBlue);
+  EXPECT_EQ(GetPixel(*s, 5, 5), kBlue);
+  EXPECT_EQ(GetPixel(child, 0, 0), kBlue);
+  EXPECT_EQ(GetPixel(child, 10, 0), CLR_INVALID);  // outside its area
+
+  // A clip region is in the child's own coordinates and cannot widen it.
+  HRGN rgn = CreateRectRgn(0, 0, 100, 2);
+  EXPECT_EQ(SelectClipRgn(child, rgn), SIMPLEREGION);
+  RECT box;
+  GetClipBox(child, &box);
+  EXPECT_EQ(box.right, 10);
+  EXPECT_EQ(box.bottom, 2);
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  FillRect(child, &all, blue);
+  EXPECT_EQ(GetPixel(*s, 14, 6), kBlue);
+  EXPECT_EQ(GetPixel(*s, 14, 7), kRed);
+  EXPECT_EQ(GetPixel(*s, 15, 6), kWhite);
+
+  HDC grandchild = platform::createSubDC(child, RECT{8, 5, 30, 30});
+  s->fill(kWhite);
+  FillRect(grandchild, &all, red);
+  EXPECT_EQ(s->inked(RECT{0, 0, 20, 20}, kWhite), 2 * 2);  // (13..14, 10..11)
+  EXPECT_EQ(GetPixel(*s, 13, 10), kRed);
+
+  s.reset();  // the surface outlives its first DC
+  SetPixel(child, 1, 1, kRed);
+  EXPECT_EQ(GetPixel(child, 1, 1), kRed);
+  DeleteDC(grandchild);
+  DeleteDC(child);
+  DeleteObject(rgn);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
+}  // namespace
