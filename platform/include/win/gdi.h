@@ -18,6 +18,7 @@ constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+constexpr UINT GDI_ERROR = 0xFFFFFFFF;
 
 // ---- Object records ----
 
@@ -140,6 +141,19 @@ struct ICONINFO {
   HBITMAP hbmColor;
 };
 
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+
+struct LOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+};
+
 struct BLENDFUNCTION {
   BYTE BlendOp;
   BYTE BlendFlags;
@@ -196,6 +210,7 @@ constexpr DWORD OBJ_DC = 3;
 constexpr DWORD OBJ_FONT = 6;
 constexpr DWORD OBJ_BITMAP = 7;
 constexpr DWORD OBJ_REGION = 8;
+constexpr DWORD OBJ_PAL = 5;
 constexpr DWORD OBJ_MEMDC = 10;
 
 // Fonts
@@ -469,6 +484,9 @@ int OffsetRgn(HRGN rgn, int dx, int dy);
 int SelectClipRgn(HDC hdc, HRGN rgn);
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int GetClipBox(HDC hdc, LPRECT rect);
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);
+// Frames each rectangle of the region with a border `width` x `height` thick.
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height);
 
 // ---- Text ----
 
@@ -483,6 +501,15 @@ int GetTextFaceW(HDC hdc, int count, LPWSTR face);
 #define DrawText DrawTextW
 #define GetTextExtentPoint32 GetTextExtentPoint32W
 #define GetTextMetrics GetTextMetricsW
+
+// ---- Palettes ----
+// Surfaces are true colour: a palette keeps its entries for GetObject and
+// GetPaletteEntries, and selecting or realising it changes no pixel.
+
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
+UINT RealizePalette(HDC hdc);
 
 // ---- Icons and cursors ----
 

@@ -33,7 +33,7 @@ constexpr Pixel kWhite = 0xFFFFFF;
 std::recursive_mutex& lock();
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-enum class Kind { Pen, Brush, Font, Bitmap, Region, Icon, DC };
+enum class Kind { Pen, Brush, Font, Bitmap, Region, Palette, Icon, DC };
 
 struct DeviceContext;
 
@@ -104,6 +104,11 @@ struct Bitmap : Object {
 struct Region : Object {
   Region() : Object(Kind::Region) {}
   std::vector<RECT> rects;  // the union of these; empty means an empty region
+};
+
+struct Palette : Object {
+  Palette() : Object(Kind::Palette) {}
+  std::vector<PALETTEENTRY> entries;
 };
 
 struct Icon : Object {

@@ -251,6 +251,7 @@ DWORD GetObjectType(HGDIOBJ h) {
     case Kind::Font: return OBJ_FONT;
     case Kind::Bitmap: return OBJ_BITMAP;
     case Kind::Region: return OBJ_REGION;
+    case Kind::Palette: return OBJ_PAL;
     case Kind::DC: return static_cast<DeviceContext*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
     case Kind::Icon: return 0;
   }
@@ -326,6 +327,17 @@ HGDIOBJ GetStockObject(int index) {
   if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return stockBrush(index);
   if (index >= WHITE_PEN && index <= NULL_PEN) return stockPen(index);
   if (index >= OEM_FIXED_FONT && index <= DEFAULT_GUI_FONT && index != DEFAULT_PALETTE) return stockFont(index);
+  if (index == DEFAULT_PALETTE) {
+    static Palette* palette = [] {
+      auto* p = makeStock(new Palette);
+      for (int i = 0; i < 20; ++i) {  // black to white: the 20 reserved colours stand for the rest
+        auto v = static_cast<BYTE>(i * 255 / 19);
+        p->entries.push_back({v, v, v, 0});
+      }
+      return p;
+    }();
+    return palette;
+  }
   if (index == DC_BRUSH) return stockBrush(WHITE_BRUSH);
   if (index == DC_PEN) return stockPen(BLACK_PEN);
   return nullptr;
@@ -353,6 +365,7 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out) {
       return give(LOGBRUSH{b->style, b->color, 0});
     }
     case Kind::Font: return give(static_cast<Font*>(o)->log);
+    case Kind::Palette: return give(static_cast<WORD>(static_cast<Palette*>(o)->entries.size()));
     case Kind::Bitmap: {
       auto* b = static_cast<Bitmap*>(o);
       LONG bytes = ((b->width * b->bitsPixel + 15) / 16) * 2;  // BITMAP rows are word aligned
@@ -456,6 +469,40 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   if (brush->lbStyle == BS_NULL) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   if (brush->lbStyle == BS_PATTERN) return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
   return nullptr;
+}
+
+// ---- Palettes ----
+
+HPALETTE CreatePalette(const LOGPALETTE* palette) {
+  Guard g(lock());
+  if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0) return nullptr;
+  auto* p = new Palette;
+  p->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+  track(p);
+  return p;
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+  Guard g(lock());
+  Palette* p = find<Palette>(palette, Kind::Palette);
+  if (!p) return 0;
+  UINT size = static_cast<UINT>(p->entries.size());
+  if (!entries) return size;
+  if (start >= size) return 0;
+  UINT n = std::min(count, size - start);
+  std::copy_n(p->entries.begin() + start, n, entries);
+  return n;
+}
+
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
+  Guard g(lock());
+  if (!findDC(hdc) || !find<Palette>(palette, Kind::Palette)) return nullptr;
+  return GetStockObject(DEFAULT_PALETTE);
+}
+
+UINT RealizePalette(HDC hdc) {
+  Guard g(lock());
+  return findDC(hdc) ? 0 : GDI_ERROR;
 }
 
 // ---- System colours: the classic grey scheme, fixed ----

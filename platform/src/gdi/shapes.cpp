@@ -120,6 +120,16 @@ const Brush* brushOrSysColor(HBRUSH h) {
   return find<Brush>(h, Kind::Brush);
 }
 
+// A border of the given thickness just inside a rectangle.
+void frameDeviceRect(DeviceContext* dc, const RECT& d, const Brush* b, int width, int height) {
+  if (d.right <= d.left || d.bottom <= d.top) return;
+  LONG w = std::min<LONG>(width, d.right - d.left), h = std::min<LONG>(height, d.bottom - d.top);
+  fillDeviceRect(dc, RECT{d.left, d.top, d.right, d.top + h}, b);
+  fillDeviceRect(dc, RECT{d.left, d.bottom - h, d.right, d.bottom}, b);
+  fillDeviceRect(dc, RECT{d.left, d.top + h, d.left + w, d.bottom - h}, b);
+  fillDeviceRect(dc, RECT{d.right - w, d.top + h, d.right, d.bottom - h}, b);
+}
+
 void fillEdgeRect(DeviceContext* dc, LONG l, LONG t, LONG r, LONG b, int sysColor) {
   fillDeviceRect(dc, RECT{l, t, r, b}, GetSysColor(sysColor));
 }
@@ -333,12 +343,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   const Brush* b = brushOrSysColor(brush);
   if (!dc || !rect || !b) return 0;
   logCall(dc, "FrameRect %d,%d,%d,%d", rect->left, rect->top, rect->right, rect->bottom);
-  RECT r = deviceRect(dc, *rect);
-  if (r.right <= r.left || r.bottom <= r.top) return 1;
-  fillDeviceRect(dc, RECT{r.left, r.top, r.right, r.top + 1}, b);
-  fillDeviceRect(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, b);
-  fillDeviceRect(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, b);
-  fillDeviceRect(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, b);
+  frameDeviceRect(dc, deviceRect(dc, *rect), b, 1, 1);
   return 1;
 }
 
@@ -495,6 +500,28 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   RECT r = deviceRect(dc, ordered(left, top, right, bottom));
   dc->s.clip = intersectAll(clipRects(dc), {r});
   return regionKind(*dc->s.clip);
+}
+
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
+  Guard g(lock());
+  DeviceContext* dc = findDC(hdc);
+  Region* r = find<Region>(rgn, Kind::Region);
+  const Brush* b = brushOrSysColor(brush);
+  if (!dc || !r || !b) return FALSE;
+  logCall(dc, "FillRgn %zu rects", r->rects.size());
+  for (const RECT& x : r->rects) fillDeviceRect(dc, deviceRect(dc, x), b);
+  return TRUE;
+}
+
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
+  Guard g(lock());
+  DeviceContext* dc = findDC(hdc);
+  Region* r = find<Region>(rgn, Kind::Region);
+  const Brush* b = brushOrSysColor(brush);
+  if (!dc || !r || !b || width < 1 || height < 1) return FALSE;
+  logCall(dc, "FrameRgn %zu rects %dx%d", r->rects.size(), width, height);
+  for (const RECT& x : r->rects) frameDeviceRect(dc, deviceRect(dc, x), b, width, height);
+  return TRUE;
 }
 
 int GetClipBox(HDC hdc, LPRECT rect) {

@@ -967,3 +967,49 @@ TEST(SubDC, DrawsOnlyInsideItsAreaFromItsOwnOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Regions, FillAndFrameARegion) {
+  Surface s(20, 20);
+  HRGN rgn = CreateRectRgn(2, 2, 12, 8);
+  HBRUSH red = CreateSolidBrush(kRed);
+  ASSERT_TRUE(FrameRgn(s, rgn, red, 1, 1));
+  EXPECT_EQ(s.inked(RECT{0, 0, 20, 20}, kWhite), 2 * 10 + 2 * 4);
+  EXPECT_EQ(GetPixel(s, 11, 7), kRed);
+  EXPECT_EQ(GetPixel(s, 5, 5), kWhite);
+  ASSERT_TRUE(FrameRgn(s, rgn, red, 3, 2));
+  EXPECT_EQ(GetPixel(s, 4, 3), kRed);
+  EXPECT_EQ(GetPixel(s, 5, 4), kWhite);
+  EXPECT_EQ(OffsetRgn(rgn, 5, 10), SIMPLEREGION);
+  ASSERT_TRUE(FillRgn(s, rgn, red));
+  EXPECT_EQ(GetPixel(s, 7, 12), kRed);
+  EXPECT_EQ(GetPixel(s, 16, 17), kRed);
+  EXPECT_EQ(GetPixel(s, 17, 17), kWhite);
+  DeleteObject(red);
+  DeleteObject(rgn);
+}
+
+TEST(Palettes, KeepTheirEntries) {
+  struct {
+    LOGPALETTE head;
+    PALETTEENTRY more[2];
+  } log{{0x300, 3, {{255, 0, 0, 0}}}, {{0, 255, 0, 0}, {0, 0, 255, 0}}};
+  HPALETTE palette = CreatePalette(&log.head);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(GetObjectType(palette), OBJ_PAL);
+  WORD count = 0;
+  EXPECT_EQ(GetObject(palette, sizeof count, &count), 2);
+  EXPECT_EQ(count, 3);
+  PALETTEENTRY entries[3];
+  EXPECT_EQ(GetPaletteEntries(palette, 1, 5, entries), 2u);
+  EXPECT_EQ(entries[1].peBlue, 255);
+  Surface s(2, 2);
+  EXPECT_NE(SelectPalette(s, palette, FALSE), nullptr);
+  EXPECT_EQ(RealizePalette(s), 0u);
+  EXPECT_TRUE(DeleteObject(palette));
+  LOGPALETTE wrongVersion{0x200, 1, {{0, 0, 0, 0}}};
+  EXPECT_EQ(CreatePalette(&wrongVersion), nullptr);
+}
+
+}  // namespace
