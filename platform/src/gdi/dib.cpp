@@ -169,6 +169,7 @@ Bitmap* bitmapFromPackedDib(const BYTE* data, size_t size) {
   if (colorCount) std::memcpy(colors.data(), data + colorsOffset, colorCount * sizeof(RGBQUAD));
   Bitmap* b = newBitmap(h.biWidth, height, h.biBitCount);
   dibToPixels(h, colors.data(), data + bitsOffset, 0, height, *b);
+  b->end(true);  // a 1-bit picture becomes a black and white bitmap whatever its two colours
   return b;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -63,6 +64,8 @@ ResourceTable programResources() {
             {2, 0, 0, platform::res::makeIconImage(32, 32, 1, blackWhite, [](int, int) { return 0u; },
                                                    [](int, int y) { return y > 16; })}});
   t.raw(RT_MANIFEST, 2, kEnglishUs, {'<', 'a', '/', '>'});
+  const std::vector<RGBQUAD> blueYellow = {{255, 0, 0, 0}, {0, 255, 255, 0}};
+  t.bitmap(361, LANG_NEUTRAL, platform::res::makePackedDib(2, 1, 1, blueYellow, [](int x, int) { return DWORD(x); }));
   // Two 16 x 16 pictures on magenta, a list's strip.
   const std::vector<RGBQUAD> stripColours = {{255, 0, 255, 0}, {0, 160, 0, 0}};
   t.bitmap(112, LANG_NEUTRAL, platform::res::makePackedDib(32, 16, 8, stripColours, [](int x, int y) {
@@ -77,6 +80,13 @@ TEST(Modules, TheProgramIsTheNullInstance) {
   static int inProgram;
   EXPECT_EQ(platform::res::moduleOf(&inProgram), platform::res::programModule());
   EXPECT_NE(platform::res::moduleOf(reinterpret_cast<const void*>(&LoadStringW)), platform::res::programModule());
+  void* self = dlopen(nullptr, RTLD_NOW);
+  EXPECT_EQ(platform::res::moduleOfHandle(self), platform::res::programModule());
+  dlclose(self);
+  void* cairo = dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(cairo, nullptr);  // loaded with the layer
+  EXPECT_EQ(platform::res::moduleOfHandle(cairo), platform::res::moduleOf(dlsym(cairo, "cairo_create")));
+  dlclose(cairo);
   wchar_t buffer[8];
   EXPECT_EQ(LoadStringW(platform::res::programModule(), 1100, buffer, 8), 3);
   EXPECT_STREQ(buffer, L"DUT");
@@ -245,6 +255,13 @@ TEST(Bitmaps, LoadedWithSizeDepthAndPixels) {
   EXPECT_EQ(platform::bitmapPixel(stretched, 7, 5), RGB(0, 128, 0));
   DeleteObject(stretched);
   EXPECT_EQ(LoadBitmapW(nullptr, MAKEINTRESOURCEW(351)), nullptr);
+  // A two-colour picture loads black and white, as a monochrome bitmap.
+  HBITMAP mono = LoadBitmapW(nullptr, MAKEINTRESOURCEW(361));
+  GetObject(mono, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  EXPECT_EQ(platform::bitmapPixel(mono, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(platform::bitmapPixel(mono, 1, 0), RGB(255, 255, 255));
+  DeleteObject(mono);
 }
 
 class BmpFile : public ::testing::Test {
