@@ -129,9 +129,18 @@ void combine(DeviceContext* dest, int x, int y, int w, int h, const Image* img, 
   if (pattern && (!brush || brush->style == BS_NULL)) return;
   Bitmap* t = dest->target();
   auto clip = clipRects(dest);
+  // Only the part of the rectangle that the clip can reach.
+  int i0 = w, i1 = 0, j0 = h, j1 = 0;
+  for (const RECT& c : clip) {
+    i0 = std::min(i0, static_cast<int>(c.left) - x);
+    i1 = std::max(i1, static_cast<int>(c.right) - x);
+    j0 = std::min(j0, static_cast<int>(c.top) - y);
+    j1 = std::max(j1, static_cast<int>(c.bottom) - y);
+  }
+  i0 = std::max(i0, 0), j0 = std::max(j0, 0), i1 = std::min(i1, w), j1 = std::min(j1, h);
   t->begin();
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
+  for (int j = j0; j < j1; ++j)
+    for (int i = i0; i < i1; ++i) {
       int dx = x + i, dy = y + j;
       if (!inClip(clip, dx, dy)) continue;
       Pixel s = 0;
@@ -173,8 +182,12 @@ BOOL blit(const char* name, HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc,
           int srcH, DWORD rop) {
   Guard g(lock());
   DeviceContext* dest = findDC(hdcDest);
-  if (!dest || !spanAllowed(w, h) || !spanAllowed(srcW, srcH)) return FALSE;
-  if (!usesSource(rop)) {
+  if (!dest) return FALSE;
+  constexpr int kFar = 1 << 30;  // keeps coordinate sums within int
+  if (std::abs(static_cast<long long>(x)) > kFar || std::abs(static_cast<long long>(y)) > kFar ||
+      std::abs(static_cast<long long>(w)) > kFar || std::abs(static_cast<long long>(h)) > kFar)
+    return FALSE;
+  if (!usesSource(rop)) {  // nothing to allocate: any size, cut down to the clip
     logCall(dest, "%s %d,%d %dx%d rop=%08X", name, x, y, w, h, rop);
     Span dx = normalise(x, w), dy = normalise(y, h);
     POINT p = device(dest, dx.pos, dy.pos);
@@ -182,7 +195,7 @@ BOOL blit(const char* name, HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc,
     return TRUE;
   }
   DeviceContext* src = findDC(hdcSrc);
-  if (!src) return FALSE;
+  if (!src || !spanAllowed(w, h) || !spanAllowed(srcW, srcH)) return FALSE;
   logCall(dest, "%s %d,%d %dx%d src=%dx%d@%d,%d rop=%08X", name, x, y, w, h, srcW, srcH, xSrc, ySrc, rop);
   POINT sp = device(src, xSrc, ySrc);
   drawBitmap(dest, x, y, w, h, *src->target(), sp.x, sp.y, srcW, srcH, src->s.bkColor, rop);

@@ -915,7 +915,11 @@ TEST(Limits, OversizedRequestsFailInsteadOfExhaustingMemory) {
   Surface src(2, 2);
   EXPECT_FALSE(StretchBlt(s, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, src, 0, 0, 2, 2, SRCCOPY));
   EXPECT_FALSE(StretchBlt(s, 0, 0, 2, 2, src, 0, 0, -0x7FFFFFFF - 1, 2, SRCCOPY));
+  EXPECT_FALSE(PatBlt(s, 0, 0, -0x7FFFFFFF - 1, 2, BLACKNESS));
   EXPECT_EQ(GetPixel(s, 0, 0), kWhite);
+  // A pattern fill needs no memory of its size: only what the clip keeps is drawn.
+  EXPECT_TRUE(PatBlt(s, -30000, -30000, 60000, 60000, BLACKNESS));
+  EXPECT_EQ(GetPixel(s, 3, 3), kBlack);
 }
 
 }  // namespace
