@@ -55,13 +55,38 @@ void thinLine(DeviceContext* dc, POINT a, POINT b, const Pen* pen) {
   t->end(true);
 }
 
-// A polyline in device coordinates with the DC's pen.
-void strokePath(DeviceContext* dc, const std::vector<POINT>& points, bool closed) {
+// Cuts segment a-b to the box (Liang-Barsky); false when nothing is left.
+bool clipSegment(POINT& a, POINT& b, const RECT& box) {
+  double x0 = a.x, y0 = a.y, dx = double(b.x) - a.x, dy = double(b.y) - a.y, t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - box.left, box.right - x0, y0 - box.top, box.bottom - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  a = {LONG(std::lround(x0 + t0 * dx)), LONG(std::lround(y0 + t0 * dy))};
+  b = {LONG(std::lround(x0 + t1 * dx)), LONG(std::lround(y0 + t1 * dy))};
+  return true;
+}
+
+void strokeSegment(DeviceContext* dc, POINT a, POINT b) {
   const Pen* pen = dc->s.pen;
-  if (!pen || pen->style == PS_NULL || points.size() < 2) return;
+  // Segments reaching far off the surface are cut to it first, so that no
+  // line costs more than the surface's size (their dash phase may shift).
+  auto far = [](POINT p) { return std::abs(p.x) > 2 * kMaxSide || std::abs(p.y) > 2 * kMaxSide; };
+  if (far(a) || far(b)) {
+    const Bitmap* t = dc->target();
+    RECT box{-pen->width - 2, -pen->width - 2, t->width + pen->width + 2, t->height + pen->width + 2};
+    if (!clipSegment(a, b, box)) return;
+  }
   if (pen->width <= 1) {
-    for (size_t i = 0; i + 1 < points.size(); ++i) thinLine(dc, points[i], points[i + 1], pen);
-    if (closed) thinLine(dc, points.back(), points.front(), pen);
+    thinLine(dc, a, b, pen);
     return;
   }
   Canvas canvas(dc);
@@ -69,11 +94,17 @@ void strokePath(DeviceContext* dc, const std::vector<POINT>& points, bool closed
   setSource(cr, pen->color);
   cairo_set_line_width(cr, pen->width);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
-  for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-  if (closed) cairo_close_path(cr);
+  cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
+  cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
   cairo_stroke(cr);
+}
+
+// A polyline in device coordinates with the DC's pen.
+void strokePath(DeviceContext* dc, const std::vector<POINT>& points, bool closed) {
+  const Pen* pen = dc->s.pen;
+  if (!pen || pen->style == PS_NULL || points.size() < 2) return;
+  for (size_t i = 0; i + 1 < points.size(); ++i) strokeSegment(dc, points[i], points[i + 1]);
+  if (closed) strokeSegment(dc, points.back(), points.front());
 }
 
 std::vector<POINT> devicePoints(const DeviceContext* dc, const POINT* points, int count) {

@@ -920,6 +920,11 @@ TEST(Limits, OversizedRequestsFailInsteadOfExhaustingMemory) {
   // A pattern fill needs no memory of its size: only what the clip keeps is drawn.
   EXPECT_TRUE(PatBlt(s, -30000, -30000, 60000, 60000, BLACKNESS));
   EXPECT_EQ(GetPixel(s, 3, 3), kBlack);
+  // So does a line running far beyond the surface.
+  s.fill(kWhite);
+  MoveToEx(s, 0, 1, nullptr);
+  EXPECT_TRUE(LineTo(s, 1000000000, 1));
+  EXPECT_EQ(GetPixel(s, 3, 1), kBlack);
 }
 
 }  // namespace
