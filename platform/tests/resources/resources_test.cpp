@@ -407,3 +407,30 @@ TEST(Icons, StandardCursorsAndIconsAreShared) {
 }
 
 }  // namespace
+
+namespace {
+
+// The resource-only library built beside this test program.
+std::filesystem::path besideProgram(const char* name) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+}
+
+TEST(Modules, ALoadedLibraryBringsItsResourcesAndTakesThemAway) {
+  void* library = dlopen(besideProgram("resource_module.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  HMODULE module = platform::res::moduleOfHandle(library);
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(module, platform::res::programModule());
+  wchar_t buffer[32];
+  EXPECT_EQ(LoadStringW(module, 10106, buffer, 32), 4);
+  EXPECT_STREQ(buffer, L"Fout");
+  EXPECT_EQ(LoadStringW(nullptr, 10106, buffer, 32), 0);  // not the program's
+  auto page = platform::res::loadDialog(module, MAKEINTRESOURCEW(611));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->caption, L"Debugging");
+  EXPECT_NE(FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(611), kDutch), nullptr);
+  ASSERT_EQ(dlclose(library), 0);
+  EXPECT_EQ(LoadStringW(module, 10106, buffer, 32), 0);
+}
+
+}  // namespace
