@@ -207,7 +207,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
   int height = std::min<int>(b->height, h.biHeight < 0 ? -h.biHeight : h.biHeight);
   if (start >= static_cast<UINT>(height)) return 0;
   int count = std::min<int>(static_cast<int>(lines), height - static_cast<int>(start));
-  fillDefaultColors(h, info->bmiColors, b);
+  fillDefaultColors(h, info->bmiColors);
   if (!bits) return count;
   b->begin();
   pixelsToDib(*b, h, info->bmiColors, static_cast<BYTE*>(bits), static_cast<int>(start), count);

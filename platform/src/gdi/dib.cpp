@@ -129,7 +129,7 @@ void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* color
   }
 }
 
-void fillDefaultColors(const BITMAPINFOHEADER& h, RGBQUAD* colors, const Bitmap*) {
+void fillDefaultColors(const BITMAPINFOHEADER& h, RGBQUAD* colors) {
   if (h.biBitCount > 8) return;
   int count = 1 << h.biBitCount;
   for (int i = 0; i < count; ++i) {
