@@ -31,7 +31,6 @@ struct QueueHolder {
       std::lock_guard tableLock(state().mutex);
       state().queues.erase(queue->threadId);
       std::lock_guard lock(queue->mutex);
-      queue->alive = false;
       pending.swap(queue->sent);
     }
     completeAll(pending);
@@ -44,28 +43,45 @@ MSG makeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return {hwnd, message, wParam, lParam, static_cast<DWORD>(clock::now()), {0, 0}};
 }
 
-bool inRange(UINT message, UINT filterMin, UINT filterMax) {
-  if (filterMin == 0 && filterMax == 0) return true;
-  return message >= filterMin && message <= filterMax;
-}
-
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
 
-bool matches(HWND target, UINT message, HWND filter, UINT filterMin, UINT filterMax) {
-  if (!inRange(message, filterMin, filterMax)) return false;
-  if (filter == kThreadMessagesOnly) return target == nullptr;
-  return filter == nullptr || filter == target;
+void collectFamilyLocked(HWND hwnd, std::vector<HWND>& family) {
+  family.push_back(hwnd);
+  if (Window* w = findLocked(hwnd)) {
+    for (HWND child : w->children) collectFamilyLocked(child, family);
+  }
 }
 
-// The matching timer that comes due first, or null.
-Timer* nextTimer(Queue& queue, HWND filter, UINT filterMin, UINT filterMax) {
-  Timer* next = nullptr;
-  for (Timer& t : queue.timers) {
-    if (!matches(t.hwnd, WM_TIMER, filter, filterMin, filterMax)) continue;
-    if (!next || t.due < next->due) next = &t;
+// A filter resolved against the window table when the retrieval starts.
+class Matcher {
+ public:
+  explicit Matcher(const MessageFilter& filter) : filter_(filter) {
+    if (filter.window && filter.window != kThreadMessagesOnly) {
+      std::lock_guard lock(state().mutex);
+      collectFamilyLocked(filter.window, family_);
+    }
   }
-  return next;
-}
+
+  bool operator()(HWND target, UINT message) const {
+    if ((filter_.min || filter_.max) && (message < filter_.min || message > filter_.max)) return false;
+    if (!filter_.window) return true;
+    if (filter_.window == kThreadMessagesOnly) return target == nullptr;
+    return std::find(family_.begin(), family_.end(), target) != family_.end();
+  }
+
+  // The matching timer that comes due first, or null.
+  Timer* nextTimer(Queue& queue) const {
+    Timer* next = nullptr;
+    for (Timer& t : queue.timers) {
+      if ((*this)(t.hwnd, WM_TIMER) && (!next || t.due < next->due)) next = &t;
+    }
+    return next;
+  }
+
+ private:
+  MessageFilter filter_;
+  std::vector<HWND> family_;
+};
 
 // Runs `f` on the queue of the thread that owns `hwnd`, with the table and
 // the queue locked, so that a window cannot go between the check and `f`.
@@ -90,7 +106,8 @@ void pushPostedLocked(Queue& queue, const MSG& msg) {
 }
 
 BOOL postToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return withOwnerQueue(hwnd, [&](Queue& q) { pushPostedLocked(q, makeMessage(hwnd, message, wParam, lParam)); });
+  return withOwnerQueue(hwnd,
+                        [&](Queue& q) { pushPostedLocked(q, makeMessage(hwnd, message, wParam, lParam)); });
 }
 
 LRESULT sendToOtherThread(HWND hwnd, DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -150,15 +167,14 @@ void processSentMessages(Queue& queue) {
   }
 }
 
-bool peekMessage(Queue& queue, MSG* msg, HWND filter, UINT filterMin, UINT filterMax, bool remove,
-                 clock::Ms dueBy) {
+bool peekMessage(Queue& queue, MSG* msg, const MessageFilter& filter, bool remove, clock::Ms dueBy) {
   processSentMessages(queue);
+  const Matcher matches(filter);
   std::lock_guard lock(queue.mutex);
   queue.scannedPostSerial = queue.postSerial;
   queue.scannedTimerSerial = queue.timerSerial;
-  auto posted = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const MSG& m) {
-    return matches(m.hwnd, m.message, filter, filterMin, filterMax);
-  });
+  auto posted = std::find_if(queue.posted.begin(), queue.posted.end(),
+                             [&](const MSG& m) { return matches(m.hwnd, m.message); });
   if (posted != queue.posted.end()) {
     *msg = *posted;
     if (remove) queue.posted.erase(posted);
@@ -172,7 +188,7 @@ bool peekMessage(Queue& queue, MSG* msg, HWND filter, UINT filterMin, UINT filte
   // Timers are not queued: WM_TIMER is made when nothing else is waiting,
   // so a timer that came due several times still gives one message.
   const clock::Ms now = clock::now();
-  Timer* timer = nextTimer(queue, filter, filterMin, filterMax);
+  Timer* timer = matches.nextTimer(queue);
   if (timer && timer->due <= std::min(now, dueBy)) {
     *msg = makeMessage(timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc));
     if (remove) timer->due = now + timer->elapse;
@@ -181,10 +197,11 @@ bool peekMessage(Queue& queue, MSG* msg, HWND filter, UINT filterMin, UINT filte
   return false;
 }
 
-void waitForMessage(Queue& queue, HWND filter, UINT filterMin, UINT filterMax) {
+void waitForMessage(Queue& queue, const MessageFilter& filter) {
+  const Matcher matches(filter);
   std::unique_lock lock(queue.mutex);
   auto timerDue = [&] {
-    Timer* timer = nextTimer(queue, filter, filterMin, filterMax);
+    Timer* timer = matches.nextTimer(queue);
     return timer && timer->due <= clock::now();
   };
   auto ready = [&] {
@@ -195,7 +212,7 @@ void waitForMessage(Queue& queue, HWND filter, UINT filterMin, UINT filterMax) {
     queue.wake = false;
     return;
   }
-  Timer* timer = nextTimer(queue, filter, filterMin, filterMax);
+  Timer* timer = matches.nextTimer(queue);
   const clock::Ms now = clock::now();
   const clock::Ms timeout = timer ? (timer->due > now ? timer->due - now : 0) : clock::kForever;
   queue.waiting = true;
@@ -281,35 +298,30 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   DWORD threadId = 0;
   WNDPROC proc = nullptr;
-  {
-    std::lock_guard lock(state().mutex);
-    Window* w = findLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    threadId = w->threadId;
-    proc = w->proc;
-  }
+  bool valid = withWindow(hwnd, false, [&](Window& w) {
+    threadId = w.threadId;
+    proc = w.proc;
+    return true;
+  });
+  if (!valid) return 0;
   if (threadId == GetCurrentThreadId()) return proc(hwnd, message, wParam, lParam);
   return sendToOtherThread(hwnd, threadId, message, wParam, lParam);
 }
 
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  if (!msg || (hwnd && hwnd != reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)) && !IsWindow(hwnd))) {
+  if (!msg || (hwnd && hwnd != kThreadMessagesOnly && !IsWindow(hwnd))) {
     SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
     return -1;
   }
   auto queue = currentQueue();
-  while (!peekMessage(*queue, msg, hwnd, filterMin, filterMax, true, platform::clock::kForever)) {
-    waitForMessage(*queue, hwnd, filterMin, filterMax);
-  }
+  const MessageFilter filter{hwnd, filterMin, filterMax};
+  while (!peekMessage(*queue, msg, filter, true, platform::clock::kForever)) waitForMessage(*queue, filter);
   return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
   if (!msg) return FALSE;
-  return peekMessage(*currentQueue(), msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0,
+  return peekMessage(*currentQueue(), msg, {hwnd, filterMin, filterMax}, (removeFlags & PM_REMOVE) != 0,
                      platform::clock::kForever)
              ? TRUE
              : FALSE;
