@@ -75,20 +75,15 @@ inline void interpolate3(const DLink& link, const GridEntry<Wide>* plane, const 
         w[c] = nw.weight;
     }
 
-    int a, b, c;
-    if (w[0] >= w[1] && w[1] >= w[2]) {
-        a = 0, b = 1, c = 2;
-    } else if (w[0] >= w[2] && w[2] >= w[1]) {
-        a = 0, b = 2, c = 1;
-    } else if (w[2] > w[0] && w[0] >= w[1]) {
-        a = 2, b = 0, c = 1;
-    } else if (w[1] > w[0] && w[0] >= w[2]) {
-        a = 1, b = 0, c = 2;
-    } else if (w[1] >= w[2] && w[2] >= w[0]) {
-        a = 1, b = 2, c = 0;
-    } else {
-        a = 2, b = 1, c = 0;
-    }
+    // The tetrahedron: channels by descending weight. Equal weights give the
+    // same sums in either neighbouring tetrahedron, so ties may go either way;
+    // a table instead of branches, since neighbouring pixels rarely share one.
+    const unsigned order = (w[0] >= w[1]) | (w[1] >= w[2]) << 1 | (w[0] >= w[2]) << 2;
+    static constexpr uint8_t kOrder[8][3] = {
+        {2, 1, 0}, {2, 0, 1}, {1, 2, 0}, {0, 1, 2},  // w0 < w2
+        {2, 1, 0}, {0, 2, 1}, {1, 0, 2}, {0, 1, 2},  // w0 >= w2
+    };
+    const int a = kOrder[order][0], b = kOrder[order][1], c = kOrder[order][2];
 
     const GridEntry<Wide>* B = plane + base;
     const GridEntry<Wide>* A = B + step[a];
