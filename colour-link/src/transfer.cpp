@@ -103,7 +103,7 @@ void directConversion(const uint8_t* rgb, uint8_t* out)
 
 struct Run {
     const TransferContext& ctx;
-    DLink* links[4];  // by cache class: default, type 2, type 3
+    DLink* links[4];  // by cache class (default, type 2, type 3; none for the empty class)
     bool xyzInput;
     bool inkLimited;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <set>
 
 namespace tincal::test {
@@ -117,6 +118,39 @@ TEST_F(LoaderTest, BadProfilesAreRefusedWithTheirStatusAndLeaveTheLinkZero)
         SCOPED_TRACE(bad.name);
         EXPECT_EQ(load(bad.bytes()), bad.status);
         EXPECT_TRUE(isZero(link_));
+    }
+}
+
+TEST_F(LoaderTest, RandomlyDamagedProfilesLoadOrAreRefusedAndStaySafeToConvert)
+{
+    const std::set<uint16_t> statuses = {KOLR_LINK_LOADED, KOLR_NOT_DEVICE_LINK, KOLR_UNSUPPORTED,
+                                         KOLR_NO_A2B0, KOLR_DAMAGED};
+    std::mt19937 random(11);
+    for (bool lut8 : {true, false}) {
+        LutSpec spec = withShape(lut8 ? 3 : 4, 4, 17, lut8);
+        spec.inEntries = spec.outEntries = 64;
+        const Bytes good = rgbToCmykLink(spec);
+        for (int round = 0; round < 150; ++round) {
+            Bytes bad = good;
+            // Damage the header, the tag table or the tag's head, then maybe cut the file.
+            for (int flips = 1 + random() % 3; flips > 0; --flips)
+                bad[random() % (kTagStart + 52)] = uint8_t(random());
+            if (random() % 2)
+                bad.resize(random() % bad.size());
+            const uint16_t status = load(bad);
+            EXPECT_TRUE(statuses.contains(status)) << status;
+            if (status == KOLR_LINK_LOADED) {
+                TransferContext ctx{};
+                ctx.link = &link_;
+                std::vector<uint8_t> pixels(4 * 64);
+                for (auto& b : pixels)
+                    b = uint8_t(random());
+                EXPECT_EQ(kolr_ColorTransferProc(&ctx, 0, 64, pixels.data(), pixels.data(), nullptr), 64);
+            } else {
+                EXPECT_TRUE(isZero(link_));
+            }
+            kolr_DLinkDestroy(&link_);
+        }
     }
 }
 

@@ -109,7 +109,9 @@ enum { KOLR_INPUT_XYZ = 2 };
 
 /* Loads the A2B0 tag of the device-link profile at path (ANSI file name) into a
  * zero-filled link. After 0, 1 or 2 release the link with kolr_DLinkDestroy;
- * after any other status the link is untouched and nothing is allocated. */
+ * after any other status the link is untouched and nothing is allocated
+ * (a null link is refused with KOLR_CANNOT_OPEN). Loading a loaded link
+ * without releasing it first loses its tables. */
 KOLR_API uint16_t KOLR_CALL kolr_CreateInstantFromDLink(DLink* link, const char* path);
 
 /* Frees the link's tables and zero-fills it. Null is accepted. Always 0. */
@@ -119,7 +121,11 @@ KOLR_API uint16_t KOLR_CALL kolr_DLinkDestroy(DLink* link);
  * each), last pixel first, so src and dst may be the same buffer. tags may be
  * null. Returns count; when CMYK input passes through, src is post-processed
  * in place, copied to dst, and the result is count * 4. Returns 0 and writes
- * nothing when the context has no loaded default link. */
+ * nothing when the context has no loaded default link. The links' one-pixel
+ * caches are emptied at the start of each call, since the settings may have
+ * changed; within a call they serve runs of equal pixels of one object type.
+ * Links of types 2 and 3 that are missing, or differ from the default link in
+ * precision or input count, are replaced by the default link. */
 KOLR_API int32_t KOLR_CALL kolr_ColorTransferProc(const TransferContext* context, int32_t inputMode,
                                                   int32_t count, uint8_t* src, uint8_t* dst,
                                                   const uint8_t* tags);
