@@ -2,7 +2,7 @@
 // link over a 4-megapixel photo-like image, beside LittleCMS's own
 // cmsDoTransform (default optimisation) on the same link.
 
-#include "../tests/lcms_links.h"
+#include "lcms_links.h"
 #include "tincal/tincal.h"
 
 #include <benchmark/benchmark.h>

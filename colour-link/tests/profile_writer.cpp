@@ -20,7 +20,11 @@ void put32(Bytes& b, uint32_t v)
     put16(b, uint16_t(v));
 }
 
-void putSignature(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.begin() + 4); }
+void putSignature(Bytes& b, const std::string& s)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(s.at(i)));
+}
 
 uint16_t ramp(int i, int entries, bool lut8)
 {

@@ -223,6 +223,7 @@ TEST_F(TransferTest, InkLimitArithmetic)
         {250, {200, 200, 200, 38}, {199, 199, 199, 38}},    // f = 1 - 1/600
         {50, {0, 0, 0, 255}, {0, 0, 0, 255}},               // no colour to take away
         {10, {100, 50, 25, 200}, {0, 0, 0, 200}},           // negative factor
+        {INT32_MAX, {200, 200, 200, 210}, {200, 200, 200, 210}},  // threshold beyond 32 bits
     };
     for (const Case& c : cases) {
         ctx.inkLimit = ctx.inkLimit2 = ctx.inkLimit3 = c.limit;
