@@ -1,0 +1,190 @@
+// Message loops: the standard loop, nested modal loops, pumping until idle,
+// the pre-translate hook and window events.
+#include "state.h"
+
+#include <algorithm>
+
+namespace platform::wm {
+namespace {
+
+struct Hooks {
+  std::mutex mutex;
+  std::shared_ptr<const PreTranslateHook> preTranslate;
+  std::vector<std::pair<ListenerId, std::shared_ptr<const WindowListener>>> listeners;
+  ListenerId nextListener = 1;
+};
+
+Hooks& hooks() {
+  static Hooks& h = *new Hooks;
+  return h;
+}
+
+void dispatchFromLoop(MSG& msg) {
+  std::shared_ptr<const PreTranslateHook> hook;
+  {
+    std::lock_guard lock(hooks().mutex);
+    hook = hooks().preTranslate;
+  }
+  if (hook && (*hook)(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+// Runs `f` on a window's modal fields; false for a stale handle.
+template <class F>
+bool withModalFields(HWND hwnd, F f) {
+  std::lock_guard lock(state().mutex);
+  Window* w = findLocked(hwnd);
+  if (!w) return false;
+  f(*w);
+  return true;
+}
+
+}  // namespace
+
+void raiseEvent(WindowEvent event, HWND hwnd) {
+  std::vector<std::shared_ptr<const WindowListener>> listeners;
+  {
+    std::lock_guard lock(hooks().mutex);
+    for (auto& [id, listener] : hooks().listeners) listeners.push_back(listener);
+  }
+  for (auto& listener : listeners) (*listener)(event, hwnd);
+}
+
+}  // namespace platform::wm
+
+namespace platform {
+
+using namespace wm;
+
+ListenerId addWindowListener(WindowListener listener) {
+  std::lock_guard lock(hooks().mutex);
+  ListenerId id = hooks().nextListener++;
+  hooks().listeners.emplace_back(id, std::make_shared<const WindowListener>(std::move(listener)));
+  return id;
+}
+
+void removeWindowListener(ListenerId id) {
+  std::lock_guard lock(hooks().mutex);
+  std::erase_if(hooks().listeners, [&](const auto& entry) { return entry.first == id; });
+}
+
+void raiseWindowEvent(WindowEvent event, HWND hwnd) { raiseEvent(event, hwnd); }
+
+void setPreTranslateHook(PreTranslateHook hook) {
+  std::lock_guard lock(hooks().mutex);
+  hooks().preTranslate = hook ? std::make_shared<const PreTranslateHook>(std::move(hook)) : nullptr;
+}
+
+int runMessageLoop() {
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) dispatchFromLoop(msg);
+  return static_cast<int>(msg.wParam);
+}
+
+ModalOutcome runModalLoop(HWND hwnd, const std::function<bool()>& done) {
+  if (!withModalFields(hwnd, [](Window& w) { w.modalEnded = false; })) return ModalOutcome::Destroyed;
+  auto queue = currentQueue();
+  queue->modalStack.push_back(hwnd);
+  raiseEvent(WindowEvent::ModalStarted, hwnd);
+  ModalOutcome outcome = ModalOutcome::Ended;
+  bool idleReported = false;
+  for (;;) {
+    if (modalLoopEnded(hwnd) || (done && done())) break;
+    if (!IsWindow(hwnd)) {
+      outcome = ModalOutcome::Destroyed;
+      break;
+    }
+    MSG msg{};
+    if (peekMessage(*queue, &msg, {}, true, clock::kForever)) {
+      idleReported = false;
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
+        outcome = ModalOutcome::Quit;
+        break;
+      }
+      dispatchFromLoop(msg);
+    } else if (!idleReported) {
+      idleReported = true;
+      raiseEvent(WindowEvent::ModalIdle, hwnd);
+    } else {
+      waitForMessage(*queue, {});
+    }
+  }
+  std::erase(queue->modalStack, hwnd);
+  raiseEvent(WindowEvent::ModalEnded, hwnd);
+  return outcome;
+}
+
+bool endModalLoop(HWND hwnd, INT_PTR result) {
+  DWORD threadId = 0;
+  bool found = withModalFields(hwnd, [&](Window& w) {
+    w.modalEnded = true;
+    w.modalResult = result;
+    threadId = w.threadId;
+  });
+  if (!found) return false;
+  std::shared_ptr<Queue> queue;
+  {
+    std::lock_guard lock(state().mutex);
+    queue = queueOfLocked(threadId);
+  }
+  if (queue) wakeQueue(*queue);
+  return true;
+}
+
+INT_PTR modalResult(HWND hwnd) {
+  INT_PTR result = 0;
+  withModalFields(hwnd, [&](Window& w) { result = w.modalResult; });
+  return result;
+}
+
+bool modalLoopEnded(HWND hwnd) {
+  bool ended = false;
+  withModalFields(hwnd, [&](Window& w) { ended = w.modalEnded; });
+  return ended;
+}
+
+std::vector<HWND> modalStack() { return currentQueue()->modalStack; }
+
+int pumpUntilIdle() {
+  auto queue = currentQueue();
+  const clock::Ms dueBy = clock::now();  // a timer re-armed while pumping waits for the next call
+  int handled = 0;
+  MSG msg{};
+  while (peekMessage(*queue, &msg, {}, true, dueBy)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    dispatchFromLoop(msg);
+    ++handled;
+  }
+  return handled;
+}
+
+bool waitUntilIdle(DWORD threadId, std::chrono::milliseconds realTimeout) {
+  std::shared_ptr<Queue> queue;
+  {
+    std::lock_guard lock(state().mutex);
+    queue = queueOfLocked(threadId);
+  }
+  if (!queue) return false;
+  const auto deadline = std::chrono::steady_clock::now() + realTimeout;
+  std::unique_lock lock(queue->mutex);
+  auto idle = [&] {
+    const clock::Ms now = clock::now();
+    bool timerDue = std::any_of(queue->timers.begin(), queue->timers.end(),
+                                [&](const Timer& t) { return t.due <= now; });
+    return queue->waiting && queue->sent.empty() && queue->posted.empty() && !queue->quit && !timerDue;
+  };
+  // Timers come due without a notification, so look again now and then.
+  constexpr auto kRecheck = std::chrono::milliseconds(2);
+  while (!idle()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    queue->changed.wait_for(lock, kRecheck);
+  }
+  return true;
+}
+
+}  // namespace platform
