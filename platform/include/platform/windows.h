@@ -72,11 +72,12 @@ enum class ModalOutcome {
 // the window is destroyed, `done` (checked after every message) returns
 // true, or WM_QUIT arrives.
 ModalOutcome runModalLoop(HWND hwnd, const std::function<bool()>& done = {});
-// Ends the modal loop running for `hwnd` (from any thread) and records a
-// result. Returns false for a stale handle.
+// Ends the modal loop of `hwnd` (from any thread) and records a result.
+// Called before the loop starts (EndDialog in WM_INITDIALOG), the loop ends
+// at once. Returns false for a stale handle.
 bool endModalLoop(HWND hwnd, INT_PTR result);
-// The result recorded by endModalLoop, and whether it was called since the
-// window's current modal loop started.
+// The result recorded by endModalLoop, and whether it was called for the
+// window.
 INT_PTR modalResult(HWND hwnd);
 bool modalLoopEnded(HWND hwnd);
 // The modal windows whose loops run on the calling thread, innermost last.

@@ -83,7 +83,7 @@ int runMessageLoop() {
 }
 
 ModalOutcome runModalLoop(HWND hwnd, const std::function<bool()>& done) {
-  if (!withModalFields(hwnd, [](Window& w) { w.modalEnded = false; })) return ModalOutcome::Destroyed;
+  if (!IsWindow(hwnd)) return ModalOutcome::Destroyed;
   auto queue = currentQueue();
   queue->modalStack.push_back(hwnd);
   raiseEvent(WindowEvent::ModalStarted, hwnd);

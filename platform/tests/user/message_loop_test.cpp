@@ -55,6 +55,16 @@ TEST_F(MessageLoopTest, ANestedLoopEndsWhenAnotherThreadEndsIt) {
   EXPECT_FALSE(platform::endModalLoop(nullptr, 1));
 }
 
+TEST_F(MessageLoopTest, ALoopEndedBeforeItStartsEndsAtOnce) {
+  Created dialog = createRecording(L"Dialog", WS_POPUP);
+  PostMessageW(dialog.hwnd, WM_USER, 0, 0);
+  EXPECT_FALSE(platform::modalLoopEnded(dialog.hwnd));
+  platform::endModalLoop(dialog.hwnd, 3);  // as EndDialog from WM_INITDIALOG
+  EXPECT_EQ(platform::runModalLoop(dialog.hwnd), ModalOutcome::Ended);
+  EXPECT_EQ(platform::modalResult(dialog.hwnd), 3);
+  EXPECT_TRUE(dialog.record->of(WM_USER).empty());
+}
+
 TEST_F(MessageLoopTest, ANestedLoopEndsWhenItsWindowIsClosedByAPost) {
   Created dialog = createRecording(L"Message box", WS_POPUP);
   std::thread other([&] { PostMessageW(dialog.hwnd, WM_CLOSE, 0, 0); });
