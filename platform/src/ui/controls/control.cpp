@@ -139,6 +139,11 @@ void drawLine(HDC hdc, int x1, int y1, int x2, int y2, COLORREF color) {
   DeleteObject(pen);
 }
 
+int frameWidth(HWND hwnd) {
+  const bool framed = (GetWindowLongW(hwnd, GWL_STYLE) & WS_BORDER) || (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  return framed ? 2 : 0;
+}
+
 RECT drawSunkenFrame(HDC hdc, const RECT& rect) {
   RECT inner = rect;
   DrawEdge(hdc, &inner, EDGE_SUNKEN, BF_RECT | BF_ADJUST);

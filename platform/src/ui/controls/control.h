@@ -79,6 +79,9 @@ HBRUSH backgroundBrush(HWND control, HDC hdc, UINT ctlColorMessage, int sysColor
 void fillRect(HDC hdc, const RECT& rect, COLORREF color);
 void frameRect(HDC hdc, const RECT& rect, COLORREF color);
 void drawLine(HDC hdc, int x1, int y1, int x2, int y2, COLORREF color);
+// The width of the sunken edge a control draws with WS_BORDER or
+// WS_EX_CLIENTEDGE (0 without).
+int frameWidth(HWND hwnd);
 // The sunken edge of an edit, list or tree; returns the area inside it.
 RECT drawSunkenFrame(HDC hdc, const RECT& rect);
 void drawText(HDC hdc, std::wstring_view text, RECT rect, UINT format, COLORREF color);

@@ -105,7 +105,7 @@ class Edit final : public Control {
                                            plain ? COLOR_WINDOW : COLOR_BTNFACE));
     const COLORREF textColor = enabled ? GetTextColor(hdc) : GetSysColor(COLOR_GRAYTEXT);
     RECT area = client;
-    if ((style() & WS_BORDER) || (GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) {
+    if (frameWidth(hwnd())) {
       area = drawSunkenFrame(hdc, client);
     }
     area = {area.left + 2, area.top + 1, area.right - 2, area.bottom - 1};

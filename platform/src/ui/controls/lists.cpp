@@ -199,8 +199,9 @@ class ListBox final : public ItemControl {
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK: {
         SetFocus(hwnd());
-        const int i = top_ + pointFromLParam(lParam).y / std::max(1, itemHeight());
-        if (!valid(i)) return 0;
+        const int y = pointFromLParam(lParam).y - frameWidth(hwnd());
+        const int i = top_ + y / std::max(1, itemHeight());
+        if (y < 0 || !valid(i)) return 0;
         if (message == WM_LBUTTONDBLCLK) {
           if (style() & LBS_NOTIFY) command(LBN_DBLCLK);
         } else {
@@ -238,7 +239,7 @@ class ListBox final : public ItemControl {
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
     FillRect(hdc, &client, backgroundBrush(hwnd(), hdc, WM_CTLCOLORLISTBOX, COLOR_WINDOW));
     RECT area = client;
-    if ((style() & WS_BORDER) || (GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) {
+    if (frameWidth(hwnd())) {
       area = drawSunkenFrame(hdc, client);
     }
     const int height = itemHeight();

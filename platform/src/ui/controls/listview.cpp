@@ -238,7 +238,7 @@ class ListView final : public Control {
     const COLORREF background = background_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : background_;
     fillRect(hdc, client, background);
     RECT area = client;
-    if ((style() & WS_BORDER) || (GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) {
+    if (frameWidth(hwnd())) {
       area = drawSunkenFrame(hdc, client);
     }
     const int saved = SaveDC(hdc);
@@ -268,9 +268,7 @@ class ListView final : public Control {
     const int image = small && ImageList_GetIconSize(small, &cx, &cy) ? cy + 1 : 0;
     return std::max(fontHeight(font()) + 3, image);
   }
-  int border() const {
-    return ((style() & WS_BORDER) || (GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) ? 2 : 0;
-  }
+  int border() const { return frameWidth(hwnd()); }
   int rowsPerPage() const {
     RECT r{};
     GetClientRect(hwnd(), &r);

@@ -162,7 +162,7 @@ class TreeView final : public Control {
   void paint(HDC hdc, const RECT& client) override {
     fillRect(hdc, client, GetSysColor(COLOR_WINDOW));
     RECT area = client;
-    if ((style() & WS_BORDER) || (GetWindowLongW(hwnd(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) {
+    if (frameWidth(hwnd())) {
       area = drawSunkenFrame(hdc, client);
     }
     const std::vector<Node*> rows = visibleRows();
