@@ -149,22 +149,16 @@ class TabControl final : public Control {
     fillRect(hdc, client, GetSysColor(COLOR_BTNFACE));
     RECT body{client.left, client.top + rowHeight(), client.right, client.bottom};
     DrawEdge(hdc, &body, EDGE_RAISED, BF_RECT);
-    const COLORREF textColor = GetSysColor(IsWindowEnabled(hwnd()) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    // The selected tab is drawn last, a little larger, open towards the body.
     for (int i = 0; i < count(); ++i) {
-      RECT r = tabRect(i);
-      if (i == current_) r = {r.left - 2, r.top - 2, r.right + 2, r.bottom + 1};
-      fillRect(hdc, r, GetSysColor(COLOR_BTNFACE));
-      RECT edge = r;
-      DrawEdge(hdc, &edge, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
-      RECT content{r.left + padding_.cx, r.top, r.right - padding_.cx, r.bottom};
-      int cx = 0, cy = 0;
-      if (images_ && tabs_[i].image >= 0 && ImageList_GetIconSize(images_, &cx, &cy)) {
-        ImageList_Draw(images_, tabs_[i].image, hdc, content.left, (r.top + r.bottom - cy) / 2, ILD_TRANSPARENT);
-        content.left += cx + 3;
-      }
-      drawText(hdc, tabs_[i].text, content, DT_SINGLELINE | DT_VCENTER | DT_CENTER, textColor);
-      if (i == current_ && focused()) {
-        RECT focus = inflated(r, -3);
+      if (i != current_) paintTab(hdc, i, tabRect(i));
+    }
+    if (valid(current_)) {
+      const RECT r = tabRect(current_);
+      const RECT raised{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+      paintTab(hdc, current_, raised);
+      if (focused()) {
+        RECT focus = inflated(r, -2);
         DrawFocusRect(hdc, &focus);
       }
     }
@@ -173,6 +167,21 @@ class TabControl final : public Control {
  private:
   int count() const { return static_cast<int>(tabs_.size()); }
   bool valid(int index) const { return index >= 0 && index < count(); }
+
+  void paintTab(HDC hdc, int index, const RECT& r) const {
+    fillRect(hdc, r, GetSysColor(COLOR_BTNFACE));
+    RECT edge = r;
+    DrawEdge(hdc, &edge, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
+    RECT content{r.left + padding_.cx, r.top, r.right - padding_.cx, r.bottom};
+    int cx = 0, cy = 0;
+    const Tab& tab = tabs_[static_cast<std::size_t>(index)];
+    if (images_ && tab.image >= 0 && ImageList_GetIconSize(images_, &cx, &cy)) {
+      ImageList_Draw(images_, tab.image, hdc, content.left, (r.top + r.bottom - cy) / 2, ILD_TRANSPARENT);
+      content.left += cx + 3;
+    }
+    drawText(hdc, tab.text, content, DT_SINGLELINE | DT_VCENTER | DT_CENTER,
+             GetSysColor(IsWindowEnabled(hwnd()) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  }
 
   static void set(Tab& tab, const TCITEMW& item) {
     if ((item.mask & TCIF_TEXT) && item.pszText) tab.text = item.pszText;
