@@ -40,6 +40,7 @@ BOOL destroy(const void* h) {
   Guard g(lock());
   Icon* icon = findIcon(h);
   if (!icon) return FALSE;
+  if (icon->stock) return TRUE;  // shared icons live for ever
   untrack(icon);
   delete icon;
   return TRUE;
