@@ -10,47 +10,22 @@
 // WM_PAINT given a DC) in a plain Windows-like look.
 //
 // Records exchanged with the controls live in memory only; they keep the
-// Windows field order.
+// Windows field order. The control messages the dialog manager and the data
+// exchange send too are declared in win/dialogs.h, once for both.
 #pragma once
 
+#include <win/dialogs.h>
 #include <win/gdi.h>
 #include <win/user.h>
 
 // ---- Window messages the controls answer or send ----
 
-constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
-constexpr UINT WM_SETFONT = 0x0030;
-constexpr UINT WM_GETFONT = 0x0031;
-constexpr UINT WM_GETDLGCODE = 0x0087;
-constexpr UINT WM_HSCROLL = 0x0114;
-constexpr UINT WM_VSCROLL = 0x0115;
-constexpr UINT WM_CTLCOLOREDIT = 0x0133;
-constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
-constexpr UINT WM_CTLCOLORBTN = 0x0135;
-constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
-constexpr UINT WM_MOUSEMOVE = 0x0200;
-constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
-constexpr UINT WM_RBUTTONDOWN = 0x0204;
-constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
 constexpr UINT WM_CLEAR = 0x0303;
-
-// WM_GETDLGCODE answers.
-constexpr LRESULT DLGC_WANTARROWS = 0x0001;
-constexpr LRESULT DLGC_WANTTAB = 0x0002;
-constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
-constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
-constexpr LRESULT DLGC_HASSETSEL = 0x0008;
-constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
-constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
-constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
-constexpr LRESULT DLGC_WANTCHARS = 0x0080;
-constexpr LRESULT DLGC_STATIC = 0x0100;
-constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // Scroll codes (WM_HSCROLL / WM_VSCROLL from up-downs and trackbars).
 constexpr WORD SB_LINEUP = 0;
@@ -109,17 +84,6 @@ using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 
 // ---- Buttons ("Button") ----
 
-constexpr DWORD BS_PUSHBUTTON = 0x0000;
-constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
-constexpr DWORD BS_CHECKBOX = 0x0002;
-constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
-constexpr DWORD BS_RADIOBUTTON = 0x0004;
-constexpr DWORD BS_3STATE = 0x0005;
-constexpr DWORD BS_AUTO3STATE = 0x0006;
-constexpr DWORD BS_GROUPBOX = 0x0007;
-constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
-constexpr DWORD BS_OWNERDRAW = 0x000B;
-constexpr DWORD BS_TYPEMASK = 0x000F;
 constexpr DWORD BS_LEFTTEXT = 0x0020;
 constexpr DWORD BS_ICON = 0x0040;
 constexpr DWORD BS_BITMAP = 0x0080;
@@ -134,36 +98,20 @@ constexpr DWORD BS_MULTILINE = 0x2000;
 constexpr DWORD BS_NOTIFY = 0x4000;
 constexpr DWORD BS_FLAT = 0x8000;
 
-constexpr UINT BM_GETCHECK = 0x00F0;
-constexpr UINT BM_SETCHECK = 0x00F1;
-constexpr UINT BM_GETSTATE = 0x00F2;
-constexpr UINT BM_SETSTATE = 0x00F3;
-constexpr UINT BM_SETSTYLE = 0x00F4;
-constexpr UINT BM_CLICK = 0x00F5;
 constexpr UINT BM_GETIMAGE = 0x00F6;
 constexpr UINT BM_SETIMAGE = 0x00F7;
 
-constexpr UINT BST_UNCHECKED = 0x0000;
-constexpr UINT BST_CHECKED = 0x0001;
-constexpr UINT BST_INDETERMINATE = 0x0002;
 constexpr UINT BST_PUSHED = 0x0004;
 constexpr UINT BST_FOCUS = 0x0008;
 
-constexpr WORD BN_CLICKED = 0;
 constexpr WORD BN_DOUBLECLICKED = 5;
 constexpr WORD BN_SETFOCUS = 6;
 constexpr WORD BN_KILLFOCUS = 7;
 
-BOOL CheckDlgButton(HWND dialog, int id, UINT check);
-UINT IsDlgButtonChecked(HWND dialog, int id);
-BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
 
 // ---- Statics ("Static") ----
 
-constexpr DWORD SS_LEFT = 0x0000;
-constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_RIGHT = 0x0002;
-constexpr DWORD SS_ICON = 0x0003;
 constexpr DWORD SS_BLACKRECT = 0x0004;
 constexpr DWORD SS_GRAYRECT = 0x0005;
 constexpr DWORD SS_WHITERECT = 0x0006;
@@ -178,7 +126,6 @@ constexpr DWORD SS_ETCHEDHORZ = 0x0010;
 constexpr DWORD SS_ETCHEDVERT = 0x0011;
 constexpr DWORD SS_ETCHEDFRAME = 0x0012;
 constexpr DWORD SS_TYPEMASK = 0x001F;
-constexpr DWORD SS_NOPREFIX = 0x0080;
 constexpr DWORD SS_NOTIFY = 0x0100;
 constexpr DWORD SS_CENTERIMAGE = 0x0200;
 constexpr DWORD SS_SUNKEN = 0x1000;
@@ -195,7 +142,6 @@ constexpr WORD STN_DBLCLK = 1;
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_CENTER = 0x0001;
 constexpr DWORD ES_RIGHT = 0x0002;
-constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_UPPERCASE = 0x0008;
 constexpr DWORD ES_LOWERCASE = 0x0010;
 constexpr DWORD ES_PASSWORD = 0x0020;
@@ -203,28 +149,19 @@ constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_NOHIDESEL = 0x0100;
 constexpr DWORD ES_READONLY = 0x0800;
-constexpr DWORD ES_WANTRETURN = 0x1000;
 constexpr DWORD ES_NUMBER = 0x2000;
 
 constexpr UINT EM_GETSEL = 0x00B0;
-constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT EM_SCROLLCARET = 0x00B7;
 constexpr UINT EM_GETMODIFY = 0x00B8;
 constexpr UINT EM_SETMODIFY = 0x00B9;
 constexpr UINT EM_GETLINECOUNT = 0x00BA;
 constexpr UINT EM_REPLACESEL = 0x00C2;
-constexpr UINT EM_LIMITTEXT = 0x00C5;
-constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_GETPASSWORDCHAR = 0x00D2;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 
-constexpr WORD EN_SETFOCUS = 0x0100;
-constexpr WORD EN_KILLFOCUS = 0x0200;
-constexpr WORD EN_CHANGE = 0x0300;
-constexpr WORD EN_UPDATE = 0x0400;
-constexpr WORD EN_MAXTEXT = 0x0501;
 
 // ---- List boxes ("ListBox") ----
 
@@ -265,16 +202,12 @@ constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT LB_ERRSPACE = -2;
 
-constexpr WORD LBN_SELCHANGE = 1;
-constexpr WORD LBN_DBLCLK = 2;
 constexpr WORD LBN_SETFOCUS = 4;
 constexpr WORD LBN_KILLFOCUS = 5;
 
 // ---- Combo boxes ("ComboBox") ----
 
 constexpr DWORD CBS_SIMPLE = 0x0001;
-constexpr DWORD CBS_DROPDOWN = 0x0002;
-constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
 constexpr DWORD CBS_OWNERDRAWFIXED = 0x0010;
 constexpr DWORD CBS_OWNERDRAWVARIABLE = 0x0020;
 constexpr DWORD CBS_AUTOHSCROLL = 0x0040;
@@ -287,17 +220,11 @@ constexpr DWORD CBS_LOWERCASE = 0x4000;
 constexpr UINT CB_GETEDITSEL = 0x0140;
 constexpr UINT CB_LIMITTEXT = 0x0141;
 constexpr UINT CB_SETEDITSEL = 0x0142;
-constexpr UINT CB_ADDSTRING = 0x0143;
 constexpr UINT CB_DELETESTRING = 0x0144;
 constexpr UINT CB_GETCOUNT = 0x0146;
-constexpr UINT CB_GETCURSEL = 0x0147;
-constexpr UINT CB_GETLBTEXT = 0x0148;
-constexpr UINT CB_GETLBTEXTLEN = 0x0149;
 constexpr UINT CB_INSERTSTRING = 0x014A;
 constexpr UINT CB_RESETCONTENT = 0x014B;
 constexpr UINT CB_FINDSTRING = 0x014C;
-constexpr UINT CB_SELECTSTRING = 0x014D;
-constexpr UINT CB_SETCURSEL = 0x014E;
 constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
@@ -311,18 +238,8 @@ constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
 constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
 
 constexpr LRESULT CB_OKAY = 0;
-constexpr LRESULT CB_ERR = -1;
 constexpr LRESULT CB_ERRSPACE = -2;
 
-constexpr WORD CBN_SELCHANGE = 1;
-constexpr WORD CBN_DBLCLK = 2;
-constexpr WORD CBN_SETFOCUS = 3;
-constexpr WORD CBN_KILLFOCUS = 4;
-constexpr WORD CBN_EDITCHANGE = 5;
-constexpr WORD CBN_EDITUPDATE = 6;
-constexpr WORD CBN_DROPDOWN = 7;
-constexpr WORD CBN_CLOSEUP = 8;
-constexpr WORD CBN_SELENDOK = 9;
 constexpr WORD CBN_SELENDCANCEL = 10;
 
 // The edit field of a drop-down combo box is its child with this id.
@@ -348,12 +265,6 @@ struct INITCOMMONCONTROLSEX {
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 void InitCommonControls();
 
-struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
-};
-using LPNMHDR = NMHDR*;
 
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
@@ -779,16 +690,9 @@ using LPNMTVKEYDOWN = NMTVKEYDOWN*;
 
 // ---- Tab control ("SysTabControl32") ----
 
-#define WC_TABCONTROLW L"SysTabControl32"
-constexpr UINT TCM_FIRST = 0x1300;
 constexpr UINT TCM_GETIMAGELIST = TCM_FIRST + 2;
 constexpr UINT TCM_SETIMAGELIST = TCM_FIRST + 3;
-constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
-constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
-constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
 constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
-constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
-constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
 constexpr UINT TCM_HITTEST = TCM_FIRST + 13;
 constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
 constexpr UINT TCM_SETITEMSIZE = TCM_FIRST + 41;
@@ -797,9 +701,6 @@ constexpr UINT TCM_GETROWCOUNT = TCM_FIRST + 44;
 constexpr UINT TCM_GETCURFOCUS = TCM_FIRST + 47;
 constexpr UINT TCM_SETCURFOCUS = TCM_FIRST + 48;
 constexpr UINT TCM_SETMINTABWIDTH = TCM_FIRST + 49;
-constexpr UINT TCM_GETITEMW = TCM_FIRST + 60;
-constexpr UINT TCM_SETITEMW = TCM_FIRST + 61;
-constexpr UINT TCM_INSERTITEMW = TCM_FIRST + 62;
 constexpr UINT TCM_GETITEM = TCM_GETITEMW;
 constexpr UINT TCM_SETITEM = TCM_SETITEMW;
 constexpr UINT TCM_INSERTITEM = TCM_INSERTITEMW;
@@ -810,9 +711,7 @@ constexpr DWORD TCS_BUTTONS = 0x0100;
 constexpr DWORD TCS_FIXEDWIDTH = 0x0400;
 constexpr DWORD TCS_FOCUSNEVER = 0x8000;
 
-constexpr UINT TCIF_TEXT = 0x0001;
 constexpr UINT TCIF_IMAGE = 0x0002;
-constexpr UINT TCIF_PARAM = 0x0008;
 constexpr UINT TCIF_STATE = 0x0010;
 
 constexpr UINT TCHT_NOWHERE = 0x0001;
@@ -820,15 +719,6 @@ constexpr UINT TCHT_ONITEMICON = 0x0002;
 constexpr UINT TCHT_ONITEMLABEL = 0x0004;
 constexpr UINT TCHT_ONITEM = TCHT_ONITEMICON | TCHT_ONITEMLABEL;
 
-struct TCITEMW {
-  UINT mask;
-  DWORD dwState;
-  DWORD dwStateMask;
-  LPWSTR pszText;
-  int cchTextMax;
-  int iImage;
-  LPARAM lParam;
-};
 using TCITEM = TCITEMW;
 using LPTCITEMW = TCITEMW*;
 
@@ -837,10 +727,7 @@ struct TCHITTESTINFO {
   UINT flags;
 };
 
-constexpr UINT TCN_FIRST = static_cast<UINT>(-550);
 constexpr UINT TCN_KEYDOWN = TCN_FIRST - 0;
-constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
-constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
 
 // ---- Up-down ("msctls_updown32") ----
 

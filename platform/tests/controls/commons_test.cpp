@@ -87,6 +87,13 @@ TEST_F(UpDownTest, UpArrowAtTheDefaultRangeGivesANegativeDelta) {
   EXPECT_EQ(upDowns[0].iDelta, -1);
   EXPECT_EQ(upDowns[1].iDelta, 1);
   EXPECT_EQ(upDowns[0].iPos, 0);
+  // The scripted user's choice of item 0 or 1 is a click on the up or down arrow.
+  EXPECT_TRUE(choose(spin_, 0));
+  EXPECT_TRUE(choose(spin_, 1));
+  EXPECT_FALSE(choose(spin_, 2));
+  ASSERT_EQ(upDowns.size(), 4u);
+  EXPECT_EQ(upDowns[2].iDelta, -1);
+  EXPECT_EQ(upDowns[3].iDelta, 1);
 }
 
 TEST_F(UpDownTest, ForwardRangeGivesAPositiveDeltaAndClampsOrWraps) {

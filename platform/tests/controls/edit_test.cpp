@@ -24,6 +24,15 @@ TEST_F(EditTest, TypingInsertsAtTheCaretAndBackspaceDeletes) {
   EXPECT_TRUE(SendMessageW(edit, EM_GETMODIFY, 0, 0));
 }
 
+TEST_F(EditTest, TypingFollowsAProgramsText) {
+  HWND edit = create(L"Edit", 0, {10, 10, 170, 40}, L"ab");
+  type(edit, L"c");
+  EXPECT_EQ(textOf(edit), L"abc");
+  SetWindowTextW(edit, L"12");
+  type(edit, L"3");
+  EXPECT_EQ(textOf(edit), L"123");
+}
+
 TEST_F(EditTest, SelectionIsReplacedByWhatIsTypedOrPut) {
   HWND edit = create(L"Edit", 0, {10, 10, 170, 40}, L"abcdef");
   SendMessageW(edit, EM_SETSEL, 4, 1);  // a backwards selection reads in order

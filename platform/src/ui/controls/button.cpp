@@ -336,24 +336,3 @@ std::vector<ClassEntry> buttonClasses() {
 }
 
 }  // namespace platform::controls
-
-BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
-  HWND button = GetDlgItem(dialog, id);
-  if (!button) return FALSE;
-  SendMessageW(button, BM_SETCHECK, check, 0);
-  return TRUE;
-}
-
-UINT IsDlgButtonChecked(HWND dialog, int id) {
-  HWND button = GetDlgItem(dialog, id);
-  return button ? static_cast<UINT>(SendMessageW(button, BM_GETCHECK, 0, 0)) : 0;
-}
-
-BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
-  for (int id = firstId; id <= lastId; ++id) {
-    if (HWND button = GetDlgItem(dialog, id)) {
-      SendMessageW(button, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
-    }
-  }
-  return TRUE;
-}

@@ -345,6 +345,17 @@ class UpDown final : public Control {
     }
   }
 
+  // The user clicks an arrow: item 0 is the up (or right) arrow, item 1 the
+  // down (or left) one.
+  bool choose(int index) override {
+    if (index != 0 && index != 1) return false;
+    pressed_ = index == 0 ? 1 : -1;
+    step(index == 0);
+    pressed_ = 0;
+    scrollNotice(SB_ENDSCROLL);
+    return true;
+  }
+
   bool dumpItems(std::vector<std::wstring>& lines) const override {
     lines.push_back(L"position " + std::to_wstring(pos_) + L" (" + std::to_wstring(min_) + L".." +
                     std::to_wstring(max_) + L")");

@@ -23,12 +23,14 @@ class Edit final : public Control {
     switch (message) {
       case WM_CREATE:
         if (style() & ES_PASSWORD) passwordChar_ = L'*';
+        anchor_ = caret_ = text().size();
         return 0;
       case WM_SETTEXT: {
         // A program's text is taken whole, past the limit too, and the parent
-        // hears of the change as for the user's.
+        // hears of the change as for the user's. The caret goes to its end,
+        // so that what the user types next follows it.
         LRESULT ok = Control::handle(message, wParam, lParam);
-        anchor_ = caret_ = 0;
+        anchor_ = caret_ = text().size();
         modified_ = false;
         changed();
         return ok;
