@@ -3,6 +3,8 @@
 // transparency.
 #include "controls_fixture.h"
 
+#include <win/resources.h>
+
 #include <filesystem>
 #include <set>
 #include <unistd.h>
@@ -178,6 +180,20 @@ TEST(ImageListTest, IconsAreAddedWithTheirMask) {
 }
 
 class PictureInControlTest : public ControlsTest {};
+
+TEST_F(PictureInControlTest, PictureStaticLoadsItsBitmapFromTheTemplateText) {
+  platform::res::ResourceTable table;
+  table.bitmap(4711, 0x0409, platform::res::makePackedDib(8, 8, 24, {}, [](int, int) { return RGB(0, 0, 200); }));
+  platform::res::Registration resources(nullptr, std::move(table));
+  HWND picture = create(L"Static", SS_BITMAP, {10, 10, 30, 30}, L"#4711");
+  EXPECT_NE(SendMessageW(picture, STM_GETIMAGE, 0, 0), 0);
+  HDC hdc = render(picture);
+  EXPECT_EQ(GetPixel(hdc, 10, 10), RGB(0, 0, 200));
+  DeleteDC(hdc);
+  HWND missing = create(L"Static", SS_ICON, {40, 10, 60, 30}, L"#4712", 101);
+  EXPECT_EQ(SendMessageW(missing, STM_GETICON, 0, 0), 0);
+  DeleteDC(render(missing));
+}
 
 TEST_F(PictureInControlTest, ListViewDrawsItsRowPictures) {
   HDC screen = platform::createSurfaceDC(1, 1);

@@ -2,6 +2,8 @@
 // buttons, by style) and "Static" (texts, pictures, frames).
 #include "control.h"
 
+#include <win/resources.h>
+
 #include <algorithm>
 
 namespace platform::controls {
@@ -238,9 +240,15 @@ class Button final : public Control {
 class Static final : public Control {
  public:
   using Control::Control;
+  ~Static() override {
+    if (ownedBitmap_) DeleteObject(image_);
+  }
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
+      case WM_CREATE:
+        loadPicture(*reinterpret_cast<const CREATESTRUCTW*>(lParam));
+        return 0;
       case STM_SETICON:
         return exchangeImage(reinterpret_cast<HANDLE>(wParam), ImageKind::Icon);
       case STM_GETICON:
@@ -318,7 +326,20 @@ class Static final : public Control {
   }
 
  private:
+  // A picture static of a dialog template names its icon or bitmap in its
+  // text ("#301" or a name), a resource of the module that creates it.
+  void loadPicture(const CREATESTRUCTW& create) {
+    const DWORD type = static_cast<DWORD>(create.style) & SS_TYPEMASK;
+    if ((type != SS_ICON && type != SS_BITMAP) || !create.lpszName || !*create.lpszName) return;
+    if (type == SS_ICON) exchangeImage(LoadIconW(create.hInstance, create.lpszName), ImageKind::Icon);
+    else exchangeImage(LoadBitmapW(create.hInstance, create.lpszName), ImageKind::Bitmap);
+    ownedBitmap_ = image_ && type == SS_BITMAP;  // loaded here, so freed here
+  }
+
+  // A picture set by a program belongs to it; the previous one goes back to
+  // the caller.
   LRESULT exchangeImage(HANDLE image, ImageKind kind) {
+    ownedBitmap_ = false;
     HANDLE previous = image_;
     image_ = image;
     imageKind_ = kind;
@@ -327,6 +348,7 @@ class Static final : public Control {
 
   HANDLE image_ = nullptr;
   ImageKind imageKind_ = ImageKind::Bitmap;
+  bool ownedBitmap_ = false;
 };
 
 }  // namespace

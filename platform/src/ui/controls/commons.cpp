@@ -11,6 +11,11 @@
 namespace platform::controls {
 namespace {
 
+// The dump of a control that has a position in a range.
+std::wstring positionLine(int position, int low, int high) {
+  return L"position " + std::to_wstring(position) + L" (" + std::to_wstring(low) + L".." + std::to_wstring(high) + L")";
+}
+
 // ---- Tab control ----
 
 struct Tab {
@@ -357,8 +362,7 @@ class UpDown final : public Control {
   }
 
   bool dumpItems(std::vector<std::wstring>& lines) const override {
-    lines.push_back(L"position " + std::to_wstring(pos_) + L" (" + std::to_wstring(min_) + L".." +
-                    std::to_wstring(max_) + L")");
+    lines.push_back(positionLine(pos_, min_, max_));
     return true;
   }
 
@@ -538,8 +542,7 @@ class Trackbar final : public Control {
   }
 
   bool dumpItems(std::vector<std::wstring>& lines) const override {
-    lines.push_back(L"position " + std::to_wstring(pos_) + L" (" + std::to_wstring(min_) + L".." +
-                    std::to_wstring(max_) + L")");
+    lines.push_back(positionLine(pos_, min_, max_));
     return true;
   }
 
@@ -649,8 +652,7 @@ class Progress final : public Control {
   }
 
   bool dumpItems(std::vector<std::wstring>& lines) const override {
-    lines.push_back(L"position " + std::to_wstring(pos_) + L" (" + std::to_wstring(low_) + L".." +
-                    std::to_wstring(high_) + L")");
+    lines.push_back(positionLine(pos_, low_, high_));
     return true;
   }
 
