@@ -296,6 +296,14 @@ constexpr UINT ILD_MASK = 0x0010;
 constexpr UINT ILD_IMAGE = 0x0020;
 
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+// A list from a bitmap resource (or .bmp file with LR_LOADFROMFILE) cut into
+// pictures `cx` wide, its height the bitmap's; with a mask colour other than
+// CLR_NONE, pixels of that colour are transparent. Only bitmaps (IMAGE_BITMAP).
+HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF maskColor, UINT type,
+                                UINT flags);
+inline HIMAGELIST ImageList_LoadBitmapW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF maskColor) {
+  return ImageList_LoadImageW(instance, name, cx, grow, maskColor, 0, 0);
+}
 BOOL ImageList_Destroy(HIMAGELIST list);
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColor);

@@ -159,6 +159,26 @@ TEST(ImageListTest, AddMaskedDrawsTheMaskColourTransparent) {
   DeleteDC(screen);
 }
 
+TEST(ImageListTest, LoadsABitmapResourceWithAMaskColour) {
+  platform::res::ResourceTable table;
+  // Two 3x3 pictures: red, and green with a magenta centre.
+  table.bitmap(4720, 0x0409, platform::res::makePackedDib(6, 3, 24, {}, [](int x, int y) {
+    if (x < 3) return RGB(255, 0, 0);
+    return x == 4 && y == 1 ? RGB(255, 0, 255) : RGB(0, 255, 0);
+  }));
+  platform::res::Registration resources(nullptr, std::move(table));
+  HIMAGELIST list = ImageList_LoadBitmapW(nullptr, MAKEINTRESOURCEW(4720), 3, 1, RGB(255, 0, 255));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(list), 2);
+  HDC target = platform::createSurfaceDC(3, 3);
+  ImageList_Draw(list, 1, target, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(target, 0, 0), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(target, 1, 1), RGB(255, 255, 255));
+  DeleteDC(target);
+  ImageList_Destroy(list);
+  EXPECT_EQ(ImageList_LoadBitmapW(nullptr, MAKEINTRESOURCEW(4721), 3, 1, CLR_NONE), nullptr);
+}
+
 TEST(ImageListTest, IconsAreAddedWithTheirMask) {
   HIMAGELIST list = ImageList_Create(2, 2, ILC_COLOR32 | ILC_MASK, 1, 1);
   HBITMAP color = CreateBitmap(2, 2, 1, 32, nullptr);  // black

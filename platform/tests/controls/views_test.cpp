@@ -321,6 +321,30 @@ TEST_F(TabTest, ClickOnATabNotifiesBeforeItReturns) {
   EXPECT_EQ(SendMessageW(tab_, TCM_GETCURFOCUS, 0, 0), 1);
 }
 
+// A tab control subclassed as a program does: its click handler calls the
+// default handling and reads the selection afterwards.
+std::vector<std::string> subclassLog;
+WNDPROC tabDefault = nullptr;
+LRESULT subclassedTab(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_LBUTTONDOWN) return CallWindowProcW(tabDefault, hwnd, message, wParam, lParam);
+  subclassLog.push_back("button down");
+  const LRESULT result = CallWindowProcW(tabDefault, hwnd, message, wParam, lParam);
+  subclassLog.push_back("default done, tab " + std::to_string(SendMessageW(hwnd, TCM_GETCURSEL, 0, 0)));
+  return result;
+}
+
+TEST_F(TabTest, UsersChoiceIsAClickThatASubclassSeesAndThatNotifiesWithinIt) {
+  subclassLog.clear();
+  tabDefault = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(tab_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassedTab)));
+  answer = [](NMHDR& header) -> LRESULT {
+    if (header.code == TCN_SELCHANGE) subclassLog.push_back("selection changed");
+    return 0;
+  };
+  EXPECT_TRUE(choose(tab_, 1));
+  EXPECT_EQ(subclassLog, (std::vector<std::string>{"button down", "selection changed", "default done, tab 1"}));
+}
+
 TEST_F(TabTest, SelChangingCanRefuseTheChange) {
   answer = [](NMHDR& header) -> LRESULT { return header.code == TCN_SELCHANGING; };
   EXPECT_FALSE(choose(tab_, 2));

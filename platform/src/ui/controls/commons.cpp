@@ -143,7 +143,13 @@ class TabControl final : public Control {
     }
   }
 
-  bool choose(int index) override { return valid(index) && userSelect(index); }
+  // The user clicks the tab.
+  bool choose(int index) override {
+    if (!valid(index)) return false;
+    const RECT r = tabRect(index);
+    clickAt(hwnd(), {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    return current_ == index;
+  }
 
   bool dumpItems(std::vector<std::wstring>& lines) const override {
     for (int i = 0; i < count(); ++i) lines.push_back(itemLine(i, tabs_[i].text, tabs_[i].data, i == current_));

@@ -104,6 +104,12 @@ POINT pointFromLParam(LPARAM lParam) {
   return {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
 }
 
+void clickAt(HWND hwnd, POINT point) {
+  const LPARAM at = MAKELPARAM(point.x, point.y);
+  SendMessageW(hwnd, WM_LBUTTONDOWN, 0, at);
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, at);
+}
+
 bool contains(const RECT& rect, POINT point) {
   return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
 }

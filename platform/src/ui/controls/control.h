@@ -67,6 +67,9 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 bool acceptsInput(HWND hwnd);
 
 POINT pointFromLParam(LPARAM lParam);
+// A click of the left button at `point` of the control, through its window
+// procedure (so that a program's subclass sees it), as the user makes one.
+void clickAt(HWND hwnd, POINT point);
 bool contains(const RECT& rect, POINT point);
 inline RECT inflated(const RECT& r, int d) { return {r.left - d, r.top - d, r.right + d, r.bottom + d}; }
 inline RECT offset(const RECT& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }

@@ -47,7 +47,6 @@ class Edit final : public Control {
         anchor_ = caret_ = text().size();
         return 0;
       case WM_CLEAR:
-      case WM_CUT:
         if (!readOnly()) replaceSelection(L"");
         return 0;
       case WM_GETDLGCODE: {

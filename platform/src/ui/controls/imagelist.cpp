@@ -1,6 +1,7 @@
 // Image lists: pictures of one size, each with its transparency, drawn by
 // the list view, tree view and tab control and by programs.
 #include <win/commctrl.h>
+#include <win/resources.h>
 
 #include <algorithm>
 #include <mutex>
@@ -117,6 +118,23 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int) {
   list->flags = flags;
   std::lock_guard lock(listsLock());
   lists().insert(list);
+  return list;
+}
+
+HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF maskColor, UINT type,
+                                UINT flags) {
+  if (type != IMAGE_BITMAP || cx <= 0) return nullptr;
+  auto bitmap = static_cast<HBITMAP>(LoadImageW(instance, name, IMAGE_BITMAP, 0, 0, flags | LR_CREATEDIBSECTION));
+  BITMAP info{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return nullptr;
+  const bool masked = maskColor != CLR_NONE;
+  HIMAGELIST list = ImageList_Create(cx, info.bmHeight, ILC_COLOR32 | (masked ? ILC_MASK : 0), info.bmWidth / cx, grow);
+  const int added = masked ? ImageList_AddMasked(list, bitmap, maskColor) : ImageList_Add(list, bitmap, nullptr);
+  DeleteObject(bitmap);
+  if (added < 0) {
+    ImageList_Destroy(list);
+    return nullptr;
+  }
   return list;
 }
 

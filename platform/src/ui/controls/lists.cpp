@@ -226,11 +226,13 @@ class ListBox final : public ItemControl {
     return ItemControl::handle(message, wParam, lParam);
   }
 
+  // The user clicks the item, scrolled into view.
   bool choose(int index) override {
     if (!valid(index)) return false;
-    SetFocus(hwnd());
-    userSelect(index);
-    return true;
+    scrollTo(index);
+    const int height = std::max(1, itemHeight());
+    clickAt(hwnd(), {5, frameWidth(hwnd()) + (index - top_) * height + height / 2});
+    return multipleSelection(style()) || current_ == index;
   }
 
   void focusChanged() override { command(focused() ? LBN_SETFOCUS : LBN_KILLFOCUS); }
@@ -282,10 +284,14 @@ class ListBox final : public ItemControl {
       for (int i = 0; i < count(); ++i) items_[i].selected = i == index;
     }
     current_ = index;
+    scrollTo(index);
+    if (style() & LBS_NOTIFY) command(LBN_SELCHANGE);
+  }
+
+  void scrollTo(int index) {
     const int visible = visibleRows();
     if (index < top_) top_ = index;
     else if (index >= top_ + visible) top_ = index - visible + 1;
-    if (style() & LBS_NOTIFY) command(LBN_SELCHANGE);
   }
 
   int visibleRows() const {

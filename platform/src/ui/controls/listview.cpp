@@ -197,11 +197,10 @@ class ListView final : public Control {
   // The user clicks row `index`.
   bool choose(int index) override {
     if (!validRow(index)) return false;
-    SetFocus(hwnd());
     ensureVisible(index);
-    userSelect(index);
-    activate(NM_CLICK, index, {});
-    return true;
+    const RECT label = itemRect(index, LVIR_LABEL);
+    clickAt(hwnd(), {(label.left + label.right) / 2, (label.top + label.bottom) / 2});
+    return validRow(index) && (rows_[index].state & LVIS_SELECTED);
   }
 
   void focusChanged() override {

@@ -134,11 +134,11 @@ class TreeView final : public Control {
   bool choose(int index) override {
     const std::vector<Node*> rows = visibleRows();
     if (index < 0 || index >= static_cast<int>(rows.size())) return false;
-    SetFocus(hwnd());
-    if (!changeCaret(rows[static_cast<std::size_t>(index)], TVC_BYMOUSE)) return false;
-    NMHDR header{};
-    notify(NM_CLICK, header);
-    return true;
+    Node* node = rows[static_cast<std::size_t>(index)];
+    ensureVisible(*node);
+    const RECT label = rowRect(index, *node, true);
+    clickAt(hwnd(), {(label.left + label.right) / 2, (label.top + label.bottom) / 2});
+    return caret_ == node;
   }
 
   void focusChanged() override {
