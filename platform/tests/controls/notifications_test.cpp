@@ -122,6 +122,15 @@ const std::vector<NoticeCase>& cases() {
       {"tree: program deletes the selected item", L"SysTreeView32", 0,
        [](HWND h) { SendMessageW(h, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(addTreeItem(h, L"a"))); },
        [](ControlsTest&, HWND h) { SendMessageW(h, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT)); }, {}},
+      {"tree: program deletes the selected item of several", L"SysTreeView32", 0,
+       [](HWND h) {
+         SendMessageW(h, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(addTreeItem(h, L"a")));
+         addTreeItem(h, L"b");
+       },
+       [](ControlsTest&, HWND h) {
+         SendMessageW(h, TVM_DELETEITEM, 0, SendMessageW(h, TVM_GETNEXTITEM, TVGN_CARET, 0));
+       },
+       {notice(TVN_SELCHANGING), notice(TVN_SELCHANGED)}},
       {"tree: program selects", L"SysTreeView32", 0, [](HWND h) { addTreeItem(h, L"a"); },
        [](ControlsTest&, HWND h) {
          SendMessageW(h, TVM_SELECTITEM, TVGN_CARET, SendMessageW(h, TVM_GETNEXTITEM, TVGN_ROOT, 0));

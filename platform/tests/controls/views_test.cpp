@@ -241,6 +241,23 @@ TEST_F(TreeViewTest, SelectionNoticesCarryOldAndNewItemsAndMayBeRefused) {
   EXPECT_EQ(next(TVGN_CARET), b);
 }
 
+TEST_F(TreeViewTest, DeletingTheSelectionSelectsANeighbourOrTheParent) {
+  HTREEITEM group = insert(L"group");
+  HTREEITEM first = insert(L"first", group);
+  HTREEITEM second = insert(L"second", group);
+  SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(second));
+  SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(second));
+  EXPECT_EQ(next(TVGN_CARET), first);
+  SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(first));
+  EXPECT_EQ(next(TVGN_CARET), group);
+  treeChanges.clear();
+  SendMessageW(tree_, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(group));
+  EXPECT_EQ(next(TVGN_CARET), nullptr);
+  ASSERT_EQ(treeChanges.size(), 2u);
+  EXPECT_EQ(treeChanges[0].itemNew.hItem, nullptr) << "the tree is empty: nothing will be selected";
+  EXPECT_EQ(SendMessageW(tree_, TVM_GETCOUNT, 0, 0), 0);
+}
+
 TEST_F(TreeViewTest, DropHighlightIsSeparateFromTheSelection) {
   HTREEITEM a = insert(L"a");
   HTREEITEM b = insert(L"b");

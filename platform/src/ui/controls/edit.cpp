@@ -190,7 +190,7 @@ class Edit final : public Control {
       if (s & ES_MULTILINE) replaceSelection(L"\r\n");
       return;
     }
-    if (c < L' ' && !(c == L'\t' && (s & ES_MULTILINE))) return;
+    if ((c < L' ' && !(c == L'\t' && (s & ES_MULTILINE))) || c == 0x7F) return;
     if ((s & ES_NUMBER) && !std::iswdigit(c)) return;
     if (s & ES_UPPERCASE) c = static_cast<wchar_t>(std::towupper(c));
     if (s & ES_LOWERCASE) c = static_cast<wchar_t>(std::towlower(c));

@@ -3,9 +3,10 @@
 //
 // The selection notices (TVN_SELCHANGING, which may refuse, and
 // TVN_SELCHANGED) come for the user's choices and for a program's
-// TVM_SELECTITEM of the caret, as in Windows; deleting items never sends
-// them, so that a program rebuilding its tree does not hear a choice nobody
-// made. Expansion notices come for the user's expansion only.
+// TVM_SELECTITEM of the caret, as in Windows, and when deleting the selected
+// item moves the selection to a neighbour. Emptying the whole tree is silent,
+// so that a program rebuilding its tree does not hear a choice nobody made.
+// Expansion notices come for the user's expansion only.
 #include "control.h"
 
 #include <algorithm>
@@ -266,7 +267,22 @@ class TreeView final : public Control {
     if (top_ == &node) top_ = nullptr;
   }
 
+  static bool within(const Node* item, const Node& subtree) {
+    for (; item; item = item->parent) {
+      if (item == &subtree) return true;
+    }
+    return false;
+  }
+
+  // Deleting the selected item (or its ancestor) first selects the next
+  // sibling, else the previous one, else the parent.
   void erase(Node* node) {
+    if (within(caret_, *node)) {
+      Node* successor = next(node, TVGN_NEXT);
+      if (!successor) successor = next(node, TVGN_PREVIOUS);
+      if (!successor) successor = next(node, TVGN_PARENT);
+      changeCaret(successor, TVC_UNKNOWN);
+    }
     forget(*node);
     auto& siblings = node->parent->children;
     siblings.erase(std::find_if(siblings.begin(), siblings.end(), [&](const auto& n) { return n.get() == node; }));
