@@ -16,7 +16,14 @@ namespace platform {
 // colour, as from the screen.
 HDC createSurfaceDC(int width, int height);
 
-// Gives a surface DC a new size, keeping the pixels that still fit (the rest
+// A DC that draws on part of a surface DC's surface (a child window painting
+// into its top-level window's surface): its (0, 0) is the area's top-left
+// corner and it never draws outside the area, whatever clip region is
+// selected into it. A sub-DC of a sub-DC stays inside its parent's area. The
+// surface lives while any DC on it does; destroyed with DeleteDC.
+HDC createSubDC(HDC surfaceDC, const RECT& area);
+
+// Gives a surface DC (not a sub-DC) a new size, keeping the pixels that still fit (the rest
 // is white). FALSE for a memory DC.
 BOOL resizeSurfaceDC(HDC hdc, int width, int height);
 

@@ -60,6 +60,25 @@ bool isMessageBox(HWND hwnd);
 std::optional<MessageBoxInfo> messageBoxInfo(HWND hwnd);
 
 
+// --- Visible forms of a window ------------------------------------------------
+// A text dump of a window and everything in it, one line per window, indented
+// two blanks per level: class, id (for a child), "text", then its state
+// (hidden, disabled, focus, checked, default) and, indented below it, the
+// items its class shows (PLATFORM_WM_DUMP_ITEMS), e.g.
+//   #32770 "Sample"
+//     Edit id=1000 "42" focus
+//       limit 8
+//     Button id=1 "OK" default
+std::wstring dump(HWND window);
+
+// A picture of the window with its children in a plain Windows look: the
+// frame and caption bar of a top-level window with a caption (drawn by the
+// layer), then each window's client area as its class draws it on
+// WM_PRINTCLIENT, children over their parents, hidden ones left out. The DC
+// draws on a surface of the picture's size; DeleteDC releases it.
+HDC render(HWND window);
+bool savePng(HWND window, const std::filesystem::path& file);
+
 // --- The scripted user -------------------------------------------------------
 // Acts as a person at the keyboard and mouse would: through the controls'
 // own messages and the message queue, so notifications, WM_CHAR filters,

@@ -41,7 +41,7 @@ enum class WindowEvent {
   TopLevelCreated,    // a top-level window finished WM_CREATE (a dialog, a message box...)
   TopLevelDestroyed,  // a top-level window is about to receive WM_DESTROY
   ModalStarted,       // runModalLoop began for this window
-  ModalIdle,          // the innermost modal loop of the thread has nothing due (window = its window)
+  LoopIdle,           // a loop of the thread has nothing due (window = its modal window, or null)
   ModalEnded,         // runModalLoop is returning for this window
   Ready,              // raised by the UI layer: a dialog or message box finished initialising
 };
@@ -64,21 +64,23 @@ int runMessageLoop();
 
 enum class ModalOutcome {
   Ended,      // endModalLoop was called for the window, or `done` returned true
-  Destroyed,  // the window went away
+  Destroyed,  // the window went away without endModalLoop
   Quit,       // WM_QUIT arrived; it was posted again for the outer loop
+};
+struct ModalRun {
+  ModalOutcome outcome;
+  INT_PTR result;  // given to endModalLoop, else 0
 };
 // A nested loop for a modal window: dispatches posted and sent messages and
 // the timers of every window of the thread until the window's loop is ended,
-// the window is destroyed, `done` (checked after every message) returns
-// true, or WM_QUIT arrives.
-ModalOutcome runModalLoop(HWND hwnd, const std::function<bool()>& done = {});
+// the window is destroyed, `done` (checked before every message) returns
+// true, or WM_QUIT arrives. The result of endModalLoop survives a window
+// destroyed inside its loop.
+ModalRun runModalLoop(HWND hwnd, const std::function<bool()>& done = {});
 // Ends the modal loop of `hwnd` (from any thread) and records a result.
 // Called before the loop starts (EndDialog in WM_INITDIALOG), the loop ends
 // at once. Returns false for a stale handle.
 bool endModalLoop(HWND hwnd, INT_PTR result);
-// The result recorded by endModalLoop, and whether it was called for the
-// window.
-INT_PTR modalResult(HWND hwnd);
 bool modalLoopEnded(HWND hwnd);
 // The modal windows whose loops run on the calling thread, innermost last.
 std::vector<HWND> modalStack();

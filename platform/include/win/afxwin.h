@@ -518,6 +518,8 @@ class CDialog : public CWnd {
   virtual void OnOK();
   virtual void OnCancel();
   BOOL PreTranslateMessage(MSG* msg) override;
+  // The dialog keys of a key message for `dialog` (IsDialogMessageW).
+  static BOOL PreTranslateDialogKeys(HWND dialog, MSG* msg);
 
   void GotoDlgCtrl(CWnd* control);
   void NextDlgCtrl() const;
@@ -537,7 +539,8 @@ class CDialog : public CWnd {
   // The module whose resources hold the template: the module of the most
   // derived class, else the program.
   HINSTANCE TemplateModule() const;
-  BOOL CreateFromTemplate(HWND parent, bool modal);
+  // A page is made as a control-parent child, whatever its template says.
+  BOOL CreateFromTemplate(HWND parent, bool modal, bool asPage = false);
 
   UINT templateId_ = 0;
   CString templateName_;

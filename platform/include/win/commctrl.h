@@ -1,6 +1,7 @@
 // The standard controls under their Win32 names: buttons, statics, edits,
 // list and combo boxes, and the common controls (list view, tree view, tab,
-// up-down, trackbar, progress bar, IP address) with image lists.
+// up-down, trackbar, progress bar, IP address). Image lists are GDI's
+// (win/gdi.h).
 //
 // Every class is registered with the window manager when the layer loads, so
 // a control is made by class name through CreateWindowExW, as a dialog
@@ -272,50 +273,6 @@ constexpr UINT NM_RETURN = static_cast<UINT>(-4);
 constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 constexpr UINT NM_SETFOCUS = static_cast<UINT>(-7);
 constexpr UINT NM_KILLFOCUS = static_cast<UINT>(-8);
-
-constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
-constexpr COLORREF CLR_DEFAULT = 0xFF000000;
-
-// ---- Image lists ----
-
-struct IMAGELIST;
-using HIMAGELIST = IMAGELIST*;
-
-constexpr UINT ILC_MASK = 0x0001;
-constexpr UINT ILC_COLOR = 0x0000;
-constexpr UINT ILC_COLORDDB = 0x00FE;
-constexpr UINT ILC_COLOR4 = 0x0004;
-constexpr UINT ILC_COLOR8 = 0x0008;
-constexpr UINT ILC_COLOR16 = 0x0010;
-constexpr UINT ILC_COLOR24 = 0x0018;
-constexpr UINT ILC_COLOR32 = 0x0020;
-
-constexpr UINT ILD_NORMAL = 0x0000;
-constexpr UINT ILD_TRANSPARENT = 0x0001;
-constexpr UINT ILD_MASK = 0x0010;
-constexpr UINT ILD_IMAGE = 0x0020;
-
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
-// A list from a bitmap resource (or .bmp file with LR_LOADFROMFILE) cut into
-// pictures `cx` wide, its height the bitmap's; with a mask colour other than
-// CLR_NONE, pixels of that colour are transparent. Only bitmaps (IMAGE_BITMAP).
-HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF maskColor, UINT type,
-                                UINT flags);
-inline HIMAGELIST ImageList_LoadBitmapW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF maskColor) {
-  return ImageList_LoadImageW(instance, name, cx, grow, maskColor, 0, 0);
-}
-BOOL ImageList_Destroy(HIMAGELIST list);
-int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
-int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColor);
-int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
-inline int ImageList_AddIcon(HIMAGELIST list, HICON icon) { return ImageList_ReplaceIcon(list, -1, icon); }
-BOOL ImageList_Remove(HIMAGELIST list, int index);  // -1 removes every image
-int ImageList_GetImageCount(HIMAGELIST list);
-BOOL ImageList_SetImageCount(HIMAGELIST list, UINT count);
-BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
-COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
-COLORREF ImageList_GetBkColor(HIMAGELIST list);
-BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
 
 // ---- List view ("SysListView32") ----
 

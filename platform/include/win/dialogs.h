@@ -1,6 +1,6 @@
 // The dialog manager and message boxes under their Win32 names: dialogs from
 // templates, modal and modeless, the dialog keys (IsDialogMessageW), the
-// dialog item helpers, MessageBoxW; the mouse capture and the cursor.
+// dialog item helpers, MessageBoxW; the cursor.
 //
 // A dialog is a window of class "#32770" whose class procedure is the dialog
 // manager's default (DefDlgProcW); a dialog procedure, if any, sees each
@@ -59,7 +59,6 @@ constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
-constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_SETCURSOR = 0x0020;
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
@@ -240,10 +239,6 @@ BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 BOOL MessageBeep(UINT type);
 
-// Mouse capture (per thread; WM_CAPTURECHANGED goes to the window losing it)
-// and the cursor (recorded; there is no screen to show it on).
-HWND SetCapture(HWND hwnd);
-BOOL ReleaseCapture();
-HWND GetCapture();
+// The cursor (recorded; there is no screen to show it on).
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

@@ -18,6 +18,7 @@ constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+constexpr UINT GDI_ERROR = 0xFFFFFFFF;
 
 // ---- Object records ----
 
@@ -140,6 +141,19 @@ struct ICONINFO {
   HBITMAP hbmColor;
 };
 
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+
+struct LOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+};
+
 struct BLENDFUNCTION {
   BYTE BlendOp;
   BYTE BlendFlags;
@@ -196,6 +210,7 @@ constexpr DWORD OBJ_DC = 3;
 constexpr DWORD OBJ_FONT = 6;
 constexpr DWORD OBJ_BITMAP = 7;
 constexpr DWORD OBJ_REGION = 8;
+constexpr DWORD OBJ_PAL = 5;
 constexpr DWORD OBJ_MEMDC = 10;
 
 // Fonts
@@ -469,6 +484,9 @@ int OffsetRgn(HRGN rgn, int dx, int dy);
 int SelectClipRgn(HDC hdc, HRGN rgn);
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int GetClipBox(HDC hdc, LPRECT rect);
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);
+// Frames each rectangle of the region with a border `width` x `height` thick.
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height);
 
 // ---- Text ----
 
@@ -484,6 +502,15 @@ int GetTextFaceW(HDC hdc, int count, LPWSTR face);
 #define GetTextExtentPoint32 GetTextExtentPoint32W
 #define GetTextMetrics GetTextMetricsW
 
+// ---- Palettes ----
+// Surfaces are true colour: a palette keeps its entries for GetObject and
+// GetPaletteEntries, and selecting or realising it changes no pixel.
+
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
+UINT RealizePalette(HDC hdc);
+
 // ---- Icons and cursors ----
 
 HICON CreateIconIndirect(const ICONINFO* info);
@@ -494,3 +521,45 @@ HICON CopyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
                 UINT flags);
+
+// ---- Image lists (common controls) ----
+
+ORVAN_DECLARE_HANDLE(HIMAGELIST);
+
+constexpr UINT ILC_MASK = 0x0001;
+constexpr UINT ILC_COLOR = 0x0000;
+constexpr UINT ILC_COLOR4 = 0x0004;
+constexpr UINT ILC_COLOR8 = 0x0008;
+constexpr UINT ILC_COLOR16 = 0x0010;
+constexpr UINT ILC_COLOR24 = 0x0018;
+constexpr UINT ILC_COLOR32 = 0x0020;
+constexpr UINT ILD_NORMAL = 0x0000;
+constexpr UINT ILD_TRANSPARENT = 0x0001;
+constexpr UINT ILD_MASK = 0x0010;
+constexpr UINT ILD_IMAGE = 0x0020;
+constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
+constexpr COLORREF CLR_DEFAULT = 0xFF000000;
+
+// An image list holds pictures of one size, each with a mask when created
+// with ILC_MASK. Adding a strip wider than the size adds one image per width.
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+BOOL ImageList_Destroy(HIMAGELIST list);
+int ImageList_GetImageCount(HIMAGELIST list);
+BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask);
+// Pixels of `maskColor` become transparent (and black in the stored image).
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColor);
+// index -1 appends the icon.
+int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
+#define ImageList_AddIcon(list, icon) ImageList_ReplaceIcon(list, -1, icon)
+// index -1 removes every image.
+BOOL ImageList_Remove(HIMAGELIST list, int index);
+COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
+COLORREF ImageList_GetBkColor(HIMAGELIST list);
+BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
+HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
+// A masked list from a bitmap resource cut into images `cx` wide (crMask
+// CLR_NONE: no mask; CLR_DEFAULT: the colour of the top-left pixel).
+HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF crMask, UINT type,
+                                UINT flags);
+#define ImageList_LoadImage ImageList_LoadImageW

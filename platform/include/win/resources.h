@@ -225,8 +225,11 @@ class ResourceTable {
   std::vector<std::unique_ptr<Entry>> entries_;
 };
 
-// The module that holds an address (its dli_fbase), and the program's own.
+// The module that holds an address (its dli_fbase), the module a dlopen
+// handle stands for, and the program's own: what LoadLibrary and
+// GetModuleHandle hand out, so that resources are found by them.
 HMODULE moduleOf(const void* address);
+HMODULE moduleOfHandle(void* dlopenHandle);
 HMODULE programModule();
 
 // Registers a table for a module (a null module is the program); several

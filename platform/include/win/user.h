@@ -38,6 +38,23 @@ struct WNDCLASSW {
   LPCWSTR lpszClassName;
 };
 
+// The window information record (60 bytes, as on Windows).
+struct WINDOWINFO {
+  DWORD cbSize;
+  RECT rcWindow;
+  RECT rcClient;
+  DWORD dwStyle;
+  DWORD dwExStyle;
+  DWORD dwWindowStatus;
+  UINT cxWindowBorders;
+  UINT cyWindowBorders;
+  ATOM atomWindowType;
+  WORD wCreatorVersion;
+};
+using PWINDOWINFO = WINDOWINFO*;
+static_assert(sizeof(WINDOWINFO) == 60);
+constexpr DWORD WS_ACTIVECAPTION = 0x0001;
+
 struct CREATESTRUCTW {
   LPVOID lpCreateParams;
   HINSTANCE hInstance;
@@ -87,6 +104,7 @@ constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -234,14 +252,35 @@ constexpr int VK_OEM_5 = 0xDC;
 constexpr int VK_OEM_6 = 0xDD;
 constexpr int VK_OEM_7 = 0xDE;
 
-// Window classes.
+// Class styles and fields (GetClassLongPtrW).
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr UINT CS_OWNDC = 0x0020;
+constexpr UINT CS_PARENTDC = 0x0080;
+constexpr UINT CS_GLOBALCLASS = 0x4000;
+constexpr int GCLP_HBRBACKGROUND = -10;
+constexpr int GCLP_HCURSOR = -12;
+constexpr int GCLP_HICON = -14;
+constexpr int GCLP_HMODULE = -16;
+constexpr int GCL_CBWNDEXTRA = -18;
+constexpr int GCLP_WNDPROC = -24;
+constexpr int GCL_STYLE = -26;
+constexpr int GCW_ATOM = -32;
+
+// Window classes: one table per process; names are case-insensitive.
 ATOM RegisterClassW(const WNDCLASSW* windowClass);
+BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* info);
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount);
 
 // Creation and destruction.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+// Only on the window's own thread. Owned windows go first; then WM_DESTROY
+// reaches the window before its children (which still exist), WM_NCDESTROY
+// the children before the window; its timers and queued posts go with it.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -284,6 +323,10 @@ HWND GetFocus();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
+HWND SetActiveWindow(HWND hwnd);
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
 
 // Geometry. A top-level window's rectangle is in screen coordinates, a child's
 // in its parent's client coordinates; the client area is the whole window.
@@ -291,10 +334,25 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
+// Both rectangles in screen coordinates; no borders.
+BOOL GetWindowInfo(HWND hwnd, PWINDOWINFO info);
 BOOL ClientToScreen(HWND hwnd, LPPOINT point);
 BOOL ScreenToClient(HWND hwnd, LPPOINT point);
+// The deepest visible, enabled window under a screen point.
+HWND WindowFromPoint(POINT point);
+constexpr UINT CWP_ALL = 0x0000;
+constexpr UINT CWP_SKIPINVISIBLE = 0x0001;
+constexpr UINT CWP_SKIPDISABLED = 0x0002;
+constexpr UINT CWP_SKIPTRANSPARENT = 0x0004;
+// The child under a point of the parent's client area, else the parent when
+// the point is inside it.
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 
-// Messages.
+// Messages. PostMessageW is safe from any thread; to a null or stale handle
+// it posts nothing and fails with ERROR_INVALID_WINDOW_HANDLE. HWND_BROADCAST
+// reaches every top-level window of the process. SendMessageW runs the
+// handler at once on the calling thread, or, for another thread's window,
+// on that thread while the caller waits and serves what is sent to it.
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
@@ -305,14 +363,19 @@ BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 UINT RegisterWindowMessageW(LPCWSTR name);
 
-// Timers, on the layer's clock.
+// Timers, on the layer's clock, keyed by window and id (a window is
+// required); the same id replaces the timer. WM_TIMER is made only when
+// nothing else is waiting, once however many periods passed.
 constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
 constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-// Keyboard state as the last input left it (see platform::setKeyState).
+// Keyboard state and cursor position as the last input left them (see
+// platform::setKeyState).
 SHORT GetKeyState(int virtualKey);
+BOOL GetCursorPos(LPPOINT point);
+BOOL SetCursorPos(int x, int y);
 
 // The debugger trace (see platform::trace).
 void OutputDebugStringW(LPCWSTR text);

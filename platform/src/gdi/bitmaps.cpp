@@ -63,6 +63,9 @@ Bitmap* newBitmap(int width, int height, int bitsPixel) {
 std::vector<RECT> clipRects(const DeviceContext* dc) {
   const Bitmap* t = dc->target();
   RECT bounds{0, 0, t->width, t->height};
+  if (dc->visible)
+    bounds = RECT{std::max(bounds.left, dc->visible->left), std::max(bounds.top, dc->visible->top),
+                  std::min(bounds.right, dc->visible->right), std::min(bounds.bottom, dc->visible->bottom)};
   std::vector<RECT> out;
   auto add = [&](const RECT& r) {
     RECT c{std::max(r.left, bounds.left), std::max(r.top, bounds.top), std::min(r.right, bounds.right),
@@ -145,7 +148,7 @@ using namespace platform::gdi;
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
   Guard g(lock());
-  if (width < 0 || height < 0 || planes != 1 ||
+  if (!sizeAllowed(width, height) || planes != 1 ||
       (bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 24 && bitsPerPixel != 32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -159,7 +162,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
-  if (!dc || width < 0 || height < 0) return nullptr;
+  if (!dc || !sizeAllowed(width, height)) return nullptr;
   // As in GDI: a zero size gives a 1 x 1 monochrome bitmap, and a memory DC
   // hands out bitmaps of the depth of the bitmap selected into it.
   if (width == 0 || height == 0) return reinterpret_cast<HBITMAP>(newBitmap(1, 1, 1));
@@ -204,7 +207,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
   int height = std::min<int>(b->height, h.biHeight < 0 ? -h.biHeight : h.biHeight);
   if (start >= static_cast<UINT>(height)) return 0;
   int count = std::min<int>(static_cast<int>(lines), height - static_cast<int>(start));
-  fillDefaultColors(h, info->bmiColors, b);
+  fillDefaultColors(h, info->bmiColors);
   if (!bits) return count;
   b->begin();
   pixelsToDib(*b, h, info->bmiColors, static_cast<BYTE*>(bits), static_cast<int>(start), count);

@@ -129,9 +129,18 @@ void combine(DeviceContext* dest, int x, int y, int w, int h, const Image* img, 
   if (pattern && (!brush || brush->style == BS_NULL)) return;
   Bitmap* t = dest->target();
   auto clip = clipRects(dest);
+  // Only the part of the rectangle that the clip can reach.
+  int i0 = w, i1 = 0, j0 = h, j1 = 0;
+  for (const RECT& c : clip) {
+    i0 = std::min(i0, static_cast<int>(c.left) - x);
+    i1 = std::max(i1, static_cast<int>(c.right) - x);
+    j0 = std::min(j0, static_cast<int>(c.top) - y);
+    j1 = std::max(j1, static_cast<int>(c.bottom) - y);
+  }
+  i0 = std::max(i0, 0), j0 = std::max(j0, 0), i1 = std::min(i1, w), j1 = std::min(j1, h);
   t->begin();
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) {
+  for (int j = j0; j < j1; ++j)
+    for (int i = i0; i < i1; ++i) {
       int dx = x + i, dy = y + j;
       if (!inClip(clip, dx, dy)) continue;
       Pixel s = 0;
@@ -146,6 +155,11 @@ void combine(DeviceContext* dest, int x, int y, int w, int h, const Image* img, 
     }
   cairo_surface_mark_dirty(t->surface);
   t->end(true);
+}
+
+// Blit sizes (negative ones mirror) within the bounds of a bitmap.
+bool spanAllowed(int w, int h) {
+  return w > -kMaxSide && w < kMaxSide && h > -kMaxSide && h < kMaxSide && sizeAllowed(std::abs(w), std::abs(h));
 }
 
 struct Span {
@@ -169,7 +183,11 @@ BOOL blit(const char* name, HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc,
   Guard g(lock());
   DeviceContext* dest = findDC(hdcDest);
   if (!dest) return FALSE;
-  if (!usesSource(rop)) {
+  constexpr int kFar = 1 << 30;  // keeps coordinate sums within int
+  if (std::abs(static_cast<long long>(x)) > kFar || std::abs(static_cast<long long>(y)) > kFar ||
+      std::abs(static_cast<long long>(w)) > kFar || std::abs(static_cast<long long>(h)) > kFar)
+    return FALSE;
+  if (!usesSource(rop)) {  // nothing to allocate: any size, cut down to the clip
     logCall(dest, "%s %d,%d %dx%d rop=%08X", name, x, y, w, h, rop);
     Span dx = normalise(x, w), dy = normalise(y, h);
     POINT p = device(dest, dx.pos, dy.pos);
@@ -177,7 +195,7 @@ BOOL blit(const char* name, HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc,
     return TRUE;
   }
   DeviceContext* src = findDC(hdcSrc);
-  if (!src) return FALSE;
+  if (!src || !spanAllowed(w, h) || !spanAllowed(srcW, srcH)) return FALSE;
   logCall(dest, "%s %d,%d %dx%d src=%dx%d@%d,%d rop=%08X", name, x, y, w, h, srcW, srcH, xSrc, ySrc, rop);
   POINT sp = device(src, xSrc, ySrc);
   drawBitmap(dest, x, y, w, h, *src->target(), sp.x, sp.y, srcW, srcH, src->s.bkColor, rop);
@@ -209,6 +227,16 @@ void drawBitmap(DeviceContext* dest, int x, int y, int w, int h, Bitmap& src, in
   Image img = readImage(src, sx.pos, sy.pos, sx.size, sy.size);
   convert(img, src.mono(), sourceBk, dest);
   stretchImage(dest, x, y, w, h, std::move(img), srcW, srcH, rop);
+}
+
+void drawMask(DeviceContext* dest, int x, int y, int w, int h, Bitmap& mask, int xSrc, int ySrc, int srcW, int srcH,
+              DWORD rop) {
+  COLORREF text = dest->s.textColor, bk = dest->s.bkColor;
+  dest->s.textColor = RGB(0, 0, 0);
+  dest->s.bkColor = RGB(255, 255, 255);
+  drawBitmap(dest, x, y, w, h, mask, xSrc, ySrc, srcW, srcH, bk, rop);
+  dest->s.textColor = text;
+  dest->s.bkColor = bk;
 }
 
 Bitmap* copyBitmap(Bitmap& source) {
@@ -245,7 +273,8 @@ BOOL AlphaBlend(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, in
   Guard g(lock());
   DeviceContext* dest = findDC(hdcDest);
   DeviceContext* src = findDC(hdcSrc);
-  if (!dest || !src || blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) {
+  if (!dest || !src || blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0 ||
+      !spanAllowed(width, height) || !spanAllowed(srcWidth, srcHeight)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -296,7 +325,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
-  if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader) || startScan != 0)
+  if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader) || startScan != 0 ||
+      !spanAllowed(static_cast<int>(std::min<DWORD>(width, kMaxSide)), static_cast<int>(std::min<DWORD>(height, kMaxSide))))
     return 0;
   logCall(dc, "SetDIBitsToDevice %d,%d %ux%u", xDest, yDest, width, height);
   auto b = dibBitmap(info, bits);
@@ -312,7 +342,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
-  if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader)) return 0;
+  if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader) ||
+      !spanAllowed(destWidth, destHeight) || !spanAllowed(srcWidth, srcHeight))
+    return 0;
   logCall(dc, "StretchDIBits %d,%d %dx%d src=%dx%d@%d,%d rop=%08X", xDest, yDest, destWidth, destHeight, srcWidth,
           srcHeight, xSrc, ySrc, rop);
   auto b = dibBitmap(info, bits);

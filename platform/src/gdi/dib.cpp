@@ -8,8 +8,8 @@ namespace platform::gdi {
 bool dibSupported(const BITMAPINFOHEADER& h) {
   int bpp = h.biBitCount;
   return h.biSize >= sizeof(BITMAPINFOHEADER) && h.biPlanes == 1 && h.biCompression == BI_RGB && h.biWidth > 0 &&
-         h.biHeight != 0 && h.biHeight != std::numeric_limits<LONG>::min() && h.biWidth <= 0x8000 &&
-         (h.biHeight < 0 ? -h.biHeight : h.biHeight) <= 0x8000 &&
+         h.biHeight != 0 && h.biHeight != std::numeric_limits<LONG>::min() &&
+         sizeAllowed(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight) &&
          (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
 }
 
@@ -27,6 +27,11 @@ namespace {
 // The memory row that holds the DIB's scan line `line` (0 = bottom for a
 // bottom-up DIB), and the bitmap row it shows as.
 int bitmapRow(const BITMAPINFOHEADER& h, int line, int height) { return h.biHeight > 0 ? height - 1 - line : line; }
+
+// Where pixel x of a row of 1, 4 or 8 bits lies: its byte and the shift of
+// its bits (the leftmost pixel in the high bits).
+size_t packedByte(int bits, int x) { return static_cast<size_t>(x / (8 / bits)); }
+int packedShift(int bits, int x) { return 8 - bits * (x % (8 / bits) + 1); }
 
 Pixel fromQuad(const RGBQUAD& q) { return (q.rgbRed << 16) | (q.rgbGreen << 8) | q.rgbBlue; }
 
@@ -63,9 +68,7 @@ void dibToPixels(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const BYTE* b
         case 1:
         case 4:
         case 8: {
-          int perByte = 8 / h.biBitCount;
-          int shift = 8 - h.biBitCount * (x % perByte + 1);
-          int index = (src[x / perByte] >> shift) & ((1 << h.biBitCount) - 1);
+          int index = (src[packedByte(h.biBitCount, x)] >> packedShift(h.biBitCount, x)) & ((1 << h.biBitCount) - 1);
           out[x] = index < colorCount ? fromQuad(colors[index]) : kBlack;
           break;
         }
@@ -100,9 +103,8 @@ void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* color
         case 1:
         case 4:
         case 8: {
-          int perByte = 8 / h.biBitCount;
-          int shift = 8 - h.biBitCount * (x % perByte + 1);
-          dst[x / perByte] |= static_cast<BYTE>(nearestIndex(colors, colorCount, p) << shift);
+          dst[packedByte(h.biBitCount, x)] |=
+              static_cast<BYTE>(nearestIndex(colors, colorCount, p) << packedShift(h.biBitCount, x));
           break;
         }
         case 16: {
@@ -127,7 +129,7 @@ void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* color
   }
 }
 
-void fillDefaultColors(const BITMAPINFOHEADER& h, RGBQUAD* colors, const Bitmap*) {
+void fillDefaultColors(const BITMAPINFOHEADER& h, RGBQUAD* colors) {
   if (h.biBitCount > 8) return;
   int count = 1 << h.biBitCount;
   for (int i = 0; i < count; ++i) {
@@ -167,6 +169,7 @@ Bitmap* bitmapFromPackedDib(const BYTE* data, size_t size) {
   if (colorCount) std::memcpy(colors.data(), data + colorsOffset, colorCount * sizeof(RGBQUAD));
   Bitmap* b = newBitmap(h.biWidth, height, h.biBitCount);
   dibToPixels(h, colors.data(), data + bitsOffset, 0, height, *b);
+  b->end(true);  // a 1-bit picture becomes a black and white bitmap whatever its two colours
   return b;
 }
 

@@ -22,7 +22,7 @@ void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* color
 
 // The colour table GetDIBits gives for a depth of 8 bits or less: black and
 // white for 1 bit; a grey ramp otherwise.
-void fillDefaultColors(const BITMAPINFOHEADER& h, RGBQUAD* colors, const Bitmap* source);
+void fillDefaultColors(const BITMAPINFOHEADER& h, RGBQUAD* colors);
 
 // Device-dependent bits as CreateBitmap takes them (top-down, rows padded to
 // 16 bits; 1 bit: 1 is white; 24/32 bits: blue, green, red[, unused]).

@@ -33,7 +33,7 @@ constexpr Pixel kWhite = 0xFFFFFF;
 std::recursive_mutex& lock();
 using Guard = std::lock_guard<std::recursive_mutex>;
 
-enum class Kind { Pen, Brush, Font, Bitmap, Region, Icon, DC };
+enum class Kind { Pen, Brush, Font, Bitmap, Region, Palette, Icon, DC };
 
 struct DeviceContext;
 
@@ -106,6 +106,11 @@ struct Region : Object {
   std::vector<RECT> rects;  // the union of these; empty means an empty region
 };
 
+struct Palette : Object {
+  Palette() : Object(Kind::Palette) {}
+  std::vector<PALETTEENTRY> entries;
+};
+
 struct Icon : Object {
   Icon() : Object(Kind::Icon) {}
   ~Icon() override;
@@ -130,8 +135,12 @@ struct DcState {
 struct DeviceContext : Object {
   DeviceContext() : Object(Kind::DC) {}
   ~DeviceContext() override;
-  bool memory = true;              // a memory DC; otherwise a window surface DC
-  std::unique_ptr<Bitmap> owned;   // the surface of a window surface DC
+  bool memory = true;                // a memory DC; otherwise a window surface DC
+  std::shared_ptr<Bitmap> surface;   // the surface of a window surface DC, shared with its sub-DCs
+  // Where a sub-DC lies on its surface: its (0, 0) and the part it may draw
+  // on, in surface pixels. Clip regions cannot reach past `visible`.
+  POINT dcOrigin{0, 0};
+  std::optional<RECT> visible;
   DcState s{};
   std::vector<DcState> saved;
   bool logging = false;
@@ -162,13 +171,24 @@ Brush* stockBrush(int index);
 Font* stockFont(int index);
 Bitmap* stockMonoBitmap();
 
+// Bitmaps and surfaces stay within these bounds; larger requests fail.
+constexpr int kMaxSide = 0x8000;
+constexpr long long kMaxPixels = 1LL << 26;
+bool sizeAllowed(int width, int height);
 Bitmap* newBitmap(int width, int height, int bitsPixel);
+// An icon or cursor with copies of the given bitmaps.
+HICON newIcon(bool isIcon, DWORD hotX, DWORD hotY, Bitmap& mask, Bitmap* color);
 
-// Device coordinates from logical ones.
-inline POINT device(const DeviceContext* dc, int x, int y) { return {x + dc->s.origin.x, y + dc->s.origin.y}; }
+// Surface pixels from logical coordinates (viewport origin and DC origin
+// added), and back.
+inline POINT device(const DeviceContext* dc, int x, int y) {
+  return {x + dc->s.origin.x + dc->dcOrigin.x, y + dc->s.origin.y + dc->dcOrigin.y};
+}
 RECT deviceRect(const DeviceContext* dc, const RECT& r);
+RECT logicalRect(const DeviceContext* dc, const RECT& r);
 
-// The clip in device pixels, bounded by the surface; empty when all is clipped.
+// The clip in surface pixels, bounded by the surface and the DC's visible
+// part; empty when all is clipped.
 std::vector<RECT> clipRects(const DeviceContext* dc);
 bool inClip(const std::vector<RECT>& clip, int x, int y);
 
@@ -198,6 +218,10 @@ Pixel brushPixel(const DeviceContext* dc, const Brush* brush, int x, int y);
 // `sourceBk` is the background colour of the DC the bitmap is taken from.
 void drawBitmap(DeviceContext* dest, int x, int y, int w, int h, Bitmap& src, int xSrc, int ySrc, int srcW, int srcH,
                 COLORREF sourceBk, DWORD rop);
+// The same for a monochrome mask, drawn in black and white whatever the DC's
+// text and background colours.
+void drawMask(DeviceContext* dest, int x, int y, int w, int h, Bitmap& mask, int xSrc, int ySrc, int srcW, int srcH,
+              DWORD rop);
 Bitmap* copyBitmap(Bitmap& source);
 
 void fillDeviceRect(DeviceContext* dc, const RECT& deviceRect, const Brush* brush);

@@ -12,6 +12,19 @@ Icon::~Icon() {
     }
 }
 
+HICON newIcon(bool isIcon, DWORD hotX, DWORD hotY, Bitmap& mask, Bitmap* color) {
+  auto* icon = new Icon;
+  icon->isIcon = isIcon;
+  icon->hotX = hotX;
+  icon->hotY = hotY;
+  icon->mask = copyBitmap(mask);
+  untrack(icon->mask);
+  icon->color = color ? copyBitmap(*color) : nullptr;
+  if (icon->color) untrack(icon->color);
+  track(icon);
+  return reinterpret_cast<HICON>(icon);
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -19,16 +32,6 @@ using namespace platform::gdi;
 namespace {
 Icon* findIcon(const void* h) { return find<Icon>(h, Kind::Icon); }
 
-Icon* newIcon(bool isIcon, DWORD hotX, DWORD hotY, Bitmap* mask, Bitmap* color) {
-  auto* icon = new Icon;
-  icon->isIcon = isIcon;
-  icon->hotX = hotX;
-  icon->hotY = hotY;
-  icon->mask = copyBitmap(*mask);
-  icon->color = color ? copyBitmap(*color) : nullptr;
-  track(icon);
-  return icon;
-}
 
 // The drawn size: the colour image, or the top half of a monochrome icon's mask.
 SIZE iconSize(const Icon& icon) {
@@ -58,7 +61,7 @@ HICON CreateIconIndirect(const ICONINFO* info) {
   }
   DWORD hotX = info->fIcon ? static_cast<DWORD>((color ? color->width : mask->width) / 2) : info->xHotspot;
   DWORD hotY = info->fIcon ? static_cast<DWORD>((color ? color->height : mask->height / 2) / 2) : info->yHotspot;
-  return reinterpret_cast<HICON>(newIcon(info->fIcon != 0, hotX, hotY, mask, color));
+  return newIcon(info->fIcon != 0, hotX, hotY, *mask, color);
 }
 
 BOOL GetIconInfo(HICON h, ICONINFO* info) {
@@ -81,7 +84,7 @@ HICON CopyIcon(HICON h) {
   Guard g(lock());
   Icon* icon = findIcon(h);
   if (!icon) return nullptr;
-  return reinterpret_cast<HICON>(newIcon(icon->isIcon, icon->hotX, icon->hotY, icon->mask, icon->color));
+  return newIcon(icon->isIcon, icon->hotX, icon->hotY, *icon->mask, icon->color);
 }
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int width, int height, UINT, HBRUSH, UINT flags) {
@@ -93,17 +96,12 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int width, int height, UINT, HBR
   if (width <= 0) width = size.cx;
   if (height <= 0) height = size.cy;
   logCall(dc, "DrawIconEx %d,%d %dx%d flags=%X", x, y, width, height, flags);
-  // Masks draw in black and white whatever the DC's colours.
-  COLORREF text = dc->s.textColor, bk = dc->s.bkColor;
-  dc->s.textColor = RGB(0, 0, 0);
-  dc->s.bkColor = RGB(255, 255, 255);
-  if (flags & DI_MASK) drawBitmap(dc, x, y, width, height, *icon->mask, 0, 0, size.cx, size.cy, bk, SRCAND);
+  if (flags & DI_MASK) drawMask(dc, x, y, width, height, *icon->mask, 0, 0, size.cx, size.cy, SRCAND);
   if (flags & DI_IMAGE) {
-    if (icon->color) drawBitmap(dc, x, y, width, height, *icon->color, 0, 0, size.cx, size.cy, bk, SRCINVERT);
-    else drawBitmap(dc, x, y, width, height, *icon->mask, 0, size.cy, size.cx, size.cy, bk, SRCINVERT);
+    if (icon->color)
+      drawBitmap(dc, x, y, width, height, *icon->color, 0, 0, size.cx, size.cy, RGB(255, 255, 255), SRCINVERT);
+    else drawMask(dc, x, y, width, height, *icon->mask, 0, size.cy, size.cx, size.cy, SRCINVERT);
   }
-  dc->s.textColor = text;
-  dc->s.bkColor = bk;
   return TRUE;
 }
 

@@ -5,22 +5,30 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
 namespace platform::gdi {
 
+// Never destroyed: static objects of other modules may release GDI objects
+// while the process exits.
 std::recursive_mutex& lock() {
-  static std::recursive_mutex m;
-  return m;
+  static auto* m = new std::recursive_mutex;
+  return *m;
 }
 
 namespace {
 std::unordered_set<const void*>& live() {
-  static std::unordered_set<const void*> set;
-  return set;
+  static auto* set = new std::unordered_set<const void*>;
+  return *set;
 }
 }  // namespace
+
+bool sizeAllowed(int width, int height) {
+  return width >= 0 && height >= 0 && width <= kMaxSide && height <= kMaxSide &&
+         static_cast<long long>(width) * height <= kMaxPixels;
+}
 
 void track(Object* object) { live().insert(object); }
 void untrack(Object* object) { live().erase(object); }
@@ -47,7 +55,13 @@ void release(Object* o) {
 }
 
 RECT deviceRect(const DeviceContext* dc, const RECT& r) {
-  return {r.left + dc->s.origin.x, r.top + dc->s.origin.y, r.right + dc->s.origin.x, r.bottom + dc->s.origin.y};
+  POINT o = device(dc, 0, 0);
+  return {r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
+}
+
+RECT logicalRect(const DeviceContext* dc, const RECT& r) {
+  POINT o = device(dc, 0, 0);
+  return {r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
 }
 
 // ---- Stock objects ----
@@ -237,6 +251,7 @@ DWORD GetObjectType(HGDIOBJ h) {
     case Kind::Font: return OBJ_FONT;
     case Kind::Bitmap: return OBJ_BITMAP;
     case Kind::Region: return OBJ_REGION;
+    case Kind::Palette: return OBJ_PAL;
     case Kind::DC: return static_cast<DeviceContext*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
     case Kind::Icon: return 0;
   }
@@ -312,6 +327,17 @@ HGDIOBJ GetStockObject(int index) {
   if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return stockBrush(index);
   if (index >= WHITE_PEN && index <= NULL_PEN) return stockPen(index);
   if (index >= OEM_FIXED_FONT && index <= DEFAULT_GUI_FONT && index != DEFAULT_PALETTE) return stockFont(index);
+  if (index == DEFAULT_PALETTE) {
+    static Palette* palette = [] {
+      auto* p = makeStock(new Palette);
+      for (int i = 0; i < 20; ++i) {  // black to white: the 20 reserved colours stand for the rest
+        auto v = static_cast<BYTE>(i * 255 / 19);
+        p->entries.push_back({v, v, v, 0});
+      }
+      return p;
+    }();
+    return palette;
+  }
   if (index == DC_BRUSH) return stockBrush(WHITE_BRUSH);
   if (index == DC_PEN) return stockPen(BLACK_PEN);
   return nullptr;
@@ -339,6 +365,7 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out) {
       return give(LOGBRUSH{b->style, b->color, 0});
     }
     case Kind::Font: return give(static_cast<Font*>(o)->log);
+    case Kind::Palette: return give(static_cast<WORD>(static_cast<Palette*>(o)->entries.size()));
     case Kind::Bitmap: {
       auto* b = static_cast<Bitmap*>(o);
       LONG bytes = ((b->width * b->bitsPixel + 15) / 16) * 2;  // BITMAP rows are word aligned
@@ -355,55 +382,29 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out) {
   }
 }
 
-#define DC_ATTRIBUTE(Setter, Getter, Type, field, failure)  \
-  Type Setter(HDC hdc, Type value) {                        \
-    Guard g(lock());                                        \
-    DeviceContext* dc = findDC(hdc);                        \
-    if (!dc) return failure;                                \
-    Type old = dc->s.field;                                 \
-    dc->s.field = value;                                    \
-    return old;                                             \
-  }                                                         \
-  Type Getter(HDC hdc) {                                    \
-    Guard g(lock());                                        \
-    DeviceContext* dc = findDC(hdc);                        \
-    return dc ? dc->s.field : failure;                      \
+// A DC attribute's setter and getter; the setter refuses values that fail
+// `valid` and returns the old value.
+#define DC_ATTRIBUTE(Setter, Getter, Type, field, failure, valid) \
+  Type Setter(HDC hdc, Type value) {                              \
+    Guard g(lock());                                              \
+    DeviceContext* dc = findDC(hdc);                              \
+    if (!dc || !(valid)) return failure;                          \
+    Type old = dc->s.field;                                       \
+    dc->s.field = value;                                          \
+    return old;                                                   \
+  }                                                               \
+  Type Getter(HDC hdc) {                                          \
+    Guard g(lock());                                              \
+    DeviceContext* dc = findDC(hdc);                              \
+    return dc ? dc->s.field : failure;                            \
   }
 
-DC_ATTRIBUTE(SetTextColor, GetTextColor, COLORREF, textColor, CLR_INVALID)
-DC_ATTRIBUTE(SetBkColor, GetBkColor, COLORREF, bkColor, CLR_INVALID)
-DC_ATTRIBUTE(SetTextAlign, GetTextAlign, UINT, textAlign, 0xFFFFFFFF)
+DC_ATTRIBUTE(SetTextColor, GetTextColor, COLORREF, textColor, CLR_INVALID, true)
+DC_ATTRIBUTE(SetBkColor, GetBkColor, COLORREF, bkColor, CLR_INVALID, true)
+DC_ATTRIBUTE(SetTextAlign, GetTextAlign, UINT, textAlign, 0xFFFFFFFF, true)
+DC_ATTRIBUTE(SetBkMode, GetBkMode, int, bkMode, 0, value == TRANSPARENT || value == OPAQUE)
+DC_ATTRIBUTE(SetStretchBltMode, GetStretchBltMode, int, stretchMode, 0, value >= BLACKONWHITE && value <= HALFTONE)
 #undef DC_ATTRIBUTE
-
-int SetBkMode(HDC hdc, int mode) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  int old = dc->s.bkMode;
-  dc->s.bkMode = mode;
-  return old;
-}
-
-int GetBkMode(HDC hdc) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  return dc ? dc->s.bkMode : 0;
-}
-
-int SetStretchBltMode(HDC hdc, int mode) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
-  int old = dc->s.stretchMode;
-  dc->s.stretchMode = mode;
-  return old;
-}
-
-int GetStretchBltMode(HDC hdc) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  return dc ? dc->s.stretchMode : 0;
-}
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
   Guard g(lock());
@@ -468,6 +469,40 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   if (brush->lbStyle == BS_NULL) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
   if (brush->lbStyle == BS_PATTERN) return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
   return nullptr;
+}
+
+// ---- Palettes ----
+
+HPALETTE CreatePalette(const LOGPALETTE* palette) {
+  Guard g(lock());
+  if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0) return nullptr;
+  auto* p = new Palette;
+  p->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+  track(p);
+  return p;
+}
+
+UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
+  Guard g(lock());
+  Palette* p = find<Palette>(palette, Kind::Palette);
+  if (!p) return 0;
+  UINT size = static_cast<UINT>(p->entries.size());
+  if (!entries) return size;
+  if (start >= size) return 0;
+  UINT n = std::min(count, size - start);
+  std::copy_n(p->entries.begin() + start, n, entries);
+  return n;
+}
+
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
+  Guard g(lock());
+  if (!findDC(hdc) || !find<Palette>(palette, Kind::Palette)) return nullptr;
+  return GetStockObject(DEFAULT_PALETTE);
+}
+
+UINT RealizePalette(HDC hdc) {
+  Guard g(lock());
+  return findDC(hdc) ? 0 : GDI_ERROR;
 }
 
 // ---- System colours: the classic grey scheme, fixed ----
@@ -537,10 +572,10 @@ Bitmap* newSurface(int width, int height) {
 
 HDC createSurfaceDC(int width, int height) {
   Guard g(lock());
-  if (width < 0 || height < 0) return nullptr;
+  if (!sizeAllowed(width, height)) return nullptr;
   DeviceContext* dc = newDC(false);
-  dc->owned.reset(newSurface(width, height));
-  dc->s.bitmap = dc->owned.get();
+  dc->surface.reset(newSurface(width, height));
+  dc->s.bitmap = dc->surface.get();
   hold(dc->s.bitmap);
   return reinterpret_cast<HDC>(dc);
 }
@@ -548,21 +583,41 @@ HDC createSurfaceDC(int width, int height) {
 BOOL resizeSurfaceDC(HDC hdc, int width, int height) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
-  if (!dc || dc->memory || width < 0 || height < 0) return FALSE;
-  std::unique_ptr<Bitmap> fresh(newSurface(width, height));
+  if (!dc || dc->memory || dc->visible || !sizeAllowed(width, height)) return FALSE;
+  std::shared_ptr<Bitmap> fresh(newSurface(width, height));
   cairo_t* cr = cairo_create(fresh->surface);
-  cairo_set_source_surface(cr, dc->owned->surface, 0, 0);
+  cairo_set_source_surface(cr, dc->surface->surface, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);
   // Every saved state refers to the one surface; point them all at the new one.
-  Bitmap* old = dc->owned.get();
+  // Sub-DCs made before keep drawing on the old surface until they are deleted.
+  Bitmap* old = dc->surface.get();
   for (auto& st : dc->saved)
     if (st.bitmap == old) st.bitmap = fresh.get();
   dc->s.bitmap = fresh.get();
-  fresh->holders = old->holders;
-  old->holders = 0;
-  dc->owned = std::move(fresh);
+  fresh->holders = static_cast<int>(dc->saved.size()) + 1;
+  old->holders -= fresh->holders;
+  dc->surface = std::move(fresh);
   return TRUE;
+}
+
+HDC createSubDC(HDC surfaceDC, const RECT& area) {
+  Guard g(lock());
+  DeviceContext* parent = findDC(surfaceDC);
+  if (!parent || parent->memory) return nullptr;
+  DeviceContext* dc = newDC(false);
+  dc->surface = parent->surface;
+  dc->s.bitmap = dc->surface.get();
+  hold(dc->s.bitmap);
+  dc->dcOrigin = {parent->dcOrigin.x + area.left, parent->dcOrigin.y + area.top};
+  RECT r = {dc->dcOrigin.x, dc->dcOrigin.y, dc->dcOrigin.x + (area.right - area.left),
+            dc->dcOrigin.y + (area.bottom - area.top)};
+  // A sub-DC of a sub-DC stays inside its parent's part.
+  if (parent->visible)
+    r = RECT{std::max(r.left, parent->visible->left), std::max(r.top, parent->visible->top),
+             std::min(r.right, parent->visible->right), std::min(r.bottom, parent->visible->bottom)};
+  dc->visible = r;
+  return reinterpret_cast<HDC>(dc);
 }
 
 SIZE surfaceSize(HDC hdc) {

@@ -55,13 +55,38 @@ void thinLine(DeviceContext* dc, POINT a, POINT b, const Pen* pen) {
   t->end(true);
 }
 
-// A polyline in device coordinates with the DC's pen.
-void strokePath(DeviceContext* dc, const std::vector<POINT>& points, bool closed) {
+// Cuts segment a-b to the box (Liang-Barsky); false when nothing is left.
+bool clipSegment(POINT& a, POINT& b, const RECT& box) {
+  double x0 = a.x, y0 = a.y, dx = double(b.x) - a.x, dy = double(b.y) - a.y, t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - box.left, box.right - x0, y0 - box.top, box.bottom - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  a = {LONG(std::lround(x0 + t0 * dx)), LONG(std::lround(y0 + t0 * dy))};
+  b = {LONG(std::lround(x0 + t1 * dx)), LONG(std::lround(y0 + t1 * dy))};
+  return true;
+}
+
+void strokeSegment(DeviceContext* dc, POINT a, POINT b) {
   const Pen* pen = dc->s.pen;
-  if (!pen || pen->style == PS_NULL || points.size() < 2) return;
+  // Segments reaching far off the surface are cut to it first, so that no
+  // line costs more than the surface's size (their dash phase may shift).
+  auto far = [](POINT p) { return std::abs(p.x) > 2 * kMaxSide || std::abs(p.y) > 2 * kMaxSide; };
+  if (far(a) || far(b)) {
+    const Bitmap* t = dc->target();
+    RECT box{-pen->width - 2, -pen->width - 2, t->width + pen->width + 2, t->height + pen->width + 2};
+    if (!clipSegment(a, b, box)) return;
+  }
   if (pen->width <= 1) {
-    for (size_t i = 0; i + 1 < points.size(); ++i) thinLine(dc, points[i], points[i + 1], pen);
-    if (closed) thinLine(dc, points.back(), points.front(), pen);
+    thinLine(dc, a, b, pen);
     return;
   }
   Canvas canvas(dc);
@@ -69,11 +94,17 @@ void strokePath(DeviceContext* dc, const std::vector<POINT>& points, bool closed
   setSource(cr, pen->color);
   cairo_set_line_width(cr, pen->width);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
-  for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-  if (closed) cairo_close_path(cr);
+  cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
+  cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
   cairo_stroke(cr);
+}
+
+// A polyline in device coordinates with the DC's pen.
+void strokePath(DeviceContext* dc, const std::vector<POINT>& points, bool closed) {
+  const Pen* pen = dc->s.pen;
+  if (!pen || pen->style == PS_NULL || points.size() < 2) return;
+  for (size_t i = 0; i + 1 < points.size(); ++i) strokeSegment(dc, points[i], points[i + 1]);
+  if (closed) strokeSegment(dc, points.back(), points.front());
 }
 
 std::vector<POINT> devicePoints(const DeviceContext* dc, const POINT* points, int count) {
@@ -118,6 +149,16 @@ const Brush* brushOrSysColor(HBRUSH h) {
   auto value = reinterpret_cast<UINT_PTR>(h);
   if (value > 0 && value <= COLOR_MENUBAR + 1) h = GetSysColorBrush(static_cast<int>(value - 1));
   return find<Brush>(h, Kind::Brush);
+}
+
+// A border of the given thickness just inside a rectangle.
+void frameDeviceRect(DeviceContext* dc, const RECT& d, const Brush* b, int width, int height) {
+  if (d.right <= d.left || d.bottom <= d.top) return;
+  LONG w = std::min<LONG>(width, d.right - d.left), h = std::min<LONG>(height, d.bottom - d.top);
+  fillDeviceRect(dc, RECT{d.left, d.top, d.right, d.top + h}, b);
+  fillDeviceRect(dc, RECT{d.left, d.bottom - h, d.right, d.bottom}, b);
+  fillDeviceRect(dc, RECT{d.left, d.top + h, d.left + w, d.bottom - h}, b);
+  fillDeviceRect(dc, RECT{d.right - w, d.top + h, d.right, d.bottom - h}, b);
 }
 
 void fillEdgeRect(DeviceContext* dc, LONG l, LONG t, LONG r, LONG b, int sysColor) {
@@ -333,12 +374,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   const Brush* b = brushOrSysColor(brush);
   if (!dc || !rect || !b) return 0;
   logCall(dc, "FrameRect %d,%d,%d,%d", rect->left, rect->top, rect->right, rect->bottom);
-  RECT r = deviceRect(dc, *rect);
-  if (r.right <= r.left || r.bottom <= r.top) return 1;
-  fillDeviceRect(dc, RECT{r.left, r.top, r.right, r.top + 1}, b);
-  fillDeviceRect(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, b);
-  fillDeviceRect(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, b);
-  fillDeviceRect(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, b);
+  frameDeviceRect(dc, deviceRect(dc, *rect), b, 1, 1);
   return 1;
 }
 
@@ -380,8 +416,7 @@ BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
   logCall(dc, "DrawEdge %d,%d,%d,%d edge=%X flags=%X", rect->left, rect->top, rect->right, rect->bottom, edge, flags);
   RECT inside = drawEdge(dc, deviceRect(dc, *rect), edge, flags);
   if (flags & BF_ADJUST)
-    *rect = RECT{inside.left - dc->s.origin.x, inside.top - dc->s.origin.y, inside.right - dc->s.origin.x,
-                 inside.bottom - dc->s.origin.y};
+    *rect = logicalRect(dc, inside);
   return TRUE;
 }
 
@@ -481,8 +516,12 @@ int SelectClipRgn(HDC hdc, HRGN rgn) {
   }
   Region* r = find<Region>(rgn, Kind::Region);
   if (!r) return ERROR;
-  dc->s.clip = r->rects;  // a copy, in device coordinates
-  return regionKind(r->rects);
+  // A copy; region coordinates are device units from the DC's own origin.
+  dc->s.clip.emplace();
+  for (const RECT& x : r->rects)
+    dc->s.clip->push_back(RECT{x.left + dc->dcOrigin.x, x.top + dc->dcOrigin.y, x.right + dc->dcOrigin.x,
+                               x.bottom + dc->dcOrigin.y});
+  return regionKind(clipRects(dc));
 }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
@@ -494,6 +533,28 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   return regionKind(*dc->s.clip);
 }
 
+BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
+  Guard g(lock());
+  DeviceContext* dc = findDC(hdc);
+  Region* r = find<Region>(rgn, Kind::Region);
+  const Brush* b = brushOrSysColor(brush);
+  if (!dc || !r || !b) return FALSE;
+  logCall(dc, "FillRgn %zu rects", r->rects.size());
+  for (const RECT& x : r->rects) fillDeviceRect(dc, deviceRect(dc, x), b);
+  return TRUE;
+}
+
+BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
+  Guard g(lock());
+  DeviceContext* dc = findDC(hdc);
+  Region* r = find<Region>(rgn, Kind::Region);
+  const Brush* b = brushOrSysColor(brush);
+  if (!dc || !r || !b || width < 1 || height < 1) return FALSE;
+  logCall(dc, "FrameRgn %zu rects %dx%d", r->rects.size(), width, height);
+  for (const RECT& x : r->rects) frameDeviceRect(dc, deviceRect(dc, x), b, width, height);
+  return TRUE;
+}
+
 int GetClipBox(HDC hdc, LPRECT rect) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
@@ -501,9 +562,7 @@ int GetClipBox(HDC hdc, LPRECT rect) {
   auto clip = clipRects(dc);
   *rect = RECT{0, 0, 0, 0};
   if (!clip.empty()) {
-    RECT box = boundingBox(clip);
-    *rect = RECT{box.left - dc->s.origin.x, box.top - dc->s.origin.y, box.right - dc->s.origin.x,
-                 box.bottom - dc->s.origin.y};
+    *rect = logicalRect(dc, boundingBox(clip));
   }
   return regionKind(clip);
 }

@@ -66,6 +66,7 @@ bool synthesisedItalic(const Font& f) { return f.log.lfItalic != 0; }
 
 // The advance of one character in whole pixels.
 int advance(const Font& f, wchar_t c) {
+  if (!f.face) return 0;
   FT_UInt glyph = FT_Get_Char_Index(f.face->ft, static_cast<FT_ULong>(c));
   FT_Fixed units = 0;
   FT_Get_Advance(f.face->ft, glyph, FT_LOAD_NO_SCALE, &units);
@@ -83,6 +84,8 @@ void resolve(Font& f) {
   std::wstring face(lf.lfFaceName, wcsnlen(lf.lfFaceName, LF_FACESIZE));
   if (face.empty() && (lf.lfPitchAndFamily & 3) == FIXED_PITCH) face = L"Courier New";
   f.face = loadFace(fontFileFor(face, lf.lfWeight, lf.lfItalic));
+  f.metrics = TEXTMETRICW{};
+  if (!f.face) return;  // the font files are missing: text measures and draws as nothing
   const FontFace& ff = *f.face;
   // Positive heights are cell heights (ascent + descent), negative ones em
   // heights; zero asks for the default size.
@@ -94,7 +97,6 @@ void resolve(Font& f) {
   f.xScale = lf.lfWidth > 0 && naturalAverage > 0 ? std::abs(lf.lfWidth) / naturalAverage : 1.0;
 
   TEXTMETRICW& tm = f.metrics;
-  tm = TEXTMETRICW{};
   tm.tmAscent = static_cast<LONG>(std::lround(ff.ascent * f.em / ff.unitsPerEm));
   tm.tmDescent = static_cast<LONG>(std::lround(ff.descent * f.em / ff.unitsPerEm));
   tm.tmHeight = tm.tmAscent + tm.tmDescent;
@@ -135,6 +137,7 @@ LOGFONTW logFont(LONG height, LONG weight, const wchar_t* face) {
 // underline (a prefixed accelerator), or -1.
 int drawRun(DeviceContext* dc, int x, int y, std::wstring_view text, int underline = -1, const INT* dx = nullptr) {
   const Font& f = *dc->s.font;
+  if (!f.face) return 0;
   std::vector<cairo_glyph_t> glyphs;
   std::vector<int> offsets;
   int pen = 0;
@@ -347,10 +350,6 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
   LOGFONTW lf = *font;
   lf.lfFaceName[LF_FACESIZE - 1] = 0;
   Font* f = makeFont(lf);
-  if (!f->face) {
-    delete f;
-    return nullptr;
-  }
   track(f);
   return reinterpret_cast<HFONT>(f);
 }

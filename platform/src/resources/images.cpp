@@ -272,6 +272,10 @@ HBITMAP adjust(HBITMAP bitmap, int cx, int cy, bool monochrome) {
   Guard g(lock());
   Bitmap* src = findBitmap(bitmap);
   int w = cx > 0 ? cx : src->width, h = cy > 0 ? cy : src->height;
+  if (!sizeAllowed(w, h)) {
+    DeleteObject(bitmap);
+    return nullptr;
+  }
   if (w == src->width && h == src->height && (!monochrome || src->mono())) return bitmap;
   Bitmap* out = newBitmap(w, h, monochrome ? 1 : src->bitsPixel);
   cairo_t* cr = cairo_create(out->surface);
@@ -287,11 +291,18 @@ HBITMAP adjust(HBITMAP bitmap, int cx, int cy, bool monochrome) {
 
 }  // namespace
 
-ResourceTable& ResourceTable::icon(Name group, WORD language, const std::vector<IconImage>& images) {
+namespace {
+Writer groupDirectory(WORD type, size_t count) {
   Writer dir;
   dir.word(0);
-  dir.word(kIconType);
-  dir.word(static_cast<WORD>(images.size()));
+  dir.word(type);
+  dir.word(static_cast<WORD>(count));
+  return dir;
+}
+}  // namespace
+
+ResourceTable& ResourceTable::icon(Name group, WORD language, const std::vector<IconImage>& images) {
+  Writer dir = groupDirectory(kIconType, images.size());
   for (const IconImage& i : images) {
     raw(RT_ICON, static_cast<int>(i.imageId), language, i.image);
     writeGroupEntry(dir, kIconType, i.image.data(), i.image.size(), i.imageId);
@@ -300,10 +311,7 @@ ResourceTable& ResourceTable::icon(Name group, WORD language, const std::vector<
 }
 
 ResourceTable& ResourceTable::cursor(Name group, WORD language, const std::vector<CursorImage>& images) {
-  Writer dir;
-  dir.word(0);
-  dir.word(kCursorType);
-  dir.word(static_cast<WORD>(images.size()));
+  Writer dir = groupDirectory(kCursorType, images.size());
   for (const CursorImage& i : images) {
     Writer data;
     data.word(i.hotX);

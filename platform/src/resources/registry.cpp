@@ -121,6 +121,12 @@ HMODULE moduleOf(const void* address) {
   return static_cast<HMODULE>(info.dli_fbase);
 }
 
+HMODULE moduleOfHandle(void* dlopenHandle) {
+  link_map* map = nullptr;
+  if (!dlopenHandle || dlinfo(dlopenHandle, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+  return moduleOf(map->l_ld);  // the dynamic section lies inside the module
+}
+
 HMODULE programModule() {
   static HMODULE program = [] {
     const void* header = nullptr;

@@ -13,14 +13,7 @@
 namespace {
 
 using namespace platform::ui::detail;
-
-// The module of an object's most derived class (where its vtable lives);
-// the program for the framework's own classes.
-HMODULE moduleOfObject(const void* object) {
-  HMODULE module = platform::res::moduleOf(*static_cast<void* const*>(object));
-  static const HMODULE framework = platform::res::moduleOf(reinterpret_cast<const void*>(&moduleOfObject));
-  return module == framework ? platform::res::programModule() : module;
-}
+using platform::ui::framework::moduleOfObject;
 
 // A data exchange failure unwinds to UpdateData.
 struct ExchangeFailed {};
@@ -44,22 +37,41 @@ CDialog::CDialog(LPCWSTR templateName, CWnd* parent) : m_pParentWnd(parent), tem
 
 HINSTANCE CDialog::TemplateModule() const { return AfxResourceHandleOf(moduleOfObject(this)); }
 
-BOOL CDialog::CreateFromTemplate(HWND parent, bool modal) {
+BOOL CDialog::CreateFromTemplate(HWND parent, bool modal, bool asPage) {
   LPCWSTR name = templateId_ ? MAKEINTRESOURCEW(templateId_) : templateName_.GetString();
   HINSTANCE instance = TemplateModule();
   auto found = findTemplate(instance, name);
   if (!found) return FALSE;
+  if (asPage) {
+    constexpr DWORD kFrame = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE;
+    found->dialog.style = (found->dialog.style & ~kFrame) | WS_CHILD | DS_CONTROL;
+    found->dialog.x = found->dialog.y = 0;
+  }
   return createDialog(found->dialog, instance, found->id, found->init, parent, nullptr, 0,
                       [this](HWND hwnd) { SubclassWindow(hwnd); }, modal) != nullptr;
 }
 
-INT_PTR CDialog::DoModal() {
-  HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-  if (!parent) {
-    CWinApp* app = AfxGetAppOf(moduleOfObject(this));
-    if (app && app->m_pMainWnd && app->m_pMainWnd != this) parent = app->m_pMainWnd->m_hWnd;
+namespace platform::ui::framework {
+
+HMODULE moduleOfObject(const void* object) {
+  HMODULE module = platform::res::moduleOf(*static_cast<void* const*>(object));
+  static const HMODULE framework = platform::res::moduleOf(reinterpret_cast<const void*>(&moduleOfObject));
+  return module == framework ? platform::res::programModule() : module;
+}
+
+HWND modalOwnerFor(const CWnd* object, const CWnd* parent) {
+  HWND hwnd = parent ? parent->m_hWnd : nullptr;
+  if (!hwnd) {
+    CWinApp* app = AfxGetAppOf(moduleOfObject(object));
+    if (app && app->m_pMainWnd && app->m_pMainWnd != object) hwnd = app->m_pMainWnd->m_hWnd;
   }
-  HWND owner = modalOwner(parent && IsWindow(parent) ? parent : nullptr);
+  return modalOwner(hwnd && IsWindow(hwnd) ? hwnd : nullptr);
+}
+
+}  // namespace platform::ui::framework
+
+INT_PTR CDialog::DoModal() {
+  HWND owner = platform::ui::framework::modalOwnerFor(this, m_pParentWnd);
   modal_ = true;
   if (!CreateFromTemplate(owner, true)) {
     modal_ = false;
@@ -104,10 +116,13 @@ void CDialog::OnOK() {
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
-  if (CWnd::PreTranslateMessage(msg)) return TRUE;
+  return CWnd::PreTranslateMessage(msg) || PreTranslateDialogKeys(m_hWnd, msg);
+}
+
+BOOL CDialog::PreTranslateDialogKeys(HWND dialog, MSG* msg) {
   constexpr UINT kFirstKey = WM_KEYDOWN, kLastKey = 0x0109;
   if (msg->message < kFirstKey || msg->message > kLastKey) return FALSE;
-  return ::IsDialogMessageW(m_hWnd, msg);
+  return ::IsDialogMessageW(dialog, msg);
 }
 
 void CDialog::GotoDlgCtrl(CWnd* control) {

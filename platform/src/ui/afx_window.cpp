@@ -444,7 +444,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
 }
 
 int CWnd::MessageBox(LPCWSTR text, LPCWSTR caption, UINT type) const {
-  CWinApp* app = AfxGetAppOf(platform::res::moduleOf(*reinterpret_cast<void* const*>(this)));
+  CWinApp* app = AfxGetAppOf(platform::ui::framework::moduleOfObject(this));
   if (!caption) caption = app && app->m_pszAppName ? app->m_pszAppName : L"";
   return ::MessageBoxW(m_hWnd, text, caption, type);
 }

@@ -188,7 +188,7 @@ INT_PTR runModal(HWND dialog, HWND owner) {
     raiseWindowEvent(WindowEvent::Ready, dialog);
   }
   if (!state->ended && IsWindow(dialog)) {
-    const ModalOutcome outcome = runModalLoop(dialog, [&] { return state->ended.load(); });
+    const ModalOutcome outcome = runModalLoop(dialog, [&] { return state->ended.load(); }).outcome;
     if (outcome == ModalOutcome::Quit && !state->ended) state->result = IDCANCEL;
     if (outcome == ModalOutcome::Destroyed && !state->ended) state->result = -1;
   }

@@ -236,7 +236,7 @@ struct Hook::Impl {
       } else if (claim()) {
         action(hwnd);
       }
-    } else if (event == WindowEvent::ModalIdle || event == WindowEvent::TopLevelDestroyed) {
+    } else if (event == WindowEvent::LoopIdle || event == WindowEvent::TopLevelDestroyed) {
       {
         std::lock_guard lock(mutex);
         if (!waitingForIdle.erase(hwnd) || event == WindowEvent::TopLevelDestroyed) return;

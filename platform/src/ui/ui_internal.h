@@ -78,3 +78,18 @@ using FrameworkPreTranslate = bool (*)(MSG&);
 void setFrameworkPreTranslate(FrameworkPreTranslate fn);
 
 }  // namespace platform::ui::detail
+
+class CWnd;
+
+// What the framework classes share.
+namespace platform::ui::framework {
+
+// The module of an object's most derived class (where its vtable lives);
+// the program for the framework's own classes.
+HMODULE moduleOfObject(const void* object);
+
+// The owner of a modal dialog or sheet object: the top-level window of its
+// parent, else of the main window of its module's application.
+HWND modalOwnerFor(const CWnd* object, const CWnd* parent);
+
+}  // namespace platform::ui::framework

@@ -3,6 +3,7 @@
 #include "state.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace platform::wm {
 namespace {
@@ -28,16 +29,6 @@ void dispatchFromLoop(MSG& msg) {
   if (hook && (*hook)(msg)) return;
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
-}
-
-// Runs `f` on a window's modal fields; false for a stale handle.
-template <class F>
-bool withModalFields(HWND hwnd, F f) {
-  std::lock_guard lock(state().mutex);
-  Window* w = findLocked(hwnd);
-  if (!w) return false;
-  f(*w);
-  return true;
 }
 
 }  // namespace
@@ -76,73 +67,86 @@ void setPreTranslateHook(PreTranslateHook hook) {
   hooks().preTranslate = hook ? std::make_shared<const PreTranslateHook>(std::move(hook)) : nullptr;
 }
 
-int runMessageLoop() {
-  MSG msg{};
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) dispatchFromLoop(msg);
-  return static_cast<int>(msg.wParam);
-}
+namespace {
 
-ModalOutcome runModalLoop(HWND hwnd, const std::function<bool()>& done) {
-  if (!IsWindow(hwnd)) return ModalOutcome::Destroyed;
+// Dispatches until `stop` holds (checked before every message) or WM_QUIT
+// arrives, whose exit code it returns. Tells the listeners each time the
+// thread runs out of work, naming the loop's modal window (null for the
+// standard loop).
+std::optional<int> pump(HWND modal, const std::function<bool()>& stop) {
   auto queue = currentQueue();
-  queue->modalStack.push_back(hwnd);
-  raiseEvent(WindowEvent::ModalStarted, hwnd);
-  ModalOutcome outcome = ModalOutcome::Ended;
   bool idleReported = false;
-  for (;;) {
-    if (modalLoopEnded(hwnd) || (done && done())) break;
-    if (!IsWindow(hwnd)) {
-      outcome = ModalOutcome::Destroyed;
-      break;
-    }
-    MSG msg{};
+  MSG msg{};
+  while (!stop()) {
     if (peekMessage(*queue, &msg, {}, true, clock::kForever)) {
       idleReported = false;
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
-        outcome = ModalOutcome::Quit;
-        break;
-      }
+      if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
       dispatchFromLoop(msg);
     } else if (!idleReported) {
       idleReported = true;
-      raiseEvent(WindowEvent::ModalIdle, hwnd);
+      raiseEvent(WindowEvent::LoopIdle, modal);
     } else {
       waitForMessage(*queue, {});
     }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int runMessageLoop() {
+  return *pump(nullptr, [] { return false; });
+}
+
+ModalRun runModalLoop(HWND hwnd, const std::function<bool()>& done) {
+  if (!IsWindow(hwnd)) return {ModalOutcome::Destroyed, 0};
+  auto queue = currentQueue();
+  queue->modalStack.push_back(hwnd);
+  raiseEvent(WindowEvent::ModalStarted, hwnd);
+  auto quit = pump(hwnd, [&] { return modalLoopEnded(hwnd) || !IsWindow(hwnd) || (done && done()); });
   std::erase(queue->modalStack, hwnd);
+
+  std::optional<INT_PTR> ended;
+  bool destroyed = false;
+  {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (Window* w = findLocked(hwnd)) {
+      ended = w->modalEnd;
+    } else if (auto stashed = s.endsOfDestroyed.extract(handleValue(hwnd))) {
+      ended = stashed.mapped();
+    } else {
+      destroyed = true;
+    }
+  }
+  ModalRun run{ModalOutcome::Ended, ended.value_or(0)};
+  if (quit) {
+    PostQuitMessage(*quit);  // for the outer loop
+    run.outcome = ModalOutcome::Quit;
+  } else if (destroyed) {
+    run.outcome = ModalOutcome::Destroyed;
+  }
   raiseEvent(WindowEvent::ModalEnded, hwnd);
-  return outcome;
+  return run;
 }
 
 bool endModalLoop(HWND hwnd, INT_PTR result) {
-  DWORD threadId = 0;
-  bool found = withModalFields(hwnd, [&](Window& w) {
-    w.modalEnded = true;
-    w.modalResult = result;
-    threadId = w.threadId;
-  });
-  if (!found) return false;
   std::shared_ptr<Queue> queue;
   {
     std::lock_guard lock(state().mutex);
-    queue = queueOfLocked(threadId);
+    Window* w = findLocked(hwnd);
+    if (!w) return false;
+    w->modalEnd = result;
+    queue = queueOfLocked(w->threadId);
   }
   if (queue) wakeQueue(*queue);
   return true;
 }
 
-INT_PTR modalResult(HWND hwnd) {
-  INT_PTR result = 0;
-  withModalFields(hwnd, [&](Window& w) { result = w.modalResult; });
-  return result;
-}
-
 bool modalLoopEnded(HWND hwnd) {
-  bool ended = false;
-  withModalFields(hwnd, [&](Window& w) { ended = w.modalEnded; });
-  return ended;
+  std::lock_guard lock(state().mutex);
+  Window* w = findLocked(hwnd);
+  return w && w->modalEnd;
 }
 
 std::vector<HWND> modalStack() { return currentQueue()->modalStack; }
@@ -174,8 +178,8 @@ bool waitUntilIdle(DWORD threadId, std::chrono::milliseconds realTimeout) {
   std::unique_lock lock(queue->mutex);
   auto idle = [&] {
     const clock::Ms now = clock::now();
-    bool timerDue = std::any_of(queue->timers.begin(), queue->timers.end(),
-                                [&](const Timer& t) { return t.due <= now; });
+    bool timerDue =
+        std::any_of(queue->timers.begin(), queue->timers.end(), [&](const Timer& t) { return t.due <= now; });
     return queue->waiting && queue->sent.empty() && queue->posted.empty() && !queue->quit && !timerDue;
   };
   // Timers come due without a notification, so look again now and then.

@@ -31,7 +31,6 @@ struct QueueHolder {
       std::lock_guard tableLock(state().mutex);
       state().queues.erase(queue->threadId);
       std::lock_guard lock(queue->mutex);
-      queue->alive = false;
       pending.swap(queue->sent);
     }
     completeAll(pending);
@@ -107,7 +106,8 @@ void pushPostedLocked(Queue& queue, const MSG& msg) {
 }
 
 BOOL postToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return withOwnerQueue(hwnd, [&](Queue& q) { pushPostedLocked(q, makeMessage(hwnd, message, wParam, lParam)); });
+  return withOwnerQueue(hwnd,
+                        [&](Queue& q) { pushPostedLocked(q, makeMessage(hwnd, message, wParam, lParam)); });
 }
 
 LRESULT sendToOtherThread(HWND hwnd, DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -173,9 +173,8 @@ bool peekMessage(Queue& queue, MSG* msg, const MessageFilter& filter, bool remov
   std::lock_guard lock(queue.mutex);
   queue.scannedPostSerial = queue.postSerial;
   queue.scannedTimerSerial = queue.timerSerial;
-  auto posted = std::find_if(queue.posted.begin(), queue.posted.end(), [&](const MSG& m) {
-    return matches(m.hwnd, m.message);
-  });
+  auto posted = std::find_if(queue.posted.begin(), queue.posted.end(),
+                             [&](const MSG& m) { return matches(m.hwnd, m.message); });
   if (posted != queue.posted.end()) {
     *msg = *posted;
     if (remove) queue.posted.erase(posted);
@@ -299,16 +298,12 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   DWORD threadId = 0;
   WNDPROC proc = nullptr;
-  {
-    std::lock_guard lock(state().mutex);
-    Window* w = findLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    threadId = w->threadId;
-    proc = w->proc;
-  }
+  bool valid = withWindow(hwnd, false, [&](Window& w) {
+    threadId = w.threadId;
+    proc = w.proc;
+    return true;
+  });
+  if (!valid) return 0;
   if (threadId == GetCurrentThreadId()) return proc(hwnd, message, wParam, lParam);
   return sendToOtherThread(hwnd, threadId, message, wParam, lParam);
 }

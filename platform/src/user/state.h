@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,9 +26,7 @@ namespace platform::wm {
 struct WindowClass {
   std::wstring name;
   ATOM atom = 0;
-  WNDPROC proc = nullptr;
-  int wndExtra = 0;
-  HINSTANCE instance = nullptr;
+  WNDCLASSW info{};  // as registered; the name points into `name`, no menu name
 };
 
 struct Window {
@@ -35,8 +34,8 @@ struct Window {
   DWORD threadId = 0;
   std::shared_ptr<const WindowClass> windowClass;
   WNDPROC proc = nullptr;
-  HWND parent = nullptr;  // child windows only
-  HWND owner = nullptr;   // top-level windows only
+  HWND parent = nullptr;       // child windows only
+  HWND owner = nullptr;        // top-level windows only
   std::vector<HWND> children;  // top of the z-order first
   LONG_PTR id = 0;
   std::wstring text;
@@ -49,8 +48,7 @@ struct Window {
   void* object = nullptr;
   std::shared_ptr<void> state;
   bool destroying = false;
-  bool modalEnded = false;
-  INT_PTR modalResult = 0;
+  std::optional<INT_PTR> modalEnd;  // the result given to endModalLoop
 };
 
 struct SentMessage;
@@ -78,13 +76,13 @@ struct Queue {
   int quitCode = 0;
   bool wake = false;     // a modal loop must re-check its end condition
   bool waiting = false;  // the owner thread is blocked waiting for messages
-  bool alive = true;
 
   // Touched by the owner thread only.
   std::uint64_t scannedPostSerial = 0;
   std::uint64_t scannedTimerSerial = 0;
   HWND focus = nullptr;
   HWND active = nullptr;
+  HWND capture = nullptr;
   std::vector<HWND> modalStack;
 };
 
@@ -99,12 +97,15 @@ struct SentMessage {
 struct State {
   std::mutex mutex;
   std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
-  std::vector<HWND> topLevel;  // top of the z-order first
+  std::vector<HWND> topLevel;                                          // top of the z-order first
   std::map<std::wstring, std::shared_ptr<const WindowClass>> classes;  // by upper-cased name
   std::map<DWORD, std::shared_ptr<Queue>> queues;
   std::uint32_t nextSerial = 1;
   ATOM nextAtom = 0xC000;
   HWND foreground = nullptr;
+  // Results of modal windows destroyed inside their own loop after it was
+  // ended, until the loop picks them up.
+  std::map<std::uintptr_t, INT_PTR> endsOfDestroyed;
 };
 
 State& state();
@@ -114,6 +115,21 @@ Window* findLocked(HWND hwnd);
 std::shared_ptr<Queue> queueOfLocked(DWORD threadId);
 bool isDescendantLocked(HWND ancestor, HWND hwnd);
 HWND rootLocked(HWND hwnd);
+// The list a window sits in: its parent's children or the top-level windows.
+std::vector<HWND>* siblingsLocked(const Window& w);
+
+// Runs `f` on the window with the table locked; a stale handle sets the
+// last error and yields `fallback`.
+template <class R, class F>
+R withWindow(HWND hwnd, R fallback, F f) {
+  std::lock_guard lock(state().mutex);
+  Window* w = findLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return fallback;
+  }
+  return f(*w);
+}
 
 // The calling thread's queue, created on first use.
 std::shared_ptr<Queue> currentQueue();

@@ -16,13 +16,9 @@ struct Snapshot {
 };
 
 Snapshot snapshot(HWND hwnd) {
-  std::lock_guard lock(state().mutex);
-  Window* w = findLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return {};
-  }
-  return {true, w->threadId, w->style, !w->parent, w->rect};
+  return withWindow(hwnd, Snapshot{}, [](Window& w) {
+    return Snapshot{true, w.threadId, w.style, !w.parent, w.rect};
+  });
 }
 
 void updateStyle(HWND hwnd, DWORD set, DWORD clear) {
@@ -48,7 +44,6 @@ POINT screenOriginLocked(HWND hwnd) {
   for (Window* w = findLocked(hwnd); w; w = findLocked(w->parent)) {
     origin.x += w->rect.left;
     origin.y += w->rect.top;
-    if (!w->parent) break;
   }
   return origin;
 }
@@ -118,7 +113,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
       return wasVisible;
     case SW_SHOWMAXIMIZED:
       updateStyle(hwnd, WS_MAXIMIZE, WS_MINIMIZE);
-      if (!wasMaximized) SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+      if (!wasMaximized)
+        SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
       break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
@@ -181,17 +177,13 @@ HWND GetFocus() {
 BOOL SetForegroundWindow(HWND hwnd) {
   HWND root = nullptr;
   bool ours = false;
-  {
-    std::lock_guard lock(state().mutex);
-    Window* w = findLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
+  bool valid = withWindow(hwnd, false, [&](Window& w) {
     root = rootLocked(hwnd);
     state().foreground = root;
-    ours = w->threadId == GetCurrentThreadId();
-  }
+    ours = w.threadId == GetCurrentThreadId();
+    return true;
+  });
+  if (!valid) return FALSE;
   if (ours) {
     auto queue = currentQueue();
     queue->active = root;
@@ -210,20 +202,53 @@ HWND GetActiveWindow() {
   return IsWindow(active) ? active : nullptr;
 }
 
+HWND SetActiveWindow(HWND hwnd) {
+  HWND previous = GetActiveWindow();
+  Snapshot s = snapshot(hwnd);
+  if (!s.valid) return nullptr;
+  if (s.threadId != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  SetForegroundWindow(hwnd);
+  return previous;
+}
+
+// The mouse capture belongs to the thread that set it; whoever loses it
+// hears WM_CAPTURECHANGED.
+HWND SetCapture(HWND hwnd) {
+  auto queue = currentQueue();
+  HWND previous = GetCapture();
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return previous;
+  }
+  queue->capture = hwnd;
+  if (previous && previous != hwnd)
+    SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return previous;
+}
+
+BOOL ReleaseCapture() {
+  HWND previous = GetCapture();
+  currentQueue()->capture = nullptr;
+  if (previous) SendMessageW(previous, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() {
+  HWND capture = currentQueue()->capture;
+  return IsWindow(capture) ? capture : nullptr;
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   bool moved = false;
   bool sized = false;
   bool topLevel = false;
   RECT r{};
-  {
-    std::lock_guard lock(state().mutex);
-    Window* w = findLocked(hwnd);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    topLevel = !w->parent;
-    r = w->rect;
+  bool valid = withWindow(hwnd, false, [&](Window& w) {
+    topLevel = !w.parent;
+    r = w.rect;
     if (!(flags & SWP_NOMOVE)) {
       moved = r.left != x || r.top != y;
       r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
@@ -233,16 +258,17 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
       r.right = r.left + width;
       r.bottom = r.top + height;
     }
-    w->rect = r;
+    w.rect = r;
     if (!(flags & SWP_NOZORDER)) {
-      if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-      if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-      auto& siblings = w->parent ? findLocked(w->parent)->children : state().topLevel;
-      restack(siblings, hwnd, insertAfter);
+      if (insertAfter == HWND_TOPMOST) w.exStyle |= WS_EX_TOPMOST;
+      if (insertAfter == HWND_NOTOPMOST) w.exStyle &= ~WS_EX_TOPMOST;
+      if (auto* siblings = siblingsLocked(w)) restack(*siblings, hwnd, insertAfter);
     }
-    if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
-    if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
-  }
+    if (flags & SWP_SHOWWINDOW) w.style |= WS_VISIBLE;
+    if (flags & SWP_HIDEWINDOW) w.style &= ~WS_VISIBLE;
+    return true;
+  });
+  if (!valid) return FALSE;
   if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
   if (sized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
   if (topLevel && !(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && IsWindowVisible(hwnd)) {
@@ -257,16 +283,12 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   if (!rect) return FALSE;
-  std::lock_guard lock(state().mutex);
-  Window* w = findLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  POINT origin = screenOriginLocked(hwnd);
-  *rect = {origin.x, origin.y, origin.x + (w->rect.right - w->rect.left),
-           origin.y + (w->rect.bottom - w->rect.top)};
-  return TRUE;
+  return withWindow(hwnd, FALSE, [&](Window& w) {
+    POINT origin = screenOriginLocked(hwnd);
+    *rect = {origin.x, origin.y, origin.x + (w.rect.right - w.rect.left),
+             origin.y + (w.rect.bottom - w.rect.top)};
+    return TRUE;
+  });
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
@@ -277,23 +299,72 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   return TRUE;
 }
 
+BOOL GetWindowInfo(HWND hwnd, PWINDOWINFO info) {
+  if (!info) return FALSE;
+  RECT r{};
+  if (!GetWindowRect(hwnd, &r)) return FALSE;
+  const bool active = GetForegroundWindow() == hwnd;
+  return withWindow(hwnd, FALSE, [&](Window& w) {
+    *info = {sizeof(WINDOWINFO),  r,     r, w.style, w.exStyle, active ? WS_ACTIVECAPTION : 0, 0, 0,
+             w.windowClass->atom, 0x0400};
+    return TRUE;
+  });
+}
+
 namespace {
 BOOL mapPoint(HWND hwnd, LPPOINT point, int direction) {
   if (!point) return FALSE;
-  std::lock_guard lock(state().mutex);
-  if (!findLocked(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  POINT origin = screenOriginLocked(hwnd);
-  point->x += direction * origin.x;
-  point->y += direction * origin.y;
-  return TRUE;
+  return withWindow(hwnd, FALSE, [&](Window&) {
+    POINT origin = screenOriginLocked(hwnd);
+    point->x += direction * origin.x;
+    point->y += direction * origin.y;
+    return TRUE;
+  });
 }
 }  // namespace
 
 BOOL ClientToScreen(HWND hwnd, LPPOINT point) { return mapPoint(hwnd, point, +1); }
 BOOL ScreenToClient(HWND hwnd, LPPOINT point) { return mapPoint(hwnd, point, -1); }
+
+namespace {
+bool contains(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The first of `candidates` (in z-order) whose rectangle holds `point`, in
+// the coordinates of their parent's client area, and that `flags` accept.
+HWND hitLocked(const std::vector<HWND>& candidates, POINT point, UINT flags) {
+  for (HWND hwnd : candidates) {
+    Window* w = findLocked(hwnd);
+    if ((flags & CWP_SKIPINVISIBLE) && !(w->style & WS_VISIBLE)) continue;
+    if ((flags & CWP_SKIPDISABLED) && (w->style & WS_DISABLED)) continue;
+    if (contains(w->rect, point)) return hwnd;
+  }
+  return nullptr;
+}
+}  // namespace
+
+HWND WindowFromPoint(POINT point) {
+  std::lock_guard lock(state().mutex);
+  HWND found = hitLocked(state().topLevel, point, CWP_SKIPINVISIBLE);
+  for (HWND inner = found; inner;) {
+    Window* w = findLocked(inner);
+    point.x -= w->rect.left;
+    point.y -= w->rect.top;
+    inner = hitLocked(w->children, point, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+    if (inner) found = inner;
+  }
+  return found;
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
+  return withWindow(parent, HWND{nullptr}, [&](Window& w) -> HWND {
+    const RECT client{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+    if (!contains(client, point)) return nullptr;
+    HWND child = hitLocked(w.children, point, flags);
+    return child ? child : parent;
+  });
+}
 
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto setText = [&](LPCWSTR text) {
@@ -312,7 +383,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
       return setText(reinterpret_cast<LPCWSTR>(lParam));
     case WM_GETTEXT:
-      return static_cast<LRESULT>(copyToBuffer(platform::windowText(hwnd), reinterpret_cast<LPWSTR>(lParam), wParam));
+      return static_cast<LRESULT>(
+          copyToBuffer(platform::windowText(hwnd), reinterpret_cast<LPWSTR>(lParam), wParam));
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(platform::windowText(hwnd).size());
     case WM_CLOSE:
@@ -320,10 +392,17 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-        default: break;
+        case SC_CLOSE:
+          SendMessageW(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_MINIMIZE:
+          ShowWindow(hwnd, SW_MINIMIZE);
+          break;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          break;
+        default:
+          break;
       }
       return 0;
     case WM_SYSKEYDOWN: {

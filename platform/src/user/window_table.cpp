@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <type_traits>
 #include <utility>
 
 namespace platform::wm {
@@ -47,6 +48,12 @@ HWND rootLocked(HWND hwnd) {
   return w ? w->handle : nullptr;
 }
 
+std::vector<HWND>* siblingsLocked(const Window& w) {
+  if (!w.parent) return &state().topLevel;
+  Window* parent = findLocked(w.parent);
+  return parent ? &parent->children : nullptr;
+}
+
 LRESULT callWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = nullptr;
   {
@@ -57,19 +64,6 @@ LRESULT callWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
-
-// Runs `f` on the window with the table locked; a stale handle sets the
-// last error and yields `fallback`.
-template <class F, class R = std::invoke_result_t<F, Window&>>
-R withWindow(HWND hwnd, R fallback, F f) {
-  std::lock_guard lock(state().mutex);
-  Window* w = findLocked(hwnd);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return fallback;
-  }
-  return f(*w);
-}
 
 bool isAtom(LPCWSTR name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
 
@@ -88,14 +82,6 @@ std::shared_ptr<const WindowClass> findClassLocked(LPCWSTR name) {
 }
 
 bool isChildStyle(DWORD style) { return (style & WS_CHILD) != 0; }
-
-// The list of siblings a window sits in: its parent's children or the
-// top-level windows.
-std::vector<HWND>* siblingsLocked(const Window& w) {
-  if (!w.parent) return &state().topLevel;
-  Window* parent = findLocked(w.parent);
-  return parent ? &parent->children : nullptr;
-}
 
 void unlinkLocked(const Window& w) {
   if (auto* siblings = siblingsLocked(w)) std::erase(*siblings, w.handle);
@@ -158,6 +144,10 @@ void destroyTree(HWND hwnd) {
     std::lock_guard lock(state().mutex);
     gone = eraseLocked(hwnd);
     if (gone) threadId = gone->threadId;
+    const auto& modalStack = currentQueue()->modalStack;
+    if (gone && gone->modalEnd && std::find(modalStack.begin(), modalStack.end(), hwnd) != modalStack.end()) {
+      state().endsOfDestroyed[handleValue(hwnd)] = *gone->modalEnd;
+    }
   }
   if (gone) purgeQueuedFor(hwnd, threadId);
 }
@@ -168,6 +158,7 @@ void releaseFocusAndActivation(HWND hwnd, Queue& queue) {
   Window* w = findLocked(hwnd);
   if (queue.focus == hwnd || isDescendantLocked(hwnd, queue.focus)) queue.focus = nullptr;
   if (queue.active == hwnd) queue.active = w ? w->owner : nullptr;
+  if (queue.capture == hwnd || isDescendantLocked(hwnd, queue.capture)) queue.capture = nullptr;
   if (state().foreground == hwnd) state().foreground = w ? w->owner : nullptr;
 }
 
@@ -177,8 +168,8 @@ void releaseFocusAndActivation(HWND hwnd, Queue& queue) {
 using namespace platform::wm;
 
 ATOM RegisterClassW(const WNDCLASSW* wc) {
-  if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || isAtom(wc->lpszClassName) ||
-      !*wc->lpszClassName || wc->cbWndExtra < 0) {
+  if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || isAtom(wc->lpszClassName) || !*wc->lpszClassName ||
+      wc->cbWndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -192,9 +183,9 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
   auto cls = std::make_shared<WindowClass>();
   cls->name = wc->lpszClassName;
   cls->atom = s.nextAtom++;
-  cls->proc = wc->lpfnWndProc;
-  cls->wndExtra = wc->cbWndExtra;
-  cls->instance = wc->hInstance;
+  cls->info = *wc;
+  cls->info.lpszClassName = cls->name.c_str();
+  cls->info.lpszMenuName = nullptr;
   s.classes.emplace(key, cls);
   return cls->atom;
 }
@@ -217,6 +208,44 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   return TRUE;
 }
 
+BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* info) {
+  std::lock_guard lock(state().mutex);
+  auto cls = findClassLocked(className);
+  if (!cls || !info) {
+    SetLastError(cls ? ERROR_INVALID_PARAMETER : ERROR_CLASS_DOES_NOT_EXIST);
+    return FALSE;
+  }
+  *info = cls->info;  // the name stays valid while the class is registered
+  return TRUE;
+}
+
+ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
+  return withWindow(hwnd, ULONG_PTR{0}, [&](Window& w) -> ULONG_PTR {
+    const WNDCLASSW& info = w.windowClass->info;
+    switch (index) {
+      case GCL_STYLE:
+        return info.style;
+      case GCLP_WNDPROC:
+        return reinterpret_cast<ULONG_PTR>(info.lpfnWndProc);
+      case GCL_CBWNDEXTRA:
+        return static_cast<ULONG_PTR>(info.cbWndExtra);
+      case GCLP_HMODULE:
+        return reinterpret_cast<ULONG_PTR>(info.hInstance);
+      case GCLP_HICON:
+        return reinterpret_cast<ULONG_PTR>(info.hIcon);
+      case GCLP_HCURSOR:
+        return reinterpret_cast<ULONG_PTR>(info.hCursor);
+      case GCLP_HBRBACKGROUND:
+        return reinterpret_cast<ULONG_PTR>(info.hbrBackground);
+      case GCW_ATOM:
+        return w.windowClass->atom;
+      default:
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+  });
+}
+
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
   if (!buffer || maxCount <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -227,8 +256,7 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
 }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
-                     LPVOID param) {
+                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
   auto queue = currentQueue();
   auto usedOrZero = [](int v) { return v == CW_USEDEFAULT ? 0 : v; };
   HWND hwnd = nullptr;
@@ -254,11 +282,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->handle = hwnd;
     w->threadId = GetCurrentThreadId();
     w->windowClass = cls;
-    w->proc = cls->proc;
+    w->proc = cls->info.lpfnWndProc;
     w->style = style & ~WS_VISIBLE;  // shown below, once created
     w->exStyle = exStyle;
     w->instance = instance;
-    w->extra.assign(static_cast<std::size_t>(cls->wndExtra), 0);
+    w->extra.assign(static_cast<std::size_t>(cls->info.cbWndExtra), 0);
     w->rect = {usedOrZero(x), usedOrZero(y), usedOrZero(x) + usedOrZero(width),
                usedOrZero(y) + usedOrZero(height)};
     if (isChildStyle(style)) {
@@ -272,8 +300,18 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     s.windows.emplace(handleValue(hwnd), std::move(w));
   }
 
-  CREATESTRUCTW create{param,       instance, menuOrId,  parent,         height, width, y, x,
-                       static_cast<LONG>(style), windowName, className, exStyle};
+  CREATESTRUCTW create{.lpCreateParams = param,
+                       .hInstance = instance,
+                       .hMenu = menuOrId,
+                       .hwndParent = parent,
+                       .cy = height,
+                       .cx = width,
+                       .y = y,
+                       .x = x,
+                       .style = static_cast<LONG>(style),
+                       .lpszName = windowName,
+                       .lpszClass = className,
+                       .dwExStyle = exStyle};
   if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) ||
       SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(hwnd);
@@ -331,62 +369,53 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 
 namespace {
 
-// A field of the class's extra window bytes, `size` bytes wide.
+// Whether `size` bytes at `index` lie within the class's extra window bytes.
 bool extraInRange(const Window& w, int index, std::size_t size) {
   return index >= 0 && static_cast<std::size_t>(index) + size <= w.extra.size();
 }
 
-template <class T>
-T readExtra(const Window& w, int index) {
-  T value{};
-  std::memcpy(&value, w.extra.data() + index, sizeof value);
-  return value;
-}
-
-template <class T>
-void writeExtra(Window& w, int index, T value) {
-  std::memcpy(w.extra.data() + index, &value, sizeof value);
-}
-
-// Reads or writes (when `value` is given) one field; returns the previous
-// value. `size` is the width of the access to the extra bytes.
+// Reads or writes (when `value` is given) one field, `T` wide; returns the
+// previous value.
 template <class T>
 T accessField(HWND hwnd, int index, const T* value) {
   return withWindow(hwnd, T{0}, [&](Window& w) -> T {
-    auto exchange = [&](auto& field) {
-      T previous = static_cast<T>(field);
-      if (value) field = static_cast<std::remove_reference_t<decltype(field)>>(*value);
+    auto exchange = [&](auto& field) -> T {
+      using Field = std::remove_reference_t<decltype(field)>;
+      T previous;
+      if constexpr (std::is_pointer_v<Field>) {
+        previous = static_cast<T>(reinterpret_cast<LONG_PTR>(field));
+        if (value) field = reinterpret_cast<Field>(static_cast<LONG_PTR>(*value));
+      } else {
+        previous = static_cast<T>(field);
+        if (value) field = static_cast<Field>(*value);
+      }
       return previous;
     };
     switch (index) {
-      case GWLP_WNDPROC: {
-        T previous = static_cast<T>(reinterpret_cast<LONG_PTR>(w.proc));
-        if (value) w.proc = reinterpret_cast<WNDPROC>(static_cast<LONG_PTR>(*value));
-        return previous;
-      }
-      case GWLP_HINSTANCE: {
-        T previous = static_cast<T>(reinterpret_cast<LONG_PTR>(w.instance));
-        if (value) w.instance = reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(*value));
-        return previous;
-      }
-      case GWLP_HWNDPARENT: {
-        HWND& relation = w.parent ? w.parent : w.owner;
-        T previous = static_cast<T>(reinterpret_cast<LONG_PTR>(relation));
-        if (value && !w.parent) w.owner = reinterpret_cast<HWND>(static_cast<LONG_PTR>(*value));
-        return previous;
-      }
-      case GWLP_ID: return exchange(w.id);
-      case GWL_STYLE: return exchange(w.style);
-      case GWL_EXSTYLE: return exchange(w.exStyle);
-      case GWLP_USERDATA: return exchange(w.userData);
-      default:
+      case GWLP_WNDPROC:
+        return exchange(w.proc);
+      case GWLP_HINSTANCE:
+        return exchange(w.instance);
+      case GWLP_HWNDPARENT:  // a child's parent changes only through SetParent
+        return w.parent ? static_cast<T>(reinterpret_cast<LONG_PTR>(w.parent)) : exchange(w.owner);
+      case GWLP_ID:
+        return exchange(w.id);
+      case GWL_STYLE:
+        return exchange(w.style);
+      case GWL_EXSTYLE:
+        return exchange(w.exStyle);
+      case GWLP_USERDATA:
+        return exchange(w.userData);
+      default: {
         if (!extraInRange(w, index, sizeof(T))) {
           SetLastError(ERROR_INVALID_INDEX);
           return T{0};
         }
-        T previous = readExtra<T>(w, index);
-        if (value) writeExtra(w, index, *value);
+        T previous;
+        std::memcpy(&previous, w.extra.data() + index, sizeof previous);
+        if (value) std::memcpy(w.extra.data() + index, value, sizeof *value);
         return previous;
+      }
     }
   });
 }
@@ -476,7 +505,8 @@ HWND SetParent(HWND child, HWND newParent) {
   std::lock_guard lock(s.mutex);
   Window* w = findLocked(child);
   Window* target = newParent ? findLocked(newParent) : nullptr;
-  if (!w || (newParent && !target) || child == newParent || (newParent && isDescendantLocked(child, newParent))) {
+  if (!w || (newParent && !target) || child == newParent ||
+      (newParent && isDescendantLocked(child, newParent))) {
     SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
@@ -499,11 +529,17 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     if (!siblings || siblings->empty()) return nullptr;
     auto at = std::find(siblings->begin(), siblings->end(), hwnd);
     switch (relation) {
-      case GW_HWNDFIRST: return siblings->front();
-      case GW_HWNDLAST: return siblings->back();
-      case GW_HWNDNEXT: return (at == siblings->end() || at + 1 == siblings->end()) ? nullptr : *(at + 1);
-      case GW_HWNDPREV: return (at == siblings->begin() || at == siblings->end()) ? nullptr : *(at - 1);
-      default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+      case GW_HWNDFIRST:
+        return siblings->front();
+      case GW_HWNDLAST:
+        return siblings->back();
+      case GW_HWNDNEXT:
+        return (at == siblings->end() || at + 1 == siblings->end()) ? nullptr : *(at + 1);
+      case GW_HWNDPREV:
+        return (at == siblings->begin() || at == siblings->end()) ? nullptr : *(at - 1);
+      default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
     }
   });
 }
@@ -511,14 +547,17 @@ HWND GetWindow(HWND hwnd, UINT relation) {
 HWND GetAncestor(HWND hwnd, UINT flags) {
   return withWindow(hwnd, HWND{nullptr}, [&](Window& w) -> HWND {
     switch (flags) {
-      case GA_PARENT: return w.parent;
-      case GA_ROOT: return rootLocked(hwnd);
+      case GA_PARENT:
+        return w.parent;
+      case GA_ROOT:
+        return rootLocked(hwnd);
       case GA_ROOTOWNER: {
         HWND root = rootLocked(hwnd);
         for (Window* r = findLocked(root); r && r->owner; r = findLocked(r->owner)) root = r->owner;
         return root;
       }
-      default: return nullptr;
+      default:
+        return nullptr;
     }
   });
 }
@@ -546,7 +585,10 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
 namespace platform {
 
 void setWindowObject(HWND hwnd, void* object) {
-  withWindow(hwnd, 0, [&](Window& w) { return w.object = object, 0; });
+  withWindow(hwnd, false, [&](Window& w) {
+    w.object = object;
+    return true;
+  });
 }
 
 void* windowObject(HWND hwnd) {
@@ -555,9 +597,9 @@ void* windowObject(HWND hwnd) {
 
 void setWindowState(HWND hwnd, std::shared_ptr<void> newState) {
   std::shared_ptr<void> previous;  // released outside the lock
-  withWindow(hwnd, 0, [&](Window& w) {
+  withWindow(hwnd, false, [&](Window& w) {
     previous = std::exchange(w.state, std::move(newState));
-    return 0;
+    return true;
   });
 }
 

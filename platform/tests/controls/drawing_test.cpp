@@ -1,6 +1,6 @@
 // Every control draws itself: its picture is not one flat colour, and it
-// survives a round trip through a PNG file. Image lists draw with their
-// transparency.
+// survives a round trip through a PNG file; pictures of image lists and
+// resources show in the controls.
 #include "controls_fixture.h"
 
 #include <win/resources.h>
@@ -110,94 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                 [](HWND h) { SendMessageW(h, TBM_SETPOS, TRUE, 30); }},
         Picture{"progress", L"msctls_progress32", 0, L"", [](HWND h) { SendMessageW(h, PBM_SETPOS, 60, 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ImageListTest, AddMaskedDrawsTheMaskColourTransparent) {
-  HDC screen = platform::createSurfaceDC(1, 1);
-  // A strip of two 4x4 pictures: blue with a magenta corner, then green.
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP strip = CreateCompatibleBitmap(screen, 8, 4);
-  HGDIOBJ old = SelectObject(memory, strip);
-  RECT left{0, 0, 4, 4}, right{4, 0, 8, 4}, corner{0, 0, 1, 1};
-  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255)), green = CreateSolidBrush(RGB(0, 255, 0)),
-         magenta = CreateSolidBrush(RGB(255, 0, 255));
-  FillRect(memory, &left, blue);
-  FillRect(memory, &right, green);
-  FillRect(memory, &corner, magenta);
-  SelectObject(memory, old);
-
-  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR24 | ILC_MASK, 2, 2);
-  ASSERT_NE(list, nullptr);
-  EXPECT_EQ(ImageList_AddMasked(list, strip, RGB(255, 0, 255)), 0);
-  EXPECT_EQ(ImageList_GetImageCount(list), 2);
-  int cx = 0, cy = 0;
-  EXPECT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
-  EXPECT_EQ(cx, 4);
-
-  HDC target = platform::createSurfaceDC(12, 6);
-  EXPECT_TRUE(ImageList_Draw(list, 0, target, 0, 0, ILD_TRANSPARENT));
-  EXPECT_TRUE(ImageList_Draw(list, 1, target, 6, 0, ILD_NORMAL));
-  EXPECT_FALSE(ImageList_Draw(list, 2, target, 0, 0, ILD_NORMAL));
-  EXPECT_EQ(GetPixel(target, 0, 0), RGB(255, 255, 255)) << "the masked corner shows what was below";
-  EXPECT_EQ(GetPixel(target, 2, 2), RGB(0, 0, 255));
-  EXPECT_EQ(GetPixel(target, 7, 1), RGB(0, 255, 0));
-  ImageList_SetBkColor(list, RGB(0, 0, 0));
-  EXPECT_TRUE(ImageList_Draw(list, 0, target, 0, 0, ILD_NORMAL));
-  EXPECT_EQ(GetPixel(target, 0, 0), RGB(0, 0, 0)) << "with a background colour the corner takes it";
-
-  EXPECT_TRUE(ImageList_Remove(list, 0));
-  EXPECT_EQ(ImageList_GetImageCount(list), 1);
-  EXPECT_TRUE(ImageList_Destroy(list));
-  EXPECT_FALSE(ImageList_Destroy(list));
-  EXPECT_EQ(ImageList_GetImageCount(list), 0);
-
-  for (HGDIOBJ o : {static_cast<HGDIOBJ>(blue), static_cast<HGDIOBJ>(green), static_cast<HGDIOBJ>(magenta),
-                    static_cast<HGDIOBJ>(strip)}) {
-    DeleteObject(o);
-  }
-  DeleteDC(memory);
-  DeleteDC(target);
-  DeleteDC(screen);
-}
-
-TEST(ImageListTest, LoadsABitmapResourceWithAMaskColour) {
-  platform::res::ResourceTable table;
-  // Two 3x3 pictures: red, and green with a magenta centre.
-  table.bitmap(4720, 0x0409, platform::res::makePackedDib(6, 3, 24, {}, [](int x, int y) {
-    if (x < 3) return RGB(255, 0, 0);
-    return x == 4 && y == 1 ? RGB(255, 0, 255) : RGB(0, 255, 0);
-  }));
-  platform::res::Registration resources(nullptr, std::move(table));
-  HIMAGELIST list = ImageList_LoadBitmapW(nullptr, MAKEINTRESOURCEW(4720), 3, 1, RGB(255, 0, 255));
-  ASSERT_NE(list, nullptr);
-  EXPECT_EQ(ImageList_GetImageCount(list), 2);
-  HDC target = platform::createSurfaceDC(3, 3);
-  ImageList_Draw(list, 1, target, 0, 0, ILD_TRANSPARENT);
-  EXPECT_EQ(GetPixel(target, 0, 0), RGB(0, 255, 0));
-  EXPECT_EQ(GetPixel(target, 1, 1), RGB(255, 255, 255));
-  DeleteDC(target);
-  ImageList_Destroy(list);
-  EXPECT_EQ(ImageList_LoadBitmapW(nullptr, MAKEINTRESOURCEW(4721), 3, 1, CLR_NONE), nullptr);
-}
-
-TEST(ImageListTest, IconsAreAddedWithTheirMask) {
-  HIMAGELIST list = ImageList_Create(2, 2, ILC_COLOR32 | ILC_MASK, 1, 1);
-  HBITMAP color = CreateBitmap(2, 2, 1, 32, nullptr);  // black
-  const BYTE maskBits[] = {0x40, 0, 0x00, 0};          // the top right pixel is transparent
-  HBITMAP mask = CreateBitmap(2, 2, 1, 1, maskBits);
-  ICONINFO info{TRUE, 0, 0, mask, color};
-  HICON icon = CreateIconIndirect(&info);
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(ImageList_AddIcon(list, icon), 0);
-  HDC target = platform::createSurfaceDC(2, 2);
-  ImageList_Draw(list, 0, target, 0, 0, ILD_TRANSPARENT);
-  EXPECT_EQ(GetPixel(target, 0, 0), RGB(0, 0, 0));
-  EXPECT_EQ(GetPixel(target, 1, 0), RGB(255, 255, 255));
-  DeleteDC(target);
-  DestroyIcon(icon);
-  DeleteObject(color);
-  DeleteObject(mask);
-  ImageList_Destroy(list);
-}
 
 class PictureInControlTest : public ControlsTest {};
 

@@ -66,6 +66,7 @@ TEST_F(EditTest, LimitStopsTheUserButNotTheProgram) {
   EXPECT_EQ(textOf(edit), L"12cde");
   SetWindowTextW(edit, L"longer than five");
   EXPECT_EQ(textOf(edit), L"longer than five");
+  EXPECT_EQ(dump(edit), (std::vector<std::wstring>{L"limit 5"}));
   SendMessageW(edit, EM_LIMITTEXT, 0, 0);
   EXPECT_EQ(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
 }

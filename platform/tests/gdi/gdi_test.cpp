@@ -811,3 +811,214 @@ TEST(Layer, SurfaceResizeKeepsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A strip of three 4 x 4 pictures on magenta: a red, a green and a blue
+// 2 x 2 square in each picture's top-left corner.
+HBITMAP strip(HDC like) {
+  MemoryBitmap m(like, 12, 4);
+  HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+  RECT all{0, 0, 12, 4};
+  FillRect(m, &all, magenta);
+  DeleteObject(magenta);
+  const COLORREF colors[] = {kRed, RGB(0, 255, 0), kBlue};
+  for (int i = 0; i < 3; ++i) {
+    HBRUSH b = CreateSolidBrush(colors[i]);
+    RECT r{i * 4, 0, i * 4 + 2, 2};
+    FillRect(m, &r, b);
+    DeleteObject(b);
+  }
+  // Hand the bitmap over: a copy outlives the memory DC.
+  HBITMAP copy = CreateCompatibleBitmap(like, 12, 4);
+  HDC c = CreateCompatibleDC(like);
+  HGDIOBJ old = SelectObject(c, copy);
+  BitBlt(c, 0, 0, 12, 4, m, 0, 0, SRCCOPY);
+  SelectObject(c, old);
+  DeleteDC(c);
+  return copy;
+}
+
+TEST(ImageLists, MaskedStripDrawsTransparently) {
+  Surface s(8, 4);
+  s.fill(RGB(0, 0, 100));
+  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR24 | ILC_MASK, 0, 1);
+  HBITMAP pictures = strip(s);
+  EXPECT_EQ(ImageList_AddMasked(list, pictures, RGB(255, 0, 255)), 0);
+  EXPECT_EQ(ImageList_GetImageCount(list), 3);
+  ASSERT_TRUE(ImageList_Draw(list, 1, s, 0, 0, ILD_NORMAL));
+  EXPECT_EQ(GetPixel(s, 1, 1), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(s, 3, 3), RGB(0, 0, 100));  // magenta was masked out
+  ImageList_SetBkColor(list, kWhite);
+  ImageList_Draw(list, 2, s, 4, 0, ILD_NORMAL);
+  EXPECT_EQ(GetPixel(s, 4, 0), kBlue);
+  EXPECT_EQ(GetPixel(s, 7, 3), kWhite);  // a background colour fills the masked part
+  s.fill(RGB(0, 0, 100));
+  ImageList_Draw(list, 2, s, 4, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(s, 7, 3), RGB(0, 0, 100));
+  EXPECT_FALSE(ImageList_Draw(list, 3, s, 0, 0, ILD_NORMAL));
+  EXPECT_TRUE(ImageList_Remove(list, 0));
+  EXPECT_EQ(ImageList_GetImageCount(list), 2);
+  EXPECT_TRUE(ImageList_Remove(list, -1));
+  EXPECT_EQ(ImageList_GetImageCount(list), 0);
+  DeleteObject(pictures);
+  EXPECT_TRUE(ImageList_Destroy(list));
+  EXPECT_FALSE(ImageList_Destroy(list));
+}
+
+TEST(ImageLists, IconsJoinWithTheirMasks) {
+  Surface s(4, 4);
+  s.fill(kBlue);
+  MemoryBitmap mask(s, 4, 4, 1), color(s, 4, 4);
+  RECT left{0, 0, 2, 4};
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  FillRect(mask, &left, white);  // the left half is transparent
+  HBRUSH red = CreateSolidBrush(kRed);
+  RECT right{2, 0, 4, 4};
+  FillRect(color, &right, red);
+  DeleteObject(red);
+  ICONINFO info{TRUE, 0, 0, mask.bitmap(), color.bitmap()};
+  HICON icon = CreateIconIndirect(&info);
+  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 1, 1);
+  EXPECT_EQ(ImageList_AddIcon(list, icon), 0);
+  int cx = 0, cy = 0;
+  EXPECT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+  EXPECT_EQ(cx, 4);
+  ImageList_Draw(list, 0, s, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(s, 0, 0), kBlue);
+  EXPECT_EQ(GetPixel(s, 3, 3), kRed);
+  HICON back = ImageList_GetIcon(list, 0, ILD_NORMAL);
+  ASSERT_NE(back, nullptr);
+  s.fill(kWhite);
+  DrawIcon(s, 0, 0, back);
+  EXPECT_EQ(GetPixel(s, 0, 0), kWhite);
+  EXPECT_EQ(GetPixel(s, 3, 0), kRed);
+  DestroyIcon(back);
+  DestroyIcon(icon);
+  ImageList_Destroy(list);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Limits, OversizedRequestsFailInsteadOfExhaustingMemory) {
+  Surface s(4, 4);
+  EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32, nullptr), nullptr);
+  EXPECT_EQ(CreateCompatibleBitmap(s, 40000, 10), nullptr);
+  EXPECT_EQ(platform::createSurfaceDC(-1, 10), nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 30000, -30000, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+  EXPECT_EQ(bits, nullptr);
+  Surface src(2, 2);
+  EXPECT_FALSE(StretchBlt(s, 0, 0, 0x7FFFFFFF, 0x7FFFFFFF, src, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_FALSE(StretchBlt(s, 0, 0, 2, 2, src, 0, 0, -0x7FFFFFFF - 1, 2, SRCCOPY));
+  EXPECT_FALSE(PatBlt(s, 0, 0, -0x7FFFFFFF - 1, 2, BLACKNESS));
+  EXPECT_EQ(GetPixel(s, 0, 0), kWhite);
+  // A pattern fill needs no memory of its size: only what the clip keeps is drawn.
+  EXPECT_TRUE(PatBlt(s, -30000, -30000, 60000, 60000, BLACKNESS));
+  EXPECT_EQ(GetPixel(s, 3, 3), kBlack);
+  // So does a line running far beyond the surface.
+  s.fill(kWhite);
+  MoveToEx(s, 0, 1, nullptr);
+  EXPECT_TRUE(LineTo(s, 1000000000, 1));
+  EXPECT_EQ(GetPixel(s, 3, 1), kBlack);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SubDC, DrawsOnlyInsideItsAreaFromItsOwnOrigin) {
+  auto s = std::make_unique<Surface>(20, 20);
+  HDC child = platform::createSubDC(*s, RECT{5, 5, 15, 12});
+  ASSERT_NE(child, nullptr);
+  RECT all{-50, -50, 50, 50};
+  HBRUSH red = CreateSolidBrush(kRed);
+  FillRect(child, &all, red);
+  EXPECT_EQ(s->inked(RECT{0, 0, 20, 20}, kWhite), 10 * 7);
+  EXPECT_EQ(GetPixel(*s, 5, 5), kRed);
+  EXPECT_EQ(GetPixel(*s, 15, 12), kWhite);
+  SetPixel(child, 0, 0, kBlue);
+  EXPECT_EQ(GetPixel(*s, 5, 5), kBlue);
+  EXPECT_EQ(GetPixel(child, 0, 0), kBlue);
+  EXPECT_EQ(GetPixel(child, 10, 0), CLR_INVALID);  // outside its area
+
+  // A clip region is in the child's own coordinates and cannot widen it.
+  HRGN rgn = CreateRectRgn(0, 0, 100, 2);
+  EXPECT_EQ(SelectClipRgn(child, rgn), SIMPLEREGION);
+  RECT box;
+  GetClipBox(child, &box);
+  EXPECT_EQ(box.right, 10);
+  EXPECT_EQ(box.bottom, 2);
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  FillRect(child, &all, blue);
+  EXPECT_EQ(GetPixel(*s, 14, 6), kBlue);
+  EXPECT_EQ(GetPixel(*s, 14, 7), kRed);
+  EXPECT_EQ(GetPixel(*s, 15, 6), kWhite);
+
+  HDC grandchild = platform::createSubDC(child, RECT{8, 5, 30, 30});
+  s->fill(kWhite);
+  FillRect(grandchild, &all, red);
+  EXPECT_EQ(s->inked(RECT{0, 0, 20, 20}, kWhite), 2 * 2);  // (13..14, 10..11)
+  EXPECT_EQ(GetPixel(*s, 13, 10), kRed);
+
+  s.reset();  // the surface outlives its first DC
+  SetPixel(child, 1, 1, kRed);
+  EXPECT_EQ(GetPixel(child, 1, 1), kRed);
+  DeleteDC(grandchild);
+  DeleteDC(child);
+  DeleteObject(rgn);
+  DeleteObject(red);
+  DeleteObject(blue);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Regions, FillAndFrameARegion) {
+  Surface s(20, 20);
+  HRGN rgn = CreateRectRgn(2, 2, 12, 8);
+  HBRUSH red = CreateSolidBrush(kRed);
+  ASSERT_TRUE(FrameRgn(s, rgn, red, 1, 1));
+  EXPECT_EQ(s.inked(RECT{0, 0, 20, 20}, kWhite), 2 * 10 + 2 * 4);
+  EXPECT_EQ(GetPixel(s, 11, 7), kRed);
+  EXPECT_EQ(GetPixel(s, 5, 5), kWhite);
+  ASSERT_TRUE(FrameRgn(s, rgn, red, 3, 2));
+  EXPECT_EQ(GetPixel(s, 4, 3), kRed);
+  EXPECT_EQ(GetPixel(s, 5, 4), kWhite);
+  EXPECT_EQ(OffsetRgn(rgn, 5, 10), SIMPLEREGION);
+  ASSERT_TRUE(FillRgn(s, rgn, red));
+  EXPECT_EQ(GetPixel(s, 7, 12), kRed);
+  EXPECT_EQ(GetPixel(s, 16, 17), kRed);
+  EXPECT_EQ(GetPixel(s, 17, 17), kWhite);
+  DeleteObject(red);
+  DeleteObject(rgn);
+}
+
+TEST(Palettes, KeepTheirEntries) {
+  struct {
+    LOGPALETTE head;
+    PALETTEENTRY more[2];
+  } log{{0x300, 3, {{255, 0, 0, 0}}}, {{0, 255, 0, 0}, {0, 0, 255, 0}}};
+  HPALETTE palette = CreatePalette(&log.head);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(GetObjectType(palette), OBJ_PAL);
+  WORD count = 0;
+  EXPECT_EQ(GetObject(palette, sizeof count, &count), 2);
+  EXPECT_EQ(count, 3);
+  PALETTEENTRY entries[3];
+  EXPECT_EQ(GetPaletteEntries(palette, 1, 5, entries), 2u);
+  EXPECT_EQ(entries[1].peBlue, 255);
+  Surface s(2, 2);
+  EXPECT_NE(SelectPalette(s, palette, FALSE), nullptr);
+  EXPECT_EQ(RealizePalette(s), 0u);
+  EXPECT_TRUE(DeleteObject(palette));
+  LOGPALETTE wrongVersion{0x200, 1, {{0, 0, 0, 0}}};
+  EXPECT_EQ(CreatePalette(&wrongVersion), nullptr);
+}
+
+}  // namespace

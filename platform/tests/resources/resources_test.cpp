@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -63,6 +64,13 @@ ResourceTable programResources() {
             {2, 0, 0, platform::res::makeIconImage(32, 32, 1, blackWhite, [](int, int) { return 0u; },
                                                    [](int, int y) { return y > 16; })}});
   t.raw(RT_MANIFEST, 2, kEnglishUs, {'<', 'a', '/', '>'});
+  const std::vector<RGBQUAD> blueYellow = {{255, 0, 0, 0}, {0, 255, 255, 0}};
+  t.bitmap(361, LANG_NEUTRAL, platform::res::makePackedDib(2, 1, 1, blueYellow, [](int x, int) { return DWORD(x); }));
+  // Two 16 x 16 pictures on magenta, a list's strip.
+  const std::vector<RGBQUAD> stripColours = {{255, 0, 255, 0}, {0, 160, 0, 0}};
+  t.bitmap(112, LANG_NEUTRAL, platform::res::makePackedDib(32, 16, 8, stripColours, [](int x, int y) {
+             return (x % 16) < 8 && y < 8 ? 1u : 0u;
+           }));
   return t;
 }
 
@@ -72,6 +80,13 @@ TEST(Modules, TheProgramIsTheNullInstance) {
   static int inProgram;
   EXPECT_EQ(platform::res::moduleOf(&inProgram), platform::res::programModule());
   EXPECT_NE(platform::res::moduleOf(reinterpret_cast<const void*>(&LoadStringW)), platform::res::programModule());
+  void* self = dlopen(nullptr, RTLD_NOW);
+  EXPECT_EQ(platform::res::moduleOfHandle(self), platform::res::programModule());
+  dlclose(self);
+  void* cairo = dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(cairo, nullptr);  // loaded with the layer
+  EXPECT_EQ(platform::res::moduleOfHandle(cairo), platform::res::moduleOf(dlsym(cairo, "cairo_create")));
+  dlclose(cairo);
   wchar_t buffer[8];
   EXPECT_EQ(LoadStringW(platform::res::programModule(), 1100, buffer, 8), 3);
   EXPECT_STREQ(buffer, L"DUT");
@@ -240,6 +255,13 @@ TEST(Bitmaps, LoadedWithSizeDepthAndPixels) {
   EXPECT_EQ(platform::bitmapPixel(stretched, 7, 5), RGB(0, 128, 0));
   DeleteObject(stretched);
   EXPECT_EQ(LoadBitmapW(nullptr, MAKEINTRESOURCEW(351)), nullptr);
+  // A two-colour picture loads black and white, as a monochrome bitmap.
+  HBITMAP mono = LoadBitmapW(nullptr, MAKEINTRESOURCEW(361));
+  GetObject(mono, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  EXPECT_EQ(platform::bitmapPixel(mono, 0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(platform::bitmapPixel(mono, 1, 0), RGB(255, 255, 255));
+  DeleteObject(mono);
 }
 
 class BmpFile : public ::testing::Test {
@@ -353,6 +375,22 @@ TEST(Icons, CursorsKeepHotSpotsAndMonochromeImages) {
   EXPECT_EQ(h.biHeight, 64);  // colour and mask
 }
 
+TEST(ImageLists, LoadedFromABitmapResource) {
+  HIMAGELIST list = ImageList_LoadImageW(nullptr, MAKEINTRESOURCEW(112), 16, 1, RGB(255, 0, 255), IMAGE_BITMAP, 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(list), 2);
+  HDC s = platform::createSurfaceDC(16, 16);
+  ImageList_Draw(list, 1, s, 0, 0, ILD_TRANSPARENT);
+  EXPECT_EQ(GetPixel(s, 2, 2), RGB(0, 160, 0));
+  EXPECT_EQ(GetPixel(s, 12, 12), RGB(255, 255, 255));
+  DeleteDC(s);
+  ImageList_Destroy(list);
+  HIMAGELIST byCorner = ImageList_LoadImageW(nullptr, MAKEINTRESOURCEW(112), 16, 1, CLR_DEFAULT, IMAGE_BITMAP, 0);
+  EXPECT_EQ(ImageList_GetImageCount(byCorner), 2);
+  ImageList_Destroy(byCorner);
+  EXPECT_EQ(ImageList_LoadImageW(nullptr, MAKEINTRESOURCEW(113), 16, 1, CLR_NONE, IMAGE_BITMAP, 0), nullptr);
+}
+
 TEST(Icons, StandardCursorsAndIconsAreShared) {
   HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
   ASSERT_NE(arrow, nullptr);
@@ -366,6 +404,33 @@ TEST(Icons, StandardCursorsAndIconsAreShared) {
   EXPECT_EQ(GetPixel(s, 0, 0), RGB(255, 255, 255));
   DeleteDC(s);
   EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The resource-only library built beside this test program.
+std::filesystem::path besideProgram(const char* name) {
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
+}
+
+TEST(Modules, ALoadedLibraryBringsItsResourcesAndTakesThemAway) {
+  void* library = dlopen(besideProgram("resource_module.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  HMODULE module = platform::res::moduleOfHandle(library);
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(module, platform::res::programModule());
+  wchar_t buffer[32];
+  EXPECT_EQ(LoadStringW(module, 10106, buffer, 32), 4);
+  EXPECT_STREQ(buffer, L"Fout");
+  EXPECT_EQ(LoadStringW(nullptr, 10106, buffer, 32), 0);  // not the program's
+  auto page = platform::res::loadDialog(module, MAKEINTRESOURCEW(611));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->caption, L"Debugging");
+  EXPECT_NE(FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(611), kDutch), nullptr);
+  ASSERT_EQ(dlclose(library), 0);
+  EXPECT_EQ(LoadStringW(module, 10106, buffer, 32), 0);
 }
 
 }  // namespace

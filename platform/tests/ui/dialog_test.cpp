@@ -183,7 +183,7 @@ TEST_F(DialogTest, AModalDialogInsideATimerHandlerKeepsTheOwnersTimersFiring) {
   // Each time the dialog's loop runs dry, time moves on by one period; after
   // four nested ticks the user presses OK.
   auto listener = platform::addWindowListener([&](platform::WindowEvent event, HWND hwnd) {
-    if (event != platform::WindowEvent::ModalIdle || ui::dialogTemplateId(hwnd) != kSampleDialog) return;
+    if (event != platform::WindowEvent::LoopIdle || ui::dialogTemplateId(hwnd) != kSampleDialog) return;
     if (ticksWhileOpen < 4) clk::advance(100);
     else ui::click(hwnd, IDOK);
   });

@@ -14,9 +14,7 @@ void notifyParent(HWND hwnd, WORD code) {
   SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
 }
 
-void drawText(HDC hdc, HWND hwnd, UINT format) {
-  RECT r{};
-  GetClientRect(hwnd, &r);
+void drawText(HDC hdc, HWND hwnd, RECT r, UINT format) {
   std::wstring text = platform::windowText(hwnd);
   SetBkMode(hdc, TRANSPARENT);
   DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &r, format);
@@ -60,11 +58,11 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
           LineTo(hdc, 10, r.bottom / 2 - 3);
         }
         r.left = 18;
-        drawText(hdc, hwnd, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        drawText(hdc, hwnd, r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
       } else {
         DrawFrameControl(hdc, &r, DFC_BUTTON, DFCS_BUTTONPUSH);
         if (type == BS_DEFPUSHBUTTON) FrameRect(hdc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        drawText(hdc, hwnd, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        drawText(hdc, hwnd, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       }
       return 0;
     }
@@ -76,7 +74,9 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT staticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PRINTCLIENT) {
-    drawText(reinterpret_cast<HDC>(wParam), hwnd, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    drawText(reinterpret_cast<HDC>(wParam), hwnd, r, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     return 0;
   }
   if (message == WM_GETDLGCODE) return DLGC_STATIC;

@@ -16,12 +16,12 @@ constexpr UINT kOpenDialog = WM_APP + 1;
 TEST_F(MessageLoopTest, QuitInsideANestedLoopIsPostedAgainForTheOuterLoop) {
   Created main = createRecording(L"Main");
   Created dialog = createRecording(L"Dialog", WS_POPUP, main.hwnd);
-  ModalOutcome outcome{};
+  platform::ModalRun run{};
   int handledAfterQuit = 0;
   main.record->handler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (message == kOpenDialog) {
       PostMessageW(dialog.hwnd, WM_USER, 0, 0);
-      outcome = platform::runModalLoop(dialog.hwnd);
+      run = platform::runModalLoop(dialog.hwnd);
     }
     if (message == WM_USER + 1) ++handledAfterQuit;
     return std::nullopt;
@@ -35,7 +35,7 @@ TEST_F(MessageLoopTest, QuitInsideANestedLoopIsPostedAgainForTheOuterLoop) {
   };
   PostMessageW(main.hwnd, kOpenDialog, 0, 0);
   EXPECT_EQ(platform::runMessageLoop(), 7);
-  EXPECT_EQ(outcome, ModalOutcome::Quit);
+  EXPECT_EQ(run.outcome, ModalOutcome::Quit);
   EXPECT_EQ(handledAfterQuit, 1);
   EXPECT_TRUE(IsWindow(dialog.hwnd));
 }
@@ -47,10 +47,11 @@ TEST_F(MessageLoopTest, ANestedLoopEndsWhenAnotherThreadEndsIt) {
     PostMessageW(dialog.hwnd, WM_USER, 0, 0);
     EXPECT_TRUE(platform::endModalLoop(dialog.hwnd, 2));
   });
-  EXPECT_EQ(platform::runModalLoop(dialog.hwnd), ModalOutcome::Ended);
+  platform::ModalRun run = platform::runModalLoop(dialog.hwnd);
   worker.join();
+  EXPECT_EQ(run.outcome, ModalOutcome::Ended);
+  EXPECT_EQ(run.result, 2);
   EXPECT_TRUE(platform::modalLoopEnded(dialog.hwnd));
-  EXPECT_EQ(platform::modalResult(dialog.hwnd), 2);
   EXPECT_TRUE(platform::modalStack().empty());
   EXPECT_FALSE(platform::endModalLoop(nullptr, 1));
 }
@@ -60,18 +61,40 @@ TEST_F(MessageLoopTest, ALoopEndedBeforeItStartsEndsAtOnce) {
   PostMessageW(dialog.hwnd, WM_USER, 0, 0);
   EXPECT_FALSE(platform::modalLoopEnded(dialog.hwnd));
   platform::endModalLoop(dialog.hwnd, 3);  // as EndDialog from WM_INITDIALOG
-  EXPECT_EQ(platform::runModalLoop(dialog.hwnd), ModalOutcome::Ended);
-  EXPECT_EQ(platform::modalResult(dialog.hwnd), 3);
+  platform::ModalRun run = platform::runModalLoop(dialog.hwnd);
+  EXPECT_EQ(run.outcome, ModalOutcome::Ended);
+  EXPECT_EQ(run.result, 3);
   EXPECT_TRUE(dialog.record->of(WM_USER).empty());
 }
 
 TEST_F(MessageLoopTest, ANestedLoopEndsWhenItsWindowIsClosedByAPost) {
   Created dialog = createRecording(L"Message box", WS_POPUP);
   std::thread other([&] { PostMessageW(dialog.hwnd, WM_CLOSE, 0, 0); });
-  EXPECT_EQ(platform::runModalLoop(dialog.hwnd), ModalOutcome::Destroyed);
+  platform::ModalRun run = platform::runModalLoop(dialog.hwnd);
   other.join();
+  EXPECT_EQ(run.outcome, ModalOutcome::Destroyed);
+  EXPECT_EQ(run.result, 0);
   EXPECT_FALSE(IsWindow(dialog.hwnd));
-  EXPECT_EQ(platform::runModalLoop(dialog.hwnd), ModalOutcome::Destroyed);
+  EXPECT_EQ(platform::runModalLoop(dialog.hwnd).outcome, ModalOutcome::Destroyed);
+}
+
+// A dialog whose handler ends it and then destroys it, as an Escape that
+// ends with IDCANCEL and closes at once.
+TEST_F(MessageLoopTest, TheResultSurvivesAWindowDestroyedInsideItsLoop) {
+  Created dialog = createRecording(L"Dialog", WS_POPUP);
+  dialog.record->handler = [](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_USER) {
+      platform::endModalLoop(hwnd, 2);
+      DestroyWindow(hwnd);
+    }
+    return std::nullopt;
+  };
+  PostMessageW(dialog.hwnd, WM_USER, 0, 0);
+  platform::ModalRun run = platform::runModalLoop(dialog.hwnd);
+  EXPECT_EQ(run.outcome, ModalOutcome::Ended);
+  EXPECT_EQ(run.result, 2);
+  EXPECT_FALSE(IsWindow(dialog.hwnd));
+  EXPECT_EQ(platform::runModalLoop(dialog.hwnd).outcome, ModalOutcome::Destroyed) << "picked up once";
 }
 
 TEST_F(MessageLoopTest, ANestedLoopEndsWhenItsConditionHolds) {
@@ -82,7 +105,7 @@ TEST_F(MessageLoopTest, ANestedLoopEndsWhenItsConditionHolds) {
     return std::nullopt;
   };
   for (int i = 0; i < 3; ++i) PostMessageW(dialog.hwnd, WM_USER, 0, 0);
-  EXPECT_EQ(platform::runModalLoop(dialog.hwnd, [&] { return seen == 2; }), ModalOutcome::Ended);
+  EXPECT_EQ(platform::runModalLoop(dialog.hwnd, [&] { return seen == 2; }).outcome, ModalOutcome::Ended);
   EXPECT_EQ(seen, 2);
   EXPECT_EQ(platform::pumpUntilIdle(), 1);
 }
@@ -93,29 +116,47 @@ TEST_F(MessageLoopTest, ListenersSeeModalLoopsStartIdleAndEndAtEveryDepth) {
   Created sheet = createRecording(L"Printer Configuration", WS_POPUP);
   Created question = createRecording(L"Question", WS_POPUP, sheet.hwnd);
   std::vector<std::pair<WindowEvent, std::wstring>> events;
+  INT_PTR questionResult = 0;
   auto listener = platform::addWindowListener([&](WindowEvent event, HWND hwnd) {
-    if (event == WindowEvent::ModalIdle && !events.empty() && events.back().first == event) return;
+    if (event == WindowEvent::LoopIdle && !events.empty() && events.back().first == event) return;
     events.emplace_back(event, platform::windowText(hwnd));
-    if (event == WindowEvent::ModalIdle && hwnd == question.hwnd) platform::endModalLoop(hwnd, 6);
-    if (event == WindowEvent::ModalIdle && hwnd == sheet.hwnd && platform::modalResult(question.hwnd) == 6) {
+    if (event == WindowEvent::LoopIdle && hwnd == question.hwnd) platform::endModalLoop(hwnd, 6);
+    if (event == WindowEvent::LoopIdle && hwnd == sheet.hwnd && questionResult == 6) {
       platform::endModalLoop(hwnd, 1);
     }
   });
   sheet.record->handler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (message == kOpenDialog) platform::runModalLoop(question.hwnd);
+    if (message == kOpenDialog) questionResult = platform::runModalLoop(question.hwnd).result;
     return std::nullopt;
   };
   PostMessageW(sheet.hwnd, kOpenDialog, 0, 0);
-  EXPECT_EQ(platform::runModalLoop(sheet.hwnd), ModalOutcome::Ended);
+  platform::ModalRun run = platform::runModalLoop(sheet.hwnd);
   platform::removeWindowListener(listener);
 
   using E = WindowEvent;
-  std::vector<std::pair<E, std::wstring>> expected{
-      {E::ModalStarted, L"Printer Configuration"}, {E::ModalStarted, L"Question"},
-      {E::ModalIdle, L"Question"},                 {E::ModalEnded, L"Question"},
-      {E::ModalIdle, L"Printer Configuration"},    {E::ModalEnded, L"Printer Configuration"}};
+  std::vector<std::pair<E, std::wstring>> expected{{E::ModalStarted, L"Printer Configuration"},
+                                                   {E::ModalStarted, L"Question"},
+                                                   {E::LoopIdle, L"Question"},
+                                                   {E::ModalEnded, L"Question"},
+                                                   {E::LoopIdle, L"Printer Configuration"},
+                                                   {E::ModalEnded, L"Printer Configuration"}};
   EXPECT_EQ(events, expected);
-  EXPECT_EQ(platform::modalResult(sheet.hwnd), 1);
+  EXPECT_EQ(run.outcome, ModalOutcome::Ended);
+  EXPECT_EQ(run.result, 1);
+}
+
+TEST_F(MessageLoopTest, TheStandardLoopReportsIdleWithoutAWindow) {
+  Created w = createRecording();
+  PostMessageW(w.hwnd, WM_USER, 0, 0);
+  std::vector<HWND> idles;
+  auto listener = platform::addWindowListener([&](WindowEvent event, HWND hwnd) {
+    if (event != WindowEvent::LoopIdle) return;
+    idles.push_back(hwnd);
+    PostQuitMessage(static_cast<int>(w.record->of(WM_USER).size()));
+  });
+  EXPECT_EQ(platform::runMessageLoop(), 1);  // the post came first
+  platform::removeWindowListener(listener);
+  EXPECT_EQ(idles, (std::vector<HWND>{nullptr}));
 }
 
 TEST_F(MessageLoopTest, ThePreTranslateHookCanConsumeAMessageBeforeDispatch) {

@@ -19,7 +19,8 @@ TEST_F(MessageQueueTest, PostsFromAnotherThreadArriveInOrderOnTheOwnerThread) {
   Created w = createRecording();
   constexpr int kCount = 500;
   std::thread reader([&] {
-    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(PostMessageW(w.hwnd, kReaderNotice, static_cast<WPARAM>(i), -i));
+    for (int i = 0; i < kCount; ++i)
+      ASSERT_TRUE(PostMessageW(w.hwnd, kReaderNotice, static_cast<WPARAM>(i), -i));
   });
   reader.join();
   EXPECT_EQ(platform::pumpUntilIdle(), kCount);
@@ -83,7 +84,8 @@ TEST_F(MessageQueueTest, SendMessageAcrossThreadsRunsOnTheOwnerAndWaitsForTheRes
   };
   auto result = std::async(std::launch::async, [&] { return SendMessageW(w.hwnd, kReaderNotice, 21, 0); });
   // The owner thread serves the sent message whenever it looks at its queue.
-  while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) platform::pumpUntilIdle();
+  while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+    platform::pumpUntilIdle();
   EXPECT_EQ(result.get(), 42);
   auto notices = w.record->of(kReaderNotice);
   ASSERT_EQ(notices.size(), 1u);
@@ -198,10 +200,12 @@ TEST_F(MessageQueueTest, TranslateMessageTurnsPrintableKeysIntoCharacters) {
     bool shift;
     wchar_t expected;  // 0: no character
   };
-  const Case cases[] = {{'A', false, L'a'},          {'A', true, L'A'},        {'7', false, L'7'},
-                        {'1', true, L'!'},           {VK_SPACE, false, L' '},  {VK_OEM_PERIOD, false, L'.'},
-                        {VK_OEM_MINUS, true, L'_'},  {VK_NUMPAD0 + 5, false, L'5'}, {VK_RETURN, false, L'\r'},
-                        {VK_LEFT, false, 0},         {VK_F1, false, 0}};
+  const Case cases[] = {{'A', false, L'a'},         {'A', true, L'A'},
+                        {'7', false, L'7'},         {'1', true, L'!'},
+                        {VK_SPACE, false, L' '},    {VK_OEM_PERIOD, false, L'.'},
+                        {VK_OEM_MINUS, true, L'_'}, {VK_NUMPAD0 + 5, false, L'5'},
+                        {VK_RETURN, false, L'\r'},  {VK_LEFT, false, 0},
+                        {VK_F1, false, 0}};
   for (const Case& c : cases) {
     platform::setKeyState(VK_SHIFT, c.shift);
     MSG key{w.hwnd, WM_KEYDOWN, static_cast<WPARAM>(c.vk), 1, 0, {0, 0}};

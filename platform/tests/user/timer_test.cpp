@@ -149,7 +149,7 @@ TEST_F(TimerTest, TimersOfEveryWindowFireInsideANestedLoop) {
   std::vector<std::pair<char, clk::Ms>> ticks;  // window, virtual time
   std::vector<std::size_t> nestingAtMainTicks;
   int dialogTicks = 0;
-  platform::ModalOutcome outcome{};
+  platform::ModalRun run{};
 
   main.record->handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (message != WM_TIMER) return std::nullopt;
@@ -157,7 +157,7 @@ TEST_F(TimerTest, TimersOfEveryWindowFireInsideANestedLoop) {
     nestingAtMainTicks.push_back(platform::modalStack().size());
     if (ticks.size() == 1) {
       SetTimer(dialog.hwnd, 1, 300, nullptr);
-      outcome = platform::runModalLoop(dialog.hwnd);
+      run = platform::runModalLoop(dialog.hwnd);
     } else if (nestingAtMainTicks.back() == 0 && dialogTicks == 5) {
       KillTimer(hwnd, 102);
       PostQuitMessage(0);
@@ -187,8 +187,8 @@ TEST_F(TimerTest, TimersOfEveryWindowFireInsideANestedLoop) {
   stepper.join();
 
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(outcome, platform::ModalOutcome::Ended);
-  EXPECT_EQ(platform::modalResult(dialog.hwnd), kDialogResult);
+  EXPECT_EQ(run.outcome, platform::ModalOutcome::Ended);
+  EXPECT_EQ(run.result, kDialogResult);
   std::vector<std::pair<char, clk::Ms>> expected{{'M', 1000}, {'D', 1300}, {'D', 1600}, {'D', 1900},
                                                  {'M', 2000}, {'D', 2200}, {'D', 2500}, {'M', 3000}};
   EXPECT_EQ(ticks, expected);

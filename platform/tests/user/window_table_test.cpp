@@ -51,14 +51,26 @@ TEST_F(WindowTableTest, ClassNamesAreCaseInsensitiveAndRegisteredOnce) {
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
 
   wc.lpszClassName = L"OrvanTemporaryClass";
+  wc.style = CS_DBLCLKS;
+  wc.cbWndExtra = 30;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(6));
   ATOM atom = RegisterClassW(&wc);
   ASSERT_GE(atom, 0xC000);
+  WNDCLASSW found{};
+  ASSERT_TRUE(GetClassInfoW(nullptr, L"orvantemporaryclass", &found));
+  EXPECT_EQ(found.lpfnWndProc, &DefWindowProcW);
+  EXPECT_EQ(found.cbWndExtra, 30);
+  EXPECT_STREQ(found.lpszClassName, L"OrvanTemporaryClass");
+  EXPECT_FALSE(GetClassInfoW(nullptr, L"NoSuchClass", &found));
   HWND byAtom = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(atom)), L"", 0, 0, 0,
                                 1, 1, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(byAtom, nullptr);
   wchar_t name[64];
   EXPECT_EQ(GetClassNameW(byAtom, name, 64), 19);
   EXPECT_STREQ(name, L"OrvanTemporaryClass");
+  EXPECT_EQ(GetClassLongPtrW(byAtom, GCL_STYLE), CS_DBLCLKS);
+  EXPECT_EQ(GetClassLongPtrW(byAtom, GCLP_HBRBACKGROUND), 6u);
+  EXPECT_EQ(GetClassLongPtrW(byAtom, GCW_ATOM), atom);
   EXPECT_FALSE(UnregisterClassW(L"OrvanTemporaryClass", nullptr));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_HAS_WINDOWS);
   DestroyWindow(byAtom);
@@ -158,11 +170,29 @@ TEST_F(WindowTableTest, OwnedPopupsReportTheirOwnerAsParent) {
   EXPECT_EQ(GetParent(overlapped), nullptr);
   EXPECT_EQ(GetWindow(overlapped, GW_OWNER), main);
 
+  HWND released = createRecording(L"Released", WS_POPUP, main).hwnd;
+  EXPECT_EQ(SetWindowLongPtrW(released, GWLP_HWNDPARENT, 0), reinterpret_cast<LONG_PTR>(main));
+  EXPECT_EQ(GetWindow(released, GW_OWNER), nullptr);
+
   // Destroying the owner destroys what it owns.
   DestroyWindow(main);
   EXPECT_FALSE(IsWindow(popup));
   EXPECT_FALSE(IsWindow(overlapped));
   EXPECT_FALSE(IsWindow(child));
+  EXPECT_TRUE(IsWindow(released));
+}
+
+TEST_F(WindowTableTest, SetParentMovesAChildToAnotherParent) {
+  HWND tabs = createRecording(L"Tabs").hwnd;
+  HWND host = createRecording(L"Host").hwnd;
+  HWND page = createRecording(L"Page", WS_CHILD, tabs, 7).hwnd;
+  EXPECT_EQ(SetParent(page, host), tabs);
+  EXPECT_EQ(GetParent(page), host);
+  EXPECT_TRUE(platform::childWindows(tabs).empty());
+  EXPECT_EQ(GetDlgItem(host, 7), page);
+  EXPECT_EQ(SetParent(host, page), nullptr) << "a window cannot move under its own child";
+  DestroyWindow(host);
+  EXPECT_FALSE(IsWindow(page));
 }
 
 TEST_F(WindowTableTest, DestroyNotifiesParentFirstThenFreesChildrenFirst) {
@@ -356,6 +386,14 @@ TEST_F(WindowTableTest, GeometryMovesAndSizesWithMessages) {
   GetWindowRect(child.hwnd, &r);
   EXPECT_EQ(r.left, 15);
   EXPECT_EQ(r.right, 85);
+  WINDOWINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetWindowInfo(child.hwnd, &info));
+  EXPECT_EQ(info.rcWindow.left, 15);
+  EXPECT_EQ(info.rcClient.bottom, info.rcWindow.bottom);
+  EXPECT_EQ(info.dwStyle & WS_CHILD, WS_CHILD);
+  EXPECT_FALSE(GetWindowInfo(nullptr, &info));
+
   SetWindowPos(main.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_TRUE(GetWindowLongW(main.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
   SetWindowPos(main.hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -364,9 +402,8 @@ TEST_F(WindowTableTest, GeometryMovesAndSizesWithMessages) {
 
 TEST_F(WindowTableTest, TopLevelCreationAndDestructionAreAnnounced) {
   std::vector<std::pair<platform::WindowEvent, std::wstring>> seen;
-  auto id = platform::addWindowListener([&](platform::WindowEvent event, HWND hwnd) {
-    seen.emplace_back(event, platform::windowText(hwnd));
-  });
+  auto id = platform::addWindowListener(
+      [&](platform::WindowEvent event, HWND hwnd) { seen.emplace_back(event, platform::windowText(hwnd)); });
   HWND box = createRecording(L"Question").hwnd;
   createRecording(L"child", WS_CHILD, box, 1);  // children are not announced
   DestroyWindow(box);
@@ -386,6 +423,72 @@ TEST_F(WindowTableTest, CloseAndAltF4DestroyThroughTheDefaultProc) {
   HWND control = createRecording(L"", WS_CHILD, b, 9).hwnd;
   SendMessageW(control, WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29);
   EXPECT_FALSE(IsWindow(b));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTableTest, PointsFindTheDeepestVisibleEnabledWindow) {
+  // main at (10,20) 300x200; children in its client coordinates.
+  HWND main = createRecording(L"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE).hwnd;
+  HWND group = createRecording(L"", WS_CHILD | WS_VISIBLE, main, 1).hwnd;
+  MoveWindow(group, 100, 100, 100, 50, TRUE);
+  HWND button = createRecording(L"", WS_CHILD | WS_VISIBLE, group, 2).hwnd;
+  MoveWindow(button, 10, 10, 20, 20, TRUE);
+  HWND hidden = createRecording(L"", WS_CHILD, main, 3).hwnd;
+  MoveWindow(hidden, 0, 0, 50, 50, TRUE);
+
+  struct Case {
+    POINT screen;
+    HWND expected;
+  };
+  const Case cases[] = {
+      {{10 + 100 + 15, 20 + 100 + 15}, button},  // inside the button
+      {{10 + 100 + 30, 20 + 100 + 30}, group},   // right of the button: its right edge is outside
+      {{10 + 5, 20 + 5}, main},                  // over the hidden child
+      {{5, 5}, nullptr},                         // outside every window
+  };
+  for (const Case& c : cases) EXPECT_EQ(WindowFromPoint(c.screen), c.expected) << c.screen.x;
+
+  EnableWindow(button, FALSE);
+  EXPECT_EQ(WindowFromPoint({125, 135}), group);
+  EXPECT_EQ(ChildWindowFromPointEx(group, {15, 15}, CWP_ALL), button);
+  EXPECT_EQ(ChildWindowFromPointEx(group, {15, 15}, CWP_SKIPDISABLED), group);
+  EXPECT_EQ(ChildWindowFromPointEx(main, {5, 5}, CWP_ALL), hidden);
+  EXPECT_EQ(ChildWindowFromPointEx(main, {5, 5}, CWP_SKIPINVISIBLE), main);
+  EXPECT_EQ(ChildWindowFromPointEx(main, {400, 5}, CWP_ALL), nullptr);
+}
+
+TEST_F(WindowTableTest, CaptureAndActivationBelongToTheThread) {
+  Created main = createRecording(L"Main");
+  Created other = createRecording(L"Other");
+  EXPECT_EQ(SetCapture(main.hwnd), nullptr);
+  EXPECT_EQ(GetCapture(), main.hwnd);
+  EXPECT_EQ(SetCapture(other.hwnd), main.hwnd);
+  auto changed = main.record->of(WM_CAPTURECHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<HWND>(changed[0].lParam), other.hwnd);
+  HWND seenElsewhere = main.hwnd;
+  std::thread([&] { seenElsewhere = GetCapture(); }).join();
+  EXPECT_EQ(seenElsewhere, nullptr);
+  EXPECT_TRUE(ReleaseCapture());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(other.record->of(WM_CAPTURECHANGED).size(), 1u);
+
+  SetActiveWindow(main.hwnd);
+  EXPECT_EQ(SetActiveWindow(other.hwnd), main.hwnd);
+  EXPECT_EQ(GetActiveWindow(), other.hwnd);
+  EXPECT_EQ(GetForegroundWindow(), other.hwnd);
+  SetCapture(other.hwnd);
+  DestroyWindow(other.hwnd);
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  POINT p{};
+  SetCursorPos(40, 50);
+  ASSERT_TRUE(GetCursorPos(&p));
+  EXPECT_EQ(p.x, 40);
+  EXPECT_EQ(p.y, 50);
 }
 
 }  // namespace

@@ -98,6 +98,13 @@ class Edit final : public Control {
 
   void focusChanged() override { command(focused() ? EN_SETFOCUS : EN_KILLFOCUS); }
 
+  // A dump shows the limit a program set.
+  bool dumpItems(std::vector<std::wstring>& lines) const override {
+    if (limit_ == kDefaultLimit) return false;
+    lines.push_back(L"limit " + std::to_wstring(limit_));
+    return true;
+  }
+
   void paint(HDC hdc, const RECT& client) override {
     const bool enabled = IsWindowEnabled(hwnd());
     const bool plain = enabled && !readOnly();

@@ -1,5 +1,6 @@
-// Keyboard state and the translation of key-downs into characters (a US
-// layout, which is what the scripted user types on).
+// Input state: keys down, the cursor position, and the translation of
+// key-downs into characters (a US layout, which is what the scripted user
+// types on).
 #include "state.h"
 
 #include <array>
@@ -10,6 +11,8 @@ namespace {
 
 std::array<std::atomic<bool>, 256> keysDown{};
 std::atomic<bool> capsLock{false};
+std::mutex cursorMutex;
+POINT cursor{0, 0};
 
 bool isDown(int vk) { return vk >= 0 && vk < 256 && keysDown[static_cast<std::size_t>(vk)]; }
 
@@ -19,13 +22,13 @@ struct Punctuation {
   wchar_t shifted;
 };
 constexpr Punctuation kPunctuation[] = {
-    {VK_OEM_1, L';', L':'},     {VK_OEM_PLUS, L'=', L'+'}, {VK_OEM_COMMA, L',', L'<'},
+    {VK_OEM_1, L';', L':'},     {VK_OEM_PLUS, L'=', L'+'},   {VK_OEM_COMMA, L',', L'<'},
     {VK_OEM_MINUS, L'-', L'_'}, {VK_OEM_PERIOD, L'.', L'>'}, {VK_OEM_2, L'/', L'?'},
-    {VK_OEM_3, L'`', L'~'},     {VK_OEM_4, L'[', L'{'},    {VK_OEM_5, L'\\', L'|'},
-    {VK_OEM_6, L']', L'}'},     {VK_OEM_7, L'\'', L'"'},   {VK_SPACE, L' ', L' '},
-    {VK_MULTIPLY, L'*', L'*'},  {VK_ADD, L'+', L'+'},      {VK_SUBTRACT, L'-', L'-'},
-    {VK_DECIMAL, L'.', L'.'},   {VK_DIVIDE, L'/', L'/'},   {VK_RETURN, L'\r', L'\r'},
-    {VK_BACK, L'\b', L'\b'},    {VK_TAB, L'\t', L'\t'},    {VK_ESCAPE, 0x1B, 0x1B},
+    {VK_OEM_3, L'`', L'~'},     {VK_OEM_4, L'[', L'{'},      {VK_OEM_5, L'\\', L'|'},
+    {VK_OEM_6, L']', L'}'},     {VK_OEM_7, L'\'', L'"'},     {VK_SPACE, L' ', L' '},
+    {VK_MULTIPLY, L'*', L'*'},  {VK_ADD, L'+', L'+'},        {VK_SUBTRACT, L'-', L'-'},
+    {VK_DECIMAL, L'.', L'.'},   {VK_DIVIDE, L'/', L'/'},     {VK_RETURN, L'\r', L'\r'},
+    {VK_BACK, L'\b', L'\b'},    {VK_TAB, L'\t', L'\t'},      {VK_ESCAPE, 0x1B, 0x1B},
 };
 
 // The character a key gives, or 0 for keys that give none.
@@ -64,6 +67,19 @@ SHORT GetKeyState(int virtualKey) {
   SHORT result = isDown(virtualKey) ? static_cast<SHORT>(0x8000) : 0;
   if (virtualKey == VK_CAPITAL && capsLock) result = static_cast<SHORT>(result | 1);
   return result;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+  if (!point) return FALSE;
+  std::lock_guard lock(cursorMutex);
+  *point = cursor;
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  std::lock_guard lock(cursorMutex);
+  cursor = {x, y};
+  return TRUE;
 }
 
 BOOL TranslateMessage(const MSG* msg) {
