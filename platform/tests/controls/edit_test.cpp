@@ -33,6 +33,15 @@ TEST_F(EditTest, TypingFollowsAProgramsText) {
   EXPECT_EQ(textOf(edit), L"123");
 }
 
+TEST_F(EditTest, ClickPutsTheCaretAtTheNearestCharacter) {
+  HWND edit = create(L"Edit", 0, {10, 10, 170, 40}, L"abcdef");
+  click(edit, 0, 5);
+  type(edit, L"<");
+  click(edit, 150, 5);
+  type(edit, L">");
+  EXPECT_EQ(textOf(edit), L"<abcdef>");
+}
+
 TEST_F(EditTest, SelectionIsReplacedByWhatIsTypedOrPut) {
   HWND edit = create(L"Edit", 0, {10, 10, 170, 40}, L"abcdef");
   SendMessageW(edit, EM_SETSEL, 4, 1);  // a backwards selection reads in order

@@ -4,6 +4,7 @@
 #include "control.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 
 namespace platform::controls {
@@ -44,7 +45,7 @@ class Edit final : public Control {
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
         SetFocus(hwnd());
-        anchor_ = caret_ = text().size();
+        anchor_ = caret_ = positionAt(pointFromLParam(lParam).x);
         return 0;
       case WM_CLEAR:
         if (!readOnly()) replaceSelection(L"");
@@ -178,6 +179,26 @@ class Edit final : public Control {
     anchor_ = caret_ = start + insert.size();
     modified_ = true;
     changed();
+  }
+
+  // The character boundary nearest to `x` on a single line shown from its
+  // start; a multi-line edit puts the caret at the end.
+  std::size_t positionAt(int x) {
+    const std::wstring& value = text();
+    if (style() & ES_MULTILINE) return value.size();
+    HDC hdc = CreateCompatibleDC(nullptr);
+    SelectObject(hdc, font());
+    const int left = frameWidth(hwnd()) + 2;
+    std::size_t best = 0;
+    int bestDistance = std::abs(left - x);
+    for (std::size_t i = 1; i <= value.size(); ++i) {
+      const int distance = std::abs(left + textWidth(hdc, std::wstring_view(value).substr(0, i)) - x);
+      if (distance >= bestDistance) break;
+      best = i;
+      bestDistance = distance;
+    }
+    DeleteDC(hdc);
+    return best;
   }
 
   void typeCharacter(wchar_t c) {
