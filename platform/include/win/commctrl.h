@@ -653,12 +653,60 @@ struct NMTVKEYDOWN {
 };
 using LPNMTVKEYDOWN = NMTVKEYDOWN*;
 
+// ---- Tooltips ("tooltips_class32") ----
+// The control keeps its tools and their texts; there is no pointer to
+// hover with, so it never pops up.
+
+#define TOOLTIPS_CLASSW L"tooltips_class32"
+constexpr UINT TTM_ACTIVATE = WM_USER + 1;
+constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;
+constexpr UINT TTM_RELAYEVENT = WM_USER + 7;
+constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
+constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24;
+constexpr UINT TTM_POP = WM_USER + 28;
+constexpr UINT TTM_ADDTOOLW = WM_USER + 50;
+constexpr UINT TTM_DELTOOLW = WM_USER + 51;
+constexpr UINT TTM_NEWTOOLRECTW = WM_USER + 52;
+constexpr UINT TTM_GETTEXTW = WM_USER + 56;
+constexpr UINT TTM_UPDATETIPTEXTW = WM_USER + 57;
+constexpr UINT TTM_ADDTOOL = TTM_ADDTOOLW;
+constexpr UINT TTM_DELTOOL = TTM_DELTOOLW;
+constexpr UINT TTM_NEWTOOLRECT = TTM_NEWTOOLRECTW;
+constexpr UINT TTM_GETTEXT = TTM_GETTEXTW;
+constexpr UINT TTM_UPDATETIPTEXT = TTM_UPDATETIPTEXTW;
+
+constexpr DWORD TTS_ALWAYSTIP = 0x01;
+constexpr DWORD TTS_NOPREFIX = 0x02;
+constexpr UINT TTF_IDISHWND = 0x0001;
+constexpr UINT TTF_CENTERTIP = 0x0002;
+constexpr UINT TTF_SUBCLASS = 0x0010;
+constexpr WPARAM TTDT_AUTOMATIC = 0;
+constexpr WPARAM TTDT_RESHOW = 1;
+constexpr WPARAM TTDT_AUTOPOP = 2;
+constexpr WPARAM TTDT_INITIAL = 3;
+
+struct TTTOOLINFOW {
+  UINT cbSize;
+  UINT uFlags;
+  HWND hwnd;
+  UINT_PTR uId;
+  RECT rect;
+  HINSTANCE hinst;
+  LPWSTR lpszText;  // a text, or MAKEINTRESOURCE of a string of `hinst`
+  LPARAM lParam;
+  void* lpReserved;
+};
+using TOOLINFOW = TTTOOLINFOW;
+using TTTOOLINFO = TTTOOLINFOW;
+
 // ---- Tab control ("SysTabControl32") ----
 
 constexpr UINT TCM_GETIMAGELIST = TCM_FIRST + 2;
 constexpr UINT TCM_SETIMAGELIST = TCM_FIRST + 3;
 constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
 constexpr UINT TCM_HITTEST = TCM_FIRST + 13;
+constexpr UINT TCM_GETTOOLTIPS = TCM_FIRST + 45;
+constexpr UINT TCM_SETTOOLTIPS = TCM_FIRST + 46;
 constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
 constexpr UINT TCM_SETITEMSIZE = TCM_FIRST + 41;
 constexpr UINT TCM_SETPADDING = TCM_FIRST + 43;

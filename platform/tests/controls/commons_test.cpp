@@ -1,6 +1,8 @@
 // IP address control, up-down, trackbar, progress bar and buttons.
 #include "controls_fixture.h"
 
+#include <win/resources.h>
+
 namespace controls_test {
 namespace {
 
@@ -169,6 +171,36 @@ TEST_F(RangeTest, ProgressClampsAndStepsRoundTheRange) {
   PBRANGE range{};
   SendMessageW(bar, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range));
   EXPECT_EQ(range.iHigh, 50);
+}
+
+TEST_F(RangeTest, TooltipKeepsItsToolsAndTheirTexts) {
+  platform::res::ResourceTable table;
+  table.strings(0x0409, {{50400, L"Adjusts the gamma"}});
+  platform::res::Registration resources(nullptr, std::move(table));
+  HWND tab = create(L"SysTabControl32", 0, {10, 10, 210, 110});
+  HWND tips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, parent_, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(tips, nullptr);
+  SendMessageW(tips, TTM_ACTIVATE, TRUE, 0);
+  SendMessageW(tips, TTM_SETDELAYTIME, TTDT_AUTOMATIC, 1000);
+  TTTOOLINFOW tool{sizeof(TTTOOLINFOW), 0, tab, 1, {0, 0, 40, 20}, nullptr, MAKEINTRESOURCEW(50400), 0, nullptr};
+  EXPECT_TRUE(SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+  tool.uId = 2;
+  tool.lpszText = const_cast<LPWSTR>(L"Brightness");
+  EXPECT_TRUE(SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+  EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 2);
+  EXPECT_EQ(dump(tips), (std::vector<std::wstring>{L"[0] Adjusts the gamma (data 1)", L"[1] Brightness (data 2)"}));
+  tool.lpszText = const_cast<LPWSTR>(L"Contrast");
+  SendMessageW(tips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  wchar_t text[80] = {};
+  TTTOOLINFOW query{sizeof(TTTOOLINFOW), 0, tab, 2, {}, nullptr, text, 0, nullptr};
+  SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&query));
+  EXPECT_STREQ(text, L"Contrast");
+  SendMessageW(tips, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&query));
+  EXPECT_EQ(SendMessageW(tips, TTM_GETTOOLCOUNT, 0, 0), 1);
+  SendMessageW(tab, TCM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips), 0);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(tab, TCM_GETTOOLTIPS, 0, 0)), tips);
+  DestroyWindow(tips);
 }
 
 class ButtonTest : public ControlsTest {};
