@@ -81,6 +81,13 @@ TEST_F(ListsTest, DropDownComboHasAnEditFieldThatShowsTheSelection) {
   RECT r{};
   GetWindowRect(combo, &r);
   EXPECT_LT(r.bottom - r.top, 40) << "the window is as tall as its selection field";
+  HFONT large = platform::createDialogFont(L"MS Shell Dlg", 20);
+  SendMessageW(combo, WM_SETFONT, reinterpret_cast<WPARAM>(large), TRUE);
+  RECT larger{};
+  GetWindowRect(combo, &larger);
+  EXPECT_GT(larger.bottom - larger.top, r.bottom - r.top) << "a larger font makes a taller field";
+  SendMessageW(combo, WM_SETFONT, 0, TRUE);
+  DeleteObject(large);
   add(combo, L"9100");
   add(combo, L"515");
   SendMessageW(combo, CB_SETCURSEL, 1, 0);

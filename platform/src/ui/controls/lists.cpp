@@ -318,6 +318,10 @@ class ComboBox final : public ItemControl {
         return 0;
       case WM_SETFONT:
         if (edit_) SendMessageW(edit_, WM_SETFONT, wParam, lParam);
+        if (!(style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) {
+          itemHeight_ = fontHeight(font());
+          fitHeight();
+        }
         return 0;
       case WM_COMMAND:
         if (edit_ && reinterpret_cast<HWND>(lParam) == edit_) editNotice(HIWORD(wParam));
@@ -471,8 +475,8 @@ class ComboBox final : public ItemControl {
     RECT r{};
     GetClientRect(hwnd(), &r);
     droppedWidth_ = r.right;
+    fitHeight();
     const DWORD type = style() & 3;
-    if (type != CBS_SIMPLE) SetWindowPos(hwnd(), nullptr, 0, 0, r.right, itemHeight_ + 8, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (type == CBS_DROPDOWN || type == CBS_SIMPLE) {
       DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
       if (style() & CBS_UPPERCASE) editStyle |= ES_UPPERCASE;
@@ -481,6 +485,14 @@ class ComboBox final : public ItemControl {
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(COMBOBOX_EDIT_ID)), nullptr, nullptr);
       placeEdit();
     }
+  }
+
+  // The selection field is one item high, with the edges.
+  void fitHeight() {
+    if ((style() & 3) == CBS_SIMPLE) return;
+    RECT r{};
+    GetClientRect(hwnd(), &r);
+    SetWindowPos(hwnd(), nullptr, 0, 0, r.right, itemHeight_ + 8, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   void placeEdit() {
