@@ -60,6 +60,41 @@ bool isMessageBox(HWND hwnd);
 std::optional<MessageBoxInfo> messageBoxInfo(HWND hwnd);
 
 
+// --- The shell, as the tests see it -----------------------------------------------
+struct TrayIcon {
+  HWND hwnd;
+  UINT id;
+  UINT callbackMessage;
+  HICON icon;
+  std::wstring tip;
+};
+// The notification-area icons now shown, in the order they were added.
+std::vector<TrayIcon> trayIcons();
+// While the shell is not running, Shell_NotifyIconW fails (it runs at start).
+void setShellRunning(bool running);
+// The shell ends (its icons go) and starts again, then "TaskbarCreated" is
+// posted to every top-level window, as after a crash of the desktop's shell.
+void simulateShellRestart();
+
+struct ShellExecution {
+  std::wstring verb, file, parameters, directory;
+  int show = 0;
+  bool launched = false;  // handed to xdg-open
+};
+std::vector<ShellExecution> shellExecutions();
+struct HelpRequest {
+  std::wstring file;
+  UINT command = 0;
+  DWORD_PTR data = 0;
+};
+std::vector<HelpRequest> helpRequests();
+void clearShellRecords();
+
+// The clipboard's Unicode text (nothing when it holds none); setting it
+// replaces the clipboard's content, as a copy in another program would.
+void setClipboardText(std::wstring_view text);
+std::optional<std::wstring> clipboardText();
+
 // --- Visible forms of a window ------------------------------------------------
 // A text dump of a window and everything in it, one line per window, indented
 // two blanks per level: class, id (for a child), "text", then its state

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <win/afxwin.h>
+#include <win/shell.h>
 
 #include <vector>
 
@@ -109,4 +110,30 @@ class CPropertySheet : public CWnd {
   std::vector<CPropertyPage*> pages_;
   int active_ = -1;
   RECT pageArea_{};
+};
+
+// The open and save dialogs (GetOpenFileNameW/GetSaveFileNameW). The filter is
+// the framework's: pairs of "name|pattern|", ending with "||".
+class CFileDialog : public CCmdTarget {
+ public:
+  explicit CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension = nullptr, LPCWSTR fileName = nullptr,
+                       DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCWSTR filter = nullptr,
+                       CWnd* parent = nullptr);
+  CFileDialog(const CFileDialog&) = delete;
+  CFileDialog& operator=(const CFileDialog&) = delete;
+
+  // IDOK or IDCANCEL.
+  virtual INT_PTR DoModal();
+  CString GetPathName() const { return CString(file_.data()); }
+  CString GetFileName() const;
+  CString GetFileExt() const;
+  CString GetFileTitle() const;
+
+  OPENFILENAMEW m_ofn{};
+
+ private:
+  BOOL open_;
+  std::wstring defaultExtension_;
+  std::wstring filter_;
+  std::vector<wchar_t> file_;
 };

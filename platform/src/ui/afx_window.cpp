@@ -400,20 +400,25 @@ CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
 CWnd* CWnd::GetCapture() { return FromHandle(::GetCapture()); }
 HICON CWnd::SetIcon(HICON icon, BOOL) { return icon; }
 
-BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
-  const DWORD style = GetStyle(), changed = (style & ~remove) | add;
+namespace {
+
+// Changes a style field; with `flags`, tells the window through SetWindowPos.
+BOOL modifyStyleField(HWND hwnd, int field, DWORD remove, DWORD add, UINT flags) {
+  const auto style = static_cast<DWORD>(::GetWindowLongW(hwnd, field)), changed = (style & ~remove) | add;
   if (style == changed) return FALSE;
-  ::SetWindowLongW(m_hWnd, GWL_STYLE, static_cast<LONG>(changed));
-  if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
+  ::SetWindowLongW(hwnd, field, static_cast<LONG>(changed));
+  if (flags) ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
   return TRUE;
 }
 
+}  // namespace
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
+  return modifyStyleField(m_hWnd, GWL_STYLE, remove, add, flags);
+}
+
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-  const DWORD style = GetExStyle(), changed = (style & ~remove) | add;
-  if (style == changed) return FALSE;
-  ::SetWindowLongW(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(changed));
-  if (flags) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | flags);
-  return TRUE;
+  return modifyStyleField(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int width, int height, UINT flags) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <platform/windows.h>
-#include <win/afxwin.h>
+#include <win/afxdlgs.h>
 
 using namespace uitest;
 namespace ui = platform::ui;
@@ -290,6 +290,44 @@ TEST_F(AfxTest, AModelessChildDialogHandsItsDialogKeysToTheDialogItSitsIn) {
   EXPECT_EQ(outer.DoModal(), IDOK);
   EXPECT_EQ(outer.log, (std::vector<std::wstring>{L"init", L"ok"}));
   EXPECT_EQ(page.m_hWnd, nullptr);  // destroyed with its parent
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AfxTest, TheProgramStartGivesTheApplicationItsCommandLineAndRunsItsLoop) {
+  EXPECT_EQ(AfxGetApp(), &testApp);
+  EXPECT_EQ(AfxGetInstanceHandle(), platform::res::programModule());
+  EXPECT_STREQ(AfxGetAppName(), L"UI Tests");
+  const char* argv[] = {"tavrin", "0abc", "two words"};
+  PostQuitMessage(3);  // the loop that InitInstance's TRUE starts ends at once
+  EXPECT_EQ(AfxWinMain(3, const_cast<char**>(argv)), 3);
+  EXPECT_STREQ(testApp.m_lpCmdLine, L"0abc \"two words\"");
+}
+
+TEST_F(AfxTest, TheWaitCursorShowsWhileALongOperationRuns) {
+  CCmdTarget target;
+  target.BeginWaitCursor();
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+  target.EndWaitCursor();
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+}
+
+TEST_F(AfxTest, TheFileDialogObjectGivesThePathItsNameAndExtension) {
+  ui::Hook user(ui::Match::titled(L"Save As"), [](HWND dialog) {
+    EXPECT_EQ(platform::windowText(GetDlgItem(dialog, edt1)), L"Book");
+    ui::type(GetDlgItem(dialog, edt1), L"1");
+    ui::pressKey(VK_RETURN);
+  });
+  CFileDialog dialog(FALSE, L"csv", L"Book", OFN_OVERWRITEPROMPT, L"Address books (*.csv)|*.csv||");
+  EXPECT_EQ(std::wstring(dialog.m_ofn.lpstrFilter), L"Address books (*.csv)");
+  EXPECT_EQ(std::wstring(dialog.m_ofn.lpstrFilter + 22), L"*.csv");
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetPathName(), L"Book1.csv");
+  EXPECT_EQ(dialog.GetFileName(), L"Book1.csv");
+  EXPECT_EQ(dialog.GetFileExt(), L"csv");
+  EXPECT_EQ(dialog.GetFileTitle(), L"Book1");
 }
 
 }  // namespace
