@@ -3,6 +3,8 @@
 // styles. The text is the window's own text.
 #include "control.h"
 
+#include <win/shell.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
@@ -49,6 +51,15 @@ class Edit final : public Control {
         return 0;
       case WM_CLEAR:
         if (!readOnly()) replaceSelection(L"");
+        return 0;
+      case WM_COPY:
+        copySelection();
+        return 0;
+      case WM_CUT:
+        if (!readOnly() && copySelection()) replaceSelection(L"");
+        return 0;
+      case WM_PASTE:
+        if (!readOnly()) paste();
         return 0;
       case WM_GETDLGCODE: {
         LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
@@ -201,7 +212,54 @@ class Edit final : public Control {
     return best;
   }
 
+  // Puts the selection on the clipboard as text; a password edit keeps it.
+  bool copySelection() {
+    const auto [start, end] = selection();
+    if (start == end || passwordChar_) return false;
+    const std::wstring part = text().substr(start, end - start);
+    if (!OpenClipboard(hwnd())) return false;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (part.size() + 1) * sizeof(wchar_t));
+    auto* out = static_cast<wchar_t*>(GlobalLock(memory));
+    part.copy(out, part.size());
+    out[part.size()] = L'\0';
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    return true;
+  }
+
+  // The clipboard's text replaces the selection, as typing would but
+  // unfiltered; a single-line edit takes the first line only.
+  void paste() {
+    if (!OpenClipboard(hwnd())) return;
+    std::wstring pasted;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      const auto* text = static_cast<const wchar_t*>(GlobalLock(static_cast<HGLOBAL>(data)));
+      const std::size_t capacity = GlobalSize(static_cast<HGLOBAL>(data)) / sizeof(wchar_t);
+      if (text) pasted.assign(text, std::find(text, text + capacity, L'\0'));
+      GlobalUnlock(static_cast<HGLOBAL>(data));
+    }
+    CloseClipboard();
+    if (!(style() & ES_MULTILINE)) pasted = pasted.substr(0, pasted.find_first_of(L"\r\n"));
+    std::transform(pasted.begin(), pasted.end(), pasted.begin(), [this](wchar_t c) { return cased(c); });
+    if (!pasted.empty()) replaceSelection(std::move(pasted));
+  }
+
+  // A character as ES_UPPERCASE or ES_LOWERCASE turns it.
+  wchar_t cased(wchar_t c) const {
+    if (style() & ES_UPPERCASE) return static_cast<wchar_t>(std::towupper(c));
+    if (style() & ES_LOWERCASE) return static_cast<wchar_t>(std::towlower(c));
+    return c;
+  }
+
   void typeCharacter(wchar_t c) {
+    // Ctrl+C, Ctrl+V and Ctrl+X reach the edit as characters.
+    constexpr wchar_t kCopy = 0x03, kPaste = 0x16, kCut = 0x18;
+    if (c == kCopy || c == kPaste || c == kCut) {
+      SendMessageW(hwnd(), c == kCopy ? WM_COPY : c == kPaste ? WM_PASTE : WM_CUT, 0, 0);
+      return;
+    }
     if (readOnly()) return;
     const DWORD s = style();
     if (c == VK_BACK) {
@@ -220,9 +278,7 @@ class Edit final : public Control {
     }
     if ((c < L' ' && !(c == L'\t' && (s & ES_MULTILINE))) || c == 0x7F) return;
     if ((s & ES_NUMBER) && !std::iswdigit(c)) return;
-    if (s & ES_UPPERCASE) c = static_cast<wchar_t>(std::towupper(c));
-    if (s & ES_LOWERCASE) c = static_cast<wchar_t>(std::towlower(c));
-    replaceSelection(std::wstring(1, c));
+    replaceSelection(std::wstring(1, cased(c)));
   }
 
   void pressKey(int key) {
