@@ -835,3 +835,6 @@ class AfxLibraryApp {
  private:
   CWinApp& app_;
 };
+
+// The control classes (CEdit, CComboBox, CListCtrl...) come with the window classes.
+#include <win/afxcmn.h>

@@ -255,9 +255,18 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     *result = r;
     return TRUE;
   }
-  if (!Dispatch(message, 0, 0, wParam, lParam, &r)) return FALSE;
-  *result = r;
-  return TRUE;
+  if (Dispatch(message, 0, 0, wParam, lParam, &r)) {
+    *result = r;
+    return TRUE;
+  }
+  // Owner drawing that the parent does not handle goes to the control's object.
+  if (message == WM_DRAWITEM || message == WM_MEASUREITEM) {
+    const UINT id = message == WM_DRAWITEM ? reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->CtlID
+                                           : reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID;
+    CWnd* control = FromHandlePermanent(::GetDlgItem(m_hWnd, static_cast<int>(id)));
+    return control && control->OnChildNotify(message, wParam, lParam, result);
+  }
+  return FALSE;
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

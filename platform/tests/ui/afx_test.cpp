@@ -1,6 +1,6 @@
 // The framework classes: message maps, CDialog, data exchange with its
 // refusals, subclassed controls filtering WM_CHAR, reflection.
-#include "test_controls.h"
+#include "test_resources.h"
 
 #include <gtest/gtest.h>
 #include <platform/windows.h>
@@ -30,7 +30,6 @@ struct MessageBoxes {
 class AfxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerTestControls();
     registerTestResources();
   }
   void TearDown() override {

@@ -1,5 +1,5 @@
 // The dialog manager and message boxes, driven through the scripted user.
-#include "test_controls.h"
+#include "test_resources.h"
 
 #include <gtest/gtest.h>
 #include <platform/clock.h>
@@ -17,7 +17,6 @@ namespace {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerTestControls();
     registerTestResources();
   }
   void TearDown() override {

@@ -1,6 +1,6 @@
 // Painting: WM_PAINT through invalidation and UpdateWindow, the framework's
 // paint and client DCs and GDI objects, and painted windows in pictures.
-#include "test_controls.h"
+#include "test_resources.h"
 
 #include <gtest/gtest.h>
 #include <platform/windows.h>
@@ -42,7 +42,6 @@ END_MESSAGE_MAP()
 class PaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerTestControls();
     registerTestResources();
     host.Attach(CreateWindowExW(0, L"Static", L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
                                 nullptr, nullptr));

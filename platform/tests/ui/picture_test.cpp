@@ -1,5 +1,5 @@
 // The visible forms of a window: the text dump and the picture.
-#include "test_controls.h"
+#include "test_resources.h"
 
 #include <gtest/gtest.h>
 #include <platform/draw.h>
@@ -15,7 +15,6 @@ namespace {
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerTestControls();
     registerTestResources();
     dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, nullptr, 0);
     ASSERT_TRUE(dialog);

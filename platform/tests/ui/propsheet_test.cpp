@@ -1,6 +1,6 @@
 // Property sheets: page order, activation, and the Apply, OK and Cancel
 // sequences, driven through the scripted user.
-#include "test_controls.h"
+#include "test_resources.h"
 
 #include <gtest/gtest.h>
 #include <platform/windows.h>
@@ -92,7 +92,6 @@ END_MESSAGE_MAP()
 class PropertySheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerTestControls();
     registerTestResources();
   }
 

@@ -1,6 +1,6 @@
 // The shell pieces: tray icons and the shell's restart, ShellExecute and HTML
 // Help records, the clipboard, the file dialogs and the folder browser.
-#include "test_controls.h"
+#include "test_resources.h"
 
 #include <gtest/gtest.h>
 #include <platform/windows.h>
@@ -17,7 +17,6 @@ namespace {
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerTestControls();
     setenv("PLATFORM_HEADLESS", "1", 1);  // never a browser from a test
     ui::clearShellRecords();
   }

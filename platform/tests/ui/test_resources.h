@@ -1,7 +1,4 @@
-// Minimal control classes for the UI layer's tests ("Button", "Static",
-// "Edit", "SysTabControl32"), registered only where the layer has none of
-// its own: just the messages and notifications the dialogs rely on, and a
-// plain drawing for pictures.
+// The program's resources for the UI layer's tests.
 #pragma once
 
 #include <platform/ui.h>
@@ -12,14 +9,13 @@
 
 namespace uitest {
 
-void registerTestControls();
-
-// The program's resources for the tests: dialog templates and strings.
 constexpr int kSampleDialog = 100;   // OK, Cancel, an edit (id 1000), a check box (1001), a button (1002)
 constexpr int kNumberDialog = 101;   // an edit (1000) for a number
 constexpr int kPageOne = 110;        // caption "First"
 constexpr int kPageTwo = 111;        // caption "Second"
 constexpr int kPageThree = 112;      // caption "Third"
+constexpr int kControlsDialog = 102; // a combo (1010), list view (1011), tab (1012), IP address (1013),
+                                     // owner-drawn button (1014), edit (1000)
 constexpr int kGreenBitmap = 120;   // 4 x 4, green
 constexpr int kEditId = 1000;
 constexpr int kCheckId = 1001;
