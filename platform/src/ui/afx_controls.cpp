@@ -20,6 +20,14 @@ CString itemText(Item item, Send send) {
   }
 }
 
+// An item record of a tree item with the given fields.
+TVITEMW treeItem(HTREEITEM handle, UINT mask) {
+  TVITEMW item{};
+  item.mask = mask | TVIF_HANDLE;
+  item.hItem = handle;
+  return item;
+}
+
 }  // namespace
 
 BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask) {
@@ -134,49 +142,37 @@ HTREEITEM CTreeCtrl::InsertItem(LPCWSTR text, int image, int selectedImage, HTRE
 }
 
 CString CTreeCtrl::GetItemText(HTREEITEM handle) const {
-  TVITEMW item{};
-  item.mask = TVIF_TEXT | TVIF_HANDLE;
-  item.hItem = handle;
+  TVITEMW item = treeItem(handle, TVIF_TEXT);
   return itemText(item, [&](TVITEMW& i) { GetItem(&i); });
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM handle, LPCWSTR text) {
-  TVITEMW item{};
-  item.mask = TVIF_TEXT | TVIF_HANDLE;
-  item.hItem = handle;
+  TVITEMW item = treeItem(handle, TVIF_TEXT);
   item.pszText = const_cast<LPWSTR>(text);
   return SetItem(&item);
 }
 
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM handle) const {
-  TVITEMW item{};
-  item.mask = TVIF_PARAM | TVIF_HANDLE;
-  item.hItem = handle;
+  TVITEMW item = treeItem(handle, TVIF_PARAM);
   GetItem(&item);
   return static_cast<DWORD_PTR>(item.lParam);
 }
 
 BOOL CTreeCtrl::SetItemData(HTREEITEM handle, DWORD_PTR data) {
-  TVITEMW item{};
-  item.mask = TVIF_PARAM | TVIF_HANDLE;
-  item.hItem = handle;
+  TVITEMW item = treeItem(handle, TVIF_PARAM);
   item.lParam = static_cast<LPARAM>(data);
   return SetItem(&item);
 }
 
 BOOL CTreeCtrl::SetItemState(HTREEITEM handle, UINT state, UINT mask) {
-  TVITEMW item{};
-  item.mask = TVIF_STATE | TVIF_HANDLE;
-  item.hItem = handle;
+  TVITEMW item = treeItem(handle, TVIF_STATE);
   item.state = state;
   item.stateMask = mask;
   return SetItem(&item);
 }
 
 BOOL CTreeCtrl::GetItemImage(HTREEITEM handle, int& image, int& selectedImage) const {
-  TVITEMW item{};
-  item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
-  item.hItem = handle;
+  TVITEMW item = treeItem(handle, TVIF_IMAGE | TVIF_SELECTEDIMAGE);
   const BOOL got = GetItem(&item);
   image = item.iImage;
   selectedImage = item.iSelectedImage;
@@ -184,9 +180,7 @@ BOOL CTreeCtrl::GetItemImage(HTREEITEM handle, int& image, int& selectedImage) c
 }
 
 BOOL CTreeCtrl::SetItemImage(HTREEITEM handle, int image, int selectedImage) {
-  TVITEMW item{};
-  item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_HANDLE;
-  item.hItem = handle;
+  TVITEMW item = treeItem(handle, TVIF_IMAGE | TVIF_SELECTEDIMAGE);
   item.iImage = image;
   item.iSelectedImage = selectedImage;
   return SetItem(&item);

@@ -7,23 +7,33 @@
 #include <memory>
 #include <unordered_map>
 
+namespace {
+
+// A wrapper takes a handle only while it holds none.
+template <class H>
+BOOL attachHandle(H& slot, H handle) {
+  if (!handle || slot) return FALSE;
+  slot = handle;
+  return TRUE;
+}
+
+template <class H>
+H detachHandle(H& slot) {
+  H handle = slot;
+  slot = nullptr;
+  return handle;
+}
+
+}  // namespace
+
 // --- GDI objects ------------------------------------------------------------------------
 
 CGdiObject::~CGdiObject() {
   if (!temporary_) DeleteObject();
 }
 
-BOOL CGdiObject::Attach(HGDIOBJ object) {
-  if (!object || m_hObject) return FALSE;
-  m_hObject = object;
-  return TRUE;
-}
-
-HGDIOBJ CGdiObject::Detach() {
-  HGDIOBJ object = m_hObject;
-  m_hObject = nullptr;
-  return object;
-}
+BOOL CGdiObject::Attach(HGDIOBJ object) { return attachHandle(m_hObject, object); }
+HGDIOBJ CGdiObject::Detach() { return detachHandle(m_hObject); }
 
 BOOL CGdiObject::DeleteObject() {
   if (!m_hObject) return FALSE;
@@ -90,17 +100,8 @@ CDC* CDC::FromHandle(HDC hdc) {
   return slot.get();
 }
 
-BOOL CDC::Attach(HDC hdc) {
-  if (!hdc || m_hDC) return FALSE;
-  m_hDC = hdc;
-  return TRUE;
-}
-
-HDC CDC::Detach() {
-  HDC hdc = m_hDC;
-  m_hDC = nullptr;
-  return hdc;
-}
+BOOL CDC::Attach(HDC hdc) { return attachHandle(m_hDC, hdc); }
+HDC CDC::Detach() { return detachHandle(m_hDC); }
 
 BOOL CDC::DeleteDC() {
   if (!m_hDC) return FALSE;

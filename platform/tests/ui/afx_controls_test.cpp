@@ -126,4 +126,43 @@ TEST(AfxControlsTest, ControlObjectsDriveTheControlsAndSeeTheUsersChoices) {
   EXPECT_EQ(dialog.m_nPaper, 2);
 }
 
+TEST(AfxControlsTest, TreeAndListBoxObjectsMadeByTheProgram) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WC_TREEVIEWW, L"", WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 150, 150), &host, 5));
+  HTREEITEM group = tree.InsertItem(L"Group");
+  HTREEITEM member = tree.InsertItem(L"Member", 1, 2, group);
+  EXPECT_EQ(tree.GetRootItem(), group);
+  EXPECT_EQ(tree.GetChildItem(group), member);
+  EXPECT_EQ(tree.GetParentItem(member), group);
+  EXPECT_TRUE(tree.ItemHasChildren(group));
+  EXPECT_EQ(tree.GetItemText(member), L"Member");
+  EXPECT_TRUE(tree.SetItemText(member, L"Renamed"));
+  EXPECT_EQ(tree.GetItemText(member), L"Renamed");
+  tree.SetItemData(member, 7);
+  EXPECT_EQ(tree.GetItemData(member), 7u);
+  int image = 0, selected = 0;
+  tree.GetItemImage(member, image, selected);
+  EXPECT_EQ(image, 1);
+  EXPECT_EQ(selected, 2);
+  tree.Expand(group, TVE_EXPAND);
+  EXPECT_TRUE(tree.GetItemState(group, TVIS_EXPANDED) & TVIS_EXPANDED);
+  tree.SelectItem(member);
+  EXPECT_EQ(tree.GetSelectedItem(), member);
+  EXPECT_EQ(tree.GetCount(), 2u);
+
+  CListBox list;
+  ASSERT_TRUE(list.Create(L"ListBox", L"", WS_VISIBLE | LBS_NOTIFY, CRect(160, 0, 290, 150), &host, 6));
+  list.AddString(L"one");
+  list.AddString(L"two");
+  list.SetItemData(1, 99);
+  CString text;
+  list.GetText(1, text);
+  EXPECT_EQ(text, L"two");
+  EXPECT_EQ(list.GetItemData(1), 99u);
+  EXPECT_EQ(list.FindStringExact(-1, L"one"), 0);
+  host.DestroyWindow();
+}
+
 }  // namespace
