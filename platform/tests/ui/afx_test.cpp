@@ -295,6 +295,65 @@ TEST_F(AfxTest, AModelessChildDialogHandsItsDialogKeysToTheDialogItSitsIn) {
 
 namespace {
 
+// An edit that paints its own background (reflected colour message).
+class CYellowEdit : public CEdit {
+ public:
+  CBrush brush{RGB(255, 255, 0)};
+
+ protected:
+  afx_msg HBRUSH CtlColor(CDC* dc, UINT) {
+    dc->SetBkColor(RGB(255, 255, 0));
+    return brush;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CYellowEdit, CEdit)
+  ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+// A dialog whose own background is blue (the parent's colour handler).
+class CBlueDialog : public CDialog {
+ public:
+  CBlueDialog() : CDialog(kSampleDialog) {}
+  CBrush brush{RGB(0, 0, 255)};
+  CYellowEdit edit;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    edit.SubclassDlgItem(kEditId, this);
+    return TRUE;
+  }
+  afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind) {
+    if (kind == CTLCOLOR_DLG) return brush;
+    return CDialog::OnCtlColor(dc, window, kind);  // the control's own colour first
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBlueDialog, CDialog)
+  ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+TEST_F(AfxTest, ColourMessagesReachTheParentsHandlerAndTheControlsReflectedOne) {
+  CBlueDialog dialog;
+  ui::Hook user(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) {
+    HDC picture = ui::render(hwnd);
+    RECT r{};
+    GetWindowRect(GetDlgItem(hwnd, kEditId), &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(hwnd, &at);
+    EXPECT_EQ(GetPixel(picture, at.x + 3 + (r.right - r.left) - 5, at.y + 23 + 5), RGB(255, 255, 0));
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(GetPixel(picture, 3 + 2, 23 + client.bottom - 3), RGB(0, 0, 255));
+    DeleteDC(picture);
+    ui::click(hwnd, IDCANCEL);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
 TEST_F(AfxTest, TheProgramStartGivesTheApplicationItsCommandLineAndRunsItsLoop) {
   EXPECT_EQ(AfxGetApp(), &testApp);
   EXPECT_EQ(AfxGetInstanceHandle(), platform::res::programModule());

@@ -156,6 +156,9 @@ TEST_F(PropertySheetTest, ApplyAndOkApplyEveryPageWithAWindowAndARefusalKeepsThe
     ui::click(hwnd, L"Apply");
     EXPECT_EQ(take(), (Calls{"One:killactive", "One:apply", "One:ok", "One:setactive"}));
     EXPECT_FALSE(IsWindowEnabled(apply));
+    sheet.one.CancelToClose();  // what was applied cannot be taken back: OK reads "Close"
+    EXPECT_EQ(platform::windowText(GetDlgItem(hwnd, IDOK)), L"Close");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDCANCEL)));
 
     ui::userChoose(tab(hwnd), 1);
     take();
