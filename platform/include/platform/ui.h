@@ -157,9 +157,13 @@ bool pressKey(HWND target, int virtualKey, unsigned modifiers = kNone);
 // Answers a message box (or any dialog) with the button of that id.
 bool answer(HWND box, int buttonId);
 // The close box of a window's caption (WM_SYSCOMMAND SC_CLOSE, which sends
-// WM_CLOSE), and Alt+F4 to the window.
+// WM_CLOSE), and Alt+F4 to the window; both refused while the Close item of
+// the window's system menu is disabled.
 bool close(HWND window);
 bool altF4(HWND window);
+// Chooses an item of the window's system menu (WM_SYSCOMMAND with its id);
+// refused for a missing or disabled item.
+bool chooseSystemMenuItem(HWND window, UINT id);
 
 // The open top-level dialogs and message boxes of the process, newest first.
 std::vector<HWND> openDialogs();

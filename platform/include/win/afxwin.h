@@ -16,6 +16,7 @@
 #include <win/cstring.h>
 #include <win/dialogs.h>
 #include <win/gdi.h>
+#include <win/menus.h>
 #include <win/paint.h>
 #include <win/resources.h>
 #include <win/user.h>
@@ -467,6 +468,20 @@ class CCmdTarget {
 class CScrollBar;
 class CDataExchange;
 
+// A menu of the layer (win/menus.h); FromHandle wraps one for the thread.
+class CMenu {
+ public:
+  HMENU m_hMenu = nullptr;
+  operator HMENU() const { return m_hMenu; }
+  static CMenu* FromHandle(HMENU menu);
+  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCWSTR text = nullptr) { return ::AppendMenuW(m_hMenu, flags, id, text); }
+  BOOL DeleteMenu(UINT item, UINT flags) { return ::DeleteMenu(m_hMenu, item, flags); }
+  UINT EnableMenuItem(UINT item, UINT flags) { return ::EnableMenuItem(m_hMenu, item, flags); }
+  UINT GetMenuState(UINT item, UINT flags) const { return ::GetMenuState(m_hMenu, item, flags); }
+  int GetMenuItemCount() const { return ::GetMenuItemCount(m_hMenu); }
+  UINT GetMenuItemID(int position) const { return ::GetMenuItemID(m_hMenu, position); }
+};
+
 // --- Windows ----------------------------------------------------------------------
 class CWnd : public CCmdTarget {
  public:
@@ -563,6 +578,7 @@ class CWnd : public CCmdTarget {
   CWnd* SetCapture();
   static CWnd* GetCapture();
   HICON SetIcon(HICON icon, BOOL big);
+  CMenu* GetSystemMenu(BOOL revert) const { return CMenu::FromHandle(::GetSystemMenu(m_hWnd, revert)); }
 
   // Geometry.
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE) {

@@ -46,6 +46,19 @@ bool isColourMessage(UINT message) { return message >= WM_CTLCOLORMSGBOX && mess
 
 }  // namespace
 
+// --- CMenu ---------------------------------------------------------------------------
+
+CMenu* CMenu::FromHandle(HMENU menu) {
+  if (!menu) return nullptr;
+  thread_local std::unordered_map<HMENU, std::unique_ptr<CMenu>> wrappers;
+  auto& slot = wrappers[menu];
+  if (!slot) {
+    slot = std::make_unique<CMenu>();
+    slot->m_hMenu = menu;
+  }
+  return slot.get();
+}
+
 // --- CRect ----------------------------------------------------------------------------
 
 void CRect::NormalizeRect() {

@@ -2,6 +2,8 @@
 // own messages and the message queue, and hooks on windows that open.
 #include "ui_internal.h"
 
+#include <win/menus.h>
+
 #include <algorithm>
 #include <cwctype>
 #include <mutex>
@@ -167,15 +169,27 @@ bool pressKey(int virtualKey, unsigned modifiers) {
 
 bool answer(HWND box, int buttonId) { return click(GetDlgItem(box, buttonId)); }
 
-bool close(HWND window) {
-  if (!IsWindow(window)) return false;
-  PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+namespace {
+
+// Whether an item of the window's system menu can be chosen.
+bool systemMenuItemEnabled(HWND window, UINT id) {
+  const UINT state = GetMenuState(GetSystemMenu(window, FALSE), id, MF_BYCOMMAND);
+  return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
+}  // namespace
+
+bool chooseSystemMenuItem(HWND window, UINT id) {
+  if (!reachable(window) || !systemMenuItemEnabled(window, id)) return false;
+  PostMessageW(window, WM_SYSCOMMAND, id, 0);
   settle(window);
   return true;
 }
 
+bool close(HWND window) { return chooseSystemMenuItem(window, SC_CLOSE); }
+
 bool altF4(HWND window) {
-  if (!IsWindow(window)) return false;
+  if (!reachable(window) || !systemMenuItemEnabled(window, SC_CLOSE)) return false;
   keyPress(window, VK_F4, kAlt);
   return true;
 }

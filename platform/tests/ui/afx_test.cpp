@@ -354,6 +354,49 @@ TEST_F(AfxTest, ColourMessagesReachTheParentsHandlerAndTheControlsReflectedOne) 
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
+// A dialog with an About item in its system menu, as the main window has.
+class CAboutMenuDialog : public CDialog {
+ public:
+  CAboutMenuDialog() : CDialog(kSampleDialog) {}
+  int abouts = 0;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    CMenu* menu = GetSystemMenu(FALSE);
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, 0x10, L"About");
+    return TRUE;
+  }
+  afx_msg void OnSysCommand(UINT id, LPARAM lParam) {
+    if ((id & 0xFFF0) == 0x10) ++abouts;
+    else CDialog::OnSysCommand(id, lParam);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAboutMenuDialog, CDialog)
+  ON_WM_SYSCOMMAND()
+END_MESSAGE_MAP()
+
+TEST_F(AfxTest, TheSystemMenuCarriesTheProgramsItemsAndADisabledCloseKeepsTheWindowOpen) {
+  CAboutMenuDialog dialog;
+  ui::Hook user(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) {
+    CMenu* menu = dialog.GetSystemMenu(FALSE);
+    EXPECT_EQ(menu->GetMenuItemCount(), 9);
+    EXPECT_EQ(menu->GetMenuItemID(8), 0x10u);
+    EXPECT_TRUE(ui::chooseSystemMenuItem(hwnd, 0x10));
+    EXPECT_EQ(dialog.abouts, 1);
+    EXPECT_EQ(menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+    EXPECT_FALSE(ui::close(hwnd));
+    EXPECT_FALSE(ui::altF4(hwnd));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+    EXPECT_TRUE(ui::altF4(hwnd));
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
 TEST_F(AfxTest, TheProgramStartGivesTheApplicationItsCommandLineAndRunsItsLoop) {
   EXPECT_EQ(AfxGetApp(), &testApp);
   EXPECT_EQ(AfxGetInstanceHandle(), platform::res::programModule());
