@@ -196,3 +196,48 @@ INSTANTIATE_TEST_SUITE_P(Controls, NoticeTableTest, ::testing::Range<std::size_t
 
 }  // namespace
 }  // namespace controls_test
+
+namespace controls_test {
+namespace {
+
+// A program's message without its record is refused with the class's error
+// value, never followed.
+struct NullRecordCase {
+  LPCWSTR className;
+  DWORD style;
+  UINT message;
+  LRESULT expected;
+};
+
+class NullRecordTest : public ControlsTest, public ::testing::WithParamInterface<NullRecordCase> {};
+
+TEST_P(NullRecordTest, IsRefused) {
+  const NullRecordCase& c = GetParam();
+  HWND hwnd = create(c.className, c.style);
+  EXPECT_EQ(SendMessageW(hwnd, c.message, 0, 0), c.expected);
+  EXPECT_TRUE(IsWindow(hwnd));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, NullRecordTest,
+    ::testing::Values(NullRecordCase{L"SysListView32", LVS_REPORT, LVM_INSERTITEMW, -1},
+                      NullRecordCase{L"SysListView32", LVS_REPORT, LVM_INSERTCOLUMNW, -1},
+                      NullRecordCase{L"SysListView32", LVS_REPORT, LVM_GETITEMW, FALSE},
+                      NullRecordCase{L"SysListView32", LVS_REPORT, LVM_SETITEMW, FALSE},
+                      NullRecordCase{L"SysListView32", LVS_REPORT, LVM_SETITEMSTATE, FALSE},
+                      NullRecordCase{L"SysListView32", LVS_REPORT, LVM_HITTEST, -1},
+                      NullRecordCase{L"SysListView32", LVS_REPORT, LVM_SORTITEMS, FALSE},
+                      NullRecordCase{L"SysTreeView32", 0, TVM_INSERTITEMW, 0},
+                      NullRecordCase{L"SysTreeView32", 0, TVM_GETITEMW, FALSE},
+                      NullRecordCase{L"SysTreeView32", 0, TVM_SETITEMW, FALSE},
+                      NullRecordCase{L"SysTreeView32", 0, TVM_GETITEMRECT, FALSE},
+                      NullRecordCase{L"SysTabControl32", 0, TCM_INSERTITEMW, -1},
+                      NullRecordCase{L"SysTabControl32", 0, TCM_GETITEMRECT, FALSE},
+                      NullRecordCase{L"SysTabControl32", 0, TCM_HITTEST, -1},
+                      NullRecordCase{L"tooltips_class32", 0, TTM_ADDTOOLW, FALSE},
+                      NullRecordCase{L"ComboBox", CBS_DROPDOWNLIST, CB_GETLBTEXT, CB_ERR},
+                      NullRecordCase{L"ListBox", 0, LB_GETTEXT, LB_ERR},
+                      NullRecordCase{L"SysIPAddress32", 0, IPM_GETADDRESS, 0}));
+
+}  // namespace
+}  // namespace controls_test

@@ -92,8 +92,13 @@ TEST_F(ListViewTest, ColumnsHaveTextsAndWidths) {
   SendMessageW(list_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
   EXPECT_GT(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), 12);
   EXPECT_LT(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), 150);
+  int wrong[2] = {1, 7};
+  EXPECT_FALSE(SendMessageW(list_, LVM_SETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(wrong)));
   int order[2] = {1, 0};
   EXPECT_TRUE(SendMessageW(list_, LVM_SETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(order)));
+  int read[2] = {};
+  EXPECT_TRUE(SendMessageW(list_, LVM_GETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(read)));
+  EXPECT_EQ(read[0], 1);
   EXPECT_EQ(dump(list_).front(), L"columns: Data (80) Item (" + std::to_wstring(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0)) + L")");
 }
 

@@ -58,8 +58,14 @@ class ListView final : public Control {
       case LVM_SETCOLUMNWIDTH: return setColumnWidth(index, static_cast<int>(static_cast<SHORT>(LOWORD(lParam))));
       case LVM_GETCOLUMNWIDTH: return validColumn(index) ? columns_[index].width : 0;
       case LVM_SETCOLUMNORDERARRAY: {
+        // Only a permutation of the columns is an order.
         const auto* order = reinterpret_cast<const int*>(lParam);
         if (!order || index != static_cast<int>(columns_.size())) return FALSE;
+        std::vector<int> sorted(order, order + index);
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < index; ++i) {
+          if (sorted[static_cast<std::size_t>(i)] != i) return FALSE;
+        }
         order_.assign(order, order + index);
         return TRUE;
       }
