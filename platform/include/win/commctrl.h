@@ -10,6 +10,14 @@
 // WM_VSCROLL) as Windows does, and draws itself on WM_PRINTCLIENT (and on
 // WM_PAINT given a DC) in a plain Windows-like look.
 //
+// The scripted user's choice (PLATFORM_WM_USER_CHOOSE, platform/ui.h) is a
+// click on the item through the control's window procedure: a list or combo
+// box item, a tab, a tree item (counted among those shown), a list view
+// row; for an up-down item 0 is the up arrow and 1 the down arrow; for a
+// trackbar the index is the position the thumb is dragged to. The items a
+// control shows in a dump (PLATFORM_WM_DUMP_ITEMS) read "[index] text
+// (data N) selected"; ranges read "position P (low..high)".
+//
 // Records exchanged with the controls live in memory only; they keep the
 // Windows field order. The control messages the dialog manager and the data
 // exchange send too are declared in win/dialogs.h, once for both.
