@@ -273,7 +273,8 @@ namespace {
 // Every class is there before any code of the process can create a window.
 const bool registered = [] {
   for (const auto& classes :
-       {buttonClasses(), editClasses(), listClasses(), commonClasses(), listViewClasses(), treeViewClasses()}) {
+       {buttonClasses(), editClasses(), listClasses(), tabClasses(), tooltipClasses(), rangeClasses(), ipAddressClasses(),
+        listViewClasses(), treeViewClasses()}) {
     for (const ClassEntry& entry : classes) {
       WNDCLASSW wc{};
       wc.lpfnWndProc = entry.proc;
