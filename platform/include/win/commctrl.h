@@ -7,8 +7,9 @@
 // a control is made by class name through CreateWindowExW, as a dialog
 // template makes it. A control keeps its data in its window's state object,
 // notifies its parent synchronously (WM_COMMAND, WM_NOTIFY, WM_HSCROLL/
-// WM_VSCROLL) as Windows does, and draws itself on WM_PRINTCLIENT (and on
-// WM_PAINT given a DC) in a plain Windows-like look.
+// WM_VSCROLL) as Windows does, and draws itself on WM_PRINTCLIENT and
+// WM_PAINT (BeginPaint's DC, or a DC given in wParam) in a plain Windows-like
+// look.
 //
 // The scripted user's choice (PLATFORM_WM_USER_CHOOSE, platform/ui.h) is a
 // click on the item through the control's window procedure: a list or combo

@@ -1,6 +1,7 @@
 // IP address control, up-down, trackbar, progress bar and buttons.
 #include "controls_fixture.h"
 
+#include <win/paint.h>
 #include <win/resources.h>
 
 namespace controls_test {
@@ -271,6 +272,16 @@ TEST_F(ButtonTest, OwnerDrawnButtonAsksItsParentToDrawWithItsState) {
   DeleteDC(render(button));
   ASSERT_EQ(drawItems.size(), 2u);
   EXPECT_EQ(drawItems[1].itemState, ODS_DISABLED);
+}
+
+TEST_F(ButtonTest, PaintsWhenInvalidAndValidatesItself) {
+  HWND button = create(L"Button", BS_OWNERDRAW, {10, 10, 90, 40}, L"Face", 78);
+  InvalidateRect(button, nullptr, TRUE);
+  EXPECT_TRUE(platform::ui::isInvalid(button));
+  UpdateWindow(button);
+  EXPECT_FALSE(platform::ui::isInvalid(button));
+  ASSERT_EQ(drawItems.size(), 1u);
+  EXPECT_EQ(drawItems[0].CtlID, 78u);
 }
 
 TEST_F(ButtonTest, ImagesAreKeptByType) {

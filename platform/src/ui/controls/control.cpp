@@ -3,6 +3,7 @@
 #include "control.h"
 
 #include <platform/draw.h>
+#include <win/paint.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -74,10 +75,19 @@ LRESULT dispatch(Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(control.font_);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT:
     case WM_PRINTCLIENT:
       if (wParam) paintOn(control, reinterpret_cast<HDC>(wParam));
       return 0;
+    case WM_PAINT: {
+      if (wParam) {  // a DC given with the message is drawn on as it is
+        paintOn(control, reinterpret_cast<HDC>(wParam));
+        return 0;
+      }
+      PAINTSTRUCT paint{};
+      if (HDC hdc = BeginPaint(hwnd, &paint)) paintOn(control, hdc);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       control.focused_ = message == WM_SETFOCUS;
