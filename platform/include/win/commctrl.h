@@ -118,7 +118,6 @@ constexpr WORD BN_DOUBLECLICKED = 5;
 constexpr WORD BN_SETFOCUS = 6;
 constexpr WORD BN_KILLFOCUS = 7;
 
-
 // ---- Statics ("Static") ----
 
 constexpr DWORD SS_RIGHT = 0x0002;
@@ -171,7 +170,6 @@ constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_GETPASSWORDCHAR = 0x00D2;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;
-
 
 // ---- List boxes ("ListBox") ----
 
@@ -274,7 +272,6 @@ struct INITCOMMONCONTROLSEX {
 // The classes are registered when the layer loads: both only check the call.
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 void InitCommonControls();
-
 
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);

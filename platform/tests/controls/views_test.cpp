@@ -47,7 +47,9 @@ class ListViewTest : public ControlsTest {
     return buffer;
   }
 
-  int selected() { return static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); }
+  int selected() {
+    return static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  }
 
   HWND list_ = nullptr;
 };
@@ -99,7 +101,8 @@ TEST_F(ListViewTest, ColumnsHaveTextsAndWidths) {
   int read[2] = {};
   EXPECT_TRUE(SendMessageW(list_, LVM_GETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(read)));
   EXPECT_EQ(read[0], 1);
-  EXPECT_EQ(dump(list_).front(), L"columns: Data (80) Item (" + std::to_wstring(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0)) + L")");
+  EXPECT_EQ(dump(list_).front(),
+            L"columns: Data (80) Item (" + std::to_wstring(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0)) + L")");
 }
 
 TEST_F(ListViewTest, ProgramStateChangesAreAnnouncedWithOldAndNewState) {
@@ -299,7 +302,8 @@ TEST_F(TreeViewTest, UserExpandsWithTheButtonOrTheKeyboard) {
   events.clear();
   SendMessageW(tree_, WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_FALSE(stateOf(group) & TVIS_EXPANDED);
-  EXPECT_EQ(events, (std::vector<std::string>{notice(TVN_KEYDOWN), notice(TVN_ITEMEXPANDINGW), notice(TVN_ITEMEXPANDEDW)}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{notice(TVN_KEYDOWN), notice(TVN_ITEMEXPANDINGW), notice(TVN_ITEMEXPANDEDW)}));
 }
 
 class TabTest : public ControlsTest {
@@ -357,8 +361,8 @@ LRESULT subclassedTab(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 TEST_F(TabTest, UsersChoiceIsAClickThatASubclassSeesAndThatNotifiesWithinIt) {
   subclassLog.clear();
-  tabDefault = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(tab_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassedTab)));
+  tabDefault =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(tab_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassedTab)));
   answer = [](NMHDR& header) -> LRESULT {
     if (header.code == TCN_SELCHANGE) subclassLog.push_back("selection changed");
     return 0;

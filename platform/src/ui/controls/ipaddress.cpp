@@ -15,9 +15,7 @@ class IpAddress final : public Control {
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case WM_CREATE:
-        storeText();
-        return 0;
+      case WM_CREATE: storeText(); return 0;
       case IPM_SETADDRESS: {
         const auto address = static_cast<DWORD>(lParam);
         for (int i = 0; i < 4; ++i) fields_[i] = static_cast<int>((address >> (24 - 8 * i)) & 0xFF);
@@ -52,8 +50,7 @@ class IpAddress final : public Control {
         parse(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
         changed();
         return TRUE;
-      case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_WANTARROWS;
+      case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
       case WM_LBUTTONDOWN: {
         SetFocus(hwnd());
         RECT r{};
@@ -61,15 +58,12 @@ class IpAddress final : public Control {
         moveTo(std::clamp(static_cast<int>(pointFromLParam(lParam).x * 4 / std::max<LONG>(1, r.right)), 0, 3));
         return 0;
       }
-      case WM_CHAR:
-        typeCharacter(static_cast<wchar_t>(wParam));
-        return 0;
+      case WM_CHAR: typeCharacter(static_cast<wchar_t>(wParam)); return 0;
       case WM_KEYDOWN:
         if (wParam == VK_LEFT && field_ > 0) moveTo(field_ - 1);
         if (wParam == VK_RIGHT && field_ < 3) moveTo(field_ + 1);
         return 0;
-      default:
-        return Control::handle(message, wParam, lParam);
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -91,7 +85,9 @@ class IpAddress final : public Control {
     for (int i = 0; i < 4; ++i) {
       RECT cell{inner.left + i * width, inner.top, inner.left + (i + 1) * width, inner.bottom};
       if (fields_[i]) drawText(hdc, std::to_wstring(*fields_[i]), cell, DT_SINGLELINE | DT_VCENTER | DT_CENTER, color);
-      if (i < 3) drawText(hdc, L".", {cell.right - 3, cell.top, cell.right + 3, cell.bottom}, DT_SINGLELINE | DT_VCENTER | DT_CENTER, color);
+      if (i < 3)
+        drawText(hdc, L".", {cell.right - 3, cell.top, cell.right + 3, cell.bottom},
+                 DT_SINGLELINE | DT_VCENTER | DT_CENTER, color);
     }
   }
 
@@ -127,7 +123,8 @@ class IpAddress final : public Control {
     for (int i = 0; i < 4 && !text.empty(); ++i) {
       const auto dot = text.find(L'.');
       const std::wstring part(text.substr(0, dot));
-      if (!part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), [](wchar_t c) { return std::iswdigit(c); })) {
+      if (!part.empty() && part.size() <= 3 &&
+          std::all_of(part.begin(), part.end(), [](wchar_t c) { return std::iswdigit(c); })) {
         fields_[i] = std::clamp(std::stoi(part), ranges_[i].low, ranges_[i].high);
       }
       text = dot == std::wstring_view::npos ? std::wstring_view{} : text.substr(dot + 1);
@@ -193,8 +190,6 @@ class IpAddress final : public Control {
 
 }  // namespace
 
-std::vector<ClassEntry> ipAddressClasses() {
-  return {{L"SysIPAddress32", controlProc<IpAddress>}};
-}
+std::vector<ClassEntry> ipAddressClasses() { return {{L"SysIPAddress32", controlProc<IpAddress>}}; }
 
 }  // namespace platform::controls

@@ -28,7 +28,8 @@ std::wstring formatPosition(int value, int base, bool thousands) {
   }
   std::wstring digits = std::to_wstring(value < 0 ? -static_cast<long long>(value) : value);
   if (thousands) {
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), L",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+      digits.insert(static_cast<std::size_t>(at), L",");
   }
   return value < 0 ? L"-" + digits : digits;
 }
@@ -59,8 +60,7 @@ class UpDown final : public Control {
         min_ = static_cast<SHORT>(HIWORD(lParam));
         max_ = static_cast<SHORT>(LOWORD(lParam));
         return 0;
-      case UDM_GETRANGE:
-        return MAKELONG(static_cast<SHORT>(max_), static_cast<SHORT>(min_));
+      case UDM_GETRANGE: return MAKELONG(static_cast<SHORT>(max_), static_cast<SHORT>(min_));
       case UDM_SETRANGE32:
         min_ = static_cast<int>(wParam);
         max_ = static_cast<int>(lParam);
@@ -69,10 +69,8 @@ class UpDown final : public Control {
         if (wParam) *reinterpret_cast<int*>(wParam) = min_;
         if (lParam) *reinterpret_cast<int*>(lParam) = max_;
         return 0;
-      case UDM_SETPOS:
-        return setPosition(static_cast<SHORT>(LOWORD(lParam)));
-      case UDM_SETPOS32:
-        return setPosition(static_cast<int>(lParam));
+      case UDM_SETPOS: return setPosition(static_cast<SHORT>(LOWORD(lParam)));
+      case UDM_SETPOS32: return setPosition(static_cast<int>(lParam));
       case UDM_GETPOS: {
         const bool ok = readBuddy();
         return MAKELONG(static_cast<SHORT>(pos_), ok ? 0 : 1);
@@ -87,16 +85,14 @@ class UpDown final : public Control {
         setBuddy(reinterpret_cast<HWND>(wParam));
         return reinterpret_cast<LRESULT>(previous);
       }
-      case UDM_GETBUDDY:
-        return reinterpret_cast<LRESULT>(buddy_);
+      case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(buddy_);
       case UDM_SETBASE: {
         if (wParam != 10 && wParam != 16) return 0;
         const int previous = base_;
         base_ = static_cast<int>(wParam);
         return previous;
       }
-      case UDM_GETBASE:
-        return base_;
+      case UDM_GETBASE: return base_;
       case WM_LBUTTONDOWN: {
         RECT r{};
         GetClientRect(hwnd(), &r);
@@ -118,8 +114,7 @@ class UpDown final : public Control {
       case WM_KEYUP:
         if ((style() & UDS_ARROWKEYS) && (wParam == VK_UP || wParam == VK_DOWN)) scrollNotice(SB_ENDSCROLL);
         return 0;
-      default:
-        return Control::handle(message, wParam, lParam);
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -173,8 +168,10 @@ class UpDown final : public Control {
     if (notify(UDN_DELTAPOS, record.hdr)) return;
     long long next = static_cast<long long>(pos_) + record.iDelta;
     if (next < low() || next > high()) {
-      if (!(style() & UDS_WRAP)) next = std::clamp<long long>(next, low(), high());
-      else next = next < low() ? high() : low();
+      if (!(style() & UDS_WRAP))
+        next = std::clamp<long long>(next, low(), high());
+      else
+        next = next < low() ? high() : low();
     }
     if (next == pos_) return;
     pos_ = static_cast<int>(next);
@@ -184,8 +181,8 @@ class UpDown final : public Control {
 
   void scrollNotice(WORD code) const {
     if (HWND parent = GetParent(hwnd())) {
-      SendMessageW(parent, (style() & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL,
-                   MAKEWPARAM(code, static_cast<WORD>(pos_)), reinterpret_cast<LPARAM>(hwnd()));
+      SendMessageW(parent, (style() & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos_)),
+                   reinterpret_cast<LPARAM>(hwnd()));
     }
   }
 
@@ -258,8 +255,7 @@ class Trackbar final : public Control {
       case TBM_SETRANGEMAX: setRange(min_, static_cast<int>(lParam)); return 0;
       case TBM_SETTICFREQ: ticFrequency_ = std::max(1, static_cast<int>(wParam)); return 0;
       case TBM_CLEARTICS: return 0;
-      case TBM_GETNUMTICS:
-        return (style() & TBS_NOTICKS) ? 0 : (max_ - min_) / ticFrequency_ + 1;
+      case TBM_GETNUMTICS: return (style() & TBS_NOTICKS) ? 0 : (max_ - min_) / ticFrequency_ + 1;
       case TBM_SETPAGESIZE: return std::exchange(page_, static_cast<int>(lParam));
       case TBM_GETPAGESIZE: return page_;
       case TBM_SETLINESIZE: return std::exchange(line_, static_cast<int>(lParam));
@@ -287,8 +283,10 @@ class Trackbar final : public Control {
         return 0;
       case WM_KEYDOWN:
         switch (wParam) {
-          case VK_LEFT: case VK_UP: move(TB_LINEUP, pos_ - line_); break;
-          case VK_RIGHT: case VK_DOWN: move(TB_LINEDOWN, pos_ + line_); break;
+          case VK_LEFT:
+          case VK_UP: move(TB_LINEUP, pos_ - line_); break;
+          case VK_RIGHT:
+          case VK_DOWN: move(TB_LINEDOWN, pos_ + line_); break;
           case VK_PRIOR: move(TB_PAGEUP, pos_ - page_); break;
           case VK_NEXT: move(TB_PAGEDOWN, pos_ + page_); break;
           case VK_HOME: move(TB_TOP, min_); break;
@@ -296,11 +294,8 @@ class Trackbar final : public Control {
           default: break;
         }
         return 0;
-      case WM_KEYUP:
-        scrollNotice(TB_ENDTRACK);
-        return 0;
-      default:
-        return Control::handle(message, wParam, lParam);
+      case WM_KEYUP: scrollNotice(TB_ENDTRACK); return 0;
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -330,12 +325,15 @@ class Trackbar final : public Control {
     if (!(style() & TBS_NOTICKS) && max_ > min_) {
       for (int v = min_; v <= max_; v += ticFrequency_) {
         const int at = offsetOf(v);
-        if (vertical) drawLine(hdc, across - 4, at, across - 1, at, GetSysColor(COLOR_BTNTEXT));
-        else drawLine(hdc, at, across - 4, at, across - 1, GetSysColor(COLOR_BTNTEXT));
+        if (vertical)
+          drawLine(hdc, across - 4, at, across - 1, at, GetSysColor(COLOR_BTNTEXT));
+        else
+          drawLine(hdc, at, across - 4, at, across - 1, GetSysColor(COLOR_BTNTEXT));
       }
     }
     const int at = offsetOf(pos_);
-    RECT thumb = vertical ? RECT{middle - 8, at - 5, middle + 12, at + 6} : RECT{at - 5, middle - 8, at + 6, middle + 12};
+    RECT thumb =
+        vertical ? RECT{middle - 8, at - 5, middle + 12, at + 6} : RECT{at - 5, middle - 8, at + 6, middle + 12};
     DrawFrameControl(hdc, &thumb, DFC_BUTTON, DFCS_BUTTONPUSH | (dragging_ ? DFCS_PUSHED : 0));
     if (focused()) {
       RECT focus = client;
@@ -366,7 +364,8 @@ class Trackbar final : public Control {
   int positionAt(POINT point) const {
     const int along = ((style() & TBS_VERT) ? point.y : point.x) - kMargin;
     const int span = max_ - min_;
-    const int value = min_ + static_cast<int>((static_cast<long long>(along) * span + channelLength() / 2) / channelLength());
+    const int value =
+        min_ + static_cast<int>((static_cast<long long>(along) * span + channelLength() / 2) / channelLength());
     return std::clamp(value, min_, std::max(min_, max_));
   }
 

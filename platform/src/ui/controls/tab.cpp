@@ -30,8 +30,10 @@ class TabControl final : public Control {
         Tab tab;
         set(tab, *item);
         tabs_.insert(tabs_.begin() + at, std::move(tab));
-        if (current_ < 0) current_ = focus_ = 0;  // the first tab is selected
-        else if (at <= current_) ++current_, ++focus_;
+        if (current_ < 0)
+          current_ = focus_ = 0;  // the first tab is selected
+        else if (at <= current_)
+          ++current_, ++focus_;
         return at;
       }
       case TCM_SETITEMW:
@@ -51,26 +53,25 @@ class TabControl final : public Control {
       case TCM_DELETEITEM:
         if (!valid(index)) return FALSE;
         tabs_.erase(tabs_.begin() + index);
-        if (current_ == index) current_ = -1;
-        else if (current_ > index) --current_;
+        if (current_ == index)
+          current_ = -1;
+        else if (current_ > index)
+          --current_;
         if (focus_ >= count()) focus_ = count() - 1;
         return TRUE;
       case TCM_DELETEALLITEMS:
         tabs_.clear();
         current_ = focus_ = -1;
         return TRUE;
-      case TCM_GETITEMCOUNT:
-        return count();
-      case TCM_GETCURSEL:
-        return current_;
+      case TCM_GETITEMCOUNT: return count();
+      case TCM_GETCURSEL: return current_;
       case TCM_SETCURSEL: {
         if (!valid(index)) return -1;
         const int previous = current_;
         current_ = focus_ = index;
         return previous;
       }
-      case TCM_GETCURFOCUS:
-        return focus_;
+      case TCM_GETCURFOCUS: return focus_;
       case TCM_SETCURFOCUS:
         if (valid(index)) userSelect(index);
         return 0;
@@ -95,20 +96,15 @@ class TabControl final : public Control {
                        : RECT{rect->left + 4, rect->top + top + 2, rect->right - 4, rect->bottom - 4};
         return 0;
       }
-      case TCM_GETROWCOUNT:
-        return 1;
+      case TCM_GETROWCOUNT: return 1;
       case TCM_SETIMAGELIST: {
         HIMAGELIST previous = images_;
         images_ = reinterpret_cast<HIMAGELIST>(lParam);
         return reinterpret_cast<LRESULT>(previous);
       }
-      case TCM_GETIMAGELIST:
-        return reinterpret_cast<LRESULT>(images_);
-      case TCM_SETTOOLTIPS:
-        tooltips_ = reinterpret_cast<HWND>(wParam);
-        return 0;
-      case TCM_GETTOOLTIPS:
-        return reinterpret_cast<LRESULT>(tooltips_);
+      case TCM_GETIMAGELIST: return reinterpret_cast<LRESULT>(images_);
+      case TCM_SETTOOLTIPS: tooltips_ = reinterpret_cast<HWND>(wParam); return 0;
+      case TCM_GETTOOLTIPS: return reinterpret_cast<LRESULT>(tooltips_);
       case TCM_SETPADDING:
         padding_ = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
         return 0;
@@ -122,8 +118,7 @@ class TabControl final : public Control {
         fixed_ = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
         return previous;
       }
-      case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
+      case WM_GETDLGCODE: return DLGC_WANTARROWS;
       case WM_LBUTTONDOWN: {
         if (!(style() & TCS_FOCUSNEVER)) SetFocus(hwnd());
         const int hit = tabAt(pointFromLParam(lParam));
@@ -134,8 +129,7 @@ class TabControl final : public Control {
         if (wParam == VK_LEFT && current_ > 0) userSelect(current_ - 1);
         if (wParam == VK_RIGHT && current_ + 1 < count()) userSelect(current_ + 1);
         return 0;
-      default:
-        return Control::handle(message, wParam, lParam);
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -248,8 +242,6 @@ class TabControl final : public Control {
 
 }  // namespace
 
-std::vector<ClassEntry> tabClasses() {
-  return {{L"SysTabControl32", controlProc<TabControl>}};
-}
+std::vector<ClassEntry> tabClasses() { return {{L"SysTabControl32", controlProc<TabControl>}}; }
 
 }  // namespace platform::controls

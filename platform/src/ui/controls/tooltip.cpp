@@ -51,17 +51,13 @@ class Tooltip final : public Control {
         }
         return 0;
       }
-      case TTM_GETTOOLCOUNT:
-        return static_cast<LRESULT>(tools_.size());
-      case TTM_SETMAXTIPWIDTH:
-        return std::exchange(maxWidth_, static_cast<int>(lParam));
+      case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(tools_.size());
+      case TTM_SETMAXTIPWIDTH: return std::exchange(maxWidth_, static_cast<int>(lParam));
       case TTM_ACTIVATE:
       case TTM_SETDELAYTIME:
       case TTM_RELAYEVENT:
-      case TTM_POP:
-        return 0;
-      default:
-        return Control::handle(message, wParam, lParam);
+      case TTM_POP: return 0;
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -110,8 +106,6 @@ class Tooltip final : public Control {
 
 }  // namespace
 
-std::vector<ClassEntry> tooltipClasses() {
-  return {{L"tooltips_class32", controlProc<Tooltip>}};
-}
+std::vector<ClassEntry> tooltipClasses() { return {{L"tooltips_class32", controlProc<Tooltip>}}; }
 
 }  // namespace platform::controls
