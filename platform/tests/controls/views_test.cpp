@@ -155,6 +155,20 @@ TEST_F(ListViewTest, UserClicksSelectDoubleClicksActivateHeaderClicksSort) {
   EXPECT_EQ(events.front(), notice(LVN_KEYDOWN));
 }
 
+TEST_F(ListViewTest, CheckBoxesToggleWithAClickOnTheBox) {
+  SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+  insertRow(3, L"checked row", 7);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETITEMSTATE, 3, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessageW(list_, LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
+  listChanges.clear();
+  click(list_, row.left + 6, (row.top + row.bottom) / 2);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETITEMSTATE, 3, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+  ASSERT_FALSE(listChanges.empty());
+  EXPECT_EQ(listChanges[1].uNewState & LVIS_STATEIMAGEMASK, INDEXTOSTATEIMAGEMASK(2));
+}
+
 TEST_F(ListViewTest, DumpShowsRowsWithCellsAndSelection) {
   setState(0, LVIS_SELECTED, LVIS_SELECTED);
   LVITEMW sub{};
@@ -282,6 +296,20 @@ TEST_F(TreeViewTest, DropHighlightIsSeparateFromTheSelection) {
   EXPECT_EQ(next(TVGN_DROPHILITE), nullptr);
   EXPECT_EQ(next(TVGN_CARET), nullptr);
   EXPECT_TRUE(events.empty());
+}
+
+TEST_F(TreeViewTest, ArrowKeysMoveTheSelectionAmongTheItemsShown) {
+  HTREEITEM a = insert(L"a");
+  HTREEITEM b = insert(L"b");
+  insert(L"hidden child", a);
+  SendMessageW(tree_, WM_KEYDOWN, VK_DOWN, 0);  // nothing selected yet: the first item
+  EXPECT_EQ(next(TVGN_CARET), a);
+  SendMessageW(tree_, WM_KEYDOWN, VK_DOWN, 0);  // the collapsed child is passed over
+  EXPECT_EQ(next(TVGN_CARET), b);
+  ASSERT_FALSE(treeChanges.empty());
+  EXPECT_EQ(treeChanges.back().action, TVC_BYKEYBOARD);
+  SendMessageW(tree_, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(next(TVGN_CARET), a);
 }
 
 TEST_F(TreeViewTest, UserExpandsWithTheButtonOrTheKeyboard) {
