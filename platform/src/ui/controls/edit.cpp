@@ -38,12 +38,8 @@ class Edit final : public Control {
         changed();
         return ok;
       }
-      case WM_CHAR:
-        typeCharacter(static_cast<wchar_t>(wParam));
-        return 0;
-      case WM_KEYDOWN:
-        pressKey(static_cast<int>(wParam));
-        return 0;
+      case WM_CHAR: typeCharacter(static_cast<wchar_t>(wParam)); return 0;
+      case WM_KEYDOWN: pressKey(static_cast<int>(wParam)); return 0;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
         SetFocus(hwnd());
@@ -52,9 +48,7 @@ class Edit final : public Control {
       case WM_CLEAR:
         if (!readOnly()) replaceSelection(L"");
         return 0;
-      case WM_COPY:
-        copySelection();
-        return 0;
+      case WM_COPY: copySelection(); return 0;
       case WM_CUT:
         if (!readOnly() && copySelection()) replaceSelection(L"");
         return 0;
@@ -72,39 +66,27 @@ class Edit final : public Control {
         if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
         return MAKELONG(std::min<std::size_t>(start, 0xFFFF), std::min<std::size_t>(end, 0xFFFF));
       }
-      case EM_SETSEL:
-        setSelection(static_cast<LONG>(wParam), static_cast<LONG>(lParam));
-        return 0;
-      case EM_REPLACESEL:
-        replaceSelection(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
-        return 0;
+      case EM_SETSEL: setSelection(static_cast<LONG>(wParam), static_cast<LONG>(lParam)); return 0;
+      case EM_REPLACESEL: replaceSelection(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""); return 0;
       case EM_LIMITTEXT:
         limit_ = wParam ? static_cast<std::size_t>(wParam)
                         : ((style() & ES_MULTILINE) ? kMultiLineMaximum : kSingleLineMaximum);
         return 0;
-      case EM_GETLIMITTEXT:
-        return static_cast<LRESULT>(limit_);
+      case EM_GETLIMITTEXT: return static_cast<LRESULT>(limit_);
       case EM_SETPASSWORDCHAR:
         passwordChar_ = static_cast<wchar_t>(wParam);
         SetWindowLongW(hwnd(), GWL_STYLE,
                        static_cast<LONG>(passwordChar_ ? style() | ES_PASSWORD : style() & ~ES_PASSWORD));
         return 0;
-      case EM_GETPASSWORDCHAR:
-        return passwordChar_;
+      case EM_GETPASSWORDCHAR: return passwordChar_;
       case EM_SETREADONLY:
         SetWindowLongW(hwnd(), GWL_STYLE, static_cast<LONG>(wParam ? style() | ES_READONLY : style() & ~ES_READONLY));
         return TRUE;
-      case EM_GETMODIFY:
-        return modified_;
-      case EM_SETMODIFY:
-        modified_ = wParam != 0;
-        return 0;
-      case EM_GETLINECOUNT:
-        return (style() & ES_MULTILINE) ? std::count(text().begin(), text().end(), L'\n') + 1 : 1;
-      case EM_SCROLLCARET:
-        return TRUE;
-      default:
-        return Control::handle(message, wParam, lParam);
+      case EM_GETMODIFY: return modified_;
+      case EM_SETMODIFY: modified_ = wParam != 0; return 0;
+      case EM_GETLINECOUNT: return (style() & ES_MULTILINE) ? std::count(text().begin(), text().end(), L'\n') + 1 : 1;
+      case EM_SCROLLCARET: return TRUE;
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -121,8 +103,9 @@ class Edit final : public Control {
     const bool enabled = IsWindowEnabled(hwnd());
     const bool plain = enabled && !readOnly();
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-    FillRect(hdc, &client, backgroundBrush(hwnd(), hdc, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
-                                           plain ? COLOR_WINDOW : COLOR_BTNFACE));
+    FillRect(hdc, &client,
+             backgroundBrush(hwnd(), hdc, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                             plain ? COLOR_WINDOW : COLOR_BTNFACE));
     const COLORREF textColor = enabled ? GetTextColor(hdc) : GetSysColor(COLOR_GRAYTEXT);
     RECT area = client;
     if (frameWidth(hwnd())) {
@@ -315,7 +298,9 @@ class Edit final : public Control {
     const std::wstring_view beforeCaret = std::wstring_view(shown).substr(0, std::min(caret_, shown.size()));
     const int scroll = std::max(0, textWidth(hdc, beforeCaret) - width + 2);
     const int top = area.top + std::max(0, static_cast<int>(area.bottom - area.top - textHeight(hdc)) / 2);
-    auto xAt = [&](std::size_t i) { return area.left - scroll + textWidth(hdc, std::wstring_view(shown).substr(0, i)); };
+    auto xAt = [&](std::size_t i) {
+      return area.left - scroll + textWidth(hdc, std::wstring_view(shown).substr(0, i));
+    };
     RECT line{area.left - scroll, top, area.right, area.bottom};
     drawText(hdc, shown, line, DT_SINGLELINE | DT_NOPREFIX, textColor);
     if (!focused()) return;
