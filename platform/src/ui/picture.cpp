@@ -2,6 +2,7 @@
 #include "ui_internal.h"
 
 #include <platform/draw.h>
+#include <win/afxwin.h>
 
 #include <algorithm>
 #include <sstream>
@@ -52,6 +53,20 @@ HFONT fontOf(HWND hwnd) {
   return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+// A control class of the layer draws itself on WM_PRINTCLIENT, and would
+// draw a second time on WM_PAINT (a focus rectangle drawn twice vanishes);
+// a dialog, a program's own class or a control the program subclassed (it
+// may paint over it) gets WM_PAINT as well.
+bool needsPaint(HWND hwnd) {
+  static const HMODULE layer = res::moduleOf(reinterpret_cast<const void*>(&needsPaint));
+  const auto classProc = GetClassLongPtrW(hwnd, GCLP_WNDPROC);
+  const bool layerControl = res::moduleOf(reinterpret_cast<const void*>(classProc)) == layer &&
+                            classProc != reinterpret_cast<ULONG_PTR>(&AfxWndProc) &&  // the programs' classes
+                            windowClassName(hwnd) != L"#32770";
+  const bool subclassed = static_cast<ULONG_PTR>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) != classProc;
+  return !layerControl || subclassed;
+}
+
 void paintTree(HDC dc, HWND hwnd, POINT origin) {
   RECT client{};
   GetClientRect(hwnd, &client);
@@ -62,7 +77,7 @@ void paintTree(HDC dc, HWND hwnd, POINT origin) {
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  detail::paintForPicture(hwnd, dc);  // what the window paints itself goes over it
+  if (needsPaint(hwnd)) detail::paintForPicture(hwnd, dc);  // what the window paints goes over it
   RestoreDC(dc, saved);
   auto children = childWindows(hwnd);
   std::reverse(children.begin(), children.end());  // the bottom of the z-order first
