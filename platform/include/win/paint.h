@@ -6,7 +6,8 @@
 // UpdateWindow paints an invalid window at once. The DC a paint or GetDC
 // hands out draws on a scratch surface of the client area's size, except
 // while the layer takes a picture of the window (platform::ui::render): then
-// it draws on the picture, at the window's place.
+// it draws on the picture, at the window's place. BeginPaint erases first:
+// WM_ERASEBKGND, and where the window does not handle it, its class's brush.
 #pragma once
 
 #include <win/gdi.h>

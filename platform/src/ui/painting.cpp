@@ -88,6 +88,13 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   }
   if (hwnd == pictureWindow) paint->rcPaint = clientRect(hwnd);
   paint->hdc = drawingDC(hwnd);
+  // The background first, as the window asks for it or else in its class's brush.
+  if (!SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0)) {
+    if (auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND))) {
+      const RECT all = clientRect(hwnd);
+      FillRect(paint->hdc, &all, brush);
+    }
+  }
   return paint->hdc;
 }
 

@@ -39,6 +39,17 @@ BEGIN_MESSAGE_MAP(CSwatch, CWnd)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
+// A window that paints nothing over its background.
+class CBlank : public CWnd {
+ protected:
+  afx_msg void OnPaint() { CPaintDC dc(this); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBlank, CWnd)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 class PaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,6 +89,15 @@ TEST_F(PaintTest, APictureShowsWhatAWindowPaintsOnWmPaint) {
   EXPECT_NE(GetPixel(picture, 60, 60), RGB(255, 0, 0));  // outside it
   DeleteDC(picture);
   EXPECT_EQ(swatch.paints, 1);
+}
+
+TEST_F(PaintTest, APaintStartsOnTheClassBackgroundUnlessTheWindowErasesItself) {
+  CBlank ruler;
+  LPCWSTR cls = AfxRegisterWndClass(0, nullptr, CreateSolidBrush(RGB(0, 200, 0)));
+  ASSERT_TRUE(ruler.CreateEx(0, cls, L"", WS_CHILD | WS_VISIBLE, CRect(60, 10, 90, 30), &host, 78));
+  HDC picture = ui::render(host.m_hWnd);
+  EXPECT_EQ(GetPixel(picture, 70, 20), RGB(0, 200, 0));
+  DeleteDC(picture);
 }
 
 TEST_F(PaintTest, TheFrameworksGdiObjectsDrawAndLoadFromTheCallersModule) {
