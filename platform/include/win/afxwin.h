@@ -367,6 +367,8 @@ constexpr UINT WM_REFLECT_BASE = 0xBC00;
 #define ON_WM_ACTIVATE()                                                                              \
   AFX_MSG(WM_ACTIVATE, self_->OnActivate(LOWORD(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), \
                                          HIWORD(wParam)))
+#define ON_WM_HELPINFO() \
+  AFX_ENTRY(WM_HELP, 0, 0, 0, *result_ = self_->OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam)); return true)
 #define ON_WM_ENABLE() AFX_MSG(WM_ENABLE, self_->OnEnable(static_cast<BOOL>(wParam)))
 #define ON_WM_HSCROLL()                                                                                \
   AFX_MSG(WM_HSCROLL, self_->OnHScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)),               \
@@ -650,6 +652,7 @@ class CWnd : public CCmdTarget {
   afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
   afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg BOOL OnHelpInfo(HELPINFO* info);
   afx_msg HCURSOR OnQueryDragIcon();
   afx_msg UINT OnGetDlgCode();
   afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);

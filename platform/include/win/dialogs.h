@@ -77,6 +77,19 @@ constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 constexpr LRESULT DLGC_STATIC = 0x0100;
 constexpr LRESULT DLGC_BUTTON = 0x2000;
 
+// WM_HELP's record: F1 in a dialog asks the focused control, then the
+// windows it sits in, until one answers TRUE.
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+};
+using LPHELPINFO = HELPINFO*;
+constexpr int HELPINFO_WINDOW = 1;
+
 // WM_NOTIFY's header.
 struct NMHDR {
   HWND hwndFrom;

@@ -76,6 +76,14 @@ void sendButtonCommand(HWND dialog, int id) {
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
+// F1: WM_HELP to the focused control, then outwards until a window takes it.
+void requestHelp(HWND dialog, HWND focus) {
+  HWND from = focus && IsChild(dialog, focus) ? focus : dialog;
+  HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(from), from, 0, {}};
+  for (HWND h = from; h; h = h == dialog ? nullptr : containerOf(h))
+    if (SendMessageW(h, WM_HELP, 0, reinterpret_cast<LPARAM>(&info))) return;
+}
+
 std::atomic<FrameworkPreTranslate> frameworkPreTranslate{nullptr};
 
 bool preTranslate(MSG& msg) {
@@ -311,6 +319,9 @@ BOOL IsDialogMessageW(HWND dialogIn, LPMSG msg) {
           return TRUE;
         case VK_ESCAPE:
           sendButtonCommand(dialog, IDCANCEL);
+          return TRUE;
+        case VK_F1:
+          requestHelp(dialog, GetFocus());
           return TRUE;
         case VK_TAB:
           if (code & DLGC_WANTTAB) break;

@@ -397,6 +397,37 @@ TEST_F(AfxTest, TheSystemMenuCarriesTheProgramsItemsAndADisabledCloseKeepsTheWin
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
+// A dialog that shows help for the control that has the focus.
+class CHelpDialog : public CDialog {
+ public:
+  CHelpDialog() : CDialog(kSampleDialog) {}
+  std::vector<int> helpFor;
+
+ protected:
+  afx_msg BOOL OnHelpInfo(HELPINFO* info) {
+    helpFor.push_back(info->iCtrlId);
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHelpDialog, CDialog)
+  ON_WM_HELPINFO()
+END_MESSAGE_MAP()
+
+TEST_F(AfxTest, F1AsksTheDialogForHelpOnTheFocusedControl) {
+  CHelpDialog dialog;
+  ui::Hook user(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) {
+    SetFocus(GetDlgItem(hwnd, kEditId));
+    ui::pressKey(VK_F1);
+    SetFocus(GetDlgItem(hwnd, kCheckId));
+    ui::pressKey(VK_F1);
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.helpFor, (std::vector<int>{kEditId, kCheckId}));
+}
+
 TEST_F(AfxTest, TheProgramStartGivesTheApplicationItsCommandLineAndRunsItsLoop) {
   EXPECT_EQ(AfxGetApp(), &testApp);
   EXPECT_EQ(AfxGetInstanceHandle(), platform::res::programModule());
