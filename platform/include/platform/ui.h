@@ -90,6 +90,9 @@ struct HelpRequest {
 std::vector<HelpRequest> helpRequests();
 void clearShellRecords();
 
+// How many times MessageBeep sounded (there is no speaker; tests count).
+unsigned beeps();
+
 // The clipboard's Unicode text (nothing when it holds none); setting it
 // replaces the clipboard's content, as a copy in another program would.
 void setClipboardText(std::wstring_view text);

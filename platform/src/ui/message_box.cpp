@@ -185,4 +185,13 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   return static_cast<int>(result);
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+namespace {
+std::atomic<unsigned> beepCount{0};
+}  // namespace
+
+unsigned platform::ui::beeps() { return beepCount.load(); }
+
+BOOL MessageBeep(UINT) {
+  ++beepCount;
+  return TRUE;
+}

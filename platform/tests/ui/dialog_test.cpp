@@ -108,6 +108,13 @@ TEST_F(DialogTest, ClosingAMessageBoxAnswersAsWindowsDoes) {
   EXPECT_EQ(MessageBoxW(nullptr, L"text", L"Yes or no", MB_YESNO), IDYES);
 }
 
+TEST_F(DialogTest, BeepsAreCounted) {
+  const unsigned before = ui::beeps();
+  EXPECT_TRUE(MessageBeep(MB_OK));
+  MessageBeep(MB_ICONHAND);
+  EXPECT_EQ(ui::beeps(), before + 2);
+}
+
 TEST_F(DialogTest, AMessageBoxFromAnotherThreadIsFoundAndAnswered) {
   std::atomic<int> result{0};
   std::thread worker([&] { result = MessageBoxW(nullptr, L"From a worker", L"Worker", MB_OKCANCEL | MB_ICONEXCLAMATION); });
