@@ -589,7 +589,9 @@ class CWnd : public CCmdTarget {
   void MoveWindow(LPCRECT rect, BOOL repaint = TRUE) {
     MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
   }
+  // insertAfter: a window, or &wndTop, &wndBottom, &wndTopMost, &wndNoTopMost.
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int width, int height, UINT flags);
+  static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;
   void GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }
   void GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
   void ClientToScreen(LPPOINT point) const { ::ClientToScreen(m_hWnd, point); }
@@ -668,6 +670,8 @@ class CWnd : public CCmdTarget {
 
  private:
   friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
+  // The places in the z-order that SetWindowPos takes as windows.
+  explicit CWnd(HWND place) : m_hWnd(place), temporary_(true) {}
   bool temporary_ = false;
 };
 

@@ -433,9 +433,13 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
   return modifyStyleField(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
+const CWnd CWnd::wndTop(HWND_TOP);
+const CWnd CWnd::wndBottom(HWND_BOTTOM);
+const CWnd CWnd::wndTopMost(HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
+
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int width, int height, UINT flags) {
-  // The framework's wndTop, wndTopMost... are CWnd objects whose handle is the
-  // HWND_* value; a null pointer stands for HWND_TOP.
+  // A null pointer stands for the top.
   return ::SetWindowPos(m_hWnd, insertAfter ? insertAfter->m_hWnd : HWND_TOP, x, y, width, height, flags);
 }
 

@@ -428,6 +428,17 @@ TEST_F(AfxTest, F1AsksTheDialogForHelpOnTheFocusedControl) {
   EXPECT_EQ(dialog.helpFor, (std::vector<int>{kEditId, kCheckId}));
 }
 
+TEST_F(AfxTest, AWindowGoesTopmostAndBackThroughTheFrameworksPlaces) {
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), L"Preview", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0));
+  window.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_TRUE(window.GetExStyle() & WS_EX_TOPMOST);
+  window.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_FALSE(window.GetExStyle() & WS_EX_TOPMOST);
+  window.DestroyWindow();
+  EXPECT_EQ(window.m_hWnd, nullptr);
+}
+
 TEST_F(AfxTest, TheProgramStartGivesTheApplicationItsCommandLineAndRunsItsLoop) {
   EXPECT_EQ(AfxGetApp(), &testApp);
   EXPECT_EQ(AfxGetInstanceHandle(), platform::res::programModule());
