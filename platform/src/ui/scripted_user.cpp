@@ -23,12 +23,15 @@ void settle(HWND hwnd) {
     return;
   }
   // The other thread may end the window's loop and move on, never to be
-  // idle again: the window going away settles it too.
+  // idle again: the window going away settles it too. Meanwhile this thread
+  // serves its own windows, which the other may be sending to (an owner
+  // enabled again).
   const DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (IsWindow(hwnd) && !waitIdle(thread, std::chrono::milliseconds(5)) &&
-         std::chrono::steady_clock::now() < deadline) {
-  }
+  do {
+    pumpUntilIdle();
+  } while (IsWindow(hwnd) && !waitIdle(thread, std::chrono::milliseconds(5)) &&
+           std::chrono::steady_clock::now() < deadline);
 }
 
 // The user can reach a window when it and every window it sits in are shown

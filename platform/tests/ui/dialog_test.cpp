@@ -131,6 +131,31 @@ TEST_F(DialogTest, AMessageBoxFromAnotherThreadIsFoundAndAnswered) {
   EXPECT_EQ(result, IDCANCEL);
 }
 
+TEST_F(DialogTest, AWorkersMessageBoxOwnedByAUiWindowDisablesItWhileItRuns) {
+  HWND owner = createOwner();
+  std::atomic<int> result{0};
+  std::thread worker([&] { result = MessageBoxW(owner, L"Out of range", L"Velmora", MB_OK | MB_ICONEXCLAMATION); });
+  HWND box = nullptr;
+  for (int i = 0; i < 5000 && !box; ++i) {
+    platform::pumpUntilIdle();  // the UI thread keeps serving its windows
+    auto boxes = ui::openMessageBoxes();
+    if (!boxes.empty() && IsWindowVisible(boxes.front())) box = boxes.front();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(box);
+  EXPECT_FALSE(IsWindowEnabled(owner));
+  EXPECT_EQ(GetParent(box), owner);
+  ui::answer(box, IDOK);
+  while (result == 0) {
+    platform::pumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  worker.join();
+  EXPECT_EQ(result, IDOK);
+  platform::pumpUntilIdle();
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
 TEST_F(DialogTest, EnterAndEscapeGiveOkAndCancelWhileTypedCharactersReachTheEdit) {
   std::wstring typed;
   ui::Hook enter(ui::Match::dialog(kSampleDialog), [&](HWND dialog) {
