@@ -1,5 +1,6 @@
 // File and folder operations under Windows names and Windows error codes.
 #include "atomic.h"
+#include "filetime.h"
 #include "nocase.h"
 
 #include <platform/machine.h>
@@ -19,6 +20,14 @@
 namespace fs = std::filesystem;
 
 namespace platform {
+
+FILETIME detail::toFileTime(const struct timespec& time) {
+  // 100-ns intervals between 1601-01-01 and 1970-01-01.
+  constexpr std::uint64_t kUnixEpoch = 116444736000000000ULL;
+  const std::uint64_t ticks = kUnixEpoch + static_cast<std::uint64_t>(time.tv_sec) * 10000000ULL +
+                              static_cast<std::uint64_t>(time.tv_nsec) / 100;
+  return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
 
 int openNoFollow(const fs::path& path, int flags, unsigned mode) {
   return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -166,20 +175,12 @@ DWORD attributesOf(const std::string& name, const struct stat& st) {
   return attributes;
 }
 
-FILETIME fileTime(const struct timespec& time) {
-  // 100-ns intervals between 1601-01-01 and 1970-01-01.
-  constexpr std::uint64_t kUnixEpoch = 116444736000000000ULL;
-  const std::uint64_t ticks = kUnixEpoch + static_cast<std::uint64_t>(time.tv_sec) * 10000000ULL +
-                              static_cast<std::uint64_t>(time.tv_nsec) / 100;
-  return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
-
 WIN32_FIND_DATAW findEntry(const std::string& name, const struct stat& st) {
   WIN32_FIND_DATAW data{};
   data.dwFileAttributes = attributesOf(name, st);
-  data.ftCreationTime = fileTime(st.st_ctim);
-  data.ftLastAccessTime = fileTime(st.st_atim);
-  data.ftLastWriteTime = fileTime(st.st_mtim);
+  data.ftCreationTime = detail::toFileTime(st.st_ctim);
+  data.ftLastAccessTime = detail::toFileTime(st.st_atim);
+  data.ftLastWriteTime = detail::toFileTime(st.st_mtim);
   const auto size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
   data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   data.nFileSizeLow = static_cast<DWORD>(size);
