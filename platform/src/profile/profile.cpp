@@ -265,7 +265,9 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   std::error_code ec;
   if (fs::is_symlink(path, ec)) path = fs::weakly_canonical(path, ec);
   platform::detail::FileLock lock(path.parent_path(), platform::detail::FileLock::On::Folder);
-  if (!lock.held()) return failWith(ERROR_PATH_NOT_FOUND);
+  if (!lock.held()) return failWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::errorFromErrno(errno));
+  // A read-only file stays as it is, as on Windows.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return failWith(ERROR_ACCESS_DENIED);
   IniFile ini;
   if (const int error = load(path, ini); error && error != ENOENT) return failWith(platform::errorFromErrno(error));
   if (!apply(ini, section, key, value)) {

@@ -60,9 +60,20 @@ std::optional<Path> names(LPCWSTR subKey) {
   return parts;
 }
 
-Path join(Path base, const Path& more) {
-  base.insert(base.end(), more.begin(), more.end());
-  return base;
+// A handle's key and the full path of a subkey below it.
+struct Target {
+  OpenKey base;
+  Path path;
+};
+
+LSTATUS locate(HKEY key, LPCWSTR subKey, Target& target) {
+  const auto base = resolve(key);
+  if (!base) return ERROR_INVALID_HANDLE;
+  const auto sub = names(subKey);
+  if (!sub) return ERROR_INVALID_PARAMETER;
+  target = {*base, base->path};
+  target.path.insert(target.path.end(), sub->begin(), sub->end());
+  return ERROR_SUCCESS;
 }
 
 // Runs `action` on the key of an open handle that has `needed` access.
@@ -109,16 +120,13 @@ LSTATUS copyName(const std::wstring& name, LPWSTR buffer, LPDWORD length) {
 LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  const auto base = resolve(key);
-  if (!base) return ERROR_INVALID_HANDLE;
-  const auto sub = names(subKey);
-  if (!sub) return ERROR_INVALID_PARAMETER;
-  const Path path = join(base->path, *sub);
-  const LSTATUS status = transact(base->hive, [&](Tree& tree, bool&) -> LSTATUS {
-    if (!find(tree.root, base->path)) return ERROR_KEY_DELETED;
-    return find(tree.root, path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  Target target;
+  if (const LSTATUS status = locate(key, subKey, target); status != ERROR_SUCCESS) return status;
+  const LSTATUS status = transact(target.base.hive, [&](Tree& tree, bool&) -> LSTATUS {
+    if (!find(tree.root, target.base.path)) return ERROR_KEY_DELETED;
+    return find(tree.root, target.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
   });
-  if (status == ERROR_SUCCESS) *result = addHandle({base->hive, path, access});
+  if (status == ERROR_SUCCESS) *result = addHandle({target.base.hive, target.path, access});
   return status;
 }
 
@@ -126,23 +134,22 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM a
                         LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  const auto sub = names(subKey);
-  if (!sub) return ERROR_INVALID_PARAMETER;
-  const auto base = resolve(key);
-  if (!base) return ERROR_INVALID_HANDLE;
-  if (!sub->empty() && !(base->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  Target target;
+  if (const LSTATUS status = locate(key, subKey, target); status != ERROR_SUCCESS) return status;
+  const auto below = target.path.begin() + static_cast<std::ptrdiff_t>(target.base.path.size());
+  if (below != target.path.end() && !(target.base.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
   bool created = false;
-  const LSTATUS status = transact(base->hive, [&](Tree& tree, bool& changed) -> LSTATUS {
-    Key* parent = find(tree.root, base->path);
+  const LSTATUS status = transact(target.base.hive, [&](Tree& tree, bool& changed) -> LSTATUS {
+    Key* parent = find(tree.root, target.base.path);
     if (!parent) return ERROR_KEY_DELETED;
-    for (const auto& name : *sub) {
-      if (!parent->child(name)) created = changed = true;
-      parent = &parent->addChild(name);
+    for (auto name = below; name != target.path.end(); ++name) {
+      if (!parent->child(*name)) created = changed = true;
+      parent = &parent->addChild(*name);
     }
     return ERROR_SUCCESS;
   });
   if (status != ERROR_SUCCESS) return status;
-  *result = addHandle({base->hive, join(base->path, *sub), access});
+  *result = addHandle({target.base.hive, target.path, access});
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return ERROR_SUCCESS;
 }
@@ -185,18 +192,16 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
 
 LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
   if (!subKey) return ERROR_INVALID_PARAMETER;
-  const auto sub = names(subKey);
-  if (!sub) return ERROR_INVALID_PARAMETER;
-  const auto base = resolve(key);
-  if (!base) return ERROR_INVALID_HANDLE;
-  const Path path = join(base->path, *sub);
-  if (path.empty()) return ERROR_ACCESS_DENIED;  // a root key stays
-  return transact(base->hive, [&](Tree& tree, bool& changed) -> LSTATUS {
-    Key* parent = find(tree.root, Path(path.begin(), path.end() - 1));
-    Key* target = parent ? parent->child(path.back()) : nullptr;
-    if (!target) return find(tree.root, base->path) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-    if (!target->children.empty()) return ERROR_ACCESS_DENIED;
-    parent->children.erase(platform::detail::foldCase(path.back()));
+  Target target;
+  if (const LSTATUS status = locate(key, subKey, target); status != ERROR_SUCCESS) return status;
+  if (target.path.empty()) return ERROR_ACCESS_DENIED;  // a root key stays
+  return transact(target.base.hive, [&](Tree& tree, bool& changed) -> LSTATUS {
+    if (!find(tree.root, target.base.path)) return ERROR_KEY_DELETED;
+    Key* parent = find(tree.root, Path(target.path.begin(), target.path.end() - 1));
+    Key* doomed = parent ? parent->child(target.path.back()) : nullptr;
+    if (!doomed) return ERROR_FILE_NOT_FOUND;
+    if (!doomed->children.empty()) return ERROR_ACCESS_DENIED;
+    parent->children.erase(platform::detail::foldCase(target.path.back()));
     changed = true;
     return ERROR_SUCCESS;
   });
@@ -293,13 +298,11 @@ std::optional<DWORD> getDword(HKEY root, std::wstring_view path, std::wstring_vi
 }
 
 bool deleteTree(HKEY root, std::wstring_view path) {
-  const auto base = resolve(root);
-  const auto sub = names(std::wstring(path).c_str());
-  if (!base || !sub || sub->empty()) return false;
-  const Path full = join(base->path, *sub);
-  return transact(base->hive, [&](Tree& tree, bool& changed) -> LSTATUS {
-           Key* parent = find(tree.root, Path(full.begin(), full.end() - 1));
-           if (parent) changed = parent->children.erase(platform::detail::foldCase(full.back())) > 0;
+  Target target;
+  if (locate(root, std::wstring(path).c_str(), target) != ERROR_SUCCESS || target.path.empty()) return false;
+  return transact(target.base.hive, [&](Tree& tree, bool& changed) -> LSTATUS {
+           Key* parent = find(tree.root, Path(target.path.begin(), target.path.end() - 1));
+           if (parent) changed = parent->children.erase(platform::detail::foldCase(target.path.back())) > 0;
            return ERROR_SUCCESS;
          }) == ERROR_SUCCESS;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <mutex>
 #include <sstream>
@@ -137,10 +138,12 @@ void parse(std::string_view text, Key& root) {
     } else if (kind == "V" && fields >> type) {
       fields >> data;  // empty data has no field
       std::string bytes;
-      if (type.empty() || !std::all_of(type.begin(), type.end(), ::isdigit) || !fromHex(data, bytes)) continue;
+      DWORD typeCode = 0;
+      const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), typeCode);
+      if (error != std::errc{} || end != type.data() + type.size() || !fromHex(data, bytes)) continue;
       Value* existing = current->value(name);
       Value& value = existing ? *existing : current->values.emplace_back();
-      value = {name, static_cast<DWORD>(std::stoul(type)), bytes};
+      value = {name, typeCode, bytes};
     }
   }
 }

@@ -1,5 +1,6 @@
 // A private machine-state folder for one test, removed afterwards; the layer
-// and any program the test starts use it.
+// and any process the test starts use it. And helpers that run work in a
+// second process.
 #pragma once
 
 #include <platform/machine.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class ScopedMachine : public ::testing::Test {
@@ -36,3 +39,22 @@ class ScopedMachine : public ::testing::Test {
  private:
   std::filesystem::path dir_;
 };
+
+// Runs `body` in a forked process and waits for it; true when it succeeded.
+inline bool inChild(const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body() ? 0 : 1);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `work` in this process and, at the same time, in a forked one (which
+// gets `true`); true when both succeeded.
+inline bool inTwoProcesses(const std::function<bool(bool inChild)>& work) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(work(true) ? 0 : 1);
+  const bool here = work(false);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         here;
+}

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -211,21 +210,14 @@ TEST_F(Profile, WriteIntoAMissingFolderFails) {
 TEST_F(Profile, WritersInTwoProcessesLoseNoUpdate) {
   const std::wstring file = name(L"TYVTMP.ini");
   constexpr int kWrites = 60;
-  auto writeKeys = [&](const wchar_t* prefix) {
+  ASSERT_TRUE(inTwoProcesses([&](bool inChild) {
     bool ok = true;
     for (int i = 0; i < kWrites; ++i) {
-      const std::wstring key = prefix + std::to_wstring(i);
+      const std::wstring key = (inChild ? L"USB" : L"IP_") + std::to_wstring(i);
       ok &= WritePrivateProfileStringW(L"TYVData", key.c_str(), std::to_wstring(i).c_str(), file.c_str()) != 0;
     }
     return ok;
-  };
-  const pid_t child = ::fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) ::_exit(writeKeys(L"USB") ? 0 : 1);
-  EXPECT_TRUE(writeKeys(L"IP_"));
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }));
   for (const wchar_t* prefix : {L"USB", L"IP_"})
     for (int i = 0; i < kWrites; ++i) {
       const std::wstring key = prefix + std::to_wstring(i);

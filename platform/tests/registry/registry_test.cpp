@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -27,15 +26,6 @@ HKEY create(HKEY root, const wchar_t* path, DWORD* disposition = nullptr) {
                             disposition),
             LSTATUS(ERROR_SUCCESS));
   return key;
-}
-
-// Runs `body` in a child process and waits for it; true when it succeeded.
-template <class Body>
-bool inChild(Body body) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body() ? 0 : 1);
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST_F(Registry, KeysAreCreatedOnceAndFoundWithoutRegardToCase) {
@@ -230,19 +220,12 @@ TEST_F(Registry, AnotherProcessSeesEveryChange) {
 
 TEST_F(Registry, WritersInTwoProcessesLoseNoUpdate) {
   constexpr DWORD kWrites = 40;
-  auto writeAll = [](const wchar_t* prefix) {
+  ASSERT_TRUE(inTwoProcesses([](bool inChild) {
     bool ok = true;
     for (DWORD i = 0; i < kWrites; ++i)
-      ok &= setDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Load", prefix + std::to_wstring(i), i);
+      ok &= setDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Load", (inChild ? L"child" : L"parent") + std::to_wstring(i), i);
     return ok;
-  };
-  const pid_t child = ::fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) ::_exit(writeAll(L"child") ? 0 : 1);
-  EXPECT_TRUE(writeAll(L"parent"));
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }));
   for (const wchar_t* prefix : {L"child", L"parent"})
     for (DWORD i = 0; i < kWrites; ++i)
       EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Load", prefix + std::to_wstring(i)), i);
