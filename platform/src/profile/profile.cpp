@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -267,7 +268,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   platform::detail::FileLock lock(path.parent_path(), platform::detail::FileLock::On::Folder);
   if (!lock.held()) return failWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::errorFromErrno(errno));
   // A read-only file stays as it is, as on Windows.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return failWith(ERROR_ACCESS_DENIED);
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
+    return failWith(ERROR_ACCESS_DENIED);
   IniFile ini;
   if (const int error = load(path, ini); error && error != ENOENT) return failWith(platform::errorFromErrno(error));
   if (!apply(ini, section, key, value)) {

@@ -201,10 +201,17 @@ TEST_F(Profile, BareFileNameLivesInTheWindowsFolder) {
   EXPECT_TRUE(fs::exists(platform::driveRoot(L'C') / "Windows" / "Cover.ini"));
 }
 
-TEST_F(Profile, WriteIntoAMissingFolderFails) {
+TEST_F(Profile, WritesThatCannotBeMadeFail) {
   EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"v", L"C:\\Missing\\x.ini"));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_FALSE(WritePrivateProfileStringW(nullptr, L"k", L"v", name(L"x.ini").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  put("locked.ini", "[s]\r\nk=1\r\n");
+  ASSERT_TRUE(SetFileAttributesW(name(L"locked.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"2", name(L"locked.ini").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(bytes("locked.ini"), "[s]\r\nk=1\r\n");
 }
 
 TEST_F(Profile, WritersInTwoProcessesLoseNoUpdate) {

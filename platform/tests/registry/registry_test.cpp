@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -197,6 +198,26 @@ TEST_F(Registry, OddNamesStayNamesInTheStore) {
                                              "registry/HKEY_LOCAL_MACHINE.lock"}));
   // A key name longer than Windows allows is refused.
   EXPECT_FALSE(setDword(HKEY_LOCAL_MACHINE, std::wstring(256, L'k'), L"x", 1));
+}
+
+TEST_F(Registry, DamagedStoreLosesOnlyTheDamagedRecords) {
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, L"SYSTEM\\Kept", L"Port Number", 1));
+  const auto file = machine() / "registry" / "HKEY_LOCAL_MACHINE";
+  std::ofstream(file, std::ios::app) << "V =bad 99999999999999999999 00\n"
+                                        "V =odd 4 0\n"
+                                        "V =%zz 4 01000000\n"
+                                        "garbage\n"
+                                        "K =SYSTEM\\Kept\n"
+                                        "V =Port%20Number 4 02000000\n"
+                                        "V =Extra 1 \n";
+  EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SYSTEM\\Kept", L"Port Number"), 2u);
+  EXPECT_EQ(getString(HKEY_LOCAL_MACHINE, L"SYSTEM\\Kept", L"Extra"), L"");
+  for (const wchar_t* name : {L"bad", L"odd"})
+    EXPECT_FALSE(getDword(HKEY_LOCAL_MACHINE, L"SYSTEM\\Kept", name));
+
+  std::ofstream(file, std::ios::trunc) << "not a registry\nK =SYSTEM\n";
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM", 0, KEY_READ, &key), LSTATUS(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(Registry, AnotherProcessSeesEveryChange) {
