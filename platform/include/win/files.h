@@ -18,7 +18,9 @@
 
 #include <win/base.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,15 @@ constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 constexpr int CSIDL_PERSONAL = 0x0005;  // Documents
 constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
 constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
+  ULONGLONG QuadPart;
+};
+using PULARGE_INTEGER = ULARGE_INTEGER*;
 
 struct WIN32_FIND_DATAW {
   DWORD dwFileAttributes;
@@ -101,6 +112,11 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
 BOOL FindClose(HANDLE find);
 
+// Space of the file system that holds `directory` (NULL: the current
+// folder): free to this user, total, and free in all. Each output may be NULL.
+BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree);
+
 // C run-time path splitting: each part may be NULL; the drive is "X:" or
 // empty, the directory keeps its closing separator, the extension its dot.
 constexpr int _MAX_DRIVE = 3;
@@ -127,6 +143,10 @@ int openNoFollow(const std::filesystem::path& path, int flags, unsigned mode = 0
 
 // The Win32 error for an errno value of a file operation.
 DWORD errorFromErrno(int error);
+
+// Makes GetDiskFreeSpaceExW report `bytes` free on a drive (tests of the
+// system's disk-space checks); nullopt returns to the real figure.
+void setDiskFreeSpace(wchar_t drive, std::optional<std::uint64_t> bytes);
 
 // Moves recorded with MOVEFILE_DELAY_UNTIL_REBOOT, in order: source and target
 // (an empty target asks for deletion).

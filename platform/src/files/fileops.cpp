@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cwctype>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -207,7 +210,27 @@ std::unique_ptr<FindState> takeFind(HANDLE handle) {
   return state;
 }
 
+std::mutex freeSpaceMutex;
+std::map<wchar_t, std::uint64_t> freeSpaceOverrides;
+
+std::optional<std::uint64_t> freeSpaceOverride(const fs::path& host) {
+  const wchar_t drive = static_cast<wchar_t>(std::towupper(windowsPath(host)[0]));
+  std::lock_guard lock(freeSpaceMutex);
+  const auto it = freeSpaceOverrides.find(drive);
+  if (it == freeSpaceOverrides.end()) return std::nullopt;
+  return it->second;
+}
+
 }  // namespace
+
+void setDiskFreeSpace(wchar_t drive, std::optional<std::uint64_t> bytes) {
+  std::lock_guard lock(freeSpaceMutex);
+  drive = static_cast<wchar_t>(std::towupper(drive));
+  if (bytes)
+    freeSpaceOverrides[drive] = *bytes;
+  else
+    freeSpaceOverrides.erase(drive);
+}
 
 std::vector<PendingMove> pendingRebootMoves() {
   detail::FileLock lock(pendingMovesFile().string() + ".lock", detail::FileLock::On::LockFile);
@@ -321,6 +344,21 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
   const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH})
                                                              : (st.st_mode | S_IWUSR);
   return ::chmod(host.c_str(), mode & 07777) == 0 ? succeed() : fail(errno, host);
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree) {
+  const fs::path host = directory ? argument(directory) : fs::current_path();
+  if (host.empty()) return FALSE;
+  struct statvfs vfs {};
+  if (::statvfs(host.c_str(), &vfs) != 0) return fail(errno == ENOENT ? ENOTDIR : errno);  // a missing folder
+  std::uint64_t available = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
+  std::uint64_t free = std::uint64_t{vfs.f_bfree} * vfs.f_frsize;
+  if (const auto forced = platform::freeSpaceOverride(host)) available = free = *forced;
+  if (freeToCaller) freeToCaller->QuadPart = available;
+  if (total) total->QuadPart = std::uint64_t{vfs.f_blocks} * vfs.f_frsize;
+  if (totalFree) totalFree->QuadPart = free;
+  return succeed();
 }
 
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {

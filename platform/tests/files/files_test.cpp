@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -306,6 +307,28 @@ TEST_F(FileOps, TemporaryFilesAreNotOpenedThroughLinks) {
   EXPECT_EQ(readFile(target), "keep");
   EXPECT_EQ(platform::openNoFollow(target, O_WRONLY | O_CREAT | O_EXCL), -1);
   EXPECT_EQ(errno, EEXIST);
+}
+
+TEST_F(FileOps, FreeSpaceIsRealOrSetPerDrive) {
+  ULARGE_INTEGER available{}, total{}, free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\", &available, &total, &free));
+  struct statvfs vfs {};
+  ASSERT_EQ(::statvfs(platform::driveRoot(L'C').c_str(), &vfs), 0);
+  EXPECT_EQ(total.QuadPart, std::uint64_t{vfs.f_blocks} * vfs.f_frsize);
+  EXPECT_LE(available.QuadPart, free.QuadPart);
+
+  platform::setDiskFreeSpace(L'c', 49ull << 20);
+  ASSERT_TRUE(SHCreateDirectoryExW(nullptr, L"C:\\Scans", nullptr) == int(ERROR_SUCCESS));
+  ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\Scans", &available, nullptr, nullptr));
+  EXPECT_EQ(available.QuadPart, 49ull << 20);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(L"Z:\\", &available, nullptr, nullptr));
+  EXPECT_NE(available.QuadPart, 49ull << 20);
+  platform::setDiskFreeSpace(L'C', std::nullopt);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\Scans", &available, nullptr, nullptr));
+  EXPECT_NE(available.QuadPart, 49ull << 20);
+
+  EXPECT_FALSE(GetDiskFreeSpaceExW(L"C:\\Missing", &available, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
 using Find = ScopedMachine;
