@@ -72,7 +72,10 @@ fs::path resolve(fs::path base, const std::vector<std::wstring>& parts) {
   return base;
 }
 
-fs::path drivesFolder() { return machinePath("drives"); }
+fs::path drivesFolder() {
+  std::error_code ec;
+  return fs::absolute(machinePath("drives"), ec).lexically_normal();
+}
 
 }  // namespace
 
