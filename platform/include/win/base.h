@@ -65,6 +65,12 @@ ORVAN_DECLARE_HANDLE(HGLOBAL);
 using HMODULE = HINSTANCE;
 using HGDIOBJ = void*;
 
+// A point in time in 100-ns units since 1601-01-01 UTC.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
 #ifndef TRUE
 #define TRUE 1
 #define FALSE 0
