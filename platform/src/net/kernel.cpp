@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <netpacket/packet.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <bit>
@@ -127,6 +128,11 @@ int setsockopt(int fd, int level, int name, const void* value, int length) {
 
 int getsockopt(int fd, int level, int name, void* value, int* length) {
   return static_cast<int>(withLength(length, [&](socklen_t* l) { return ::getsockopt(fd, level, name, value, l); }));
+}
+
+int bytesReadable(int fd) {
+  int available = 0;
+  return ::ioctl(fd, FIONREAD, &available) == 0 ? available : -1;
 }
 
 int pton(int family, const char* text, void* address) { return ::inet_pton(family, text, address); }

@@ -37,6 +37,8 @@ long recvfrom(int fd, void* buffer, std::size_t length, int flags, void* from, i
 int shutdown(int fd, int how);
 int setsockopt(int fd, int level, int name, const void* value, int length);
 int getsockopt(int fd, int level, int name, void* value, int* length);
+// FIONREAD: the bytes waiting to be read, or -1.
+int bytesReadable(int fd);
 
 // inet_pton / inet_ntop of the kernel's C library.
 int pton(int family, const char* text, void* address);

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,10 +40,12 @@ int kernelFlags(int flags) {
   return result;
 }
 
-// A receive that ran out of time: a time-out on a blocking socket (its
-// SO_RCVTIMEO), "would block" on a non-blocking one.
-int receiveFailure(int fd, int error) {
+// Why a receive failed: running out of time is a time-out on a blocking
+// socket (its SO_RCVTIMEO) and "would block" on a non-blocking one; a port
+// that turned a datagram away resets the datagram socket.
+int receiveFailure(int fd, bool datagram, int error) {
   if ((error == EAGAIN || error == EWOULDBLOCK) && !isNonBlocking(fd)) return WSAETIMEDOUT;
+  if (error == ECONNREFUSED && datagram) return WSAECONNRESET;
   return wsaErrorFromErrno(error);
 }
 
@@ -240,7 +241,7 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
   const bool datagram = type == SOCK_DGRAM || type == SOCK_RAW;
   long received = kernel::recvfrom(fd, buffer, static_cast<std::size_t>(length),
                                    kernelFlags(flags) | (datagram ? numbers.msgTrunc : 0), from, fromLength);
-  if (received < 0) return failWith(type == 0 ? WSAENOTSOCK : receiveFailure(fd, errno));
+  if (received < 0) return failWith(type == 0 ? WSAENOTSOCK : receiveFailure(fd, datagram, errno));
   if (received > length) return failWith(WSAEMSGSIZE);
   return static_cast<int>(received);
 }
@@ -261,8 +262,8 @@ int ioctlsocket(SOCKET s, long command, u_long* argument) {
     return checked(::fcntl(fd, F_SETFL, flags));
   }
   if (command == FIONREAD) {
-    int available = 0;
-    if (::ioctl(fd, FIONREAD, &available) != 0) return failWithErrno(SOCKET_ERROR);
+    const int available = kernel::bytesReadable(fd);
+    if (available < 0) return failWithErrno(SOCKET_ERROR);
     *argument = static_cast<u_long>(available);
     return 0;
   }
