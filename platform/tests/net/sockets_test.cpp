@@ -3,6 +3,7 @@
 #include <platform/clock.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -185,6 +186,42 @@ TEST(Winsock, NonBlockingReceiveWouldBlock) {
   EXPECT_EQ(pending, 0u);
 }
 
+// Waits for a non-blocking connect: true when it completed (writable), false
+// when it failed (the exception set, with the reason in SO_ERROR).
+bool connectCompleted(SOCKET s, int& error) {
+  fd_set writeSet;
+  fd_set exceptSet;
+  FD_ZERO(&writeSet);
+  FD_ZERO(&exceptSet);
+  FD_SET(s, &writeSet);
+  FD_SET(s, &exceptSet);
+  timeval second{1, 0};
+  EXPECT_EQ(select(0, nullptr, &writeSet, &exceptSet, &second), 1);
+  int length = sizeof error;
+  EXPECT_EQ(getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length), 0);
+  return FD_ISSET(s, &writeSet);
+}
+
+TEST(Winsock, NonBlockingConnectsReportThroughSelect) {
+  Socket listener(AF_INET, SOCK_STREAM);
+  sockaddr_storage server = listener.bindTo("127.0.0.29:0", AF_INET);
+  ASSERT_EQ(listen(listener, 1), 0);
+  Socket holder(AF_INET, SOCK_STREAM);
+  sockaddr_storage refusing = holder.bindTo("127.0.0.29:0", AF_INET);
+
+  for (auto [target, succeeds] : {std::pair{server, true}, {refusing, false}}) {
+    Socket client(AF_INET, SOCK_STREAM);
+    u_long on = 1;
+    ASSERT_EQ(ioctlsocket(client, FIONBIO, &on), 0);
+    if (connect(client, raw(target), lengthOf(target)) == SOCKET_ERROR) {
+      ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    }
+    int error = -1;
+    EXPECT_EQ(connectCompleted(client, error), succeeds);
+    EXPECT_EQ(error, succeeds ? 0 : WSAECONNREFUSED);
+  }
+}
+
 TEST(Winsock, PortUnreachableShowsAsReadableThenResetOnConnectedUdp) {
   Socket holder(AF_INET, SOCK_STREAM);  // keeps the port from being reused meanwhile
   sockaddr_storage closed = holder.bindTo("127.0.0.26:0", AF_INET);
@@ -250,6 +287,18 @@ TEST(Winsock, RawSocketsAreRefused) {
   SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
   EXPECT_EQ(s, INVALID_SOCKET);
   EXPECT_EQ(WSAGetLastError(), WSAEACCES);
+}
+
+TEST(Winsock, ASocketHandleThatIsAFileIsNoSocket) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const SOCKET notASocket = static_cast<SOCKET>(::fileno(file));
+  EXPECT_EQ(closesocket(notASocket), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+  // The file's descriptor is still open: the write reaches it.
+  EXPECT_NE(std::fputs("still open", file), EOF);
+  EXPECT_EQ(std::fflush(file), 0);
+  std::fclose(file);
 }
 
 TEST(Winsock, ClosedSocketsAreNotSockets) {
