@@ -45,11 +45,10 @@ bool isDatagram(int type) { return type == SOCK_DGRAM || type == SOCK_RAW; }
 // Why a send or a receive failed: running out of time is a time-out on a
 // blocking socket (its SO_SNDTIMEO or SO_RCVTIMEO) and "would block" on a
 // non-blocking one; a port that turned a datagram away resets the datagram
-// socket, and a peer that closed the connection resets it too.
+// socket (a broken pipe is a reset connection: wsaErrorFromErrno).
 int transferFailure(int fd, int error) {
   if (error == EAGAIN || error == EWOULDBLOCK) return isNonBlocking(fd) ? WSAEWOULDBLOCK : WSAETIMEDOUT;
   if (error == ECONNREFUSED && isDatagram(socketType(fd))) return WSAECONNRESET;
-  if (error == EPIPE) return WSAECONNRESET;
   return wsaErrorFromErrno(error);
 }
 

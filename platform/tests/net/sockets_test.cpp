@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,25 @@ TEST_P(LoopbackFamilies, TcpStreamCarriesTextAndEndsOnShutdown) {
   // The end of the stream: readable, and a receive of 0 bytes.
   EXPECT_TRUE(readable(accepted, 0));
   EXPECT_EQ(recv(accepted, buffer, sizeof buffer, 0), 0);
+}
+
+TEST_P(LoopbackFamilies, SendingToAPeerThatHasGoneResets) {
+  const Family f = GetParam();
+  Socket listener(f.family, SOCK_STREAM);
+  sockaddr_storage server = listener.bindTo(f.local, f.family);
+  ASSERT_EQ(listen(listener, 1), 0);
+  Socket client(f.family, SOCK_STREAM);
+  ASSERT_EQ(connect(client, raw(server), lengthOf(server)), 0);
+  SOCKET accepted = accept(listener, nullptr, nullptr);
+  ASSERT_NE(accepted, INVALID_SOCKET);
+  ASSERT_EQ(closesocket(accepted), 0);
+
+  // The first send may still be taken; the peer's reset fails a later one,
+  // and no signal ends the process.
+  int result = 0;
+  for (int i = 0; i < 100 && (result = send(client, "x", 1, 0)) == 1; ++i) readable(client, 10);
+  EXPECT_EQ(result, SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
 }
 
 TEST_P(LoopbackFamilies, ConnectingWhereNobodyListensIsRefused) {
@@ -280,6 +300,30 @@ TEST(Winsock, Ipv6MulticastOptionsOnLoopback) {
   const int joined = setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, reinterpret_cast<const char*>(&join), sizeof join);
   if (joined != 0) {
     EXPECT_NE(WSAGetLastError(), WSAENOPROTOOPT);
+  }
+}
+
+TEST(Winsock, FailuresGiveWinsockNumbers) {
+  Socket first(AF_INET, SOCK_DGRAM);
+  sockaddr_storage taken = first.bindTo("127.0.0.30:0", AF_INET);
+  Socket second(AF_INET, SOCK_DGRAM);
+  Socket stream(AF_INET, SOCK_STREAM);
+  // TEST-NET-3: an address no interface of this machine has.
+  sockaddr_storage foreign = address("203.0.113.7:0", AF_INET);
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int error;
+  } cases[] = {
+      {"bind to a port in use", [&] { return bind(second, raw(taken), lengthOf(taken)); }, WSAEADDRINUSE},
+      {"bind twice", [&] { return bind(first, raw(taken), lengthOf(taken)); }, WSAEINVAL},
+      {"bind to a foreign address", [&] { return bind(second, raw(foreign), lengthOf(foreign)); }, WSAEADDRNOTAVAIL},
+      {"listen on a datagram socket", [&] { return listen(first, 1); }, WSAEOPNOTSUPP},
+      {"receive on no connection", [&] { char b; return recv(stream, &b, 1, 0); }, WSAENOTCONN},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.call(), SOCKET_ERROR) << c.what;
+    EXPECT_EQ(WSAGetLastError(), c.error) << c.what;
   }
 }
 
