@@ -148,7 +148,9 @@ ResolveError resolve(const char* host, int family, std::vector<Resolved>& out, s
   hints.ai_flags = AI_CANONNAME;
   addrinfo* list = nullptr;
   if (int code = ::getaddrinfo(host, nullptr, &hints, &list); code != 0) return resolveError(code);
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(list, &::freeaddrinfo);
+  // A deleter of a closure type keeps the instantiation to this file: the
+  // Winsock files have an addrinfo record of their own under the same name.
+  std::unique_ptr<addrinfo, decltype([](addrinfo* p) { ::freeaddrinfo(p); })> owner(list);
   if (list->ai_canonname) canonical = list->ai_canonname;
   for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
     if (entry->ai_addrlen > sizeof(Resolved::address)) continue;
@@ -178,7 +180,7 @@ bool nameOf(const void* address, int length, std::string* host, std::string* ser
 std::vector<Interface> interfaces() {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return {};
-  std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owner(list, &::freeifaddrs);
+  std::unique_ptr<ifaddrs, decltype([](ifaddrs* p) { ::freeifaddrs(p); })> owner(list);
   std::vector<Interface> result;
   auto find = [&](const char* name) -> Interface& {
     for (auto& known : result)

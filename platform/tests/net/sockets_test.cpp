@@ -287,10 +287,12 @@ TEST(Winsock, Ipv6MulticastOptionsOnLoopback) {
       << WSAGetLastError();
   const DWORD hops = 1;
   EXPECT_EQ(setsockopt(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, reinterpret_cast<const char*>(&hops), sizeof hops), 0);
-  DWORD value = 0;
-  int length = sizeof value;
-  ASSERT_EQ(getsockopt(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, reinterpret_cast<char*>(&value), &length), 0);
-  EXPECT_EQ(value, 1u);
+  for (int option : {IPV6_MULTICAST_IF, IPV6_MULTICAST_HOPS}) {
+    DWORD value = 0;
+    int length = sizeof value;
+    ASSERT_EQ(getsockopt(s, IPPROTO_IPV6, option, reinterpret_cast<char*>(&value), &length), 0) << option;
+    EXPECT_EQ(value, 1u) << option;
+  }
   // Joining a group needs a multicast-capable interface; the loopback is not
   // one, and the call must say so in Winsock's terms rather than crash.
   ipv6_mreq join{};
@@ -325,6 +327,24 @@ TEST(Winsock, FailuresGiveWinsockNumbers) {
     EXPECT_EQ(c.call(), SOCKET_ERROR) << c.what;
     EXPECT_EQ(WSAGetLastError(), c.error) << c.what;
   }
+}
+
+TEST(Winsock, Ipv4MulticastInterfaceByAddress) {
+  Socket s(AF_INET, SOCK_DGRAM);
+  in_addr loopback{};
+  loopback.s_addr = inet_addr("127.0.0.1");
+  ASSERT_EQ(setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&loopback), sizeof loopback), 0)
+      << WSAGetLastError();
+  in_addr readBack{};
+  int length = sizeof readBack;
+  ASSERT_EQ(getsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<char*>(&readBack), &length), 0);
+  EXPECT_EQ(readBack.s_addr, loopback.s_addr);
+  const BYTE off = 0;  // a single byte, as Winsock allows for the loop option
+  EXPECT_EQ(setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<const char*>(&off), 1), 0);
+  DWORD loop = 1;
+  length = sizeof loop;
+  ASSERT_EQ(getsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<char*>(&loop), &length), 0);
+  EXPECT_EQ(loop, 0u);
 }
 
 TEST(Winsock, RawSocketsAreRefused) {
