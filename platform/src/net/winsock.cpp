@@ -33,7 +33,8 @@ int socketType(int fd) {
   return kernel::getsockopt(fd, numbers.solSocket, numbers.soType, &type, &length) == 0 ? type : 0;
 }
 
-// The kernel's message flags for Winsock's.
+// The kernel's message flags for Winsock's (out-of-band, peek and do-not-route
+// have the same numbers in both).
 int kernelFlags(int flags) {
   int result = flags & (MSG_OOB | MSG_PEEK | MSG_DONTROUTE);
   if (flags & MSG_WAITALL) result |= numbers.msgWaitAll;
