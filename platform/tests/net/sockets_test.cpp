@@ -40,9 +40,10 @@ TEST_P(LoopbackFamilies, UdpDatagramsGoBothWays) {
   EXPECT_EQ(fromLength, lengthOf(senderAddress));
   EXPECT_EQ(std::memcmp(&from, &senderAddress, static_cast<size_t>(fromLength)), 0);
 
-  // The reply to the sender's address, received on a connected socket.
+  // The reply to the sender's address, received on a connected socket; the
+  // system's callers give the whole storage's length whatever the family.
   ASSERT_EQ(connect(sender, raw(to), lengthOf(to)), 0);
-  ASSERT_EQ(sendto(receiver, "MODEL:x", 7, 0, raw(from), fromLength), 7);
+  ASSERT_EQ(sendto(receiver, "MODEL:x", 7, 0, raw(from), sizeof(sockaddr_storage)), 7);
   ASSERT_TRUE(readable(sender, 1000));
   EXPECT_EQ(recv(sender, buffer, sizeof buffer, 0), 7);
   EXPECT_EQ(std::string(buffer, 7), "MODEL:x");
