@@ -19,7 +19,24 @@ struct Family {
   const char* sender;  // where the sender binds
 };
 
-class LoopbackFamilies : public ::testing::TestWithParam<Family> {};
+class LoopbackFamilies : public ::testing::TestWithParam<Family> {
+ protected:
+  // A TCP connection on the family's loopback: the client's end in `client`,
+  // the accepting end returned (its peer's address checked).
+  SOCKET connectStream(Socket& listener, Socket& client) {
+    const Family f = GetParam();
+    sockaddr_storage server = listener.bindTo(f.local, f.family);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(connect(client, raw(server), lengthOf(server)), 0) << WSAGetLastError();
+    EXPECT_TRUE(readable(listener, 1000));
+    sockaddr_storage peer{};
+    int peerLength = sizeof peer;
+    SOCKET accepted = accept(listener, raw(peer), &peerLength);
+    EXPECT_EQ(peerLength, lengthOf(server));
+    EXPECT_EQ(peer.ss_family, f.family);
+    return accepted;
+  }
+};
 
 TEST_P(LoopbackFamilies, UdpDatagramsGoBothWays) {
   const Family f = GetParam();
@@ -50,19 +67,10 @@ TEST_P(LoopbackFamilies, UdpDatagramsGoBothWays) {
 }
 
 TEST_P(LoopbackFamilies, TcpStreamCarriesTextAndEndsOnShutdown) {
-  const Family f = GetParam();
-  Socket listener(f.family, SOCK_STREAM);
-  sockaddr_storage server = listener.bindTo(f.local, f.family);
-  ASSERT_EQ(listen(listener, 1), 0);
-
-  Socket client(f.family, SOCK_STREAM);
-  ASSERT_EQ(connect(client, raw(server), lengthOf(server)), 0) << WSAGetLastError();
-  ASSERT_TRUE(readable(listener, 1000));
-  sockaddr_storage peer{};
-  int peerLength = sizeof peer;
-  Socket accepted(accept(listener, raw(peer), &peerLength));
+  Socket listener(GetParam().family, SOCK_STREAM);
+  Socket client(GetParam().family, SOCK_STREAM);
+  Socket accepted(connectStream(listener, client));
   ASSERT_NE(accepted.get(), INVALID_SOCKET);
-  EXPECT_EQ(peerLength, lengthOf(server));
 
   const std::string text = "@TYV_SET Copies=2";
   ASSERT_EQ(send(client, text.data(), static_cast<int>(text.size()), 0), static_cast<int>(text.size()));
@@ -77,13 +85,9 @@ TEST_P(LoopbackFamilies, TcpStreamCarriesTextAndEndsOnShutdown) {
 }
 
 TEST_P(LoopbackFamilies, SendingToAPeerThatHasGoneResets) {
-  const Family f = GetParam();
-  Socket listener(f.family, SOCK_STREAM);
-  sockaddr_storage server = listener.bindTo(f.local, f.family);
-  ASSERT_EQ(listen(listener, 1), 0);
-  Socket client(f.family, SOCK_STREAM);
-  ASSERT_EQ(connect(client, raw(server), lengthOf(server)), 0);
-  SOCKET accepted = accept(listener, nullptr, nullptr);
+  Socket listener(GetParam().family, SOCK_STREAM);
+  Socket client(GetParam().family, SOCK_STREAM);
+  SOCKET accepted = connectStream(listener, client);
   ASSERT_NE(accepted, INVALID_SOCKET);
   ASSERT_EQ(closesocket(accepted), 0);
 
