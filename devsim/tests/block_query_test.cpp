@@ -50,6 +50,8 @@ struct ProfileCase {
   Profile profile;
 };
 
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
+
 class StatusBlockContents : public ::testing::TestWithParam<ProfileCase> {};
 
 TEST_P(StatusBlockContents, FollowTheProfile) {

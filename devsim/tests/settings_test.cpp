@@ -147,6 +147,8 @@ struct Malformed {
   std::string text;
 };
 
+void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
+
 class MalformedText : public SettingText, public ::testing::WithParamInterface<Malformed> {};
 
 TEST_P(MalformedText, IsRefusedWithoutHarmAndTheServiceAnswersOn) {
