@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
@@ -76,14 +77,14 @@ inline bool validType(std::uint8_t t) { return t >= 1 && t <= 4; }
 
 // The whole request frame; an OUT request's length is its payload's size.
 inline std::vector<std::uint8_t> encodeRequest(const Request& r) {
-  std::vector<std::uint8_t> frame(kRequestHeaderSize);
+  const std::size_t payload = r.isOut() ? std::min(r.payload.size(), kMaxPayload) : 0;
+  std::vector<std::uint8_t> frame(kRequestHeaderSize + payload);
   frame[0] = static_cast<std::uint8_t>(r.type);
   frame[1] = r.request;
   putLe16(&frame[2], r.value);
   putLe16(&frame[4], r.index);
-  const std::size_t payload = r.isOut() ? std::min(r.payload.size(), kMaxPayload) : 0;
   putLe16(&frame[6], r.isOut() ? static_cast<std::uint16_t>(payload) : r.length);
-  frame.insert(frame.end(), r.payload.begin(), r.payload.begin() + static_cast<std::ptrdiff_t>(payload));
+  if (payload > 0) std::memcpy(frame.data() + kRequestHeaderSize, r.payload.data(), payload);
   return frame;
 }
 
@@ -106,11 +107,11 @@ inline std::optional<std::size_t> decodeRequest(std::span<const std::uint8_t> by
 
 inline std::vector<std::uint8_t> encodeReply(const Reply& r) {
   const std::size_t payload = std::min(r.payload.size(), kMaxPayload);
-  std::vector<std::uint8_t> frame(kReplyHeaderSize);
+  std::vector<std::uint8_t> frame(kReplyHeaderSize + payload);
   frame[0] = static_cast<std::uint8_t>(r.status);
   frame[1] = 0;
   putLe16(&frame[2], static_cast<std::uint16_t>(payload));
-  frame.insert(frame.end(), r.payload.begin(), r.payload.begin() + static_cast<std::ptrdiff_t>(payload));
+  if (payload > 0) std::memcpy(frame.data() + kReplyHeaderSize, r.payload.data(), payload);
   return frame;
 }
 
