@@ -41,28 +41,37 @@ std::string_view conditionName(Condition condition) {
   return "?";
 }
 
+void Device::Impl::closeNetwork() {
+  for (int fd : {udpCommand.get(), udpSearch.get()})
+    if (fd >= 0) loop.unwatch(fd);
+  udpCommand.reset();
+  udpSearch.reset();
+  tcp.reset();
+  std::lock_guard lock(mutex);
+  std::erase_if(endpoints, [](const std::string& e) { return !e.starts_with("unix "); });
+}
+
 Device::Device(Profile profile) : impl_(std::make_unique<Impl>(std::move(profile))) {}
 
 Device::~Device() { stop(); }
 
 bool Device::start(const std::string& address, unsigned services) {
-  if (impl_->udpCommand || impl_->udpSearch || impl_->tcp) {
-    impl_->lastError = "already started";
+  Impl& d = *impl_;
+  std::lock_guard guard(d.serviceMutex);
+  if (d.udpCommand || d.udpSearch || d.tcp) return d.fail("already started");
+  if (!d.openNetwork(address, services)) {
+    const bool wasRunning = d.loop.running();
+    d.loop.stop();  // the loop may already watch what opened before the failure
+    d.closeNetwork();
+    if (wasRunning) d.loop.start();
     return false;
   }
-  bool ok;
   {
-    std::lock_guard lock(impl_->serviceMutex);
-    ok = impl_->openNetwork(address, services);
+    std::lock_guard lock(d.mutex);
+    if (d.wiredAddress != std::array<std::uint8_t, 4>{0, 0, 0, 0}) setWiredAddress(d.blocks, d.wiredAddress, {255, 0, 0, 0});
   }
-  if (ok) {
-    std::lock_guard lock(impl_->mutex);
-    if (impl_->wiredAddress != std::array<std::uint8_t, 4>{0, 0, 0, 0})
-      setWiredAddress(impl_->blocks, impl_->wiredAddress, {255, 0, 0, 0});
-  }
-  impl_->loop.start();
-  if (!ok) stop();
-  return ok;
+  d.loop.start();
+  return true;
 }
 
 bool Device::serveUsbPrinter(const std::string& path) {
@@ -83,11 +92,7 @@ void Device::stop() {
   d.loop.stop();
   d.loop.clearTimers();  // they may refer to the services closed below
   std::lock_guard lock(d.serviceMutex);
-  for (int fd : {d.udpCommand.get(), d.udpSearch.get()})
-    if (fd >= 0) d.loop.unwatch(fd);
-  d.udpCommand.reset();
-  d.udpSearch.reset();
-  d.tcp.reset();
+  d.closeNetwork();
   d.usb.clear();
   for (const auto& path : d.usbPaths) unlink(path.c_str());
   d.usbPaths.clear();

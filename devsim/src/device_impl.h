@@ -33,6 +33,8 @@ struct Device::Impl {
   std::mutex logMutex;
   std::function<void(const std::string&)> logger;
   void log(const std::string& line);
+  bool fail(const std::string& error);  // sets lastError, returns false
+  void addEndpoint(const std::string& endpoint);
 
   // Services: opened under `serviceMutex` before the loop watches them, used
   // by the loop thread only, closed after the loop has stopped.
@@ -51,6 +53,7 @@ struct Device::Impl {
   bool openUsb(const std::string& path, std::function<usb::Reply(Connection&, const usb::Request&)> handler);
   usb::Reply printerRequest(Connection& c, const usb::Request& request);
   void applyTcpRefusal();
+  void closeNetwork();  // under serviceMutex, with the loop stopped
 
   // commands.cpp: the elements of a setting text arrived (`endsText`: and
   // with them the end of the text; a USB text may come in several parts).

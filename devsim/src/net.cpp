@@ -68,7 +68,9 @@ Fd openBound(const Endpoint& where, int type, std::string& error) {
     return {};
   }
   int on = 1;
-  setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // A listener may rebind over connections still in TIME_WAIT; a datagram
+  // socket must not share its port with another device.
+  if (type == SOCK_STREAM) setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (where.family() == AF_INET6) setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
   if (bind(fd.get(), where.sa(), where.length) != 0) {
     error = "bind " + describe(where) + ": " + std::strerror(errno);

@@ -47,6 +47,17 @@ Endpoint peerOf(const sockaddr_storage& from, socklen_t length) {
 
 }  // namespace
 
+bool Device::Impl::fail(const std::string& error) {
+  std::lock_guard lock(mutex);
+  lastError = error;
+  return false;
+}
+
+void Device::Impl::addEndpoint(const std::string& endpoint) {
+  std::lock_guard lock(mutex);
+  endpoints.push_back(endpoint);
+}
+
 void Device::Impl::log(const std::string& line) {
   std::lock_guard lock(logMutex);
   if (logger) logger(line);
@@ -96,16 +107,13 @@ void Device::Impl::serveDatagram(int fd, const DatagramAnswer& answer) {
 bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
   auto command = endpointOf(address, kCommandPort);
   auto search = endpointOf(address, kSearchPort);
-  if (!command || !search) {
-    lastError = "not a numeric IPv4 or IPv6 address: " + address;
-    return false;
-  }
+  if (!command || !search) return fail("not a numeric IPv4 or IPv6 address: " + address);
   if (command->family() == AF_INET) std::memcpy(wiredAddress.data(), &reinterpret_cast<sockaddr_in*>(&command->address)->sin_addr, 4);
 
   std::string error;
   if (services & kBlockQueryService) {
     udpCommand = openUdp(*command, error);
-    if (!udpCommand) return lastError = error, false;
+    if (!udpCommand) return fail(error);
     loop.watch(udpCommand.get(), POLLIN, [this](short) {
       serveDatagram(udpCommand.get(), [this](std::span<const std::uint8_t> d, std::string& what) -> std::optional<Datagram> {
         std::lock_guard lock(mutex);
@@ -141,7 +149,7 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
         return std::nullopt;
       });
     });
-    endpoints.push_back("udp " + describe(*command) + " (block query, address setting)");
+    addEndpoint("udp " + describe(*command) + " (block query, address setting)");
   }
   if (services & kSettingService) {
     StreamServer::Limits limits;
@@ -179,12 +187,12 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
     tcp = std::make_unique<StreamServer>(
         loop, [where](std::string& e) { return openTcpListener(where, e); }, limits, std::move(callbacks),
         [this](const std::string& line) { log("tcp: " + line); });
-    if (!tcp->listen(error)) return lastError = error, false;
-    endpoints.push_back("tcp " + describe(*command) + " (setting text)");
+    if (!tcp->listen(error)) return fail(error);
+    addEndpoint("tcp " + describe(*command) + " (setting text)");
   }
   if (services & kSearchService) {
     udpSearch = openUdp(*search, error);
-    if (!udpSearch) return lastError = error, false;
+    if (!udpSearch) return fail(error);
     loop.watch(udpSearch.get(), POLLIN, [this](short) {
       serveDatagram(udpSearch.get(), [this](std::span<const std::uint8_t> d, std::string& what) -> std::optional<Datagram> {
         std::vector<DatagramHandler> handlers;
@@ -208,7 +216,7 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
         return std::nullopt;
       });
     });
-    endpoints.push_back("udp " + describe(*search) + " (search)");
+    addEndpoint("udp " + describe(*search) + " (search)");
   }
   return true;
 }
@@ -278,15 +286,10 @@ bool Device::Impl::openUsb(const std::string& path, std::function<usb::Reply(Con
   *server = owned.get();
   std::string error;
   std::lock_guard lock(serviceMutex);
-  if (!owned->listen(error)) {
-    std::lock_guard modelLock(mutex);
-    lastError = error;
-    return false;
-  }
+  if (!owned->listen(error)) return fail(error);
   usb.push_back(std::move(owned));
   usbPaths.push_back(path);
-  std::lock_guard modelLock(mutex);
-  endpoints.push_back("unix " + path + " (USB interface)");
+  addEndpoint("unix " + path + " (USB interface)");
   return true;
 }
 
@@ -296,25 +299,27 @@ usb::Reply Device::Impl::printerRequest(Connection& c, const usb::Request& r) {
   const std::uint8_t block = static_cast<std::uint8_t>(r.value & 0xFF);
   const bool validBlock = (r.value >> 8) == 0 && block >= 1 && block <= kHighestBlock;
   if (r.type == usb::RequestType::VendorIn && r.request == usb::kBlockEcho && validBlock) {
-    if (faults.usbFirstFails) {
+    const bool stall = faults.usbFirstFails;
+    if (stall) {
       reply.status = usb::Status::Stalled;
     } else {
       reply.payload.assign(kBlockSize, 0);
       reply.payload[0] = faults.wrongBlockNumber ? static_cast<std::uint8_t>(block % kHighestBlock + 1) : block;
     }
     lock.unlock();
-    log("usb: GET 0x60 block " + std::to_string(block) + (faults.usbFirstFails ? " (stalled: fault)" : ""));
+    log("usb: GET 0x60 block " + std::to_string(block) + (stall ? " (stalled: fault)" : ""));
     return reply;
   }
   if (r.type == usb::RequestType::VendorIn && r.request == usb::kBlockRead && validBlock) {
-    if (faults.usbSecondFails) {
+    const bool stall = faults.usbSecondFails;
+    if (stall) {
       reply.status = usb::Status::Stalled;
     } else {
       std::string bytes = blockReply(blocks, block, faults);
       reply.payload.assign(bytes.begin(), bytes.end());
     }
     lock.unlock();
-    log("usb: GET 0x61 block " + std::to_string(block) + (faults.usbSecondFails ? " (stalled: fault)" : ""));
+    log("usb: GET 0x61 block " + std::to_string(block) + (stall ? " (stalled: fault)" : ""));
     return reply;
   }
   if (r.type == usb::RequestType::VendorOut && r.request == usb::kSetText && r.value == usb::kSetTextValue &&
