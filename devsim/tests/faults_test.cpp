@@ -86,6 +86,10 @@ TEST_F(FaultyDevice, SilentAnswersNoDatagramUntilToldOtherwise) {
   misbehave([](Faults& f) { f.silent = true; });
   EXPECT_FALSE(queryBlock(address, 127, 300));
   EXPECT_FALSE(exchange(address, kSearchPort, std::string("NETD\x20\0\0\0", 8), 300));
+  const Block before = device.block(4);
+  const std::string record("\xFF\0\0\0\xC0\xA8\x05\x14\xFF\xFF\xFF\0\xC0\xA8\x05\x01", 16);
+  EXPECT_FALSE(exchange(address, kCommandPort, record, 300));
+  EXPECT_EQ(device.block(4), before) << "nor takes an address";
   device.setFaults({});
   EXPECT_TRUE(queryBlock(address, 127));
 }
