@@ -20,8 +20,10 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage: orvan-devsim [options]
-  --address ADDR        loopback address to bind (default 127.0.0.2)
-  --services LIST       comma list of query, settings, search, or all, none (default all)
+  --address ADDR        loopback address to bind (default 127.0.0.2); IPv6 link-local
+                        with its zone (fe80::5%veth0) in a network namespace
+  --services LIST       comma list of query, settings, search, broadcast (the search
+                        also to 255.255.255.255 or FF12::fb88:1), all, none (default all)
   --usb-socket PATH     also serve the USB printer interface on this Unix socket
   --profile K=V[,K=V]   model=0..8, brand=0..7, variant=N, name=TEXT, brand-name=TEXT,
                         tray2=0|1, duplex=0|1, wifi=0|1, pcl=0|1, protect=0|1,
@@ -79,6 +81,7 @@ bool parseServices(const std::string& list, unsigned& out) {
     else if (item == "query") out |= devsim::kBlockQueryService;
     else if (item == "settings") out |= devsim::kSettingService;
     else if (item == "search") out |= devsim::kSearchService;
+    else if (item == "broadcast") out |= devsim::kSearchService | devsim::kSearchBroadcast;
     else if (item != "none") return false;
   }
   return true;
