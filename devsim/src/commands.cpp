@@ -31,6 +31,16 @@ constexpr std::uint8_t kRemoteBlock = 103;
 constexpr std::uint8_t kSucceeded = 2;
 constexpr platform::clock::Ms kRemoteActionMs = 2000;  // the device's round trip to the service centre
 
+// Passwords, keys and access codes do not go into the log.
+constexpr std::string_view kSecrets[] = {"SMTPPASSWORD", "WPAPASS",         "WEPKEY",         "WIFIDIRECTPASSWORD",
+                                         "PINCODE",      "HTTPPROXAUTPASS", "ADMINACCESSCODE"};
+
+std::string shownValue(const TyvElement& e) {
+  if (std::find(std::begin(kSecrets), std::end(kSecrets), e.keyword) != std::end(kSecrets))
+    return "(" + std::to_string(e.value.size()) + " bytes, not shown)";
+  return "\"" + e.value + "\"";
+}
+
 std::uint32_t wallSeconds() {
   return static_cast<std::uint32_t>(
       std::chrono::duration_cast<std::chrono::seconds>(platform::clock::wallNow().time_since_epoch()).count());
@@ -56,6 +66,7 @@ void Device::Impl::takeElements(const std::vector<TyvElement>& elements, Transpo
     std::lock_guard lock(mutex);
     for (const TyvElement& e : elements) {
       const bool command = isCommand(e.keyword);
+      const std::string shown = e.keyword + " = " + shownValue(e);
       if (command) {
         commands.push_back({e.keyword, e.value, via});
         runCommand(e);
@@ -63,14 +74,13 @@ void Device::Impl::takeElements(const std::vector<TyvElement>& elements, Transpo
       switch (applySetting(blocks, e)) {
         case ElementOutcome::Applied:
           applied.push_back({e.keyword, e.value, via});
-          lines.push_back(peer + ": " + e.keyword + " = \"" + e.value + "\"");
+          lines.push_back(peer + ": " + shown);
           break;
         case ElementOutcome::BadValue:
-          lines.push_back(peer + ": " + e.keyword + " = \"" + e.value + "\" ignored: not a value of this setting");
+          lines.push_back(peer + ": " + shown + " ignored: not a value of this setting");
           break;
         case ElementOutcome::Ignored:
-          lines.push_back(peer + ": " + e.keyword + " = \"" + e.value + "\"" +
-                          (command ? " (command)" : " ignored: no such setting"));
+          lines.push_back(peer + ": " + shown + (command ? " (command)" : " ignored: no such setting"));
           break;
       }
     }
