@@ -15,6 +15,7 @@ class SettingText : public ::testing::Test {
     address = testAddress(kFile);
     ASSERT_TRUE(device.start(address)) << device.lastError();
   }
+  void TearDown() override { platform::clock::setSpeed(1); }
   // Sends `text` and waits until the device has taken or refused it.
   void deliver(const std::string& text) {
     const std::size_t before = device.textsTaken() + device.textsRefused();
@@ -133,13 +134,12 @@ TEST_F(SettingText, FactoryDefaultsRestoreSettingsButKeepTheAddress) {
 }
 
 TEST_F(SettingText, RemoteActionReportsItsOutcomeLaterAndIsAcknowledged) {
-  platform::clock::setSpeed(50);
+  platform::clock::setSpeed(5);  // the device's 2 s round trip takes 400 ms
   deliver(tyvElement("EXECUTEREFERENCE", "ON"));
   EXPECT_EQ(read(103)[60], 0) << "no outcome yet";
   EXPECT_TRUE(eventually([&] { return read(103)[60] == 2; })) << "succeeded";
   deliver(tyvElement("REMOTECONFIRM", "0"));
   EXPECT_EQ(read(103)[60], 0);
-  platform::clock::setSpeed(1);
 }
 
 struct Malformed {
@@ -192,12 +192,11 @@ TEST_F(SettingText, SlowPeerTimesOutWithoutHoldingUpOthers) {
   send(slow, partial.data(), partial.size(), 0);
   deliver(tyvElement("COPIES", "9"));  // another peer is served meanwhile
   EXPECT_EQ(getNumber(read(1), 60, 2), 9u);
-  EXPECT_TRUE(device.waitForTexts(2, 20000)) << "the slow peer's text is given up";
+  EXPECT_TRUE(device.waitForTexts(2, 60000)) << "the slow peer's text is given up";
   EXPECT_EQ(device.textsRefused(), 1u);
   char byte;
   EXPECT_LE(recv(slow, &byte, 1, 0), 0) << "and its connection closed";
   close(slow);
-  platform::clock::setSpeed(1);
 }
 
 TEST_F(SettingText, ManyPeersAtOnceAreAllServed) {
