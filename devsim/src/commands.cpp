@@ -28,6 +28,23 @@ struct RemoteAction {
 };
 constexpr RemoteAction kRemoteActions[] = {{"EXECUTEREFERENCE", 60}, {"EXECUTEREGISTRATION", 61}, {"COMMUTEST", 62}};
 constexpr std::uint8_t kRemoteBlock = 103;
+
+// Maintenance units whose EM counters a command clears: the counters, the
+// remaining level in block 71 and the remaining life the status panel shows.
+struct Counter {
+  std::uint8_t block = 0, offset = 0;  // block 0: no counter
+};
+struct UnitClear {
+  std::string_view keyword;
+  std::array<Counter, 2> counters;
+  std::uint8_t levelByte, lifeByte;
+};
+constexpr UnitClear kUnitClears[] = {
+    {"CLEARTRANSFER", {{{70, 60}, {71, 36}}}, 5, 7},
+    {"CLEARPAPERCOUNTER", {{{71, 60}, {}}}, 6, 20},
+    {"CLEARFUSINGUINT", {{{71, 32}, {71, 40}}}, 7, 6},
+};
+constexpr std::uint8_t kFullLife = 100;
 constexpr std::uint8_t kSucceeded = 2;
 constexpr platform::clock::Ms kRemoteActionMs = 2000;  // the device's round trip to the service centre
 
@@ -123,6 +140,15 @@ void Device::Impl::runCommand(const TyvElement& e) {
       std::lock_guard lock(mutex);
       blocks[kRemoteBlock][byte] = kSucceeded;
     });
+    return;
+  }
+  if (auto unit = std::find_if(std::begin(kUnitClears), std::end(kUnitClears),
+                               [&](const UnitClear& u) { return u.keyword == e.keyword; });
+      unit != std::end(kUnitClears) && e.value == "ON") {
+    for (const Counter& c : unit->counters)
+      if (c.block != 0) putNumber(blocks[c.block], c.offset, 4, 0);
+    blocks[71][unit->levelByte] = kFullLife;
+    blocks[1][unit->lifeByte] = kFullLife;
     return;
   }
   if (e.keyword == "REMOTECONFIRM" && e.value.size() == 1 && e.value[0] >= '0' && e.value[0] <= '2') {

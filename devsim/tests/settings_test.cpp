@@ -34,7 +34,7 @@ class SettingText : public ::testing::Test {
 
 struct Applied {
   const char* keyword;
-  const char* value;
+  std::string value;
   std::uint8_t block, offset;
   std::vector<std::uint8_t> bytes;
 };
@@ -66,6 +66,12 @@ const Applied kApplied[] = {
     {"WPAPASS", "0123456789012345678901ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnXY", 88, 49, {'X', 'Y'}},
     {"WEPKEYID", "#3", 88, 46, {2}},
     {"ADMINACCESSCODE", "NewCode1", 5, 46, {'N', 'e', 'w', 'C', 'o', 'd', 'e', '1'}},
+    {"POSITIONREGTRAY2THICKVERTSP", "-5", 72, 7, {0xFB}},
+    {"MACHINETYPE", "PAAS", 72, 16, {2}},
+    {"SETTINGCHARGEBIAS", "1250", 70, 52, {0xE2, 0x04}},
+    {"REFILLMODESETTING", "PUREREFILL", 127, 54, {1}},
+    {"HTTPPROXPORTNO", "8080", 104, 32, {0x90, 0x1F}},
+    {"HTTPPROXYHOST", std::string(104, 'h') + "proxy.example", 104, 8, {'p', 'r', 'o', 'x', 'y', '.'}},
 };
 
 TEST_F(SettingText, EachSettingIsReadBackByABlockQuery) {
@@ -122,6 +128,17 @@ TEST_F(SettingText, OneShotCommandsAreRecordedAndActedOn) {
   EXPECT_EQ(b71[28], 3) << "polygon motor check completed";
   EXPECT_EQ(b71[31], 3) << "reverse duplex motor check completed";
   EXPECT_EQ(b71[29], 0);
+}
+
+TEST_F(SettingText, CounterClearsResetTheUnitsCountersAndLife) {
+  deliver(tyvElement("CLEARFUSINGUINT", "ON") + tyvElement("CLEARPAPERCOUNTER", "OFF"));
+  const Block b71 = read(71);
+  EXPECT_EQ(getNumber(b71, 32, 4), 0u) << "fusing unit time";
+  EXPECT_EQ(getNumber(b71, 40, 4), 0u) << "fusing unit pages";
+  EXPECT_EQ(b71[7], 100);
+  EXPECT_EQ(read(1)[6], 100) << "the fuser's remaining life on the status panel";
+  EXPECT_NE(getNumber(b71, 60, 4), 0u) << "OFF clears nothing";
+  EXPECT_EQ(device.commands().size(), 2u);
 }
 
 TEST_F(SettingText, FactoryDefaultsRestoreSettingsButKeepTheAddress) {
