@@ -5,7 +5,9 @@
 // echo request with sendto and receives, as from a raw socket, whole IPv4
 // datagrams (a 20-byte header, then the ICMP message), waiting with select as
 // usual. What answers is, in this order:
-// - the responder a test has set (below), for tests and the demo;
+// - the responder a test has set in this process (setResponder);
+// - the hosts set to answer for every process of the machine
+//   (setMachineAnsweringHosts), for programs that a test or the demo starts;
 // - the kernel's own echo through an unprivileged ICMP socket, where the
 //   machine permits one (net.ipv4.ping_group_range holds the process's group);
 //   the reply keeps the identifier the program sent;
@@ -34,6 +36,11 @@ using Responder = std::function<std::optional<Answer>(DWORD to, const std::vecto
 
 // Sets the responder of every raw ICMP socket of this process (empty: none).
 void setResponder(Responder responder);
+
+// Sets the hosts that answer echo requests in every process of the machine
+// (kept in the machine-state folder); an empty list lets nothing answer, and
+// std::nullopt removes the setting. False when it cannot be stored.
+bool setMachineAnsweringHosts(const std::optional<std::vector<std::string>>& hosts);
 
 // A responder that answers echo requests to `addresses` ("192.168.1.20") as
 // those hosts would, and nothing else.

@@ -48,7 +48,9 @@ struct Printer {
   DWORD untilTime = 0;
   DWORD status = 0;
 
-  bool isConnection() const { return !(attributes & PRINTER_ATTRIBUTE_LOCAL); }
+  bool isConnection() const {
+    return (attributes & PRINTER_ATTRIBUTE_NETWORK) && !(attributes & PRINTER_ATTRIBUTE_LOCAL);
+  }
 };
 
 struct Driver {

@@ -2,6 +2,7 @@
 
 #include "../net/kernel.h"
 #include "../net/winsock_errors.h"
+#include "echo_hosts.h"
 #include "echo_kernel.h"
 
 #include <platform/echo.h>
@@ -25,9 +26,14 @@ std::mutex mutex;
 Responder responder;
 std::map<SOCKET, std::shared_ptr<EchoSocket>> sockets;
 
+// This process's responder, else the machine's answering hosts, else none.
 Responder currentResponder() {
-  std::lock_guard lock(mutex);
-  return responder;
+  {
+    std::lock_guard lock(mutex);
+    if (responder) return responder;
+  }
+  if (auto hosts = machineAnsweringHosts()) return hostsAnswering(*hosts);
+  return {};
 }
 
 void storeChecksum(BYTE* at, WORD checksum) {

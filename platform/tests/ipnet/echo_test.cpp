@@ -65,13 +65,28 @@ Received ping(SOCKET s, const char* to, WORD identifier, int bufferSize = 324) {
   return result;
 }
 
-class Echo : public ::testing::Test {
+class Echo : public ScopedMachine {
  protected:
-  void SetUp() override { platform::clock::setSpeed(50); }
+  void SetUp() override {
+    ScopedMachine::SetUp();
+    platform::clock::setSpeed(50);
+  }
   void TearDown() override {
+    if (raw_ != INVALID_SOCKET) {
+      EXPECT_EQ(closesocket(raw_), 0);
+    }
     setResponder({});
     platform::clock::setSpeed(1);
+    ScopedMachine::TearDown();
   }
+  // The ping's raw socket, closed at the end of the test.
+  SOCKET raw() {
+    raw_ = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    return raw_;
+  }
+
+ private:
+  SOCKET raw_ = INVALID_SOCKET;
 };
 
 void expectEchoReply(const Received& reply, const char* from, WORD identifier) {
@@ -91,7 +106,7 @@ void expectEchoReply(const Received& reply, const char* from, WORD identifier) {
 
 TEST_F(Echo, TheDoubleAnswersForItsHostsOnly) {
   setResponder(hostsAnswering({"192.168.1.20", "10.0.0.5"}));
-  SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  const SOCKET s = raw();
   ASSERT_NE(s, INVALID_SOCKET);
 
   const Received answered = ping(s, "192.168.1.20", 1);
@@ -102,7 +117,6 @@ TEST_F(Echo, TheDoubleAnswersForItsHostsOnly) {
   const auto before = platform::clock::now();
   EXPECT_EQ(ping(s, "192.168.1.21", 3).length, SOCKET_ERROR);  // nothing arrived within the second
   EXPECT_GE(platform::clock::now() - before, 1000u);
-  EXPECT_EQ(closesocket(s), 0);
 }
 
 TEST_F(Echo, WhateverTheResponderSendsArrivesAsItIs) {
@@ -111,31 +125,29 @@ TEST_F(Echo, WhateverTheResponderSendsArrivesAsItIs) {
   setResponder([](DWORD, const std::vector<BYTE>&) -> std::optional<Answer> {
     return Answer{inet_addr("192.168.1.1"), 255, {3, 1, 0, 0, 0, 0, 0, 0}};
   });
-  SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  const SOCKET s = raw();
   ASSERT_NE(s, INVALID_SOCKET);
   const Received stray = ping(s, "192.168.1.20", 1);
   ASSERT_EQ(stray.length, 28);
   EXPECT_EQ(stray.from, "192.168.1.1");
   EXPECT_EQ(stray.datagram[8], 255);
   EXPECT_EQ(stray.datagram[20], 3);
-  closesocket(s);
 }
 
 TEST_F(Echo, AReplyLargerThanTheBufferFailsWithItsBeginning) {
   setResponder(hostsAnswering({"192.168.1.20"}));
-  SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  const SOCKET s = raw();
   ASSERT_NE(s, INVALID_SOCKET);
   const Received cut = ping(s, "192.168.1.20", 1, 24);
   EXPECT_EQ(cut.length, SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
   EXPECT_EQ(cut.datagram[0], 0x45);
   EXPECT_EQ(cut.datagram[20], 0);
-  closesocket(s);
 }
 
 TEST_F(Echo, SendsThatAreNoEchoOfAnAddressAreRefused) {
   setResponder(hostsAnswering({"192.168.1.20"}));
-  SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  const SOCKET s = raw();
   ASSERT_NE(s, INVALID_SOCKET);
   const auto request = echoRequest(1, 0);
   const char* data = reinterpret_cast<const char*>(request.data());
@@ -148,18 +160,35 @@ TEST_F(Echo, SendsThatAreNoEchoOfAnAddressAreRefused) {
   const sockaddr_in to = addressOf("192.168.1.20");
   EXPECT_EQ(sendto(s, data, 4, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
-  closesocket(s);
 
   // Raw sockets other than the ping's stay refused.
   EXPECT_EQ(socket(AF_INET, SOCK_RAW, IPPROTO_UDP), INVALID_SOCKET);
   EXPECT_EQ(WSAGetLastError(), WSAEACCES);
 }
 
+TEST_F(Echo, HostsSetForTheMachineAnswerInEveryProcess) {
+  ASSERT_TRUE(setMachineAnsweringHosts(std::vector<std::string>{"192.168.1.20"}));
+  EXPECT_TRUE(inChild([] {
+    SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    const bool answered = ping(s, "192.168.1.20", 7).length == 68;
+    const bool silent = ping(s, "192.168.1.21", 8).length == SOCKET_ERROR;
+    return closesocket(s) == 0 && answered && silent;
+  }));
+
+  // A responder of the process goes first.
+  setResponder(hostsAnswering({"192.168.1.21"}));
+  const SOCKET s = raw();
+  ASSERT_NE(s, INVALID_SOCKET);
+  EXPECT_EQ(ping(s, "192.168.1.20", 9).length, SOCKET_ERROR);
+  expectEchoReply(ping(s, "192.168.1.21", 10), "192.168.1.21", 10);
+}
+
 TEST_F(Echo, WithoutADoubleTheMachineDecides) {
-  SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  ASSERT_TRUE(setMachineAnsweringHosts(std::vector<std::string>{}));
+  ASSERT_TRUE(setMachineAnsweringHosts(std::nullopt));
+  const SOCKET s = raw();
   if (machinePermitsEcho()) {
     EXPECT_NE(s, INVALID_SOCKET);
-    closesocket(s);
   } else {
     EXPECT_EQ(s, INVALID_SOCKET);
     EXPECT_EQ(WSAGetLastError(), WSAEACCES);

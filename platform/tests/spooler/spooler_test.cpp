@@ -112,9 +112,10 @@ TEST_F(Spooler, EnumerationAsksForTheSizeFirstAndLaysTextsOutAfterTheRecords) {
 TEST_F(Spooler, ConnectionsAreListedOnlyWhenAskedForAndAfterTheLocalPrinters) {
   ASSERT_TRUE(installQueue(queue(L"\\\\server\\Shared", PRINTER_ATTRIBUTE_NETWORK), kPclDriver, usbPort(L"NUL:")));
   ASSERT_TRUE(installQueue(queue(L"Office"), kPclDriver, usbPort(L"USB001")));
-  EXPECT_EQ(enumerate(PRINTER_ENUM_LOCAL).names(), std::vector<std::wstring>{L"Office"});
+  ASSERT_TRUE(installQueue(queue(L"Plain", PRINTER_ATTRIBUTE_SHARED), kPclDriver, usbPort(L"USB002")));
+  EXPECT_EQ(enumerate(PRINTER_ENUM_LOCAL).names(), (std::vector<std::wstring>{L"Office", L"Plain"}));
   EXPECT_EQ(enumerate(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS).names(),
-            (std::vector<std::wstring>{L"Office", L"\\\\server\\Shared"}));
+            (std::vector<std::wstring>{L"Office", L"Plain", L"\\\\server\\Shared"}));
   EXPECT_EQ(enumerate(PRINTER_ENUM_CONNECTIONS).names(), std::vector<std::wstring>{L"\\\\server\\Shared"});
 }
 
