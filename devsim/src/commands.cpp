@@ -38,13 +38,15 @@ std::uint32_t wallSeconds() {
 
 }  // namespace
 
+// The log line goes out before the text is counted, so that a waiter on the
+// count finds it written.
 void Device::Impl::refuseText(std::size_t bytes, const std::string& peer, const std::string& why) {
+  log(peer + ": text of " + std::to_string(bytes) + " bytes refused: " + why);
   {
     std::lock_guard lock(mutex);
     ++refused;
   }
   changed.notify_all();
-  log(peer + ": text of " + std::to_string(bytes) + " bytes refused: " + why);
 }
 
 void Device::Impl::takeElements(const std::vector<TyvElement>& elements, Transport via, const std::string& peer,
@@ -73,11 +75,15 @@ void Device::Impl::takeElements(const std::vector<TyvElement>& elements, Transpo
       }
     }
     settleNetwork(blocks);
-    if (endsText) ++taken;
   }
-  changed.notify_all();
   if (endsText) lines.push_back(peer + ": text of " + std::to_string(elements.size()) + " element(s) taken");
   for (const auto& line : lines) log(line);
+  if (!endsText) return;
+  {
+    std::lock_guard lock(mutex);
+    ++taken;
+  }
+  changed.notify_all();
 }
 
 void Device::Impl::runCommand(const TyvElement& e) {

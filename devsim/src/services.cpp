@@ -65,41 +65,33 @@ void Device::Impl::log(const std::string& line) {
 
 // Reads one datagram and answers it through `answer`, which gives the reply
 // (std::nullopt: no reply) and the log line; silence and lateness apply here.
+// A silent device does not even look at what it receives.
 void Device::Impl::serveDatagram(int fd, const DatagramAnswer& answer) {
-  Device::Impl& d = *this;
   std::uint8_t buffer[kMaxDatagram];
   sockaddr_storage from{};
   socklen_t length = sizeof from;
   ssize_t n = recvfrom(fd, buffer, sizeof buffer, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &length);
   if (n < 0) return;
-  const Endpoint peer = peerOf(from, length);
-  if (static_cast<std::size_t>(n) > sizeof buffer) {
-    d.log("udp " + describe(peer) + ": datagram of " + std::to_string(n) + " bytes ignored");
-    return;
-  }
-  Faults faults;
+  const std::string peer = "udp " + describe(peerOf(from, length));
+  const std::string size = std::to_string(n) + " bytes";
+  Faults current;
   {
-    std::lock_guard lock(d.mutex);
-    faults = d.faults;
+    std::lock_guard lock(mutex);
+    current = faults;
   }
+  if (current.silent) return log(peer + ": datagram of " + size + " not answered (silent)");
+  if (static_cast<std::size_t>(n) > sizeof buffer) return log(peer + ": datagram of " + size + " ignored");
   std::string what;
   std::optional<Datagram> reply = answer({buffer, static_cast<std::size_t>(n)}, what);
-  if (!reply) {
-    d.log("udp " + describe(peer) + ": " + what);
-    return;
-  }
-  if (faults.silent) {
-    d.log("udp " + describe(peer) + ": " + what + " (silent: not answered)");
-    return;
-  }
-  auto send = [fd, peer, bytes = std::move(*reply)] {
-    sendto(fd, bytes.data(), bytes.size(), 0, peer.sa(), peer.length);
+  if (!reply) return log(peer + ": " + what);
+  auto send = [fd, to = peerOf(from, length), bytes = std::move(*reply)] {
+    sendto(fd, bytes.data(), bytes.size(), 0, to.sa(), to.length);
   };
-  if (faults.lateMs > 0) {
-    d.log("udp " + describe(peer) + ": " + what + " (answered " + std::to_string(faults.lateMs) + " ms late)");
-    d.loop.after(faults.lateMs, std::move(send));
+  if (current.lateMs > 0) {
+    log(peer + ": " + what + " (answered " + std::to_string(current.lateMs) + " ms late)");
+    loop.after(current.lateMs, std::move(send));
   } else {
-    d.log("udp " + describe(peer) + ": " + what);
+    log(peer + ": " + what);
     send();
   }
 }

@@ -9,37 +9,46 @@ namespace {
 
 constexpr std::uint8_t kFile = 14;
 
+// A device on the test's address and a USB socket, told to misbehave.
+class FaultyDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    address = testAddress(kFile);
+    ASSERT_TRUE(device.start(address)) << device.lastError();
+    ASSERT_TRUE(device.serveUsbPrinter(usbPath)) << device.lastError();
+  }
+  void TearDown() override { platform::clock::setSpeed(1); }
+  void misbehave(const std::function<void(Faults&)>& set) {
+    Faults f;
+    set(f);
+    device.setFaults(f);
+  }
+  TempDir dir;
+  std::string usbPath = dir / "usb";
+  Device device;
+  std::string address;
+};
+
 struct ReplyFault {
   const char* name;
-  Faults faults;
+  std::function<void(Faults&)> set;
   std::uint8_t block;
   std::function<void(const std::string& reply, const Block& held)> check;
 };
 
 void PrintTo(const ReplyFault& f, std::ostream* os) { *os << f.name; }
 
-Faults with(const std::function<void(Faults&)>& set) {
-  Faults f;
-  set(f);
-  return f;
-}
-
-class ReplyFaults : public ::testing::TestWithParam<ReplyFault> {};
+class ReplyFaults : public FaultyDevice, public ::testing::WithParamInterface<ReplyFault> {};
 
 TEST_P(ReplyFaults, ChangeTheBlockReplyOverUdpAndUsb) {
   const ReplyFault& c = GetParam();
-  TempDir dir;
-  Device device;
-  const std::string address = testAddress(kFile);
-  ASSERT_TRUE(device.start(address));
-  ASSERT_TRUE(device.serveUsbPrinter(dir / "usb"));
-  device.setFaults(c.faults);
+  misbehave(c.set);
   const Block held = device.block(c.block);
 
   auto udp = queryBlock(address, c.block);
   ASSERT_TRUE(udp);
   c.check(*udp, held);
-  UsbClient client(dir / "usb");
+  UsbClient client(usbPath);
   auto usb = client.call({usb::RequestType::VendorIn, usb::kBlockRead, c.block, 0, 128, {}});
   ASSERT_TRUE(usb);
   c.check(std::string(usb->payload.begin(), usb->payload.end()), held);
@@ -52,71 +61,57 @@ TEST_P(ReplyFaults, ChangeTheBlockReplyOverUdpAndUsb) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReplyFaults,
     ::testing::Values(
-        ReplyFault{"WrongBlockNumber", with([](Faults& f) { f.wrongBlockNumber = true; }), 5,
+        ReplyFault{"WrongBlockNumber", [](Faults& f) { f.wrongBlockNumber = true; }, 5,
                    [](const std::string& r, const Block&) { EXPECT_EQ(r[4], 6); }},
-        ReplyFault{"WrongBlockNumberWraps", with([](Faults& f) { f.wrongBlockNumber = true; }), 127,
+        ReplyFault{"WrongBlockNumberWraps", [](Faults& f) { f.wrongBlockNumber = true; }, 127,
                    [](const std::string& r, const Block&) { EXPECT_EQ(r[4], 1); }},
-        ReplyFault{"ShortReply", with([](Faults& f) { f.replyLength = Faults::Length::Short; }), 4,
+        ReplyFault{"ShortReply", [](Faults& f) { f.replyLength = Faults::Length::Short; }, 4,
                    [](const std::string& r, const Block& b) { EXPECT_EQ(r, bytesOf(b).substr(0, 63)); }},
-        ReplyFault{"LongReply", with([](Faults& f) { f.replyLength = Faults::Length::Long; }), 4,
+        ReplyFault{"LongReply", [](Faults& f) { f.replyLength = Faults::Length::Long; }, 4,
                    [](const std::string& r, const Block& b) { EXPECT_EQ(r, bytesOf(b) + '\0'); }},
-        ReplyFault{"NoPclHead", with([](Faults& f) { f.noPclHead = true; }), 127,
+        ReplyFault{"NoPclHead", [](Faults& f) { f.noPclHead = true; }, 127,
                    [](const std::string& r, const Block& b) {
                      EXPECT_EQ(r.substr(0, 3), std::string(3, '\0'));
                      EXPECT_EQ(r.substr(3), bytesOf(b).substr(3));
                    }},
-        ReplyFault{"StateNoAnswer", with([](Faults& f) { f.state = Faults::State::NoAnswer; }), 127,
+        ReplyFault{"StateNoAnswer", [](Faults& f) { f.state = Faults::State::NoAnswer; }, 127,
                    [](const std::string& r, const Block&) { EXPECT_EQ(static_cast<std::uint8_t>(r[36]), 0xFF); }},
-        ReplyFault{"StateZero", with([](Faults& f) { f.state = Faults::State::Zero; }), 127,
+        ReplyFault{"StateZero", [](Faults& f) { f.state = Faults::State::Zero; }, 127,
                    [](const std::string& r, const Block&) { EXPECT_EQ(r[36], 0); }},
-        ReplyFault{"StateLeavesOtherBlocks", with([](Faults& f) { f.state = Faults::State::Zero; }), 1,
+        ReplyFault{"StateLeavesOtherBlocks", [](Faults& f) { f.state = Faults::State::Zero; }, 1,
                    [](const std::string& r, const Block& b) { EXPECT_EQ(r, bytesOf(b)); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SilentDevice, AnswersNoDatagramUntilToldOtherwise) {
-  Device device;
-  const std::string address = testAddress(kFile);
-  ASSERT_TRUE(device.start(address));
-  Faults f;
-  f.silent = true;
-  device.setFaults(f);
+TEST_F(FaultyDevice, SilentAnswersNoDatagramUntilToldOtherwise) {
+  misbehave([](Faults& f) { f.silent = true; });
   EXPECT_FALSE(queryBlock(address, 127, 300));
   EXPECT_FALSE(exchange(address, kSearchPort, std::string("NETD\x20\0\0\0", 8), 300));
+  const Block before = device.block(4);
+  const std::string record("\xFF\0\0\0\xC0\xA8\x05\x14\xFF\xFF\xFF\0\xC0\xA8\x05\x01", 16);
+  EXPECT_FALSE(exchange(address, kCommandPort, record, 300));
+  EXPECT_EQ(device.block(4), before) << "nor takes an address";
   device.setFaults({});
   EXPECT_TRUE(queryBlock(address, 127));
 }
 
-TEST(LateDevice, AnswersAfterTheDelayInVirtualTime) {
+TEST_F(FaultyDevice, LateAnswersAfterTheDelayInVirtualTime) {
   platform::clock::setSpeed(10);  // 3 virtual seconds take 300 ms
-  TempDir dir;
-  Device device;
-  const std::string address = testAddress(kFile);
-  ASSERT_TRUE(device.start(address));
-  ASSERT_TRUE(device.serveUsbPrinter(dir / "usb"));
-  Faults f;
-  f.lateMs = 3000;
-  device.setFaults(f);
+  misbehave([](Faults& f) { f.lateMs = 3000; });
   const auto start = platform::clock::now();
   auto reply = queryBlock(address, 127, 5000);
   ASSERT_TRUE(reply);
   EXPECT_GE(platform::clock::now() - start, 3000u);
   EXPECT_EQ(reply->size(), kBlockSize);
 
-  UsbClient client(dir / "usb");
+  UsbClient client(usbPath);
   const auto usbStart = platform::clock::now();
   auto usb = client.get(usb::kBlockRead, 127);
   ASSERT_TRUE(usb);
   EXPECT_GE(platform::clock::now() - usbStart, 3000u);
-  platform::clock::setSpeed(1);
 }
 
-TEST(TcpFaults, RefusedConnectionsAndBackAgain) {
-  Device device;
-  const std::string address = testAddress(kFile);
-  ASSERT_TRUE(device.start(address));
-  Faults f;
-  f.tcpRefused = true;
-  device.setFaults(f);
+TEST_F(FaultyDevice, TcpRefusesConnectionsAndAcceptsAgain) {
+  misbehave([](Faults& f) { f.tcpRefused = true; });
   EXPECT_TRUE(eventually([&] { return !sendText(address, tyvElement("COPIES", "2")); }));
   EXPECT_TRUE(queryBlock(address, 1)) << "the other services go on";
   device.setFaults({});
@@ -125,13 +120,8 @@ TEST(TcpFaults, RefusedConnectionsAndBackAgain) {
   EXPECT_EQ(getNumber(device.block(1), 60, 2), 2u);
 }
 
-TEST(TcpFaults, DroppedMidTextAppliesNothing) {
-  Device device;
-  const std::string address = testAddress(kFile);
-  ASSERT_TRUE(device.start(address));
-  Faults f;
-  f.tcpDropMidText = true;
-  device.setFaults(f);
+TEST_F(FaultyDevice, TcpDroppedMidTextAppliesNothing) {
+  misbehave([](Faults& f) { f.tcpDropMidText = true; });
   int fd = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in to = inet(address, kCommandPort);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
@@ -146,17 +136,12 @@ TEST(TcpFaults, DroppedMidTextAppliesNothing) {
   EXPECT_EQ(getNumber(device.block(1), 60, 2), 1u);
 }
 
-class UsbStepFaults : public ::testing::TestWithParam<bool> {};
+class UsbStepFaults : public FaultyDevice, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(UsbStepFaults, StallOnlyTheirStep) {
   const bool first = GetParam();
-  TempDir dir;
-  Device device;
-  ASSERT_TRUE(device.serveUsbPrinter(dir / "usb"));
-  Faults f;
-  (first ? f.usbFirstFails : f.usbSecondFails) = true;
-  device.setFaults(f);
-  UsbClient client(dir / "usb");
+  misbehave([first](Faults& f) { (first ? f.usbFirstFails : f.usbSecondFails) = true; });
+  UsbClient client(usbPath);
   auto echo = client.get(usb::kBlockEcho, 127);
   auto block = client.get(usb::kBlockRead, 127);
   ASSERT_TRUE(echo && block);

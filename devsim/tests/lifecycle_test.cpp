@@ -57,9 +57,9 @@ TEST(Lifecycle, ServesOnlyTheServicesAsked) {
 
 TEST(Lifecycle, EveryRequestIsLoggedOnALine) {
   const std::string address = testAddress(kFile);
-  Device device;
   std::mutex m;
   std::vector<std::string> lines;
+  Device device;
   device.setLogger([&](const std::string& line) {
     std::lock_guard lock(m);
     lines.push_back(line);
