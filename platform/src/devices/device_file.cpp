@@ -8,6 +8,8 @@
 // The locks die with the handle's last close or with its process.
 #include "interfaces.h"
 
+#include "../core/byte_locks.h"
+
 #include <platform/clock.h>
 #include <platform/handles.h>
 #include <platform/usb_wire.h>
@@ -44,8 +46,8 @@ constexpr clock::Ms kPollMs = 5;             // between the bulk IN requests of 
 
 // The share-mode locks of one open, or false when the open conflicts.
 bool takeShareLocks(int fd, DWORD access, DWORD share) {
-  using platform::usb::detail::lockByte;
-  using platform::usb::detail::lockedElsewhere;
+  using platform::detail::lockByte;
+  using platform::detail::lockedElsewhere;
   if (!lockByte(fd, F_WRLCK, kGuardByte, true)) return false;
   const bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
   const bool sharesRead = share & FILE_SHARE_READ, sharesWrite = share & FILE_SHARE_WRITE;
@@ -57,12 +59,12 @@ bool takeShareLocks(int fd, DWORD access, DWORD share) {
                                {!sharesWrite, kDeniesWrite}})
       if (holds) lockByte(fd, F_RDLCK, byte, false);
   }
-  platform::usb::detail::unlockByte(fd, kGuardByte);
+  lockByte(fd, F_UNLCK, kGuardByte, false);
   return !conflict;
 }
 
 void releaseShareLocks(int fd) {
-  for (off_t byte : {kHasRead, kHasWrite, kDeniesRead, kDeniesWrite}) platform::usb::detail::unlockByte(fd, byte);
+  for (off_t byte : {kHasRead, kHasWrite, kDeniesRead, kDeniesWrite}) platform::detail::lockByte(fd, F_UNLCK, byte, false);
 }
 
 int connectTo(const std::filesystem::path& socketPath) {

@@ -1,5 +1,6 @@
 #include "interfaces.h"
 
+#include "../core/byte_locks.h"
 #include "../files/atomic.h"
 #include "../files/nocase.h"
 
@@ -23,29 +24,6 @@
 namespace platform::usb {
 namespace detail {
 
-bool lockByte(int fd, short type, off_t at, bool wait) {
-  struct flock range {};
-  range.l_type = type;
-  range.l_whence = SEEK_SET;
-  range.l_start = at;
-  range.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-void unlockByte(int fd, off_t at) { lockByte(fd, F_UNLCK, at, false); }
-
-bool lockedElsewhere(int fd, off_t at) {
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = at;
-  range.l_len = 1;
-  return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
-}
-
 unsigned interfaceNumber(std::wstring_view text) {
   const std::wstring upper = platform::detail::foldCase(text);
   const auto at = upper.find(L"MI_");
@@ -57,8 +35,8 @@ unsigned interfaceNumber(std::wstring_view text) {
 
 namespace {
 
-using detail::lockByte;
-using detail::lockedElsewhere;
+using platform::detail::lockByte;
+using platform::detail::lockedElsewhere;
 
 constexpr off_t kPresenceByte = 0;
 constexpr const char* kRecordSuffix = ".usb";

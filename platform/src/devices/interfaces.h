@@ -26,12 +26,6 @@ std::optional<OpenRecord> openPresent(std::wstring_view devicePath);
 // Whether the record behind `fd` is still published and held.
 bool stillPresent(int fd);
 
-// A lock on one byte of a record: read (shared) or write, waiting or not.
-bool lockByte(int fd, short type, off_t at, bool wait);
-void unlockByte(int fd, off_t at);
-// Whether another open description holds a lock on the byte.
-bool lockedElsewhere(int fd, off_t at);
-
 // The interface's "Device Parameters" registry key, under HKEY_LOCAL_MACHINE.
 std::wstring parametersKey(InterfaceClass kind, std::wstring_view devicePath);
 
