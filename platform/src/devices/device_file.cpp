@@ -154,8 +154,7 @@ class DeviceFile : public platform::KernelObject {
       dropConnection();  // the replies would be out of step with the requests
       return closing_ ? ERROR_OPERATION_ABORTED : error;
     }
-    if (reply.status != wire::Status::Done) return reply.status == wire::Status::Stalled ? ERROR_GEN_FAILURE : ERROR_INVALID_PARAMETER;
-    return 0;
+    return reply.status == wire::Status::Done ? 0 : ERROR_GEN_FAILURE;
   }
 
   // One bulk IN: what the device has now, up to `size` bytes; `got` 0 when
@@ -189,7 +188,13 @@ class DeviceFile : public platform::KernelObject {
     }
   }
 
-  // An overlapped read that found no data: the poller finishes it later.
+  bool readsPending() {
+    std::lock_guard lock(pendingMutex_);
+    return !pending_.empty();
+  }
+
+  // An overlapped read that found no data, or came after one that waits: the
+  // poller finishes it later, in order.
   void queueRead(const PendingRead& read) {
     std::lock_guard lock(pendingMutex_);
     read.overlapped->Internal = STATUS_PENDING;
@@ -415,8 +420,10 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPP
     return completeAt(*file, nullptr, error, got, read);
   }
   if (overlapped->hEvent) ResetEvent(overlapped->hEvent);
-  const DWORD error = size == 0 ? 0 : file->readOnce(bytes, size, got);
-  if (error || got > 0 || size == 0) return completeAt(*file, overlapped, error, got, read);
+  if (!file->readsPending()) {
+    const DWORD error = size == 0 ? 0 : file->readOnce(bytes, size, got);
+    if (error || got > 0 || size == 0) return completeAt(*file, overlapped, error, got, read);
+  }
   file->queueRead({overlapped, bytes, size});
   SetLastError(ERROR_IO_PENDING);
   return FALSE;

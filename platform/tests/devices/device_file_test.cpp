@@ -312,12 +312,40 @@ TEST_F(DeviceFiles, OverlappedReadsWaitForDataAndWritesCompleteAtOnce) {
   EXPECT_FALSE(GetOverlappedResult(file, &overlapped, &count, TRUE));
   EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
   EXPECT_EQ(count, 0u);
-  // The handle reads on after a cancel.
+  // The handle reads on after a cancel, and nothing the device sent is lost
+  // (a request of the cancelled read may have been under way).
   device.queue({7});
-  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &count, &overlapped));
+  if (!ReadFile(file, buffer, sizeof buffer, nullptr, &overlapped)) {
+    ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+  }
+  ASSERT_TRUE(GetOverlappedResult(file, &overlapped, &count, TRUE));
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(buffer[0], 7);
   CloseHandle(overlapped.hEvent);
+  CloseHandle(file);
+}
+
+TEST_F(DeviceFiles, WaitingReadsCompleteInTheOrderIssued) {
+  BulkDevice device;
+  WireServer server(socketPath("s"), [&](const wire::Request& r) { return device(r); });
+  HANDLE file = openDevice(publishScanner(server), FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_OVERLAPPED);
+  OVERLAPPED first{}, second{};
+  first.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  second.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  BYTE a[2] = {}, b[8] = {};
+  EXPECT_FALSE(ReadFile(file, a, sizeof a, nullptr, &first));
+  EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+  EXPECT_FALSE(ReadFile(file, b, sizeof b, nullptr, &second));
+  EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+  device.queue({1, 2, 3});
+  DWORD count = 0;
+  ASSERT_TRUE(GetOverlappedResult(file, &first, &count, TRUE));
+  EXPECT_EQ(std::vector<BYTE>(a, a + count), (std::vector<BYTE>{1, 2}));
+  ASSERT_TRUE(GetOverlappedResult(file, &second, &count, TRUE));
+  EXPECT_EQ(std::vector<BYTE>(b, b + count), std::vector<BYTE>{3});
+  EXPECT_EQ(WaitForSingleObject(second.hEvent, 0), WAIT_OBJECT_0);
+  CloseHandle(first.hEvent);
+  CloseHandle(second.hEvent);
   CloseHandle(file);
 }
 
@@ -331,7 +359,8 @@ TEST_F(DeviceFiles, ClosingAHandleEndsAWaitingRead) {
     DWORD count = 0;
     if (!ReadFile(file, buffer, sizeof buffer, &count, nullptr)) error = GetLastError();
   });
-  while (server.requests().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 2000 && server.requests().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(server.requests().size(), 3u) << "the read asks the device again and again";
   CloseHandle(file);
   reader.join();
   EXPECT_EQ(error, ERROR_OPERATION_ABORTED);
