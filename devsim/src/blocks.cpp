@@ -150,11 +150,39 @@ void fillIpv6(Blocks& blocks, const Profile& p) {
 }
 
 void fillService(Blocks& blocks, const Profile& p) {
-  blocks[39][36] = p.brandCode;  // brand id
-  putText(blocks[39], 42, 12, p.serialNumber);
-  blocks[71][8] = 1;    // maintenance parts reported
-  blocks[71][17] = 1;   // AirPrint enabled
-  blocks[72][19] = 100; // 2-beam LD power
+  Block& b39 = blocks[39];
+  b39[36] = p.brandCode;  // brand id
+  b39[40] = 185;          // fusing temperatures: thick paper 2, recycled
+  b39[41] = 160;
+  putText(b39, 42, 12, p.serialNumber);
+
+  Block& b70 = blocks[70];
+  const std::uint8_t fusing[] = {170, 185, 155, 190, 185};  // plain, thick, thin, envelope, postcard
+  std::copy(std::begin(fusing), std::end(fusing), b70.begin() + 29);
+  b70[35] = 200;                   // printable sheets after toner near-empty
+  b70[36] = 100;                   // printable dot count
+  putNumber(b70, 52, 2, 1200);     // charge bias
+  putNumber(b70, 54, 2, 250);      // development bias
+  putNumber(b70, 56, 4, 123456);   // main motor rotation time
+  putNumber(b70, 60, 4, 5400);     // transfer roller: time
+
+  Block& b71 = blocks[71];
+  b71[5] = 75;  // remaining levels: transfer unit, paper feed roller, fusing unit
+  b71[6] = 90;
+  b71[7] = 80;
+  b71[8] = 1;   // EM life display: maintenance parts reported
+  b71[17] = 1;  // AirPrint enabled
+  putNumber(b71, 32, 4, 7200);  // fusing unit: time
+  putNumber(b71, 36, 4, 1234);  // transfer roller: pages
+  putNumber(b71, 40, 4, 1234);  // fusing unit: pages
+  putNumber(b71, 60, 4, 1234);  // paper feed roller: pages
+
+  Block& b72 = blocks[72];
+  b72[9] = 155;   // fusing temperatures: standby, low power
+  b72[10] = 100;
+  b72[17] = 175;  // special paper
+  b72[18] = 74;   // 1-beam and 2-beam LD power
+  b72[19] = 100;
 }
 
 void fillDeviceNames(Blocks& blocks, const Profile& p) {

@@ -28,8 +28,35 @@ struct RemoteAction {
 };
 constexpr RemoteAction kRemoteActions[] = {{"EXECUTEREFERENCE", 60}, {"EXECUTEREGISTRATION", 61}, {"COMMUTEST", 62}};
 constexpr std::uint8_t kRemoteBlock = 103;
+
+// Maintenance units whose EM counters a command clears: the counters, the
+// remaining level in block 71 and the remaining life the status panel shows.
+struct Counter {
+  std::uint8_t block = 0, offset = 0;  // block 0: no counter
+};
+struct UnitClear {
+  std::string_view keyword;
+  std::array<Counter, 2> counters;
+  std::uint8_t levelByte, lifeByte;
+};
+constexpr UnitClear kUnitClears[] = {
+    {"CLEARTRANSFER", {{{70, 60}, {71, 36}}}, 5, 7},
+    {"CLEARPAPERCOUNTER", {{{71, 60}, {}}}, 6, 20},
+    {"CLEARFUSINGUINT", {{{71, 32}, {71, 40}}}, 7, 6},
+};
+constexpr std::uint8_t kFullLife = 100;
 constexpr std::uint8_t kSucceeded = 2;
 constexpr platform::clock::Ms kRemoteActionMs = 2000;  // the device's round trip to the service centre
+
+// Passwords, keys and access codes do not go into the log.
+constexpr std::string_view kSecrets[] = {"SMTPPASSWORD", "WPAPASS",         "WEPKEY",         "WIFIDIRECTPASSWORD",
+                                         "PINCODE",      "HTTPPROXAUTPASS", "ADMINACCESSCODE"};
+
+std::string shownValue(const TyvElement& e) {
+  if (std::find(std::begin(kSecrets), std::end(kSecrets), e.keyword) != std::end(kSecrets))
+    return "(" + std::to_string(e.value.size()) + " bytes, not shown)";
+  return "\"" + e.value + "\"";
+}
 
 std::uint32_t wallSeconds() {
   return static_cast<std::uint32_t>(
@@ -56,6 +83,7 @@ void Device::Impl::takeElements(const std::vector<TyvElement>& elements, Transpo
     std::lock_guard lock(mutex);
     for (const TyvElement& e : elements) {
       const bool command = isCommand(e.keyword);
+      const std::string shown = e.keyword + " = " + shownValue(e);
       if (command) {
         commands.push_back({e.keyword, e.value, via});
         runCommand(e);
@@ -63,14 +91,13 @@ void Device::Impl::takeElements(const std::vector<TyvElement>& elements, Transpo
       switch (applySetting(blocks, e)) {
         case ElementOutcome::Applied:
           applied.push_back({e.keyword, e.value, via});
-          lines.push_back(peer + ": " + e.keyword + " = \"" + e.value + "\"");
+          lines.push_back(peer + ": " + shown);
           break;
         case ElementOutcome::BadValue:
-          lines.push_back(peer + ": " + e.keyword + " = \"" + e.value + "\" ignored: not a value of this setting");
+          lines.push_back(peer + ": " + shown + " ignored: not a value of this setting");
           break;
         case ElementOutcome::Ignored:
-          lines.push_back(peer + ": " + e.keyword + " = \"" + e.value + "\"" +
-                          (command ? " (command)" : " ignored: no such setting"));
+          lines.push_back(peer + ": " + shown + (command ? " (command)" : " ignored: no such setting"));
           break;
       }
     }
@@ -113,6 +140,15 @@ void Device::Impl::runCommand(const TyvElement& e) {
       std::lock_guard lock(mutex);
       blocks[kRemoteBlock][byte] = kSucceeded;
     });
+    return;
+  }
+  if (auto unit = std::find_if(std::begin(kUnitClears), std::end(kUnitClears),
+                               [&](const UnitClear& u) { return u.keyword == e.keyword; });
+      unit != std::end(kUnitClears) && e.value == "ON") {
+    for (const Counter& c : unit->counters)
+      if (c.block != 0) putNumber(blocks[c.block], c.offset, 4, 0);
+    blocks[71][unit->levelByte] = kFullLife;
+    blocks[1][unit->lifeByte] = kFullLife;
     return;
   }
   if (e.keyword == "REMOTECONFIRM" && e.value.size() == 1 && e.value[0] >= '0' && e.value[0] <= '2') {

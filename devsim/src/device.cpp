@@ -42,10 +42,11 @@ std::string_view conditionName(Condition condition) {
 }
 
 void Device::Impl::closeNetwork() {
-  for (int fd : {udpCommand.get(), udpSearch.get()})
+  for (int fd : {udpCommand.get(), udpSearch.get(), searchGroup.get()})
     if (fd >= 0) loop.unwatch(fd);
   udpCommand.reset();
   udpSearch.reset();
+  searchGroup.reset();
   tcp.reset();
   std::lock_guard lock(mutex);
   std::erase_if(endpoints, [](const std::string& e) { return !e.starts_with("unix "); });

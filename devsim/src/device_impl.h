@@ -40,7 +40,7 @@ struct Device::Impl {
   // by the loop thread only, closed after the loop has stopped.
   EventLoop loop;
   std::mutex serviceMutex;
-  Fd udpCommand, udpSearch;
+  Fd udpCommand, udpSearch, searchGroup;
   std::unique_ptr<StreamServer> tcp;
   std::vector<std::unique_ptr<StreamServer>> usb;
   std::vector<std::string> usbPaths;
@@ -48,7 +48,8 @@ struct Device::Impl {
   // services.cpp
   using DatagramAnswer =
       std::function<std::optional<std::vector<std::uint8_t>>(std::span<const std::uint8_t>, std::string& what)>;
-  void serveDatagram(int fd, const DatagramAnswer& answer);
+  // Reads a datagram from `fd`, answers from `replyFd` (the device's own address).
+  void serveDatagram(int fd, int replyFd, const DatagramAnswer& answer);
   bool openNetwork(const std::string& address, unsigned services);
   bool openUsb(const std::string& path, std::function<usb::Reply(Connection&, const usb::Request&)> handler);
   usb::Reply printerRequest(Connection& c, const usb::Request& request);

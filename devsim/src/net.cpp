@@ -1,7 +1,10 @@
 #include "net.h"
 
+#include <devsim/block.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,22 +28,17 @@ void Fd::reset(int fd) {
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 std::optional<Endpoint> endpointOf(const std::string& address, std::uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (address.empty() || getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return std::nullopt;
   Endpoint e;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&e.address);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&e.address);
-  if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(port);
-    e.length = sizeof(sockaddr_in);
-    return e;
-  }
-  if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(port);
-    e.length = sizeof(sockaddr_in6);
-    return e;
-  }
-  return std::nullopt;
+  std::memcpy(&e.address, found->ai_addr, found->ai_addrlen);
+  e.length = found->ai_addrlen;
+  freeaddrinfo(found);
+  return e;
 }
 
 std::string describe(const Endpoint& e) {
@@ -53,7 +51,8 @@ std::string describe(const Endpoint& e) {
   if (e.family() == AF_INET6) {
     auto* v6 = reinterpret_cast<const sockaddr_in6*>(&e.address);
     inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6->sin6_port));
+    std::string zone = v6->sin6_scope_id ? "%" + std::to_string(v6->sin6_scope_id) : "";
+    return "[" + std::string(text) + zone + "]:" + std::to_string(ntohs(v6->sin6_port));
   }
   if (e.family() == AF_UNIX) return "unix";
   return "?";
@@ -61,7 +60,7 @@ std::string describe(const Endpoint& e) {
 
 namespace {
 
-Fd openBound(const Endpoint& where, int type, std::string& error) {
+Fd openBound(const Endpoint& where, int type, std::string& error, bool shared = false) {
   Fd fd(socket(where.family(), type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) {
     error = std::string("socket: ") + std::strerror(errno);
@@ -70,7 +69,7 @@ Fd openBound(const Endpoint& where, int type, std::string& error) {
   int on = 1;
   // A listener may rebind over connections still in TIME_WAIT; a datagram
   // socket must not share its port with another device.
-  if (type == SOCK_STREAM) setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (type == SOCK_STREAM || shared) setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   if (where.family() == AF_INET6) setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
   if (bind(fd.get(), where.sa(), where.length) != 0) {
     error = "bind " + describe(where) + ": " + std::strerror(errno);
@@ -82,6 +81,30 @@ Fd openBound(const Endpoint& where, int type, std::string& error) {
 }  // namespace
 
 Fd openUdp(const Endpoint& where, std::string& error) { return openBound(where, SOCK_DGRAM, error); }
+
+Fd openSearchListener(const Endpoint& device, std::string& error) {
+  if (device.family() == AF_INET) {
+    auto group = endpointOf("255.255.255.255", kSearchPort);
+    return openBound(*group, SOCK_DGRAM, error, true);
+  }
+  const auto* own = reinterpret_cast<const sockaddr_in6*>(&device.address);
+  if (own->sin6_scope_id == 0) {
+    error = "the IPv6 search group needs a link-local address with its zone";
+    return {};
+  }
+  auto group = endpointOf("ff12::fb88:1", kSearchPort);
+  reinterpret_cast<sockaddr_in6*>(&group->address)->sin6_scope_id = own->sin6_scope_id;
+  Fd fd = openBound(*group, SOCK_DGRAM, error, true);
+  if (!fd) return fd;
+  ipv6_mreq join{};
+  join.ipv6mr_multiaddr = reinterpret_cast<const sockaddr_in6*>(&group->address)->sin6_addr;
+  join.ipv6mr_interface = own->sin6_scope_id;
+  if (setsockopt(fd.get(), IPPROTO_IPV6, IPV6_JOIN_GROUP, &join, sizeof join) != 0) {
+    error = std::string("join ff12::fb88:1: ") + std::strerror(errno);
+    return {};
+  }
+  return fd;
+}
 
 Fd openTcpListener(const Endpoint& where, std::string& error) {
   Fd fd = openBound(where, SOCK_STREAM, error);

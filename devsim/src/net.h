@@ -42,6 +42,10 @@ std::string describe(const Endpoint& endpoint);
 Fd openUdp(const Endpoint& where, std::string& error);
 Fd openTcpListener(const Endpoint& where, std::string& error);
 Fd openUnixListener(const std::string& path, std::string& error);
+// A datagram socket that hears the search sent to every device: bound to
+// 255.255.255.255, or to FF12::fb88:1 joined on the zone of `device` (a
+// link-local IPv6 address); shared with the other devices on the machine.
+Fd openSearchListener(const Endpoint& device, std::string& error);
 
 void setNonBlocking(int fd);
 

@@ -66,7 +66,7 @@ void Device::Impl::log(const std::string& line) {
 // Reads one datagram and answers it through `answer`, which gives the reply
 // (std::nullopt: no reply) and the log line; silence and lateness apply here.
 // A silent device does not even look at what it receives.
-void Device::Impl::serveDatagram(int fd, const DatagramAnswer& answer) {
+void Device::Impl::serveDatagram(int fd, int replyFd, const DatagramAnswer& answer) {
   std::uint8_t buffer[kMaxDatagram];
   sockaddr_storage from{};
   socklen_t length = sizeof from;
@@ -84,8 +84,8 @@ void Device::Impl::serveDatagram(int fd, const DatagramAnswer& answer) {
   std::string what;
   std::optional<Datagram> reply = answer({buffer, static_cast<std::size_t>(n)}, what);
   if (!reply) return log(peer + ": " + what);
-  auto send = [fd, to = peerOf(from, length), bytes = std::move(*reply)] {
-    sendto(fd, bytes.data(), bytes.size(), 0, to.sa(), to.length);
+  auto send = [replyFd, to = peerOf(from, length), bytes = std::move(*reply)] {
+    sendto(replyFd, bytes.data(), bytes.size(), 0, to.sa(), to.length);
   };
   if (current.lateMs > 0) {
     log(peer + ": " + what + " (answered " + std::to_string(current.lateMs) + " ms late)");
@@ -107,7 +107,7 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
     udpCommand = openUdp(*command, error);
     if (!udpCommand) return fail(error);
     loop.watch(udpCommand.get(), POLLIN, [this](short) {
-      serveDatagram(udpCommand.get(), [this](std::span<const std::uint8_t> d, std::string& what) -> std::optional<Datagram> {
+      serveDatagram(udpCommand.get(), udpCommand.get(), [this](std::span<const std::uint8_t> d, std::string& what) -> std::optional<Datagram> {
         std::lock_guard lock(mutex);
         if (d.size() == 1 && d[0] >= 1 && d[0] <= kHighestBlock) {
           what = "block query " + std::to_string(d[0]);
@@ -185,30 +185,36 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
   if (services & kSearchService) {
     udpSearch = openUdp(*search, error);
     if (!udpSearch) return fail(error);
-    loop.watch(udpSearch.get(), POLLIN, [this](short) {
-      serveDatagram(udpSearch.get(), [this](std::span<const std::uint8_t> d, std::string& what) -> std::optional<Datagram> {
-        std::vector<DatagramHandler> handlers;
-        std::string reply;
-        {
-          std::lock_guard lock(mutex);
-          if (isNetdSearch(d)) {
-            reply = "MODEL:" + getText(blocks[44], 6, 32) + ";BRAND:" + profile.brandName;
-            reply.resize(std::min(reply.size(), kNetdReplyMax));
-            what = "NETD search (" + std::to_string(d.size()) + " bytes)";
-            return Datagram(reply.begin(), reply.end());
-          }
-          handlers = searchHandlers;
+    auto answer = [this](std::span<const std::uint8_t> d, std::string& what) -> std::optional<Datagram> {
+      std::vector<DatagramHandler> handlers;
+      {
+        std::lock_guard lock(mutex);
+        if (isNetdSearch(d)) {
+          std::string reply = "MODEL:" + getText(blocks[44], 6, 32) + ";BRAND:" + profile.brandName;
+          reply.resize(std::min(reply.size(), kNetdReplyMax));
+          what = "NETD search (" + std::to_string(d.size()) + " bytes)";
+          return Datagram(reply.begin(), reply.end());
         }
-        for (auto& handler : handlers)
-          if (auto answer = handler(d)) {
-            what = "request of " + std::to_string(d.size()) + " bytes, kind " + hex(d.size() > 4 ? d[4] : 0);
-            return answer;
-          }
-        what = "ignored datagram of " + std::to_string(d.size()) + " bytes";
-        return std::nullopt;
-      });
-    });
+        handlers = searchHandlers;
+      }
+      for (auto& handler : handlers)
+        if (auto reply = handler(d)) {
+          what = "request of " + std::to_string(d.size()) + " bytes, kind " + hex(d.size() > 4 ? d[4] : 0);
+          return reply;
+        }
+      what = "ignored datagram of " + std::to_string(d.size()) + " bytes";
+      return std::nullopt;
+    };
+    loop.watch(udpSearch.get(), POLLIN, [this, answer](short) { serveDatagram(udpSearch.get(), udpSearch.get(), answer); });
     addEndpoint("udp " + describe(*search) + " (search)");
+    if (services & kSearchBroadcast) {
+      // Replies leave from the device's own address, as a device's do.
+      searchGroup = openSearchListener(*search, error);
+      if (!searchGroup) return fail(error);
+      loop.watch(searchGroup.get(), POLLIN, [this, answer](short) { serveDatagram(searchGroup.get(), udpSearch.get(), answer); });
+      addEndpoint(std::string("udp ") + (search->family() == AF_INET ? "255.255.255.255" : "[ff12::fb88:1]") +
+                  ":53550 (search to all devices)");
+    }
   }
   return true;
 }

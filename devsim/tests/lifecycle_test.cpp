@@ -68,11 +68,20 @@ TEST(Lifecycle, EveryRequestIsLoggedOnALine) {
   ASSERT_TRUE(queryBlock(address, 86));
   ASSERT_TRUE(sendText(address, "garbage"));
   ASSERT_TRUE(device.waitForTexts(1, 2000));
+  ASSERT_TRUE(sendText(address, tyvElement("SMTPPASSWORD", "s3cret") + tyvElement("COPIES", "2")));
+  ASSERT_TRUE(device.waitForTexts(2, 2000));
   std::lock_guard lock(m);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[0].find("block query 86"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("refused"), std::string::npos) << lines[1];
-  for (const auto& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_NE(lines[2].find("SMTPPASSWORD = (6 bytes, not shown)"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("COPIES = \"2\""), std::string::npos) << lines[3];
+  EXPECT_NE(lines[4].find("text of 2 element(s) taken"), std::string::npos) << lines[4];
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.find("s3cret"), std::string::npos) << "a password is never logged";
+  }
+  EXPECT_EQ(getText(device.block(10), 26, 32), "s3cret") << "but it is applied";
 }
 
 }  // namespace

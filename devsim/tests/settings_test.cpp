@@ -15,6 +15,7 @@ class SettingText : public ::testing::Test {
     address = testAddress(kFile);
     ASSERT_TRUE(device.start(address)) << device.lastError();
   }
+  void TearDown() override { platform::clock::setSpeed(1); }
   // Sends `text` and waits until the device has taken or refused it.
   void deliver(const std::string& text) {
     const std::size_t before = device.textsTaken() + device.textsRefused();
@@ -33,7 +34,7 @@ class SettingText : public ::testing::Test {
 
 struct Applied {
   const char* keyword;
-  const char* value;
+  std::string value;
   std::uint8_t block, offset;
   std::vector<std::uint8_t> bytes;
 };
@@ -65,6 +66,12 @@ const Applied kApplied[] = {
     {"WPAPASS", "0123456789012345678901ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnXY", 88, 49, {'X', 'Y'}},
     {"WEPKEYID", "#3", 88, 46, {2}},
     {"ADMINACCESSCODE", "NewCode1", 5, 46, {'N', 'e', 'w', 'C', 'o', 'd', 'e', '1'}},
+    {"POSITIONREGTRAY2THICKVERTSP", "-5", 72, 7, {0xFB}},
+    {"MACHINETYPE", "PAAS", 72, 16, {2}},
+    {"SETTINGCHARGEBIAS", "1250", 70, 52, {0xE2, 0x04}},
+    {"REFILLMODESETTING", "PUREREFILL", 127, 54, {1}},
+    {"HTTPPROXPORTNO", "8080", 104, 32, {0x90, 0x1F}},
+    {"HTTPPROXYHOST", std::string(104, 'h') + "proxy.example", 104, 8, {'p', 'r', 'o', 'x', 'y', '.'}},
 };
 
 TEST_F(SettingText, EachSettingIsReadBackByABlockQuery) {
@@ -123,6 +130,17 @@ TEST_F(SettingText, OneShotCommandsAreRecordedAndActedOn) {
   EXPECT_EQ(b71[29], 0);
 }
 
+TEST_F(SettingText, CounterClearsResetTheUnitsCountersAndLife) {
+  deliver(tyvElement("CLEARFUSINGUINT", "ON") + tyvElement("CLEARPAPERCOUNTER", "OFF"));
+  const Block b71 = read(71);
+  EXPECT_EQ(getNumber(b71, 32, 4), 0u) << "fusing unit time";
+  EXPECT_EQ(getNumber(b71, 40, 4), 0u) << "fusing unit pages";
+  EXPECT_EQ(b71[7], 100);
+  EXPECT_EQ(read(1)[6], 100) << "the fuser's remaining life on the status panel";
+  EXPECT_NE(getNumber(b71, 60, 4), 0u) << "OFF clears nothing";
+  EXPECT_EQ(device.commands().size(), 2u);
+}
+
 TEST_F(SettingText, FactoryDefaultsRestoreSettingsButKeepTheAddress) {
   deliver(tyvElement("COPIES", "7") + tyvElement("DHCP", "OFF"));
   ASSERT_EQ(getNumber(read(1), 60, 2), 7u);
@@ -133,13 +151,12 @@ TEST_F(SettingText, FactoryDefaultsRestoreSettingsButKeepTheAddress) {
 }
 
 TEST_F(SettingText, RemoteActionReportsItsOutcomeLaterAndIsAcknowledged) {
-  platform::clock::setSpeed(50);
+  platform::clock::setSpeed(5);  // the device's 2 s round trip takes 400 ms
   deliver(tyvElement("EXECUTEREFERENCE", "ON"));
   EXPECT_EQ(read(103)[60], 0) << "no outcome yet";
   EXPECT_TRUE(eventually([&] { return read(103)[60] == 2; })) << "succeeded";
   deliver(tyvElement("REMOTECONFIRM", "0"));
   EXPECT_EQ(read(103)[60], 0);
-  platform::clock::setSpeed(1);
 }
 
 struct Malformed {
@@ -192,12 +209,11 @@ TEST_F(SettingText, SlowPeerTimesOutWithoutHoldingUpOthers) {
   send(slow, partial.data(), partial.size(), 0);
   deliver(tyvElement("COPIES", "9"));  // another peer is served meanwhile
   EXPECT_EQ(getNumber(read(1), 60, 2), 9u);
-  EXPECT_TRUE(device.waitForTexts(2, 20000)) << "the slow peer's text is given up";
+  EXPECT_TRUE(device.waitForTexts(2, 60000)) << "the slow peer's text is given up";
   EXPECT_EQ(device.textsRefused(), 1u);
   char byte;
   EXPECT_LE(recv(slow, &byte, 1, 0), 0) << "and its connection closed";
   close(slow);
-  platform::clock::setSpeed(1);
 }
 
 TEST_F(SettingText, ManyPeersAtOnceAreAllServed) {

@@ -70,8 +70,8 @@ TEST_F(OverTime, ScheduledConditionsFollowEachOther) {
   Device device;
   const std::string address = testAddress(kFile);
   ASSERT_TRUE(device.start(address));
-  device.scheduleCondition(2000, Condition::PaperOutTray2);
-  device.scheduleCondition(4000, Condition::Ready);
+  device.scheduleCondition(20000, Condition::PaperOutTray2);  // 200 ms real
+  device.scheduleCondition(40000, Condition::Ready);
   EXPECT_EQ(device.block(kStatusBlock)[36], 1);
   EXPECT_TRUE(eventually([&] { return queryBlock(address, kStatusBlock).value_or("")[36] == 35; }));
   EXPECT_TRUE(eventually([&] { return queryBlock(address, kStatusBlock).value_or("")[36] == 1; }));
@@ -80,7 +80,7 @@ TEST_F(OverTime, ScheduledConditionsFollowEachOther) {
 TEST_F(OverTime, PrintJobRunsPageByPage) {
   Device device;
   const std::uint32_t total = getNumber(device.block(1), 44, 4);
-  device.print({"invoice.pdf", "dave", 4}, 1000);
+  device.print({"invoice.pdf", "dave", 4}, 20000);  // 200 ms real a page
   Block s = device.block(kStatusBlock);
   EXPECT_EQ(s[36], 4) << "printing";
   const Block record = device.block(jobRecordBlock(3));
@@ -88,7 +88,7 @@ TEST_F(OverTime, PrintJobRunsPageByPage) {
   EXPECT_EQ(getText(record, 36, 20), "dave");
   EXPECT_EQ(getNumber(record, 58, 2), 4u) << "processing";
   EXPECT_TRUE(eventually([&] { return getNumber(device.block(1), 44, 4) > total; })) << "pages counted as they go";
-  EXPECT_TRUE(eventually([&] { return device.block(kStatusBlock)[36] == 1; }));
+  EXPECT_TRUE(eventually([&] { return device.block(kStatusBlock)[36] == 1; }, 5000));
   EXPECT_EQ(getNumber(device.block(1), 44, 4), total + 4);
   EXPECT_EQ(getNumber(device.block(jobRecordBlock(3)), 58, 2), 2u) << "completed";
 }

@@ -22,8 +22,10 @@
 namespace {
 
 constexpr const char* kUsage = R"(usage: orvan-devsim [options]
-  --address ADDR        loopback address to bind (default 127.0.0.2)
-  --services LIST       comma list of query, settings, search, or all, none (default all)
+  --address ADDR        loopback address to bind (default 127.0.0.2); IPv6 link-local
+                        with its zone (fe80::5%veth0) in a network namespace
+  --services LIST       comma list of query, settings, search, broadcast (the search
+                        also to 255.255.255.255 or FF12::fb88:1), all, none (default all)
   --usb-socket PATH     also serve the USB printer interface on this Unix socket
   --plug-usb DIR        plug into the machine's USB (the layer's PLATFORM_MACHINE_DIR):
                         serve the USB printer interface in DIR and publish it
@@ -84,6 +86,7 @@ bool parseServices(const std::string& list, unsigned& out) {
     else if (item == "query") out |= devsim::kBlockQueryService;
     else if (item == "settings") out |= devsim::kSettingService;
     else if (item == "search") out |= devsim::kSearchService;
+    else if (item == "broadcast") out |= devsim::kSearchService | devsim::kSearchBroadcast;
     else if (item != "none") return false;
   }
   return true;

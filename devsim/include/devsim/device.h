@@ -34,6 +34,10 @@ enum Service : unsigned {
   kSettingService = 2,     // TCP 49999: "@TYV_SET" text
   kSearchService = 4,      // UDP 53550: NETD search and further request kinds
   kAllNetworkServices = 7,
+  // With kSearchService: also hear the search sent to 255.255.255.255 (an IPv4
+  // address) or to FF12::fb88:1 (a link-local IPv6 address with its zone), as
+  // a device does; for tests inside a network namespace of their own.
+  kSearchBroadcast = 8,
 };
 
 // What the status block shows; the device changes it on request or over time.
@@ -92,7 +96,8 @@ class Device {
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  // Binds the chosen network services to `address` (IPv4 or IPv6 text) and
+  // Binds the chosen network services to `address` (IPv4 or IPv6 text, an
+  // IPv6 link-local address with its zone: "fe80::5%veth0") and
   // starts serving. False, with lastError(), when a socket cannot be bound.
   bool start(const std::string& address, unsigned services = kAllNetworkServices);
   // Serves the printer interface (vendor GET 0x60/0x61, SET 0x62) on a Unix
