@@ -55,6 +55,41 @@ std::atomic<int> RemoteActionCode{0};
 std::atomic<int> ActivePage{0};
 std::atomic<int> NetworkMode{0};
 
+HANDLE UsbPrinterHandle = nullptr;
+std::mutex UsbPrinterLock;
+
+namespace {
+
+// A text the UI thread writes and the readers read.
+class SharedText {
+ public:
+  void Set(const std::wstring& text) {
+    std::lock_guard lock(m_lock);
+    m_text = text;
+  }
+  std::wstring Get() const {
+    std::lock_guard lock(m_lock);
+    return m_text;
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::wstring m_text;
+};
+
+SharedText deviceAddress;
+SharedText channelName;
+SharedText currentPortName;
+
+}  // namespace
+
+void SetDeviceAddress(const std::wstring& address) { deviceAddress.Set(address); }
+std::wstring GetDeviceAddress() { return deviceAddress.Get(); }
+void SetChannelName(const std::wstring& channel) { channelName.Set(channel); }
+std::wstring GetChannelName() { return channelName.Get(); }
+void SetCurrentPortName(const std::wstring& port) { currentPortName.Set(port); }
+std::wstring GetCurrentPortName() { return currentPortName.Get(); }
+
 std::atomic<HWND> MainWindowHandle{nullptr};
 std::atomic<HWND> StatusPanelWindow{nullptr};
 std::atomic<HWND> JobLogWindow{nullptr};

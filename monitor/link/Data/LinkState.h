@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 
 // The 64-byte unit of device data: "PCL", a byte the monitor ignores, the
 // block number, then the block's data addressed by byte position.
@@ -78,6 +79,25 @@ constexpr int kSPMode4Page = 15;
 // Non-zero while the device is monitored over the network (commands go over
 // TCP), zero over USB.
 extern std::atomic<int> NetworkMode;
+
+// The monitored port's USB printer interface, 0 when none is open. Only the
+// USB reader opens, replaces and closes it, under UsbPrinterLock; a command
+// sender that borrows it holds the lock meanwhile.
+extern HANDLE UsbPrinterHandle;
+extern std::mutex UsbPrinterLock;
+
+// The channel name of the monitored printer (empty until it is resolved) and
+// its port name ("USB001", or the device's address): kept by the main
+// window's housekeeping, read by the readers at the top of each pass.
+void SetChannelName(const std::wstring& channel);
+std::wstring GetChannelName();
+void SetCurrentPortName(const std::wstring& port);
+std::wstring GetCurrentPortName();
+
+// The monitored device's host name or address; read by the network reader
+// and the TCP sender at every use.
+void SetDeviceAddress(const std::wstring& address);
+std::wstring GetDeviceAddress();
 
 // Data-ready messages, and the main window's own message.
 constexpr UINT WM_DATA_NETSTATUS = 0x861;

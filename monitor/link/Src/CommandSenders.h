@@ -3,5 +3,12 @@
 // a reply; the effect of a command shows in later block reads.
 #pragma once
 
+#include <win/winsock.h>
+
 void SendNetworkCommand(int length, const char* text);
 void SendUsbVendorCommand(int length, const char* text);
+
+// The TCP sender's steps.
+SOCKET OpenCommandSocket(const char* host);
+int SendAll(SOCKET socket, const char* text, int length);
+int CloseCommandSocket(SOCKET socket);
