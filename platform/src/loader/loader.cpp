@@ -17,9 +17,10 @@ namespace {
 std::mutex systemDirMutex;
 fs::path overrideSystemDir;
 
-fs::path programDir() {
+
+fs::path ownProgram() {
   std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).parent_path();
+  return fs::read_symlink("/proc/self/exe", ec);
 }
 
 fs::path defaultSystemDir() {
@@ -42,7 +43,13 @@ fs::path windowsPath(std::wstring name) {
 std::vector<fs::path> candidates(const fs::path& name) {
   const fs::path file = sharedObjectName(name.filename());
   if (name.has_parent_path()) return {name.parent_path() / file};
-  return {programDir() / file, systemDir() / file};
+  return {ownProgram().parent_path() / file, systemDir() / file};
+}
+
+fs::path objectFile(const link_map* entry) {
+  if (!entry->l_name || !*entry->l_name) return ownProgram();
+  std::error_code ec;
+  return fs::absolute(entry->l_name, ec).lexically_normal();
 }
 
 link_map* linkMapOf(HMODULE module) {
@@ -53,12 +60,28 @@ link_map* linkMapOf(HMODULE module) {
 
 }  // namespace
 
+// A module handle is either what loading the library returned (its link map
+// entry) or an address inside the library; the program itself has an empty
+// name in the link map.
 fs::path modulePath(HMODULE module) {
-  if (!module) return fs::read_symlink("/proc/self/exe");
-  link_map* map = linkMapOf(module);
-  if (!map) return {};
-  if (!map->l_name || !*map->l_name) return fs::read_symlink("/proc/self/exe");
-  return map->l_name;
+  if (!module) return ownProgram();
+  Dl_info info{};
+  link_map* entry = nullptr;
+  if (::dladdr1(module, &info, reinterpret_cast<void**>(&entry), RTLD_DL_LINKMAP) && entry) return objectFile(entry);
+  void* self = ::dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
+  if (!self) return {};
+  link_map* chain = nullptr;
+  fs::path file;
+  if (::dlinfo(self, RTLD_DI_LINKMAP, &chain) == 0) {
+    while (chain && chain->l_prev) chain = chain->l_prev;
+    for (; chain; chain = chain->l_next)
+      if (static_cast<void*>(chain) == static_cast<void*>(module)) {
+        file = objectFile(chain);
+        break;
+      }
+  }
+  ::dlclose(self);
+  return file;
 }
 
 HMODULE moduleContaining(const void* address) {

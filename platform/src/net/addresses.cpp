@@ -139,7 +139,7 @@ int findAddresses(const char* host, int family, int flags, std::vector<Found>& o
   if (flags & AI_NUMERICHOST) return WSAHOST_NOT_FOUND;
   const std::string name = *host ? std::string(host) : localHostName();
   std::vector<kernel::Resolved> resolved;
-  const int error = resolveErrorCode(kernel::resolve(name.c_str(), nullptr, family, false, resolved, &canonical));
+  const int error = resolveErrorCode(kernel::resolve(name.c_str(), family, resolved, canonical));
   if (error) return error;
   for (const auto& entry : resolved) {
     Found found;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -74,7 +75,9 @@ class Layout {
     const std::size_t at = used_;
     used_ += sizeof(T) * count;
     if (used_ > capacity_) return nullptr;
-    return new (base_ + at) T[count]{};
+    T* records = reinterpret_cast<T*>(base_ + at);
+    std::uninitialized_value_construct_n(records, count);
+    return records;
   }
 
   template <class Char>

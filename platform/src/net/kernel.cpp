@@ -141,16 +141,17 @@ bool ntop(int family, const void* address, char* text, std::size_t size) {
   return ::inet_ntop(family, address, text, static_cast<socklen_t>(size)) != nullptr;
 }
 
-ResolveError resolve(const char* host, const char* service, int family, bool passive, std::vector<Resolved>& out,
-                     std::string* canonical) {
+ResolveError resolve(const char* host, int family, std::vector<Resolved>& out, std::string& canonical) {
   addrinfo hints{};
   hints.ai_family = family;
   hints.ai_socktype = SOCK_DGRAM;  // one entry per address
-  hints.ai_flags = (passive ? AI_PASSIVE : 0) | (canonical ? AI_CANONNAME : 0);
+  hints.ai_flags = AI_CANONNAME;
   addrinfo* list = nullptr;
-  if (int code = ::getaddrinfo(host, service, &hints, &list); code != 0) return resolveError(code);
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(list, &::freeaddrinfo);
-  if (canonical && list->ai_canonname) *canonical = list->ai_canonname;
+  if (int code = ::getaddrinfo(host, nullptr, &hints, &list); code != 0) return resolveError(code);
+  // A deleter of a closure type keeps the instantiation to this file: the
+  // Winsock files have an addrinfo record of their own under the same name.
+  std::unique_ptr<addrinfo, decltype([](addrinfo* p) { ::freeaddrinfo(p); })> owner(list);
+  if (list->ai_canonname) canonical = list->ai_canonname;
   for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
     if (entry->ai_addrlen > sizeof(Resolved::address)) continue;
     Resolved resolved;
@@ -179,7 +180,7 @@ bool nameOf(const void* address, int length, std::string* host, std::string* ser
 std::vector<Interface> interfaces() {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return {};
-  std::unique_ptr<ifaddrs, decltype(&::freeifaddrs)> owner(list, &::freeifaddrs);
+  std::unique_ptr<ifaddrs, decltype([](ifaddrs* p) { ::freeifaddrs(p); })> owner(list);
   std::vector<Interface> result;
   auto find = [&](const char* name) -> Interface& {
     for (auto& known : result)

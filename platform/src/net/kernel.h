@@ -50,10 +50,9 @@ struct Resolved {
   int family = 0;
 };
 enum class ResolveError { None, NoName, TryAgain, Fail, Family, Memory, Service, NoData };
-// Host names through the C library's resolver (numeric hosts are parsed by
-// the caller). `canonical` receives the canonical name when asked for.
-ResolveError resolve(const char* host, const char* service, int family, bool passive, std::vector<Resolved>& out,
-                     std::string* canonical);
+// A host name's addresses through the C library's resolver (numeric hosts
+// are parsed by the caller), ports 0, and its canonical name.
+ResolveError resolve(const char* host, int family, std::vector<Resolved>& out, std::string& canonical);
 // The name of an address (and of a port): false when it has none and
 // `nameRequired`, or the look-up fails.
 bool nameOf(const void* address, int length, std::string* host, std::string* service, bool nameRequired,

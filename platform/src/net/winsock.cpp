@@ -33,19 +33,23 @@ int socketType(int fd) {
   return kernel::getsockopt(fd, numbers.solSocket, numbers.soType, &type, &length) == 0 ? type : 0;
 }
 
-// The kernel's message flags for Winsock's.
+// The kernel's message flags for Winsock's (out-of-band, peek and do-not-route
+// have the same numbers in both).
 int kernelFlags(int flags) {
   int result = flags & (MSG_OOB | MSG_PEEK | MSG_DONTROUTE);
   if (flags & MSG_WAITALL) result |= numbers.msgWaitAll;
   return result;
 }
 
-// Why a receive failed: running out of time is a time-out on a blocking
-// socket (its SO_RCVTIMEO) and "would block" on a non-blocking one; a port
-// that turned a datagram away resets the datagram socket.
-int receiveFailure(int fd, bool datagram, int error) {
-  if ((error == EAGAIN || error == EWOULDBLOCK) && !isNonBlocking(fd)) return WSAETIMEDOUT;
-  if (error == ECONNREFUSED && datagram) return WSAECONNRESET;
+bool isDatagram(int type) { return type == SOCK_DGRAM || type == SOCK_RAW; }
+
+// Why a send or a receive failed: running out of time is a time-out on a
+// blocking socket (its SO_SNDTIMEO or SO_RCVTIMEO) and "would block" on a
+// non-blocking one; a port that turned a datagram away resets the datagram
+// socket (a broken pipe is a reset connection: wsaErrorFromErrno).
+int transferFailure(int fd, int error) {
+  if (error == EAGAIN || error == EWOULDBLOCK) return isNonBlocking(fd) ? WSAEWOULDBLOCK : WSAETIMEDOUT;
+  if (error == ECONNREFUSED && isDatagram(socketType(fd))) return WSAECONNRESET;
   return wsaErrorFromErrno(error);
 }
 
@@ -192,8 +196,9 @@ SOCKET socket(int family, int type, int protocol) {
 }
 
 int closesocket(SOCKET s) {
-  int fd = fdOf(s);
-  if (fd < 0 || ::close(fd) != 0) return failWith(WSAENOTSOCK);
+  // A stale handle whose number now belongs to a file is left alone.
+  const int fd = fdOf(s);
+  if (fd < 0 || socketType(fd) == 0 || ::close(fd) != 0) return failWith(WSAENOTSOCK);
   return 0;
 }
 
@@ -227,7 +232,7 @@ int sendto(SOCKET s, const char* data, int length, int flags, const sockaddr* to
   long sent = kernel::sendto(fdOf(s), data, static_cast<std::size_t>(length), kernelFlags(flags) | numbers.msgNoSignal,
                              to, toLength);
   if (sent >= 0) return static_cast<int>(sent);
-  return failWith(errno == EPIPE ? WSAECONNRESET : wsaErrorFromErrno(errno));
+  return failWith(transferFailure(fdOf(s), errno));
 }
 
 int send(SOCKET s, const char* data, int length, int flags) { return sendto(s, data, length, flags, nullptr, 0); }
@@ -238,10 +243,10 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
   // A datagram socket asks for the datagram's true length, to fail as
   // Winsock does when it does not fit.
   const int type = socketType(fd);
-  const bool datagram = type == SOCK_DGRAM || type == SOCK_RAW;
+  if (type == 0) return failWith(WSAENOTSOCK);
   long received = kernel::recvfrom(fd, buffer, static_cast<std::size_t>(length),
-                                   kernelFlags(flags) | (datagram ? numbers.msgTrunc : 0), from, fromLength);
-  if (received < 0) return failWith(type == 0 ? WSAENOTSOCK : receiveFailure(fd, datagram, errno));
+                                   kernelFlags(flags) | (isDatagram(type) ? numbers.msgTrunc : 0), from, fromLength);
+  if (received < 0) return failWith(transferFailure(fd, errno));
   if (received > length) return failWith(WSAEMSGSIZE);
   return static_cast<int>(received);
 }
@@ -377,6 +382,9 @@ int select(int, fd_set* readSet, fd_set* writeSet, fd_set* exceptSet, const time
   const long long timeoutMs =
       timeout ? static_cast<long long>(timeout->tv_sec) * 1000 + (timeout->tv_usec + 999) / 1000 : -1;
   if (pollFor(polled, timeoutMs) < 0) return failWithErrno(SOCKET_ERROR);
+  // Closed by another thread while waiting.
+  if (std::ranges::any_of(polled, [](const pollfd& p) { return (p.revents & POLLNVAL) != 0; }))
+    return failWith(WSAENOTSOCK);
 
   return keepReady(readSet, watched, polled, [](short r) { return (r & (POLLIN | POLLHUP | POLLERR)) != 0; }) +
          keepReady(writeSet, watched, polled, [](short r) { return (r & POLLOUT) && !(r & POLLERR); }) +

@@ -3,7 +3,9 @@
 #include <platform/clock.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,7 +19,24 @@ struct Family {
   const char* sender;  // where the sender binds
 };
 
-class LoopbackFamilies : public ::testing::TestWithParam<Family> {};
+class LoopbackFamilies : public ::testing::TestWithParam<Family> {
+ protected:
+  // A TCP connection on the family's loopback: the client's end in `client`,
+  // the accepting end returned (its peer's address checked).
+  SOCKET connectStream(Socket& listener, Socket& client) {
+    const Family f = GetParam();
+    sockaddr_storage server = listener.bindTo(f.local, f.family);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(connect(client, raw(server), lengthOf(server)), 0) << WSAGetLastError();
+    EXPECT_TRUE(readable(listener, 1000));
+    sockaddr_storage peer{};
+    int peerLength = sizeof peer;
+    SOCKET accepted = accept(listener, raw(peer), &peerLength);
+    EXPECT_EQ(peerLength, lengthOf(server));
+    EXPECT_EQ(peer.ss_family, f.family);
+    return accepted;
+  }
+};
 
 TEST_P(LoopbackFamilies, UdpDatagramsGoBothWays) {
   const Family f = GetParam();
@@ -38,28 +57,20 @@ TEST_P(LoopbackFamilies, UdpDatagramsGoBothWays) {
   EXPECT_EQ(fromLength, lengthOf(senderAddress));
   EXPECT_EQ(std::memcmp(&from, &senderAddress, static_cast<size_t>(fromLength)), 0);
 
-  // The reply to the sender's address, received on a connected socket.
+  // The reply to the sender's address, received on a connected socket; the
+  // system's callers give the whole storage's length whatever the family.
   ASSERT_EQ(connect(sender, raw(to), lengthOf(to)), 0);
-  ASSERT_EQ(sendto(receiver, "MODEL:x", 7, 0, raw(from), fromLength), 7);
+  ASSERT_EQ(sendto(receiver, "MODEL:x", 7, 0, raw(from), sizeof(sockaddr_storage)), 7);
   ASSERT_TRUE(readable(sender, 1000));
   EXPECT_EQ(recv(sender, buffer, sizeof buffer, 0), 7);
   EXPECT_EQ(std::string(buffer, 7), "MODEL:x");
 }
 
 TEST_P(LoopbackFamilies, TcpStreamCarriesTextAndEndsOnShutdown) {
-  const Family f = GetParam();
-  Socket listener(f.family, SOCK_STREAM);
-  sockaddr_storage server = listener.bindTo(f.local, f.family);
-  ASSERT_EQ(listen(listener, 1), 0);
-
-  Socket client(f.family, SOCK_STREAM);
-  ASSERT_EQ(connect(client, raw(server), lengthOf(server)), 0) << WSAGetLastError();
-  ASSERT_TRUE(readable(listener, 1000));
-  sockaddr_storage peer{};
-  int peerLength = sizeof peer;
-  Socket accepted(accept(listener, raw(peer), &peerLength));
+  Socket listener(GetParam().family, SOCK_STREAM);
+  Socket client(GetParam().family, SOCK_STREAM);
+  Socket accepted(connectStream(listener, client));
   ASSERT_NE(accepted.get(), INVALID_SOCKET);
-  EXPECT_EQ(peerLength, lengthOf(server));
 
   const std::string text = "@TYV_SET Copies=2";
   ASSERT_EQ(send(client, text.data(), static_cast<int>(text.size()), 0), static_cast<int>(text.size()));
@@ -71,6 +82,21 @@ TEST_P(LoopbackFamilies, TcpStreamCarriesTextAndEndsOnShutdown) {
   // The end of the stream: readable, and a receive of 0 bytes.
   EXPECT_TRUE(readable(accepted, 0));
   EXPECT_EQ(recv(accepted, buffer, sizeof buffer, 0), 0);
+}
+
+TEST_P(LoopbackFamilies, SendingToAPeerThatHasGoneResets) {
+  Socket listener(GetParam().family, SOCK_STREAM);
+  Socket client(GetParam().family, SOCK_STREAM);
+  SOCKET accepted = connectStream(listener, client);
+  ASSERT_NE(accepted, INVALID_SOCKET);
+  ASSERT_EQ(closesocket(accepted), 0);
+
+  // The first send may still be taken; the peer's reset fails a later one,
+  // and no signal ends the process.
+  int result = 0;
+  for (int i = 0; i < 100 && (result = send(client, "x", 1, 0)) == 1; ++i) readable(client, 10);
+  EXPECT_EQ(result, SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
 }
 
 TEST_P(LoopbackFamilies, ConnectingWhereNobodyListensIsRefused) {
@@ -185,6 +211,42 @@ TEST(Winsock, NonBlockingReceiveWouldBlock) {
   EXPECT_EQ(pending, 0u);
 }
 
+// Waits for a non-blocking connect: true when it completed (writable), false
+// when it failed (the exception set, with the reason in SO_ERROR).
+bool connectCompleted(SOCKET s, int& error) {
+  fd_set writeSet;
+  fd_set exceptSet;
+  FD_ZERO(&writeSet);
+  FD_ZERO(&exceptSet);
+  FD_SET(s, &writeSet);
+  FD_SET(s, &exceptSet);
+  timeval second{1, 0};
+  EXPECT_EQ(select(0, nullptr, &writeSet, &exceptSet, &second), 1);
+  int length = sizeof error;
+  EXPECT_EQ(getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length), 0);
+  return FD_ISSET(s, &writeSet);
+}
+
+TEST(Winsock, NonBlockingConnectsReportThroughSelect) {
+  Socket listener(AF_INET, SOCK_STREAM);
+  sockaddr_storage server = listener.bindTo("127.0.0.29:0", AF_INET);
+  ASSERT_EQ(listen(listener, 1), 0);
+  Socket holder(AF_INET, SOCK_STREAM);
+  sockaddr_storage refusing = holder.bindTo("127.0.0.29:0", AF_INET);
+
+  for (auto [target, succeeds] : {std::pair{server, true}, {refusing, false}}) {
+    Socket client(AF_INET, SOCK_STREAM);
+    u_long on = 1;
+    ASSERT_EQ(ioctlsocket(client, FIONBIO, &on), 0);
+    if (connect(client, raw(target), lengthOf(target)) == SOCKET_ERROR) {
+      ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    }
+    int error = -1;
+    EXPECT_EQ(connectCompleted(client, error), succeeds);
+    EXPECT_EQ(error, succeeds ? 0 : WSAECONNREFUSED);
+  }
+}
+
 TEST(Winsock, PortUnreachableShowsAsReadableThenResetOnConnectedUdp) {
   Socket holder(AF_INET, SOCK_STREAM);  // keeps the port from being reused meanwhile
   sockaddr_storage closed = holder.bindTo("127.0.0.26:0", AF_INET);
@@ -230,10 +292,12 @@ TEST(Winsock, Ipv6MulticastOptionsOnLoopback) {
       << WSAGetLastError();
   const DWORD hops = 1;
   EXPECT_EQ(setsockopt(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, reinterpret_cast<const char*>(&hops), sizeof hops), 0);
-  DWORD value = 0;
-  int length = sizeof value;
-  ASSERT_EQ(getsockopt(s, IPPROTO_IPV6, IPV6_MULTICAST_HOPS, reinterpret_cast<char*>(&value), &length), 0);
-  EXPECT_EQ(value, 1u);
+  for (int option : {IPV6_MULTICAST_IF, IPV6_MULTICAST_HOPS}) {
+    DWORD value = 0;
+    int length = sizeof value;
+    ASSERT_EQ(getsockopt(s, IPPROTO_IPV6, option, reinterpret_cast<char*>(&value), &length), 0) << option;
+    EXPECT_EQ(value, 1u) << option;
+  }
   // Joining a group needs a multicast-capable interface; the loopback is not
   // one, and the call must say so in Winsock's terms rather than crash.
   ipv6_mreq join{};
@@ -246,10 +310,64 @@ TEST(Winsock, Ipv6MulticastOptionsOnLoopback) {
   }
 }
 
+TEST(Winsock, FailuresGiveWinsockNumbers) {
+  Socket first(AF_INET, SOCK_DGRAM);
+  sockaddr_storage taken = first.bindTo("127.0.0.30:0", AF_INET);
+  Socket second(AF_INET, SOCK_DGRAM);
+  Socket stream(AF_INET, SOCK_STREAM);
+  // TEST-NET-3: an address no interface of this machine has.
+  sockaddr_storage foreign = address("203.0.113.7:0", AF_INET);
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int error;
+  } cases[] = {
+      {"bind to a port in use", [&] { return bind(second, raw(taken), lengthOf(taken)); }, WSAEADDRINUSE},
+      {"bind twice", [&] { return bind(first, raw(taken), lengthOf(taken)); }, WSAEINVAL},
+      {"bind to a foreign address", [&] { return bind(second, raw(foreign), lengthOf(foreign)); }, WSAEADDRNOTAVAIL},
+      {"listen on a datagram socket", [&] { return listen(first, 1); }, WSAEOPNOTSUPP},
+      {"receive on no connection", [&] { char b; return recv(stream, &b, 1, 0); }, WSAENOTCONN},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.call(), SOCKET_ERROR) << c.what;
+    EXPECT_EQ(WSAGetLastError(), c.error) << c.what;
+  }
+}
+
+TEST(Winsock, Ipv4MulticastInterfaceByAddress) {
+  Socket s(AF_INET, SOCK_DGRAM);
+  in_addr loopback{};
+  loopback.s_addr = inet_addr("127.0.0.1");
+  ASSERT_EQ(setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<const char*>(&loopback), sizeof loopback), 0)
+      << WSAGetLastError();
+  in_addr readBack{};
+  int length = sizeof readBack;
+  ASSERT_EQ(getsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, reinterpret_cast<char*>(&readBack), &length), 0);
+  EXPECT_EQ(readBack.s_addr, loopback.s_addr);
+  const BYTE off = 0;  // a single byte, as Winsock allows for the loop option
+  EXPECT_EQ(setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<const char*>(&off), 1), 0);
+  DWORD loop = 1;
+  length = sizeof loop;
+  ASSERT_EQ(getsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, reinterpret_cast<char*>(&loop), &length), 0);
+  EXPECT_EQ(loop, 0u);
+}
+
 TEST(Winsock, RawSocketsAreRefused) {
   SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
   EXPECT_EQ(s, INVALID_SOCKET);
   EXPECT_EQ(WSAGetLastError(), WSAEACCES);
+}
+
+TEST(Winsock, ASocketHandleThatIsAFileIsNoSocket) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const SOCKET notASocket = static_cast<SOCKET>(::fileno(file));
+  EXPECT_EQ(closesocket(notASocket), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+  // The file's descriptor is still open: the write reaches it.
+  EXPECT_NE(std::fputs("still open", file), EOF);
+  EXPECT_EQ(std::fflush(file), 0);
+  std::fclose(file);
 }
 
 TEST(Winsock, ClosedSocketsAreNotSockets) {
