@@ -135,8 +135,8 @@ TEST_F(SetOptionsTest, FollowsTableOrderAndLastValue) {
   options.SetPaperInputOption(0x1000F, 210);  // BPTRAYCUSTOMWIDTHMM
   options.SetPaperInputOption(0x1000F, 200);
   EXPECT_EQ(Render(PaperInputGroup),
-            "@TYV_SET018BPTRAYCUSTOMWIDTHMM003200"
-            "@TYV_SET020BPTRAYCUSTOMWIDTHINCH0018"
+            "@TYV_SET019BPTRAYCUSTOMWIDTHMM003200"
+            "@TYV_SET021BPTRAYCUSTOMWIDTHINCH0018"
             "@TYV_SET012PRIORITYTRAY005TRAY1");
   EXPECT_EQ(Render(PaperInputGroup), "<nothing>");  // marks were cleared
 }
