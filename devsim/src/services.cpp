@@ -291,9 +291,20 @@ bool Device::Impl::openUsb(const std::string& path, std::function<usb::Reply(Con
   return true;
 }
 
+bool Device::Impl::servesUsb(const std::string& path) {
+  std::lock_guard lock(serviceMutex);
+  return std::find(usbPaths.begin(), usbPaths.end(), path) != usbPaths.end();
+}
+
 usb::Reply Device::Impl::printerRequest(Connection& c, const usb::Request& r) {
   usb::Reply reply;
   std::unique_lock lock(mutex);
+  if (r.type == usb::RequestType::ClassIn && r.request == usb::kGetDeviceId) {
+    reply.payload = deviceIdReply(profile);
+    lock.unlock();
+    log("usb: GET_DEVICE_ID");
+    return reply;
+  }
   const std::uint8_t block = static_cast<std::uint8_t>(r.value & 0xFF);
   const bool validBlock = (r.value >> 8) == 0 && block >= 1 && block <= kHighestBlock;
   if (r.type == usb::RequestType::VendorIn && r.request == usb::kBlockEcho && validBlock) {
