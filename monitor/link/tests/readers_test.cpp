@@ -132,7 +132,8 @@ TEST_F(NetworkReader, JobRecordsFillBothArrays) {
 TEST_F(NetworkReader, SilentDeviceZeroesStatusPanelBlocksAndKeepsPageBlocks) {
   PaperInputWindow = receiver_;
   ASSERT_TRUE(Ask(11));
-  ASSERT_TRUE(Ask(5));  // fills blocks 1 and 71, though no window listens
+  RequestID = 5;  // fills blocks 1 and 71, though no window listens
+  ASSERT_TRUE(Eventually([&] { return SlotEquals(71, device_->block(71)) && SlotEquals(1, device_->block(1)); }));
   devsim::Faults silent;
   silent.silent = true;
   device_->setFaults(silent);
@@ -157,8 +158,9 @@ TEST_F(NetworkReader, SilentDeviceZeroesStatusPanelBlocksAndKeepsPageBlocks) {
 TEST_F(NetworkReader, OutputCheckPostsOnlyWithAResult) {
   SPMode1Window = receiver_;
   device_->editBlock(71, [](devsim::Block& b) { std::fill(b.begin() + 19, b.begin() + 32, 0); });
-  EXPECT_FALSE(Ask(45, 1500ms));
-  EXPECT_EQ(RequestID.load(), kRequestIdle);
+  RequestID = 45;
+  ASSERT_TRUE(Eventually([] { return RequestID == kRequestIdle; }));
+  EXPECT_FALSE(NextMessage(receiver_, 300ms));
   device_->editBlock(71, [](devsim::Block& b) { b[25] = 1; });
   auto msg = Ask(45);
   ASSERT_TRUE(msg);
@@ -183,8 +185,9 @@ TEST_F(NetworkReader, RemoteActionResultIsPolledUntilItComes) {
   // No action pending: one read, back to idle, no message.
   RemoteActionCode = 0;
   SPMode4ActionCode = 0;
-  EXPECT_FALSE(Ask(51, 1500ms));
-  EXPECT_EQ(RequestID.load(), kRequestIdle);
+  RequestID = 51;
+  ASSERT_TRUE(Eventually([] { return RequestID == kRequestIdle; }));
+  EXPECT_FALSE(NextMessage(receiver_, 300ms));
 
   // A test call pending: polled while its result byte is 0.
   device_->editBlock(103, [](devsim::Block& b) { b[62] = 0; });
@@ -262,12 +265,17 @@ TEST_F(UsbReader, ServiceRequestIsServedAgainUntilEveryBlockIsRead) {
 
 TEST_F(UsbReader, MaintenanceStatusNeedsBlock71) {
   StatusPanelWindow = receiver_;
+  auto msg = Ask(5);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_MAINTSTATUS);
+  ASSERT_TRUE(SlotEquals(71, device_->block(71)));
   devsim::Faults faults;
   faults.usbFirstFails = true;
   device_->setFaults(faults);
-  EXPECT_FALSE(Ask(5, 1500ms));
-  EXPECT_EQ(RequestID.load(), kRequestIdle);  // reset before the reads
-  EXPECT_TRUE(SlotIsZero(71));                // a failed request zeroes its slot
+  RequestID = 5;
+  ASSERT_TRUE(Eventually([] { return RequestID == kRequestIdle; }));  // reset before the reads
+  ASSERT_TRUE(Eventually([] { return SlotIsZero(71); }));              // a failed request zeroes its slot
+  EXPECT_FALSE(NextMessage(receiver_, 300ms));
 }
 
 TEST_F(UsbReader, UnpluggedDeviceIsFoundAgainWhenPluggedIn) {

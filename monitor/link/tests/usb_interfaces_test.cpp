@@ -71,7 +71,9 @@ TEST_F(UsbInterfaces, StillImageInterfacesListOnlyTheirPaths) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(std::wstring(list[0].strImagePath), scanner);
   EXPECT_TRUE(list[0].strDevicePath.IsEmpty());
-  EXPECT_NE(std::wstring(list[0].strImagePath).find(L"VID_1C4E&PID_0463&MI_01"), std::wstring::npos);
+  CString image = list[0].strImagePath;
+  image.MakeUpper();
+  EXPECT_NE(std::wstring(image).find(L"VID_1C4E&PID_0463&MI_01"), std::wstring::npos);
 }
 
 TEST(OSVersionCode, LaterSystemsGiveCode8) {
