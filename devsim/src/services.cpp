@@ -128,7 +128,9 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
           putAddress(shown, 8, mask);
           putAddress(shown, 12, gateway);
           const std::string text = getAddress(shown, 4) + " mask " + getAddress(shown, 8) + " gateway " + getAddress(shown, 12);
-          const bool usable = ip[0] != 0 && ip[0] != 127 && ip[0] < 224;  // a unicast host address
+          // A unicast host address; a loopback one only when it is the address
+          // the device was reached at, as a device on loopback takes it.
+          const bool usable = ip[0] != 0 && ip[0] < 224 && (ip[0] != 127 || ip == wiredAddress);
           if (faults.addressRefused || !usable) {
             what = "address setting " + text + ": refused";
             return Datagram{'F'};
