@@ -2,7 +2,6 @@
 
 #include "link_fixture.h"
 
-#include <platform/usb.h>
 #include <win/fileio.h>
 #include <win/kernel.h>
 
@@ -95,21 +94,13 @@ class UsbBlockRead : public LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    auto socket = machine_ / "usb-printer";
-    ASSERT_TRUE(device_.serveUsbPrinter(socket.string()));
-    platform::usb::Interface printer;
-    printer.hardwareId = L"VID_1C4E&PID_0463&MI_00";
-    printer.device = L"LINKTEST1";
-    printer.socket = socket;
-    printer.portNumber = 1;
-    path_ = platform::usb::publishInterface(printer);
-    ASSERT_FALSE(path_.empty());
+    ASSERT_TRUE(device_.plugUsb(machine_.string(), 1));
+    path_ = device_.usbDevicePaths().at(0);
     handle_ = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(handle_, INVALID_HANDLE_VALUE);
   }
   void TearDown() override {
     CloseHandle(handle_);
-    platform::usb::withdrawInterface(path_);
     device_.stop();
     LinkTest::TearDown();
   }

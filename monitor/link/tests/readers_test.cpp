@@ -2,7 +2,6 @@
 
 #include "link_fixture.h"
 
-#include <platform/usb.h>
 #include <win/kernel.h>
 #include <win/registry.h>
 
@@ -215,27 +214,13 @@ class UsbReader : public ReaderTest {
  protected:
   void SetUp() override {
     ReaderTest::SetUp();
-    socket_ = (machine_ / "usb-printer").string();
-    ASSERT_TRUE(device_->serveUsbPrinter(socket_));
-    Plug();
+    ASSERT_TRUE(device_->plugUsb(machine_.string(), 1));
     SetChannelName(L"USB001_chan");
     SetCurrentPortName(L"USB001");
     NetworkMode = 0;
     StartReader(UsbReaderThread);
   }
 
-  void Plug() {
-    platform::usb::Interface printer;
-    printer.hardwareId = L"VID_1C4E&PID_0463&MI_00";
-    printer.device = L"LINKUSB1";
-    printer.socket = socket_;
-    printer.portNumber = 1;
-    path_ = platform::usb::publishInterface(printer);
-    ASSERT_FALSE(path_.empty());
-  }
-
-  std::string socket_;
-  std::wstring path_;
 };
 
 TEST_F(UsbReader, ServesRequestsOverTheInterface) {
@@ -280,11 +265,11 @@ TEST_F(UsbReader, MaintenanceStatusNeedsBlock71) {
 
 TEST_F(UsbReader, UnpluggedDeviceIsFoundAgainWhenPluggedIn) {
   ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
-  ASSERT_TRUE(platform::usb::withdrawInterface(path_));
+  device_->unplugUsb();
   ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] == kStateNotAnswering; }));
   EXPECT_EQ(BrandCode.load(), 0xFF);
   EXPECT_TRUE(GetSavedChannelName().empty());
-  Plug();
+  ASSERT_TRUE(device_->plugUsb(machine_.string(), 1));
   ASSERT_TRUE(Eventually([&] { return SlotEquals(kStatusBlock, device_->block(kStatusBlock)); }));
   EXPECT_EQ(GetSavedChannelName(), L"USB001_chan");
 }

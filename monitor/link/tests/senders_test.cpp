@@ -3,7 +3,6 @@
 
 #include "link_fixture.h"
 
-#include <platform/usb.h>
 #include <platform/windows.h>
 #include <win/fileio.h>
 #include <win/kernel.h>
@@ -77,17 +76,9 @@ class UsbSender : public LinkTest {
  protected:
   void SetUp() override {
     LinkTest::SetUp();
-    auto socket = machine_ / "usb-printer";
-    ASSERT_TRUE(device_.serveUsbPrinter(socket.string()));
-    platform::usb::Interface printer;
-    printer.hardwareId = L"VID_1C4E&PID_0463&MI_00";
-    printer.device = L"LINKSEND1";
-    printer.socket = socket;
-    printer.portNumber = 1;
-    path_ = platform::usb::publishInterface(printer);
-    ASSERT_FALSE(path_.empty());
+    ASSERT_TRUE(device_.plugUsb(machine_.string(), 1));
     std::lock_guard lock(UsbPrinterLock);
-    UsbPrinterHandle = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    UsbPrinterHandle = CreateFileW(device_.usbDevicePaths().at(0).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(UsbPrinterHandle, INVALID_HANDLE_VALUE);
     NetworkMode = 0;
   }
@@ -97,12 +88,10 @@ class UsbSender : public LinkTest {
       CloseHandle(UsbPrinterHandle);
       UsbPrinterHandle = nullptr;
     }
-    platform::usb::withdrawInterface(path_);
     device_.stop();
     LinkTest::TearDown();
   }
   devsim::Device device_;
-  std::wstring path_;
 };
 
 TEST_F(UsbSender, LongTextGoesInPacketsAndArrivesWhole) {
