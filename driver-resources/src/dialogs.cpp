@@ -109,9 +109,10 @@ DialogTemplate setupPage() {
   groupBox(d, 1101, 7, 7, 200, 52);
   Column(d, 14, 18, 110).radio(1102, true).radio(1103).radio(1104);
   Column(d, 150, 18, 40).picture(1105, 353, 40, 44);
-  Column(d, 7, 66, 120).label(1106).field(115, 116).check(1107).label(1109).combo(1110).label(1111).combo(131)
-      .check(1112).label(1113).combo(1114).check(1116).label(1117).combo(1118).label(1119).combo(1120);
-  Column(d, 150, 66, 50).gap(26).picture(1108, 357, 16, 16).gap(40).picture(1115, 350, 40, 40);
+  Column(d, 7, 66, 95).label(1106).field(115, 116).check(1107).label(1109).combo(1110).label(1111).combo(131)
+      .check(1112).picture(1108, 357, 16, 16);
+  Column(d, 110, 66, 97).label(1113).combo(1114).check(1116).label(1117).combo(1118).label(1119).combo(1120)
+      .picture(1115, 350, 40, 40);
   groupBox(d, 1121, 215, 7, 212, 110);
   Column(d, 240, 18, 170).picture(1122, 391, 160, 90);
   Column(d, 215, 122, 100).label(1123).text(1124).label(1125).text(1126).label(1133).combo(1134);
@@ -209,9 +210,9 @@ DialogTemplate userSettingsPage() {
   groupBox(d, 1496, 7, 7, 420, 150);
   Column(d, 14, 18, 190).label(1490).combo(1491).label(1492).combo(1493).check(1494).check(1495).label(1497);
   Column(d, 215, 18, 200).label(1501).list(1502, 80).picture(1498, 387, 20, 20);
-  Column(d, 215, 124, 60).button(1503);
-  Column(d, 280, 124, 60).button(1504);
-  Column(d, 345, 124, 60).button(1505);
+  Column(d, 215, 140, 60).button(1503);
+  Column(d, 280, 140, 60).button(1504);
+  Column(d, 345, 140, 60).button(1505);
   defaultsButton(d);
   return d;
 }

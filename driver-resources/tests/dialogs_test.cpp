@@ -99,6 +99,21 @@ TEST_F(Dialogs, ControlsLieInsideTheirDialogWithDistinctNumbers) {
   }
 }
 
+TEST_F(Dialogs, ControlsDoNotOverlapOutsideTheirGroupBoxes) {
+  auto isGroupBox = [](const DialogItem& item) { return item.className == L"Button" && (item.style & 0xF) == 0x7; };
+  auto bottom = [](const DialogItem& item) { return item.y + (item.className == L"ComboBox" ? 12 : item.cy); };
+  for (const Expected& e : kDialogs) {
+    const DialogTemplate d = dialog(e.id);
+    for (size_t i = 0; i < d.items.size(); ++i)
+      for (size_t j = i + 1; j < d.items.size(); ++j) {
+        const DialogItem &a = d.items[i], &b = d.items[j];
+        if (isGroupBox(a) || isGroupBox(b)) continue;
+        const bool overlap = a.x < b.x + b.cx && b.x < a.x + a.cx && a.y < bottom(b) && b.y < bottom(a);
+        EXPECT_FALSE(overlap) << e.id << ": " << a.id << " and " << b.id;
+      }
+  }
+}
+
 TEST_F(Dialogs, NamedControlsHaveTheirClasses) {
   struct Control {
     int dialog;
