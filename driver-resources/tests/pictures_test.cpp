@@ -1,6 +1,5 @@
 #include "pommel_library.h"
 
-#include <map>
 
 namespace pommel_test {
 namespace {
@@ -34,7 +33,6 @@ const std::vector<BitmapGroup>& expectedBitmaps() {
 }
 
 TEST(BitmapTable, CountsAsListed) {
-  const std::map<std::pair<LONG, LONG>, size_t> kCounts = {};
   size_t total = 0;
   std::set<int> all;
   for (const BitmapGroup& g : expectedBitmaps()) {
