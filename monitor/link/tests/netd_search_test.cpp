@@ -71,7 +71,6 @@ TEST(NetdSearchOnALink, IPv4BroadcastFindsTheDevicesOfTheSubnet) {
                             "ip addr add 10.77.0.2/24 dev v1", "ip addr add 10.99.0.5/24 dev v1"});
         !e.empty())
       return e;
-    platform::clock::setSpeed(10.0);
     devsim::Profile other;
     other.modelIndex = 6;
     devsim::Device near, far(other);
@@ -95,7 +94,6 @@ TEST(NetdSearchOnALink, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
                             "ip addr add fe80::5/64 dev v1 nodad"});
         !e.empty())
       return e;
-    platform::clock::setSpeed(10.0);
     devsim::Device device;
     if (!device.start("fe80::5%v1", devsim::kSearchService | devsim::kSearchBroadcast)) return device.lastError();
     const unsigned index = InterfaceIndex("v0");
