@@ -65,6 +65,12 @@ ORVAN_DECLARE_HANDLE(HGLOBAL);
 using HMODULE = HINSTANCE;
 using HGDIOBJ = void*;
 
+// A point in time in 100-ns units since 1601-01-01 UTC.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
 // Geometry shared by GDI and the window manager. A RECT excludes its right
 // and bottom edges.
 struct POINT {
@@ -125,11 +131,13 @@ constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_BROKEN_PIPE = 109;
+constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_NO_DATA = 232;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_WAIT_TIMEOUT = 258;
 constexpr DWORD ERROR_NO_MORE_ITEMS = 259;

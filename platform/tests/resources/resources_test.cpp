@@ -1,4 +1,5 @@
 #include <platform/draw.h>
+#include <win/loader.h>
 #include <win/resources.h>
 
 #include <gtest/gtest.h>
@@ -373,6 +374,11 @@ TEST(Icons, CursorsKeepHotSpotsAndMonochromeImages) {
   std::memcpy(&h, bytes + 4, sizeof h);
   EXPECT_EQ(h.biBitCount, 1);
   EXPECT_EQ(h.biHeight, 64);  // colour and mask
+  // The group's entry counts the whole cursor resource, hot spot included.
+  auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, group)));
+  DWORD bytesInResource;
+  std::memcpy(&bytesInResource, directory + 6 + 14 + 8, 4);
+  EXPECT_EQ(bytesInResource, SizeofResource(nullptr, image));
 }
 
 TEST(ImageLists, LoadedFromABitmapResource) {
@@ -416,9 +422,9 @@ std::filesystem::path besideProgram(const char* name) {
 }
 
 TEST(Modules, ALoadedLibraryBringsItsResourcesAndTakesThemAway) {
-  void* library = dlopen(besideProgram("resource_module.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  HMODULE module = platform::res::moduleOfHandle(library);
+  // Loaded as the system's code loads a resource library: by LoadLibrary,
+  // whose module handle the resource functions take as it is.
+  HMODULE module = LoadLibraryW(besideProgram("resource_module.so").wstring().c_str());
   ASSERT_NE(module, nullptr);
   EXPECT_NE(module, platform::res::programModule());
   wchar_t buffer[32];
@@ -429,7 +435,7 @@ TEST(Modules, ALoadedLibraryBringsItsResourcesAndTakesThemAway) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->caption, L"Debugging");
   EXPECT_NE(FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(611), kDutch), nullptr);
-  ASSERT_EQ(dlclose(library), 0);
+  ASSERT_TRUE(FreeLibrary(module));
   EXPECT_EQ(LoadStringW(module, 10106, buffer, 32), 0);
 }
 

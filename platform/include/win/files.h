@@ -1,0 +1,159 @@
+// Files and folders under their Windows names.
+//
+// The system builds Windows paths ("C:\Spool\J1Ticket.ini", the temporary
+// folder + a name, the module folder + "MFPCFG.INI") and cuts them at
+// backslashes, so the layer hands out Windows paths and maps every path it is
+// given onto a real one:
+//   Z:\...        the real file system ("/..."); the module, a folder given by
+//                 the environment and anything else real is named this way;
+//   C:\ (A: to Y:) a folder per drive in the machine-state folder, holding the
+//                 Windows folder, ProgramData and the user's profile;
+//   \...          rooted on Z:;  relative  against the current folder.
+// Backslash and slash both separate; "." and ".." are resolved by name and
+// never climb above a drive's root. A component that does not exist in the
+// exact case is looked up without regard to case (the system upper-cases its
+// own module path). UNC and device paths ("\\server\...", "\\.\...") name no
+// file here.
+#pragma once
+
+#include <win/base.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_BAD_PATHNAME = 161;
+
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
+
+// Known folders (SHGetSpecialFolderPathW).
+constexpr int CSIDL_PERSONAL = 0x0005;  // Documents
+constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
+  ULONGLONG QuadPart;
+};
+using PULARGE_INTEGER = ULARGE_INTEGER*;
+
+struct WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  WCHAR cFileName[MAX_PATH];
+  WCHAR cAlternateFileName[14];
+};
+using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
+
+// The file of a module: NULL names the program; otherwise the handle that
+// loading the library gave, or any address inside the library. Returns the
+// characters copied; a path that does not fit is cut to nSize - 1 characters,
+// and the result is then nSize with ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD nSize);
+
+// The user's private temporary folder, ending in a backslash. Returns its
+// length, or the size needed (terminator included) when it does not fit.
+DWORD GetTempPathW(DWORD nBufferLength, LPWSTR buffer);
+// "C:\Windows"; same size rules as GetTempPathW.
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT nSize);
+// A known folder into MAX_PATH characters; the folder always exists.
+BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int csidl, BOOL create);
+// Creates a folder with its parents. ERROR_SUCCESS, ERROR_ALREADY_EXISTS,
+// ERROR_FILE_EXISTS (a file stands there), ERROR_BAD_PATHNAME (relative path)
+// or another error.
+int SHCreateDirectoryExW(HWND owner, LPCWSTR path, const void* security);
+
+BOOL CreateDirectoryW(LPCWSTR path, void* security);
+BOOL RemoveDirectoryW(LPCWSTR path);
+BOOL DeleteFileW(LPCWSTR path);
+// Never replaces an existing target (ERROR_ALREADY_EXISTS), also across
+// file systems; a full disk gives ERROR_DISK_FULL and leaves no partial target.
+BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
+// MOVEFILE_REPLACE_EXISTING allows replacing; MOVEFILE_COPY_ALLOWED a move
+// across file systems; MOVEFILE_DELAY_UNTIL_REBOOT only records the request
+// (see platform::pendingRebootMoves).
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
+
+// Attributes: DIRECTORY, READONLY (no write permission), HIDDEN (a name
+// starting with '.'), and ARCHIVE for every regular file, as a file system
+// that keeps no archive bit must report it (a file may have changed).
+DWORD GetFileAttributesW(LPCWSTR path);
+// READONLY clears or restores the owner's write permission; the others are
+// accepted and not kept.
+BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
+
+// Wildcard search in one folder: '*' and '?' in the last component, compared
+// without regard to case; "." and ".." are listed as Windows lists them.
+HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
+BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
+BOOL FindClose(HANDLE find);
+
+// Space of the file system that holds `directory` (NULL: the current
+// folder): free to this user, total, and free in all. Each output may be NULL.
+BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree);
+
+// C run-time path splitting: each part may be NULL; the drive is "X:" or
+// empty, the directory keeps its closing separator, the extension its dot.
+constexpr int _MAX_DRIVE = 3;
+constexpr int _MAX_DIR = 256;
+constexpr int _MAX_FNAME = 256;
+constexpr int _MAX_EXT = 256;
+void _wsplitpath(const wchar_t* path, wchar_t* drive, wchar_t* dir, wchar_t* fname, wchar_t* ext);
+
+namespace platform {
+
+// The real path that a Windows path names (empty for a path that names no
+// file, such as a UNC path). Existing components are matched without regard
+// to case.
+std::filesystem::path hostPath(std::wstring_view windowsPath);
+// The Windows path of a real path (the inverse of hostPath).
+std::wstring windowsPath(const std::filesystem::path& hostPath);
+// The real folder behind a drive letter.
+std::filesystem::path driveRoot(wchar_t letter);
+
+// Opens a real file without following a link in its last component (O_NOFOLLOW,
+// O_CLOEXEC added to `flags`), as every temporary file must be opened; callers
+// creating a file add O_CREAT | O_EXCL. Returns the descriptor or -1 (errno).
+int openNoFollow(const std::filesystem::path& path, int flags, unsigned mode = 0600);
+
+// The Win32 error for an errno value of a file operation.
+DWORD errorFromErrno(int error);
+
+// Makes GetDiskFreeSpaceExW report `bytes` free on a drive (tests of the
+// system's disk-space checks); nullopt returns to the real figure.
+void setDiskFreeSpace(wchar_t drive, std::optional<std::uint64_t> bytes);
+
+// Moves recorded with MOVEFILE_DELAY_UNTIL_REBOOT, in order: source and target
+// (an empty target asks for deletion).
+struct PendingMove {
+  std::wstring from;
+  std::wstring to;
+};
+std::vector<PendingMove> pendingRebootMoves();
+
+}  // namespace platform

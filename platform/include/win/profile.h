@@ -1,0 +1,40 @@
+// Private-profile (INI) files, read and written on real files with Windows'
+// rules.
+//
+// - A file name without a folder lies in the Windows folder
+//   (GetWindowsDirectoryW); any other name is a Windows path (win/files.h).
+// - A file beginning with the UTF-16LE byte-order mark is read and written as
+//   UTF-16LE and keeps its mark; any other file is text in the ANSI code page
+//   (Windows-1252), and a new file is created so.
+// - Section and key names compare without regard to case; blanks around
+//   names and values are ignored; one pair of matching quotes (" or ')
+//   around a value is removed; lines starting with ';' are comments. The
+//   first of duplicate sections or keys counts.
+// - Every write replaces the file in one step (readers see the old or the new
+//   file) and waits for writers in other processes, so that concurrent
+//   updates of different keys are all kept.
+#pragma once
+
+#include <win/base.h>
+
+// Reads one value, or (key NULL) the key names of a section, or (section
+// NULL) the section names, into `buffer` of `size` characters:
+// - a value is copied up to size - 1 characters and terminated; the result is
+//   the characters copied (size - 1 when it was cut);
+// - a list holds each name NUL-terminated plus a final NUL; the result counts
+//   all but the final NUL, or is size - 2 when the list was cut (the buffer
+//   then still ends in two NULs);
+// - a missing file, section or key gives `defaultValue` (NULL meaning empty)
+//   without its trailing blanks; a key with an empty value gives "".
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
+                               LPCWSTR fileName);
+
+// The decimal value of a key (optional sign, up to the first other
+// character; no digit gives 0); a missing key or an empty value gives
+// `defaultValue`.
+UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName);
+
+// Sets a key (creating the file and the section when missing; a new key goes
+// after the section's last line); a NULL value deletes the key, a NULL key the
+// whole section. FALSE with the last error when the file cannot be written.
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);

@@ -1,0 +1,46 @@
+// Whole-file replacement and cross-process locks, for the INI files and the
+// registry store: a reader sees the old content or the new, never a part, and
+// writers in other processes wait for each other.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform::detail {
+
+// Creates a new file beside `target` for content that will replace it:
+// exclusive creation, no link followed, mode 0600. Returns the descriptor or -1.
+int createBeside(const std::filesystem::path& target, std::filesystem::path& created);
+
+// Replaces `target` with `bytes` in one rename. An existing target keeps its
+// permission bits; a new one gets 0666 less the umask. Returns 0 or an errno.
+int replaceFile(const std::filesystem::path& target, std::string_view bytes);
+
+// Reads `file` whole into `bytes`; a missing file reads as empty. Returns 0
+// or an errno.
+int readWholeFile(const std::filesystem::path& file, std::string& bytes);
+
+// A store file's read-modify-write: runs `edit` on the file's bytes (empty
+// when it is missing) while holding the lock file beside it (file + ".lock"),
+// and replaces the file with them when `edit` returns true. Readers need no
+// lock: they see the old file or the new one. Returns 0 or an errno.
+int editFile(const std::filesystem::path& file, const std::function<bool(std::string& bytes)>& edit);
+
+// An exclusive flock held for the object's lifetime, on a folder or on a
+// lock file (created when missing).
+class FileLock {
+ public:
+  enum class On { Folder, LockFile };
+  FileLock(const std::filesystem::path& path, On kind);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace platform::detail

@@ -1,0 +1,119 @@
+// The program's own folders: module files, temporary folder, Windows folder
+// and the known folders of the shell.
+#include <platform/machine.h>
+#include <platform/utf8.h>
+#include <win/files.h>
+#include <win/loader.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Windows' rule for folder queries: the length when the text fits (with its
+// terminator), else the size needed, terminator included.
+DWORD copyFolderText(const std::wstring& text, LPWSTR buffer, DWORD size) {
+  if (!buffer || text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = L'\0';
+  return static_cast<DWORD>(text.size());
+}
+
+std::string userName() {
+  std::vector<char> scratch(4096);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found) {
+    std::string name = found->pw_name;
+    if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos) return name;
+  }
+  return "user";
+}
+
+// The user's profile on drive C, as Windows lays it out.
+fs::path userFolder(const char* below) {
+  return platform::driveRoot(L'C') / "Users" / userName() / below;
+}
+
+fs::path makeFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return folder;
+}
+
+// A folder only this user may enter: created 0700, and refused when it is a
+// link or belongs to someone else.
+bool makePrivateFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder.parent_path(), ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  return ::chmod(folder.c_str(), 0700) == 0;
+}
+
+fs::path tempFolder() {
+  if (const char* chosen = std::getenv("PLATFORM_TEMP_DIR"); chosen && *chosen && makePrivateFolder(chosen))
+    return chosen;
+  fs::path folder = userFolder("AppData/Local/Temp");
+  makePrivateFolder(folder);
+  return folder;
+}
+
+}  // namespace
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD nSize) {
+  const std::string file = platform::modulePath(module).string();
+  if (file.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  const std::wstring text = platform::windowsPath(file);
+  if (!buffer || nSize == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  const std::size_t copied = std::min<std::size_t>(text.size(), nSize - 1);
+  std::copy_n(text.begin(), copied, buffer);
+  buffer[copied] = L'\0';
+  if (copied < text.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return nSize;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(copied);
+}
+
+DWORD GetTempPathW(DWORD nBufferLength, LPWSTR buffer) {
+  return copyFolderText(platform::windowsPath(tempFolder()) + L"\\", buffer, nBufferLength);
+}
+
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT nSize) {
+  return copyFolderText(platform::windowsPath(makeFolder(platform::driveRoot(L'C') / "Windows")), buffer, nSize);
+}
+
+BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
+  fs::path folder;
+  switch (csidl & 0xFF) {
+    case CSIDL_PERSONAL: folder = userFolder("Documents"); break;
+    case CSIDL_LOCAL_APPDATA: folder = userFolder("AppData/Local"); break;
+    case CSIDL_COMMON_APPDATA: folder = platform::driveRoot(L'C') / "ProgramData"; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+  }
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::wstring text = platform::windowsPath(makeFolder(folder));
+  if (copyFolderText(text, path, MAX_PATH) != text.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  return TRUE;
+}

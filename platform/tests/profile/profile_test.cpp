@@ -1,0 +1,238 @@
+#include "../files/scoped_machine.h"
+
+#include <platform/utf8.h>
+#include <win/files.h>
+#include <win/profile.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Profile : public ScopedMachine {
+ protected:
+  void SetUp() override {
+    ScopedMachine::SetUp();
+    folder_ = platform::driveRoot(L'C') / "Spool";
+    fs::create_directories(folder_);
+  }
+  // The Windows name and the real file of an INI in the test's folder.
+  std::wstring name(const std::wstring& file) const { return L"C:\\Spool\\" + file; }
+  fs::path real(const std::string& file) const { return folder_ / file; }
+
+  void put(const std::string& file, const std::string& bytes) const {
+    std::ofstream(real(file), std::ios::binary) << bytes;
+  }
+  std::string bytes(const std::string& file) const {
+    std::ifstream in(real(file), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::wstring get(const std::wstring& file, const wchar_t* section, const wchar_t* key,
+                   const wchar_t* fallback = L"", DWORD size = 260) const {
+    std::vector<wchar_t> buffer(size + 1, L'#');
+    const DWORD length = GetPrivateProfileStringW(section, key, fallback, buffer.data(), size, name(file).c_str());
+    return std::wstring(buffer.data(), length);
+  }
+
+ private:
+  fs::path folder_;
+};
+
+std::string utf16(const std::u16string& text) {
+  std::string out = "\xFF\xFE";
+  for (char16_t unit : text) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+  }
+  return out;
+}
+
+TEST_F(Profile, Utf16FileWithMarkRoundTripsAnyText) {
+  put("ui.ini", utf16(u"[STRING]\r\n10106=Erreur \u00e9 \u0436\r\n"));
+  EXPECT_EQ(get(L"ui.ini", L"STRING", L"10106"), L"Erreur \u00e9 \u0436");
+
+  const std::wstring text = L"\u8aad\u307f\u53d6\u308a \U0001F5A8 \u00fc";
+  ASSERT_TRUE(WritePrivateProfileStringW(L"STRING", L"10107", text.c_str(), name(L"ui.ini").c_str()));
+  EXPECT_EQ(get(L"ui.ini", L"STRING", L"10107"), text);
+  EXPECT_EQ(bytes("ui.ini"), utf16(u"[STRING]\r\n10106=Erreur \u00e9 \u0436\r\n"
+                                   u"10107=\u8aad\u307f\u53d6\u308a \U0001F5A8 \u00fc\r\n"));
+}
+
+TEST_F(Profile, MarkOnlyFileTakesUtf16Writes) {
+  put("config.ini", "\xFF\xFE");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"CommonConfig", L"ScanTo", L"C:\\Scans", name(L"config.ini").c_str()));
+  EXPECT_EQ(bytes("config.ini"), utf16(u"[CommonConfig]\r\nScanTo=C:\\Scans\r\n"));
+}
+
+TEST_F(Profile, AnsiFileUsesWindows1252) {
+  put("tool.ini", "[URL]\r\nnetORVAN=caf\xE9 \x80 \x9F\r\n");
+  EXPECT_EQ(get(L"tool.ini", L"URL", L"netORVAN"), L"caf\u00e9 \u20ac \u0178");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"URL", L"other", L"\u00fc\u20ac\u0436", name(L"tool.ini").c_str()));
+  // A character outside the code page is stored as '?', as Windows stores it.
+  EXPECT_EQ(bytes("tool.ini"), "[URL]\r\nnetORVAN=caf\xE9 \x80 \x9F\r\nother=\xFC\x80?\r\n");
+}
+
+TEST_F(Profile, NewFileIsAnsiAndKeysGoInOrder) {
+  const std::wstring ticket = name(L"J1Ticket.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"JOB", L"PrnFile", L"C:\\Spool\\J1Data.prn", ticket.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Recipient1", L"Name", L"A", ticket.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"job", L"Date", L"2026-12-14", ticket.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"JOB", L"prnfile", L"C:\\Spool\\J2Data.prn", ticket.c_str()));
+  EXPECT_EQ(bytes("J1Ticket.ini"),
+            "[JOB]\r\nPrnFile=C:\\Spool\\J2Data.prn\r\nDate=2026-12-14\r\n[Recipient1]\r\nName=A\r\n");
+
+  // A new key goes after the section's last line, before a blank separator.
+  put("spaced.ini", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"a", L"z", L"3", name(L"spaced.ini").c_str()));
+  EXPECT_EQ(bytes("spaced.ini"), "[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n");
+}
+
+TEST_F(Profile, MissingFileSectionOrKeyGivesTheDefault) {
+  put("cfg.ini", "[MODULE_CONFIG]\r\nConfigPath=\r\nPDFFileName=Mine\r\n");
+  struct Case {
+    const wchar_t* file;
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* fallback;
+    std::wstring expected;
+  } cases[] = {
+      {L"cfg.ini", L"MODULE_CONFIG", L"BMPFileName", L"TYVBMP", L"TYVBMP"},
+      {L"cfg.ini", L"MODULE_CONFIG", L"ConfigPath", L"dflt", L""},  // present and empty
+      {L"cfg.ini", L"module_config", L"pdffilename", L"TYVPDF", L"Mine"},
+      {L"cfg.ini", L"LUT", L"CmFileNameRef", L"", L""},
+      {L"none.ini", L"MODULE_CONFIG", L"PDFFileName", L"TYVPDF", L"TYVPDF"},
+      {L"none.ini", L"A", L"B", L"trailing   ", L"trailing"},
+      {L"none.ini", L"A", L"B", L"  lead", L"  lead"},
+      {L"none.ini", L"A", L"B", nullptr, L""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(get(c.file, c.section, c.key, c.fallback), c.expected) << c.file << " " << c.key;
+}
+
+TEST_F(Profile, LinesAreTrimmedUnquotedAndCommentsSkipped) {
+  put("quote.ini",
+      "; comment=1\r\n"
+      "  [ Device ]  \r\n"
+      "  Default  =  \"  192.0.2.7  \"  \r\n"
+      "single='x'\r\n"
+      "half=\"x\r\n"
+      "mixed=\"x'\r\n"
+      ";hidden=1\r\n"
+      "bare\r\n"
+      "Default=second\r\n"
+      "[DEVICE]\r\n"
+      "later=1\r\n");
+  EXPECT_EQ(get(L"quote.ini", L"device", L"DEFAULT"), L"  192.0.2.7  ");
+  EXPECT_EQ(get(L"quote.ini", L"Device", L"single"), L"x");
+  EXPECT_EQ(get(L"quote.ini", L"Device", L"half"), L"\"x");
+  EXPECT_EQ(get(L"quote.ini", L"Device", L"mixed"), L"\"x'");
+  EXPECT_EQ(get(L"quote.ini", L"Device", L";hidden", L"none"), L"none");
+  EXPECT_EQ(get(L"quote.ini", L"Device", L"bare", L"none"), L"");
+  EXPECT_EQ(get(L"quote.ini", L"Device", L"later", L"none"), L"none");  // the first section counts
+}
+
+TEST_F(Profile, ValueIsCutToTheBuffer) {
+  put("cut.ini", "[s]\r\nk=abcdef\r\n");
+  wchar_t buffer[4];
+  EXPECT_EQ(GetPrivateProfileStringW(L"s", L"k", L"", buffer, 4, name(L"cut.ini").c_str()), 3u);
+  EXPECT_STREQ(buffer, L"abc");
+  EXPECT_EQ(GetPrivateProfileStringW(L"s", L"none", L"defaults", buffer, 4, name(L"cut.ini").c_str()), 3u);
+  EXPECT_STREQ(buffer, L"def");
+  EXPECT_EQ(get(L"cut.ini", L"s", L"k", L"", 7), L"abcdef");
+}
+
+TEST_F(Profile, SectionAndKeyListsEndInTwoNuls) {
+  put("list.ini", "[one]\r\na=1\r\nB=2\r\nb=3\r\n[Two]\r\n[ONE]\r\nc=4\r\n");
+  EXPECT_EQ(get(L"list.ini", nullptr, nullptr), std::wstring(L"one\0Two\0", 8));
+  EXPECT_EQ(get(L"list.ini", L"One", nullptr), std::wstring(L"a\0B\0", 4));
+  wchar_t buffer[16];
+  std::fill(std::begin(buffer), std::end(buffer), L'#');
+  EXPECT_EQ(GetPrivateProfileStringW(L"ONE", nullptr, L"", buffer, 16, name(L"list.ini").c_str()), 4u);
+  EXPECT_EQ(std::wstring(buffer, 6), std::wstring(L"a\0B\0\0#", 6));
+  EXPECT_EQ(get(L"none.ini", nullptr, nullptr), L"");
+
+  // Cut: size - 2, and the buffer still ends in two NULs.
+  wchar_t small[7];
+  std::fill(std::begin(small), std::end(small), L'#');
+  EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, L"", small, 7, name(L"list.ini").c_str()), 5u);
+  EXPECT_EQ(std::wstring(small, 7), std::wstring(L"one\0T\0\0", 7));
+  std::fill(std::begin(small), std::end(small), L'#');
+  EXPECT_EQ(GetPrivateProfileStringW(L"one", nullptr, L"", small, 4, name(L"list.ini").c_str()), 2u);
+  EXPECT_EQ(std::wstring(small, 4), std::wstring(L"a\0\0\0", 4));
+}
+
+TEST_F(Profile, IntegersAreDecimalWithOptionalSign) {
+  put("int.ini", "[TYV]\r\nplain=42\r\nneg=-5\r\nplus=+7\r\ntail=12abc\r\nword=abc\r\nempty=\r\nhex=0x10\r\n");
+  struct Case {
+    const wchar_t* key;
+    int expected;
+  } cases[] = {{L"plain", 42}, {L"neg", -5}, {L"plus", 7},   {L"tail", 12},
+               {L"word", 0},   {L"empty", 9}, {L"missing", 9}, {L"hex", 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"tyv", c.key, 9, name(L"int.ini").c_str())), c.expected)
+        << c.key;
+  EXPECT_EQ(GetPrivateProfileIntW(L"TYV", L"tyvscan", 1, name(L"none.ini").c_str()), 1u);
+}
+
+TEST_F(Profile, DeletesKeysAndSections) {
+  put("del.ini", "[Config_Reflect]\r\nConfigCount=2\r\nItem0=aa\r\nItem1=bb\r\n[Config_ADF]\r\nItem0=cc\r\n");
+  const std::wstring file = name(L"del.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"config_reflect", L"ITEM0", nullptr, file.c_str()));
+  EXPECT_EQ(bytes("del.ini"), "[Config_Reflect]\r\nConfigCount=2\r\nItem1=bb\r\n[Config_ADF]\r\nItem0=cc\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Config_Reflect", nullptr, nullptr, file.c_str()));
+  EXPECT_EQ(bytes("del.ini"), "[Config_ADF]\r\nItem0=cc\r\n");
+  // Deleting what is not there changes nothing and creates nothing.
+  EXPECT_TRUE(WritePrivateProfileStringW(L"Config_Reflect", nullptr, nullptr, file.c_str()));
+  EXPECT_TRUE(WritePrivateProfileStringW(L"x", L"y", nullptr, name(L"absent.ini").c_str()));
+  EXPECT_FALSE(fs::exists(real("absent.ini")));
+  EXPECT_EQ(bytes("del.ini"), "[Config_ADF]\r\nItem0=cc\r\n");
+}
+
+TEST_F(Profile, BareFileNameLivesInTheWindowsFolder) {
+  const fs::path inWindows = platform::driveRoot(L'C') / "Windows" / "TNX_Faxdebug.ini";
+  fs::create_directories(inWindows.parent_path());
+  std::ofstream(inWindows, std::ios::binary) << "[Debug]\r\nRun_Local_Setting=1\r\n";
+  EXPECT_EQ(GetPrivateProfileIntW(L"Debug", L"Run_Local_Setting", 0, L"tnx_faxdebug.INI"), 1u);
+  ASSERT_TRUE(WritePrivateProfileStringW(L"CoverPage", L"%T", L"2", L"Cover.ini"));
+  EXPECT_TRUE(fs::exists(platform::driveRoot(L'C') / "Windows" / "Cover.ini"));
+}
+
+TEST_F(Profile, WritesThatCannotBeMadeFail) {
+  EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"v", L"C:\\Missing\\x.ini"));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(WritePrivateProfileStringW(nullptr, L"k", L"v", name(L"x.ini").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  put("locked.ini", "[s]\r\nk=1\r\n");
+  ASSERT_TRUE(SetFileAttributesW(name(L"locked.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"2", name(L"locked.ini").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(bytes("locked.ini"), "[s]\r\nk=1\r\n");
+}
+
+TEST_F(Profile, WritersInTwoProcessesLoseNoUpdate) {
+  const std::wstring file = name(L"TYVTMP.ini");
+  constexpr int kWrites = 60;
+  ASSERT_TRUE(inTwoProcesses([&](bool inChild) {
+    bool ok = true;
+    for (int i = 0; i < kWrites; ++i) {
+      const std::wstring key = (inChild ? L"USB" : L"IP_") + std::to_wstring(i);
+      ok &= WritePrivateProfileStringW(L"TYVData", key.c_str(), std::to_wstring(i).c_str(), file.c_str()) != 0;
+    }
+    return ok;
+  }));
+  for (const wchar_t* prefix : {L"USB", L"IP_"})
+    for (int i = 0; i < kWrites; ++i) {
+      const std::wstring key = prefix + std::to_wstring(i);
+      EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"TYVData", key.c_str(), -1, file.c_str())), i)
+          << platform::toUtf8(key);
+    }
+  for (const auto& entry : fs::directory_iterator(real("").parent_path()))
+    EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+}
+
+}  // namespace
