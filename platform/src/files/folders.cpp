@@ -3,12 +3,11 @@
 #include <platform/machine.h>
 #include <platform/utf8.h>
 #include <win/files.h>
+#include <win/loader.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <link.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,46 +66,10 @@ fs::path tempFolder() {
   return folder;
 }
 
-std::string ownProgram() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec).string();
-}
-
-// The file of a loaded object, found by its link map entry; the program has
-// an empty name there.
-std::string objectFile(const link_map* entry) {
-  if (!entry->l_name || !*entry->l_name) return ownProgram();
-  std::error_code ec;
-  return fs::absolute(entry->l_name, ec).lexically_normal().string();
-}
-
-// A module handle is either what loading the library returned (its link map
-// entry) or an address inside the library.
-std::string moduleFile(HMODULE module) {
-  if (!module) return ownProgram();
-  Dl_info info{};
-  link_map* entry = nullptr;
-  if (::dladdr1(module, &info, reinterpret_cast<void**>(&entry), RTLD_DL_LINKMAP) && entry) return objectFile(entry);
-  void* self = ::dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
-  if (!self) return {};
-  link_map* chain = nullptr;
-  std::string file;
-  if (::dlinfo(self, RTLD_DI_LINKMAP, &chain) == 0) {
-    while (chain && chain->l_prev) chain = chain->l_prev;
-    for (; chain; chain = chain->l_next)
-      if (static_cast<void*>(chain) == static_cast<void*>(module)) {
-        file = objectFile(chain);
-        break;
-      }
-  }
-  ::dlclose(self);
-  return file;
-}
-
 }  // namespace
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD nSize) {
-  const std::string file = moduleFile(module);
+  const std::string file = platform::modulePath(module).string();
   if (file.empty()) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;

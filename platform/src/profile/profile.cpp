@@ -1,4 +1,4 @@
-#include "encoding.h"
+#include <win/text.h>
 #include "../files/atomic.h"
 #include "../files/nocase.h"
 
@@ -112,8 +112,8 @@ int load(const fs::path& path, IniFile& ini) {
   }
   ::close(fd);
   ini.utf16 = bytes.starts_with(kUtf16Mark);
-  const std::wstring text = ini.utf16 ? platform::detail::decodeUtf16le(std::string_view(bytes).substr(2))
-                                      : platform::detail::decodeAnsi(bytes);
+  const std::wstring text = ini.utf16 ? platform::fromUtf16leBytes(std::string_view(bytes).substr(2))
+                                      : platform::fromAnsi(bytes);
   for (std::size_t start = 0; start < text.size();) {
     auto end = text.find(L'\n', start);
     if (end == std::wstring::npos) end = text.size();
@@ -128,8 +128,8 @@ int load(const fs::path& path, IniFile& ini) {
 std::string save(const IniFile& ini) {
   std::wstring text;
   for (const auto& line : ini.lines) text += line + L"\r\n";
-  return ini.utf16 ? std::string(kUtf16Mark) + platform::detail::encodeUtf16le(text)
-                   : platform::detail::encodeAnsi(text);
+  return ini.utf16 ? std::string(kUtf16Mark) + platform::toUtf16leBytes(text)
+                   : platform::toAnsi(text);
 }
 
 DWORD copyValue(std::wstring_view value, LPWSTR buffer, DWORD size) {

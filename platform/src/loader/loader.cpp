@@ -1,0 +1,162 @@
+#include <win/loader.h>
+
+#include <platform/utf8.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <link.h>
+#include <mutex>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+std::mutex systemDirMutex;
+fs::path overrideSystemDir;
+
+
+fs::path ownProgram() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec);
+}
+
+fs::path defaultSystemDir() {
+  if (const char* dir = std::getenv("PLATFORM_SYSTEM_DIR"); dir && *dir) return dir;
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&defaultSystemDir), &info) == 0 || !info.dli_fname) return {};
+  return fs::path(info.dli_fname).parent_path() / "system";
+}
+
+// A Windows file name as a path: backslashes are separators, and a name
+// without an extension is a ".dll", as LoadLibrary has it.
+fs::path windowsPath(std::wstring name) {
+  std::ranges::replace(name, L'\\', L'/');
+  fs::path path(toUtf8(name));
+  if (path.filename().string().find('.') == std::string::npos) path += ".dll";
+  return path;
+}
+
+// The candidate files for a Windows name, in search order.
+std::vector<fs::path> candidates(const fs::path& name) {
+  const fs::path file = sharedObjectName(name.filename());
+  if (name.has_parent_path()) return {name.parent_path() / file};
+  return {ownProgram().parent_path() / file, systemDir() / file};
+}
+
+fs::path objectFile(const link_map* entry) {
+  if (!entry->l_name || !*entry->l_name) return ownProgram();
+  std::error_code ec;
+  return fs::absolute(entry->l_name, ec).lexically_normal();
+}
+
+link_map* linkMapOf(HMODULE module) {
+  link_map* map = nullptr;
+  if (!module || ::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
+  return map;
+}
+
+}  // namespace
+
+// A module handle is either what loading the library returned (its link map
+// entry) or an address inside the library; the program itself has an empty
+// name in the link map.
+fs::path modulePath(HMODULE module) {
+  if (!module) return ownProgram();
+  Dl_info info{};
+  link_map* entry = nullptr;
+  if (::dladdr1(module, &info, reinterpret_cast<void**>(&entry), RTLD_DL_LINKMAP) && entry) return objectFile(entry);
+  void* self = ::dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
+  if (!self) return {};
+  link_map* chain = nullptr;
+  fs::path file;
+  if (::dlinfo(self, RTLD_DI_LINKMAP, &chain) == 0) {
+    while (chain && chain->l_prev) chain = chain->l_prev;
+    for (; chain; chain = chain->l_next)
+      if (static_cast<void*>(chain) == static_cast<void*>(module)) {
+        file = objectFile(chain);
+        break;
+      }
+  }
+  ::dlclose(self);
+  return file;
+}
+
+HMODULE moduleContaining(const void* address) {
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map) return nullptr;
+  void* handle = ::dlopen(*map->l_name ? map->l_name : nullptr, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle && *map->l_name) ::dlclose(handle);  // only a look-up: leave the count as it was
+  return static_cast<HMODULE>(handle);
+}
+
+fs::path systemDir() {
+  std::lock_guard lock(systemDirMutex);
+  return overrideSystemDir.empty() ? defaultSystemDir() : overrideSystemDir;
+}
+
+void setSystemDir(const fs::path& dir) {
+  std::lock_guard lock(systemDirMutex);
+  overrideSystemDir = dir;
+}
+
+}  // namespace platform
+
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
+  if (!fileName || !*fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  for (const auto& file : platform::candidates(platform::windowsPath(fileName))) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) continue;
+    if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return static_cast<HMODULE>(handle);
+    break;  // found but unloadable (a dependency is missing, or not a shared object)
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+HMODULE LoadLibraryW(LPCWSTR fileName) { return LoadLibraryExW(fileName, nullptr, 0); }
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+  link_map* map = platform::linkMapOf(module);
+  // An ordinal (a "name" below 0x10000) names nothing here.
+  if (!map || reinterpret_cast<UINT_PTR>(procName) < 0x10000) {
+    SetLastError(map ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  void* symbol = ::dlsym(module, procName);
+  Dl_info info{};
+  link_map* owner = nullptr;
+  // dlsym also searches the library's dependencies; Windows exports are the
+  // library's own.
+  if (!symbol || ::dladdr1(symbol, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0 || owner != map) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  if (!platform::linkMapOf(module) || ::dlclose(module) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HMODULE GetModuleHandleW(LPCWSTR moduleName) {
+  if (!moduleName) return static_cast<HMODULE>(::dlopen(nullptr, RTLD_LAZY));
+  for (const auto& file : platform::candidates(platform::windowsPath(moduleName))) {
+    if (void* handle = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+      ::dlclose(handle);  // no reference taken, as on Windows
+      return static_cast<HMODULE>(handle);
+    }
+  }
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}

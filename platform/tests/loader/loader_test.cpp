@@ -1,0 +1,159 @@
+#include <win/iphlpapi.h>
+#include <win/loader.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using GetAdaptersAddressesFn = ULONG (*)(ULONG, ULONG, PVOID, PIP_ADAPTER_ADDRESSES, PULONG);
+
+class Loader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("loader-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    platform::setSystemDir({});
+    fs::remove_all(dir_);
+  }
+
+  // A copy of the IP Helper stand-in under `fileName` in `folder`.
+  static void copyStandIn(const fs::path& folder, const fs::path& fileName) {
+    fs::create_directories(folder);
+    fs::copy_file(standIn(), folder / fileName, fs::copy_options::overwrite_existing);
+  }
+  static fs::path standIn() { return platform::systemDir() / "libwin-iphlpapi.so"; }
+
+  fs::path dir_;
+};
+
+TEST_F(Loader, LoadsTheIpHelperStandInByItsWindowsNameInAnyCase) {
+  ASSERT_TRUE(fs::exists(standIn())) << standIn();
+  platform::Adapter adapter;
+  adapter.name = "eth0";
+  adapter.index = 2;
+  adapter.addresses = {{"192.168.7.2", 24}};
+  platform::setAdapterListForTest({adapter});
+  for (const wchar_t* name : {L"IPHLPAPI.DLL", L"iphlpapi.dll", L"IpHlpApi.Dll", L"iphlpapi"}) {
+    HMODULE module = LoadLibraryW(name);
+    ASSERT_NE(module, nullptr) << name;
+    EXPECT_EQ(platform::modulePath(module), fs::canonical(standIn()));
+    auto bound = reinterpret_cast<GetAdaptersAddressesFn>(GetProcAddress(module, "GetAdaptersAddresses"));
+    ASSERT_NE(bound, nullptr) << name;
+    ULONG size = 0;
+    EXPECT_EQ(bound(AF_INET, 0, nullptr, nullptr, &size), ERROR_BUFFER_OVERFLOW);
+    EXPECT_GT(size, sizeof(IP_ADAPTER_ADDRESSES));
+    EXPECT_TRUE(FreeLibrary(module));
+  }
+  platform::clearAdapterListForTest();
+}
+
+TEST_F(Loader, MissingSymbolsGiveProcNotFound) {
+  HMODULE module = LoadLibraryW(L"IPHLPAPI.DLL");
+  ASSERT_NE(module, nullptr);
+  // The second one exists only in a library the stand-in depends on, which is
+  // not an export of the stand-in.
+  for (const char* name : {"NoSuchFunction", "malloc"}) {
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(module, name), nullptr) << name;
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND) << name;
+  }
+  FreeLibrary(module);
+}
+
+TEST_F(Loader, MissingLibrariesGiveModNotFound) {
+  for (const fs::path& name : {fs::path("NoSuchLibrary.dll"), dir_ / "IPHLPAPI.DLL", dir_ / "Mirvo.dll"}) {
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(name.wstring().c_str()), nullptr) << name;
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << name;
+  }
+}
+
+TEST_F(Loader, ALibraryLoadedByPathIsGoneOnceItsFileIs) {
+  copyStandIn(dir_, "libwin-iphlpapi.so");
+  // A path as a Windows program builds it, with backslashes.
+  std::wstring path = dir_.wstring() + L"\\IPHLPAPI.DLL";
+  HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(platform::modulePath(module), dir_ / "libwin-iphlpapi.so");
+  EXPECT_NE(GetProcAddress(module, "GetAdaptersAddresses"), nullptr);
+  EXPECT_TRUE(FreeLibrary(module));
+
+  fs::remove(dir_ / "libwin-iphlpapi.so");
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST_F(Loader, DeliverablesMapToTheirTargetsSharedObjects) {
+  struct Case {
+    const char* windowsName;
+    const char* sharedObject;
+  } cases[] = {
+      {"Mirvo.dll", "libscan-dialog.so"},
+      {"MIRVO.DLL", "libscan-dialog.so"},
+      {"Pellam.dll", "libscan-engine.so"},
+      {"IPHLPAPI.DLL", "libwin-iphlpapi.so"},
+      {"Unknown.dll", "Unknown.dll"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::sharedObjectName(c.windowsName), c.sharedObject) << c.windowsName;
+
+  // Any shared object stands in for the scan dialog here; what counts is that
+  // the Windows name finds the target's file beside the given folder.
+  copyStandIn(dir_, "libscan-dialog.so");
+  HMODULE module = LoadLibraryW((dir_ / "mirvo.dll").wstring().c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(platform::modulePath(module), dir_ / "libscan-dialog.so");
+  FreeLibrary(module);
+}
+
+TEST_F(Loader, BareNamesAreLookedForInTheSystemFolder) {
+  copyStandIn(dir_ / "system", "libwin-iphlpapi.so");
+  platform::setSystemDir(dir_ / "empty");
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(L"IPHLPAPI.DLL"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+
+  platform::setSystemDir(dir_ / "system");
+  HMODULE module = LoadLibraryW(L"IPHLPAPI.DLL");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(platform::modulePath(module), dir_ / "system" / "libwin-iphlpapi.so");
+  FreeLibrary(module);
+}
+
+TEST_F(Loader, ModuleHandlesAndPaths) {
+  EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
+  EXPECT_EQ(platform::modulePath(nullptr), fs::read_symlink("/proc/self/exe"));
+  EXPECT_EQ(platform::modulePath(GetModuleHandleW(nullptr)), fs::read_symlink("/proc/self/exe"));
+
+  HMODULE layer = platform::moduleContaining(reinterpret_cast<const void*>(&GetLastError));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(platform::modulePath(layer).filename(), "libplatform.so");
+
+  SetLastError(0);
+  EXPECT_EQ(GetModuleHandleW(L"IPHLPAPI.DLL"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  HMODULE module = LoadLibraryW(L"IPHLPAPI.DLL");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(GetModuleHandleW(L"iphlpapi.dll"), module);
+  EXPECT_EQ(platform::moduleContaining(reinterpret_cast<const void*>(GetProcAddress(module, "GetAdaptersAddresses"))),
+            module);
+  FreeLibrary(module);
+}
+
+TEST_F(Loader, BadHandlesAndNamesFail) {
+  EXPECT_EQ(GetProcAddress(nullptr, "GetAdaptersAddresses"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(FreeLibrary(nullptr));
+  EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
