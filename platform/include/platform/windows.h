@@ -1,0 +1,121 @@
+// The window manager's own interface, for the UI layer built on it (dialogs,
+// controls, property sheets, drawing, the scripted user) and for tests.
+// The Win32 names live in win/user.h.
+#pragma once
+
+#include <win/user.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// --- Objects attached to a window --------------------------------------------
+// A non-owning pointer to the C++ object that wraps the window (a CWnd), and an
+// owned state object (a control's data), released after WM_NCDESTROY.
+void setWindowObject(HWND hwnd, void* object);
+void* windowObject(HWND hwnd);
+void setWindowState(HWND hwnd, std::shared_ptr<void> state);
+std::shared_ptr<void> windowState(HWND hwnd);
+template <class T>
+std::shared_ptr<T> windowStateAs(HWND hwnd) {
+  return std::static_pointer_cast<T>(windowState(hwnd));
+}
+
+// --- Enumeration, for dumps and dialog navigation ----------------------------
+std::vector<HWND> childWindows(HWND parent);  // direct children, top of the z-order first
+std::vector<HWND> topLevelWindows();          // this process's, top of the z-order first
+std::wstring windowClassName(HWND hwnd);
+std::wstring windowText(HWND hwnd);  // the stored text, without sending WM_GETTEXT
+// The tag of a process in its window handles (bits 20..30 of the value).
+std::uint32_t windowHandleTag(DWORD processId);
+
+// --- Events -------------------------------------------------------------------
+// Listeners run on the thread the event happens on, synchronously, and may
+// act on the window (send messages, post, click through the scripted user).
+enum class WindowEvent {
+  TopLevelCreated,    // a top-level window finished WM_CREATE (a dialog, a message box...)
+  TopLevelDestroyed,  // a top-level window is about to receive WM_DESTROY
+  ModalStarted,       // runModalLoop began for this window
+  LoopIdle,           // a loop of the thread has nothing due (window = its modal window, or null)
+  ModalEnded,         // runModalLoop is returning for this window
+  Ready,              // raised by the UI layer: a dialog or message box finished initialising
+};
+using WindowListener = std::function<void(WindowEvent, HWND)>;
+using ListenerId = unsigned;
+ListenerId addWindowListener(WindowListener listener);
+void removeWindowListener(ListenerId id);
+// Hands an event to the listeners (the UI layer raises Ready this way).
+void raiseWindowEvent(WindowEvent event, HWND hwnd);
+
+// --- Message loops ----------------------------------------------------------
+// The hook every loop of the layer calls before TranslateMessage and
+// DispatchMessageW (MFC's PreTranslateMessage walk, IsDialogMessageW). It
+// returns true when it has handled the message. One per process; null clears.
+using PreTranslateHook = std::function<bool(MSG&)>;
+void setPreTranslateHook(PreTranslateHook hook);
+
+// The standard loop: runs until WM_QUIT and returns its exit code.
+int runMessageLoop();
+
+enum class ModalOutcome {
+  Ended,      // endModalLoop was called for the window, or `done` returned true
+  Destroyed,  // the window went away without endModalLoop
+  Quit,       // WM_QUIT arrived; it was posted again for the outer loop
+};
+struct ModalRun {
+  ModalOutcome outcome;
+  INT_PTR result;  // given to endModalLoop, else 0
+};
+// A nested loop for a modal window: dispatches posted and sent messages and
+// the timers of every window of the thread until the window's loop is ended,
+// the window is destroyed, `done` (checked before every message) returns
+// true, or WM_QUIT arrives. The result of endModalLoop survives a window
+// destroyed inside its loop.
+ModalRun runModalLoop(HWND hwnd, const std::function<bool()>& done = {});
+// Ends the modal loop of `hwnd` (from any thread) and records a result.
+// Called before the loop starts (EndDialog in WM_INITDIALOG), the loop ends
+// at once. Returns false for a stale handle.
+bool endModalLoop(HWND hwnd, INT_PTR result);
+bool modalLoopEnded(HWND hwnd);
+// The modal windows whose loops run on the calling thread, innermost last.
+std::vector<HWND> modalStack();
+
+// Processes everything that is due now on the calling thread: sent and
+// posted messages and timers due at the moment of the call. A WM_QUIT found
+// is posted again and stops the pump. Returns the number of messages handled.
+int pumpUntilIdle();
+
+// Waits (in real time, as a safety bound) until the thread is blocked in a
+// message wait with nothing due. For a test that drives another UI thread.
+bool waitUntilIdle(DWORD threadId, std::chrono::milliseconds realTimeout);
+
+// --- Keyboard state -------------------------------------------------------------
+// The scripted user sets it; GetKeyState and TranslateMessage read it.
+void setKeyState(int virtualKey, bool down);
+void setCapsLock(bool on);
+
+// --- The debugger trace ----------------------------------------------------------
+// OutputDebugStringW/A hand each text to the trace: to every capture alive,
+// and to stderr when the environment variable PLATFORM_TRACE is set.
+namespace trace {
+// Records the texts traced while it lives (each call's text, as given).
+class Capture {
+ public:
+  Capture();
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+  std::vector<std::wstring> lines() const;
+  bool contains(std::wstring_view fragment) const;
+
+ private:
+  unsigned id_;
+};
+}  // namespace trace
+
+}  // namespace platform

@@ -1,0 +1,173 @@
+// The window manager's internal state: the process-wide window table and the
+// per-thread message queues.
+//
+// Locking: one mutex (State::mutex) guards the window table, the class table
+// and the map of queues; each queue has its own mutex. When both are held,
+// State::mutex is taken first. Window procedures are never called with a
+// lock held.
+#pragma once
+
+#include <platform/clock.h>
+#include <platform/windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::wm {
+
+struct WindowClass {
+  std::wstring name;
+  ATOM atom = 0;
+  WNDCLASSW info{};  // as registered; the name points into `name`, no menu name
+};
+
+struct Window {
+  HWND handle = nullptr;
+  DWORD threadId = 0;
+  std::shared_ptr<const WindowClass> windowClass;
+  WNDPROC proc = nullptr;
+  HWND parent = nullptr;       // child windows only
+  HWND owner = nullptr;        // top-level windows only
+  std::vector<HWND> children;  // top of the z-order first
+  LONG_PTR id = 0;
+  std::wstring text;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  LONG_PTR userData = 0;
+  HINSTANCE instance = nullptr;
+  RECT rect{};  // in the parent's client coordinates, or the screen's
+  std::vector<BYTE> extra;
+  void* object = nullptr;
+  std::shared_ptr<void> state;
+  bool destroying = false;
+  std::optional<INT_PTR> modalEnd;  // the result given to endModalLoop
+};
+
+struct SentMessage;
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT elapse;
+  clock::Ms due;
+  TIMERPROC proc;
+};
+
+struct Queue {
+  explicit Queue(DWORD thread) : threadId(thread) {}
+  const DWORD threadId;
+
+  std::mutex mutex;
+  std::condition_variable changed;  // anything below changed
+  std::deque<MSG> posted;
+  std::uint64_t postSerial = 0;  // counts posts, so a waiter sees new ones
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  std::vector<Timer> timers;
+  std::uint64_t timerSerial = 0;  // counts SetTimer calls
+  bool quit = false;
+  int quitCode = 0;
+  bool wake = false;     // a modal loop must re-check its end condition
+  bool waiting = false;  // the owner thread is blocked waiting for messages
+
+  // Touched by the owner thread only.
+  std::uint64_t scannedPostSerial = 0;
+  std::uint64_t scannedTimerSerial = 0;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  std::vector<HWND> modalStack;
+};
+
+// A message sent to a window of another thread, waiting for its result.
+struct SentMessage {
+  MSG msg{};
+  LRESULT result = 0;
+  bool done = false;  // guarded by sender->mutex
+  std::shared_ptr<Queue> sender;
+};
+
+struct State {
+  std::mutex mutex;
+  std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
+  std::vector<HWND> topLevel;                                          // top of the z-order first
+  std::map<std::wstring, std::shared_ptr<const WindowClass>> classes;  // by upper-cased name
+  std::map<DWORD, std::shared_ptr<Queue>> queues;
+  std::uint32_t nextSerial = 1;
+  ATOM nextAtom = 0xC000;
+  HWND foreground = nullptr;
+  // Results of modal windows destroyed inside their own loop after it was
+  // ended, until the loop picks them up.
+  std::map<std::uintptr_t, INT_PTR> endsOfDestroyed;
+};
+
+State& state();
+
+// With State::mutex held.
+Window* findLocked(HWND hwnd);
+std::shared_ptr<Queue> queueOfLocked(DWORD threadId);
+bool isDescendantLocked(HWND ancestor, HWND hwnd);
+HWND rootLocked(HWND hwnd);
+// The list a window sits in: its parent's children or the top-level windows.
+std::vector<HWND>* siblingsLocked(const Window& w);
+
+// Runs `f` on the window with the table locked; a stale handle sets the
+// last error and yields `fallback`.
+template <class R, class F>
+R withWindow(HWND hwnd, R fallback, F f) {
+  std::lock_guard lock(state().mutex);
+  Window* w = findLocked(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return fallback;
+  }
+  return f(*w);
+}
+
+// The calling thread's queue, created on first use.
+std::shared_ptr<Queue> currentQueue();
+
+// Calls the window's current procedure (0 for a stale handle).
+LRESULT callWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Drops what the queues hold for a window that is going away.
+void purgeQueuedFor(HWND hwnd, DWORD threadId);
+// Removes, without messages, the windows of a thread that ends.
+void eraseWindowsOfThread(DWORD threadId);
+
+// Which messages a retrieval takes: those of a window and its children (any
+// window and thread messages for null, thread messages only for HWND -1)
+// within a range of numbers (0, 0: all). WM_QUIT passes any filter.
+struct MessageFilter {
+  HWND window = nullptr;
+  UINT min = 0;
+  UINT max = 0;
+};
+
+// Queue operations on the calling thread's own queue.
+void processSentMessages(Queue& queue);
+// Retrieves the next message matching the filter: posted messages first,
+// then WM_QUIT, then WM_TIMER of a timer due by min(now, dueBy).
+bool peekMessage(Queue& queue, MSG* msg, const MessageFilter& filter, bool remove, clock::Ms dueBy);
+// Blocks until a sent message, a new post, WM_QUIT, a wake-up, a new timer or
+// a matching timer's deadline.
+void waitForMessage(Queue& queue, const MessageFilter& filter);
+void wakeQueue(Queue& queue);
+void postFront(const MSG& msg);
+
+void raiseEvent(WindowEvent event, HWND hwnd);
+
+inline std::uintptr_t handleValue(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
+std::wstring upperCase(std::wstring_view text);
+// Copies as much of `text` as fits into a caller's buffer of `capacity`
+// characters, always terminated; returns the characters copied.
+std::size_t copyToBuffer(std::wstring_view text, LPWSTR buffer, std::size_t capacity);
+
+}  // namespace platform::wm

@@ -1,0 +1,418 @@
+// Enabled and visible state, focus and activation, geometry, and the default
+// window procedure.
+#include "state.h"
+
+#include <algorithm>
+
+namespace platform::wm {
+namespace {
+
+struct Snapshot {
+  bool valid = false;
+  DWORD threadId = 0;
+  DWORD style = 0;
+  bool topLevel = false;
+  RECT rect{};
+};
+
+Snapshot snapshot(HWND hwnd) {
+  return withWindow(hwnd, Snapshot{}, [](Window& w) {
+    return Snapshot{true, w.threadId, w.style, !w.parent, w.rect};
+  });
+}
+
+void updateStyle(HWND hwnd, DWORD set, DWORD clear) {
+  std::lock_guard lock(state().mutex);
+  if (Window* w = findLocked(hwnd)) w->style = (w->style & ~clear) | set;
+}
+
+bool focusWithin(HWND hwnd, const Queue& queue) {
+  std::lock_guard lock(state().mutex);
+  return queue.focus && (queue.focus == hwnd || isDescendantLocked(hwnd, queue.focus));
+}
+
+// A window that stops being usable (hidden, minimized, disabled) loses the
+// focus and, when it is the foreground window, the activation.
+void deactivate(HWND hwnd, const Snapshot& before) {
+  if (before.threadId == GetCurrentThreadId() && focusWithin(hwnd, *currentQueue())) SetFocus(nullptr);
+  std::lock_guard lock(state().mutex);
+  if (state().foreground == hwnd) state().foreground = nullptr;
+}
+
+POINT screenOriginLocked(HWND hwnd) {
+  POINT origin{0, 0};
+  for (Window* w = findLocked(hwnd); w; w = findLocked(w->parent)) {
+    origin.x += w->rect.left;
+    origin.y += w->rect.top;
+  }
+  return origin;
+}
+
+void restack(std::vector<HWND>& siblings, HWND hwnd, HWND insertAfter) {
+  std::erase(siblings, hwnd);
+  if (insertAfter == HWND_BOTTOM) {
+    siblings.push_back(hwnd);
+    return;
+  }
+  auto after = std::find(siblings.begin(), siblings.end(), insertAfter);
+  bool front = insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST ||
+               after == siblings.end();
+  siblings.insert(front ? siblings.begin() : after + 1, hwnd);
+}
+
+}  // namespace
+}  // namespace platform::wm
+
+using namespace platform::wm;
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  Snapshot before = snapshot(hwnd);
+  if (!before.valid) return FALSE;
+  bool wasDisabled = before.style & WS_DISABLED;
+  if (wasDisabled == !enable) return wasDisabled;
+  if (enable) {
+    updateStyle(hwnd, 0, WS_DISABLED);
+  } else {
+    updateStyle(hwnd, WS_DISABLED, 0);
+    deactivate(hwnd, before);
+  }
+  SendMessageW(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  Snapshot s = snapshot(hwnd);
+  return s.valid && !(s.style & WS_DISABLED);
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+  Snapshot before = snapshot(hwnd);
+  if (!before.valid) return FALSE;
+  const bool wasVisible = before.style & WS_VISIBLE;
+  const bool wasMinimized = before.style & WS_MINIMIZE;
+  const bool wasMaximized = before.style & WS_MAXIMIZE;
+  if (command == SW_HIDE) {
+    if (!wasVisible) return FALSE;
+    SendMessageW(hwnd, WM_SHOWWINDOW, FALSE, 0);
+    updateStyle(hwnd, 0, WS_VISIBLE);
+    deactivate(hwnd, before);
+    return TRUE;
+  }
+  if (!wasVisible) {
+    SendMessageW(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    updateStyle(hwnd, WS_VISIBLE, 0);
+  }
+  RECT& r = before.rect;
+  switch (command) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+      updateStyle(hwnd, WS_MINIMIZE, WS_MAXIMIZE);
+      deactivate(hwnd, before);
+      if (!wasMinimized) SendMessageW(hwnd, WM_SIZE, SIZE_MINIMIZED, 0);
+      return wasVisible;
+    case SW_SHOWMAXIMIZED:
+      updateStyle(hwnd, WS_MAXIMIZE, WS_MINIMIZE);
+      if (!wasMaximized)
+        SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+      break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+      updateStyle(hwnd, 0, WS_MINIMIZE | WS_MAXIMIZE);
+      if (wasMinimized || wasMaximized) {
+        SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+      }
+      break;
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE:
+      return wasVisible;
+    default:
+      break;
+  }
+  if (before.topLevel) SetForegroundWindow(hwnd);
+  return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  std::lock_guard lock(state().mutex);
+  Window* w = findLocked(hwnd);
+  if (!w) return FALSE;
+  for (; w; w = findLocked(w->parent)) {
+    if (!(w->style & WS_VISIBLE)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL IsIconic(HWND hwnd) { return (snapshot(hwnd).style & WS_MINIMIZE) ? TRUE : FALSE; }
+BOOL IsZoomed(HWND hwnd) { return (snapshot(hwnd).style & WS_MAXIMIZE) ? TRUE : FALSE; }
+
+HWND SetFocus(HWND hwnd) {
+  auto queue = currentQueue();
+  HWND previous = queue->focus;
+  if (hwnd) {
+    Snapshot s = snapshot(hwnd);
+    if (!s.valid) return nullptr;
+    if (s.threadId != GetCurrentThreadId()) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    if (hwnd == previous) return previous;
+    std::lock_guard lock(state().mutex);
+    HWND root = rootLocked(hwnd);
+    queue->active = root;
+    state().foreground = root;
+  }
+  queue->focus = hwnd;
+  if (previous && IsWindow(previous)) SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd && queue->focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  return previous;
+}
+
+HWND GetFocus() {
+  HWND focus = currentQueue()->focus;
+  return IsWindow(focus) ? focus : nullptr;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+  HWND root = nullptr;
+  bool ours = false;
+  bool valid = withWindow(hwnd, false, [&](Window& w) {
+    root = rootLocked(hwnd);
+    state().foreground = root;
+    ours = w.threadId == GetCurrentThreadId();
+    return true;
+  });
+  if (!valid) return FALSE;
+  if (ours) {
+    auto queue = currentQueue();
+    queue->active = root;
+    if (!focusWithin(root, *queue)) SetFocus(root);
+  }
+  return TRUE;
+}
+
+HWND GetForegroundWindow() {
+  std::lock_guard lock(state().mutex);
+  return findLocked(state().foreground) ? state().foreground : nullptr;
+}
+
+HWND GetActiveWindow() {
+  HWND active = currentQueue()->active;
+  return IsWindow(active) ? active : nullptr;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+  HWND previous = GetActiveWindow();
+  Snapshot s = snapshot(hwnd);
+  if (!s.valid) return nullptr;
+  if (s.threadId != GetCurrentThreadId()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  SetForegroundWindow(hwnd);
+  return previous;
+}
+
+// The mouse capture belongs to the thread that set it; whoever loses it
+// hears WM_CAPTURECHANGED.
+HWND SetCapture(HWND hwnd) {
+  auto queue = currentQueue();
+  HWND previous = GetCapture();
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return previous;
+  }
+  queue->capture = hwnd;
+  if (previous && previous != hwnd)
+    SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  return previous;
+}
+
+BOOL ReleaseCapture() {
+  HWND previous = GetCapture();
+  currentQueue()->capture = nullptr;
+  if (previous) SendMessageW(previous, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() {
+  HWND capture = currentQueue()->capture;
+  return IsWindow(capture) ? capture : nullptr;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+  bool moved = false;
+  bool sized = false;
+  bool topLevel = false;
+  RECT r{};
+  bool valid = withWindow(hwnd, false, [&](Window& w) {
+    topLevel = !w.parent;
+    r = w.rect;
+    if (!(flags & SWP_NOMOVE)) {
+      moved = r.left != x || r.top != y;
+      r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+    }
+    if (!(flags & SWP_NOSIZE)) {
+      sized = (r.right - r.left) != width || (r.bottom - r.top) != height;
+      r.right = r.left + width;
+      r.bottom = r.top + height;
+    }
+    w.rect = r;
+    if (!(flags & SWP_NOZORDER)) {
+      if (insertAfter == HWND_TOPMOST) w.exStyle |= WS_EX_TOPMOST;
+      if (insertAfter == HWND_NOTOPMOST) w.exStyle &= ~WS_EX_TOPMOST;
+      if (auto* siblings = siblingsLocked(w)) restack(*siblings, hwnd, insertAfter);
+    }
+    if (flags & SWP_SHOWWINDOW) w.style |= WS_VISIBLE;
+    if (flags & SWP_HIDEWINDOW) w.style &= ~WS_VISIBLE;
+    return true;
+  });
+  if (!valid) return FALSE;
+  if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+  if (sized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+  if (topLevel && !(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && IsWindowVisible(hwnd)) {
+    SetForegroundWindow(hwnd);
+  }
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+  return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+  if (!rect) return FALSE;
+  return withWindow(hwnd, FALSE, [&](Window& w) {
+    POINT origin = screenOriginLocked(hwnd);
+    *rect = {origin.x, origin.y, origin.x + (w.rect.right - w.rect.left),
+             origin.y + (w.rect.bottom - w.rect.top)};
+    return TRUE;
+  });
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+  if (!rect) return FALSE;
+  Snapshot s = snapshot(hwnd);
+  if (!s.valid) return FALSE;
+  *rect = {0, 0, s.rect.right - s.rect.left, s.rect.bottom - s.rect.top};
+  return TRUE;
+}
+
+BOOL GetWindowInfo(HWND hwnd, PWINDOWINFO info) {
+  if (!info) return FALSE;
+  RECT r{};
+  if (!GetWindowRect(hwnd, &r)) return FALSE;
+  const bool active = GetForegroundWindow() == hwnd;
+  return withWindow(hwnd, FALSE, [&](Window& w) {
+    *info = {sizeof(WINDOWINFO),  r,     r, w.style, w.exStyle, active ? WS_ACTIVECAPTION : 0, 0, 0,
+             w.windowClass->atom, 0x0400};
+    return TRUE;
+  });
+}
+
+namespace {
+BOOL mapPoint(HWND hwnd, LPPOINT point, int direction) {
+  if (!point) return FALSE;
+  return withWindow(hwnd, FALSE, [&](Window&) {
+    POINT origin = screenOriginLocked(hwnd);
+    point->x += direction * origin.x;
+    point->y += direction * origin.y;
+    return TRUE;
+  });
+}
+}  // namespace
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) { return mapPoint(hwnd, point, +1); }
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) { return mapPoint(hwnd, point, -1); }
+
+namespace {
+bool contains(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The first of `candidates` (in z-order) whose rectangle holds `point`, in
+// the coordinates of their parent's client area, and that `flags` accept.
+HWND hitLocked(const std::vector<HWND>& candidates, POINT point, UINT flags) {
+  for (HWND hwnd : candidates) {
+    Window* w = findLocked(hwnd);
+    if ((flags & CWP_SKIPINVISIBLE) && !(w->style & WS_VISIBLE)) continue;
+    if ((flags & CWP_SKIPDISABLED) && (w->style & WS_DISABLED)) continue;
+    if (contains(w->rect, point)) return hwnd;
+  }
+  return nullptr;
+}
+}  // namespace
+
+HWND WindowFromPoint(POINT point) {
+  std::lock_guard lock(state().mutex);
+  HWND found = hitLocked(state().topLevel, point, CWP_SKIPINVISIBLE);
+  for (HWND inner = found; inner;) {
+    Window* w = findLocked(inner);
+    point.x -= w->rect.left;
+    point.y -= w->rect.top;
+    inner = hitLocked(w->children, point, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED);
+    if (inner) found = inner;
+  }
+  return found;
+}
+
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {
+  return withWindow(parent, HWND{nullptr}, [&](Window& w) -> HWND {
+    const RECT client{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+    if (!contains(client, point)) return nullptr;
+    HWND child = hitLocked(w.children, point, flags);
+    return child ? child : parent;
+  });
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto setText = [&](LPCWSTR text) {
+    std::lock_guard lock(state().mutex);
+    Window* w = findLocked(hwnd);
+    if (!w) return FALSE;
+    w->text = text ? text : L"";
+    return TRUE;
+  };
+  switch (message) {
+    case WM_NCCREATE: {
+      auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+      if (create && create->lpszName) setText(create->lpszName);
+      return TRUE;
+    }
+    case WM_SETTEXT:
+      return setText(reinterpret_cast<LPCWSTR>(lParam));
+    case WM_GETTEXT:
+      return static_cast<LRESULT>(
+          copyToBuffer(platform::windowText(hwnd), reinterpret_cast<LPWSTR>(lParam), wParam));
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(platform::windowText(hwnd).size());
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          SendMessageW(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_MINIMIZE:
+          ShowWindow(hwnd, SW_MINIMIZE);
+          break;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          break;
+        default:
+          break;
+      }
+      return 0;
+    case WM_SYSKEYDOWN: {
+      constexpr LPARAM kAltDown = LPARAM{1} << 29;
+      if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & kAltDown)) {
+        SendMessageW(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
