@@ -167,36 +167,39 @@ void JpegPageDecoder::Run() {
   jpeg_destroy_decompress(&cinfo);
 }
 
-int ReceiveJpegPage(ChunkChannel& channel, size_t headerSize, PageSink& sink) {
-  ChunkQueue queue;
-  JpegPageDecoder decoder(queue, sink);
+int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, const ChunkHandler& take) {
   std::vector<uint8_t> header(headerSize);
-  size_t total = 0;
-  int result = scan::kScanOk;
+  size_t total = 0, count = 0;
+  int lastSeen = 0;
   for (;;) {
-    if ((result = channel.Read(header.data(), header.size())) != 0) break;
+    if (const int code = channel.Read(header.data(), header.size()); code != 0) return code;
     if (channel.Cancelled()) {
       channel.Drain();
-      break;
+      return scan::kScanOk;
     }
     const JpegChunkHeader h = ParseChunkHeader(header.data());
     if (!h.signatureOk) continue;
     // A length or a count beyond what a page can hold ends the page.
-    if (h.length < 0 || static_cast<size_t>(h.length) > kMaxChunkBytes || queue.Count() >= kMaxChunks ||
-        total + static_cast<size_t>(h.length) > kMaxJpegPageBytes) {
-      result = scan::kScanChannel;
-      break;
-    }
+    if (h.length < 0 || static_cast<size_t>(h.length) > kMaxChunkBytes || ++count > kMaxChunks ||
+        total + static_cast<size_t>(h.length) > kMaxJpegPageBytes)
+      return scan::kScanChannel;
     std::vector<uint8_t> chunk(static_cast<size_t>(h.length));
-    if ((result = channel.Read(chunk.data(), chunk.size())) != 0) break;
+    if (const int code = channel.Read(chunk.data(), chunk.size()); code != 0) return code;
     if (channel.Cancelled()) {
       channel.Drain();
-      break;
+      return scan::kScanOk;
     }
     total += chunk.size();
-    queue.Push(std::move(chunk));
-    if (h.last) break;
+    take(h, header, std::move(chunk));
+    if (h.last && ++lastSeen >= lastChunks) return scan::kScanOk;
   }
+}
+
+int ReceiveJpegPage(ChunkChannel& channel, size_t headerSize, PageSink& sink) {
+  ChunkQueue queue;
+  JpegPageDecoder decoder(queue, sink);
+  const int result = ReceiveChunks(channel, headerSize, 1, [&](const JpegChunkHeader&, const std::vector<uint8_t>&,
+                                                                std::vector<uint8_t>&& data) { queue.Push(std::move(data)); });
   // Also after the last chunk: a stream without an end marker must not keep
   // the decoder waiting.
   queue.Finish();

@@ -88,6 +88,13 @@ class ChunkChannel {
   virtual void Drain() = 0;
 };
 
+// Reads headers and their chunks until `lastChunks` chunks marked last have
+// come, handing each to `take`; headers without the signature are skipped.
+// 0 (also after a cancel, once the channel is drained) or a code.
+using ChunkHandler =
+    std::function<void(const JpegChunkHeader&, const std::vector<uint8_t>& header, std::vector<uint8_t>&& data)>;
+int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, const ChunkHandler& take);
+
 // Receives one side: headers of `headerSize` bytes and their chunks until the
 // last chunk, decoding into `sink`. 0 (also after a cancel) or a code.
 int ReceiveJpegPage(ChunkChannel& channel, size_t headerSize, PageSink& sink);
