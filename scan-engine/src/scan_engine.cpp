@@ -277,7 +277,8 @@ int ScanEngine::FinishPixels() {
 }
 
 int ScanEngine::ScanFinish() {
-  const int moved = pdf_.Finish(!cancel_, output_);
+  // A job whose last page was not PDF moves nothing, but its document goes.
+  const int moved = pdf_.Finish(!cancel_ && output_.format == kFormatPdf, output_);
   const int ended = session_.EndJob();
   return moved != 0 ? moved : ended;
 }
