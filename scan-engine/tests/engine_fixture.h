@@ -15,6 +15,7 @@
 
 #include <array>
 #include <mutex>
+#include <thread>
 #include <opencv2/imgcodecs.hpp>
 
 namespace pellam::test {
@@ -96,7 +97,11 @@ class EngineTest : public ::testing::Test {
     std::lock_guard lock(noticeMutex);
     return std::exchange(notices, {});
   }
-  std::vector<int32_t> CommandCodes() const {
+  // The commands the scanner has taken, once it has taken `count` (the last
+  // ones may still be on their way when the engine returns).
+  std::vector<int32_t> CommandCodes(size_t count = 0) const {
+    for (int i = 0; i < 400 && scanner->Commands().size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::vector<int32_t> codes;
     for (const auto& c : scanner->Commands()) codes.push_back(c.code);
     return codes;

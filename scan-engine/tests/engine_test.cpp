@@ -47,7 +47,7 @@ TEST_F(ScanJobs, ColourJpegPageEndToEnd) {
   ASSERT_EQ(engine->ScanFinish(), 0);
   engine->ClosePort();
 
-  EXPECT_EQ(CommandCodes(), (std::vector<int32_t>{1, 2, 3, 4, 30, 13}));
+  EXPECT_EQ(CommandCodes(6), (std::vector<int32_t>{1, 2, 3, 4, 30, 13}));
   const auto block = scanner->Commands()[2].payload;
   EXPECT_EQ(block[0], 1);   // glass
   EXPECT_EQ(block[2], 2);   // colour
@@ -196,7 +196,7 @@ TEST_F(ScanJobs, CancelMidPageDrainsAndWritesNothing) {
   }
   EXPECT_EQ(engine->ScanFinish(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.pdf"));
-  const auto codes = CommandCodes();
+  const auto codes = CommandCodes(8);  // open, then twice parameters, start, cancel; end of job
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 12), 2);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 30), 0) << "no end page after a cancel";
 }
