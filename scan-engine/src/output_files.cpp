@@ -204,9 +204,11 @@ bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int back
 
 int WritePageOutput(const std::wstring& bitmapPath, const OutputInfo& info, int resolution, bool turn,
                     PdfDocument& pdf) {
-  const auto bitmap = ReadWholeFile(platform::hostPath(bitmapPath));
-  if (!bitmap || bitmap->empty()) return scan::kScanBitmapUnreadable;
-  cv::Mat page = cv::imdecode(*bitmap, cv::IMREAD_UNCHANGED);
+  // Opened without following links; the reader takes it through the descriptor.
+  const int fd = platform::openNoFollow(platform::hostPath(bitmapPath), O_RDONLY);
+  if (fd < 0) return scan::kScanBitmapUnreadable;
+  cv::Mat page = cv::imread("/proc/self/fd/" + std::to_string(fd), cv::IMREAD_UNCHANGED);
+  ::close(fd);
   if (page.empty()) return scan::kScanBitmapUnreadable;
   if (page.cols != info.width || page.rows != info.height) {
     if (info.width <= 0 || info.height <= 0) return scan::kScanBitmapUnreadable;

@@ -17,4 +17,13 @@ void Scanner::PatternPixel(int x, int y, int width, int height, bool colour, boo
   for (int c = 0; c < 3; ++c) out[c] = ((c == band) != back) ? 255 : 0;
 }
 
+std::vector<uint8_t> Scanner::PatternPage(int width, int height, bool colour, bool back) {
+  const size_t channels = colour ? 3 : 1;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * channels);
+  uint8_t* p = pixels.data();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, p += channels) PatternPixel(x, y, width, height, colour, back, p);
+  return pixels;
+}
+
 }  // namespace devsim::scanner

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <random>
+#include <tuple>
 
 #include <jpeglib.h>
 
@@ -34,7 +35,10 @@ int32_t Get32(const uint8_t* at) {
                               static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24);
 }
 
-std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& pixels, int width, int height, bool colour, int quality) {
+}  // namespace
+
+std::vector<uint8_t> Scanner::EncodeJpeg(const std::vector<uint8_t>& pixels, int width, int height, bool colour,
+                                         int quality) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -60,6 +64,8 @@ std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& pixels, int width, i
   std::free(buffer);
   return out;
 }
+
+namespace {
 
 // What a page transfer does once its data is out, or partway.
 enum class Action { None, Jam, Drop, Stall };
@@ -177,17 +183,19 @@ struct Scanner::Impl {
       jammed = true;  // nothing to feed: the device reports an error
       return;
     }
-    std::vector<std::pair<bool, std::vector<uint8_t>>> sides;  // (back, pixels)
+    std::vector<bool> sides;  // back side or not
     const bool bothSides = profile.duplexInOneTransfer && source == 4;
     const bool back = source == 3 && (sidesStarted++ % 2 == 1);
-    sides.emplace_back(back, Pixels(width, height, colour, back));
-    if (bothSides) sides.emplace_back(true, Pixels(width, height, colour, true));
+    sides.push_back(back);
+    if (bothSides) sides.push_back(true);
     if (adf && (source == 2 || bothSides || back)) --adfSheets;
     ++pagesSent;
 
     std::vector<Piece> pieces;
     const size_t headerSize = (profile.openJobVariant == 1 || profile.duplexInOneTransfer) ? 16 : 20;
-    for (auto& [isBack, pixels] : sides) {
+    for (const bool isBack : sides) {
+      std::vector<uint8_t> pixels;
+      if (!jpeg || faults.garbage) pixels = Scanner::PatternPage(width, height, colour, isBack);
       if (faults.garbage) {
         std::mt19937 noise(7);
         for (auto& b : pixels) b = static_cast<uint8_t>(noise());
@@ -200,8 +208,7 @@ struct Scanner::Impl {
                                  faults.chunkDelayMs, Action::None});
         continue;
       }
-      std::vector<uint8_t> data =
-          faults.garbage ? pixels : EncodeJpeg(pixels, width, height, colour, profile.jpegQuality);
+      std::vector<uint8_t> data = faults.garbage ? pixels : Jpeg(width, height, colour, isBack);
       if (faults.garbage) data.resize(std::min<size_t>(data.size(), 20000));
       for (size_t at = 0; at < data.size() || at == 0; at += profile.chunkBytes) {
         const size_t length = std::min(profile.chunkBytes, data.size() - at);
@@ -220,14 +227,17 @@ struct Scanner::Impl {
     for (auto& p : pieces) output.push_back(std::move(p));
   }
 
-  std::vector<uint8_t> Pixels(int width, int height, bool colour, bool back) const {
-    const size_t channels = colour ? 3 : 1;
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * channels);
-    uint8_t* p = pixels.data();
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x, p += channels) PatternPixel(x, y, width, height, colour, back, p);
-    return pixels;
+  // The device keeps its last pages' images: the same page is not encoded twice.
+  const std::vector<uint8_t>& Jpeg(int width, int height, bool colour, bool back) {
+    const auto key = std::make_tuple(width, height, colour, back);
+    for (auto& [k, jpeg] : jpegCache)
+      if (k == key) return jpeg;
+    if (jpegCache.size() >= 4) jpegCache.erase(jpegCache.begin());
+    jpegCache.emplace_back(key, EncodeJpeg(Scanner::PatternPage(width, height, colour, back), width, height, colour,
+                                           profile.jpegQuality));
+    return jpegCache.back().second;
   }
+  std::vector<std::pair<std::tuple<int, int, bool, bool>, std::vector<uint8_t>>> jpegCache;
 
   // The first fault whose byte count the page reaches cuts it there.
   void CutAtFault(std::vector<Piece>& pieces) const {

@@ -95,6 +95,10 @@ class Scanner {
 
   // The pattern's pixel at (x, y) of a page of width x height, as sent.
   static void PatternPixel(int x, int y, int width, int height, bool colour, bool back, uint8_t* out);
+  // A whole page of the pattern, rows top-down, and its JPEG as the scanner sends it.
+  static std::vector<uint8_t> PatternPage(int width, int height, bool colour, bool back);
+  static std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& pixels, int width, int height, bool colour,
+                                         int quality);
 
  private:
   struct Impl;
