@@ -27,13 +27,21 @@ class PVardecm {
   // length or whose grid does not lie wholly inside it.
   bool LoadLut(const std::filesystem::path& path);
   bool LoadLut(std::vector<uint8_t> contents);
+  // Component 0 of the interpolated entry goes to byte 2, component 2 to byte 0.
   bool ConvertPixels(uint8_t* pixels, size_t count) const;
   void ConvertPixel(uint8_t* pixel) const;
+  // The same followed by the exchange of bytes 0 and 2, so that byte j holds
+  // component j; rows are shared among a few threads.
+  bool MatchPixels(uint8_t* pixels, size_t count) const;
 
  private:
   std::vector<int32_t> weights_;  // 8 cases x 9 x 9 x 9 x 8 corners
+  template <bool Exchanged>
+  void Convert(uint8_t* pixel) const;
+
   std::vector<uint8_t> file_;
   const uint8_t* grid_ = nullptr;
+  std::vector<uint64_t> packed_;  // the grid's entries, components in 21-bit lanes
 };
 
 // A table file in the layout the engine reads: a 14-byte head with the file's

@@ -226,6 +226,10 @@ bool OpenTcpConnection(const std::wstring& remote, int family, SOCKET& s, const 
     }
   }
   nonBlocking = 0;
+  // Commands are small and each waits for the scanner: none may sit in the
+  // send buffer waiting for the acknowledgement of the one before.
+  const BOOL noDelay = TRUE;
+  if (ok) setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
   if (!ok || ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
     CloseSocket(s);
     return false;

@@ -18,7 +18,6 @@
 #include <hpdf.h>
 #include <tiffio.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace pellam {
@@ -31,39 +30,24 @@ int Param(const WriterParams& params, int key, int fallback) {
   return fallback;
 }
 
-// Rows of a blue-green-red image as libjpeg and libtiff want them: red first,
-// a fourth channel dropped.
-void ToRgbRow(const uint8_t* in, int width, int channels, uint8_t* out) {
-  for (int x = 0; x < width; ++x, in += channels, out += 3) {
-    out[0] = in[2];
-    out[1] = in[1];
-    out[2] = in[0];
-  }
-}
-
-bool Compress(jpeg_compress_struct& cinfo, const cv::Mat& image, const WriterParams& params) {
+// libjpeg-turbo takes blue-green-red rows as they are (a fourth byte ignored).
+void Compress(jpeg_compress_struct& cinfo, const cv::Mat& image, const WriterParams& params) {
   const int channels = image.channels();
   cinfo.image_width = static_cast<JDIMENSION>(image.cols);
   cinfo.image_height = static_cast<JDIMENSION>(image.rows);
-  cinfo.input_components = channels == 1 ? 1 : 3;
-  cinfo.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  cinfo.input_components = channels;
+  cinfo.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, std::clamp(Param(params, 1, 95), 0, 100), TRUE);
   cinfo.density_unit = static_cast<UINT8>(Param(params, 50, 0));
   cinfo.X_density = static_cast<UINT16>(Param(params, 51, 1));
   cinfo.Y_density = static_cast<UINT16>(Param(params, 52, 1));
   jpeg_start_compress(&cinfo, TRUE);
-  std::vector<uint8_t> row(static_cast<size_t>(image.cols) * 3);
   for (int y = 0; y < image.rows; ++y) {
     JSAMPROW line = const_cast<uint8_t*>(image.ptr<uint8_t>(y));
-    if (channels != 1) {
-      ToRgbRow(image.ptr<uint8_t>(y), image.cols, channels, row.data());
-      line = row.data();
-    }
     jpeg_write_scanlines(&cinfo, &line, 1);
   }
   jpeg_finish_compress(&cinfo);
-  return true;
 }
 
 bool Encodable(const cv::Mat& image) {
@@ -202,13 +186,7 @@ bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int back
   return false;
 }
 
-int WritePageOutput(const std::wstring& bitmapPath, const OutputInfo& info, int resolution, bool turn,
-                    PdfDocument& pdf) {
-  // Opened without following links; the reader takes it through the descriptor.
-  const int fd = platform::openNoFollow(platform::hostPath(bitmapPath), O_RDONLY);
-  if (fd < 0) return scan::kScanBitmapUnreadable;
-  cv::Mat page = cv::imread("/proc/self/fd/" + std::to_string(fd), cv::IMREAD_UNCHANGED);
-  ::close(fd);
+int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PdfDocument& pdf) {
   if (page.empty()) return scan::kScanBitmapUnreadable;
   if (page.cols != info.width || page.rows != info.height) {
     if (info.width <= 0 || info.height <= 0) return scan::kScanBitmapUnreadable;
@@ -216,7 +194,11 @@ int WritePageOutput(const std::wstring& bitmapPath, const OutputInfo& info, int 
     cv::resize(page, scaled, cv::Size(info.width, info.height), 0, 0, cv::INTER_AREA);
     page = scaled;
   }
-  if (turn) cv::flip(page, page, -1);
+  if (turn) {
+    cv::Mat turned;  // the page itself stays as the bitmap holds it
+    cv::flip(page, turned, -1);
+    page = turned;
+  }
 
   const std::filesystem::path temporary = platform::hostPath(info.tempImagePath);
   // A writer that fails must not leave an older page's file to be moved.

@@ -58,10 +58,10 @@ class PdfDocument {
 // Back sides of duplex pages are turned by the family's rule.
 bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int backOrientation);
 
-// Reads the bitmap, scales it to the requested size, turns it when asked and
+// Scales the page (as its bitmap holds it: blue, green, red, or one channel
+// with black 0 and white 255) to the requested size, turns it when asked and
 // writes it in the requested format: 0, kScanDiskFull, kScanBitmapUnreadable
-// or kScanMoveFailed (also when the writer or a PDF page failed).
-int WritePageOutput(const std::wstring& bitmapPath, const OutputInfo& info, int resolution, bool turn,
-                    PdfDocument& pdf);
+// (an empty page) or kScanMoveFailed (also when the writer or a PDF page failed).
+int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PdfDocument& pdf);
 
 }  // namespace pellam

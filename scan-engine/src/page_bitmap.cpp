@@ -76,6 +76,10 @@ void ApplyGreyTone(uint8_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) pixels[i] = GreyToneTable[pixels[i]];
 }
 
+void ThresholdBlackAndWhite(uint8_t* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i) pixels[i] = pixels[i] > 128 ? 255 : 0;
+}
+
 size_t PackedRowBytes(int width) { return ((static_cast<size_t>(width) + 31) / 32) * 4; }
 
 void PackBlackAndWhite(const uint8_t* grey, int width, int height, std::vector<uint8_t>& packed) {

@@ -147,20 +147,21 @@ int ScanEngine::StartScanPage() {
   pageLength_ = 0;
   if (int code = ReceivePage(); code != 0) return fail(code);
 
-  if (int code = FinishPixels(); code != 0) return code;
+  cv::Mat image;
+  if (int code = FinishPixels(image); code != 0) return code;
   session_.EndPage();
   if (cancel_) {
     Notify(scan::kNotifyPageDone, 0);
     return scan::kScanOk;
   }
   int result = scan::kScanOk;
-  // A page with rows missing (the scanner's image ended early) is not
-  // delivered as if it were whole.
-  if (pageLength_ < area_.PageBytes()) result = scan::kScanBitmapUnreadable;
+  // A page whose bitmap could not be written, or with rows missing (the
+  // scanner's image ended early), is not delivered as if it were whole.
+  if (!bitmapWritten_ || pageLength_ < area_.PageBytes()) result = scan::kScanBitmapUnreadable;
   if (result == 0) {
     if (request_.format == kFormatPdf) pdf_.Ensure(output_.tempPdfPath);
     const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
-    result = WritePageOutput(config_.tempBitmap, output_, request_.resolution, turn, pdf_);
+    result = WritePageOutput(image, output_, request_.resolution, turn, pdf_);
   }
   Notify(scan::kNotifyPageDone, 0);
   return result;
@@ -245,34 +246,38 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
   return result;
 }
 
-int ScanEngine::FinishPixels() {
+// Turns the received page into its final pixels, writes the page bitmap and
+// gives the page as the bitmap holds it (blue, green, red; or one channel).
+int ScanEngine::FinishPixels(cv::Mat& image) {
   const auto bitmap = platform::hostPath(config_.tempBitmap);
-  RemoveFile(bitmap);  // an unwritable bitmap must never leave an older page to be read
+  const int rows = static_cast<int>(pageLength_ / std::max<size_t>(1, area_.BytesPerLine()));
+  const void* pixels = page_.data();
+  size_t pixelBytes = pageLength_;
+  std::vector<uint8_t> packed;
   if (request_.pixelType == kColour) {
     PVardecm lut;
     lut.InitWeights();
     if (!lut.LoadLut(platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable)))
       return scan::kScanColourTable;
-    lut.ConvertPixels(page_.data(), pageLength_ / 3);
-    for (size_t i = 0; i + 2 < pageLength_; i += 3) std::swap(page_[i], page_[i + 2]);
-  } else if (request_.pixelType == kGrey) {
-    ApplyGreyTone(page_.data(), pageLength_);
+    lut.MatchPixels(page_.data(), pageLength_ / 3);
+    image = cv::Mat(rows, area_.width, CV_8UC3, page_.data());
   } else {
-    std::vector<uint8_t> packed;
-    try {
-      PackBlackAndWhite(page_.data(), area_.width, static_cast<int>(pageLength_ / std::max<size_t>(1, area_.width)),
-                        packed);
-    } catch (const std::bad_alloc&) {
-      return scan::kScanNoMemory;
+    if (request_.pixelType == kGrey) {
+      ApplyGreyTone(page_.data(), pageLength_);
+    } else {
+      try {
+        PackBlackAndWhite(page_.data(), area_.width, rows, packed);
+      } catch (const std::bad_alloc&) {
+        return scan::kScanNoMemory;
+      }
+      ThresholdBlackAndWhite(page_.data(), pageLength_);
+      pixels = packed.data();
+      pixelBytes = packed.size();
     }
-    if (!WriteFileData(bitmap, bitmapHeader_.data(), bitmapHeader_.size()) ||
-        !WriteFileData(bitmap, packed.data(), packed.size(), true))
-      RemoveFile(bitmap);
-    return scan::kScanOk;
+    image = cv::Mat(rows, area_.width, CV_8UC1, page_.data());
   }
-  if (!WriteFileData(bitmap, bitmapHeader_.data(), bitmapHeader_.size()) ||
-      !WriteFileData(bitmap, page_.data(), pageLength_, true))
-    RemoveFile(bitmap);
+  bitmapWritten_ = WriteFileData(bitmap, bitmapHeader_.data(), bitmapHeader_.size()) &&
+                   WriteFileData(bitmap, pixels, pixelBytes, true);
   return scan::kScanOk;
 }
 

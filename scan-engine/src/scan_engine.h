@@ -47,7 +47,7 @@ class ScanEngine {
   int ReceivePage();
   int ReceiveRawPage();
   int ReceiveJpegPageSpooled(PageSink& sink);
-  int FinishPixels();
+  int FinishPixels(cv::Mat& image);
   void Notify(WPARAM what, LPARAM value);
   void Progress(int percent);
   bool BackPageSpooledDue() const;
@@ -69,6 +69,7 @@ class ScanEngine {
   std::vector<uint8_t> page_;
   size_t pageLength_ = 0;
   std::vector<uint8_t> bitmapHeader_;
+  bool bitmapWritten_ = false;
   OutputInfo output_;
   PdfDocument pdf_;
 };

@@ -58,6 +58,20 @@ TEST(ColourMatch, IndexOrderAndPlacement) {
   EXPECT_FALSE(none.ConvertPixels(pixel, 1));
 }
 
+TEST(ColourMatch, SharedRowsGiveTheSamePixels) {
+  const PVardecm lut = Loaded(BuildLutFile([](int a, int b, int c) {
+    return Entry{uint8_t(255 - a), uint8_t((b * 3) / 4), uint8_t(c ^ 0x55)};
+  }));
+  std::vector<uint8_t> pixels(3 * 1'000'003);
+  uint32_t seed = 12345;
+  for (auto& b : pixels) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  std::vector<uint8_t> expected = pixels;
+  ASSERT_TRUE(lut.ConvertPixels(expected.data(), expected.size() / 3));
+  for (size_t i = 0; i < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+  ASSERT_TRUE(lut.MatchPixels(pixels.data(), pixels.size() / 3));
+  EXPECT_EQ(pixels, expected);
+}
+
 TEST(ColourMatch, RefusesDamagedFiles) {
   PVardecm lut;
   lut.InitWeights();

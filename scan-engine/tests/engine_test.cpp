@@ -292,6 +292,11 @@ TEST_F(ScanJobs, MissingColourTableAndTakenOutput) {
   std::filesystem::remove(dir / "glass.lut");
   EXPECT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, "nolut.jpg"), scan::kScanColourTable);
   for (const auto& n : TakeNotices()) EXPECT_EQ(n.what, scan::kNotifyProgress) << "no page message";
+  // A page bitmap that cannot be written fails the page.
+  std::filesystem::create_directories(dir / "tmp" / "TYVBMP.bmp" / "in-the-way");
+  EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "nobitmap.tif"), scan::kScanBitmapUnreadable);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nobitmap.tif"));
+  std::filesystem::remove_all(dir / "tmp" / "TYVBMP.bmp");
   WriteFileBytes("taken.tif", {'x'});
   EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "taken.tif"), scan::kScanMoveFailed);
   EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));

@@ -21,23 +21,12 @@ using test::TempFolder;
 
 class OutputFiles : public ::testing::Test {
  protected:
-  // A page bitmap as the engine writes it: bytes in bitmap order.
-  void WriteBitmap(int pixelType, int width, int height, const std::vector<uint8_t>& pixels) {
-    auto bytes = BuildBmpHeader(pixelType, width, height, 300);
-    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
-    ASSERT_TRUE(WriteFileData(dir / "page.bmp", bytes.data(), bytes.size()));
-  }
-  // A colour page (width a multiple of 4, as the device sends): left half red,
+  // A colour page as the engine holds it (blue, green, red): left half red,
   // right half blue, the top-left pixel green.
   void WriteColourPage(int width, int height) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
-        if (x < width / 2) p[2] = 255; else p[0] = 255;
-      }
-    pixels[0] = 0, pixels[1] = 255, pixels[2] = 0;
-    WriteBitmap(kColour, width, height, pixels);
+    page = cv::Mat(height, width, CV_8UC3, cv::Scalar(255, 0, 0));
+    page(cv::Rect(0, 0, width / 2, height)) = cv::Scalar(0, 0, 255);
+    page.at<cv::Vec3b>(0, 0) = cv::Vec3b(0, 255, 0);
   }
   OutputInfo Info(int format, int width, int height, const std::string& output) {
     OutputInfo info;
@@ -50,10 +39,11 @@ class OutputFiles : public ::testing::Test {
     return info;
   }
   int Write(const OutputInfo& info, int resolution = 150, bool turn = false) {
-    return WritePageOutput(dir.win("page.bmp"), info, resolution, turn, pdf);
+    return WritePageOutput(page, info, resolution, turn, pdf);
   }
 
   TempFolder dir;
+  cv::Mat page;
   PdfDocument pdf;
 };
 
@@ -122,9 +112,8 @@ TEST_F(OutputFiles, BlackAndWhiteScaledDownGainsGreyEdges) {
   std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = (x / 3) % 2 ? 255 : 0;
-  std::vector<uint8_t> packed;
-  PackBlackAndWhite(grey.data(), width, height, packed);
-  WriteBitmap(kBlackWhite, width, height, packed);
+  ThresholdBlackAndWhite(grey.data(), grey.size());
+  page = cv::Mat(height, width, CV_8UC1, grey.data());
   ASSERT_EQ(Write(Info(2, 32, 4, "bw.tif")), 0);
   const cv::Mat out = cv::imread((dir / "bw.tif").string(), cv::IMREAD_UNCHANGED);
   ASSERT_EQ(out.type(), CV_8UC1);
@@ -146,8 +135,6 @@ TEST_F(OutputFiles, NeverReplacesAnExistingFile) {
 
 TEST_F(OutputFiles, FailuresAreReportedAndNeverDeliverAnOlderFile) {
   EXPECT_EQ(Write(Info(kFormatJpeg, 10, 10, "none.jpg")), scan::kScanBitmapUnreadable);
-  ASSERT_TRUE(WriteFileData(dir / "page.bmp", "BMjunk", 6));
-  EXPECT_EQ(Write(Info(kFormatJpeg, 10, 10, "junk.jpg")), scan::kScanBitmapUnreadable);
 
   // An earlier page's temporary file stands where the writer cannot write.
   WriteColourPage(12, 12);
