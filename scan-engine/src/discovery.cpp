@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 
 namespace pellam {
@@ -85,6 +86,39 @@ int CopyDeviceList(const std::wstring& text, wchar_t* buffer, int cch) {
   return static_cast<int>(text.size());
 }
 
+namespace {
+
+constexpr DWORD kUsbDiscoveryPauseMs = 500;
+constexpr DWORD kUsbProbePauseMs = 50;
+constexpr size_t kMaxAddress = 255;
+
+// The first family whose USB ids the path names decides alone.
+const tagProjectInfo* FamilyOfPath(const std::vector<tagProjectInfo>& projects, const std::wstring& path) {
+  std::wstring upper = path;
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::towupper);
+  for (const auto& family : projects) {
+    wchar_t pattern[32];
+    std::swprintf(pattern, 32, L"VID_%.4X&PID_%.4X&MI_%.2X", family.vid, family.pid, family.interfaceNumber);
+    if (upper.find(pattern) != std::wstring::npos) return &family;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<tagDeviceInfo> DiscoverUsbScanners(const std::vector<tagProjectInfo>& projects) {
+  std::vector<tagDeviceInfo> devices;
+  for (const auto& path : ListStillImagePaths()) {
+    const tagProjectInfo* family = FamilyOfPath(projects, path);
+    uint8_t reply[sizeof(scan::tagPortStatus)] = {};
+    // A path cut to fit the record would name no device.
+    if (!family || path.size() > kMaxAddress || !ExchangeUsbPortStatus(path, *family, kUsbDiscoveryPauseMs, reply))
+      continue;
+    devices.push_back({0, reply[scan::port_status::kCaps], family->id, path, NameOf(reply, sizeof reply)});
+  }
+  return devices;
+}
+
 std::vector<tagDeviceInfo> BroadcastIPv4(const std::vector<tagProjectInfo>& projects) {
   std::vector<tagDeviceInfo> devices;
   sockaddr_storage group{};
@@ -147,18 +181,31 @@ int ProbeFamily(const tagProjectInfo& family, const std::wstring& address, uint8
 
 }  // namespace
 
+int ProbeUsbScanner(const std::vector<tagProjectInfo>& projects, const std::wstring& path, uint8_t* status80) {
+  const auto listed = ListStillImagePaths();
+  if (std::find(listed.begin(), listed.end(), path) == listed.end()) return 0;
+  const tagProjectInfo* family = FamilyOfPath(projects, path);
+  uint8_t reply[sizeof(scan::tagPortStatus)] = {};
+  if (!family || !ExchangeUsbPortStatus(path, *family, kUsbProbePauseMs, reply)) return 0;
+  // The name ends with a zero byte after its length (which stays inside the record).
+  const size_t length = std::min<size_t>(reply[scan::port_status::kNameLength], scan::port_status::kMaxName);
+  if (scan::port_status::kName + length < sizeof reply) reply[scan::port_status::kName + length] = 0;
+  if (status80) std::memcpy(status80, reply, sizeof reply);
+  return 1;
+}
+
 int ProbeScanner(const std::vector<tagProjectInfo>& projects, int* familyId, const wchar_t* address,
                  uint8_t* status80) {
-  if (!address || !familyId) return 0;
-  if (!net::IsIPv4Literal(address) && !net::IsIPv6Literal(address)) return 0;  // no still-image devices here
-  if (*familyId != 0) {
+  if (!address) return 0;
+  if (!net::IsIPv4Literal(address) && !net::IsIPv6Literal(address)) return ProbeUsbScanner(projects, address, status80);
+  if (familyId && *familyId != 0) {
     for (const auto& family : projects)
       if (family.id == *familyId) return ProbeFamily(family, address, status80);
     return 0;
   }
   for (const auto& family : projects) {
     if (ProbeFamily(family, address, status80)) {
-      *familyId = family.id;
+      if (familyId) *familyId = family.id;
       return 1;
     }
   }

@@ -24,11 +24,14 @@ std::wstring DeviceListText(const std::vector<tagDeviceInfo>& devices);
 // returned; text that does not fit leaves the buffer empty and gives cch.
 int CopyDeviceList(const std::wstring& text, wchar_t* buffer, int cch);
 
+// The still-image interfaces whose family answers the status request.
+std::vector<tagDeviceInfo> DiscoverUsbScanners(const std::vector<tagProjectInfo>& projects);
 std::vector<tagDeviceInfo> BroadcastIPv4(const std::vector<tagProjectInfo>& projects);
 std::vector<tagDeviceInfo> MulticastIPv6(const std::vector<tagProjectInfo>& projects);
 // 1 when the scanner at `address` answered (its status into status80 when
-// given). Without a family (*familyId 0) every family is tried and the one
-// that answered is written back; an unknown family gives 0.
+// given). For a network address without a family (*familyId 0) every family
+// is tried and the one that answered is written back; an unknown family gives
+// 0. Any other text is a still-image device path, listed exactly so.
 int ProbeScanner(const std::vector<tagProjectInfo>& projects, int* familyId, const wchar_t* address,
                  uint8_t* status80);
 

@@ -43,8 +43,9 @@ PELLAM_EXPORT int CheckIPAddress(const wchar_t* text) {
   return pellam::net::IsIPv6Literal(text) ? 2 : 0;
 }
 
-// Still-image devices are not enumerated on this platform: the USB list is empty.
-PELLAM_EXPORT int GetUSBScannerDevice(wchar_t* buffer, int cch) { return pellam::CopyDeviceList(L"", buffer, cch); }
+PELLAM_EXPORT int GetUSBScannerDevice(wchar_t* buffer, int cch) {
+  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::DiscoverUsbScanners(Engine().projects())), buffer, cch);
+}
 PELLAM_EXPORT int GetIPv4ScannerDevice(wchar_t* buffer, int cch) {
   return pellam::CopyDeviceList(pellam::DeviceListText(pellam::BroadcastIPv4(Engine().projects())), buffer, cch);
 }

@@ -12,7 +12,7 @@ int PScanPort::SetName(const wchar_t* name) {
 
 int PScanPort::Open(const std::wstring& preferredLocal) {
   if (name_.empty() || kind_ == kUnnamed) return 0;
-  if (kind_ == kUsb) return 0;  // the still-image device is not reachable here yet
+  if (kind_ == kUsb) return usb_.Open(name_) ? 1 : 0;
   if (IsOpen()) return 0;
   return (net::IsIPv4Literal(name_.c_str()) ? OpenIPv4(preferredLocal) : OpenIPv6()) ? 1 : 0;
 }
@@ -35,17 +35,20 @@ bool PScanPort::OpenIPv6() {
   return false;
 }
 
-void PScanPort::Close() { net::CloseSocket(socket_); }
+void PScanPort::Close() {
+  net::CloseSocket(socket_);
+  usb_.Close();
+}
 
 int PScanPort::Send(const void* data, int length) {
   if (kind_ == kUnnamed) return 0;
   std::lock_guard lock(sendMutex_);
-  return net::SendBytes(socket_, data, length);
+  return kind_ == kUsb ? usb_.Write(data, length) : net::SendBytes(socket_, data, length);
 }
 
 int PScanPort::Receive(void* buffer, int size) {
   if (kind_ == kUnnamed) return 0;
-  return net::ReceiveTimed(socket_, kReceiveMs, buffer, size);
+  return kind_ == kUsb ? usb_.Read(buffer, size) : net::ReceiveTimed(socket_, kReceiveMs, buffer, size);
 }
 
 }  // namespace pellam

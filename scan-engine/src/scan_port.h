@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net_helpers.h"
+#include "usb_device.h"
 
 #include <mutex>
 #include <string>
@@ -23,8 +24,8 @@ class PScanPort {
   // Closes what is open and classifies the name; a null name keeps the old
   // text and makes a USB port. 1 when stored, 0 for null.
   int SetName(const wchar_t* name);
-  // 1 when the channel is open. `usedLocal` receives the local address a
-  // network connection left from.
+  // 1 when the channel is open; a network connection leaves from the local
+  // address in the scanner's subnet, else the preferred one, else any.
   int Open(const std::wstring& preferredLocal);
   void Close();
   // The byte count, or negative on failure; 0 while unnamed.
@@ -35,7 +36,7 @@ class PScanPort {
 
   Kind kind() const { return kind_; }
   const std::wstring& name() const { return name_; }
-  bool IsOpen() const { return socket_ != INVALID_SOCKET; }
+  bool IsOpen() const { return socket_ != INVALID_SOCKET || usb_.IsOpen(); }
 
  private:
   bool OpenIPv4(const std::wstring& preferredLocal);
@@ -43,6 +44,7 @@ class PScanPort {
 
   Kind kind_ = kUnnamed;
   SOCKET socket_ = INVALID_SOCKET;
+  PUsbDevice usb_;
   std::wstring name_;
   // The worker's sends and a cancel from the UI thread must not interleave.
   std::mutex sendMutex_;

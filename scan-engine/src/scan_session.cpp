@@ -216,7 +216,26 @@ std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token)
 
 int PScanSession::GetPortStatus(uint8_t* out) {
   if (port_.kind() == PScanPort::kNetwork) return GetNetPortStatus(out);
-  return 0;  // the still-image device's side channel is not reachable here yet
+  if (port_.kind() == PScanPort::kUsb) return ExchangeUsbPortStatus(port_.name(), family_, kUsbStatusPauseMs, out);
+  return 0;
+}
+
+int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family, DWORD pauseMs, uint8_t* out) {
+  PUsbDevice device;
+  if (!device.Open(path)) return 0;
+  const uint32_t token = GetTickCount();
+  const auto request = StatusRequest(family, token);
+  device.ControlOut(0x70, request.data(), static_cast<unsigned>(request.size()));
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    uint8_t reply[kPortStatusSize] = {};
+    if (!device.ControlIn(0x71, reply, sizeof reply)) return 0;
+    if (Get32(reply + scan::port_status::kToken) == token) {
+      if (out) std::memcpy(out, reply, sizeof reply);
+      return 1;
+    }
+    Sleep(pauseMs);
+  }
+  return 0;
 }
 
 int PScanSession::GetNetPortStatus(uint8_t* out) {

@@ -38,6 +38,11 @@ std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token)
 int ExchangePortStatus(SOCKET& s, int family, const std::wstring& scanner, const std::vector<uint8_t>& request,
                        uint8_t* out);
 
+// The status exchange over a still-image interface, on a handle of its own:
+// request 0x70, then up to ten 0x71 replies `pauseMs` apart until one echoes
+// the token. 1 with the 80 bytes, else 0.
+int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family, DWORD pauseMs, uint8_t* out);
+
 class PScanSession {
  public:
   enum Command : int32_t {
@@ -49,6 +54,7 @@ class PScanSession {
   static constexpr platform::clock::Ms kSilentSideLimitMs = 20000;
   static constexpr platform::clock::Ms kDrainQuietMs = 3000;
   static constexpr int kStatusReads = 11;
+  static constexpr DWORD kUsbStatusPauseMs = 500;
 
   // Closes the channel, classifies the port and selects the family.
   int SelectPort(const wchar_t* name, const tagProjectInfo& family);

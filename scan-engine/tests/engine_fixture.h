@@ -57,6 +57,11 @@ class EngineTest : public ::testing::Test {
     scannerAddress = L"127.0." + std::to_wstring(subnet) + L".2";
     scanner = std::make_unique<devsim::scanner::Scanner>(profile);
     ASSERT_TRUE(scanner->Start("127.0." + std::to_string(subnet) + ".2"));
+    MakeEngine(family);
+    ASSERT_EQ(engine->SetPortName(-1, scannerAddress.c_str()), 0);
+  }
+  // An engine with its files in the test's folder, colour tables that keep colours.
+  void MakeEngine(const tagProjectInfo& family) {
     WriteFileBytes("glass.lut", SwappingTable());
     WriteFileBytes("adf.lut", SwappingTable());
     scan::ModuleConfig config;
@@ -74,7 +79,6 @@ class EngineTest : public ::testing::Test {
                                             std::lock_guard lock(noticeMutex);
                                             notices.push_back({w, l});
                                           });
-    ASSERT_EQ(engine->SetPortName(-1, scannerAddress.c_str()), 0);
   }
   void TearDown() override {
     engine.reset();
