@@ -279,6 +279,13 @@ TEST_F(ScanJobs, StatusFaults) {
   f.silentStatus = true;
   scanner->SetFaults(f);
   EXPECT_EQ(engine->GetStatusFromSpecialPort(port), 0);
+  // A reply with another token is taken once no better one comes.
+  f = {};
+  f.wrongStatusToken = true;
+  scanner->SetFaults(f);
+  std::memset(status, 0, sizeof status);
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[3], 1);
   // A status command that is never answered is a time-out, not a zero status.
   f = {};
   f.silentDataStatus = true;

@@ -147,7 +147,7 @@ struct Scanner::Impl {
         status[3] = faults.busy ? 3 : faults.warmingUp ? 2 : 1;
         status[6] = adfSheets > 0 ? 1 : 0;
         status[7] = jammed ? 0x01 : 0;
-        Put32(&status[8], static_cast<uint32_t>(c.id));
+        Put32(&status[8], static_cast<uint32_t>(c.id) ^ (faults.wrongStatusToken ? 0x5A5A5A5Au : 0));
         Reply(std::move(status));
         return;
       }

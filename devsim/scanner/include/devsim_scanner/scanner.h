@@ -49,6 +49,7 @@ struct ScanFaults {
   bool warmingUp = false;          // status state 2
   bool silentStatus = false;       // UDP and USB status requests go unanswered
   bool silentDataStatus = false;   // the status command on the data channel goes unanswered
+  bool wrongStatusToken = false;   // the status reply carries another token
   long jamAfterBytes = -1;         // page data stops, the side channel reports a jam
   long stallAfterBytes = -1;       // page data stops, the side channel stays well
   long dropAfterBytes = -1;        // the connection is closed mid-page
