@@ -1,4 +1,5 @@
 #include "colour_match.h"
+#include "le_bytes.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +16,6 @@ constexpr int kFractions = 9;
 constexpr int kLaneBits = 21;
 constexpr uint64_t kLaneMask = (uint64_t{1} << kLaneBits) - 1;
 constexpr int kCaseEntries = kFractions * kFractions * kFractions;
-
-uint32_t ReadLe32(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
 
 }  // namespace
 
@@ -59,8 +55,8 @@ bool PVardecm::LoadLut(const std::filesystem::path& path) {
 bool PVardecm::LoadLut(std::vector<uint8_t> contents) {
   file_ = std::move(contents);
   grid_ = nullptr;
-  if (file_.size() < 14 || ReadLe32(file_, 2) != file_.size()) return false;
-  const size_t offset = ReadLe32(file_, 10);
+  if (file_.size() < 14 || GetLe32(&file_[2]) != file_.size()) return false;
+  const size_t offset = GetLe32(&file_[10]);
   if (offset > file_.size() || file_.size() - offset < kGridBytes) return false;
   grid_ = file_.data() + offset;
   packed_.resize(kGridBytes / 3);

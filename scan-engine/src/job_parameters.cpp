@@ -1,4 +1,5 @@
 #include "job_parameters.h"
+#include "le_bytes.h"
 
 #include <scan_common/scan_codes.h>
 
@@ -65,14 +66,6 @@ uint8_t NextSourceCode(uint8_t previous, const PageRequest& r, uint32_t familyFl
   }
   return previous;
 }
-
-namespace {
-
-void PutLe32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-}  // namespace
 
 ParamBlock BuildParamBlock(uint8_t sourceCode, const DeviceArea& area, int jpegTransfer) {
   ParamBlock block{};

@@ -1,4 +1,5 @@
 #include "jpeg_transfer.h"
+#include "le_bytes.h"
 
 #include "jpeg_errors.h"
 
@@ -18,8 +19,7 @@ constexpr char kSignature[8] = {'T', 'W', 'A', 'I', 'N', 'J', 'P', 'G'};
 JpegChunkHeader ParseChunkHeader(const uint8_t* h) {
   JpegChunkHeader header;
   header.signatureOk = std::memcmp(h, kSignature, sizeof kSignature) == 0;
-  header.length = static_cast<int32_t>(static_cast<uint32_t>(h[8]) | static_cast<uint32_t>(h[9]) << 8 |
-                                       static_cast<uint32_t>(h[10]) << 16 | static_cast<uint32_t>(h[11]) << 24);
+  header.length = static_cast<int32_t>(GetLe32(h + 8));
   header.last = h[12] == 0x80;
   header.side = h[13];
   return header;
@@ -28,7 +28,7 @@ JpegChunkHeader ParseChunkHeader(const uint8_t* h) {
 std::vector<uint8_t> MakeChunkHeader(size_t headerSize, uint32_t length, bool last, uint8_t side) {
   std::vector<uint8_t> h(headerSize, 0);
   std::memcpy(h.data(), kSignature, sizeof kSignature);
-  for (int i = 0; i < 4; ++i) h[8 + i] = static_cast<uint8_t>(length >> (8 * i));
+  PutLe32(&h[8], length);
   h[12] = last ? 0x80 : 0;
   h[13] = side;
   return h;

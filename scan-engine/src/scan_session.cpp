@@ -1,4 +1,5 @@
 #include "scan_session.h"
+#include "le_bytes.h"
 
 #include <win/kernel.h>
 
@@ -9,15 +10,10 @@ namespace pellam {
 
 namespace {
 
-void Put32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
-
 constexpr size_t kPortStatusSize = sizeof(scan::tagPortStatus);
+// The still-image interface's vendor requests of the side channel.
+constexpr uint8_t kUsbStatusRequest = 0x70;
+constexpr uint8_t kUsbStatusReply = 0x71;
 
 }  // namespace
 
@@ -43,8 +39,8 @@ int PScanSession::SelectPort(const wchar_t* name, const tagProjectInfo& family) 
 
 int PScanSession::SendCommand(int32_t code, int32_t id) {
   uint8_t command[8];
-  Put32(command, static_cast<uint32_t>(code));
-  Put32(command + 4, static_cast<uint32_t>(id));
+  PutLe32(command, static_cast<uint32_t>(code));
+  PutLe32(command + 4, static_cast<uint32_t>(id));
   return port_.Send(command, sizeof command) == sizeof command ? scan::kScanOk : scan::kScanChannel;
 }
 
@@ -63,7 +59,7 @@ int PScanSession::QueryStatus(uint8_t status[12]) {
     if (n < 0) return scan::kScanChannel;
     have += static_cast<size_t>(n);
     if (have == sizeof reply) {
-      if (Get32(reply + 8) == token) {
+      if (GetLe32(reply + 8) == token) {
         std::memcpy(status, reply, sizeof reply);
         return scan::kScanOk;
       }
@@ -87,12 +83,12 @@ int PScanSession::QueryStatus(uint8_t status[12]) {
 int PScanSession::OpenJob(uint8_t sourceCode) {
   if (jobOpen_) return scan::kScanOk;
   uint8_t command[12] = {};
-  Put32(command, kOpenJob);
+  PutLe32(command, kOpenJob);
   int length = 0;
   if (family_.openJobVariant == 1) {
     length = 4;
   } else if (family_.openJobVariant == 2) {
-    Put32(command + 4, 4);
+    PutLe32(command + 4, 4);
     command[8] = sourceCode;
     length = 12;
   }
@@ -110,7 +106,7 @@ int PScanSession::OpenJob(uint8_t sourceCode) {
       if (more <= 0) break;
       have += static_cast<size_t>(more);
     }
-    const auto id = static_cast<int32_t>(Get32(reply + 32));
+    const auto id = static_cast<int32_t>(GetLe32(reply + 32));
     if (id == -1) return scan::kScanJobRefused;
     jobId_ = id;
     jobOpen_ = true;
@@ -123,8 +119,8 @@ int PScanSession::SendParameters(const ParamBlock& block) {
   cancelSent_ = false;
   // Command and block in one send, so that a cancel cannot come between them.
   uint8_t message[8 + sizeof(ParamBlock)];
-  Put32(message, kParameters);
-  Put32(message + 4, static_cast<uint32_t>(jobId_));
+  PutLe32(message, kParameters);
+  PutLe32(message + 4, static_cast<uint32_t>(jobId_));
   std::memcpy(message + 8, block.data(), block.size());
   return port_.Send(message, sizeof message) == sizeof message ? scan::kScanOk : scan::kScanChannel;
 }
@@ -210,7 +206,7 @@ std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token)
   std::vector<uint8_t> request(12, 0);
   std::memcpy(request.data(), family.tag, static_cast<size_t>(std::clamp(family.tagLength, 0, 4)));
   request[4] = 0x10;
-  Put32(&request[8], token);
+  PutLe32(&request[8], token);
   return request;
 }
 
@@ -225,11 +221,11 @@ int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family
   if (!device.Open(path)) return 0;
   const uint32_t token = GetTickCount();
   const auto request = StatusRequest(family, token);
-  device.ControlOut(0x70, request.data(), static_cast<unsigned>(request.size()));
+  device.ControlOut(kUsbStatusRequest, request.data(), static_cast<unsigned>(request.size()));
   for (int attempt = 0; attempt < 10; ++attempt) {
     uint8_t reply[kPortStatusSize] = {};
-    if (!device.ControlIn(0x71, reply, sizeof reply)) return 0;
-    if (Get32(reply + scan::port_status::kToken) == token) {
+    if (!device.ControlIn(kUsbStatusReply, reply, sizeof reply)) return 0;
+    if (GetLe32(reply + scan::port_status::kToken) == token) {
       if (out) std::memcpy(out, reply, sizeof reply);
       return 1;
     }

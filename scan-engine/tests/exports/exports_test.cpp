@@ -1,6 +1,7 @@
 // The engine as the scan dialog sees it: loaded by name, bound export by
 // export, reporting to a window.
 #include "../test_support.h"
+#include "colour_match.h"
 
 #include <devsim_scanner/scanner.h>
 
@@ -65,24 +66,6 @@ struct Engine {
   }
 };
 
-// A colour table that keeps colours (R, G, B in, B, G, R stored).
-std::vector<uint8_t> SwappingTable() {
-  std::vector<uint8_t> file(14 + 33 * 33 * 33 * 3, 0);
-  const auto length = static_cast<uint32_t>(file.size());
-  std::memcpy(&file[2], &length, 4);
-  file[10] = 14;
-  auto node = [](int n) { return static_cast<uint8_t>(n == 32 ? 255 : 8 * n); };
-  size_t at = 14;
-  for (int r = 0; r < 33; ++r)
-    for (int g = 0; g < 33; ++g)
-      for (int b = 0; b < 33; ++b) {
-        file[at++] = node(b);
-        file[at++] = node(g);
-        file[at++] = node(r);
-      }
-  return file;
-}
-
 class Exports : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,7 +74,9 @@ class Exports : public ::testing::Test {
                                dir / "libscan-engine.so");
     std::ofstream(dir / "MFPCFG.INI") << "[MODULE_CONFIG]\nPellam=Pellam.dll\n[LUT]\nCmFileNameRef=ref.lut\n"
                                          "CmFileNameAdf=adf.lut\n";
-    const auto table = SwappingTable();
+    const auto table = pellam::BuildLutFile([](int r, int g, int b) {
+      return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};  // colours kept
+    });
     for (const char* name : {"ref.lut", "adf.lut"})
       std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(table.data()), table.size());
     // The loader takes the real path (it does not map the layer's drive letters).
