@@ -76,8 +76,7 @@ void ScanEngine::Progress(int percent) {
 int ScanEngine::SetPortName(int, const wchar_t* port) {
   static const tagProjectInfo kNone;
   const tagProjectInfo* family = FindProject(4);
-  session_.SelectPort(port, family ? *family : kNone);
-  return port ? scan::kScanOk : scan::kScanBadArgument;
+  return session_.SelectPort(port, family ? *family : kNone) ? scan::kScanOk : scan::kScanBadArgument;
 }
 
 int ScanEngine::OpenPort() {

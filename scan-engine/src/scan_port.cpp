@@ -1,11 +1,18 @@
 #include "scan_port.h"
 
+#include <cwchar>
+
 namespace pellam {
 
 int PScanPort::SetName(const wchar_t* name) {
   Close();
   kind_ = (net::IsIPv4Literal(name) || net::IsIPv6Literal(name)) ? kNetwork : kUsb;
   if (!name) return 0;
+  // A name cut to fit would name another device.
+  if (std::wcslen(name) > kMaxName) {
+    name_.clear();
+    return 0;
+  }
   name_ = name;
   return 1;
 }

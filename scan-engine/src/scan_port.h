@@ -22,7 +22,8 @@ class PScanPort {
   PScanPort& operator=(const PScanPort&) = delete;
 
   // Closes what is open and classifies the name; a null name keeps the old
-  // text and makes a USB port. 1 when stored, 0 for null.
+  // text and makes a USB port. 1 when stored, 0 for null or a name longer
+  // than 259 characters (which leaves no name).
   int SetName(const wchar_t* name);
   // 1 when the channel is open; a network connection leaves from the local
   // address in the scanner's subnet, else the preferred one, else any.

@@ -114,7 +114,9 @@ class NamespaceLink {
   bool ok_ = false;
 };
 
-TEST(Discovery, BroadcastAndMulticastInANamespaceOfTheTestsOwn) {
+class Discovery : public EngineTest {};
+
+TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
   NamespaceLink link;
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
@@ -148,6 +150,17 @@ TEST(Discovery, BroadcastAndMulticastInANamespaceOfTheTestsOwn) {
   int family = 0;
   uint8_t status[80] = {};
   const int probed = ProbeScanner(BuiltInProjects(), &family, L"10.77.0.2", status);
+  int familyV6 = 0;
+  const int probedV6 = ProbeScanner(BuiltInProjects(), &familyV6, L"fe80::2", status);
+  // A page over IPv6: the scanner named without zone, reached through the link.
+  MakeEngine(BuiltInProjects().front());
+  ASSERT_EQ(engine->SetPortName(-1, L"fe80::2"), 0);
+  uint8_t port[80] = {};
+  const int sideChannel = engine->GetStatusFromSpecialPort(port);
+  const int opened = engine->OpenPort();
+  const int scanned = opened == 0 ? Page(kGrey, kGlass, 1, 2, "v6.tif") : opened;
+  engine->ScanFinish();
+  engine.reset();
   NamespaceLink::Leave(old);
   platform::clock::setSpeed(1);
   ::kill(child, SIGTERM);
@@ -164,6 +177,13 @@ TEST(Discovery, BroadcastAndMulticastInANamespaceOfTheTestsOwn) {
   EXPECT_EQ(v6[0].name, L"ORVAN SIM");
   EXPECT_EQ(probed, 1);
   EXPECT_EQ(family, 4);
+  EXPECT_EQ(probedV6, 1);
+  EXPECT_EQ(familyV6, 4);
+  EXPECT_EQ(sideChannel, 1);
+  EXPECT_EQ(port[15], 9);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(scanned, 0);
+  EXPECT_EQ(Read("v6.tif").cols, 300);
 }
 
 }  // namespace

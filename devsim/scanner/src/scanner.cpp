@@ -93,6 +93,7 @@ struct Scanner::Impl {
   std::vector<Command> commands;
   int pagesSent = 0;
   int statusRequests = 0;
+  std::string lastPeer;
 
   // The data channel's state: bytes received but not yet parsed, and what
   // is still to be sent.
@@ -296,8 +297,19 @@ struct Scanner::Impl {
     while (!stopping) {
       pollfd listen{tcpListen, POLLIN, 0};
       if (::poll(&listen, 1, 20) <= 0) continue;
-      const int fd = ::accept(tcpListen, nullptr, nullptr);
+      sockaddr_storage peer{};
+      socklen_t peerLength = sizeof peer;
+      const int fd = ::accept(tcpListen, reinterpret_cast<sockaddr*>(&peer), &peerLength);
       if (fd < 0) continue;
+      char text[INET6_ADDRSTRLEN] = {};
+      const void* address = peer.ss_family == AF_INET
+                                ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(&peer)->sin_addr)
+                                : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr);
+      ::inet_ntop(peer.ss_family, address, text, sizeof text);
+      {
+        std::lock_guard lock(mutex);
+        lastPeer = text;
+      }
       ServeConnection(fd);
       ::close(fd);
     }
@@ -512,6 +524,11 @@ std::vector<Command> Scanner::Commands() const {
 int Scanner::PagesSent() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->pagesSent;
+}
+
+std::string Scanner::LastPeer() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->lastPeer;
 }
 
 int Scanner::StatusRequests() const {

@@ -93,6 +93,8 @@ class Scanner {
   std::vector<Command> Commands() const;
   int PagesSent() const;
   int StatusRequests() const;
+  // The address the last data connection came from.
+  std::string LastPeer() const;
 
   // The pattern's pixel at (x, y) of a page of width x height, as sent.
   static void PatternPixel(int x, int y, int width, int height, bool colour, bool back, uint8_t* out);
