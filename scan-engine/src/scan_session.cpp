@@ -127,7 +127,8 @@ int PScanSession::SendParameters(const ParamBlock& block) {
 
 int PScanSession::StartPage() {
   if (SendCommand(kStartPage, jobId_) != 0) return scan::kScanChannel;
-  pageStarted_ = jobStarted_ = true;
+  pageStarted_ = true;
+  jobStarted_ = true;
   return scan::kScanOk;
 }
 
@@ -141,7 +142,9 @@ int PScanSession::EndPage() {
 int PScanSession::EndJob() {
   const int result = jobStarted_ ? SendCommand(kEndJob, jobId_) : scan::kScanOk;
   jobId_ = 0;
-  jobOpen_ = pageStarted_ = jobStarted_ = false;
+  jobOpen_ = false;
+  pageStarted_ = false;
+  jobStarted_ = false;
   cancelSent_ = false;
   return result;
 }

@@ -89,8 +89,9 @@ class PScanSession {
   PScanPort port_;
   tagProjectInfo family_;
   std::wstring localAddress_;
-  int32_t jobId_ = 0;
-  bool jobOpen_ = false, pageStarted_ = false, jobStarted_ = false;
+  // The worker and a cancel from the caller's UI thread both read these.
+  std::atomic<int32_t> jobId_{0};
+  std::atomic<bool> jobOpen_{false}, pageStarted_{false}, jobStarted_{false};
   std::atomic<bool> cancelSent_{false};
 };
 
