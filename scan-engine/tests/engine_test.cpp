@@ -304,6 +304,16 @@ TEST_F(ScanJobs, MissingColourTableAndTakenOutput) {
   EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "nobitmap.tif"), scan::kScanBitmapUnreadable);
   EXPECT_FALSE(std::filesystem::exists(dir / "nobitmap.tif"));
   std::filesystem::remove_all(dir / "tmp" / "TYVBMP.bmp");
+
+  // Temporary files are never written through a link someone put in their place.
+  WriteFileBytes("victim", {'v'});
+  std::filesystem::create_symlink(dir / "victim", dir / "tmp" / "TYVBMP.bmp");
+  EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "linked.tif"), scan::kScanBitmapUnreadable);
+  std::filesystem::remove(dir / "tmp" / "TYVBMP.bmp");
+  std::filesystem::create_symlink(dir / "victim", dir / "tmp" / "TYVTIFF.tif");
+  EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "linked.tif"), 0);
+  EXPECT_EQ(ReadBytes(dir / "victim"), std::vector<uint8_t>{'v'});
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "linked.tif"));
   WriteFileBytes("taken.tif", {'x'});
   EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "taken.tif"), scan::kScanMoveFailed);
   EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
