@@ -279,6 +279,21 @@ TEST_F(ScanJobs, StatusFaults) {
   f.silentStatus = true;
   scanner->SetFaults(f);
   EXPECT_EQ(engine->GetStatusFromSpecialPort(port), 0);
+  // Replies that come in parts are read whole (at the real speed: the parts
+  // follow each other in milliseconds).
+  platform::clock::setSpeed(1);
+  f = {};
+  f.splitReplies = true;
+  scanner->SetFaults(f);
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[3], 1);
+  ASSERT_EQ(Page(kGrey, kGlass, 0, 2, "split.tif"), 0);
+  const auto commands = scanner->Commands();
+  const auto parameters = std::find_if(commands.rbegin(), commands.rend(), [](auto& c) { return c.code == 3; });
+  ASSERT_NE(parameters, commands.rend());
+  EXPECT_EQ(parameters->id, 1) << "the job id came whole";
+  platform::clock::setSpeed(200);
+  engine->ScanFinish();
   // A reply with another token is taken once no better one comes.
   f = {};
   f.wrongStatusToken = true;

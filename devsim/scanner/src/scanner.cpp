@@ -138,7 +138,14 @@ struct Scanner::Impl {
     }
   }
 
-  void Reply(std::vector<uint8_t> bytes) { output.push_back(Piece{std::move(bytes), 0, Action::None, false}); }
+  void Reply(std::vector<uint8_t> bytes) {
+    if (faults.splitReplies && bytes.size() > 5) {
+      output.push_back(Piece{{bytes.begin(), bytes.begin() + 5}, 0, Action::None, false});
+      output.push_back(Piece{{bytes.begin() + 5, bytes.end()}, 50, Action::None, false});
+      return;
+    }
+    output.push_back(Piece{std::move(bytes), 0, Action::None, false});
+  }
 
   void Act(const Command& c) {
     switch (c.code) {

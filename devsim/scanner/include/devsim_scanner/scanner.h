@@ -50,6 +50,7 @@ struct ScanFaults {
   bool silentStatus = false;       // UDP and USB status requests go unanswered
   bool silentDataStatus = false;   // the status command on the data channel goes unanswered
   bool wrongStatusToken = false;   // the status reply carries another token
+  bool splitReplies = false;       // replies leave in two parts, the second a little later
   long jamAfterBytes = -1;         // page data stops, the side channel reports a jam
   long stallAfterBytes = -1;       // page data stops, the side channel stays well
   long dropAfterBytes = -1;        // the connection is closed mid-page
