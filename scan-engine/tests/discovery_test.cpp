@@ -11,6 +11,7 @@
 #include <platform/utf8.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace pellam::test {
 namespace {
@@ -94,6 +95,18 @@ class NamespaceLink {
     ::setns(old, CLONE_NEWNET);
     ::close(old);
   }
+  // The calling thread inside a namespace for the object's lifetime.
+  class Inside {
+   public:
+    explicit Inside(const std::string& ns) : old_(Enter(ns)) {}
+    ~Inside() {
+      if (old_ >= 0) Leave(old_);
+    }
+    bool ok() const { return old_ >= 0; }
+
+   private:
+    int old_;
+  };
   const std::string& engineNs() const { return engineNs_; }
   const std::string& scannerNs() const { return scannerNs_; }
   const std::string& scannerIf() const { return scannerIf_; }
@@ -124,8 +137,16 @@ TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   // The scanner in its own process inside its namespace.
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
+  struct Child {
+    pid_t pid = ::fork();
+    ~Child() {
+      if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } child;
+  if (child.pid == 0) {
     if (NamespaceLink::Enter(link.scannerNs()) < 0) ::_exit(1);
     devsim::scanner::ScannerProfile profile;
     profile.name = "ORVAN SIM";
@@ -143,8 +164,8 @@ TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   ASSERT_EQ(byte, 'y');
 
   platform::clock::setSpeed(10);
-  const int old = NamespaceLink::Enter(link.engineNs());
-  ASSERT_GE(old, 0);
+  std::optional<NamespaceLink::Inside> inside(std::in_place, link.engineNs());
+  ASSERT_TRUE(inside->ok());
   const auto v4 = BroadcastIPv4(BuiltInProjects());
   const auto v6 = MulticastIPv6(BuiltInProjects());
   int family = 0;
@@ -161,10 +182,8 @@ TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   const int scanned = opened == 0 ? Page(kGrey, kGlass, 1, 2, "v6.tif") : opened;
   engine->ScanFinish();
   engine.reset();
-  NamespaceLink::Leave(old);
+  inside.reset();
   platform::clock::setSpeed(1);
-  ::kill(child, SIGTERM);
-  ::waitpid(child, nullptr, 0);
 
   // Heard through both local addresses, listed once.
   EXPECT_EQ(DeviceListText(v4), L"1,134,4,10.77.0.2,ORVAN SIM;");
