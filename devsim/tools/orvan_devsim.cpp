@@ -3,6 +3,7 @@
 // line per request; reads status commands from its standard input; ends on
 // SIGINT or SIGTERM.
 #include <devsim/device.h>
+#include <devsim_scanner/device_hook.h>
 
 #include <platform/utf8.h>
 
@@ -107,8 +108,8 @@ struct UsbPlug {
   std::uint32_t port = 0;
 };
 
-bool plug(devsim::Device& device, const UsbPlug& usb) {
-  if (!device.plugUsb(usb.dir, usb.port)) {
+bool plug(devsim::Device& device, const UsbPlug& usb, devsim::Device::UsbHandler scanner = {}) {
+  if (!device.plugUsb(usb.dir, usb.port, std::move(scanner))) {
     say("cannot plug in: " + device.lastError());
     return false;
   }
@@ -217,6 +218,8 @@ int main(int argc, char** argv) {
   int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
 
   devsim::Device device(profile);
+  devsim::scanner::Scanner scanner;  // the scan side: TCP 53550, its datagrams, its USB interface
+  devsim::scanner::AnswerOnSearchPort(device, scanner);
   device.setLogger(say);
   device.setFaults(faults);
   if (condition) device.setCondition(*condition);
@@ -228,7 +231,11 @@ int main(int argc, char** argv) {
     std::cerr << "orvan-devsim: " << device.lastError() << "\n";
     return 1;
   }
-  if (!usb.dir.empty() && !plug(device, usb)) return 1;
+  if ((services & devsim::kSearchService) && !scanner.Start(address, false)) {
+    std::cerr << "orvan-devsim: cannot serve the scan protocol on " << address << "\n";
+    return 1;
+  }
+  if (!usb.dir.empty() && !plug(device, usb, devsim::scanner::StillImageHandler(scanner))) return 1;
   for (const auto& e : device.endpoints()) say("listening on " + e);
   say("device " + profile.reportedModelName() + " ready");
   if (cycleMs > 0) scheduleCycle(device, cycleMs);

@@ -1,5 +1,7 @@
 #include <win/loader.h>
 
+#include <win/files.h>
+
 #include <platform/utf8.h>
 
 #include <algorithm>
@@ -30,13 +32,17 @@ fs::path defaultSystemDir() {
   return fs::path(info.dli_fname).parent_path() / "system";
 }
 
-// A Windows file name as a path: backslashes are separators, and a name
-// without an extension is a ".dll", as LoadLibrary has it.
-fs::path windowsPath(std::wstring name) {
+// A Windows library name as a path: a folder it names is mapped as every
+// Windows path is (drives, case), and a name without an extension is a
+// ".dll", as LoadLibrary has it.
+fs::path libraryPath(std::wstring name) {
   std::ranges::replace(name, L'\\', L'/');
-  fs::path path(toUtf8(name));
-  if (path.filename().string().find('.') == std::string::npos) path += ".dll";
-  return path;
+  const std::size_t slash = name.find_last_of(L'/');
+  fs::path file(toUtf8(slash == std::wstring::npos ? name : name.substr(slash + 1)));
+  if (file.string().find('.') == std::string::npos) file += ".dll";
+  if (slash == std::wstring::npos) return file;
+  fs::path folder = hostPath(std::wstring_view(name).substr(0, slash + 1));
+  return folder.empty() ? fs::path() : folder / file;
 }
 
 // The candidate files for a Windows name, in search order.
@@ -113,7 +119,7 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  for (const auto& file : platform::candidates(platform::windowsPath(fileName))) {
+  for (const auto& file : platform::candidates(platform::libraryPath(fileName))) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;
     if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return platform::baseOf(handle);
@@ -159,7 +165,7 @@ BOOL FreeLibrary(HMODULE module) {
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
   if (!moduleName) return platform::baseOf(::dlopen(nullptr, RTLD_LAZY));
-  for (const auto& file : platform::candidates(platform::windowsPath(moduleName))) {
+  for (const auto& file : platform::candidates(platform::libraryPath(moduleName))) {
     if (void* handle = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
       HMODULE base = platform::baseOf(handle);
       ::dlclose(handle);  // no reference taken, as on Windows

@@ -1,4 +1,5 @@
 #include <win/iphlpapi.h>
+#include <win/files.h>
 #include <win/loader.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +85,13 @@ TEST_F(Loader, ALibraryLoadedByPathIsGoneOnceItsFileIs) {
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(platform::modulePath(module), dir_ / "libwin-iphlpapi.so");
   EXPECT_NE(GetProcAddress(module, "GetAdaptersAddresses"), nullptr);
+  EXPECT_TRUE(FreeLibrary(module));
+
+  // The same folder as the layer's own Windows paths give it ("Z:\..."),
+  // as a program that builds the path from GetModuleFileNameW has it.
+  std::wstring asWindows = platform::windowsPath(dir_) + L"\\Iphlpapi.dll";
+  module = LoadLibraryW(asWindows.c_str());
+  ASSERT_NE(module, nullptr);
   EXPECT_TRUE(FreeLibrary(module));
 
   fs::remove(dir_ / "libwin-iphlpapi.so");

@@ -1,0 +1,48 @@
+// The device program serves the scan side beside its own services.
+#include "test_support.h"
+
+#include <devsim_scanner/scanner.h>
+
+#include <gtest/gtest.h>
+
+namespace devsim::scanner {
+namespace {
+
+TEST(DeviceProgram, ServesTheScanProtocolAndItsStatus) {
+  const std::string address = "127.0.77.9";
+  test::Program program({"--address", address});
+  ASSERT_TRUE(program.waitFor("ready"));
+
+  // The status request on the device's UDP 53550.
+  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const sockaddr_in to = test::inet(address, kScanPort);
+  const uint8_t request[12] = {'N', 'E', 'T', 'D', 0x10, 0, 0, 0, 1, 2, 3, 4};
+  ASSERT_EQ(::sendto(udp, request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to), 12);
+  uint8_t reply[128];
+  pollfd p{udp, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 3000), 1);
+  ASSERT_EQ(::recv(udp, reply, sizeof reply, 0), 80);
+  EXPECT_EQ(reply[4], 0x20);
+  EXPECT_EQ(reply[8], 1);
+  ::close(udp);
+
+  // The scan protocol on its TCP 53550.
+  const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(::connect(tcp, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+  const uint8_t openJob[12] = {2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0};
+  ASSERT_EQ(::send(tcp, openJob, sizeof openJob, 0), 12);
+  uint8_t job[36];
+  size_t have = 0;
+  while (have < sizeof job) {
+    pollfd q{tcp, POLLIN, 0};
+    ASSERT_EQ(::poll(&q, 1, 3000), 1);
+    const ssize_t n = ::recv(tcp, job + have, sizeof job - have, 0);
+    ASSERT_GT(n, 0);
+    have += static_cast<size_t>(n);
+  }
+  EXPECT_EQ(job[32], 1);
+  ::close(tcp);
+}
+
+}  // namespace
+}  // namespace devsim::scanner

@@ -1,0 +1,235 @@
+#include <devsim_scanner/scanner.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <jpeglib.h>
+
+namespace devsim::scanner {
+namespace {
+
+// Each test its own loopback address, so that tests run in parallel on the fixed port.
+std::string Address(int n) { return "127.0.77." + std::to_string(n); }
+
+std::vector<uint8_t> Le32(int32_t a, int32_t b) {
+  std::vector<uint8_t> v(8);
+  std::memcpy(v.data(), &a, 4);
+  std::memcpy(v.data() + 4, &b, 4);
+  return v;
+}
+
+class Client {
+ public:
+  explicit Client(const std::string& address) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kScanPort);
+    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  }
+  ~Client() { ::close(fd_); }
+  void Send(const std::vector<uint8_t>& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+  // Exactly n bytes, or fewer when nothing comes for `quietMs`.
+  std::vector<uint8_t> Read(size_t n, int quietMs = 2000) {
+    std::vector<uint8_t> out(n);
+    size_t at = 0;
+    while (at < n) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, quietMs) <= 0) break;
+      const ssize_t got = ::recv(fd_, out.data() + at, n - at, 0);
+      if (got <= 0) break;
+      at += static_cast<size_t>(got);
+    }
+    out.resize(at);
+    return out;
+  }
+  void OpenJobAndPage(uint8_t source, int width, int height, bool colour, bool jpeg) {
+    auto open = Le32(2, 4);
+    open.insert(open.end(), {source, 0, 0, 0});
+    Send(open);
+    const auto reply = Read(36);
+    ASSERT_EQ(reply.size(), 36u);
+    std::memcpy(&jobId, &reply[32], 4);
+    std::vector<uint8_t> block(32, 0);
+    block[0] = source, block[1] = 1, block[2] = colour ? 2 : 1, block[28] = 8, block[30] = jpeg;
+    std::memcpy(&block[12], &width, 4);
+    std::memcpy(&block[16], &height, 4);
+    auto params = Le32(3, jobId);
+    params.insert(params.end(), block.begin(), block.end());
+    Send(params);
+    Send(Le32(4, jobId));
+  }
+  int32_t jobId = 0;
+
+ private:
+  int fd_;
+};
+
+std::vector<uint8_t> StatusRequest(uint32_t token) {
+  std::vector<uint8_t> r = {'N', 'E', 'T', 'D', 0x10, 0, 0, 0, 0, 0, 0, 0};
+  std::memcpy(&r[8], &token, 4);
+  return r;
+}
+
+TEST(ScannerSim, RawColourPageIsThePatternInRgbOrder) {
+  Scanner scanner;
+  ASSERT_TRUE(scanner.Start(Address(1)));
+  Client client(Address(1));
+  client.OpenJobAndPage(1, 48, 16, true, false);
+  EXPECT_EQ(client.jobId, 1);
+  const auto page = client.Read(48 * 16 * 3);
+  ASSERT_EQ(page.size(), 48u * 16 * 3);
+  auto pixel = [&](int x, int y) { return std::vector<uint8_t>(&page[(y * 48 + x) * 3], &page[(y * 48 + x) * 3] + 3); };
+  EXPECT_EQ(pixel(0, 0), (std::vector<uint8_t>{255, 255, 255}));   // the white block
+  EXPECT_EQ(pixel(10, 8), (std::vector<uint8_t>{255, 0, 0}));      // red band
+  EXPECT_EQ(pixel(24, 8), (std::vector<uint8_t>{0, 255, 0}));
+  EXPECT_EQ(pixel(40, 8), (std::vector<uint8_t>{0, 0, 255}));
+  const auto commands = scanner.Commands();
+  ASSERT_EQ(commands.size(), 3u);
+  EXPECT_EQ(commands[1].payload[2], 2);
+}
+
+TEST(ScannerSim, JpegChunksCarryAWholeImage) {
+  ScannerProfile profile;
+  profile.chunkBytes = 100;
+  Scanner scanner(profile);
+  ASSERT_TRUE(scanner.Start(Address(2)));
+  Client client(Address(2));
+  client.OpenJobAndPage(2, 64, 40, false, true);
+  std::vector<uint8_t> jpeg;
+  int chunks = 0;
+  for (;;) {
+    const auto header = client.Read(20);
+    ASSERT_EQ(header.size(), 20u);
+    ASSERT_EQ(std::memcmp(header.data(), "TWAINJPG", 8), 0);
+    int32_t length;
+    std::memcpy(&length, &header[8], 4);
+    const auto data = client.Read(static_cast<size_t>(length));
+    jpeg.insert(jpeg.end(), data.begin(), data.end());
+    ++chunks;
+    if (header[12] == 0x80) break;
+  }
+  EXPECT_GT(chunks, 1);
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+  ASSERT_EQ(jpeg_read_header(&cinfo, TRUE), JPEG_HEADER_OK);
+  EXPECT_EQ(cinfo.image_width, 64u);
+  EXPECT_EQ(cinfo.image_height, 40u);
+  EXPECT_EQ(cinfo.num_components, 1);
+  jpeg_destroy_decompress(&cinfo);
+}
+
+TEST(ScannerSim, StatusOverUdpAndTheDataChannel) {
+  ScannerProfile profile;
+  profile.adfSheets = 1;
+  Scanner scanner(profile);
+  ASSERT_TRUE(scanner.Start(Address(3)));
+  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kScanPort);
+  ::inet_pton(AF_INET, Address(3).c_str(), &to.sin_addr);
+  const auto request = StatusRequest(0x12345678);
+  ::sendto(udp, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  uint8_t reply[128];
+  pollfd p{udp, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  ASSERT_EQ(::recv(udp, reply, sizeof reply, 0), 80);
+  EXPECT_EQ(reply[4], 0x20);
+  EXPECT_EQ(reply[12], 0x86);
+  uint32_t token;
+  std::memcpy(&token, &reply[8], 4);
+  EXPECT_EQ(token, 0x12345678u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&reply[16]), reply[15]), "ORVAN MFP SCANNER");
+  ::close(udp);
+
+  Client client(Address(3));
+  client.Send(Le32(1, 99));
+  auto status = client.Read(12);
+  ASSERT_EQ(status.size(), 12u);
+  EXPECT_EQ(status[3], 1);
+  EXPECT_EQ(status[6], 1);
+  EXPECT_EQ(status[8], 99);
+  scanner.SetAdfSheets(0);
+  ScanFaults warming;
+  warming.warmingUp = true;
+  scanner.SetFaults(warming);
+  client.Send(Le32(1, 100));
+  status = client.Read(12);
+  ASSERT_EQ(status.size(), 12u);
+  EXPECT_EQ(status[3], 2);
+  EXPECT_EQ(status[6], 0);
+}
+
+TEST(ScannerSim, FaultsCutThePage) {
+  Scanner scanner;
+  ASSERT_TRUE(scanner.Start(Address(4)));
+  {
+    ScanFaults jam;
+    jam.jamAfterBytes = 1000;
+    scanner.SetFaults(jam);
+    Client client(Address(4));
+    client.OpenJobAndPage(1, 64, 64, false, false);
+    EXPECT_EQ(client.Read(64 * 64, 300).size(), 1000u);
+    const auto status = scanner.AnswerDatagram(StatusRequest(1));
+    ASSERT_TRUE(status);
+    EXPECT_EQ((*status)[13], 0x04);
+  }
+  {
+    ScanFaults refuse;
+    refuse.refuseJob = true;
+    scanner.SetFaults(refuse);
+    Client client(Address(4));
+    client.OpenJobAndPage(1, 8, 8, false, false);
+    EXPECT_EQ(client.jobId, -1);
+  }
+  {
+    ScanFaults drop;
+    drop.dropAfterBytes = 100;
+    scanner.SetFaults(drop);
+    Client client(Address(4));
+    client.OpenJobAndPage(1, 64, 64, false, false);
+    EXPECT_EQ(client.Read(64 * 64).size(), 100u);
+  }
+  {
+    scanner.SetFaults({});
+    Client client(Address(4));
+    client.Send({0xEE, 0xEE, 0xEE, 0xEE});  // garbage: the device hangs up
+    EXPECT_TRUE(client.Read(1).empty());
+  }
+  ScanFaults silent;
+  silent.silentStatus = true;
+  scanner.SetFaults(silent);
+  EXPECT_FALSE(scanner.AnswerDatagram(StatusRequest(2)));
+}
+
+TEST(ScannerSim, UsbFramesCarryTheSameProtocol) {
+  Scanner scanner;
+  std::vector<uint8_t> in;
+  const auto request = StatusRequest(0xCAFE);
+  EXPECT_FALSE(scanner.HandleUsb(1, kStatusIn, {}, 80, in)) << "no request yet";
+  ASSERT_TRUE(scanner.HandleUsb(2, kStatusOut, request, 0, in));
+  ASSERT_TRUE(scanner.HandleUsb(1, kStatusIn, {}, 80, in));
+  ASSERT_EQ(in.size(), 80u);
+  EXPECT_EQ(in[8], 0xFE);
+  const auto status = Le32(1, 5);
+  ASSERT_TRUE(scanner.HandleUsb(4, 0, status, 0, in));
+  ASSERT_TRUE(scanner.HandleUsb(3, 0, {}, 64, in));
+  ASSERT_EQ(in.size(), 12u);
+  EXPECT_EQ(in[8], 5);
+  ASSERT_TRUE(scanner.HandleUsb(3, 0, {}, 64, in));
+  EXPECT_TRUE(in.empty());
+}
+
+}  // namespace
+}  // namespace devsim::scanner

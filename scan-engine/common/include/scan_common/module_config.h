@@ -1,0 +1,40 @@
+// MFPCFG.INI, the module configuration file beside the scan engine and the
+// scan dialog, and the paths both derive from it (so that they agree on the
+// temporary file names).
+#pragma once
+
+#include <win/base.h>
+
+#include <string>
+#include <string_view>
+
+namespace scan {
+
+struct ModuleConfig {
+  std::wstring moduleFolder;     // ends in a backslash
+  std::wstring configFile;       // module folder + "MFPCFG.INI"
+  std::wstring configFolder;
+  std::wstring uiSettingsFile;
+  std::wstring engineFile;       // module folder + [MODULE_CONFIG] Pellam
+  std::wstring tempFolder;       // ends in a backslash
+  std::wstring tempPdf, tempBitmap, tempJpeg, tempTiff;
+  std::wstring rawFile, rawJpegFile, previewFile;
+  std::wstring glassColourTable, adfColourTable;
+  bool logFile = false;
+  bool colourMatch = true;
+};
+
+// Longest path a value holds (its buffers hold 260 characters with the terminator).
+constexpr size_t kMaxConfigPath = 259;
+
+// Reads the file beside `module` (a library handle or any address inside the
+// library). Creates the configuration folder and an empty UTF-16 settings
+// file when missing.
+ModuleConfig LoadModuleConfig(HMODULE module);
+// The same for a given module file and user name.
+ModuleConfig LoadModuleConfigFor(std::wstring_view moduleFile, std::wstring_view userName);
+
+// The name of the user the process runs as.
+std::wstring CurrentUserName();
+
+}  // namespace scan

@@ -1,0 +1,106 @@
+#include <scan_common/module_config.h>
+
+#include <platform/utf8.h>
+#include <win/files.h>
+#include <win/profile.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace scan {
+
+namespace {
+
+std::wstring Cut(std::wstring text) {
+  if (text.size() > kMaxConfigPath) text.resize(kMaxConfigPath);
+  return text;
+}
+
+std::wstring WithSeparator(std::wstring folder) {
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+std::wstring ReadText(const wchar_t* section, const wchar_t* key, const wchar_t* fallback, const std::wstring& file) {
+  wchar_t buffer[kMaxConfigPath + 1] = {};
+  GetPrivateProfileStringW(section, key, fallback, buffer, kMaxConfigPath + 1, file.c_str());
+  return buffer;
+}
+
+std::wstring KnownFolder(int csidl) {
+  wchar_t buffer[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE);
+  return buffer;
+}
+
+std::wstring TempFolder(std::wstring_view userName, const std::wstring& configPath) {
+  wchar_t buffer[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, buffer);
+  std::wstring folder = buffer;
+  // A user name outside Latin-1 gets its temporary files in the configured
+  // folder under the common application data.
+  if (std::any_of(userName.begin(), userName.end(), [](wchar_t c) { return static_cast<uint32_t>(c) > 255; })) {
+    folder = Cut(WithSeparator(KnownFolder(CSIDL_COMMON_APPDATA)) + configPath);
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+  }
+  return Cut(WithSeparator(folder));
+}
+
+void CreateSettingsFileWhenMissing(const std::wstring& path) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  const auto host = platform::hostPath(path);
+  if (host.empty()) return;
+  std::ofstream(host, std::ios::binary).write("\xFF\xFE", 2);
+}
+
+}  // namespace
+
+std::wstring CurrentUserName() {
+  if (const passwd* user = ::getpwuid(::geteuid())) return platform::fromUtf8(user->pw_name);
+  return {};
+}
+
+ModuleConfig LoadModuleConfig(HMODULE module) {
+  wchar_t file[MAX_PATH] = {};
+  GetModuleFileNameW(module, file, MAX_PATH);
+  return LoadModuleConfigFor(file, CurrentUserName());
+}
+
+ModuleConfig LoadModuleConfigFor(std::wstring_view moduleFile, std::wstring_view userName) {
+  ModuleConfig c;
+  wchar_t drive[_MAX_DRIVE] = {}, dir[_MAX_DIR] = {};
+  const std::wstring module(moduleFile);
+  _wsplitpath(module.c_str(), drive, dir, nullptr, nullptr);
+  c.moduleFolder = Cut(std::wstring(drive) + dir);
+  c.configFile = Cut(c.moduleFolder + L"MFPCFG.INI");
+  const std::wstring& ini = c.configFile;
+
+  const std::wstring configPath = ReadText(L"MODULE_CONFIG", L"ConfigPath", L"", ini);
+  c.configFolder = Cut(WithSeparator(KnownFolder(CSIDL_LOCAL_APPDATA)) + configPath);
+  SHCreateDirectoryExW(nullptr, c.configFolder.c_str(), nullptr);
+  c.uiSettingsFile = Cut(WithSeparator(c.configFolder) + ReadText(L"INIFiles", L"UIConfig", L"", ini));
+  CreateSettingsFileWhenMissing(c.uiSettingsFile);
+  c.engineFile = Cut(c.moduleFolder + ReadText(L"MODULE_CONFIG", L"Pellam", L"", ini));
+
+  c.tempFolder = TempFolder(userName, configPath);
+  auto temp = [&](const wchar_t* key, const wchar_t* fallback, const wchar_t* extension) {
+    return Cut(c.tempFolder + ReadText(L"MODULE_CONFIG", key, fallback, ini) + extension);
+  };
+  c.tempPdf = temp(L"PDFFileName", L"TYVPDF", L".pdf");
+  c.tempBitmap = temp(L"BMPFileName", L"TYVBMP", L".bmp");
+  c.tempJpeg = temp(L"JPEGFileName", L"TYVJPEG", L".jpg");
+  c.tempTiff = temp(L"TIFFFileName", L"TYVTIFF", L".tif");
+  c.rawFile = temp(L"RAWFileName", L"TYVRAW", L"");
+  c.rawJpegFile = temp(L"RAWJPEGFileName", L"TYVRAWJPEG", L"");
+  c.previewFile = temp(L"PREVIEW_BITMAP", L"{3C7E15D2-9B64-4a1f-8D03-6E2B91F4C758}.bmp", L"");
+  c.glassColourTable = Cut(c.moduleFolder + ReadText(L"LUT", L"CmFileNameRef", L"", ini));
+  c.adfColourTable = Cut(c.moduleFolder + ReadText(L"LUT", L"CmFileNameAdf", L"", ini));
+  c.logFile = GetPrivateProfileIntW(L"Debug", L"EnableLogFile", 0, ini.c_str()) == 1;
+  c.colourMatch = GetPrivateProfileIntW(L"Debug", L"ColorMatch", 1, ini.c_str()) != 0;
+  return c;
+}
+
+}  // namespace scan

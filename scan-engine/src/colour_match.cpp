@@ -1,0 +1,144 @@
+#include "colour_match.h"
+#include "le_bytes.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <thread>
+#include <fstream>
+#include <iterator>
+
+namespace pellam {
+
+namespace {
+
+constexpr int kFractions = 9;
+constexpr int kLaneBits = 21;
+constexpr uint64_t kLaneMask = (uint64_t{1} << kLaneBits) - 1;
+constexpr int kCaseEntries = kFractions * kFractions * kFractions;
+
+}  // namespace
+
+PVardecm::PVardecm() : weights_(size_t{8} * kCaseEntries * 8, 0) {}
+
+void PVardecm::InitWeights() {
+  for (int k = 0; k < 8; ++k) {
+    const std::array<int, 3> size{(k & 4) ? 8 : 7, (k & 2) ? 8 : 7, (k & 1) ? 8 : 7};
+    const double volume = size[0] * size[1] * size[2] / 1024.0;
+    for (int f0 = 0; f0 <= size[0]; ++f0)
+      for (int f1 = 0; f1 <= size[1]; ++f1)
+        for (int f2 = 0; f2 <= size[2]; ++f2) {
+          const std::array<int, 3> f{f0, f1, f2};
+          int32_t* w = &weights_[(static_cast<size_t>(k) * kCaseEntries + f0 * 81 + f1 * 9 + f2) * 8];
+          for (int corner = 0; corner < 8; ++corner) {
+            std::array<double, 3> a{};
+            for (int axis = 0; axis < 3; ++axis) {
+              const bool far = corner & (4 >> axis);
+              a[axis] = far ? f[axis] : size[axis] - f[axis];
+            }
+            w[corner] = static_cast<int32_t>(a[0] * a[1] / volume * a[2] + 0.5);
+          }
+        }
+  }
+}
+
+bool PVardecm::LoadLut(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    file_.clear();
+    grid_ = nullptr;
+    return false;
+  }
+  return LoadLut(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+}
+
+bool PVardecm::LoadLut(std::vector<uint8_t> contents) {
+  file_ = std::move(contents);
+  grid_ = nullptr;
+  if (file_.size() < 14 || GetLe32(&file_[2]) != file_.size()) return false;
+  const size_t offset = GetLe32(&file_[10]);
+  if (offset > file_.size() || file_.size() - offset < kGridBytes) return false;
+  grid_ = file_.data() + offset;
+  packed_.resize(kGridBytes / 3);
+  for (size_t i = 0; i < packed_.size(); ++i)
+    packed_[i] = grid_[3 * i] | static_cast<uint64_t>(grid_[3 * i + 1]) << kLaneBits |
+                 static_cast<uint64_t>(grid_[3 * i + 2]) << (2 * kLaneBits);
+  return true;
+}
+
+// The 8 corners of a cell, as entry offsets from its first entry.
+constexpr size_t kCorner[8] = {0, 1, 33, 34, 33 * 33, 33 * 33 + 1, 33 * 33 + 33, 33 * 33 + 34};
+
+// Per value and axis: its share of the weight entry's index (the cell-size
+// case bit and the fraction) and of the grid offset (the lower node).
+struct AxisTables {
+  uint32_t weight[3][256];
+  uint32_t grid[3][256];
+  constexpr AxisTables() : weight{}, grid{} {
+    constexpr uint32_t caseBit[3] = {4, 2, 1};
+    constexpr uint32_t fractionStride[3] = {81, 9, 1};
+    constexpr uint32_t nodeStride[3] = {33 * 33, 33, 1};
+    for (int axis = 0; axis < 3; ++axis)
+      for (uint32_t v = 0; v < 256; ++v) {
+        weight[axis][v] = (v < 248 ? caseBit[axis] * kCaseEntries : 0) + (v % 8) * fractionStride[axis];
+        grid[axis][v] = (v / 8) * nodeStride[axis];
+      }
+  }
+};
+constexpr AxisTables kAxis;
+
+template <bool Exchanged>
+void PVardecm::Convert(uint8_t* p) const {
+  const int32_t* w = &weights_[static_cast<size_t>(kAxis.weight[0][p[0]] + kAxis.weight[1][p[1]] + kAxis.weight[2][p[2]]) * 8];
+  // Nodes go up to 31 for every value, so the far corners stay within node 32.
+  const uint64_t* base = packed_.data() + kAxis.grid[0][p[0]] + kAxis.grid[1][p[1]] + kAxis.grid[2][p[2]];
+  // The three components side by side in 21-bit lanes: a weighted sum of 8
+  // corners stays below 2^21 in each lane, so one multiply serves all three.
+  uint64_t sum = 0;
+  for (int corner = 0; corner < 8; ++corner) sum += static_cast<uint64_t>(w[corner]) * base[kCorner[corner]];
+  auto value = [](uint64_t lane) {
+    lane &= kLaneMask;
+    return lane >= 262144 ? uint8_t{255} : static_cast<uint8_t>(lane >> 10);
+  };
+  p[Exchanged ? 0 : 2] = value(sum);
+  p[1] = value(sum >> kLaneBits);
+  p[Exchanged ? 2 : 0] = value(sum >> (2 * kLaneBits));
+}
+
+void PVardecm::ConvertPixel(uint8_t* p) const { Convert<false>(p); }
+
+bool PVardecm::ConvertPixels(uint8_t* pixels, size_t count) const {
+  if (!grid_) return false;
+  for (size_t i = 0; i < count; ++i) Convert<false>(pixels + 3 * i);
+  return true;
+}
+
+bool PVardecm::MatchPixels(uint8_t* pixels, size_t count) const {
+  if (!grid_) return false;
+  constexpr size_t kMinPerThread = size_t{1} << 18;
+  const size_t threads = std::clamp<size_t>(count / kMinPerThread, 1, std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+  // A pixel like the one before it (paper, flat areas) takes its result.
+  auto run = [&](size_t from, size_t to) {
+    uint8_t lastIn[3] = {}, lastOut[3] = {};
+    bool haveLast = false;
+    for (size_t i = from; i < to; ++i) {
+      uint8_t* p = pixels + 3 * i;
+      if (haveLast && p[0] == lastIn[0] && p[1] == lastIn[1] && p[2] == lastIn[2]) {
+        p[0] = lastOut[0], p[1] = lastOut[1], p[2] = lastOut[2];
+        continue;
+      }
+      std::memcpy(lastIn, p, 3);
+      Convert<true>(p);
+      std::memcpy(lastOut, p, 3);
+      haveLast = true;
+    }
+  };
+  std::vector<std::thread> helpers;
+  const size_t share = count / threads;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run, t * share, t + 1 == threads ? count : (t + 1) * share);
+  run(0, threads > 1 ? share : count);
+  for (auto& h : helpers) h.join();
+  return true;
+}
+
+}  // namespace pellam

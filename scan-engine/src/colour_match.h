@@ -1,0 +1,69 @@
+// Colour matching through a 33x33x33 table with trilinear interpolation.
+//
+// Colour byte order: the scanner sends colour pixels as R, G, B (raw bands and
+// JPEG alike), and the page bitmap stores B, G, R. A table is indexed by the
+// scanner's bytes in wire order and each entry holds the output bytes in
+// bitmap order, so a table is what turns R, G, B into B, G, R; with an
+// identity table red would come out blue.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace pellam {
+
+class PVardecm {
+ public:
+  static constexpr int kNodes = 33;
+  static constexpr size_t kGridBytes = size_t{kNodes} * kNodes * kNodes * 3;
+
+  PVardecm();
+  virtual ~PVardecm() = default;
+
+  // Weights of the 8 corners for every fraction triple of the 8 cell-size cases.
+  void InitWeights();
+  // Reads the whole file; refuses a file whose length field differs from its
+  // length or whose grid does not lie wholly inside it.
+  bool LoadLut(const std::filesystem::path& path);
+  bool LoadLut(std::vector<uint8_t> contents);
+  // Component 0 of the interpolated entry goes to byte 2, component 2 to byte 0.
+  bool ConvertPixels(uint8_t* pixels, size_t count) const;
+  void ConvertPixel(uint8_t* pixel) const;
+  // The same followed by the exchange of bytes 0 and 2, so that byte j holds
+  // component j; rows are shared among a few threads.
+  bool MatchPixels(uint8_t* pixels, size_t count) const;
+
+ private:
+  std::vector<int32_t> weights_;  // 8 cases x 9 x 9 x 9 x 8 corners
+  template <bool Exchanged>
+  void Convert(uint8_t* pixel) const;
+
+  std::vector<uint8_t> file_;
+  const uint8_t* grid_ = nullptr;
+  std::vector<uint64_t> packed_;  // the grid's entries, components in 21-bit lanes
+};
+
+// A table file in the layout the engine reads: a 14-byte head with the file's
+// length at offset 2 and the grid's offset at 10, then the grid, whose entry
+// for nodes (g0, g1, g2) is entry(g0, g1, g2) given node values 8n (255 for 32).
+template <typename Entry>
+std::vector<uint8_t> BuildLutFile(Entry entry) {
+  std::vector<uint8_t> file(14 + PVardecm::kGridBytes, 0);
+  const auto length = static_cast<uint32_t>(file.size());
+  for (int i = 0; i < 4; ++i) {
+    file[2 + i] = static_cast<uint8_t>(length >> (8 * i));
+    file[10 + i] = static_cast<uint8_t>(14u >> (8 * i));
+  }
+  auto node = [](int n) { return n == 32 ? 255 : 8 * n; };
+  size_t at = 14;
+  for (int g0 = 0; g0 < PVardecm::kNodes; ++g0)
+    for (int g1 = 0; g1 < PVardecm::kNodes; ++g1)
+      for (int g2 = 0; g2 < PVardecm::kNodes; ++g2) {
+        const auto out = entry(node(g0), node(g1), node(g2));
+        for (int c = 0; c < 3; ++c) file[at++] = out[c];
+      }
+  return file;
+}
+
+}  // namespace pellam

@@ -1,0 +1,210 @@
+#include "jpeg_transfer.h"
+#include "le_bytes.h"
+
+#include "jpeg_errors.h"
+
+#include <scan_common/scan_codes.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace pellam {
+
+namespace {
+
+constexpr char kSignature[8] = {'T', 'W', 'A', 'I', 'N', 'J', 'P', 'G'};
+
+}  // namespace
+
+JpegChunkHeader ParseChunkHeader(const uint8_t* h) {
+  JpegChunkHeader header;
+  header.signatureOk = std::memcmp(h, kSignature, sizeof kSignature) == 0;
+  header.length = static_cast<int32_t>(GetLe32(h + 8));
+  header.last = h[12] == 0x80;
+  header.side = h[13];
+  return header;
+}
+
+std::vector<uint8_t> MakeChunkHeader(size_t headerSize, uint32_t length, bool last, uint8_t side) {
+  std::vector<uint8_t> h(headerSize, 0);
+  std::memcpy(h.data(), kSignature, sizeof kSignature);
+  PutLe32(&h[8], length);
+  h[12] = last ? 0x80 : 0;
+  h[13] = side;
+  return h;
+}
+
+void ChunkQueue::Push(std::vector<uint8_t> chunk) {
+  {
+    std::lock_guard lock(mutex_);
+    chunks_.push_back(std::move(chunk));
+  }
+  ready_.notify_one();
+}
+
+void ChunkQueue::Finish() {
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  ready_.notify_one();
+}
+
+const std::vector<uint8_t>* ChunkQueue::Next() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [this] { return next_ < chunks_.size() || finished_; });
+  if (next_ < chunks_.size()) return &chunks_[next_++];
+  return nullptr;
+}
+
+size_t ChunkQueue::Count() const {
+  std::lock_guard lock(mutex_);
+  return chunks_.size();
+}
+
+namespace {
+
+// libjpeg's source manager over the chunk queue.
+struct ChunkSource {
+  jpeg_source_mgr manager{};
+  ChunkQueue* queue = nullptr;
+};
+
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void InitSource(j_decompress_ptr cinfo) {
+  cinfo->src->next_input_byte = nullptr;
+  cinfo->src->bytes_in_buffer = 0;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  auto* source = reinterpret_cast<ChunkSource*>(cinfo->src);
+  for (;;) {
+    const std::vector<uint8_t>* chunk = source->queue->Next();
+    if (!chunk) {
+      // No more data will come: end the image and suspend, so the decoder
+      // stops adding rows.
+      source->manager.next_input_byte = kEndOfImage;
+      source->manager.bytes_in_buffer = sizeof kEndOfImage;
+      return FALSE;
+    }
+    if (chunk->empty()) continue;
+    source->manager.next_input_byte = chunk->data();
+    source->manager.bytes_in_buffer = chunk->size();
+    return TRUE;
+  }
+}
+
+// Marker data that libjpeg does not read may reach across chunks.
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr* src = cinfo->src;
+  while (count > 0) {
+    if (src->bytes_in_buffer == 0 && !FillInputBuffer(cinfo)) return;
+    const size_t step = std::min(static_cast<size_t>(count), src->bytes_in_buffer);
+    src->next_input_byte += step;
+    src->bytes_in_buffer -= step;
+    count -= static_cast<long>(step);
+  }
+}
+
+void TermSource(j_decompress_ptr cinfo) { cinfo->src->bytes_in_buffer = 0; }
+
+}  // namespace
+
+JpegPageDecoder::JpegPageDecoder(ChunkQueue& queue, PageSink& sink)
+    : queue_(queue), sink_(sink), thread_([this] { Run(); }) {}
+
+JpegPageDecoder::~JpegPageDecoder() { Join(); }
+
+void JpegPageDecoder::Join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void JpegPageDecoder::Run() {
+  jpeg_decompress_struct cinfo{};
+  JumpingJpegErrors errors;
+  ChunkSource source;
+  cinfo.err = InstallJumpingErrors(errors);
+  source.queue = &queue_;
+  source.manager.init_source = InitSource;
+  source.manager.fill_input_buffer = FillInputBuffer;
+  source.manager.skip_input_data = SkipInputData;
+  source.manager.resync_to_restart = jpeg_resync_to_restart;
+  source.manager.term_source = TermSource;
+
+  if (setjmp(errors.escape) != 0) {
+    aborted_.store(true, std::memory_order_release);
+    jpeg_destroy_decompress(&cinfo);
+    // Let the receiver's later chunks pile up harmlessly: nobody reads them.
+    return;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.src = &source.manager;
+
+  int header;
+  while ((header = jpeg_read_header(&cinfo, TRUE)) == JPEG_HEADER_TABLES_ONLY) {
+  }
+  if (header == JPEG_SUSPENDED || !jpeg_start_decompress(&cinfo)) {
+    jpeg_destroy_decompress(&cinfo);
+    return;
+  }
+  const size_t scanlineBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
+  scanline_.assign(scanlineBytes, 0);
+  const size_t copy = std::min(scanlineBytes, sink_.rowBytes);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = scanline_.data();
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+    if (sink_.rowBytes <= sink_.capacity - sink_.length) {
+      // A scanline narrower than the page row is padded with black.
+      std::memcpy(sink_.data + sink_.length, scanline_.data(), copy);
+      std::memset(sink_.data + sink_.length + copy, 0, sink_.rowBytes - copy);
+      sink_.length += sink_.rowBytes;
+    }
+    ++rows_;
+    if (sink_.progress) sink_.progress(static_cast<int>(100.0 * cinfo.output_scanline / cinfo.output_height));
+  }
+  if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+}
+
+int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, const ChunkHandler& take) {
+  std::vector<uint8_t> header(headerSize);
+  size_t total = 0, count = 0;
+  int lastSeen = 0;
+  for (;;) {
+    if (const int code = channel.Read(header.data(), header.size()); code != 0) return code;
+    if (channel.Cancelled()) {
+      channel.Drain();
+      return scan::kScanOk;
+    }
+    const JpegChunkHeader h = ParseChunkHeader(header.data());
+    if (!h.signatureOk) continue;
+    // A length or a count beyond what a page can hold ends the page.
+    if (h.length < 0 || static_cast<size_t>(h.length) > kMaxChunkBytes || ++count > kMaxChunks ||
+        total + static_cast<size_t>(h.length) > kMaxJpegPageBytes)
+      return scan::kScanChannel;
+    std::vector<uint8_t> chunk(static_cast<size_t>(h.length));
+    if (const int code = channel.Read(chunk.data(), chunk.size()); code != 0) return code;
+    if (channel.Cancelled()) {
+      channel.Drain();
+      return scan::kScanOk;
+    }
+    total += chunk.size();
+    take(h, header, std::move(chunk));
+    if (h.last && ++lastSeen >= lastChunks) return scan::kScanOk;
+  }
+}
+
+int ReceiveJpegPage(ChunkChannel& channel, size_t headerSize, PageSink& sink) {
+  ChunkQueue queue;
+  JpegPageDecoder decoder(queue, sink);
+  const int result = ReceiveChunks(channel, headerSize, 1, [&](const JpegChunkHeader&, const std::vector<uint8_t>&,
+                                                                std::vector<uint8_t>&& data) { queue.Push(std::move(data)); });
+  // Also after the last chunk: a stream without an end marker must not keep
+  // the decoder waiting.
+  queue.Finish();
+  decoder.Join();
+  return result;
+}
+
+}  // namespace pellam

@@ -1,0 +1,102 @@
+// JPEG page transfer: chunks behind small headers, decoded by a second thread
+// while the transfer still runs.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pellam {
+
+constexpr size_t kChunkHeaderLong = 20;   // families without open-job variant 1 or flag bit 3
+constexpr size_t kChunkHeaderShort = 16;
+constexpr size_t kMaxChunks = 768;
+constexpr size_t kMaxChunkBytes = size_t{64} << 20;
+constexpr size_t kMaxJpegPageBytes = size_t{256} << 20;
+
+struct JpegChunkHeader {
+  bool signatureOk = false;
+  int32_t length = 0;
+  bool last = false;
+  uint8_t side = 0;  // 0 front, 1 back
+};
+JpegChunkHeader ParseChunkHeader(const uint8_t* header);
+// The header the scanner puts ahead of each chunk (16 or 20 bytes).
+std::vector<uint8_t> MakeChunkHeader(size_t headerSize, uint32_t length, bool last, uint8_t side);
+
+// Rows decoded into the page buffer, and progress as the page grows.
+struct PageSink {
+  uint8_t* data = nullptr;
+  size_t capacity = 0;
+  size_t length = 0;
+  size_t rowBytes = 0;
+  std::function<void(int percent)> progress;  // may be empty
+};
+
+// The chunks of one page, handed from the receiver to the decoder.
+class ChunkQueue {
+ public:
+  void Push(std::vector<uint8_t> chunk);
+  // No further chunk will come; the decoder ends once it has the rest.
+  void Finish();
+  // Blocks until a chunk is there (returned) or none will come (null).
+  const std::vector<uint8_t>* Next();
+  size_t Count() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::vector<uint8_t>> chunks_;  // stable addresses while pushing
+  size_t next_ = 0;
+  bool finished_ = false;
+};
+
+// Decodes one page on its own thread.
+class JpegPageDecoder {
+ public:
+  JpegPageDecoder(ChunkQueue& queue, PageSink& sink);
+  ~JpegPageDecoder();
+  void Join();
+  // True when libjpeg gave up on the stream.
+  bool Aborted() const { return aborted_.load(std::memory_order_acquire); }
+  int RowsDecoded() const { return rows_; }
+
+ private:
+  void Run();
+  ChunkQueue& queue_;
+  PageSink& sink_;
+  std::atomic<bool> aborted_{false};
+  int rows_ = 0;
+  std::vector<uint8_t> scanline_;
+  std::thread thread_;
+};
+
+// Where a receiver reads the page from: the scanner's channel.
+class ChunkChannel {
+ public:
+  virtual ~ChunkChannel() = default;
+  // Fills `size` bytes; 0 or a ScanErrorCode; 0 with the bytes incomplete when
+  // the job was cancelled meanwhile.
+  virtual int Read(uint8_t* buffer, size_t size) = 0;
+  virtual bool Cancelled() const = 0;
+  // Throws away what still comes after a cancel.
+  virtual void Drain() = 0;
+};
+
+// Reads headers and their chunks until `lastChunks` chunks marked last have
+// come, handing each to `take`; headers without the signature are skipped.
+// 0 (also after a cancel, once the channel is drained) or a code.
+using ChunkHandler =
+    std::function<void(const JpegChunkHeader&, const std::vector<uint8_t>& header, std::vector<uint8_t>&& data)>;
+int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, const ChunkHandler& take);
+
+// Receives one side: headers of `headerSize` bytes and their chunks until the
+// last chunk, decoding into `sink`. 0 (also after a cancel) or a code.
+int ReceiveJpegPage(ChunkChannel& channel, size_t headerSize, PageSink& sink);
+
+}  // namespace pellam

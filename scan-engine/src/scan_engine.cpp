@@ -1,0 +1,309 @@
+#include "scan_engine.h"
+
+#include "page_bitmap.h"
+#include "temp_files.h"
+
+#include <win/files.h>
+#include <win/winsock.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace pellam {
+
+// The session's data channel as the JPEG receivers read it.
+class ScanEngine::SessionChannel : public ChunkChannel {
+ public:
+  explicit SessionChannel(ScanEngine& engine) : engine_(engine) {}
+  int Read(uint8_t* buffer, size_t size) override { return engine_.session_.ReadData(buffer, size); }
+  bool Cancelled() const override { return engine_.cancel_; }
+  void Drain() override { engine_.session_.Drain(); }
+
+ private:
+  ScanEngine& engine_;
+};
+
+namespace {
+
+// The spool file read back as a channel: a short read is a damaged spool.
+class SpoolChannel : public ChunkChannel {
+ public:
+  SpoolChannel(std::vector<uint8_t> bytes, ChunkChannel& live) : bytes_(std::move(bytes)), live_(live) {}
+  int Read(uint8_t* buffer, size_t size) override {
+    if (bytes_.size() - at_ < size) return scan::kScanChannel;
+    std::memcpy(buffer, bytes_.data() + at_, size);
+    at_ += size;
+    return 0;
+  }
+  bool Cancelled() const override { return live_.Cancelled(); }
+  void Drain() override { live_.Drain(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t at_ = 0;
+  ChunkChannel& live_;
+};
+
+}  // namespace
+
+ScanEngine::ScanEngine(scan::ModuleConfig config, std::vector<tagProjectInfo> projects, Poster post)
+    : config_(std::move(config)), projects_(std::move(projects)), post_(std::move(post)) {
+  WSADATA data;
+  WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+ScanEngine::~ScanEngine() {
+  pdf_.Release();
+  WSACleanup();
+}
+
+const tagProjectInfo* ScanEngine::FindProject(int id) const {
+  for (const auto& p : projects_)
+    if (p.id == id) return &p;
+  return nullptr;
+}
+
+void ScanEngine::Notify(WPARAM what, LPARAM value) {
+  if (HWND window = notify_.load()) post_(window, what, value);
+}
+
+void ScanEngine::Progress(int percent) {
+  if (!notify_.load()) return;
+  if (lastProgress_.exchange(percent) != percent) Notify(scan::kNotifyProgress, percent);
+}
+
+int ScanEngine::SetPortName(int, const wchar_t* port) {
+  static const tagProjectInfo kNone;
+  const tagProjectInfo* family = FindProject(4);
+  return session_.SelectPort(port, family ? *family : kNone) ? scan::kScanOk : scan::kScanBadArgument;
+}
+
+int ScanEngine::OpenPort() {
+  return session_.port().Open(session_.localAddress()) ? scan::kScanOk : scan::kScanChannel;
+}
+
+void ScanEngine::ClosePort() {
+  session_.port().Close();
+  std::vector<uint8_t>().swap(page_);
+  std::vector<uint8_t>().swap(bitmapHeader_);
+  pageLength_ = 0;
+  pageCounter_ = 0;
+  backSpooled_ = false;
+}
+
+int ScanEngine::SetParameters(HWND notify, int left, int top, int width, int height, int resolution, int pixelType,
+                              int source, int duplex, int backOrientation, int jpegTransfer, int format,
+                              const wchar_t* outputPath) {
+  cancel_ = false;
+  notify_ = notify;
+  PageRequest r{left, top, width, height, resolution, pixelType, source, duplex != 0, backOrientation, jpegTransfer,
+                format};
+  if (const int code = ValidateRequest(r); code != 0) return code;
+  request_ = r;
+  area_ = DeriveDeviceArea(r);
+  sourceCode_ = NextSourceCode(sourceCode_, r, session_.family().flags);
+  const std::wstring path = outputPath ? outputPath : L"";
+  if (path.size() > PScanPort::kMaxName) return scan::kScanBadArgument;
+  output_.width = width;
+  output_.height = height;
+  output_.format = format;
+  output_.outputPath = path;
+  output_.tempPdfPath = config_.tempPdf;
+  output_.tempImagePath = (format == kFormatJpeg || format == kFormatPdf) ? config_.tempJpeg : config_.tempTiff;
+  return scan::kScanOk;
+}
+
+bool ScanEngine::BackPageSpooledDue() const { return request_.source == kAdf && request_.duplex && backSpooled_; }
+
+int ScanEngine::StartScan() { return StartScanPage(); }
+
+int ScanEngine::StartScanPage() {
+  const bool spooledDue = BackPageSpooledDue();
+  auto fail = [this](int code) {
+    Notify(scan::kNotifyPageFailed, code);
+    return code;
+  };
+  bitmapHeader_ = BuildBmpHeader(request_.pixelType, area_.width, area_.height, request_.resolution);
+  if (!spooledDue) {
+    if (int code = session_.OpenJob(sourceCode_); code != 0) return fail(code);
+    if (int code = session_.SendParameters(BuildParamBlock(sourceCode_, area_, request_.jpegTransfer)); code != 0)
+      return fail(code);
+  }
+  ++pageCounter_;
+  if (!spooledDue) {
+    if (int code = session_.StartPage(); code != 0) return fail(code);
+  }
+  try {
+    const size_t bytes = area_.PageBytes();
+    if (page_.size() < bytes) {
+      std::vector<uint8_t>().swap(page_);
+      page_.resize(bytes);
+    }
+  } catch (const std::bad_alloc&) {
+    return fail(scan::kScanNoMemory);
+  }
+  pageLength_ = 0;
+  if (int code = ReceivePage(); code != 0) return fail(code);
+
+  cv::Mat image;
+  if (int code = FinishPixels(image); code != 0) return code;
+  session_.EndPage();
+  if (cancel_) {
+    Notify(scan::kNotifyPageDone, 0);
+    return scan::kScanOk;
+  }
+  int result = scan::kScanOk;
+  // A page whose bitmap could not be written, or with rows missing (the
+  // scanner's image ended early), is not delivered as if it were whole.
+  if (!bitmapWritten_ || pageLength_ < area_.PageBytes()) result = scan::kScanBitmapUnreadable;
+  if (result == 0) {
+    if (request_.format == kFormatPdf) pdf_.Ensure(output_.tempPdfPath);
+    const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
+    result = WritePageOutput(image, output_, request_.resolution, turn, pdf_);
+  }
+  Notify(scan::kNotifyPageDone, 0);
+  return result;
+}
+
+int ScanEngine::ReceivePage() {
+  if (request_.jpegTransfer == 0) return ReceiveRawPage();
+  PageSink sink;
+  sink.data = page_.data();
+  sink.capacity = area_.PageBytes();
+  sink.rowBytes = area_.BytesPerLine();
+  sink.progress = [this](int percent) { Progress(percent); };
+  int result;
+  SessionChannel channel(*this);
+  if (session_.family().openJobVariant == 1) {
+    result = ReceiveJpegPage(channel, kChunkHeaderShort, sink);
+  } else if (session_.family().flags & kFamilyDuplexSpooled) {
+    result = ReceiveJpegPageSpooled(sink);
+  } else {
+    result = ReceiveJpegPage(channel, kChunkHeaderLong, sink);
+  }
+  pageLength_ = sink.length;
+  return result;
+}
+
+int ScanEngine::ReceiveRawPage() {
+  const size_t line = area_.BytesPerLine();
+  const size_t total = area_.PageBytes();
+  for (size_t received = 0; received < total;) {
+    size_t got = 0;
+    if (int code = session_.ReadData(page_.data() + received, line, &got); code != 0) return code;
+    if (cancel_) {
+      session_.Drain();
+      return scan::kScanOk;
+    }
+    received += got;
+    pageLength_ = received;
+    Progress(static_cast<int>(100.0 * static_cast<double>(received) / static_cast<double>(total)));
+  }
+  return scan::kScanOk;
+}
+
+// Families that send both sides of a duplex page in one transfer: the front
+// side is decoded at once, the back side spooled for the next page.
+int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
+  const auto spool = platform::hostPath(config_.tempFolder + L"_JpegPage.jpg");
+  const bool adfDuplex = request_.duplex && (sourceCode_ == 3 || sourceCode_ == 4);
+  ChunkQueue queue;
+  JpegPageDecoder decoder(queue, sink);
+  SessionChannel live(*this);
+  int result;
+  if (pageCounter_ % 2 == 1 || sourceCode_ == 1 || sourceCode_ == 2) {
+    if (pageCounter_ % 2 == 1 && request_.duplex) RemoveFile(spool);
+    bool spoolFailed = false;
+    result = ReceiveChunks(live, kChunkHeaderShort, adfDuplex ? 2 : 1,
+                           [&](const JpegChunkHeader& h, const std::vector<uint8_t>& header, std::vector<uint8_t>&& data) {
+                             if (h.side == 0) {
+                               queue.Push(std::move(data));
+                             } else if (h.side == 1 && sourceCode_ == 4) {
+                               spoolFailed |= !WriteFileData(spool, header.data(), header.size(), true) ||
+                                              !WriteFileData(spool, data.data(), data.size(), true);
+                               backSpooled_ = true;
+                             }
+                           });
+    if (result == 0 && spoolFailed) result = scan::kScanChannel;
+  } else {
+    auto bytes = ReadWholeFile(spool);
+    if (!bytes) {
+      result = scan::kScanChannel;
+    } else {
+      SpoolChannel file(std::move(*bytes), live);
+      result = ReceiveChunks(file, kChunkHeaderShort, 1,
+                             [&](const JpegChunkHeader&, const std::vector<uint8_t>&, std::vector<uint8_t>&& data) {
+                               queue.Push(std::move(data));
+                             });
+    }
+    RemoveFile(spool);
+    backSpooled_ = false;
+  }
+  queue.Finish();
+  decoder.Join();
+  return result;
+}
+
+// Turns the received page into its final pixels, writes the page bitmap and
+// gives the page as the bitmap holds it (blue, green, red; or one channel).
+int ScanEngine::FinishPixels(cv::Mat& image) {
+  const auto bitmap = platform::hostPath(config_.tempBitmap);
+  const int rows = static_cast<int>(pageLength_ / std::max<size_t>(1, area_.BytesPerLine()));
+  const void* pixels = page_.data();
+  size_t pixelBytes = pageLength_;
+  std::vector<uint8_t> packed;
+  if (request_.pixelType == kColour) {
+    PVardecm lut;
+    lut.InitWeights();
+    if (!lut.LoadLut(platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable)))
+      return scan::kScanColourTable;
+    lut.MatchPixels(page_.data(), pageLength_ / 3);
+    image = cv::Mat(rows, area_.width, CV_8UC3, page_.data());
+  } else {
+    if (request_.pixelType == kGrey) {
+      ApplyGreyTone(page_.data(), pageLength_);
+    } else {
+      try {
+        PackBlackAndWhite(page_.data(), area_.width, rows, packed);
+      } catch (const std::bad_alloc&) {
+        return scan::kScanNoMemory;
+      }
+      ThresholdBlackAndWhite(page_.data(), pageLength_);
+      pixels = packed.data();
+      pixelBytes = packed.size();
+    }
+    image = cv::Mat(rows, area_.width, CV_8UC1, page_.data());
+  }
+  bitmapWritten_ = WriteFileData(bitmap, bitmapHeader_.data(), bitmapHeader_.size()) &&
+                   WriteFileData(bitmap, pixels, pixelBytes, true);
+  return scan::kScanOk;
+}
+
+int ScanEngine::ScanFinish() {
+  // A job whose last page was not PDF moves nothing, but its document goes.
+  const int moved = pdf_.Finish(!cancel_ && output_.format == kFormatPdf, output_);
+  const int ended = session_.EndJob();
+  return moved != 0 ? moved : ended;
+}
+
+int ScanEngine::CancelJob() {
+  cancel_ = true;
+  return session_.SendCancel();
+}
+
+int ScanEngine::GetStatusFromSpecialPort(uint8_t* status80) {
+  if (session_.port().kind() == PScanPort::kUnnamed) return 0;
+  return session_.GetPortStatus(status80);
+}
+
+int ScanEngine::GetDeviceStatus(uint8_t* status12) {
+  uint8_t status[12] = {};
+  const int result = session_.QueryStatus(status);
+  if (result != 0) return result;
+  if (BackPageSpooledDue()) status[scan::scanner_status::kAdfPaper] = 1;
+  if (status12) std::memcpy(status12, status, sizeof status);
+  return result;
+}
+
+}  // namespace pellam

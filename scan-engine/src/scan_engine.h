@@ -1,0 +1,77 @@
+// The engine behind the 14 exports: one session with one scanner, one page
+// at a time, and the job's output.
+#pragma once
+
+#include "colour_match.h"
+#include "job_parameters.h"
+#include "jpeg_transfer.h"
+#include "output_files.h"
+#include "scan_session.h"
+
+#include <scan_common/module_config.h>
+
+#include <win/base.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace pellam {
+
+class ScanEngine {
+ public:
+  // Posts WM_SCAN_NOTIFY; the exports use PostMessageW.
+  using Poster = std::function<void(HWND, WPARAM, LPARAM)>;
+
+  ScanEngine(scan::ModuleConfig config, std::vector<tagProjectInfo> projects, Poster post);
+  ~ScanEngine();
+
+  int SetPortName(int ignored, const wchar_t* port);
+  int OpenPort();
+  void ClosePort();
+  int SetParameters(HWND notify, int left, int top, int width, int height, int resolution, int pixelType, int source,
+                    int duplex, int backOrientation, int jpegTransfer, int format, const wchar_t* outputPath);
+  int StartScan();
+  int ScanFinish();
+  int CancelJob();
+  int GetStatusFromSpecialPort(uint8_t* status80);
+  int GetDeviceStatus(uint8_t* status12);
+
+  const tagProjectInfo* FindProject(int id) const;
+  const std::vector<tagProjectInfo>& projects() const { return projects_; }
+  const scan::ModuleConfig& config() const { return config_; }
+
+ private:
+  class SessionChannel;
+  int StartScanPage();
+  int ReceivePage();
+  int ReceiveRawPage();
+  int ReceiveJpegPageSpooled(PageSink& sink);
+  int FinishPixels(cv::Mat& image);
+  void Notify(WPARAM what, LPARAM value);
+  void Progress(int percent);
+  bool BackPageSpooledDue() const;
+
+  scan::ModuleConfig config_;
+  std::vector<tagProjectInfo> projects_;
+  Poster post_;
+  PScanSession session_;
+
+  // The page request and what follows from it.
+  std::atomic<HWND> notify_{nullptr};
+  PageRequest request_;
+  DeviceArea area_;
+  uint8_t sourceCode_ = 1;
+  int pageCounter_ = 0;
+  std::atomic<bool> backSpooled_{false};
+  std::atomic<bool> cancel_{false};
+  std::atomic<int> lastProgress_{-1};
+  std::vector<uint8_t> page_;
+  size_t pageLength_ = 0;
+  std::vector<uint8_t> bitmapHeader_;
+  bool bitmapWritten_ = false;
+  OutputInfo output_;
+  PdfDocument pdf_;
+};
+
+}  // namespace pellam

@@ -1,0 +1,61 @@
+#include "scan_port.h"
+
+#include <cwchar>
+
+namespace pellam {
+
+int PScanPort::SetName(const wchar_t* name) {
+  Close();
+  kind_ = (net::IsIPv4Literal(name) || net::IsIPv6Literal(name)) ? kNetwork : kUsb;
+  if (!name) return 0;
+  // A name cut to fit would name another device.
+  if (std::wcslen(name) > kMaxName) {
+    name_.clear();
+    return 0;
+  }
+  name_ = name;
+  return 1;
+}
+
+int PScanPort::Open(const std::wstring& preferredLocal) {
+  if (name_.empty() || kind_ == kUnnamed) return 0;
+  if (kind_ == kUsb) return usb_.Open(name_) ? 1 : 0;
+  if (IsOpen()) return 0;
+  return (net::IsIPv4Literal(name_.c_str()) ? OpenIPv4(preferredLocal) : OpenIPv6()) ? 1 : 0;
+}
+
+bool PScanPort::OpenIPv4(const std::wstring& preferredLocal) {
+  const auto locals = net::ListLocalIPv4Addresses();
+  for (const auto& local : locals)
+    if (net::SharesSubnet(local, name_)) return net::OpenTcpConnection(name_, AF_INET, socket_, local);
+  if (!preferredLocal.empty() && net::OpenTcpConnection(name_, AF_INET, socket_, preferredLocal)) return true;
+  for (const auto& local : locals)
+    if (net::OpenTcpConnection(name_, AF_INET, socket_, local)) return true;
+  return false;
+}
+
+bool PScanPort::OpenIPv6() {
+  for (const auto& local : net::ListLocalIPv6Addresses()) {
+    std::wstring remote = name_;
+    if (net::MatchIPv6Scope(local, remote) && net::OpenTcpConnection(remote, AF_INET6, socket_, local)) return true;
+  }
+  return false;
+}
+
+void PScanPort::Close() {
+  net::CloseSocket(socket_);
+  usb_.Close();
+}
+
+int PScanPort::Send(const void* data, int length) {
+  if (kind_ == kUnnamed) return 0;
+  std::lock_guard lock(sendMutex_);
+  return kind_ == kUsb ? usb_.Write(data, length) : net::SendBytes(socket_, data, length);
+}
+
+int PScanPort::Receive(void* buffer, int size) {
+  if (kind_ == kUnnamed) return 0;
+  return kind_ == kUsb ? usb_.Read(buffer, size) : net::ReceiveTimed(socket_, kReceiveMs, buffer, size);
+}
+
+}  // namespace pellam

@@ -1,0 +1,304 @@
+#include "scan_session.h"
+#include "le_bytes.h"
+
+#include <win/kernel.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace pellam {
+
+namespace {
+
+constexpr size_t kPortStatusSize = sizeof(scan::tagPortStatus);
+// The still-image interface's vendor requests of the side channel.
+constexpr uint8_t kUsbStatusRequest = 0x70;
+constexpr uint8_t kUsbStatusReply = 0x71;
+
+}  // namespace
+
+std::vector<tagProjectInfo> BuiltInProjects() {
+  tagProjectInfo mird;
+  mird.name = L"MIRD";
+  mird.id = 4;
+  mird.vid = 0x1C4E;
+  mird.pid = 0x0463;
+  mird.interfaceNumber = 1;
+  mird.flags = 7;
+  std::memcpy(mird.tag, "NETD", 4);
+  mird.tagLength = 4;
+  mird.openJobVariant = 2;
+  return {mird};
+}
+
+int PScanSession::SelectPort(const wchar_t* name, const tagProjectInfo& family) {
+  family_ = family;
+  localAddress_.clear();
+  return port_.SetName(name);
+}
+
+int PScanSession::SendCommand(int32_t code, int32_t id) {
+  uint8_t command[8];
+  PutLe32(command, static_cast<uint32_t>(code));
+  PutLe32(command + 4, static_cast<uint32_t>(id));
+  return port_.Send(command, sizeof command) == sizeof command ? scan::kScanOk : scan::kScanChannel;
+}
+
+int PScanSession::QueryStatus(uint8_t status[12]) {
+  const uint32_t token = GetTickCount();
+  if (SendCommand(kStatus, static_cast<int32_t>(token)) != 0) return scan::kScanChannel;
+  const auto start = platform::clock::now();
+  uint8_t reply[12] = {};
+  uint8_t lastReply[12] = {};
+  bool anyReply = false;
+  size_t have = 0;
+  int reads = 0;
+  while (platform::clock::now() - start <= kReplyLimitMs) {
+    // A reply may arrive in parts: it is the 12 bytes, however they come.
+    const int n = port_.Receive(reply + have, static_cast<int>(sizeof reply - have));
+    if (n < 0) return scan::kScanChannel;
+    have += static_cast<size_t>(n);
+    if (have == sizeof reply) {
+      if (GetLe32(reply + 8) == token) {
+        std::memcpy(status, reply, sizeof reply);
+        return scan::kScanOk;
+      }
+      std::memcpy(lastReply, reply, sizeof reply);
+      anyReply = true;
+      have = 0;
+    } else if (n > 0) {
+      continue;  // the rest of this reply is on its way
+    }
+    if (++reads >= kStatusReads) {
+      // A scanner that sends other tokens has its last reply taken; one that
+      // never answers is a time-out, not an all-zero status.
+      if (!anyReply) return scan::kScanTimeout;
+      std::memcpy(status, lastReply, sizeof lastReply);
+      return scan::kScanOk;
+    }
+  }
+  return scan::kScanTimeout;
+}
+
+int PScanSession::OpenJob(uint8_t sourceCode) {
+  if (jobOpen_) return scan::kScanOk;
+  uint8_t command[12] = {};
+  PutLe32(command, kOpenJob);
+  int length = 0;
+  if (family_.openJobVariant == 1) {
+    length = 4;
+  } else if (family_.openJobVariant == 2) {
+    PutLe32(command + 4, 4);
+    command[8] = sourceCode;
+    length = 12;
+  }
+  if (length > 0 && port_.Send(command, length) != length) return scan::kScanChannel;
+  const auto start = platform::clock::now();
+  while (platform::clock::now() - start <= kReplyLimitMs) {
+    uint8_t reply[36] = {};
+    const int n = port_.Receive(reply, sizeof reply);
+    if (n < 0) return scan::kScanChannel;
+    if (n == 0) continue;
+    // The job id sits at the end; take the whole reply when it is coming.
+    size_t have = static_cast<size_t>(n);
+    while (have < sizeof reply) {
+      const int more = port_.Receive(reply + have, static_cast<int>(sizeof reply - have));
+      if (more <= 0) break;
+      have += static_cast<size_t>(more);
+    }
+    const auto id = static_cast<int32_t>(GetLe32(reply + 32));
+    if (id == -1) return scan::kScanJobRefused;
+    jobId_ = id;
+    jobOpen_ = true;
+    return scan::kScanOk;
+  }
+  return scan::kScanTimeout;
+}
+
+int PScanSession::SendParameters(const ParamBlock& block) {
+  cancelSent_ = false;
+  // Command and block in one send, so that a cancel cannot come between them.
+  uint8_t message[8 + sizeof(ParamBlock)];
+  PutLe32(message, kParameters);
+  PutLe32(message + 4, static_cast<uint32_t>(jobId_));
+  std::memcpy(message + 8, block.data(), block.size());
+  return port_.Send(message, sizeof message) == sizeof message ? scan::kScanOk : scan::kScanChannel;
+}
+
+int PScanSession::StartPage() {
+  if (SendCommand(kStartPage, jobId_) != 0) return scan::kScanChannel;
+  pageStarted_ = true;
+  jobStarted_ = true;
+  return scan::kScanOk;
+}
+
+int PScanSession::EndPage() {
+  if (!pageStarted_ || cancelSent_) return scan::kScanOk;
+  if (SendCommand(kEndPage, jobId_) != 0) return scan::kScanChannel;
+  pageStarted_ = false;
+  return scan::kScanOk;
+}
+
+int PScanSession::EndJob() {
+  const int result = jobStarted_ ? SendCommand(kEndJob, jobId_) : scan::kScanOk;
+  jobId_ = 0;
+  jobOpen_ = false;
+  pageStarted_ = false;
+  jobStarted_ = false;
+  cancelSent_ = false;
+  return result;
+}
+
+int PScanSession::SendCancel() {
+  if (!jobOpen_) return scan::kScanNoJob;
+  if (SendCommand(kCancel, jobId_) != 0) return scan::kScanChannel;
+  cancelSent_ = true;
+  return scan::kScanOk;
+}
+
+int PScanSession::PollWhileWaiting(platform::clock::Ms lastData) {
+  uint8_t status[kPortStatusSize] = {};
+  if (GetPortStatus(status)) {
+    if (status[scan::port_status::kFault] & scan::port_status::kFaultJammed) return scan::kScanDeviceError;
+    return scan::kScanOk;
+  }
+  if (platform::clock::now() - lastData > kSilentSideLimitMs) return scan::kScanChannel;
+  return scan::kScanOk;
+}
+
+int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received) {
+  if (received) *received = 0;
+  const auto limit = port_.kind() == PScanPort::kUsb ? kUsbDataLimitMs : kNetDataLimitMs;
+  auto lastData = platform::clock::now();
+  size_t have = 0;
+  while (have < size) {
+    if (platform::clock::now() - lastData > limit) return scan::kScanTimeout;
+    const size_t ask = std::min<size_t>(size - have, 1 << 30);
+    const int n = port_.Receive(buffer + have, static_cast<int>(ask));
+    if (n < 0) return scan::kScanChannel;
+    if (cancelSent_) break;
+    if (n > 0) {
+      have += static_cast<size_t>(n);
+      lastData = platform::clock::now();
+      continue;
+    }
+    if (const int code = PollWhileWaiting(lastData); code != 0) return code;
+  }
+  if (received) *received = have;
+  return scan::kScanOk;
+}
+
+int PScanSession::Drain() {
+  std::vector<uint8_t> sink(10240);
+  auto lastData = platform::clock::now();
+  for (;;) {
+    if (platform::clock::now() - lastData > kDrainQuietMs) return scan::kScanTimeout;
+    const int n = port_.Receive(sink.data(), static_cast<int>(sink.size()));
+    if (n < 0) return scan::kScanChannel;
+    if (n > 0) {
+      lastData = platform::clock::now();
+      continue;
+    }
+    uint8_t status[kPortStatusSize] = {};
+    if (GetPortStatus(status) && (status[scan::port_status::kFault] & scan::port_status::kFaultJammed))
+      return scan::kScanDeviceError;
+  }
+}
+
+std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token) {
+  std::vector<uint8_t> request(12, 0);
+  std::memcpy(request.data(), family.tag, static_cast<size_t>(std::clamp(family.tagLength, 0, 4)));
+  request[4] = 0x10;
+  PutLe32(&request[8], token);
+  return request;
+}
+
+int PScanSession::GetPortStatus(uint8_t* out) {
+  if (port_.kind() == PScanPort::kNetwork) return GetNetPortStatus(out);
+  if (port_.kind() == PScanPort::kUsb) return ExchangeUsbPortStatus(port_.name(), family_, kUsbStatusPauseMs, out);
+  return 0;
+}
+
+int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family, DWORD pauseMs, uint8_t* out) {
+  PUsbDevice device;
+  if (!device.Open(path)) return 0;
+  const uint32_t token = GetTickCount();
+  const auto request = StatusRequest(family, token);
+  device.ControlOut(kUsbStatusRequest, request.data(), static_cast<unsigned>(request.size()));
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    uint8_t reply[kPortStatusSize] = {};
+    if (!device.ControlIn(kUsbStatusReply, reply, sizeof reply)) return 0;
+    if (GetLe32(reply + scan::port_status::kToken) == token) {
+      if (out) std::memcpy(out, reply, sizeof reply);
+      return 1;
+    }
+    Sleep(pauseMs);
+  }
+  return 0;
+}
+
+int PScanSession::GetNetPortStatus(uint8_t* out) {
+  const std::wstring& scanner = port_.name();
+  if (net::IsIPv4Literal(scanner.c_str())) {
+    const auto locals = net::ListLocalIPv4Addresses();
+    for (const auto& local : locals) {
+      if (!net::SharesSubnet(local, scanner)) continue;
+      SOCKET s = INVALID_SOCKET;
+      if (!net::OpenUdpSocket(local, AF_INET, s)) return 0;
+      const int result = Exchange(s, AF_INET, scanner, out);
+      localAddress_ = local;
+      return result;
+    }
+    for (const auto& local : locals) {
+      SOCKET s = INVALID_SOCKET;
+      if (!net::OpenUdpSocket(local, AF_INET, s)) continue;
+      if (Exchange(s, AF_INET, scanner, out)) {
+        localAddress_ = local;
+        return 1;
+      }
+    }
+    return 0;
+  }
+  if (net::IsIPv6Literal(scanner.c_str())) {
+    for (const auto& local : net::ListLocalIPv6Addresses()) {
+      std::wstring remote = scanner;
+      SOCKET s = INVALID_SOCKET;
+      if (!net::MatchIPv6Scope(local, remote) || !net::OpenUdpSocket(local, AF_INET6, s)) continue;
+      if (Exchange(s, AF_INET6, remote, out)) {
+        localAddress_ = local;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+int PScanSession::Exchange(SOCKET& s, int family, const std::wstring& scanner, uint8_t* out) {
+  return ExchangePortStatus(s, family, scanner, StatusRequest(family_, GetTickCount()), out);
+}
+
+int ExchangePortStatus(SOCKET& s, int family, const std::wstring& scanner, const std::vector<uint8_t>& request,
+                       uint8_t* out) {
+  sockaddr_storage to{};
+  int toLength = 0;
+  int result = 0;
+  if (net::ResolveAddress(scanner, net::kScanService, family, to, toLength)) {
+    for (int round = 0; round < 3 && !result; ++round) {
+      net::SendBytes(s, request.data(), static_cast<int>(request.size()), &to, toLength);
+      for (int i = 0; i < 10 && !result; ++i) {
+        uint8_t reply[kPortStatusSize] = {};
+        sockaddr_storage from{};
+        const int n = net::ReceiveTimed(s, 100, reply, sizeof reply, &from);
+        if (n > static_cast<int>(scan::port_status::kReplyMark) && net::SameHost(from, to) &&
+            reply[scan::port_status::kReplyMark] == scan::port_status::kReplyMarkValue) {
+          if (out) std::memcpy(out, reply, sizeof reply);
+          result = 1;
+        }
+      }
+    }
+  }
+  net::CloseSocket(s);
+  return result;
+}
+
+}  // namespace pellam

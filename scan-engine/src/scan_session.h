@@ -1,0 +1,98 @@
+// The scan protocol: job commands on the data channel, page data with its
+// time limits, and the status side channel (UDP 53550).
+#pragma once
+
+#include "job_parameters.h"
+#include "scan_port.h"
+
+#include <scan_common/scan_codes.h>
+
+#include <platform/clock.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pellam {
+
+// One scanner family the engine knows.
+struct tagProjectInfo {
+  std::wstring name;
+  int id = 0;
+  uint16_t vid = 0, pid = 0;
+  uint8_t interfaceNumber = 0;
+  uint32_t flags = 0;
+  char tag[4] = {};
+  int tagLength = 0;
+  int openJobVariant = 0;
+};
+// The built-in family table.
+std::vector<tagProjectInfo> BuiltInProjects();
+
+// The side channel's 12-byte request with the family's tag and a token.
+std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token);
+// Three rounds of the request to scanner:53550 on the bound socket `s`, each
+// followed by up to ten receives of 100 ms; the first datagram from the
+// scanner's address with the reply mark wins. Closes the socket. 1 or 0.
+int ExchangePortStatus(SOCKET& s, int family, const std::wstring& scanner, const std::vector<uint8_t>& request,
+                       uint8_t* out);
+
+// The status exchange over a still-image interface, on a handle of its own:
+// request 0x70, then up to ten 0x71 replies `pauseMs` apart until one echoes
+// the token. 1 with the 80 bytes, else 0.
+int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family, DWORD pauseMs, uint8_t* out);
+
+class PScanSession {
+ public:
+  enum Command : int32_t {
+    kStatus = 1, kOpenJob = 2, kParameters = 3, kStartPage = 4, kCancel = 12, kEndJob = 13, kEndPage = 30,
+  };
+  static constexpr platform::clock::Ms kReplyLimitMs = 120000;
+  static constexpr platform::clock::Ms kUsbDataLimitMs = 35000;
+  static constexpr platform::clock::Ms kNetDataLimitMs = 60000;
+  static constexpr platform::clock::Ms kSilentSideLimitMs = 20000;
+  static constexpr platform::clock::Ms kDrainQuietMs = 3000;
+  static constexpr int kStatusReads = 11;
+  static constexpr DWORD kUsbStatusPauseMs = 500;
+
+  // Closes the channel, classifies the port and selects the family.
+  int SelectPort(const wchar_t* name, const tagProjectInfo& family);
+  int QueryStatus(uint8_t status[12]);
+  int OpenJob(uint8_t sourceCode);
+  int SendParameters(const ParamBlock& block);
+  int StartPage();
+  int EndPage();
+  int EndJob();
+  int SendCancel();
+  // Fills `size` bytes; 0 (also when a cancel was sent meanwhile, with
+  // `received` telling how many came), -2, -31 or -32.
+  int ReadData(uint8_t* buffer, size_t size, size_t* received = nullptr);
+  int Drain();
+  // The side channel: 1 with the 80 bytes (when `out` is given), else 0.
+  int GetPortStatus(uint8_t* out);
+
+  PScanPort& port() { return port_; }
+  const tagProjectInfo& family() const { return family_; }
+  const std::wstring& localAddress() const { return localAddress_; }
+  bool jobOpen() const { return jobOpen_; }
+  bool cancelSent() const { return cancelSent_; }
+
+ private:
+  int SendCommand(int32_t code, int32_t id);
+  int GetNetPortStatus(uint8_t* out);
+  int Exchange(SOCKET& s, int family, const std::wstring& scanner, uint8_t* out);
+  // An empty read polls the side channel: -2 for a jam, -31 after 20 s
+  // without status since the last data, else 0 to wait on.
+  int PollWhileWaiting(platform::clock::Ms lastData);
+
+  PScanPort port_;
+  tagProjectInfo family_;
+  std::wstring localAddress_;
+  // The worker and a cancel from the caller's UI thread both read these.
+  std::atomic<int32_t> jobId_{0};
+  std::atomic<bool> jobOpen_{false}, pageStarted_{false}, jobStarted_{false};
+  std::atomic<bool> cancelSent_{false};
+};
+
+}  // namespace pellam

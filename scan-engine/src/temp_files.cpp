@@ -1,0 +1,65 @@
+#include "temp_files.h"
+
+#include <scan_common/scan_codes.h>
+
+#include <win/files.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace pellam {
+
+bool WriteFileData(const std::filesystem::path& path, const void* data, size_t size, bool append) {
+  const int fd = platform::openNoFollow(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+  if (fd < 0) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  bool ok = true;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+  const int fd = platform::openNoFollow(path, O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+  uint8_t block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), block, block + n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void RemoveFile(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+int MoveIntoPlace(std::wstring_view from, std::wstring_view to) {
+  if (MoveFileW(std::wstring(from).c_str(), std::wstring(to).c_str())) return scan::kScanOk;
+  return GetLastError() == ERROR_DISK_FULL ? scan::kScanDiskFull : scan::kScanMoveFailed;
+}
+
+}  // namespace pellam

@@ -1,0 +1,22 @@
+// Temporary files of the engine: written and read without following links.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace pellam {
+
+// Creates or truncates the file (append: opens or creates and writes at its
+// end). False when it cannot be opened or written.
+bool WriteFileData(const std::filesystem::path& path, const void* data, size_t size, bool append = false);
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+void RemoveFile(const std::filesystem::path& path);
+
+// Moves a finished temporary file to the caller's path, never replacing an
+// existing file: 0, kScanDiskFull or kScanMoveFailed.
+int MoveIntoPlace(std::wstring_view from, std::wstring_view to);
+
+}  // namespace pellam

@@ -1,0 +1,90 @@
+#include "colour_match.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace pellam {
+namespace {
+
+using Entry = std::array<uint8_t, 3>;
+
+std::vector<uint8_t> IdentityTable() {
+  return BuildLutFile([](int a, int b, int c) { return Entry{uint8_t(a), uint8_t(b), uint8_t(c)}; });
+}
+
+PVardecm Loaded(std::vector<uint8_t> file) {
+  PVardecm lut;
+  lut.InitWeights();
+  EXPECT_TRUE(lut.LoadLut(std::move(file)));
+  return lut;
+}
+
+// Converts one pixel and applies the engine's byte exchange, so byte j = cj.
+Entry Match(const PVardecm& lut, Entry p) {
+  lut.ConvertPixel(p.data());
+  std::swap(p[0], p[2]);
+  return p;
+}
+
+TEST(ColourMatch, IdentityTableKeepsValuesBelowTheLastCell) {
+  const PVardecm lut = Loaded(IdentityTable());
+  for (int v = 0; v < 248; v += 3) {
+    const Entry p{uint8_t(v), uint8_t(247 - v), uint8_t((v * 7) % 248)};
+    EXPECT_EQ(Match(lut, p), p) << v;
+  }
+  for (int v = 248; v < 256; ++v) {
+    const Entry out = Match(lut, {uint8_t(v), 10, 20});
+    EXPECT_NEAR(out[0], v, 1);
+    EXPECT_EQ(out[1], 10);
+  }
+}
+
+TEST(ColourMatch, WhiteTakesTheLastEntryWhole) {
+  const PVardecm lut = Loaded(BuildLutFile([](int a, int b, int c) {
+    if (a == 255 && b == 255 && c == 255) return Entry{11, 22, 33};
+    return Entry{0, 0, 0};
+  }));
+  EXPECT_EQ(Match(lut, {255, 255, 255}), (Entry{11, 22, 33}));
+}
+
+TEST(ColourMatch, IndexOrderAndPlacement) {
+  // Entry bytes in bitmap order (B, G, R) for an R, G, B index: red stays red.
+  const PVardecm lut = Loaded(BuildLutFile([](int r, int g, int b) { return Entry{uint8_t(b), uint8_t(g), uint8_t(r)}; }));
+  EXPECT_EQ(Match(lut, {200, 16, 40}), (Entry{40, 16, 200}));
+  PVardecm none;
+  none.InitWeights();
+  uint8_t pixel[3] = {1, 2, 3};
+  EXPECT_FALSE(none.ConvertPixels(pixel, 1));
+}
+
+TEST(ColourMatch, SharedRowsGiveTheSamePixels) {
+  const PVardecm lut = Loaded(BuildLutFile([](int a, int b, int c) {
+    return Entry{uint8_t(255 - a), uint8_t((b * 3) / 4), uint8_t(c ^ 0x55)};
+  }));
+  std::vector<uint8_t> pixels(3 * 1'000'003);
+  uint32_t seed = 12345;
+  for (auto& b : pixels) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  std::vector<uint8_t> expected = pixels;
+  ASSERT_TRUE(lut.ConvertPixels(expected.data(), expected.size() / 3));
+  for (size_t i = 0; i < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+  ASSERT_TRUE(lut.MatchPixels(pixels.data(), pixels.size() / 3));
+  EXPECT_EQ(pixels, expected);
+}
+
+TEST(ColourMatch, RefusesDamagedFiles) {
+  PVardecm lut;
+  lut.InitWeights();
+  auto longer = IdentityTable();
+  longer.push_back(0);
+  EXPECT_FALSE(lut.LoadLut(longer));
+  auto shortGrid = IdentityTable();
+  shortGrid[10] = 200;  // grid offset beyond the data it needs
+  EXPECT_FALSE(lut.LoadLut(shortGrid));
+  EXPECT_FALSE(lut.LoadLut(std::vector<uint8_t>(10, 0)));
+  EXPECT_FALSE(lut.LoadLut(std::filesystem::path("/nonexistent/table.bin")));
+  EXPECT_TRUE(lut.LoadLut(IdentityTable()));
+}
+
+}  // namespace
+}  // namespace pellam

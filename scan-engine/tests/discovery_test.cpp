@@ -1,0 +1,209 @@
+#include "discovery.h"
+
+#include "engine_fixture.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <platform/utf8.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace pellam::test {
+namespace {
+
+TEST(DeviceList, TextAndTheCallersBuffer) {
+  std::vector<tagDeviceInfo> devices(2);
+  devices[0] = {1, 0x86, 4, L"10.77.0.2", L"NAME"};
+  devices[1] = {1, 0x82, 4, L"fe80::2%3", L"A,B;C"};
+  const std::wstring text = DeviceListText(devices);
+  EXPECT_EQ(text, L"1,134,4,10.77.0.2,NAME;1,130,4,fe80::2%3,A B C;");
+  wchar_t buffer[64];
+  EXPECT_EQ(CopyDeviceList(text, nullptr, 64), 0);
+  EXPECT_EQ(CopyDeviceList(text, buffer, 64), static_cast<int>(text.size()));
+  EXPECT_EQ(std::wstring(buffer), text);
+  EXPECT_EQ(CopyDeviceList(text, buffer, static_cast<int>(text.size())), static_cast<int>(text.size()));
+  EXPECT_EQ(buffer[0], L'\0');
+  buffer[0] = L'x';
+  EXPECT_EQ(CopyDeviceList(text, buffer, 0), 0);
+  EXPECT_EQ(buffer[0], L'x') << "nothing written without room";
+}
+
+TEST(IPv6Scope, MatchTable) {
+  struct Case {
+    const wchar_t* local;
+    const wchar_t* remote;
+    bool match;
+    const wchar_t* remoteAfter;
+  } cases[] = {
+      {L"fe80::5%12", L"fe80::1", true, L"fe80::1%12"},
+      {L"fe80::5%12", L"2001:db8::1", false, L"2001:db8::1"},
+      {L"fe80::5%12", L"fe80::1%12", true, L"fe80::1%12"},
+      {L"fe80::5%12", L"fe80::1%13", false, L"fe80::1%13"},
+      {L"2001:db8::5", L"2001:db8::1", true, L"2001:db8::1"},
+      {L"10.0.0.1", L"fe80::1", false, L"fe80::1"},
+  };
+  for (const auto& c : cases) {
+    std::wstring remote = c.remote;
+    EXPECT_EQ(net::MatchIPv6Scope(c.local, remote), c.match) << platform::toUtf8(c.local);
+    EXPECT_EQ(remote, c.remoteAfter);
+  }
+}
+
+// Runs `command` through the shell; true when it succeeded.
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Two network namespaces joined by a veth pair: the engine's side with two
+// IPv4 addresses of one subnet and a link-local IPv6 address, the scanner's
+// side with one of each. Broadcasts and multicasts stay on this link.
+class NamespaceLink {
+ public:
+  NamespaceLink() {
+    const std::string id = std::to_string(::getpid());
+    engineNs_ = "pellam-e" + id;
+    scannerNs_ = "pellam-s" + id;
+    engineIf_ = "pve" + id;
+    scannerIf_ = "pvs" + id;
+    ok_ = Shell("ip netns add " + engineNs_) && Shell("ip netns add " + scannerNs_) &&
+          Shell("ip link add " + engineIf_ + " netns " + engineNs_ + " type veth peer name " + scannerIf_ + " netns " +
+                scannerNs_) &&
+          Setup(engineNs_, engineIf_, {"10.77.0.1/24", "10.77.0.3/24"}) &&
+          Setup(scannerNs_, scannerIf_, {"10.77.0.2/24", "fe80::2/64"});
+  }
+  ~NamespaceLink() {
+    Shell("ip netns del " + engineNs_);
+    Shell("ip netns del " + scannerNs_);
+  }
+  bool ok() const { return ok_; }
+  // Moves the calling thread into a namespace; returns the old one's descriptor.
+  static int Enter(const std::string& ns) {
+    const int old = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool entered = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!entered) {
+      ::close(old);
+      return -1;
+    }
+    return old;
+  }
+  static void Leave(int old) {
+    ::setns(old, CLONE_NEWNET);
+    ::close(old);
+  }
+  // The calling thread inside a namespace for the object's lifetime.
+  class Inside {
+   public:
+    explicit Inside(const std::string& ns) : old_(Enter(ns)) {}
+    ~Inside() {
+      if (old_ >= 0) Leave(old_);
+    }
+    bool ok() const { return old_ >= 0; }
+
+   private:
+    int old_;
+  };
+  const std::string& engineNs() const { return engineNs_; }
+  const std::string& scannerNs() const { return scannerNs_; }
+  const std::string& scannerIf() const { return scannerIf_; }
+
+ private:
+  // Link-local IPv6 addresses come from the link, at once (no duplicate
+  // detection); addresses go on once the link is up, which also routes the
+  // link's multicast.
+  static bool Setup(const std::string& ns, const std::string& dev, std::vector<std::string> addresses) {
+    const std::string in = "ip netns exec " + ns + " ";
+    bool ok = Shell(in + "sysctl -w net.ipv6.conf." + dev + ".accept_dad=0") && Shell(in + "ip link set lo up") &&
+              Shell(in + "ip link set " + dev + " up");
+    for (const auto& a : addresses)
+      ok = ok && Shell(in + "ip addr add " + a + " dev " + dev + (a.find(':') != std::string::npos ? " nodad" : ""));
+    return ok;
+  }
+  std::string engineNs_, scannerNs_, engineIf_, scannerIf_;
+  bool ok_ = false;
+};
+
+class Discovery : public EngineTest {};
+
+TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  NamespaceLink link;
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+
+  // The scanner in its own process inside its namespace.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  struct Child {
+    pid_t pid = ::fork();
+    ~Child() {
+      if (pid > 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } child;
+  if (child.pid == 0) {
+    if (NamespaceLink::Enter(link.scannerNs()) < 0) ::_exit(1);
+    devsim::scanner::ScannerProfile profile;
+    profile.name = "ORVAN SIM";
+    devsim::scanner::Scanner v4(profile), v6(profile);
+    const bool started = v4.Start("10.77.0.2", true, true) && v6.Start("fe80::2%" + link.scannerIf(), true, true);
+    const char byte = started ? 'y' : 'n';
+    (void)!::write(ready[1], &byte, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_EQ(byte, 'y');
+
+  platform::clock::setSpeed(10);
+  std::optional<NamespaceLink::Inside> inside(std::in_place, link.engineNs());
+  ASSERT_TRUE(inside->ok());
+  const auto v4 = BroadcastIPv4(BuiltInProjects());
+  const auto v6 = MulticastIPv6(BuiltInProjects());
+  int family = 0;
+  uint8_t status[80] = {};
+  const int probed = ProbeScanner(BuiltInProjects(), &family, L"10.77.0.2", status);
+  int familyV6 = 0;
+  const int probedV6 = ProbeScanner(BuiltInProjects(), &familyV6, L"fe80::2", status);
+  // A page over IPv6: the scanner named without zone, reached through the link.
+  MakeEngine(BuiltInProjects().front());
+  ASSERT_EQ(engine->SetPortName(-1, L"fe80::2"), 0);
+  uint8_t port[80] = {};
+  const int sideChannel = engine->GetStatusFromSpecialPort(port);
+  const int opened = engine->OpenPort();
+  const int scanned = opened == 0 ? Page(kGrey, kGlass, 1, 2, "v6.tif") : opened;
+  engine->ScanFinish();
+  engine.reset();
+  inside.reset();
+  platform::clock::setSpeed(1);
+
+  // Heard through both local addresses, listed once.
+  EXPECT_EQ(DeviceListText(v4), L"1,134,4,10.77.0.2,ORVAN SIM;");
+  ASSERT_EQ(v6.size(), 1u);
+  EXPECT_EQ(v6[0].kind, 1);
+  EXPECT_EQ(v6[0].address.rfind(L"fe80::", 0), 0u);
+  const size_t percent = v6[0].address.find(L'%');
+  ASSERT_NE(percent, std::wstring::npos);
+  EXPECT_GT(std::stoi(v6[0].address.substr(percent + 1)), 0) << "the local interface's index";
+  EXPECT_EQ(v6[0].name, L"ORVAN SIM");
+  EXPECT_EQ(probed, 1);
+  EXPECT_EQ(family, 4);
+  EXPECT_EQ(probedV6, 1);
+  EXPECT_EQ(familyV6, 4);
+  EXPECT_EQ(sideChannel, 1);
+  EXPECT_EQ(port[15], 9);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(scanned, 0);
+  EXPECT_EQ(Read("v6.tif").cols, 300);
+}
+
+}  // namespace
+}  // namespace pellam::test

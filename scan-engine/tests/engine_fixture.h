@@ -1,0 +1,124 @@
+// A scan engine and a simulated scanner on a loopback address of the test's
+// own, with the engine's files in a private folder.
+#pragma once
+
+#include "colour_match.h"
+#include "scan_engine.h"
+#include "test_support.h"
+
+#include <devsim_scanner/scanner.h>
+
+#include <platform/clock.h>
+#include <win/iphlpapi.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <mutex>
+#include <thread>
+#include <opencv2/imgcodecs.hpp>
+
+namespace pellam::test {
+
+struct Notice {
+  WPARAM what;
+  LPARAM value;
+  bool operator==(const Notice&) const = default;
+};
+
+// A colour table that turns the scanner's R, G, B into the bitmap's B, G, R,
+// so that colours come out as they went in.
+inline std::vector<uint8_t> SwappingTable() {
+  return BuildLutFile([](int r, int g, int b) { return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)}; });
+}
+
+inline tagProjectInfo Family(uint32_t flags, int variant) {
+  tagProjectInfo f = BuiltInProjects().front();
+  f.flags = flags;
+  f.openJobVariant = variant;
+  return f;
+}
+
+// A loopback network of the test's own: the engine's adapter 127.0.<n>.1/24,
+// the scanner on 127.0.<n>.2.
+inline void UseLoopbackAdapter(int n) {
+  platform::Adapter adapter;
+  adapter.name = "eth0";
+  adapter.index = 2;
+  adapter.addresses = {{"127.0." + std::to_string(n) + ".1", 24}};
+  platform::setAdapterListForTest({adapter});
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  // Each test class picks its own subnet.
+  void Start(int subnet, devsim::scanner::ScannerProfile profile = {}, tagProjectInfo family = BuiltInProjects().front()) {
+    UseLoopbackAdapter(subnet);
+    scannerAddress = L"127.0." + std::to_wstring(subnet) + L".2";
+    scanner = std::make_unique<devsim::scanner::Scanner>(profile);
+    ASSERT_TRUE(scanner->Start("127.0." + std::to_string(subnet) + ".2"));
+    MakeEngine(family);
+    ASSERT_EQ(engine->SetPortName(-1, scannerAddress.c_str()), 0);
+  }
+  // An engine with its files in the test's folder, colour tables that keep colours.
+  void MakeEngine(const tagProjectInfo& family) {
+    WriteFileBytes("glass.lut", SwappingTable());
+    WriteFileBytes("adf.lut", SwappingTable());
+    scan::ModuleConfig config;
+    config.moduleFolder = dir.win("") + L"\\";
+    config.tempFolder = dir.win("tmp") + L"\\";
+    std::filesystem::create_directory(dir / "tmp");
+    config.tempBitmap = config.tempFolder + L"TYVBMP.bmp";
+    config.tempJpeg = config.tempFolder + L"TYVJPEG.jpg";
+    config.tempTiff = config.tempFolder + L"TYVTIFF.tif";
+    config.tempPdf = config.tempFolder + L"TYVPDF.pdf";
+    config.glassColourTable = dir.win("glass.lut");
+    config.adfColourTable = dir.win("adf.lut");
+    engine = std::make_unique<ScanEngine>(config, std::vector<tagProjectInfo>{family},
+                                          [this](HWND, WPARAM w, LPARAM l) {
+                                            std::lock_guard lock(noticeMutex);
+                                            notices.push_back({w, l});
+                                          });
+  }
+  void TearDown() override {
+    engine.reset();
+    if (scanner) scanner->Stop();
+    platform::clearAdapterListForTest();
+    platform::clock::setSpeed(1.0);
+  }
+  void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+  }
+  int Page(int pixelType, int source, int jpeg, int format, const std::string& output, int duplex = 0,
+           int orientation = 0, int width = 300, int height = 200, int resolution = 100) {
+    const int code = engine->SetParameters(kWindow, 0, 0, width, height, resolution, pixelType, source, duplex,
+                                           orientation, jpeg, format, dir.win(output).c_str());
+    if (code != 0) return code;
+    return engine->StartScan();
+  }
+  std::vector<Notice> TakeNotices() {
+    std::lock_guard lock(noticeMutex);
+    return std::exchange(notices, {});
+  }
+  // The commands the scanner has taken, once it has taken `count` (the last
+  // ones may still be on their way when the engine returns).
+  std::vector<int32_t> CommandCodes(size_t count = 0) const {
+    for (int i = 0; i < 400 && scanner->Commands().size() < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::vector<int32_t> codes;
+    for (const auto& c : scanner->Commands()) codes.push_back(c.code);
+    return codes;
+  }
+  cv::Mat Read(const std::string& name) const { return cv::imread((dir / name).string(), cv::IMREAD_UNCHANGED); }
+
+  static inline const HWND kWindow = reinterpret_cast<HWND>(0x1234);
+  TempFolder dir;
+  std::wstring scannerAddress;
+  std::unique_ptr<devsim::scanner::Scanner> scanner;
+  std::unique_ptr<ScanEngine> engine;
+  std::mutex noticeMutex;
+  std::vector<Notice> notices;
+};
+
+}  // namespace pellam::test

@@ -1,0 +1,351 @@
+#include "engine_fixture.h"
+
+#include <scan_common/scan_codes.h>
+
+#include <thread>
+
+namespace pellam::test {
+namespace {
+
+using devsim::scanner::ScanFaults;
+using devsim::scanner::ScannerProfile;
+
+// The pattern's colour at (x, y) of an image as read back: one letter.
+char ColourAt(const cv::Mat& image, int x, int y) {
+  auto level = [](int v) { return v > 190 ? 1 : v < 60 ? 0 : -1; };
+  if (image.channels() == 1) {
+    const int v = level(image.at<uint8_t>(y, x));
+    return v == 1 ? 'W' : v == 0 ? 'K' : '?';
+  }
+  const cv::Vec3b p = image.at<cv::Vec3b>(y, x);
+  const int b = level(p[0]), g = level(p[1]), r = level(p[2]);
+  if (r < 0 || g < 0 || b < 0) return '?';
+  static const char names[2][2][2] = {{{'K', 'B'}, {'G', 'C'}}, {{'R', 'M'}, {'Y', 'W'}}};
+  return names[r][g][b];
+}
+
+// Front pages: white block top left, then red, green, blue bands (black on the
+// left, white on the right for grey); turned pages the other way round.
+std::string Layout(const cv::Mat& image) {
+  const int w = image.cols, h = image.rows;
+  return {ColourAt(image, w / 20, h / 20), ColourAt(image, w / 6, h / 2), ColourAt(image, w * 5 / 12, h / 2),
+          ColourAt(image, w * 5 / 6, h / 2), ColourAt(image, w - 1 - w / 20, h - 1 - h / 20)};
+}
+
+class ScanJobs : public EngineTest {};
+
+TEST_F(ScanJobs, ColourJpegPageEndToEnd) {
+  Start(81);
+  uint8_t portStatus[80] = {};
+  ASSERT_EQ(engine->GetStatusFromSpecialPort(portStatus), 1);
+  EXPECT_EQ(portStatus[12], 0x86);
+  ASSERT_EQ(engine->OpenPort(), 0);
+  uint8_t status[12] = {};
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[3], 1);
+  ASSERT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, "page.jpg"), 0);
+  ASSERT_EQ(engine->ScanFinish(), 0);
+  engine->ClosePort();
+
+  EXPECT_EQ(CommandCodes(6), (std::vector<int32_t>{1, 2, 3, 4, 30, 13}));
+  const auto block = scanner->Commands()[2].payload;
+  EXPECT_EQ(block[0], 1);   // glass
+  EXPECT_EQ(block[2], 2);   // colour
+  EXPECT_EQ(block[30], 1);  // JPEG chunks
+  const cv::Mat page = Read("page.jpg");
+  ASSERT_EQ(page.cols, 300);
+  ASSERT_EQ(page.rows, 200);
+  EXPECT_EQ(Layout(page), "WRGBB");
+
+  // Progress rises without repeats, then exactly one page-written message.
+  const auto notices = TakeNotices();
+  ASSERT_GE(notices.size(), 2u);
+  EXPECT_EQ(notices.back(), (Notice{scan::kNotifyPageDone, 0}));
+  int last = -1;
+  for (size_t i = 0; i + 1 < notices.size(); ++i) {
+    EXPECT_EQ(notices[i].what, scan::kNotifyProgress);
+    EXPECT_GT(notices[i].value, last);
+    last = static_cast<int>(notices[i].value);
+  }
+  EXPECT_EQ(last, 100);
+}
+
+struct JobCase {
+  const char* name;
+  int pixelType, source, jpeg, format;
+  const char* output;
+  const char* layout;
+};
+
+TEST_F(ScanJobs, EveryModeSourceTransferAndFormat) {
+  Start(82);
+  ASSERT_EQ(engine->OpenPort(), 0);
+  scanner->SetAdfSheets(100);
+  const JobCase cases[] = {
+      {"colour raw glass tiff", kColour, kGlass, 0, 2, "a.tif", "WRGBB"},
+      {"colour raw adf jpeg", kColour, kAdf, 0, kFormatJpeg, "b.jpg", "WRGBB"},
+      {"colour jpeg adf tiff", kColour, kAdf, 1, 2, "c.tif", "WRGBB"},
+      {"grey raw glass tiff", kGrey, kGlass, 0, 2, "d.tif", "WKKWW"},
+      {"grey jpeg adf jpeg", kGrey, kAdf, 1, kFormatJpeg, "e.jpg", "WKKWW"},
+      {"bw raw glass tiff", kBlackWhite, kGlass, 0, 2, "f.tif", "WKKWW"},
+      {"bw jpeg glass jpeg", kBlackWhite, kGlass, 1, kFormatJpeg, "g.jpg", "WKKWW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Page(c.pixelType, c.source, c.jpeg, c.format, c.output), 0);
+    const cv::Mat image = Read(c.output);
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(image.cols, 300);
+    EXPECT_EQ(image.rows, 200);
+    EXPECT_EQ(image.channels(), c.pixelType == kColour ? 3 : 1);
+    EXPECT_EQ(Layout(image), c.layout);
+    EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+  }
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  const std::string info = RunCommand("tiffinfo " + (dir / "a.tif").string() + " 2>&1");
+  EXPECT_NE(info.find("Resolution: 100, 100 pixels/inch"), std::string::npos) << info;
+  // One job: one open-job command for all pages.
+  const auto codes = CommandCodes();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 2), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 4), 7);
+}
+
+TEST_F(ScanJobs, PdfJobOfTwoPages) {
+  Start(83);
+  ASSERT_EQ(engine->OpenPort(), 0);
+  ASSERT_EQ(Page(kColour, kGlass, 1, kFormatPdf, "job.pdf", 0, 0, 850, 1100, 100), 0);
+  ASSERT_EQ(Page(kGrey, kGlass, 1, kFormatPdf, "job.pdf", 0, 0, 850, 1100, 100), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "job.pdf"));
+  ASSERT_EQ(engine->ScanFinish(), 0);
+  const std::string info = RunCommand("pdfinfo " + (dir / "job.pdf").string() + " 2>&1");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+}
+
+TEST_F(ScanJobs, DuplexBackPagesComeTurned) {
+  Start(84);
+  ASSERT_EQ(engine->OpenPort(), 0);
+  ASSERT_EQ(Page(kColour, kAdf, 1, 2, "front.tif", 1, 0), 0);
+  ASSERT_EQ(Page(kColour, kAdf, 1, 2, "back.tif", 1, 0), 0);
+  ASSERT_EQ(Page(kColour, kAdf, 1, 2, "front2.tif", 1, 1), 0);
+  ASSERT_EQ(Page(kColour, kAdf, 1, 2, "back2.tif", 1, 1), 0);
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  EXPECT_EQ(scanner->Commands()[0].payload[4], 3);  // source code 3: each side its own page
+  EXPECT_EQ(Layout(Read("front.tif")), "WRGBB");
+  EXPECT_EQ(Layout(Read("back.tif")), "YYMCW");  // back pattern, half a turn
+  EXPECT_EQ(Layout(Read("front2.tif")), "WRGBB");
+  EXPECT_EQ(Layout(Read("back2.tif")), "WCMYY");  // orientation 1: not turned
+}
+
+TEST_F(ScanJobs, SpooledDuplexFamilyGetsTheBackPageWithoutCommands) {
+  ScannerProfile profile;
+  profile.duplexInOneTransfer = true;
+  Start(85, profile, Family(8, 2));
+  ASSERT_EQ(engine->OpenPort(), 0);
+  ASSERT_EQ(Page(kColour, kAdf, 1, 2, "front.tif", 1, 1), 0);
+  EXPECT_EQ(scanner->Commands()[0].payload[4], 4);  // both sides in one transfer
+  EXPECT_TRUE(std::filesystem::exists(dir / "tmp" / "_JpegPage.jpg"));
+  uint8_t status[12] = {};
+  scanner->SetAdfSheets(0);
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[6], 1) << "a back page is waiting";
+  const size_t commandsBefore = scanner->Commands().size();  // the status reply came after them all
+  ASSERT_EQ(Page(kColour, kAdf, 1, 2, "back.tif", 1, 1), 0);
+  EXPECT_EQ(scanner->Commands().size(), commandsBefore) << "no command for the spooled side";
+  EXPECT_FALSE(std::filesystem::exists(dir / "tmp" / "_JpegPage.jpg"));
+  EXPECT_EQ(Layout(Read("front.tif")), "WRGBB");
+  EXPECT_EQ(Layout(Read("back.tif")), "YYMCW");  // flags bit 3 turns orientation 1
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[6], 0);
+  EXPECT_EQ(engine->ScanFinish(), 0);
+}
+
+TEST_F(ScanJobs, OpenJobVariantOneUsesShortHeaders) {
+  ScannerProfile profile;
+  profile.openJobVariant = 1;
+  Start(86, profile, Family(7, 1));
+  ASSERT_EQ(engine->OpenPort(), 0);
+  ASSERT_EQ(Page(kGrey, kGlass, 1, kFormatJpeg, "short.jpg"), 0);
+  EXPECT_TRUE(scanner->Commands()[0].payload.empty());
+  EXPECT_EQ(Layout(Read("short.jpg")), "WKKWW");
+  EXPECT_EQ(engine->ScanFinish(), 0);
+}
+
+TEST_F(ScanJobs, CancelMidPageDrainsAndWritesNothing) {
+  ScannerProfile profile;
+  profile.chunkBytes = 2000;
+  Start(87, profile);
+  platform::clock::setSpeed(20);
+  ScanFaults slow;
+  slow.chunkDelayMs = 100;
+  scanner->SetFaults(slow);
+  ASSERT_EQ(engine->OpenPort(), 0);
+  for (int jpeg : {1, 0}) {
+    SCOPED_TRACE(jpeg);
+    ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, kColour, kGlass, 0, 0, jpeg, kFormatPdf,
+                                    dir.win("cancelled.pdf").c_str()),
+              0);
+    int result = 1;
+    std::thread worker([&] { result = engine->StartScan(); });
+    while (scanner->PagesSent() < (jpeg ? 1 : 2)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(engine->CancelJob(), 0);
+    worker.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+  }
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.pdf"));
+  const auto codes = CommandCodes(8);  // open, then twice parameters, start, cancel; end of job
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 12), 2);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 30), 0) << "no end page after a cancel";
+}
+
+TEST_F(ScanJobs, CancelWithoutAJob) {
+  Start(88);
+  EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob);
+  ASSERT_EQ(engine->OpenPort(), 0);
+  EXPECT_EQ(engine->OpenPort(), scan::kScanChannel) << "already open";
+  // SetParameters clears the flag: the next page is scanned.
+  ASSERT_EQ(Page(kGrey, kGlass, 0, 2, "after.tif"), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "after.tif"));
+}
+
+struct FaultCase {
+  const char* name;
+  ScanFaults faults;
+  int expected;
+};
+
+TEST_F(ScanJobs, DeviceFaultsGiveTheirCodes) {
+  Start(89);
+  platform::clock::setSpeed(200);
+  auto faults = [](auto change) {
+    ScanFaults f;
+    change(f);
+    return f;
+  };
+  const FaultCase cases[] = {
+      {"jam", faults([](ScanFaults& f) { f.jamAfterBytes = 5000; }), scan::kScanDeviceError},
+      {"dropped connection", faults([](ScanFaults& f) { f.dropAfterBytes = 5000; }), scan::kScanChannel},
+      {"stalled data", faults([](ScanFaults& f) { f.stallAfterBytes = 5000; }), scan::kScanTimeout},
+      {"stalled and silent", faults([](ScanFaults& f) { f.stallAfterBytes = 5000, f.silentStatus = true; }),
+       scan::kScanChannel},
+      {"refused job", faults([](ScanFaults& f) { f.refuseJob = true; }), scan::kScanJobRefused},
+      {"bad chunk length", faults([](ScanFaults& f) { f.badChunkLength = true; }), scan::kScanChannel},
+      {"garbage image", faults([](ScanFaults& f) { f.garbage = true; }), scan::kScanBitmapUnreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scanner->SetFaults(c.faults);
+    ASSERT_EQ(engine->SetPortName(-1, scannerAddress.c_str()), 0);
+    ASSERT_EQ(engine->OpenPort(), 0);
+    EXPECT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, std::string(c.name) + ".jpg"), c.expected);
+    const auto notices = TakeNotices();
+    ASSERT_FALSE(notices.empty());
+    if (c.expected == scan::kScanBitmapUnreadable)
+      EXPECT_EQ(notices.back(), (Notice{scan::kNotifyPageDone, 0}));
+    else
+      EXPECT_EQ(notices.back(), (Notice{scan::kNotifyPageFailed, c.expected}));
+    EXPECT_FALSE(std::filesystem::exists(dir / (std::string(c.name) + ".jpg")));
+    engine->ScanFinish();
+    engine->ClosePort();
+  }
+}
+
+TEST_F(ScanJobs, StatusFaults) {
+  Start(90);
+  platform::clock::setSpeed(200);
+  ASSERT_EQ(engine->OpenPort(), 0);
+  uint8_t status[12] = {};
+  uint8_t port[80] = {};
+  ScanFaults f;
+  f.busy = true;
+  scanner->SetFaults(f);
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[3], 3);
+  ASSERT_EQ(engine->GetStatusFromSpecialPort(port), 1);
+  EXPECT_EQ(port[5], 1);
+  f = {};
+  f.warmingUp = true;
+  scanner->SetFaults(f);
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[3], 2);
+  scanner->SetFaults({});
+  scanner->SetAdfSheets(0);
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[6], 0) << "ADF empty";
+  f = {};
+  f.silentStatus = true;
+  scanner->SetFaults(f);
+  EXPECT_EQ(engine->GetStatusFromSpecialPort(port), 0);
+  // Replies that come in parts are read whole (at the real speed: the parts
+  // follow each other in milliseconds).
+  platform::clock::setSpeed(1);
+  f = {};
+  f.splitReplies = true;
+  scanner->SetFaults(f);
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[3], 1);
+  ASSERT_EQ(Page(kGrey, kGlass, 0, 2, "split.tif"), 0);
+  const auto commands = scanner->Commands();
+  const auto parameters = std::find_if(commands.rbegin(), commands.rend(), [](auto& c) { return c.code == 3; });
+  ASSERT_NE(parameters, commands.rend());
+  EXPECT_EQ(parameters->id, 1) << "the job id came whole";
+  platform::clock::setSpeed(200);
+  engine->ScanFinish();
+  // A reply with another token is taken once no better one comes.
+  f = {};
+  f.wrongStatusToken = true;
+  scanner->SetFaults(f);
+  std::memset(status, 0, sizeof status);
+  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(status[3], 1);
+  // A status command that is never answered is a time-out, not a zero status.
+  f = {};
+  f.silentDataStatus = true;
+  scanner->SetFaults(f);
+  EXPECT_EQ(engine->GetDeviceStatus(status), scan::kScanTimeout);
+}
+
+TEST_F(ScanJobs, MissingColourTableAndTakenOutput) {
+  Start(91);
+  ASSERT_EQ(engine->OpenPort(), 0);
+  std::filesystem::remove(dir / "glass.lut");
+  EXPECT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, "nolut.jpg"), scan::kScanColourTable);
+  for (const auto& n : TakeNotices()) EXPECT_EQ(n.what, scan::kNotifyProgress) << "no page message";
+  // A page bitmap that cannot be written fails the page.
+  std::filesystem::create_directories(dir / "tmp" / "TYVBMP.bmp" / "in-the-way");
+  EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "nobitmap.tif"), scan::kScanBitmapUnreadable);
+  EXPECT_FALSE(std::filesystem::exists(dir / "nobitmap.tif"));
+  std::filesystem::remove_all(dir / "tmp" / "TYVBMP.bmp");
+
+  // Temporary files are never written through a link someone put in their place.
+  WriteFileBytes("victim", {'v'});
+  std::filesystem::create_symlink(dir / "victim", dir / "tmp" / "TYVBMP.bmp");
+  EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "linked.tif"), scan::kScanBitmapUnreadable);
+  std::filesystem::remove(dir / "tmp" / "TYVBMP.bmp");
+  std::filesystem::create_symlink(dir / "victim", dir / "tmp" / "TYVTIFF.tif");
+  EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "linked.tif"), 0);
+  EXPECT_EQ(ReadBytes(dir / "victim"), std::vector<uint8_t>{'v'});
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "linked.tif"));
+  WriteFileBytes("taken.tif", {'x'});
+  EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "taken.tif"), scan::kScanMoveFailed);
+  EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+  EXPECT_EQ(ReadBytes(dir / "taken.tif"), std::vector<uint8_t>{'x'});
+}
+
+TEST_F(ScanJobs, ParametersAreRefusedBeforeAnythingIsSent) {
+  Start(92);
+  ASSERT_EQ(engine->OpenPort(), 0);
+  const std::wstring longPath(300, L'a');
+  EXPECT_EQ(engine->SetParameters(kWindow, 0, 0, 10, 10, 100, 0, 1, 0, 0, 1, 1, longPath.c_str()),
+            scan::kScanBadArgument);
+  EXPECT_EQ(engine->SetParameters(kWindow, 0, 0, 10, -1, 100, 0, 1, 0, 0, 1, 1, L"x"), scan::kScanBadArgument);
+  EXPECT_EQ(engine->SetParameters(kWindow, 0, 0, 10, 10, 0, 0, 1, 0, 0, 1, 1, L"x"), scan::kScanBadArgument);
+  EXPECT_EQ(engine->SetPortName(-1, nullptr), scan::kScanBadArgument);
+  EXPECT_TRUE(scanner->Commands().empty());
+}
+
+}  // namespace
+}  // namespace pellam::test

@@ -1,0 +1,206 @@
+// The engine as the scan dialog sees it: loaded by name, bound export by
+// export, reporting to a window.
+#include "../test_support.h"
+#include "colour_match.h"
+
+#include <devsim_scanner/scanner.h>
+
+#include <scan_common/scan_codes.h>
+
+#include <platform/clock.h>
+#include <platform/utf8.h>
+#include <win/iphlpapi.h>
+#include <win/loader.h>
+#include <win/user.h>
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <array>
+#include <thread>
+
+namespace {
+
+using pellam::test::TempFolder;
+
+struct Engine {
+  HMODULE module = nullptr;
+  int (*SetPortName)(int, const wchar_t*);
+  int (*OpenPort)();
+  void (*ClosePort)();
+  int (*SetParameters)(HWND, int, int, int, int, int, int, int, int, int, int, int, const wchar_t*);
+  int (*StartScan)();
+  int (*ScanFinish)();
+  int (*CancelJob)();
+  int (*GetStatusFromSpecialPort)(uint8_t*);
+  int (*GetDeviceStatus)(uint8_t*);
+  int (*CheckIPAddress)(const wchar_t*);
+  int (*GetUSBScannerDevice)(wchar_t*, int);
+  int (*GetIPv4ScannerDevice)(wchar_t*, int);
+  int (*GetIPv6ScannerDevice)(wchar_t*, int);
+  int (*QueryScannerStatus)(int*, const wchar_t*, uint8_t*);
+
+  template <typename F>
+  void Bind(F& f, const char* name) {
+    f = reinterpret_cast<F>(GetProcAddress(module, name));
+    ASSERT_NE(f, nullptr) << name;
+  }
+  void Load(const std::wstring& path) {
+    module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr);
+    Bind(SetPortName, "SetPortName");
+    Bind(OpenPort, "OpenPort");
+    Bind(ClosePort, "ClosePort");
+    Bind(SetParameters, "SetParameters");
+    Bind(StartScan, "StartScan");
+    Bind(ScanFinish, "ScanFinish");
+    Bind(CancelJob, "CancelJob");
+    Bind(GetStatusFromSpecialPort, "GetStatusFromSpecialPort");
+    Bind(GetDeviceStatus, "GetDeviceStatus");
+    Bind(CheckIPAddress, "CheckIPAddress");
+    Bind(GetUSBScannerDevice, "GetUSBScannerDevice");
+    Bind(GetIPv4ScannerDevice, "GetIPv4ScannerDevice");
+    Bind(GetIPv6ScannerDevice, "GetIPv6ScannerDevice");
+    Bind(QueryScannerStatus, "QueryScannerStatus");
+  }
+};
+
+class Exports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The library and its MFPCFG.INI in a folder of the test's own.
+    std::filesystem::copy_file(std::filesystem::canonical("/proc/self/exe").parent_path() / "libscan-engine.so",
+                               dir / "libscan-engine.so");
+    std::ofstream(dir / "MFPCFG.INI") << "[MODULE_CONFIG]\nPellam=Pellam.dll\n[LUT]\nCmFileNameRef=ref.lut\n"
+                                         "CmFileNameAdf=adf.lut\n";
+    const auto table = pellam::BuildLutFile([](int r, int g, int b) {
+      return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};  // colours kept
+    });
+    for (const char* name : {"ref.lut", "adf.lut"})
+      std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(table.data()), table.size());
+    // The loader takes the real path (it does not map the layer's drive letters).
+    engine.Load((dir.path() / "Pellam.dll").wstring());
+
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = L"PellamTestWindow";
+    RegisterClassW(&windowClass);
+    window = CreateWindowExW(0, L"PellamTestWindow", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (engine.module) FreeLibrary(engine.module);
+    DestroyWindow(window);
+    platform::clearAdapterListForTest();
+    platform::clock::setSpeed(1.0);
+  }
+  void UseScanner(int subnet) {
+    platform::Adapter adapter;
+    adapter.name = "eth0";
+    adapter.index = 2;
+    adapter.addresses = {{"127.0." + std::to_string(subnet) + ".1", 24}};
+    platform::setAdapterListForTest({adapter});
+    address = L"127.0." + std::to_wstring(subnet) + L".2";
+    ASSERT_TRUE(scanner.Start("127.0." + std::to_string(subnet) + ".2"));
+  }
+  // The WM_SCAN_NOTIFY messages waiting for the window, in order.
+  std::vector<std::pair<WPARAM, LPARAM>> Notices() {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    MSG msg;
+    while (PeekMessageW(&msg, window, scan::WM_SCAN_NOTIFY, scan::WM_SCAN_NOTIFY, PM_REMOVE))
+      out.emplace_back(msg.wParam, msg.lParam);
+    return out;
+  }
+
+  TempFolder dir;
+  Engine engine;
+  HWND window = nullptr;
+  devsim::scanner::Scanner scanner;
+  std::wstring address;
+};
+
+TEST_F(Exports, ColourJobThroughTheExports) {
+  UseScanner(101);
+  uint8_t port[80] = {};
+  ASSERT_EQ(engine.SetPortName(-1, address.c_str()), 0);
+  ASSERT_EQ(engine.GetStatusFromSpecialPort(port), 1);
+  ASSERT_EQ(engine.OpenPort(), 0);
+  uint8_t status[12] = {};
+  ASSERT_EQ(engine.GetDeviceStatus(status), 0);
+  ASSERT_EQ(engine.SetParameters(window, 0, 0, 300, 200, 100, 0, 1, 0, 0, 1, 4, dir.win("scan.pdf").c_str()), 0);
+  int result = 1;
+  std::thread worker([&] { result = engine.StartScan(); });
+  worker.join();
+  ASSERT_EQ(result, 0);
+  ASSERT_EQ(engine.ScanFinish(), 0);
+  ASSERT_EQ(engine.SetParameters(window, 0, 0, 300, 200, 100, 0, 1, 0, 0, 1, 1, dir.win("scan.jpg").c_str()), 0);
+  ASSERT_EQ(engine.StartScan(), 0);
+  ASSERT_EQ(engine.ScanFinish(), 0);
+  engine.ClosePort();
+
+  const auto notices = Notices();
+  ASSERT_GE(notices.size(), 4u);
+  int progress = -1, pagesDone = 0;
+  for (const auto& [what, value] : notices) {
+    if (what == scan::kNotifyProgress) {
+      EXPECT_NE(value, progress) << "progress only on change";
+      progress = static_cast<int>(value);
+    } else {
+      EXPECT_EQ(what, scan::kNotifyPageDone);
+      ++pagesDone;
+    }
+  }
+  EXPECT_EQ(pagesDone, 2);
+  EXPECT_EQ(notices.back().first, scan::kNotifyPageDone);
+  const cv::Mat page = cv::imread((dir / "scan.jpg").string());
+  ASSERT_FALSE(page.empty());
+  const cv::Vec3b red = page.at<cv::Vec3b>(100, 50);
+  EXPECT_GT(red[2], 200);
+  EXPECT_LT(red[0], 60);
+  EXPECT_NE(pellam::test::RunCommand("pdfinfo " + (dir / "scan.pdf").string()).find("Pages:           1"),
+            std::string::npos);
+}
+
+TEST_F(Exports, AddressTestsAndLists) {
+  struct Case {
+    const wchar_t* text;
+    int kind;
+  } cases[] = {
+      {L"192.168.1.20", 1}, {L"10.1", 1}, {L"255.255.255.255", 0}, {L"0.0.0.0", 0},
+      {L"fe80::2a0:b0ff:fe12:3456%11", 2}, {L"2001:db8:0:0:1:0:0:1", 2}, {L"fe80::1%", 0}, {L"fe80::1%eth0", 0},
+      {L"12345::1", 0}, {L":::", 0}, {L"::1", 0}, {L"::", 0}, {L"::1:2:3:4:5:6:7", 2}, {L"0:0:0:0:0:0:0:1", 2},
+      {L"1:2:3:4:5:6:7:8:9", 2}, {L"1:2:3:4:5:6:7:8:9:0", 0}, {L"fe80:", 0}, {L"fe80::", 2},
+      {L"\\\\?\\usb#vid_1c4e", 0}, {L"1::2::3", 2},
+      {L"fe80::1:abcd%5", 2}, {L"fe80:1%5", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine.CheckIPAddress(c.text), c.kind) << platform::toUtf8(c.text);
+  EXPECT_EQ(engine.CheckIPAddress(nullptr), 0);
+
+  platform::setAdapterListForTest({});
+  wchar_t buffer[8] = {L'x'};
+  EXPECT_EQ(engine.GetUSBScannerDevice(nullptr, 0), 0);
+  EXPECT_EQ(engine.GetUSBScannerDevice(buffer, 8), 0);
+  EXPECT_EQ(buffer[0], L'\0');
+  EXPECT_EQ(engine.GetIPv4ScannerDevice(buffer, 0), 0);
+  EXPECT_EQ(engine.SetPortName(-1, nullptr), scan::kScanBadArgument);
+}
+
+TEST_F(Exports, ProbeOfOneAddress) {
+  UseScanner(102);
+  int family = 0;
+  uint8_t status[80] = {};
+  ASSERT_EQ(engine.QueryScannerStatus(&family, address.c_str(), status), 1);
+  EXPECT_EQ(family, 4);
+  EXPECT_EQ(status[4], 0x20);
+  family = 9;  // an unknown family is not probed
+  EXPECT_EQ(engine.QueryScannerStatus(&family, address.c_str(), status), 0);
+  EXPECT_EQ(family, 9);
+  family = 4;
+  EXPECT_EQ(engine.QueryScannerStatus(&family, address.c_str(), nullptr), 1);
+  family = 0;
+  EXPECT_EQ(engine.QueryScannerStatus(&family, L"127.0.102.9", status), 0);
+  EXPECT_EQ(family, 0);
+}
+
+}  // namespace

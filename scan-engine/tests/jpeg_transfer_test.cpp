@@ -1,0 +1,218 @@
+#include "jpeg_transfer.h"
+
+#include "output_files.h"
+
+#include <scan_common/scan_codes.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+namespace pellam {
+namespace {
+
+// A channel that plays back a recorded stream, then fails like a silent scanner.
+class StreamChannel : public ChunkChannel {
+ public:
+  explicit StreamChannel(std::vector<uint8_t> stream) : stream_(std::move(stream)) {}
+  int Read(uint8_t* buffer, size_t size) override {
+    ++reads_;
+    if (cancelAtRead_ && reads_ >= cancelAtRead_) cancelled_ = true;
+    if (stream_.size() - at_ < size) return scan::kScanTimeout;
+    std::memcpy(buffer, stream_.data() + at_, size);
+    at_ += size;
+    return 0;
+  }
+  bool Cancelled() const override { return cancelled_; }
+  void Drain() override {
+    drained_ = true;
+    at_ = stream_.size();
+  }
+  void CancelAtRead(int read) { cancelAtRead_ = read; }
+  bool drained() const { return drained_; }
+  size_t left() const { return stream_.size() - at_; }
+
+ private:
+  std::vector<uint8_t> stream_;
+  size_t at_ = 0;
+  int reads_ = 0;
+  int cancelAtRead_ = 0;
+  bool cancelled_ = false;
+  bool drained_ = false;
+};
+
+// A colour page whose pixel (x, y) has red = x, green = y, blue = 128 (as
+// stored: blue, green, red).
+cv::Mat Pattern(int width, int height, int type = CV_8UC3) {
+  cv::Mat page(height, width, type);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (type == CV_8UC3)
+        page.at<cv::Vec3b>(y, x) = cv::Vec3b(128, static_cast<uint8_t>(y), static_cast<uint8_t>(x));
+      else
+        page.at<uint8_t>(y, x) = static_cast<uint8_t>(x + y);
+    }
+  return page;
+}
+
+std::vector<uint8_t> Jpeg(const cv::Mat& page) {
+  std::vector<uint8_t> jpeg;
+  EXPECT_TRUE(JpegEncodeToMemory(jpeg, page, {{1, 100}}));
+  return jpeg;
+}
+
+// The stream cut into chunks at `cuts`, each behind its header; `extra`
+// goes in front of the chunk of that index.
+std::vector<uint8_t> Chunked(const std::vector<uint8_t>& jpeg, std::vector<size_t> cuts, size_t headerSize = 20,
+                             std::vector<uint8_t> before = {}, size_t beforeChunk = 0) {
+  cuts.push_back(jpeg.size());
+  std::vector<uint8_t> stream;
+  size_t from = 0;
+  for (size_t i = 0; i < cuts.size(); ++i) {
+    if (i == beforeChunk) stream.insert(stream.end(), before.begin(), before.end());
+    const auto header = MakeChunkHeader(headerSize, static_cast<uint32_t>(cuts[i] - from), i + 1 == cuts.size(), 0);
+    stream.insert(stream.end(), header.begin(), header.end());
+    stream.insert(stream.end(), jpeg.begin() + static_cast<ptrdiff_t>(from), jpeg.begin() + static_cast<ptrdiff_t>(cuts[i]));
+    from = cuts[i];
+  }
+  return stream;
+}
+
+struct Page {
+  Page(int width, int height, int channels) : buffer(static_cast<size_t>(width) * height * channels) {
+    sink.data = buffer.data();
+    sink.capacity = buffer.size();
+    sink.rowBytes = static_cast<size_t>(width) * channels;
+    sink.progress = [this](int p) { progress.push_back(p); };
+  }
+  std::vector<uint8_t> buffer;
+  PageSink sink;
+  std::vector<int> progress;
+};
+
+TEST(JpegTransfer, ChunksCutAnywhereDecodeToTheWholePage) {
+  const cv::Mat pattern = Pattern(64, 48);
+  const auto jpeg = Jpeg(pattern);
+  // The second cut falls inside the start-of-frame marker segment.
+  for (std::vector<size_t> cuts : {std::vector<size_t>{}, {1, 160}, {2, 3, 500, 501}}) {
+    StreamChannel channel(Chunked(jpeg, cuts));
+    Page page(64, 48, 3);
+    ASSERT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+    ASSERT_EQ(page.sink.length, page.buffer.size());
+    // Decoded rows are R, G, B.
+    for (int y : {0, 20, 47})
+      for (int x : {0, 33, 63}) {
+        const uint8_t* p = &page.buffer[(static_cast<size_t>(y) * 64 + x) * 3];
+        EXPECT_NEAR(p[0], x, 3);
+        EXPECT_NEAR(p[1], y, 3);
+        EXPECT_NEAR(p[2], 128, 3);
+      }
+    ASSERT_FALSE(page.progress.empty());
+    EXPECT_EQ(page.progress.back(), 100);
+    EXPECT_TRUE(std::is_sorted(page.progress.begin(), page.progress.end()));
+  }
+}
+
+TEST(JpegTransfer, HeadersWithAWrongSignatureAreSkipped) {
+  const auto jpeg = Jpeg(Pattern(32, 16, CV_8UC1));
+  auto bogus = MakeChunkHeader(kChunkHeaderShort, 0, false, 0);
+  bogus[0] = 'X';
+  StreamChannel channel(Chunked(jpeg, {100}, kChunkHeaderShort, bogus, 1));
+  Page page(32, 16, 1);
+  ASSERT_EQ(ReceiveJpegPage(channel, kChunkHeaderShort, page.sink), 0);
+  EXPECT_EQ(page.sink.length, page.buffer.size());
+  EXPECT_NEAR(page.buffer[5 * 32 + 7], 12, 3);
+}
+
+TEST(JpegTransfer, LargeChunkAndMarkerDataAcrossChunks) {
+  // Comment markers of 60000 bytes that libjpeg skips, cut in the middle;
+  // their data looks like end markers, so a skip that skips nothing fails.
+  auto jpeg = Jpeg(Pattern(600, 600));
+  std::vector<uint8_t> comment = {0xFF, 0xFE, 0xEA, 0x62};
+  for (int i = 0; i < 30000; ++i) comment.insert(comment.end(), {0xFF, 0xD9});
+  for (int i = 0; i < 16; ++i) jpeg.insert(jpeg.begin() + 2, comment.begin(), comment.end());
+  ASSERT_GT(jpeg.size(), size_t{1} << 20) << "a chunk of more than 1 MiB";
+  StreamChannel channel(Chunked(jpeg, {30000}));
+  Page page(600, 600, 3);
+  ASSERT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+  EXPECT_EQ(page.sink.length, page.buffer.size());
+  EXPECT_NEAR(page.buffer[(599 * 600 + 40) * 3], 40, 3);
+}
+
+TEST(JpegTransfer, DeviceLengthsAndCountsBeyondBoundsEndThePage) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> stream;
+  };
+  std::vector<uint8_t> tooMany;
+  for (size_t i = 0; i <= kMaxChunks; ++i) {
+    const auto h = MakeChunkHeader(kChunkHeaderLong, 1, false, 0);
+    tooMany.insert(tooMany.end(), h.begin(), h.end());
+    tooMany.push_back(0xFF);
+  }
+  const Case cases[] = {
+      {"negative length", MakeChunkHeader(kChunkHeaderLong, 0xFFFFFFF0u, false, 0)},
+      {"huge length", MakeChunkHeader(kChunkHeaderLong, 0x7FFFFFFFu, false, 0)},
+      {"too many chunks", tooMany},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamChannel channel(c.stream);
+    Page page(8, 8, 3);
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), scan::kScanChannel);
+    EXPECT_EQ(page.sink.length, 0u);
+  }
+}
+
+TEST(JpegTransfer, BrokenStreamsNeitherCrashNorHang) {
+  auto jpeg = Jpeg(Pattern(64, 64));
+  const auto start = std::chrono::steady_clock::now();
+  {
+    // Garbage in place of the image: libjpeg gives up, the receipt goes on.
+    std::vector<uint8_t> garbage(3000, 0x5A);
+    StreamChannel channel(Chunked(garbage, {1000}));
+    Page page(64, 64, 3);
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+    EXPECT_EQ(channel.left(), 0u);
+    EXPECT_EQ(page.sink.length, 0u);
+  }
+  {
+    // No end marker, half the data: the decoder stops once the last chunk is in.
+    std::vector<uint8_t> half(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(jpeg.size() / 2));
+    StreamChannel channel(Chunked(half, {}));
+    Page page(64, 64, 3);
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+    EXPECT_LT(page.sink.length, page.buffer.size());
+  }
+  {
+    // A grey image on a colour page: rows are padded, never over-read.
+    StreamChannel channel(Chunked(Jpeg(Pattern(16, 8, CV_8UC1)), {}));
+    Page page(16, 8, 3);
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+    EXPECT_EQ(page.sink.length, page.buffer.size());
+    EXPECT_EQ(page.buffer[16 * 3 - 1], 0);
+  }
+  {
+    // The scanner goes silent mid-page.
+    auto stream = Chunked(jpeg, {200});
+    stream.resize(stream.size() - 10);
+    StreamChannel cut(stream);
+    Page page(64, 64, 3);
+    EXPECT_EQ(ReceiveJpegPage(cut, kChunkHeaderLong, page.sink), scan::kScanTimeout);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(JpegTransfer, CancelDrainsAndEndsWithoutError) {
+  StreamChannel channel(Chunked(Jpeg(Pattern(64, 64)), {100, 200, 300}));
+  channel.CancelAtRead(3);
+  Page page(64, 64, 3);
+  EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+  EXPECT_TRUE(channel.drained());
+  EXPECT_LT(page.sink.length, page.buffer.size());
+}
+
+}  // namespace
+}  // namespace pellam

@@ -1,0 +1,92 @@
+#include <scan_common/module_config.h>
+
+#include "test_support.h"
+
+#include <win/files.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pellam::test::TempFolder;
+
+class ModuleConfigTest : public ::testing::Test {
+ protected:
+  void Ini(const std::string& text) {
+    std::ofstream(dir / "MFPCFG.INI") << text;
+  }
+  scan::ModuleConfig Load(std::wstring_view user = L"scanuser") {
+    return scan::LoadModuleConfigFor(dir.win("Pellam.dll"), user);
+  }
+  static std::wstring Folder(int csidl) {
+    wchar_t buffer[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE);
+    std::wstring folder = buffer;
+    if (folder.back() != L'\\') folder += L'\\';
+    return folder;
+  }
+  static std::wstring Temp() {
+    wchar_t buffer[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, buffer);
+    return buffer;
+  }
+  TempFolder dir;
+};
+
+TEST_F(ModuleConfigTest, DefaultsWithoutAFile) {
+  const auto c = Load();
+  const std::wstring module = dir.win("");
+  EXPECT_EQ(c.moduleFolder, module.back() == L'\\' ? module : module + L"\\");
+  EXPECT_EQ(c.configFile, c.moduleFolder + L"MFPCFG.INI");
+  EXPECT_EQ(c.tempFolder, Temp());
+  EXPECT_EQ(c.tempBitmap, Temp() + L"TYVBMP.bmp");
+  EXPECT_EQ(c.tempPdf, Temp() + L"TYVPDF.pdf");
+  EXPECT_EQ(c.tempJpeg, Temp() + L"TYVJPEG.jpg");
+  EXPECT_EQ(c.tempTiff, Temp() + L"TYVTIFF.tif");
+  EXPECT_EQ(c.rawFile, Temp() + L"TYVRAW");
+  EXPECT_EQ(c.previewFile, Temp() + L"{3C7E15D2-9B64-4a1f-8D03-6E2B91F4C758}.bmp");
+  EXPECT_EQ(c.glassColourTable, c.moduleFolder);  // no table: colour pages fail
+  EXPECT_EQ(c.configFolder, Folder(CSIDL_LOCAL_APPDATA));
+  EXPECT_FALSE(c.logFile);
+  EXPECT_TRUE(c.colourMatch);
+}
+
+TEST_F(ModuleConfigTest, ValuesFromTheFile) {
+  Ini("[MODULE_CONFIG]\nConfigPath=Orvan\\Scan\nPellam=Pellam.dll\nBMPFileName=page\nPDFFileName=\n"
+      "[INIFiles]\nUIConfig=ui.ini\n[LUT]\nCmFileNameRef=glass.lut\nCmFileNameAdf=adf.lut\n"
+      "[Debug]\nEnableLogFile=2\nColorMatch=0\n");
+  const auto c = Load();
+  EXPECT_EQ(c.tempBitmap, Temp() + L"page.bmp");
+  EXPECT_EQ(c.tempPdf, Temp() + L".pdf");  // present but empty
+  EXPECT_EQ(c.engineFile, c.moduleFolder + L"Pellam.dll");
+  EXPECT_EQ(c.glassColourTable, c.moduleFolder + L"glass.lut");
+  EXPECT_EQ(c.adfColourTable, c.moduleFolder + L"adf.lut");
+  EXPECT_EQ(c.configFolder, Folder(CSIDL_LOCAL_APPDATA) + L"Orvan\\Scan");
+  EXPECT_FALSE(c.logFile);
+  EXPECT_FALSE(c.colourMatch);
+  EXPECT_TRUE(std::filesystem::is_directory(platform::hostPath(c.configFolder)));
+  EXPECT_EQ(pellam::test::ReadBytes(platform::hostPath(c.uiSettingsFile)), (std::vector<uint8_t>{0xFF, 0xFE}));
+
+  // An existing settings file is left alone.
+  std::ofstream(platform::hostPath(c.uiSettingsFile), std::ios::app) << "x";
+  Load();
+  EXPECT_EQ(pellam::test::ReadBytes(platform::hostPath(c.uiSettingsFile)).size(), 3u);
+  Ini("[Debug]\nEnableLogFile=1\n");
+  EXPECT_TRUE(Load().logFile);
+}
+
+TEST_F(ModuleConfigTest, UserNameBeyondLatin1UsesTheCommonFolder) {
+  Ini("[MODULE_CONFIG]\nConfigPath=OrvanScan\n");
+  const auto c = Load(L"user\u65E5\u672C");
+  EXPECT_EQ(c.tempFolder, Folder(CSIDL_COMMON_APPDATA) + L"OrvanScan\\");
+  EXPECT_TRUE(std::filesystem::is_directory(platform::hostPath(c.tempFolder)));
+  EXPECT_EQ(c.tempBitmap, c.tempFolder + L"TYVBMP.bmp");
+  EXPECT_EQ(Load(L"caf\u00E9").tempFolder, Temp());
+}
+
+TEST_F(ModuleConfigTest, OverlongValuesAreCut) {
+  Ini("[MODULE_CONFIG]\nBMPFileName=" + std::string(400, 'b') + "\n");
+  EXPECT_EQ(Load().tempBitmap.size(), scan::kMaxConfigPath);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "output_files.h"
+
+#include "job_parameters.h"
+#include "page_bitmap.h"
+#include "temp_files.h"
+#include "test_support.h"
+
+#include <scan_common/scan_codes.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <jpeglib.h>
+#include <opencv2/imgcodecs.hpp>
+#include <tiffio.h>
+
+namespace pellam {
+namespace {
+
+using test::TempFolder;
+
+class OutputFiles : public ::testing::Test {
+ protected:
+  // A colour page as the engine holds it (blue, green, red): left half red,
+  // right half blue, the top-left pixel green.
+  void WriteColourPage(int width, int height) {
+    page = cv::Mat(height, width, CV_8UC3, cv::Scalar(255, 0, 0));
+    page(cv::Rect(0, 0, width / 2, height)) = cv::Scalar(0, 0, 255);
+    page.at<cv::Vec3b>(0, 0) = cv::Vec3b(0, 255, 0);
+  }
+  OutputInfo Info(int format, int width, int height, const std::string& output) {
+    OutputInfo info;
+    info.format = format;
+    info.width = width;
+    info.height = height;
+    info.outputPath = dir.win(output);
+    info.tempPdfPath = dir.win("TYVPDF.pdf");
+    info.tempImagePath = dir.win(format == kFormatJpeg || format == kFormatPdf ? "TYVJPEG.jpg" : "TYVTIFF.tif");
+    return info;
+  }
+  int Write(const OutputInfo& info, int resolution = 150, bool turn = false) {
+    return WritePageOutput(page, info, resolution, turn, pdf);
+  }
+
+  TempFolder dir;
+  cv::Mat page;
+  PdfDocument pdf;
+};
+
+TEST_F(OutputFiles, JpegCarriesTheRequestedDensity) {
+  WriteColourPage(200, 100);
+  ASSERT_EQ(Write(Info(kFormatJpeg, 100, 50, "out.jpg")), 0);
+  FILE* file = std::fopen((dir / "out.jpg").c_str(), "rb");
+  ASSERT_TRUE(file);
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, file);
+  jpeg_read_header(&cinfo, TRUE);
+  EXPECT_EQ(cinfo.image_width, 100u);
+  EXPECT_EQ(cinfo.image_height, 50u);
+  EXPECT_EQ(cinfo.density_unit, 1);
+  EXPECT_EQ(cinfo.X_density, 150);
+  EXPECT_EQ(cinfo.Y_density, 150);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(file);
+  const cv::Mat out = cv::imread((dir / "out.jpg").string());
+  EXPECT_GT(out.at<cv::Vec3b>(25, 20)[2], 230);  // red stays red
+  EXPECT_LT(out.at<cv::Vec3b>(25, 20)[0], 30);
+  EXPECT_GT(out.at<cv::Vec3b>(25, 80)[0], 230);
+}
+
+TEST_F(OutputFiles, TiffCarriesResolutionTags) {
+  WriteColourPage(60, 40);
+  ASSERT_EQ(Write(Info(2, 60, 40, "out.tif")), 0);
+  const std::string info = test::RunCommand("tiffinfo " + (dir / "out.tif").string() + " 2>&1");
+  EXPECT_NE(info.find("Resolution: 150, 150 pixels/inch"), std::string::npos) << info;
+  EXPECT_NE(info.find("LZW"), std::string::npos) << info;
+  const cv::Mat out = cv::imread((dir / "out.tif").string(), cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(out.type(), CV_8UC3);
+  EXPECT_EQ(out.at<cv::Vec3b>(0, 0), cv::Vec3b(0, 255, 0));
+  EXPECT_EQ(out.at<cv::Vec3b>(10, 10), cv::Vec3b(0, 0, 255));
+  EXPECT_EQ(out.at<cv::Vec3b>(10, 50), cv::Vec3b(255, 0, 0));
+
+  // The preview: TIFF data whatever the name says.
+  OutputInfo preview = Info(kPreview, 60, 40, "preview.bmp");
+  ASSERT_EQ(Write(preview), 0);
+  const auto bytes = test::ReadBytes(dir / "preview.bmp");
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(bytes[0], 'I');
+  EXPECT_EQ(bytes[2], 42);
+}
+
+TEST_F(OutputFiles, BackPagesTurnByExactlyHalfATurn) {
+  WriteColourPage(8, 6);
+  ASSERT_EQ(Write(Info(2, 8, 6, "turned.tif"), 300, true), 0);
+  const cv::Mat out = cv::imread((dir / "turned.tif").string(), cv::IMREAD_UNCHANGED);
+  EXPECT_EQ(out.at<cv::Vec3b>(5, 7), cv::Vec3b(0, 255, 0));
+  EXPECT_EQ(out.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 0, 0));
+
+  struct Case { bool duplex; int page; uint32_t flags; int orientation; bool turn; } cases[] = {
+      {true, 2, 7, 3, true}, {true, 2, 7, 0, true}, {true, 2, 7, 1, false}, {true, 1, 7, 3, false},
+      {false, 2, 7, 3, false}, {true, 2, 8, 1, true}, {true, 2, 8, 0, false}, {true, 4, 3, 3, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ShouldTurnPage(c.duplex, c.page, c.flags, c.orientation), c.turn)
+        << c.page << " " << c.flags << " " << c.orientation;
+}
+
+TEST_F(OutputFiles, BlackAndWhiteScaledDownGainsGreyEdges) {
+  const int width = 64, height = 8;
+  std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * width + x] = (x / 3) % 2 ? 255 : 0;
+  ThresholdBlackAndWhite(grey.data(), grey.size());
+  page = cv::Mat(height, width, CV_8UC1, grey.data());
+  ASSERT_EQ(Write(Info(2, 32, 4, "bw.tif")), 0);
+  const cv::Mat out = cv::imread((dir / "bw.tif").string(), cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(out.type(), CV_8UC1);
+  bool intermediate = false;
+  for (int x = 0; x < out.cols; ++x) intermediate |= out.at<uint8_t>(1, x) > 0 && out.at<uint8_t>(1, x) < 255;
+  EXPECT_TRUE(intermediate);
+}
+
+TEST_F(OutputFiles, NeverReplacesAnExistingFile) {
+  WriteColourPage(12, 12);
+  for (int format : {1, 2}) {
+    SCOPED_TRACE(format);
+    ASSERT_TRUE(WriteFileData(dir / "taken", "mine", 4));
+    EXPECT_EQ(Write(Info(format, 10, 10, "taken")), scan::kScanMoveFailed);
+    EXPECT_EQ(test::ReadBytes(dir / "taken"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  }
+  EXPECT_EQ(Write(Info(kFormatJpeg, 10, 10, "missing-folder/out.jpg")), scan::kScanMoveFailed);
+}
+
+TEST_F(OutputFiles, FailuresAreReportedAndNeverDeliverAnOlderFile) {
+  EXPECT_EQ(Write(Info(kFormatJpeg, 10, 10, "none.jpg")), scan::kScanBitmapUnreadable);
+
+  // An earlier page's temporary file stands where the writer cannot write.
+  WriteColourPage(12, 12);
+  std::filesystem::create_directory(dir / "TYVTIFF.tif");
+  ASSERT_TRUE(WriteFileData(dir / "TYVTIFF.tif" / "older", "x", 1));
+  EXPECT_EQ(Write(Info(2, 10, 10, "new.tif")), scan::kScanMoveFailed);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.tif"));
+}
+
+TEST_F(OutputFiles, PdfPagesMeasurePixelsAt72PerInch) {
+  WriteColourPage(100, 130);
+  const OutputInfo info = Info(kFormatPdf, 1275, 1650, "job.pdf");
+  pdf.Ensure(info.tempPdfPath);
+  ASSERT_EQ(Write(info), 0);
+  ASSERT_EQ(Write(info), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "job.pdf"));
+  ASSERT_EQ(pdf.Finish(true, info), 0);
+  const std::string text = test::RunCommand("pdfinfo " + (dir / "job.pdf").string() + " 2>&1");
+  EXPECT_NE(text.find("Pages:           2"), std::string::npos) << text;
+  EXPECT_NE(text.find("612 x 792 pts"), std::string::npos) << text;
+}
+
+TEST_F(OutputFiles, CancelledPdfIsNeverALaterJobs) {
+  WriteColourPage(52, 52);
+  OutputInfo info = Info(kFormatPdf, 50, 50, "cancelled.pdf");
+  pdf.Ensure(info.tempPdfPath);
+  ASSERT_EQ(Write(info), 0);
+  EXPECT_EQ(pdf.Finish(false, info), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.pdf"));
+
+  // The next job's only page cannot be made (a page beyond 14,400 points):
+  // the failure is reported and the cancelled job's file is not delivered.
+  info = Info(kFormatPdf, 400000, 50, "next.pdf");
+  pdf.Ensure(info.tempPdfPath);
+  EXPECT_EQ(Write(info, 20), scan::kScanMoveFailed);
+  EXPECT_EQ(pdf.Finish(true, info), scan::kScanMoveFailed);
+  EXPECT_FALSE(std::filesystem::exists(dir / "next.pdf"));
+}
+
+TEST(TiffEncoderTest, DepthsAndChannels) {
+  TempFolder dir;
+  EXPECT_TRUE(TiffEncoder(dir / "a.tif", cv::Mat(4, 4, CV_16UC3, cv::Scalar(1000, 2000, 3000)), {}));
+  const cv::Mat back = cv::imread((dir / "a.tif").string(), cv::IMREAD_UNCHANGED);
+  EXPECT_EQ(back.at<cv::Vec3w>(1, 1), cv::Vec3w(1000, 2000, 3000));
+  EXPECT_TRUE(TiffEncoder(dir / "b.tif", cv::Mat(4, 4, CV_8UC4, cv::Scalar(1, 2, 3, 4)), {}));
+  EXPECT_FALSE(TiffEncoder(dir / "c.tif", cv::Mat(4, 4, CV_32FC1), {}));
+  EXPECT_FALSE(JpegEncoder(dir / "d.jpg", cv::Mat(4, 4, CV_16UC1), {}));
+  EXPECT_FALSE(JpegEncoder(dir / "no-folder" / "e.jpg", cv::Mat(4, 4, CV_8UC1), {}));
+}
+
+}  // namespace
+}  // namespace pellam
