@@ -79,7 +79,8 @@ INT_PTR CDialog::DoModal() {
   }
   HWND dialog = m_hWnd;
   const INT_PTR result = runModal(dialog, owner);
-  if (IsWindow(dialog)) ::DestroyWindow(dialog);
+  if (m_hWnd == dialog) DestroyWindow();  // the object's own, which a dialog may extend
+  else if (IsWindow(dialog)) ::DestroyWindow(dialog);
   modal_ = false;
   return result;
 }

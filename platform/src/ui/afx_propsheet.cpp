@@ -287,7 +287,8 @@ INT_PTR CPropertySheet::DoModal() {
   HWND hwnd = createDialog(sheet, nullptr, 0, {}, owner, nullptr, 0, attach, true);
   if (!hwnd) return -1;
   const INT_PTR result = runModal(hwnd, owner);
-  if (IsWindow(hwnd)) ::DestroyWindow(hwnd);
+  if (m_hWnd == hwnd) DestroyWindow();  // the object's own, which a sheet may extend
+  else if (IsWindow(hwnd)) ::DestroyWindow(hwnd);
   active_ = -1;
   return result;
 }

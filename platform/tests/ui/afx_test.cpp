@@ -94,6 +94,10 @@ class CNumberDialog : public CDialog {
     if (msg->message == WM_KEYDOWN) ++keyDowns;
     return CDialog::PreTranslateMessage(msg);
   }
+  BOOL DestroyWindow() override {
+    log.push_back(L"destroy");
+    return CDialog::DestroyWindow();
+  }
   afx_msg void OnTest() { log.push_back(L"test clicked"); }
   afx_msg void OnCheck() { log.push_back(L"check clicked"); }
   afx_msg LRESULT OnFinish(WPARAM wParam, LPARAM) {
@@ -139,7 +143,7 @@ TEST_F(AfxTest, TheDataExchangeRefusesANonNumberWithTheFrameworksMessageAndKeeps
   EXPECT_EQ(focusAfterRefusal.size(), 1u);
   EXPECT_NE(focusAfterRefusal[0], nullptr);
   EXPECT_EQ(dialog.m_edit.refused, 1);
-  EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"ok", L"ok", L"ok"}));
+  EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"ok", L"ok", L"ok", L"destroy"}));
   EXPECT_GE(dialog.keyDowns, 4);  // every typed key passed the dialog's PreTranslateMessage
   EXPECT_EQ(dialog.m_hWnd, nullptr);
   EXPECT_EQ(dialog.m_edit.m_hWnd, nullptr);
@@ -215,7 +219,7 @@ TEST_F(AfxTest, ClicksReachTheMessageMapAndPostedMessagesEndTheDialog) {
     PostMessageW(hwnd, WM_FINISH, 77, 0);
   });
   EXPECT_EQ(dialog.DoModal(), 77);
-  EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"test clicked", L"check clicked"}));
+  EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"test clicked", L"check clicked", L"destroy"}));
 }
 
 TEST_F(AfxTest, AParentlessDialogDisablesTheMainWindowWhileAPlainMessageBoxDoesNot) {
@@ -274,7 +278,7 @@ TEST_F(AfxTest, AReflectedNotificationReachesTheControlFirst) {
   });
   dialog.DoModal();
   EXPECT_EQ(button.clicks, 2);
-  EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"test clicked"}));
+  EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"test clicked", L"destroy"}));
 }
 
 TEST_F(AfxTest, AModelessChildDialogHandsItsDialogKeysToTheDialogItSitsIn) {
@@ -287,7 +291,7 @@ TEST_F(AfxTest, AModelessChildDialogHandsItsDialogKeysToTheDialogItSitsIn) {
     ui::type(page.GetDlgItem(kEditId)->m_hWnd, L"7\r");  // Enter in the page: the outer dialog's OK
   });
   EXPECT_EQ(outer.DoModal(), IDOK);
-  EXPECT_EQ(outer.log, (std::vector<std::wstring>{L"init", L"ok"}));
+  EXPECT_EQ(outer.log, (std::vector<std::wstring>{L"init", L"ok", L"destroy"}));
   EXPECT_EQ(page.m_hWnd, nullptr);  // destroyed with its parent
 }
 
