@@ -35,11 +35,10 @@ constexpr UINT PLATFORM_WM_DUMP_ITEMS = 0xBF01;
 
 // Drawing: a window draws itself for a picture on WM_PRINTCLIENT (wParam the
 // HDC, lParam PRF_CLIENT), its client area at the DC's origin, clipped to it.
-// Children are drawn afterwards by the layer, each at its own place.
-#ifndef PLATFORM_HAS_WM_PRINTCLIENT
+// Children are drawn afterwards by the layer, each at its own place. Such a
+// class gets no WM_PAINT for a picture unless a program subclassed it.
 constexpr UINT WM_PRINTCLIENT = 0x0318;
 constexpr LPARAM PRF_CLIENT = 0x00000004;
-#endif
 
 namespace platform::ui {
 
