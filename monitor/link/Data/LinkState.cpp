@@ -80,6 +80,7 @@ class SharedText {
 SharedText deviceAddress;
 SharedText channelName;
 SharedText currentPortName;
+SharedText currentAddressNoZone;
 
 }  // namespace
 
@@ -89,6 +90,8 @@ void SetChannelName(const std::wstring& channel) { channelName.Set(channel); }
 std::wstring GetChannelName() { return channelName.Get(); }
 void SetCurrentPortName(const std::wstring& port) { currentPortName.Set(port); }
 std::wstring GetCurrentPortName() { return currentPortName.Get(); }
+void SetCurrentAddressNoZone(const std::wstring& address) { currentAddressNoZone.Set(address); }
+std::wstring GetCurrentAddressNoZone() { return currentAddressNoZone.Get(); }
 
 std::atomic<HWND> MainWindowHandle{nullptr};
 std::atomic<HWND> StatusPanelWindow{nullptr};

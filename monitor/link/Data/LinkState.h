@@ -94,6 +94,14 @@ std::wstring GetChannelName();
 void SetCurrentPortName(const std::wstring& port);
 std::wstring GetCurrentPortName();
 
+// The monitored device's address without an IPv6 zone suffix, empty until
+// the housekeeping has resolved it; the network printer search marks it.
+void SetCurrentAddressNoZone(const std::wstring& address);
+std::wstring GetCurrentAddressNoZone();
+
+// The address the search and the printer selection fall back on.
+constexpr wchar_t DefaultDeviceAddress[] = L"192.168.1.100";
+
 // The monitored device's host name or address; read by the network reader
 // and the TCP sender at every use.
 void SetDeviceAddress(const std::wstring& address);

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#define LoadString LoadStringW
+
 class CString {
  public:
   CString() = default;
@@ -111,6 +113,13 @@ class CString {
   LPWSTR GetBuffer(int minLength);
   LPWSTR GetBufferSetLength(int length);
   void ReleaseBuffer(int newLength = -1);
+
+  // Takes string `id` of the string table of the calling code's own module
+  // (a library's strings are its own; the program's otherwise), or of
+  // `module`. FALSE, leaving the text as it was, when there is no such string.
+  // (LoadString is the wide name's macro, as everywhere in the API.)
+  BOOL LoadStringW(UINT id);
+  BOOL LoadStringW(HINSTANCE module, UINT id);
 
  private:
   std::wstring text_;

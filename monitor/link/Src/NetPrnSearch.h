@@ -1,0 +1,42 @@
+// The "Search Network Printer" dialog: finds the devices on the local
+// networks with the NETD search and lets the user pick one by its address.
+#pragma once
+
+#include "Src/NetdSearch.h"
+
+#include <win/afxwin.h>
+
+constexpr UINT IDD_NET_PRN_SEARCH = 105;
+constexpr int IDC_PRINTER_LIST = 1221;
+constexpr int IDC_SEARCH_UPDATE = 1222;
+constexpr UINT IDS_PRINTER_NAME_COLUMN = 585;
+constexpr UINT IDS_IP_ADDRESS_COLUMN = 586;
+
+class CNetPrnSearch : public CDialog {
+ public:
+  explicit CNetPrnSearch(CWnd* parent = nullptr);
+
+  // The address OK chose; 1 when one was chosen, else 0.
+  int GetSelectedAddress(CString& address) const;
+
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnBnClickedUpdate();
+
+  void SearchIPv4();
+
+  CString m_strLocalAddress;
+  CString m_strAddress;
+  CListCtrl m_lstPrinter;
+  int m_nItemCount = 0;
+  int m_bSelected = 0;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void InitList();
+  void RunSearch();
+  void InsertRows(const NetdDevices& devices);
+};
