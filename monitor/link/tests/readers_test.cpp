@@ -28,7 +28,9 @@ class ReaderTest : public LinkTest {
     StopReader();
     device_->stop();
     for (auto* handle : {&MainWindowHandle, &StatusPanelWindow, &JobLogWindow, &PaperInputWindow, &MaintenanceWindow,
-                         &SystemPageWindow, &SPMode1Window, &SPMode4Window, &RemotePageWindow})
+                         &SystemPageWindow, &Network1Window, &Network2Window, &Network3Window, &PrinterPageWindow,
+                         &SPMode1Window, &SPMode2Window, &SPMode3Window, &IPv6Window, &WirelessWindow,
+                         &SPMode4Window, &RemotePageWindow})
       handle->store(nullptr);
     LinkTest::TearDown();
   }
@@ -104,6 +106,18 @@ TEST_F(NetworkReader, ServesEachRequestWithItsBlocksAndMessage) {
       {13, &SystemPageWindow, WM_DATA_SYSTEMPAGE, 0, {1, 45}},
       {18, &SPMode1Window, WM_DATA_SPMODE1, 0, {39, 70, 71, 72}},
       {49, &SPMode4Window, WM_DATA_SPMODE4, 0, {91, 95, 100, 104}},
+      {6, &StatusPanelWindow, WM_DATA_SYSTEM, 0, {1, 36, 37, 38, 44}},
+      {12, &MaintenanceWindow, WM_DATA_MAINTENANCE, 0, {2, 93, 99, 100, 101}},
+      {14, &Network1Window, WM_DATA_NETWORK1, 0, {4, 5, 6, 7, 11, 44, 45, 69, 90}},
+      {15, &Network2Window, WM_DATA_NETWORK2, 0, {6, 9, 10, 11, 42, 68, 69, 82, 8, 41}},
+      {16, &Network3Window, WM_DATA_NETWORK3, 0, {11, 12, 13, 14}},
+      {17, &PrinterPageWindow, WM_DATA_PRINTER, 0, {10}},
+      {19, &SPMode2Window, WM_DATA_SPMODE2, 0, {39, 70, 71, 72}},
+      {44, &SPMode3Window, WM_DATA_SPMODE3, 0, {39, 70, 71, 72, 1}},
+      {46, &IPv6Window, WM_DATA_IPV6, 0, {73, 77, 80, 85}},
+      {47, &WirelessWindow, WM_DATA_WIRELESS, 0, {5, 86, 87, 88, 89}},
+      {48, &WirelessWindow, WM_DATA_WIRELESS, 1, {90}},
+      {50, &RemotePageWindow, WM_DATA_REMOTE, 0, {91, 93, 95, 99, 104}},
   };
   for (const auto& c : cases) {
     c.receiver->store(receiver_);
@@ -272,6 +286,16 @@ TEST_F(UsbReader, UnpluggedDeviceIsFoundAgainWhenPluggedIn) {
   ASSERT_TRUE(device_->plugUsb(machine_.string(), 1));
   ASSERT_TRUE(Eventually([&] { return SlotEquals(kStatusBlock, device_->block(kStatusBlock)); }));
   EXPECT_EQ(GetSavedChannelName(), L"USB001_chan");
+}
+
+TEST_F(UsbReader, ChangedChannelMakesTheReaderLookTheInterfaceUpAgain) {
+  ASSERT_TRUE(Eventually([] { return GetSavedChannelName() == L"USB001_chan"; }));
+  SetChannelName(L"USB001_other");  // the same port under another channel name
+  ASSERT_TRUE(Eventually([] { return GetSavedChannelName() == L"USB001_other"; }));
+  MaintenanceWindow = receiver_;
+  auto msg = Ask(12);  // served through the interface opened again
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_MAINTENANCE);
 }
 
 TEST_F(UsbReader, NetworkReaderWaitsWhileTheUsbReaderServes) {
