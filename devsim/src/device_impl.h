@@ -23,6 +23,7 @@ struct Device::Impl {
   Profile profile;
   Blocks blocks;
   Faults faults;
+  std::size_t usbSetRequests = 0;  // SET requests taken, for usbSetFailsFrom
   std::array<std::uint8_t, 4> wiredAddress{0, 0, 0, 0};
   std::vector<Received> commands, applied;
   std::size_t taken = 0, refused = 0;

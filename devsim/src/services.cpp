@@ -335,6 +335,13 @@ usb::Reply Device::Impl::printerRequest(Connection& c, const usb::Request& r) {
   }
   if (r.type == usb::RequestType::VendorOut && r.request == usb::kSetText && r.value == usb::kSetTextValue &&
       r.payload.size() <= usb::kMaxSetText) {
+    const std::size_t index = usbSetRequests++;
+    if (faults.usbSetFailsFrom >= 0 && index >= static_cast<std::size_t>(faults.usbSetFailsFrom)) {
+      lock.unlock();
+      log("usb: SET 0x62 with " + std::to_string(r.payload.size()) + " text bytes (stalled: fault)");
+      reply.status = usb::Status::Stalled;
+      return reply;
+    }
     lock.unlock();
     log("usb: SET 0x62 with " + std::to_string(r.payload.size()) + " text bytes");
     c.carry.append(r.payload.begin(), r.payload.end());

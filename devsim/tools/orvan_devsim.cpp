@@ -41,7 +41,7 @@ constexpr const char* kUsage = R"(usage: orvan-devsim [options]
   --cycle SECONDS       change the status every SECONDS through a round of conditions
   --fault NAME[=MS]     silent, late=MS, wrong-block, short-reply, long-reply, no-pcl,
                         state-ff, state-zero, tcp-refused, tcp-drop, address-refused,
-                        usb-first-fails, usb-second-fails (repeatable)
+                        usb-first-fails, usb-second-fails, usb-set-fails (repeatable)
 Standard input takes one command a line: a condition name, "print PAGES [FILE]",
 "fault NAME[=MS]", "clear-faults", "unplug", "plug" (with --plug-usb) or "quit".
 )";
@@ -75,6 +75,7 @@ bool applyFault(devsim::Faults& f, const std::string& item) {
   else if (name == "address-refused") f.addressRefused = true;
   else if (name == "usb-first-fails") f.usbFirstFails = true;
   else if (name == "usb-second-fails") f.usbSecondFails = true;
+  else if (name == "usb-set-fails") f.usbSetFailsFrom = 0;
   else return false;
   return true;
 }

@@ -73,6 +73,7 @@ struct Faults {
   bool addressRefused = false;          // the address-setting datagram is answered 'F'
   bool usbFirstFails = false;           // USB vendor request 0x60 stalls
   bool usbSecondFails = false;          // USB vendor request 0x61 stalls
+  int usbSetFailsFrom = -1;             // USB SET requests stall from this one on (counted from 0)
 };
 
 // A one-shot command or setting element the device received.

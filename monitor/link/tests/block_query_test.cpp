@@ -67,18 +67,12 @@ TEST_F(UdpBlockQuery, SilentDeviceIsAskedThreeTimes) {
   devsim::Faults silent;
   silent.silent = true;
   device_.setFaults(silent);
-  std::vector<std::string> log;
-  std::mutex logLock;
-  device_.setLogger([&](const std::string& line) {
-    std::lock_guard lock(logLock);
-    log.push_back(line);
-  });
+  linktest::DeviceLog queries(device_, "");
   BYTE out[kDeviceBlockSize] = {};
   platform::clock::Ms start = platform::clock::now();
   EXPECT_EQ(Query(5, out), 0);
   EXPECT_GE(platform::clock::now() - start, 9000u);  // three waits of 3 seconds
-  std::lock_guard lock(logLock);
-  EXPECT_EQ(log.size(), 3u);
+  EXPECT_EQ(queries.Lines().size(), 3u);
 }
 
 TEST_F(UdpBlockQuery, RefusesBadArgumentsWithoutSending) {

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <vector>
 #include <optional>
 #include <string>
 #include <thread>
@@ -81,6 +83,28 @@ inline std::string TestAddress() {
                                               std::to_string(::getpid()));
   return "127.61." + std::to_string(hash % 250 + 1) + "." + std::to_string((hash / 250) % 250 + 1);
 }
+
+// The device's log lines that contain `fragment`, gathered while it lives.
+class DeviceLog {
+ public:
+  DeviceLog(devsim::Device& device, std::string fragment) : device_(device), fragment_(std::move(fragment)) {
+    device_.setLogger([this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      if (line.find(fragment_) != std::string::npos) lines_.push_back(line);
+    });
+  }
+  ~DeviceLog() { device_.setLogger({}); }
+  std::vector<std::string> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  devsim::Device& device_;
+  std::string fragment_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
 
 // A private machine state and a fast clock for the test's lifetime.
 class LinkTest : public ::testing::Test {

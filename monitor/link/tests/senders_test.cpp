@@ -109,6 +109,23 @@ TEST_F(UsbSender, LongTextGoesInPacketsAndArrivesWhole) {
   EXPECT_EQ(applied.back().via, devsim::Transport::Usb);
 }
 
+TEST_F(UsbSender, StopsAtTheFirstPacketThatDoesNotGetThrough) {
+  linktest::DeviceLog setRequests(device_, "SET 0x62");
+  devsim::Faults faults;
+  faults.usbSetFailsFrom = 1;  // the first packet gets through, the second never
+  device_.setFaults(faults);
+  SetCommandText text;
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(text.Append("COPIES", std::to_string(i + 1)));
+  ASSERT_GT(text.Length(), 2 * 252);  // three packets
+  SendSetCommand(text);
+  std::vector<std::string> log = setRequests.Lines();
+  // One packet taken, the second tried three times, the third never sent.
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].find("stalled"), std::string::npos);
+  for (int i = 1; i < 4; ++i) EXPECT_NE(log[i].find("stalled"), std::string::npos);
+  EXPECT_EQ(device_.textsTaken(), 0u);  // the device never saw a whole text
+}
+
 TEST_F(UsbSender, EmptyTextMakesNoRequest) {
   SendUsbVendorCommand(0, "");
   EXPECT_FALSE(device_.waitForTexts(1, 500));
