@@ -5,6 +5,9 @@
 #include <win/kernel.h>
 #include <win/registry.h>
 
+#include <set>
+#include <thread>
+
 namespace {
 
 using linktest::Eventually;
@@ -260,6 +263,21 @@ TEST_F(UsbReader, ServiceRequestIsServedAgainUntilEveryBlockIsRead) {
   ASSERT_TRUE(msg);
   EXPECT_EQ(msg->message, WM_DATA_SPMODE1);
   EXPECT_EQ(RequestID.load(), kRequestIdle);
+}
+
+TEST_F(UsbReader, RequestStoredDuringAServiceRequestIsNotWiped) {
+  SPMode1Window = receiver_;
+  MaintenanceWindow = receiver_;
+  devsim::Faults slow;
+  slow.lateMs = 2000;  // request 18's four blocks take a while
+  device_->setFaults(slow);
+  RequestID = 18;
+  std::this_thread::sleep_for(100ms);
+  RequestID = 12;  // asked while 18 is being read
+  std::set<UINT> arrived;
+  for (int i = 0; i < 2; ++i)
+    if (auto msg = NextMessage(receiver_, 20s)) arrived.insert(msg->message);
+  EXPECT_EQ(arrived, (std::set<UINT>{WM_DATA_SPMODE1, WM_DATA_MAINTENANCE}));
 }
 
 TEST_F(UsbReader, MaintenanceStatusNeedsBlock71) {
