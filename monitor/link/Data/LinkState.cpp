@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-tagTYVData m_TYVData{};
-
 namespace {
+tagTYVData m_TYVData{};
 std::mutex recordLock;
-}
+}  // namespace
 
 BYTE* BlockSlot(tagTYVData& data, int block) {
   if (block == kStatusBlock) return data.NormalUse;

@@ -55,9 +55,9 @@ struct tagTYVData {
 BYTE* BlockSlot(tagTYVData& data, int block);
 const BYTE* BlockSlot(const tagTYVData& data, int block);
 
-// The record itself; read it through TYVDataSnapshot and change it through
-// UpdateTYVData so that every access holds the lock.
-extern tagTYVData m_TYVData;
+// The record (`m_TYVData`, kept inside the link): read it through
+// TYVDataSnapshot and change it through UpdateTYVData, so that every access
+// holds its lock.
 tagTYVData TYVDataSnapshot();
 void UpdateTYVData(const std::function<void(tagTYVData&)>& change);
 // A copy of one block slot (zeros for a number without a slot).

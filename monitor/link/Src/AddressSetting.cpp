@@ -28,6 +28,7 @@ constexpr int kEchoDataSize = 32;
 constexpr int kMaxReplySize = 324;
 constexpr BYTE kEchoRequest = 8;
 constexpr BYTE kEchoReply = 0;
+constexpr DWORD kEchoWaitMs = 1000;
 
 // Both echo counters start at 1 with the first request of the process.
 std::atomic<WORD> echoCounter{0};
@@ -140,11 +141,62 @@ class SocketUse {
   SOCKET m_socket = INVALID_SOCKET;
 };
 
-bool WaitReadable(SOCKET s, const timeval* limit) {
+// select's answer for one socket: 1 readable, 0 timed out, -1 failed.
+int WaitReadable(SOCKET s, const timeval* limit) {
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(s, &readable);
-  return select(0, &readable, nullptr, nullptr, limit) > 0;
+  const int result = select(0, &readable, nullptr, nullptr, limit);
+  return result > 0 ? 1 : result;
+}
+
+}  // namespace
+
+namespace {
+
+// Up to `count` echo requests to `host` on the raw socket `s`; 1 when this
+// program's own echo reply came back.
+int EchoAttempts(SOCKET s, DWORD host, int count) {
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_addr.s_addr = host;
+  for (int attempt = 1; attempt <= count; ++attempt) {
+    const WORD identifier = ++echoCounter;
+    std::vector<BYTE> request = EchoRequest(identifier);
+    if (sendto(s, reinterpret_cast<const char*>(request.data()), kEchoSize, 0, reinterpret_cast<const sockaddr*>(&target),
+               sizeof target) == SOCKET_ERROR)
+      std::printf("send to error!\n");
+    // Other ICMP traffic may reach the socket meanwhile: wait out the second
+    // for this request's own reply.
+    const DWORD sent = GetTickCount();
+    for (DWORD waited = 0; waited < kEchoWaitMs; waited = GetTickCount() - sent) {
+      const DWORD left = kEchoWaitMs - waited;
+      timeval limit{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+      const int ready = WaitReadable(s, &limit);
+      if (ready < 0) {
+        std::printf("wait nothing!\n");
+        return 0;
+      }
+      if (ready == 0) break;
+      BYTE reply[kMaxReplySize] = {};
+      sockaddr_in from{};
+      int fromLength = sizeof from;
+      int received = recvfrom(s, reinterpret_cast<char*>(reply), sizeof reply, 0, reinterpret_cast<sockaddr*>(&from),
+                              &fromLength);
+      if (received == SOCKET_ERROR) {
+        std::printf("receive from error!\n");
+        continue;
+      }
+      if (!IsReplyTo(reply, received, host, identifier)) continue;
+      const int headerLength = (reply[0] & 0x0F) * 4;
+      std::printf("Reply[%d] from: %s: bytes=%d time=%ldms TTL=%d\n", attempt, inet_ntoa(from.sin_addr),
+                  kEchoDataSize, static_cast<long>(GetTickCount() - GetLe32(reply + headerLength + 12)),
+                  static_cast<int>(reply[8]));
+      return 1;
+    }
+    std::printf("Request Timed Out\n");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -164,38 +216,10 @@ int PingHost(int count, const char* ip) {
   in_addr dotted{};
   dotted.s_addr = *host;
   std::printf("Pinging %s [%s] with %d bytes of data:\n", ip, inet_ntoa(dotted), kEchoDataSize);
-
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_addr.s_addr = *host;
-  for (int attempt = 1; attempt <= count; ++attempt) {
-    const WORD identifier = ++echoCounter;
-    std::vector<BYTE> request = EchoRequest(identifier);
-    if (sendto(use.Socket(), reinterpret_cast<const char*>(request.data()), kEchoSize, 0,
-               reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR)
-      std::printf("send to error!\n");
-    // Other ICMP traffic may reach the socket meanwhile: wait out the second
-    // for this request's own reply.
-    const DWORD deadline = GetTickCount() + 1000;
-    for (DWORD now = GetTickCount(); now < deadline; now = GetTickCount()) {
-      DWORD left = deadline - now;
-      timeval limit{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
-      if (!WaitReadable(use.Socket(), &limit)) break;
-      BYTE reply[kMaxReplySize] = {};
-      sockaddr_in from{};
-      int fromLength = sizeof from;
-      int received = recvfrom(use.Socket(), reinterpret_cast<char*>(reply), sizeof reply, 0,
-                              reinterpret_cast<sockaddr*>(&from), &fromLength);
-      if (received == SOCKET_ERROR || !IsReplyTo(reply, received, *host, identifier)) continue;
-      const int headerLength = (reply[0] & 0x0F) * 4;
-      std::printf("Reply[%d] from: %s: bytes=%d time=%ldms TTL=%d\n", attempt, inet_ntoa(from.sin_addr),
-                  kEchoDataSize, static_cast<long>(GetTickCount() - GetLe32(reply + headerLength + 12)),
-                  static_cast<int>(reply[8]));
-      return 1;
-    }
-    std::printf("Request Timed Out\n");
-  }
-  return 0;
+  const int answered = EchoAttempts(use.Socket(), *host, count);
+  if (closesocket(use.Socket()) == SOCKET_ERROR) std::printf("close socket error!\n");
+  use.Socket() = INVALID_SOCKET;
+  return answered;
 }
 
 int SendUdpCommand(const char* ip, int timeoutSeconds, unsigned char command, const unsigned char* data, int length) {
@@ -214,11 +238,8 @@ int SendUdpCommand(const char* ip, int timeoutSeconds, unsigned char command, co
   if (send(use.Socket(), &head, 1, 0) != 1) return -1;
   send(use.Socket(), reinterpret_cast<const char*>(data), length, 0);
 
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(use.Socket(), &readable);
   timeval limit{timeoutSeconds, 0};
-  int waited = select(0, &readable, nullptr, nullptr, timeoutSeconds == -1 ? nullptr : &limit);
+  const int waited = WaitReadable(use.Socket(), timeoutSeconds == -1 ? nullptr : &limit);
   if (waited < 0) return -1;
   if (waited == 0) return 0;
   char answer = 0;
@@ -263,9 +284,8 @@ int DeleteArpEntry(const char* ip) {
 }
 
 int AssignAddressByArp(const char* ip, const char* mac) {
-  if (ip == nullptr || *ip == '\0' || std::strlen(ip) > kMaxAddressText || mac == nullptr ||
-      std::strlen(mac) != kMacTextLength)
-    return 0;
+  // Bad input makes no traffic at all, not even the first ping.
+  if (ip == nullptr || *ip == '\0' || std::strlen(ip) > kMaxAddressText || !ParseMac(mac)) return 0;
   if (PingHost(1, ip) == 1) return 255;
   if (AddStaticArpEntry(ip, mac) == 1) return 0;
   DeleteArpEntry(ip);

@@ -113,8 +113,10 @@ int QueryReverseData(const char* host, int waitMode, char block, BYTE* out64) {
     LinkTrace(L"Get Reverse data OK  = \t%d, index = %d\n", received, number);
     return received;
   }
-  // The reply as text, up to its first zero byte and never past the block.
-  std::string reply(reinterpret_cast<const char*>(out64), strnlen(reinterpret_cast<const char*>(out64), kDeviceBlockSize));
-  LinkTrace(L"Reverse data Error:\t%hs\n", reply);
+  // The reply's head as text, up to its first zero byte: never the block's
+  // data, which may hold an access code.
+  constexpr std::size_t kHeadBytes = 5;
+  std::string head(reinterpret_cast<const char*>(out64), strnlen(reinterpret_cast<const char*>(out64), kHeadBytes));
+  LinkTrace(L"Reverse data Error:\t%hs\n", head);
   return -2;
 }

@@ -136,6 +136,9 @@ void DeriveStatusValues(bool setWirelessCapable) {
   }
 }
 
+// Resets the request to idle, unless another request was stored meanwhile.
+void ResetRequest(int served) { RequestID.compare_exchange_strong(served, kRequestIdle); }
+
 // Request 45: a message only when an output check reports a result.
 void FinishOutputCheck(const RequestSpec& spec, bool traceNetwork) {
   BYTE block71[kDeviceBlockSize];
@@ -157,7 +160,7 @@ void FinishActionPoll() {
   auto pending = [](int action) { return RemoteActionCode == action || SPMode4ActionCode == action; };
   int resultByte = pending(1) ? 62 : pending(2) ? 60 : pending(3) ? 61 : 0;
   if (resultByte == 0) {
-    RequestID = kRequestIdle;
+    ResetRequest(51);
     return;
   }
   BYTE result = block103[resultByte];
@@ -166,15 +169,12 @@ void FinishActionPoll() {
       PostMessageW(SPMode4Window.load(), WM_DATA_SPMODE4, 1, 0);
     else
       PostMessageW(RemotePageWindow.load(), WM_DATA_REMOTE, 1, 0);
-    RequestID = kRequestIdle;
+    ResetRequest(51);
     return;
   }
   Sleep(kActionPollMs);
   LinkTraceNarrow("Remote---CheckResult output all == 0 ------\r\n");
 }
-
-// Resets the request to idle, unless another request was stored meanwhile.
-void ResetRequest(int served) { RequestID.compare_exchange_strong(served, kRequestIdle); }
 
 // --- USB -------------------------------------------------------------------------
 

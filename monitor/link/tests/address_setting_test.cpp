@@ -148,9 +148,18 @@ TEST_F(DeviceAddressSetting, RefusalAndSilenceFail) {
 }
 
 TEST_F(DeviceAddressSetting, BadInputSendsNothing) {
+  linktest::DeviceLog datagrams(device_, "");
+  int pings = 0;
+  platform::echo::setResponder([&](DWORD, const std::vector<BYTE>&) -> std::optional<platform::echo::Answer> {
+    ++pings;
+    return std::nullopt;
+  });
   EXPECT_EQ(SetDeviceIpAddress(address_.c_str(), "0080921A2B3C", "255.0.0.0", "127.0.0.1"), 0);
+  EXPECT_EQ(SetDeviceIpAddress(address_.c_str(), "00-80-92-1A-2B-XX", "255.0.0.0", "127.0.0.1"), 0);
   EXPECT_EQ(SetDeviceIpAddress("", kMac, "255.0.0.0", "127.0.0.1"), 0);
   EXPECT_EQ(SendUdpCommand(address_.c_str(), -2, 0xFF, nullptr, 0), -1);
+  EXPECT_EQ(pings, 0);
+  EXPECT_TRUE(datagrams.Lines().empty());
 }
 
 }  // namespace

@@ -217,6 +217,16 @@ TEST_F(NetworkReader, RemoteActionResultIsPolledUntilItComes) {
   EXPECT_EQ(msg->message, WM_DATA_REMOTE);  // SP Mode 4 is not the active page
   EXPECT_EQ(msg->wParam, 1u);
   EXPECT_EQ(RequestID.load(), kRequestIdle);
+
+  // A confirmation pending while SP Mode 4 is the page shown.
+  RemoteActionCode = 0;
+  SPMode4ActionCode = 2;
+  ActivePage = kSPMode4Page;
+  device_->editBlock(103, [](devsim::Block& b) { b[60] = 1; });
+  msg = Ask(51);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_SPMODE4);
+  EXPECT_EQ(msg->wParam, 1u);
 }
 
 TEST_F(NetworkReader, IdleCodesAreNotReset) {

@@ -126,9 +126,17 @@ TEST_F(UsbSender, StopsAtTheFirstPacketThatDoesNotGetThrough) {
   EXPECT_EQ(device_.textsTaken(), 0u);  // the device never saw a whole text
 }
 
-TEST_F(UsbSender, EmptyTextMakesNoRequest) {
-  SendUsbVendorCommand(0, "");
-  EXPECT_FALSE(device_.waitForTexts(1, 500));
+TEST_F(UsbSender, TextIsCutIntoPacketsOf252Bytes) {
+  linktest::DeviceLog setRequests(device_, "SET 0x62");
+  const std::string text252(252, 'x'), text253(253, 'y');
+  SendUsbVendorCommand(252, text252.c_str());
+  SendUsbVendorCommand(253, text253.c_str());
+  SendUsbVendorCommand(0, "");  // no request at all
+  auto log = setRequests.Lines();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_NE(log[0].find("with 252 text bytes"), std::string::npos);
+  EXPECT_NE(log[1].find("with 252 text bytes"), std::string::npos);
+  EXPECT_NE(log[2].find("with 1 text bytes"), std::string::npos);
 }
 
 }  // namespace
