@@ -28,7 +28,7 @@ check-plain: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize: deps
-	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVAN_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_SANITIZE=ON -DORVAN_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@$(CTEST) --test-dir $(BUILD)-sanitize
 

@@ -19,7 +19,7 @@ endfunction()
 # Benchmarks are built with the project but never run by the tests.
 function(orvan_add_benchmark)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
-  if(NOT TARGET benchmark::benchmark)
+  if(NOT ORVAN_BENCHMARKS OR NOT TARGET benchmark::benchmark)
     return()
   endif()
   add_executable(${B_NAME} ${B_SOURCES})
