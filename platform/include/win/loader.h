@@ -41,8 +41,10 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName);
 
 namespace platform {
 
-// The file of a module (the program's for a null handle); empty for a handle
-// that is not a loaded module. For GetModuleFileNameW.
+// An HMODULE is the module's base address, as on Windows, so that the loader
+// and the resource functions name a module alike.
+// The file of a module (the program's for a null handle), also from any
+// address inside it; empty for one that is not a loaded module.
 std::filesystem::path modulePath(HMODULE module);
 
 // The module that holds `address` (a library's own instance handle: pass the

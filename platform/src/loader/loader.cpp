@@ -52,45 +52,48 @@ fs::path objectFile(const link_map* entry) {
   return fs::absolute(entry->l_name, ec).lexically_normal();
 }
 
+// A module is known by its base address, as on Windows; the dynamic
+// loader's handle is looked up from it when needed. dladdr accepts any
+// address, so a stale or made-up HMODULE is refused rather than trusted.
 link_map* linkMapOf(HMODULE module) {
+  Dl_info info{};
   link_map* map = nullptr;
-  if (!module || ::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0) return nullptr;
+  if (!module || ::dladdr1(module, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map ||
+      info.dli_fbase != static_cast<void*>(module))
+    return nullptr;
   return map;
+}
+
+// The loader's handle of a loaded module, taking one reference.
+void* referenceOf(const link_map* map) {
+  return ::dlopen(*map->l_name ? map->l_name : nullptr, RTLD_LAZY | RTLD_NOLOAD);
+}
+
+HMODULE baseOf(void* handle) {
+  link_map* map = nullptr;
+  if (!handle || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+  Dl_info info{};
+  if (::dladdr(map->l_ld, &info) == 0) return nullptr;  // the dynamic section lies inside the module
+  return static_cast<HMODULE>(info.dli_fbase);
 }
 
 }  // namespace
 
-// A module handle is either what loading the library returned (its link map
-// entry) or an address inside the library; the program itself has an empty
-// name in the link map.
+// A module handle is the module's base address (or, as GetModuleFileNameW
+// also takes, any address inside it); the program itself has an empty name
+// in the link map.
 fs::path modulePath(HMODULE module) {
   if (!module) return ownProgram();
   Dl_info info{};
   link_map* entry = nullptr;
-  if (::dladdr1(module, &info, reinterpret_cast<void**>(&entry), RTLD_DL_LINKMAP) && entry) return objectFile(entry);
-  void* self = ::dlopen(nullptr, RTLD_NOW | RTLD_NOLOAD);
-  if (!self) return {};
-  link_map* chain = nullptr;
-  fs::path file;
-  if (::dlinfo(self, RTLD_DI_LINKMAP, &chain) == 0) {
-    while (chain && chain->l_prev) chain = chain->l_prev;
-    for (; chain; chain = chain->l_next)
-      if (static_cast<void*>(chain) == static_cast<void*>(module)) {
-        file = objectFile(chain);
-        break;
-      }
-  }
-  ::dlclose(self);
-  return file;
+  if (::dladdr1(module, &info, reinterpret_cast<void**>(&entry), RTLD_DL_LINKMAP) == 0 || !entry) return {};
+  return objectFile(entry);
 }
 
 HMODULE moduleContaining(const void* address) {
   Dl_info info{};
-  link_map* map = nullptr;
-  if (::dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map) return nullptr;
-  void* handle = ::dlopen(*map->l_name ? map->l_name : nullptr, RTLD_LAZY | RTLD_NOLOAD);
-  if (handle && *map->l_name) ::dlclose(handle);  // only a look-up: leave the count as it was
-  return static_cast<HMODULE>(handle);
+  if (::dladdr(address, &info) == 0) return nullptr;
+  return static_cast<HMODULE>(info.dli_fbase);
 }
 
 fs::path systemDir() {
@@ -113,7 +116,7 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
   for (const auto& file : platform::candidates(platform::windowsPath(fileName))) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;
-    if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return static_cast<HMODULE>(handle);
+    if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return platform::baseOf(handle);
     break;  // found but unloadable (a dependency is missing, or not a shared object)
   }
   SetLastError(ERROR_MOD_NOT_FOUND);
@@ -129,7 +132,9 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     SetLastError(map ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_HANDLE);
     return nullptr;
   }
-  void* symbol = ::dlsym(module, procName);
+  void* handle = platform::referenceOf(map);
+  void* symbol = handle ? ::dlsym(handle, procName) : nullptr;
+  if (handle) ::dlclose(handle);
   Dl_info info{};
   link_map* owner = nullptr;
   // dlsym also searches the library's dependencies; Windows exports are the
@@ -142,7 +147,10 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-  if (!platform::linkMapOf(module) || ::dlclose(module) != 0) {
+  link_map* map = platform::linkMapOf(module);
+  void* handle = map ? platform::referenceOf(map) : nullptr;
+  // Drops the look-up's reference and the one LoadLibrary took.
+  if (!handle || ::dlclose(handle) != 0 || ::dlclose(handle) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -150,11 +158,12 @@ BOOL FreeLibrary(HMODULE module) {
 }
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
-  if (!moduleName) return static_cast<HMODULE>(::dlopen(nullptr, RTLD_LAZY));
+  if (!moduleName) return platform::baseOf(::dlopen(nullptr, RTLD_LAZY));
   for (const auto& file : platform::candidates(platform::windowsPath(moduleName))) {
     if (void* handle = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+      HMODULE base = platform::baseOf(handle);
       ::dlclose(handle);  // no reference taken, as on Windows
-      return static_cast<HMODULE>(handle);
+      return base;
     }
   }
   SetLastError(ERROR_MOD_NOT_FOUND);

@@ -2,6 +2,7 @@
 
 #include <platform/utf8.h>
 #include <win/files.h>
+#include <win/loader.h>
 
 #include <gtest/gtest.h>
 
@@ -130,12 +131,11 @@ TEST_F(Modules, LibraryPathFromItsHandleOrAnAddressInside) {
   EXPECT_EQ(platform::hostPath(byAddress).filename(), "libplatform.so");
   EXPECT_TRUE(fs::exists(platform::hostPath(byAddress)));
 
-  void* handle = ::dlopen("libplatform.so", RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(handle, nullptr);
+  HMODULE module = platform::moduleContaining(reinterpret_cast<const void*>(&GetTempPathW));
+  ASSERT_NE(module, nullptr);
   wchar_t byHandle[1024];
-  ASSERT_GT(GetModuleFileNameW(static_cast<HMODULE>(handle), byHandle, 1024), 0u);
+  ASSERT_GT(GetModuleFileNameW(module, byHandle, 1024), 0u);
   EXPECT_STREQ(byHandle, byAddress);
-  ::dlclose(handle);
 
   auto* heap = new int(0);
   EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(heap), byHandle, 1024), 0u);

@@ -1,0 +1,157 @@
+// Plain socket clients and small helpers for the simulated device's tests.
+#pragma once
+
+#include <devsim/device.h>
+#include <devsim/usb_wire.h>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace devsim::test {
+
+// A loopback address of this test alone: 127.<file>.<x>.<y> from the test's
+// name, so that the tests of every file run in parallel on the fixed ports.
+inline std::string testAddress(std::uint8_t file) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  std::uint32_t hash = 2166136261u;
+  for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  const unsigned x = (hash >> 8) & 0xFF, y = 1 + hash % 254;
+  return "127." + std::to_string(file) + "." + std::to_string(x) + "." + std::to_string(y);
+}
+
+inline sockaddr_in inet(const std::string& address, std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+  return a;
+}
+
+// Sends one datagram and returns the first reply within `waitMs` real ms.
+inline std::optional<std::string> exchange(const std::string& address, std::uint16_t port, const std::string& request,
+                                           int waitMs = 1000) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to = inet(address, port);
+  connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  send(fd, request.data(), request.size(), 0);
+  pollfd p{fd, POLLIN, 0};
+  std::optional<std::string> reply;
+  if (poll(&p, 1, waitMs) == 1) {
+    char buffer[2048];
+    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n >= 0) reply = std::string(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return reply;
+}
+
+inline std::optional<std::string> queryBlock(const std::string& address, std::uint8_t block, int waitMs = 1000) {
+  return exchange(address, kCommandPort, std::string(1, static_cast<char>(block)), waitMs);
+}
+
+// Sends a setting text over one TCP connection as the monitor does: connect,
+// send, shut down the sending side, close. False when no connection was made.
+inline bool sendText(const std::string& address, const std::string& text) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to = inet(address, kCommandPort);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    close(fd);
+    return false;
+  }
+  send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+  shutdown(fd, SHUT_WR);
+  close(fd);
+  return true;
+}
+
+inline std::string bytesOf(const Block& b) { return std::string(b.begin(), b.end()); }
+
+// The client side of the USB wire protocol, as the platform layer speaks it.
+class UsbClient {
+ public:
+  explicit UsbClient(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    timeval t{2, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  }
+  ~UsbClient() { close(fd_); }
+  bool connected() const { return connected_; }
+
+  void sendRaw(const std::vector<std::uint8_t>& bytes) { send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+  // The reply to one request; std::nullopt when none arrives in time.
+  std::optional<usb::Reply> call(const usb::Request& request) {
+    sendRaw(usb::encodeRequest(request));
+    return readReply();
+  }
+  std::optional<usb::Reply> readReply() {
+    std::array<std::uint8_t, usb::kReplyHeaderSize> header;
+    if (!readAll(header.data(), header.size())) return std::nullopt;
+    auto [status, length] = usb::decodeReplyHeader(header);
+    usb::Reply reply{status, std::vector<std::uint8_t>(length)};
+    if (length && !readAll(reply.payload.data(), length)) return std::nullopt;
+    return reply;
+  }
+  std::optional<usb::Reply> get(std::uint8_t request, std::uint8_t block) {
+    return call({usb::RequestType::VendorIn, request, block, 0, 64, {}});
+  }
+  std::optional<usb::Reply> set(const std::string& text) {
+    return call({usb::RequestType::VendorOut, usb::kSetText, usb::kSetTextValue, 0, 0,
+                 std::vector<std::uint8_t>(text.begin(), text.end())});
+  }
+
+ private:
+  bool readAll(std::uint8_t* to, std::size_t n) {
+    while (n > 0) {
+      ssize_t got = recv(fd_, to, n, 0);
+      if (got <= 0) return false;
+      to += got;
+      n -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+// A temporary folder removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "devsim-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Waits, polling, until `done` holds or `realMs` pass.
+inline bool eventually(const std::function<bool()>& done, int realMs = 2000) {
+  for (int waited = 0; waited < realMs; waited += 5) {
+    if (done()) return true;
+    usleep(5000);
+  }
+  return done();
+}
+
+}  // namespace devsim::test

@@ -1,0 +1,230 @@
+// orvan-devsim: one simulated Orvan device on a loopback address, for the
+// demo and for trying the programs by hand. Prints where it listens and one
+// line per request; reads status commands from its standard input; ends on
+// SIGINT or SIGTERM.
+#include <devsim/device.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: orvan-devsim [options]
+  --address ADDR        loopback address to bind (default 127.0.0.2); IPv6 link-local
+                        with its zone (fe80::5%veth0) in a network namespace
+  --services LIST       comma list of query, settings, search, broadcast (the search
+                        also to 255.255.255.255 or FF12::fb88:1), all, none (default all)
+  --usb-socket PATH     also serve the USB printer interface on this Unix socket
+  --profile K=V[,K=V]   model=0..8, brand=0..7, variant=N, name=TEXT, brand-name=TEXT,
+                        tray2=0|1, duplex=0|1, wifi=0|1, pcl=0|1, protect=0|1,
+                        admin-code=TEXT, service-code=TEXT, mac=XX-XX-XX-XX-XX-XX,
+                        wifi-mac=..., serial=TEXT
+  --condition NAME      initial status: ready, warming-up, printing, energy-saver,
+                        paper-out-tray1, paper-out-tray2, paper-out-bypass, jam,
+                        toner-low, toner-empty, cover-open
+  --cycle SECONDS       change the status every SECONDS through a round of conditions
+  --fault NAME[=MS]     silent, late=MS, wrong-block, short-reply, long-reply, no-pcl,
+                        state-ff, state-zero, tcp-refused, tcp-drop, address-refused,
+                        usb-first-fails, usb-second-fails (repeatable)
+Standard input takes one command a line: a condition name, "print PAGES [FILE]",
+"fault NAME[=MS]", "clear-faults" or "quit".
+)";
+
+std::mutex outputMutex;
+void say(const std::string& line) {
+  std::lock_guard lock(outputMutex);
+  std::cout << line << std::endl;
+}
+
+bool parseMs(std::string_view text, platform::clock::Ms& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc{} && end == text.data() + text.size();
+}
+
+bool applyFault(devsim::Faults& f, const std::string& item) {
+  using F = devsim::Faults;
+  const auto eq = item.find('=');
+  const std::string name = item.substr(0, eq);
+  if (name == "late") return eq != std::string::npos && parseMs(std::string_view(item).substr(eq + 1), f.lateMs);
+  if (eq != std::string::npos) return false;
+  if (name == "silent") f.silent = true;
+  else if (name == "wrong-block") f.wrongBlockNumber = true;
+  else if (name == "short-reply") f.replyLength = F::Length::Short;
+  else if (name == "long-reply") f.replyLength = F::Length::Long;
+  else if (name == "no-pcl") f.noPclHead = true;
+  else if (name == "state-ff") f.state = F::State::NoAnswer;
+  else if (name == "state-zero") f.state = F::State::Zero;
+  else if (name == "tcp-refused") f.tcpRefused = true;
+  else if (name == "tcp-drop") f.tcpDropMidText = true;
+  else if (name == "address-refused") f.addressRefused = true;
+  else if (name == "usb-first-fails") f.usbFirstFails = true;
+  else if (name == "usb-second-fails") f.usbSecondFails = true;
+  else return false;
+  return true;
+}
+
+bool parseServices(const std::string& list, unsigned& out) {
+  out = 0;
+  std::stringstream items(list);
+  for (std::string item; std::getline(items, item, ',');) {
+    if (item == "all") out |= devsim::kAllNetworkServices;
+    else if (item == "query") out |= devsim::kBlockQueryService;
+    else if (item == "settings") out |= devsim::kSettingService;
+    else if (item == "search") out |= devsim::kSearchService;
+    else if (item == "broadcast") out |= devsim::kSearchService | devsim::kSearchBroadcast;
+    else if (item != "none") return false;
+  }
+  return true;
+}
+
+// One round of conditions for --cycle: each followed by a return to ready.
+void scheduleCycle(devsim::Device& device, platform::clock::Ms period) {
+  using C = devsim::Condition;
+  const C round[] = {C::Printing, C::Ready,     C::PaperOutTray1, C::Ready, C::Jam,       C::Ready,
+                     C::TonerLow, C::Ready,     C::CoverOpen,     C::Ready, C::TonerEmpty, C::Ready};
+  platform::clock::Ms at = 0;
+  for (C c : round) device.scheduleCondition(at += period, c);
+}
+
+// A stdin command; false for "quit".
+bool runCommand(devsim::Device& device, const std::string& line) {
+  std::istringstream words(line);
+  std::string verb;
+  words >> verb;
+  if (verb.empty()) return true;
+  if (verb == "quit") return false;
+  if (auto c = devsim::conditionFromName(verb)) {
+    device.setCondition(*c);
+  } else if (verb == "print") {
+    devsim::PrintJob job;
+    unsigned pages = 1;
+    words >> pages >> job.fileName;
+    job.pages = static_cast<std::uint16_t>(pages == 0 ? 1 : pages);
+    device.print(job);
+  } else if (verb == "fault") {
+    std::string item;
+    words >> item;
+    devsim::Faults f = device.faults();
+    if (applyFault(f, item)) device.setFaults(f);
+    else say("unknown fault: " + item);
+  } else if (verb == "clear-faults") {
+    device.setFaults({});
+  } else {
+    say("unknown command: " + verb);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string address = "127.0.0.2", usbSocket;
+  unsigned services = devsim::kAllNetworkServices;
+  devsim::Profile profile;
+  devsim::Faults faults;
+  std::optional<devsim::Condition> condition;
+  platform::clock::Ms cycleMs = 0;
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) {
+        std::cerr << "orvan-devsim: " << a << " needs a value\n" << kUsage;
+        std::exit(2);
+      }
+      return args[++i];
+    };
+    std::string error;
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (a == "--address") {
+      address = value();
+    } else if (a == "--services") {
+      if (!parseServices(value(), services)) error = "bad service list";
+    } else if (a == "--usb-socket") {
+      usbSocket = value();
+    } else if (a == "--profile") {
+      std::stringstream items(value());
+      for (std::string item; error.empty() && std::getline(items, item, ',');)
+        devsim::applyProfileItem(profile, item, error);
+    } else if (a == "--condition") {
+      condition = devsim::conditionFromName(value());
+      if (!condition) error = "unknown condition";
+    } else if (a == "--cycle") {
+      platform::clock::Ms seconds = 0;
+      if (!parseMs(value(), seconds) || seconds == 0) error = "bad cycle period";
+      cycleMs = seconds * 1000;
+    } else if (a == "--fault") {
+      if (!applyFault(faults, value())) error = "unknown fault " + args[i];
+    } else {
+      error = "unknown option " + a;
+    }
+    if (!error.empty()) {
+      std::cerr << "orvan-devsim: " << error << "\n" << kUsage;
+      return 2;
+    }
+  }
+
+  // The signals are taken by the main thread alone, through a signalfd.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+
+  devsim::Device device(profile);
+  device.setLogger(say);
+  device.setFaults(faults);
+  if (condition) device.setCondition(*condition);
+  if (services != 0 && !device.start(address, services)) {
+    std::cerr << "orvan-devsim: " << device.lastError() << "\n";
+    return 1;
+  }
+  if (!usbSocket.empty() && !device.serveUsbPrinter(usbSocket)) {
+    std::cerr << "orvan-devsim: " << device.lastError() << "\n";
+    return 1;
+  }
+  for (const auto& e : device.endpoints()) say("listening on " + e);
+  say("device " + profile.reportedModelName() + " ready");
+  if (cycleMs > 0) scheduleCycle(device, cycleMs);
+
+  bool readInput = true;
+  std::string pending;
+  for (;;) {
+    pollfd fds[2] = {{signals, POLLIN, 0}, {readInput ? STDIN_FILENO : -1, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[0].revents & POLLIN) break;
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      char buffer[512];
+      ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n <= 0) {
+        readInput = false;  // no more commands; run until a signal
+        continue;
+      }
+      pending.append(buffer, static_cast<std::size_t>(n));
+      bool quit = false;
+      for (auto nl = pending.find('\n'); nl != std::string::npos && !quit; nl = pending.find('\n')) {
+        quit = !runCommand(device, pending.substr(0, nl));
+        pending.erase(0, nl + 1);
+      }
+      if (quit) break;
+      if (pending.size() > 4096) pending.clear();
+    }
+  }
+  device.stop();
+  say("stopped");
+  return 0;
+}
