@@ -1,7 +1,5 @@
 #include "TavrinStrings.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr TavrinStringEntry kStrings[] = {
@@ -226,9 +224,3 @@ constexpr TavrinStringEntry kStrings[] = {
 }  // namespace
 
 std::span<const TavrinStringEntry> TavrinStringTable() { return kStrings; }
-
-std::wstring_view TavrinString(UINT id) {
-  const auto found = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                                      [](const TavrinStringEntry& entry, UINT key) { return entry.id < key; });
-  return found != std::end(kStrings) && found->id == id ? found->text : std::wstring_view{};
-}

@@ -1,6 +1,7 @@
 // Tavrin's string table: every text of the monitor window by its string id.
 // The texts are the program's own and are shown exactly as they stand here
-// (a line feed marks a line break).
+// (a line feed marks a line break). The program loads them with LoadString;
+// they are registered as the program's resources (TavrinResources.cpp).
 #pragma once
 
 #include <win/base.h>
@@ -15,6 +16,3 @@ struct TavrinStringEntry {
 
 // All entries, in ascending id order.
 std::span<const TavrinStringEntry> TavrinStringTable();
-
-// The text of string `id`; empty when the table has no such string.
-std::wstring_view TavrinString(UINT id);

@@ -1,4 +1,5 @@
 #include "PaperTables.h"
+#include "ResourceText.h"
 
 #include <TavrinStrings.h>
 
@@ -12,16 +13,14 @@
 
 namespace {
 
-TEST(TavrinStrings, TableIsSortedWithoutDuplicatesAndFindsEveryEntry) {
+TEST(TavrinStrings, EveryEntryIsLoadedAsTheProgramsOwnString) {
   const auto table = TavrinStringTable();
   ASSERT_FALSE(table.empty());
-  EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
-                             [](const auto& a, const auto& b) { return a.id < b.id; }));
-  EXPECT_EQ(std::adjacent_find(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.id == b.id; }),
+  EXPECT_EQ(std::adjacent_find(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.id >= b.id; }),
             table.end());
-  for (const auto& entry : table) EXPECT_EQ(TavrinString(entry.id), entry.text) << entry.id;
-  EXPECT_TRUE(TavrinString(1).empty());
-  EXPECT_TRUE(TavrinString(65535).empty());
+  for (const auto& entry : table) EXPECT_EQ(LoadText(entry.id), CString(entry.text)) << entry.id;
+  EXPECT_TRUE(LoadText(1).IsEmpty());
+  EXPECT_TRUE(LoadText(65535).IsEmpty());
 }
 
 TEST(PaperTables, FilledTablesNameTheDeviceCodes) {
