@@ -9,9 +9,12 @@
 // The list comes from the kernel's interfaces (getifaddrs), or from a list a
 // test sets (platform::setAdapterListForTest), so that tests do not depend on
 // the machine's interfaces.
+//
+// The ARP table's calls are in win/ipnet.h, included here.
 #pragma once
 
 #include <win/base.h>
+#include <win/ipnet.h>
 #include <win/winsock.h>
 
 #include <ctime>

@@ -10,7 +10,8 @@
 //   time (platform/clock.h).
 // - A datagram larger than the receive buffer fails with WSAEMSGSIZE; the
 //   buffer holds its beginning and the datagram is consumed.
-// - Raw sockets are refused (WSAEACCES), as for a user without rights.
+// - Raw sockets are refused (WSAEACCES), as for a user without rights, except
+//   the ping's raw ICMP socket, which the layer's echo serves (platform/echo.h).
 // - Option levels, option names and flag values are Winsock's; address family
 //   numbers are the kernel's (AF_INET6 is 10, not 23), so socket addresses pass
 //   to the kernel unchanged. The address records below have the kernel's

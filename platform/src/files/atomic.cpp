@@ -63,6 +63,30 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
   return error;
 }
 
+int readWholeFile(const std::filesystem::path& file, std::string& bytes) {
+  bytes.clear();
+  const int fd = openNoFollow(file, O_RDONLY);
+  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  char chunk[16384];
+  ssize_t got = 0;
+  while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  const int error = got < 0 ? errno : 0;
+  ::close(fd);
+  return error;
+}
+
+int editFile(const std::filesystem::path& file, const std::function<bool(std::string& bytes)>& edit) {
+  FileLock lock(file.string() + ".lock", FileLock::On::LockFile);
+  if (!lock.held()) return errno;
+  std::string bytes;
+  if (const int error = readWholeFile(file, bytes)) return error;
+  return edit(bytes) ? replaceFile(file, bytes) : 0;
+}
+
 FileLock::FileLock(const std::filesystem::path& path, On kind) {
   fd_ = kind == On::Folder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                            : openNoFollow(path, O_RDWR | O_CREAT, 0600);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace platform::detail {
@@ -15,6 +17,16 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
 // Replaces `target` with `bytes` in one rename. An existing target keeps its
 // permission bits; a new one gets 0666 less the umask. Returns 0 or an errno.
 int replaceFile(const std::filesystem::path& target, std::string_view bytes);
+
+// Reads `file` whole into `bytes`; a missing file reads as empty. Returns 0
+// or an errno.
+int readWholeFile(const std::filesystem::path& file, std::string& bytes);
+
+// A store file's read-modify-write: runs `edit` on the file's bytes (empty
+// when it is missing) while holding the lock file beside it (file + ".lock"),
+// and replaces the file with them when `edit` returns true. Readers need no
+// lock: they see the old file or the new one. Returns 0 or an errno.
+int editFile(const std::filesystem::path& file, const std::function<bool(std::string& bytes)>& edit);
 
 // An exclusive flock held for the object's lifetime, on a folder or on a
 // lock file (created when missing).

@@ -1,6 +1,7 @@
 // Winsock's socket calls over the kernel's.
 #include <win/winsock.h>
 
+#include "../ipnet/echo_socket.h"
 #include "kernel.h"
 #include "winsock_errors.h"
 
@@ -185,6 +186,8 @@ int WSAStartup(WORD versionRequested, LPWSADATA data) {
 int WSACleanup() { return 0; }
 
 SOCKET WSASocketW(int family, int type, int protocol, LPWSAPROTOCOL_INFOW, GROUP, DWORD) {
+  // The ping's raw ICMP socket is the layer's echo; other raw sockets are refused.
+  if (type == SOCK_RAW && family == AF_INET && protocol == IPPROTO_ICMP) return platform::echo::openEchoSocket();
   if (type == SOCK_RAW) return failWith<SOCKET>(WSAEACCES, INVALID_SOCKET);
   int fd = kernel::socket(family, type, protocol);
   if (fd < 0) return failWithErrno<SOCKET>(INVALID_SOCKET);
@@ -198,7 +201,9 @@ SOCKET socket(int family, int type, int protocol) {
 int closesocket(SOCKET s) {
   // A stale handle whose number now belongs to a file is left alone.
   const int fd = fdOf(s);
-  if (fd < 0 || socketType(fd) == 0 || ::close(fd) != 0) return failWith(WSAENOTSOCK);
+  if (fd < 0 || socketType(fd) == 0) return failWith(WSAENOTSOCK);
+  platform::echo::forgetEchoSocket(s);
+  if (::close(fd) != 0) return failWith(WSAENOTSOCK);
   return 0;
 }
 
@@ -229,8 +234,10 @@ int getpeername(SOCKET s, sockaddr* name, int* nameLength) {
 
 int sendto(SOCKET s, const char* data, int length, int flags, const sockaddr* to, int toLength) {
   if (length < 0 || (!data && length > 0)) return failWith(WSAEFAULT);
-  long sent = kernel::sendto(fdOf(s), data, static_cast<std::size_t>(length), kernelFlags(flags) | numbers.msgNoSignal,
-                             to, toLength);
+  const auto echo = platform::echo::echoSocket(s);
+  long sent = echo ? echo->sendTo(data, static_cast<std::size_t>(length), to, toLength)
+                   : kernel::sendto(fdOf(s), data, static_cast<std::size_t>(length),
+                                    kernelFlags(flags) | numbers.msgNoSignal, to, toLength);
   if (sent >= 0) return static_cast<int>(sent);
   return failWith(transferFailure(fdOf(s), errno));
 }
@@ -244,8 +251,11 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
   // Winsock does when it does not fit.
   const int type = socketType(fd);
   if (type == 0) return failWith(WSAENOTSOCK);
-  long received = kernel::recvfrom(fd, buffer, static_cast<std::size_t>(length),
-                                   kernelFlags(flags) | (isDatagram(type) ? numbers.msgTrunc : 0), from, fromLength);
+  const auto echo = platform::echo::echoSocket(s);
+  long received = echo ? echo->receiveFrom(buffer, static_cast<std::size_t>(length), flags & MSG_PEEK, from, fromLength)
+                       : kernel::recvfrom(fd, buffer, static_cast<std::size_t>(length),
+                                          kernelFlags(flags) | (isDatagram(type) ? numbers.msgTrunc : 0), from,
+                                          fromLength);
   if (received < 0) return failWith(transferFailure(fd, errno));
   if (received > length) return failWith(WSAEMSGSIZE);
   return static_cast<int>(received);

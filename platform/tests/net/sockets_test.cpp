@@ -353,7 +353,7 @@ TEST(Winsock, Ipv4MulticastInterfaceByAddress) {
 }
 
 TEST(Winsock, RawSocketsAreRefused) {
-  SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
   EXPECT_EQ(s, INVALID_SOCKET);
   EXPECT_EQ(WSAGetLastError(), WSAEACCES);
 }
