@@ -1,5 +1,6 @@
 // Registers Tavrin's resources as the program's own, so that LoadString and
 // the dialog and picture functions find them.
+#include "TavrinPictures.h"
 #include "TavrinStrings.h"
 
 #include <win/resources.h>
@@ -11,6 +12,7 @@ constexpr WORD kLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
 platform::res::ResourceTable buildTable() {
   platform::res::ResourceTable table;
   for (const TavrinStringEntry& entry : TavrinStringTable()) table.strings(kLanguage, {{entry.id, entry.text}});
+  AddTavrinPictures(table, kLanguage);
   return table;
 }
 
