@@ -89,6 +89,7 @@ bool Device::serveUsbInterface(const std::string& path, UsbHandler handler) {
 }
 
 void Device::stop() {
+  unplugUsb();
   Impl& d = *impl_;
   d.loop.stop();
   d.loop.clearTimers();  // they may refer to the services closed below

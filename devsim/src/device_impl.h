@@ -53,6 +53,11 @@ struct Device::Impl {
   bool openNetwork(const std::string& address, unsigned services);
   bool openUsb(const std::string& path, std::function<usb::Reply(Connection&, const usb::Request&)> handler);
   usb::Reply printerRequest(Connection& c, const usb::Request& request);
+  bool servesUsb(const std::string& path);
+
+  // usb_plug.cpp: the interfaces published while plugged in.
+  mutable std::mutex plugMutex;
+  std::vector<std::wstring> plugged;
   void applyTcpRefusal();
   void closeNetwork();  // under serviceMutex, with the loop stopped
 
@@ -62,5 +67,9 @@ struct Device::Impl {
   void refuseText(std::size_t bytes, const std::string& peer, const std::string& why);
   void runCommand(const TyvElement& element);  // under `mutex`
 };
+
+// usb_plug.cpp: the answer to the printing class's GET_DEVICE_ID, the IEEE
+// 1284 device ID behind its length.
+std::vector<std::uint8_t> deviceIdReply(const Profile& profile);
 
 }  // namespace devsim

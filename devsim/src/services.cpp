@@ -128,7 +128,9 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
           putAddress(shown, 8, mask);
           putAddress(shown, 12, gateway);
           const std::string text = getAddress(shown, 4) + " mask " + getAddress(shown, 8) + " gateway " + getAddress(shown, 12);
-          const bool usable = ip[0] != 0 && ip[0] != 127 && ip[0] < 224;  // a unicast host address
+          // A unicast host address; a loopback one only when it is the address
+          // the device was reached at, as a device on loopback takes it.
+          const bool usable = ip[0] != 0 && ip[0] < 224 && (ip[0] != 127 || ip == wiredAddress);
           if (faults.addressRefused || !usable) {
             what = "address setting " + text + ": refused";
             return Datagram{'F'};
@@ -291,9 +293,20 @@ bool Device::Impl::openUsb(const std::string& path, std::function<usb::Reply(Con
   return true;
 }
 
+bool Device::Impl::servesUsb(const std::string& path) {
+  std::lock_guard lock(serviceMutex);
+  return std::find(usbPaths.begin(), usbPaths.end(), path) != usbPaths.end();
+}
+
 usb::Reply Device::Impl::printerRequest(Connection& c, const usb::Request& r) {
   usb::Reply reply;
   std::unique_lock lock(mutex);
+  if (r.type == usb::RequestType::ClassIn && r.request == usb::kGetDeviceId) {
+    reply.payload = deviceIdReply(profile);
+    lock.unlock();
+    log("usb: GET_DEVICE_ID");
+    return reply;
+  }
   const std::uint8_t block = static_cast<std::uint8_t>(r.value & 0xFF);
   const bool validBlock = (r.value >> 8) == 0 && block >= 1 && block <= kHighestBlock;
   if (r.type == usb::RequestType::VendorIn && r.request == usb::kBlockEcho && validBlock) {

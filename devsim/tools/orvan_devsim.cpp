@@ -4,6 +4,8 @@
 // SIGINT or SIGTERM.
 #include <devsim/device.h>
 
+#include <platform/utf8.h>
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -25,6 +27,9 @@ constexpr const char* kUsage = R"(usage: orvan-devsim [options]
   --services LIST       comma list of query, settings, search, broadcast (the search
                         also to 255.255.255.255 or FF12::fb88:1), all, none (default all)
   --usb-socket PATH     also serve the USB printer interface on this Unix socket
+  --plug-usb DIR        plug into the machine's USB (the layer's PLATFORM_MACHINE_DIR):
+                        serve the USB printer interface in DIR and publish it
+  --usb-port N          its spooler port number (1 is "USB001"; default: the next free)
   --profile K=V[,K=V]   model=0..8, brand=0..7, variant=N, name=TEXT, brand-name=TEXT,
                         tray2=0|1, duplex=0|1, wifi=0|1, pcl=0|1, protect=0|1,
                         admin-code=TEXT, service-code=TEXT, mac=XX-XX-XX-XX-XX-XX,
@@ -37,7 +42,7 @@ constexpr const char* kUsage = R"(usage: orvan-devsim [options]
                         state-ff, state-zero, tcp-refused, tcp-drop, address-refused,
                         usb-first-fails, usb-second-fails (repeatable)
 Standard input takes one command a line: a condition name, "print PAGES [FILE]",
-"fault NAME[=MS]", "clear-faults" or "quit".
+"fault NAME[=MS]", "clear-faults", "unplug", "plug" (with --plug-usb) or "quit".
 )";
 
 std::mutex outputMutex;
@@ -96,8 +101,23 @@ void scheduleCycle(devsim::Device& device, platform::clock::Ms period) {
   for (C c : round) device.scheduleCondition(at += period, c);
 }
 
+// Where --plug-usb plugs the device in.
+struct UsbPlug {
+  std::string dir;
+  std::uint32_t port = 0;
+};
+
+bool plug(devsim::Device& device, const UsbPlug& usb) {
+  if (!device.plugUsb(usb.dir, usb.port)) {
+    say("cannot plug in: " + device.lastError());
+    return false;
+  }
+  for (const auto& path : device.usbDevicePaths()) say("usb interface " + platform::toUtf8(path));
+  return true;
+}
+
 // A stdin command; false for "quit".
-bool runCommand(devsim::Device& device, const std::string& line) {
+bool runCommand(devsim::Device& device, const UsbPlug& usb, const std::string& line) {
   std::istringstream words(line);
   std::string verb;
   words >> verb;
@@ -119,6 +139,10 @@ bool runCommand(devsim::Device& device, const std::string& line) {
     else say("unknown fault: " + item);
   } else if (verb == "clear-faults") {
     device.setFaults({});
+  } else if (verb == "unplug") {
+    device.unplugUsb();
+  } else if (verb == "plug" && !usb.dir.empty()) {
+    plug(device, usb);
   } else {
     say("unknown command: " + verb);
   }
@@ -129,6 +153,7 @@ bool runCommand(devsim::Device& device, const std::string& line) {
 
 int main(int argc, char** argv) {
   std::string address = "127.0.0.2", usbSocket;
+  UsbPlug usb;
   unsigned services = devsim::kAllNetworkServices;
   devsim::Profile profile;
   devsim::Faults faults;
@@ -155,6 +180,12 @@ int main(int argc, char** argv) {
       if (!parseServices(value(), services)) error = "bad service list";
     } else if (a == "--usb-socket") {
       usbSocket = value();
+    } else if (a == "--plug-usb") {
+      usb.dir = value();
+    } else if (a == "--usb-port") {
+      platform::clock::Ms port = 0;
+      if (!parseMs(value(), port) || port == 0 || port > 0xFFFFFFFF) error = "bad USB port number";
+      usb.port = static_cast<std::uint32_t>(port);
     } else if (a == "--profile") {
       std::stringstream items(value());
       for (std::string item; error.empty() && std::getline(items, item, ',');)
@@ -197,6 +228,7 @@ int main(int argc, char** argv) {
     std::cerr << "orvan-devsim: " << device.lastError() << "\n";
     return 1;
   }
+  if (!usb.dir.empty() && !plug(device, usb)) return 1;
   for (const auto& e : device.endpoints()) say("listening on " + e);
   say("device " + profile.reportedModelName() + " ready");
   if (cycleMs > 0) scheduleCycle(device, cycleMs);
@@ -217,7 +249,7 @@ int main(int argc, char** argv) {
       pending.append(buffer, static_cast<std::size_t>(n));
       bool quit = false;
       for (auto nl = pending.find('\n'); nl != std::string::npos && !quit; nl = pending.find('\n')) {
-        quit = !runCommand(device, pending.substr(0, nl));
+        quit = !runCommand(device, usb, pending.substr(0, nl));
         pending.erase(0, nl + 1);
       }
       if (quit) break;

@@ -7,6 +7,7 @@
 //   devsim::Device dev(profile);
 //   dev.start("127.0.0.5");                 // UDP/TCP 49999, UDP 53550
 //   dev.serveUsbPrinter(dir + "/usb-printer");
+//   dev.plugUsb(dir);                       // ... or found by SetupDi*/CreateFileW
 //   dev.setCondition(devsim::Condition::PaperOutTray1);
 #pragma once
 
@@ -105,6 +106,21 @@ class Device {
   // Serves another USB interface (the scanner's, later) with its own handler.
   using UsbHandler = std::function<usb::Reply(const usb::Request&)>;
   bool serveUsbInterface(const std::string& path, UsbHandler handler);
+  // Plugs the device into the machine's USB (platform/usb.h): serves the
+  // printer interface on `socketDir`/usb-printer and publishes it with the
+  // spooler port `portNumber` ("USB001" for 1; 0 keeps the device's earlier
+  // port or takes the next free one). With a `scanner` handler (the scan
+  // side), also the still-image interface, on `socketDir`/usb-scanner. The
+  // handlers of the first plug serve every later one. False, with
+  // lastError(), when already plugged in or when a socket or the publication
+  // fails.
+  bool plugUsb(const std::string& socketDir, std::uint32_t portNumber = 0, UsbHandler scanner = {});
+  // Unplugs: the interfaces are withdrawn, so that requests on handles open
+  // to them fail; their sockets stay until stop(). stop() unplugs too.
+  void unplugUsb();
+  // The device paths of the plugged interfaces, printer first.
+  std::vector<std::wstring> usbDevicePaths() const;
+
   // Stops every service and joins the event thread; the model stays.
   void stop();
   std::string lastError() const;

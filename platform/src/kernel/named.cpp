@@ -8,6 +8,8 @@
 // and never released behind our back by another close in the process.
 #include "sync.h"
 
+#include "../core/byte_locks.h"
+
 #include <platform/machine.h>
 #include <platform/utf8.h>
 
@@ -16,6 +18,9 @@
 
 namespace platform::kernel {
 namespace {
+
+using platform::detail::lockByte;
+using platform::detail::lockedElsewhere;
 
 constexpr off_t kHoldersByte = 0;
 constexpr off_t kOwnerByte = 1;
@@ -28,27 +33,6 @@ struct Record {
   std::uint32_t magic;
   SyncState state;
 };
-
-bool lockByte(int fd, short type, off_t at, bool wait) {
-  struct flock range {};
-  range.l_type = type;
-  range.l_whence = SEEK_SET;
-  range.l_start = at;
-  range.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-bool lockedElsewhere(int fd, off_t at) {
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = at;
-  range.l_len = 1;
-  return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
-}
 
 std::optional<SyncState> readState(int fd) {
   Record record{};

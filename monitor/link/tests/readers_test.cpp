@@ -1,0 +1,290 @@
+#include "Src/ReaderThreads.h"
+
+#include "link_fixture.h"
+
+#include <win/kernel.h>
+#include <win/registry.h>
+
+namespace {
+
+using linktest::Eventually;
+using linktest::LinkTest;
+using linktest::NextMessage;
+using linktest::SlotEquals;
+using linktest::SlotIsZero;
+using linktest::TestAddress;
+using namespace std::chrono_literals;
+
+// Runs one reader thread for the test's lifetime.
+class ReaderTest : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    device_ = std::make_unique<devsim::Device>(DeviceProfile());
+  }
+  virtual devsim::Profile DeviceProfile() const { return {}; }
+
+  void TearDown() override {
+    StopReader();
+    device_->stop();
+    for (auto* handle : {&MainWindowHandle, &StatusPanelWindow, &JobLogWindow, &PaperInputWindow, &MaintenanceWindow,
+                         &SystemPageWindow, &SPMode1Window, &SPMode4Window, &RemotePageWindow})
+      handle->store(nullptr);
+    LinkTest::TearDown();
+  }
+
+  void StartReader(LPTHREAD_START_ROUTINE reader) {
+    UsbReaderStop = 0;
+    NetworkReaderStop = 0;
+    thread_ = CreateThread(nullptr, 0, reader, nullptr, 0, nullptr);
+    ASSERT_NE(thread_, nullptr);
+  }
+
+  void StopReader() {
+    if (thread_ == nullptr) return;
+    UsbReaderStop = 1;
+    NetworkReaderStop = 1;
+    EXPECT_EQ(WaitForSingleObject(thread_, 60000), WAIT_OBJECT_0);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+
+  // Stores a request and waits for the message it should bring.
+  std::optional<MSG> Ask(int code, std::chrono::milliseconds wait = 5s) {
+    RequestID = code;
+    return NextMessage(receiver_, wait);
+  }
+
+  std::unique_ptr<devsim::Device> device_;
+  HANDLE thread_ = nullptr;
+};
+
+class NetworkReader : public ReaderTest {
+ protected:
+  devsim::Profile DeviceProfile() const override {
+    devsim::Profile profile;
+    profile.wifi = true;
+    profile.brandCode = 5;
+    profile.variant = 3;
+    return profile;
+  }
+  void SetUp() override {
+    ReaderTest::SetUp();
+    std::string address = TestAddress();
+    ASSERT_TRUE(device_->start(address, devsim::kBlockQueryService)) << device_->lastError();
+    SetDeviceAddress(std::wstring(address.begin(), address.end()));
+    SetChannelName(L"");
+    NetworkMode = 1;
+    StartReader(NetworkReaderThread);
+  }
+};
+
+TEST_F(NetworkReader, IdlePassesReadTheStatusAndDeriveItsValues) {
+  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
+  EXPECT_TRUE(SlotEquals(kStatusBlock, device_->block(kStatusBlock)));
+  EXPECT_EQ(BrandCode.load(), 5);
+  EXPECT_EQ(ModelVariant.load(), 3);
+  EXPECT_EQ(TYVDataSnapshot().WirelessCapable, 1);
+  EXPECT_EQ(RequestID.load(), kRequestIdle);
+}
+
+TEST_F(NetworkReader, ServesEachRequestWithItsBlocksAndMessage) {
+  struct Case {
+    int code;
+    std::atomic<HWND>* receiver;
+    UINT message;
+    WPARAM wParam;
+    std::vector<int> blocks;
+  };
+  const Case cases[] = {
+      {5, &StatusPanelWindow, WM_DATA_MAINTSTATUS, 0, {1, 71}},
+      {7, &StatusPanelWindow, WM_DATA_COUNTER, 0, {1, 2, 3}},
+      {8, &StatusPanelWindow, WM_DATA_NETSTATUS, 0, {4, 6, 44, 45, 73, 74, 76, 86}},
+      {11, &PaperInputWindow, WM_DATA_PAPERINPUT, 0, {2}},
+      {13, &SystemPageWindow, WM_DATA_SYSTEMPAGE, 0, {1, 45}},
+      {18, &SPMode1Window, WM_DATA_SPMODE1, 0, {39, 70, 71, 72}},
+      {49, &SPMode4Window, WM_DATA_SPMODE4, 0, {91, 95, 100, 104}},
+  };
+  for (const auto& c : cases) {
+    c.receiver->store(receiver_);
+    auto msg = Ask(c.code);
+    ASSERT_TRUE(msg) << "request " << c.code;
+    EXPECT_EQ(msg->message, c.message) << "request " << c.code;
+    EXPECT_EQ(msg->wParam, c.wParam) << "request " << c.code;
+    EXPECT_EQ(RequestID.load(), kRequestIdle) << "request " << c.code;
+    for (int block : c.blocks) EXPECT_TRUE(SlotEquals(block, device_->block(static_cast<std::uint8_t>(block)))) << block;
+    c.receiver->store(nullptr);
+  }
+}
+
+TEST_F(NetworkReader, JobRecordsFillBothArrays) {
+  JobLogWindow = receiver_;
+  auto msg = Ask(9, 10s);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_JOBLOG);
+  for (int i = 0; i < kJobRecords; ++i) {
+    EXPECT_TRUE(SlotEquals(kFirstJobBlockA + i, device_->block(static_cast<std::uint8_t>(kFirstJobBlockA + i))));
+    EXPECT_TRUE(SlotEquals(kFirstJobBlockB + i, device_->block(static_cast<std::uint8_t>(kFirstJobBlockB + i))));
+  }
+}
+
+TEST_F(NetworkReader, SilentDeviceZeroesStatusPanelBlocksAndKeepsPageBlocks) {
+  PaperInputWindow = receiver_;
+  ASSERT_TRUE(Ask(11));
+  RequestID = 5;  // fills blocks 1 and 71, though no window listens
+  ASSERT_TRUE(Eventually([&] { return SlotEquals(71, device_->block(71)) && SlotEquals(1, device_->block(1)); }));
+  devsim::Faults silent;
+  silent.silent = true;
+  device_->setFaults(silent);
+
+  auto msg = Ask(11, 10s);  // page data: kept on failure, message all the same
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_PAPERINPUT);
+  EXPECT_TRUE(SlotEquals(2, device_->block(2)));
+
+  StatusPanelWindow = receiver_;
+  msg = Ask(5, 10s);  // status panel data: zeroed on failure
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_MAINTSTATUS);
+  EXPECT_TRUE(SlotIsZero(1));
+  EXPECT_TRUE(SlotIsZero(71));
+
+  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] == kStateNotAnswering; }, 20s));
+  EXPECT_EQ(BrandCode.load(), 0xFF);
+  EXPECT_EQ(ModelVariant.load(), 1);
+}
+
+TEST_F(NetworkReader, OutputCheckPostsOnlyWithAResult) {
+  SPMode1Window = receiver_;
+  device_->editBlock(71, [](devsim::Block& b) { std::fill(b.begin() + 19, b.begin() + 32, 0); });
+  RequestID = 45;
+  ASSERT_TRUE(Eventually([] { return RequestID == kRequestIdle; }));
+  EXPECT_FALSE(NextMessage(receiver_, 300ms));
+  device_->editBlock(71, [](devsim::Block& b) { b[25] = 1; });
+  auto msg = Ask(45);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_SPMODE1);
+  EXPECT_EQ(msg->wParam, 1u);
+}
+
+TEST_F(NetworkReader, ConfigurationDataReachesTheMainWindowOnlyWhenAsked) {
+  MainWindowHandle = receiver_;
+  ConfigRequested = 0;
+  EXPECT_FALSE(Ask(40, 1500ms));
+  ConfigRequested = 1;
+  auto msg = Ask(40);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_HOUSEKEEP);
+  EXPECT_EQ(msg->wParam, 1u);
+}
+
+TEST_F(NetworkReader, RemoteActionResultIsPolledUntilItComes) {
+  RemotePageWindow = receiver_;
+  SPMode4Window = receiver_;
+  // No action pending: one read, back to idle, no message.
+  RemoteActionCode = 0;
+  SPMode4ActionCode = 0;
+  RequestID = 51;
+  ASSERT_TRUE(Eventually([] { return RequestID == kRequestIdle; }));
+  EXPECT_FALSE(NextMessage(receiver_, 300ms));
+
+  // A test call pending: polled while its result byte is 0.
+  device_->editBlock(103, [](devsim::Block& b) { b[62] = 0; });
+  RemoteActionCode = 1;
+  ActivePage = 0;
+  EXPECT_FALSE(Ask(51, 1000ms));
+  EXPECT_EQ(RequestID.load(), 51);
+  device_->editBlock(103, [](devsim::Block& b) { b[62] = 2; });
+  auto msg = NextMessage(receiver_, 5s);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_REMOTE);  // SP Mode 4 is not the active page
+  EXPECT_EQ(msg->wParam, 1u);
+  EXPECT_EQ(RequestID.load(), kRequestIdle);
+}
+
+TEST_F(NetworkReader, IdleCodesAreNotReset) {
+  for (int code : {0, 10, 20, 43, 53}) {
+    RequestID = code;
+    platform::clock::sleep(3000);
+    EXPECT_EQ(RequestID.load(), code);
+  }
+}
+
+class UsbReader : public ReaderTest {
+ protected:
+  void SetUp() override {
+    ReaderTest::SetUp();
+    ASSERT_TRUE(device_->plugUsb(machine_.string(), 1));
+    SetChannelName(L"USB001_chan");
+    SetCurrentPortName(L"USB001");
+    NetworkMode = 0;
+    StartReader(UsbReaderThread);
+  }
+
+};
+
+TEST_F(UsbReader, ServesRequestsOverTheInterface) {
+  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
+  EXPECT_TRUE(SlotEquals(kStatusBlock, device_->block(kStatusBlock)));
+  MaintenanceWindow = receiver_;
+  auto msg = Ask(12);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_MAINTENANCE);
+  for (int block : {2, 93, 99, 100, 101}) EXPECT_TRUE(SlotEquals(block, device_->block(static_cast<std::uint8_t>(block))));
+  MaintenanceWindow = nullptr;
+}
+
+TEST_F(UsbReader, ServiceRequestIsServedAgainUntilEveryBlockIsRead) {
+  SPMode1Window = receiver_;
+  devsim::Faults faults;
+  faults.usbSecondFails = true;
+  device_->setFaults(faults);
+  EXPECT_FALSE(Ask(18, 1500ms));
+  EXPECT_EQ(RequestID.load(), 18);  // still pending
+  device_->setFaults({});
+  auto msg = NextMessage(receiver_, 5s);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_SPMODE1);
+  EXPECT_EQ(RequestID.load(), kRequestIdle);
+}
+
+TEST_F(UsbReader, MaintenanceStatusNeedsBlock71) {
+  StatusPanelWindow = receiver_;
+  auto msg = Ask(5);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_MAINTSTATUS);
+  ASSERT_TRUE(SlotEquals(71, device_->block(71)));
+  devsim::Faults faults;
+  faults.usbFirstFails = true;
+  device_->setFaults(faults);
+  RequestID = 5;
+  ASSERT_TRUE(Eventually([] { return RequestID == kRequestIdle; }));  // reset before the reads
+  ASSERT_TRUE(Eventually([] { return SlotIsZero(71); }));              // a failed request zeroes its slot
+  EXPECT_FALSE(NextMessage(receiver_, 300ms));
+}
+
+TEST_F(UsbReader, UnpluggedDeviceIsFoundAgainWhenPluggedIn) {
+  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
+  device_->unplugUsb();
+  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] == kStateNotAnswering; }));
+  EXPECT_EQ(BrandCode.load(), 0xFF);
+  EXPECT_TRUE(GetSavedChannelName().empty());
+  ASSERT_TRUE(device_->plugUsb(machine_.string(), 1));
+  ASSERT_TRUE(Eventually([&] { return SlotEquals(kStatusBlock, device_->block(kStatusBlock)); }));
+  EXPECT_EQ(GetSavedChannelName(), L"USB001_chan");
+}
+
+TEST_F(UsbReader, NetworkReaderWaitsWhileTheUsbReaderServes) {
+  // With a channel set and NetworkMode 0, only the USB reader serves: the
+  // network reader, pointed at a silent address, never touches the record.
+  SetDeviceAddress(L"127.61.255.254");
+  HANDLE network = CreateThread(nullptr, 0, NetworkReaderThread, nullptr, 0, nullptr);
+  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
+  platform::clock::sleep(10000);
+  EXPECT_TRUE(SlotEquals(kStatusBlock, device_->block(kStatusBlock)));
+  NetworkReaderStop = 1;
+  EXPECT_EQ(WaitForSingleObject(network, 60000), WAIT_OBJECT_0);
+  CloseHandle(network);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "Src/CommandSenders.h"
+#include "Src/PJLSetOptions.h"
+
+#include "link_fixture.h"
+
+#include <platform/windows.h>
+#include <win/fileio.h>
+#include <win/kernel.h>
+
+namespace {
+
+using linktest::LinkTest;
+using linktest::TestAddress;
+
+class NetworkSender : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    std::string address = TestAddress();
+    ASSERT_TRUE(device_.start(address, devsim::kSettingService)) << device_.lastError();
+    SetDeviceAddress(std::wstring(address.begin(), address.end()));
+    NetworkMode = 1;
+  }
+  void TearDown() override {
+    device_.stop();
+    LinkTest::TearDown();
+  }
+  devsim::Device device_;
+};
+
+TEST_F(NetworkSender, OneShotCommandArrivesAsSent) {
+  SetCommandText text;
+  ASSERT_TRUE(text.Append("TESTPAGE", "CRREGTRAY1"));
+  SendSetCommand(text);
+  ASSERT_TRUE(device_.waitForTexts(1, 10000));
+  auto commands = device_.commands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].keyword, "TESTPAGE");
+  EXPECT_EQ(commands[0].value, "CRREGTRAY1");
+  EXPECT_EQ(commands[0].via, devsim::Transport::Tcp);
+}
+
+TEST_F(NetworkSender, SettingGroupIsAppliedByTheDevice) {
+  CPJLSetOptions options;
+  options.SetSystemOption(0x1001F, 3);  // COPIES
+  options.SetSystemOption(0x10021, 2);  // 2SIDEDPRINT LONGEDGE
+  ASSERT_EQ(options.SendGroup(SystemGroup), 1);
+  ASSERT_TRUE(device_.waitForTexts(1, 10000));
+  auto applied = device_.applied();
+  ASSERT_EQ(applied.size(), 2u);
+  EXPECT_EQ(applied[0].keyword, "COPIES");
+  EXPECT_EQ(applied[0].value, "3");
+  EXPECT_EQ(applied[1].keyword, "2SIDEDPRINT");
+  EXPECT_EQ(applied[1].value, "LONGEDGE");
+  EXPECT_EQ(options.SendGroup(SystemGroup), 0);  // nothing marked any more
+}
+
+TEST_F(NetworkSender, RefusedConnectionSendsNothingAndTracesNoSendError) {
+  devsim::Faults faults;
+  faults.tcpRefused = true;
+  device_.setFaults(faults);
+  platform::trace::Capture trace;
+  SendNetworkCommand(5, "@TYV_");
+  EXPECT_FALSE(trace.contains(L"send error"));
+  EXPECT_EQ(device_.textsTaken() + device_.textsRefused(), 0u);
+}
+
+TEST_F(NetworkSender, EmptyAddressIsRefusedWithoutSending) {
+  SetDeviceAddress(L"");
+  EXPECT_EQ(OpenCommandSocket(""), INVALID_SOCKET);
+  SendNetworkCommand(5, "@TYV_");
+  EXPECT_FALSE(device_.waitForTexts(1, 500));
+}
+
+class UsbSender : public LinkTest {
+ protected:
+  void SetUp() override {
+    LinkTest::SetUp();
+    ASSERT_TRUE(device_.plugUsb(machine_.string(), 1));
+    std::lock_guard lock(UsbPrinterLock);
+    UsbPrinterHandle = CreateFileW(device_.usbDevicePaths().at(0).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(UsbPrinterHandle, INVALID_HANDLE_VALUE);
+    NetworkMode = 0;
+  }
+  void TearDown() override {
+    {
+      std::lock_guard lock(UsbPrinterLock);
+      CloseHandle(UsbPrinterHandle);
+      UsbPrinterHandle = nullptr;
+    }
+    device_.stop();
+    LinkTest::TearDown();
+  }
+  devsim::Device device_;
+};
+
+TEST_F(UsbSender, LongTextGoesInPacketsAndArrivesWhole) {
+  SetCommandText text;
+  std::string comment(200, 'c');
+  ASSERT_TRUE(text.Append("MACHINECOMMENT", comment.substr(0, 39)));
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(text.Append("COPIES", std::to_string(i + 1)));
+  ASSERT_GT(text.Length(), 2 * 252);  // three packets
+  SendSetCommand(text);
+  ASSERT_TRUE(device_.waitForTexts(1, 10000));
+  EXPECT_EQ(device_.textsTaken(), 1u);
+  auto applied = device_.applied();
+  ASSERT_EQ(applied.size(), 31u);
+  EXPECT_EQ(applied.back().value, "30");
+  EXPECT_EQ(applied.back().via, devsim::Transport::Usb);
+}
+
+TEST_F(UsbSender, EmptyTextMakesNoRequest) {
+  SendUsbVendorCommand(0, "");
+  EXPECT_FALSE(device_.waitForTexts(1, 500));
+}
+
+}  // namespace

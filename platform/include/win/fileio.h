@@ -1,0 +1,72 @@
+// Device files: CreateFileW on the device path of a present device interface
+// (win/setupapi.h) opens the interface; reads, writes and DeviceIoControl go
+// to whatever serves it, and CloseHandle closes it.
+//
+// As on Windows:
+// - a path that names no present interface fails with ERROR_FILE_NOT_FOUND
+//   (device paths compare without regard to case);
+// - share modes hold machine-wide, across processes: an open whose access the
+//   other opens do not share, or whose share mode does not allow their access,
+//   fails with ERROR_SHARING_VIOLATION (share mode 0 is exclusive);
+// - on a handle opened with FILE_FLAG_OVERLAPPED, writes and I/O control
+//   requests complete at once (TRUE, the OVERLAPPED filled and its event set);
+//   a read completes at once when the device has data, else it fails with
+//   ERROR_IO_PENDING and completes later by its event, until CancelIo;
+// - without the flag every call waits for its result;
+// - requests on one handle from several threads are served one at a time;
+// - a request to a device that was unplugged fails with
+//   ERROR_DEVICE_NOT_CONNECTED; one the device refuses (a stalled request),
+//   with ERROR_GEN_FAILURE; a device that does not answer a request within
+//   five seconds, with ERROR_SEM_TIMEOUT.
+#pragma once
+
+#include <win/kernel.h>
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
+
+constexpr DWORD ERROR_SEM_TIMEOUT = 121;
+constexpr DWORD ERROR_OPERATION_ABORTED = 995;
+constexpr DWORD ERROR_IO_INCOMPLETE = 996;
+
+struct OVERLAPPED {
+  ULONG_PTR Internal;      // the request's status: STATUS_PENDING while it runs, then its error code
+  ULONG_PTR InternalHigh;  // bytes transferred
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;  // set when the request completes (a manual-reset event, as a rule)
+};
+using LPOVERLAPPED = OVERLAPPED*;
+
+constexpr ULONG_PTR STATUS_PENDING = 0x103;
+#define HasOverlappedIoCompleted(ov) ((ov)->Internal != STATUS_PENDING)
+
+// Device paths only; `disposition` must be OPEN_EXISTING. `security` and
+// `templateFile` are accepted and not used.
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile);
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
+BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
+                     LPDWORD bytesReturned, LPOVERLAPPED overlapped);
+
+// The result of an overlapped request; with `wait` it waits for the end.
+// ERROR_IO_INCOMPLETE while it runs and `wait` is FALSE.
+BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD transferred, BOOL wait);
+// Cancels every pending read of the handle: each completes with
+// ERROR_OPERATION_ABORTED.
+BOOL CancelIo(HANDLE file);
