@@ -1,5 +1,7 @@
 #include "PrinterResolution.h"
 
+#include <Src/UsbInterfaces.h>
+
 #include <win/files.h>
 #include <win/profile.h>
 #include <win/registry.h>
@@ -102,6 +104,12 @@ int ResolvePortAddress(const CString& portName, CString& address, int osCode) {
     return 1;
   }
   return 0;
+}
+
+int ResolvePortAddress(const CString& portName, CString& address) {
+  int osCode = 0;
+  GetOSVersionCode(&osCode);
+  return ResolvePortAddress(portName, address, osCode);
 }
 
 CString AddressWithoutZone(const CString& address) { return address.SpanExcluding(L"%"); }

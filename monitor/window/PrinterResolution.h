@@ -18,6 +18,8 @@ constexpr int kChannelPortChars = 50;
 // 0 for any other port, leaving `address` as it was. A monitor port whose
 // values cannot be read also gives 1 and leaves `address` as it was.
 int ResolvePortAddress(const CString& portName, CString& address, int osCode);
+// The same for the system the program runs on.
+int ResolvePortAddress(const CString& portName, CString& address);
 
 // The address without an IPv6 zone ("%" and what follows).
 CString AddressWithoutZone(const CString& address);

@@ -71,7 +71,12 @@ TEST_F(PrinterQueues, AQueueFollowsItsPortWhenItChanges) {
 
   install(L"Office", office, spool::usbPort(L"USB001"));
   ASSERT_EQ(FindQueuePort(L"Office"), CString(L"USB001"));
-  EXPECT_EQ(ResolvePortAddress(L"USB001", address, 8), 0);
+  EXPECT_EQ(ResolvePortAddress(L"USB001", address), 0);
+
+  // The system reports NT 6.2, whose TCP/IP ports are read by "HostName".
+  install(L"Office", office, spool::tcpIpPort(L"IP_10.0.0.8", L"10.0.0.8", L"printer8.local"));
+  EXPECT_EQ(ResolvePortAddress(L"IP_10.0.0.8", address), 1);
+  EXPECT_EQ(address, L"printer8.local");
 }
 
 TEST_F(PrinterQueues, ADriverRecordTooLargeForTheBufferIsNotRead) {
