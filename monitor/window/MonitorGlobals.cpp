@@ -1,0 +1,16 @@
+#include "MonitorGlobals.h"
+
+CString CurrentPrinterName;
+CString PrinterDisplayName;
+CString DriverFilePrefix;
+CString MutexName;
+CString ExecEventName;
+CString LastChannel;
+CString LastAddress;
+CString CurrentAddressNoZone;
+BYTE AccessMode = 0;
+HWND SheetWindowHandle = nullptr;
+HWND PrinterSelectWindow = nullptr;
+int StatusChanged = 0;
+int CurrentTab = 0;
+int StatusCategory = 0;
