@@ -21,6 +21,7 @@ struct LibraryName {
 constexpr LibraryName kLibraries[] = {
     {L"Mirvo.dll", "scan-dialog"},
     {L"Pellam.dll", "scan-engine"},
+    {L"Pommel.dll", "pommel"},
     {L"IPHLPAPI.DLL", "win-iphlpapi"},
 };
 

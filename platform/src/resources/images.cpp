@@ -167,7 +167,9 @@ std::vector<GroupImage> readGroup(const std::vector<BYTE>& bytes, WORD type) {
   return images;
 }
 
-void writeGroupEntry(Writer& w, WORD type, const BYTE* image, size_t size, WORD id) {
+// `resourceSize` is that of the RT_ICON or RT_CURSOR resource, a cursor's hot
+// spot included.
+void writeGroupEntry(Writer& w, WORD type, const BYTE* image, size_t size, size_t resourceSize, WORD id) {
   auto h = imageHeader(image, size);
   int width = h ? h->biWidth : 0, height = h ? h->biHeight : 0, bits = h ? h->biBitCount : 0;
   if (type == kIconType) {
@@ -181,7 +183,7 @@ void writeGroupEntry(Writer& w, WORD type, const BYTE* image, size_t size, WORD 
   }
   w.word(1);
   w.word(static_cast<WORD>(bits));
-  w.dword(static_cast<DWORD>(size));
+  w.dword(static_cast<DWORD>(resourceSize));
   w.word(id);
 }
 
@@ -305,7 +307,7 @@ ResourceTable& ResourceTable::icon(Name group, WORD language, const std::vector<
   Writer dir = groupDirectory(kIconType, images.size());
   for (const IconImage& i : images) {
     raw(RT_ICON, static_cast<int>(i.imageId), language, i.image);
-    writeGroupEntry(dir, kIconType, i.image.data(), i.image.size(), i.imageId);
+    writeGroupEntry(dir, kIconType, i.image.data(), i.image.size(), i.image.size(), i.imageId);
   }
   return raw(RT_GROUP_ICON, std::move(group), language, std::move(dir.out));
 }
@@ -317,7 +319,7 @@ ResourceTable& ResourceTable::cursor(Name group, WORD language, const std::vecto
     data.word(i.hotX);
     data.word(i.hotY);
     data.bytes(i.image.data(), i.image.size());
-    writeGroupEntry(dir, kCursorType, i.image.data(), i.image.size(), i.imageId);
+    writeGroupEntry(dir, kCursorType, i.image.data(), i.image.size(), data.out.size(), i.imageId);
     raw(RT_CURSOR, static_cast<int>(i.imageId), language, std::move(data.out));
   }
   return raw(RT_GROUP_CURSOR, std::move(group), language, std::move(dir.out));

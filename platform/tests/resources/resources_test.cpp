@@ -374,6 +374,11 @@ TEST(Icons, CursorsKeepHotSpotsAndMonochromeImages) {
   std::memcpy(&h, bytes + 4, sizeof h);
   EXPECT_EQ(h.biBitCount, 1);
   EXPECT_EQ(h.biHeight, 64);  // colour and mask
+  // The group's entry counts the whole cursor resource, hot spot included.
+  auto* directory = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, group)));
+  DWORD bytesInResource;
+  std::memcpy(&bytesInResource, directory + 6 + 14 + 8, 4);
+  EXPECT_EQ(bytesInResource, SizeofResource(nullptr, image));
 }
 
 TEST(ImageLists, LoadedFromABitmapResource) {

@@ -1,0 +1,300 @@
+#include "Src/NetdSearch.h"
+
+#include "Src/LinkTrace.h"
+
+#include <win/kernel.h>
+#include <win/text.h>
+#include <win/winsock.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+GetAdaptersAddressesFunction BoundGetAdaptersAddresses = nullptr;
+
+namespace {
+
+constexpr char kRequest[12] = {'N', 'E', 'T', 'D', 0x20, 0, 0, 0, 0, 0, 0, 0};
+constexpr char kMulticastGroup[] = "FF12::fb88:1";
+constexpr long kWaitMicroseconds = 100 * 1000;
+constexpr int kTimeoutsPerExchange = 2;  // a wait ends after more than this many time-outs
+constexpr int kIPv6Requests = 3;
+constexpr DWORD kIPv6PauseMs = 300;
+constexpr std::size_t kIPv4ReplyBuffer = 600;
+constexpr std::size_t kIPv6ReplyBuffer = 256;
+
+// The adapters of one family, through the bound entry point when there is one.
+std::unique_ptr<BYTE[]> ListAdapters(ULONG family, ULONG* error) {
+  GetAdaptersAddressesFunction list = BoundGetAdaptersAddresses ? BoundGetAdaptersAddresses : GetAdaptersAddresses;
+  ULONG size = 0;
+  *error = list(family, 0, nullptr, nullptr, &size);
+  if (*error != ERROR_BUFFER_OVERFLOW) return nullptr;
+  auto buffer = std::make_unique<BYTE[]>(size);
+  *error = list(family, 0, nullptr, reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.get()), &size);
+  return *error == NO_ERROR ? std::move(buffer) : nullptr;
+}
+
+bool SearchedAdapter(const IP_ADAPTER_ADDRESSES& adapter) {
+  return adapter.IfType == IF_TYPE_ETHERNET_CSMACD || adapter.IfType == IF_TYPE_IEEE80211;
+}
+
+std::optional<CString> AddressText(const SOCKET_ADDRESS& address, DWORD limit) {
+  std::vector<wchar_t> text(limit + 1, L'\0');
+  DWORD length = limit;
+  if (WSAAddressToStringW(address.lpSockaddr, static_cast<DWORD>(address.iSockaddrLength), nullptr, text.data(),
+                          &length) != 0)
+    return std::nullopt;
+  return CString(text.data());
+}
+
+// The sender's address text without port, brackets or the search port.
+CString SenderText(const sockaddr* from, int length) {
+  wchar_t text[128] = {};
+  DWORD size = 127;
+  if (WSAAddressToStringW(const_cast<sockaddr*>(from), static_cast<DWORD>(length), nullptr, text, &size) != 0) {
+    size = 127;
+    if (WSAAddressToStringW(const_cast<sockaddr*>(from), static_cast<DWORD>(length), nullptr, text, &size) != 0)
+      return CString();
+  }
+  CString address(text);
+  int port = address.Find(L"]:");
+  if (port >= 0) return address.Mid(1, port - 1);  // "[fe80::5%3]:53550"
+  port = address.ReverseFind(L':');
+  return port >= 0 ? address.Left(port) : address;
+}
+
+// Waits for one reply; false after more than kTimeoutsPerExchange time-outs
+// (counted across the whole exchange) or a failed wait.
+enum class Wait { Readable, TimedOut, Failed };
+Wait WaitForReply(SOCKET s) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(s, &readable);
+  timeval limit{0, kWaitMicroseconds};
+  int result = select(0, &readable, nullptr, nullptr, &limit);
+  if (result < 0) {
+    LinkTrace(L"Call to select error = %d\r\n", WSAGetLastError());
+    return Wait::Failed;
+  }
+  if (result == 0) {
+    LinkTrace(L"Call to select timeOut error = %d\r\n", WSAGetLastError());
+    return Wait::TimedOut;
+  }
+  return Wait::Readable;
+}
+
+// Receives replies until the time-outs run out; `accept` decides about each.
+template <class Accept>
+void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, Accept accept) {
+  for (;;) {
+    Wait wait = WaitForReply(s);
+    if (wait == Wait::Failed) return;
+    if (wait == Wait::TimedOut) {
+      if (timeouts > kTimeoutsPerExchange) return;
+      ++timeouts;
+      continue;
+    }
+    std::vector<char> reply(bufferSize, '\0');
+    sockaddr_storage from{};
+    int fromLength = sizeof from;
+    int received = recvfrom(s, reply.data(), static_cast<int>(bufferSize), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (received == SOCKET_ERROR) {
+      if (WSAGetLastError() != WSAETIMEDOUT) continue;  // too large, or the network's complaint
+      if (timeouts > kTimeoutsPerExchange) return;
+      ++timeouts;
+      continue;
+    }
+    accept(std::span<const char>(reply.data(), static_cast<std::size_t>(received)),
+           reinterpret_cast<const sockaddr*>(&from), fromLength);
+  }
+}
+
+void AddDevice(NetdDevices& devices, const CString& address, std::span<const char> reply) {
+  if (std::optional<std::string> model = NetdModelOf(reply))
+    devices.push_back({address, CString(platform::fromAnsi(*model).c_str())});
+}
+
+// One sockets-library use, ended on every path.
+class WinsockUse {
+ public:
+  WinsockUse() {
+    WSADATA data;
+    m_started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  ~WinsockUse() {
+    if (m_started) WSACleanup();
+  }
+
+ private:
+  bool m_started = false;
+};
+
+}  // namespace
+
+std::optional<std::string> NetdModelOf(std::span<const char> reply) {
+  std::string_view text(reply.data(), reply.size());
+  text = text.substr(0, text.find('\0'));
+  std::size_t start = text.find("MODEL:");
+  if (start == std::string_view::npos) return std::nullopt;
+  text.remove_prefix(start + 6);
+  return std::string(text.substr(0, text.find(';')));
+}
+
+void RemoveDuplicateAddresses(NetdDevices& devices) {
+  NetdDevices unique;
+  for (const NetdDevice& device : devices) {
+    bool seen = std::any_of(unique.begin(), unique.end(),
+                            [&](const NetdDevice& kept) { return kept.address.Compare(device.address) == 0; });
+    if (!seen) unique.push_back(device);
+  }
+  devices = std::move(unique);
+}
+
+bool GetLocalIPv4Addresses(std::vector<CString>& list) {
+  ULONG error = 0;
+  std::unique_ptr<BYTE[]> buffer = ListAdapters(AF_INET, &error);
+  if (!buffer) {
+    LinkTrace(L"Call to GetAdaptersAddresses failed. Error code = %d\r\n", static_cast<int>(error));
+    return false;
+  }
+  for (auto* adapter = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.get()); adapter; adapter = adapter->Next) {
+    if (!SearchedAdapter(*adapter)) continue;
+    for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
+      std::optional<CString> text = AddressText(unicast->Address, 256);
+      if (!text) {
+        LinkTrace(L"Call WSAAddressToStringA failed. Error code = %d\r\n", WSAGetLastError());
+        return true;
+      }
+      LinkTrace(L"IPv4 address: %s\r\n", static_cast<LPCWSTR>(*text));
+      list.push_back(*text);
+    }
+  }
+  return true;
+}
+
+ULONG GetSubnetMask(const CString& localAddress) {
+  ULONG size = sizeof(IP_ADAPTER_INFO);
+  auto buffer = std::make_unique<BYTE[]>(size);
+  ULONG error = GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.get()), &size);
+  if (error == ERROR_BUFFER_OVERFLOW) {
+    buffer = std::make_unique<BYTE[]>(size);
+    error = GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.get()), &size);
+  }
+  if (error != NO_ERROR) return INADDR_NONE;
+  const std::string local = platform::toAnsi(static_cast<LPCWSTR>(localAddress));
+  for (auto* adapter = reinterpret_cast<PIP_ADAPTER_INFO>(buffer.get()); adapter; adapter = adapter->Next) {
+    const IP_ADDR_STRING& first = adapter->IpAddressList;
+    if (strncmp(first.IpAddress.String, local.c_str(), sizeof first.IpAddress.String) != 0) continue;
+    LinkTraceNarrow("CIPConnecter::GetSubnetMask IP address:%s, Netsub mask:%s\r\n", first.IpAddress.String,
+                    first.IpMask.String);
+    return inet_addr(first.IpMask.String);
+  }
+  return INADDR_NONE;  // only a sender with the very same address passes
+}
+
+NetdDevices SearchIPv4Devices() {
+  WinsockUse winsock;
+  std::vector<CString> locals;
+  GetLocalIPv4Addresses(locals);
+  NetdDevices devices;
+  for (const CString& localText : locals) {
+    const std::string local = platform::toAnsi(static_cast<LPCWSTR>(localText));
+    const ULONG localAddress = inet_addr(local.c_str());
+    const ULONG mask = GetSubnetMask(localText);
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET) continue;
+    BOOL on = TRUE;
+    if (setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) != 0) {
+      closesocket(s);
+      continue;
+    }
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_port = htons(kSearchPort);
+    bound.sin_addr.s_addr = localAddress;
+    if (bind(s, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) {
+      LinkTrace(L"Can't bind socket to local port!Program stop.\n");
+      closesocket(s);
+      continue;
+    }
+    sockaddr_in everyone{};
+    everyone.sin_family = AF_INET;
+    everyone.sin_port = htons(kSearchPort);
+    everyone.sin_addr.s_addr = INADDR_BROADCAST;
+    if (sendto(s, kRequest, sizeof kRequest, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) == SOCKET_ERROR) {
+      LinkTrace(L"Send error!\n");
+      closesocket(s);
+      continue;
+    }
+    LinkTrace(L"Send successful!\n");
+    int timeouts = 0;
+    ReceiveReplies(s, kIPv4ReplyBuffer, timeouts, [&](std::span<const char> reply, const sockaddr* from, int length) {
+      CString address = SenderText(from, length);
+      LinkTrace(L"%s\r\n", static_cast<LPCWSTR>(address));
+      const ULONG sender = reinterpret_cast<const sockaddr_in*>(from)->sin_addr.s_addr;
+      if ((sender & mask) == (localAddress & mask)) AddDevice(devices, address, reply);
+    });
+    closesocket(s);
+  }
+  RemoveDuplicateAddresses(devices);
+  return devices;
+}
+
+std::vector<CString> LocalLinkLocalAddresses() {
+  WinsockUse winsock;
+  std::vector<CString> locals;
+  ULONG error = 0;
+  std::unique_ptr<BYTE[]> buffer = ListAdapters(AF_INET6, &error);
+  if (!buffer) return locals;
+  for (auto* adapter = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.get()); adapter; adapter = adapter->Next) {
+    if (!SearchedAdapter(*adapter)) continue;
+    for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
+      std::optional<CString> text = AddressText(unicast->Address, 128);
+      const sockaddr* address = unicast->Address.lpSockaddr;
+      if (!text || address->sa_family != AF_INET6) continue;
+      const BYTE* bytes = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr.s6_addr;
+      if (bytes[0] == 0xFE && bytes[1] == 0x80 && text->Find(L'.') < 0) locals.push_back(*text);
+    }
+  }
+  return locals;
+}
+
+NetdDevices SearchIPv6Devices(const CString& localAddress) {
+  WinsockUse winsock;
+  NetdDevices devices;
+  addrinfo hints{};
+  hints.ai_family = AF_INET6;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_protocol = IPPROTO_UDP;
+  hints.ai_flags = AI_NUMERICHOST;
+  const std::string port = std::to_string(kSearchPort);
+  const std::string local = platform::toAnsi(static_cast<LPCWSTR>(localAddress));
+  addrinfo* localInfo = nullptr;
+  if (getaddrinfo(local.c_str(), port.c_str(), &hints, &localInfo) != 0 || !localInfo) return devices;
+  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> localOwner(localInfo, freeaddrinfo);
+  SOCKET s = WSASocketW(AF_INET6, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
+                        WSA_FLAG_OVERLAPPED | WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_LEAF);
+  if (s == INVALID_SOCKET) return devices;
+  if (bind(s, localInfo->ai_addr, static_cast<int>(localInfo->ai_addrlen)) != 0) {
+    closesocket(s);
+    return devices;
+  }
+  addrinfo* groupInfo = nullptr;
+  if (getaddrinfo(kMulticastGroup, port.c_str(), &hints, &groupInfo) != 0 || !groupInfo) {
+    closesocket(s);
+    return devices;
+  }
+  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> groupOwner(groupInfo, freeaddrinfo);
+  int timeouts = 0;
+  for (int sent = 0; sent < kIPv6Requests; ++sent) {
+    sendto(s, kRequest, sizeof kRequest, 0, groupInfo->ai_addr, static_cast<int>(groupInfo->ai_addrlen));
+    devices.clear();  // only the replies to the last request count
+    Sleep(kIPv6PauseMs);
+    ReceiveReplies(s, kIPv6ReplyBuffer, timeouts, [&](std::span<const char> reply, const sockaddr* from, int length) {
+      AddDevice(devices, SenderText(from, length), reply);
+    });
+  }
+  closesocket(s);
+  RemoveDuplicateAddresses(devices);
+  return devices;
+}

@@ -1,0 +1,114 @@
+#include "Src/NetdSearch.h"
+
+#include <devsim/device.h>
+#include <devsim/netns.h>
+#include <platform/clock.h>
+#include <platform/utf8.h>
+#include <win/text.h>
+#include <win/winsock.h>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+TEST(NetdReply, ModelIsTheTextAfterModelUpToTheNextField) {
+  struct Case {
+    std::string reply;
+    std::optional<std::string> model;
+  } cases[] = {
+      {"MODEL:VX 520DN;BRAND:ORVAN", "VX 520DN"},
+      {"BRAND:ORVAN;MODEL:VX 6200;SERIAL:1", "VX 6200"},
+      {"BRAND:ORVAN;MODEL:VX 6200", "VX 6200"},
+      {"BRAND:ORVAN", std::nullopt},
+      {std::string("MODEL:A\0MODEL:B", 15), "A"},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NetdModelOf(c.reply), c.model) << c.reply;
+
+  // A reply that fills its buffer without a zero byte is read to its end only.
+  std::string full = "MODEL:" + std::string(250, 'M');
+  auto model = NetdModelOf(std::span<const char>(full.data(), 256 - 6));
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->size(), 244u);
+}
+
+TEST(NetdReply, DuplicateAddressesKeepTheFirst) {
+  NetdDevices devices = {{L"10.0.0.2", L"A"}, {L"10.0.0.3", L"B"}, {L"10.0.0.2", L"C"}, {L"fe80::2%3", L"D"}};
+  RemoveDuplicateAddresses(devices);
+  ASSERT_EQ(devices.size(), 3u);
+  EXPECT_EQ(std::wstring(devices[0].model), L"A");
+  EXPECT_EQ(std::wstring(devices[2].address), L"fe80::2%3");
+}
+
+// An interface's index, as the machine's own adapter list gives it.
+unsigned InterfaceIndex(const std::string& name) {
+  platform::clearAdapterListForTest();
+  for (const platform::Adapter& adapter : platform::adapterList())
+    if (adapter.name == name) return adapter.index;
+  return 0;
+}
+
+// The search for real, in a network namespace of the test's own: a veth
+// pair whose far end carries the simulated devices.
+std::string SetUpLink(const std::vector<std::string>& commands) {
+  for (const std::string& command : commands)
+    if (std::string error = devsim::runCommand(command); !error.empty()) return error;
+  return "";
+}
+
+std::string Describe(const NetdDevices& devices) {
+  std::string text;
+  for (const auto& d : devices)
+    text += platform::toUtf8(static_cast<LPCWSTR>(d.address)) + "=" + platform::toUtf8(static_cast<LPCWSTR>(d.model)) + ";";
+  return text;
+}
+
+TEST(NetdSearchOnALink, IPv4BroadcastFindsTheDevicesOfTheSubnet) {
+  std::string result = devsim::inNetworkNamespace([]() -> std::string {
+    if (auto e = SetUpLink({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                            "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0",
+                            "ip addr add 10.77.0.2/24 dev v1", "ip addr add 10.99.0.5/24 dev v1"});
+        !e.empty())
+      return e;
+    devsim::Profile other;
+    other.modelIndex = 6;
+    devsim::Device near, far(other);
+    if (!near.start("10.77.0.2", devsim::kSearchService | devsim::kSearchBroadcast)) return near.lastError();
+    if (!far.start("10.99.0.5", devsim::kSearchService | devsim::kSearchBroadcast)) return far.lastError();
+    platform::setAdapterListForTest({{"v0", InterfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500,
+                                      {{"10.77.0.1", 24}}}});
+    if (GetSubnetMask(L"10.77.0.1") != inet_addr("255.255.255.0")) return "wrong subnet mask";
+    // The far device hears the broadcast too, but it is on another subnet.
+    std::string found = Describe(SearchIPv4Devices());
+    return found == "10.77.0.2=VX 520DN;" ? "" : "found " + found;
+  });
+  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  EXPECT_EQ(result, "");
+}
+
+TEST(NetdSearchOnALink, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
+  std::string result = devsim::inNetworkNamespace([]() -> std::string {
+    if (auto e = SetUpLink({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                            "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad",
+                            "ip addr add fe80::5/64 dev v1 nodad"});
+        !e.empty())
+      return e;
+    devsim::Device device;
+    if (!device.start("fe80::5%v1", devsim::kSearchService | devsim::kSearchBroadcast)) return device.lastError();
+    const unsigned index = InterfaceIndex("v0");
+    platform::setAdapterListForTest({{"v0", index, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::9", 64}}},
+                                     {"lo", 1, IF_TYPE_SOFTWARE_LOOPBACK, true, {}, 65536, {{"::1", 128}}}});
+    std::vector<CString> locals = LocalLinkLocalAddresses();
+    const std::wstring expectedLocal = L"fe80::9%" + std::to_wstring(index);
+    if (locals.size() != 1 || std::wstring(locals[0]) != expectedLocal)
+      return "local addresses: " + std::to_string(locals.size()) + " " + (locals.empty() ? "" : platform::toUtf8(static_cast<LPCWSTR>(locals[0])));
+    std::string found = Describe(SearchIPv6Devices(locals[0]));
+    std::string expected = "fe80::5%" + std::to_string(index) + "=VX 520DN;";
+    return found == expected ? "" : "found " + found;
+  });
+  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  EXPECT_EQ(result, "");
+}
+
+}  // namespace
