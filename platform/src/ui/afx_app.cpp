@@ -1,0 +1,106 @@
+// The application objects (one per module: the program's and each library's),
+// their resource modules, the framework's message box and the program start.
+#include <win/afxwin.h>
+
+#include <platform/utf8.h>
+#include <platform/windows.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct Apps {
+  std::mutex mutex;
+  std::map<HMODULE, CWinApp*> byModule;
+  std::map<HMODULE, HINSTANCE> resources;
+};
+
+Apps& apps() {
+  static Apps& a = *new Apps;
+  return a;
+}
+
+// The file name of a module without folder and extension.
+std::wstring moduleStem(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return L"";
+  return std::filesystem::path(info.dli_fname).stem().wstring();
+}
+
+}  // namespace
+
+CWinApp::CWinApp(LPCWSTR appName) {
+  m_hInstance = platform::res::moduleOf(this);
+  m_strAppName = appName ? CString(appName) : CString(moduleStem(this));
+  m_pszAppName = m_strAppName;
+  m_lpCmdLine = commandLine_.data();
+  std::lock_guard lock(apps().mutex);
+  apps().byModule.emplace(m_hInstance, this);
+}
+
+CWinApp::~CWinApp() {
+  std::lock_guard lock(apps().mutex);
+  auto it = apps().byModule.find(m_hInstance);
+  if (it != apps().byModule.end() && it->second == this) apps().byModule.erase(it);
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+int CWinApp::ExitInstance() { return quitCode_; }
+
+int CWinApp::Run() {
+  quitCode_ = platform::runMessageLoop();
+  return ExitInstance();
+}
+
+CWinApp* AfxGetAppOf(HMODULE module) {
+  std::lock_guard lock(apps().mutex);
+  auto& byModule = apps().byModule;
+  if (auto it = byModule.find(module); it != byModule.end()) return it->second;
+  if (auto it = byModule.find(platform::res::programModule()); it != byModule.end()) return it->second;
+  return byModule.empty() ? nullptr : byModule.begin()->second;
+}
+
+HINSTANCE AfxResourceHandleOf(HMODULE module) {
+  std::lock_guard lock(apps().mutex);
+  auto it = apps().resources.find(module);
+  return it != apps().resources.end() ? it->second : module;
+}
+
+void AfxSetResourceHandleOf(HMODULE module, HINSTANCE resources) {
+  std::lock_guard lock(apps().mutex);
+  apps().resources[module] = resources;
+}
+
+int AfxMessageBoxOf(HMODULE module, LPCWSTR text, UINT type) {
+  CWinApp* app = AfxGetAppOf(module);
+  HWND owner = nullptr;
+  if (auto stack = platform::modalStack(); !stack.empty()) owner = stack.back();
+  else if (app && app->m_pMainWnd) owner = app->m_pMainWnd->m_hWnd;
+  if (owner && !IsWindow(owner)) owner = nullptr;
+  return ::MessageBoxW(owner, text, app ? app->m_pszAppName : L"", type);
+}
+
+void AfxWinInit(CWinApp& app, std::wstring commandLine) {
+  app.commandLine_ = std::move(commandLine);
+  app.m_lpCmdLine = app.commandLine_.data();
+}
+
+int AfxWinMain(int argc, char** argv) {
+  CWinApp* app = AfxGetAppOf(platform::res::programModule());
+  if (!app) return 1;
+  std::wstring commandLine;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring arg = platform::fromUtf8(argv[i]);
+    if (!commandLine.empty()) commandLine += L' ';
+    commandLine += arg.find(L' ') == std::wstring::npos ? arg : L"\"" + arg + L"\"";
+  }
+  AfxWinInit(*app, std::move(commandLine));
+  return app->InitInstance() ? app->Run() : app->ExitInstance();
+}
+
+AfxLibraryApp::AfxLibraryApp(CWinApp& app) : app_(app) { app_.InitInstance(); }
+AfxLibraryApp::~AfxLibraryApp() { app_.ExitInstance(); }

@@ -1,0 +1,142 @@
+// The visible forms of a window: a text dump and a picture.
+#include "ui_internal.h"
+
+#include <platform/draw.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace platform::ui {
+namespace {
+
+// The frame of a top-level window with a caption, in pixels.
+constexpr int kBorder = 3;
+constexpr int kCaptionHeight = 20;
+
+bool hasCaption(HWND hwnd) {
+  const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  return !(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION;
+}
+
+std::wstring stateOf(HWND hwnd) {
+  std::wstring state;
+  const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  if (!(style & WS_VISIBLE)) state += L" hidden";
+  if (style & WS_DISABLED) state += L" disabled";
+  if (GetFocus() == hwnd) state += L" focus";
+  if (windowClassName(hwnd) == L"Button") {
+    const DWORD type = style & BS_TYPEMASK;
+    if (type == BS_DEFPUSHBUTTON) state += L" default";
+    const bool checkable = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+                           type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE;
+    if (checkable && SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED) state += L" checked";
+  }
+  return state;
+}
+
+void dumpInto(std::wostringstream& out, HWND hwnd, int depth) {
+  const std::wstring indent(static_cast<size_t>(depth) * 2, L' ');
+  out << indent << windowClassName(hwnd);
+  if (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) out << L" id=" << GetDlgCtrlID(hwnd);
+  out << L" \"" << windowText(hwnd) << L"\"" << stateOf(hwnd) << L"\n";
+  std::vector<std::wstring> items;
+  if (SendMessageW(hwnd, PLATFORM_WM_DUMP_ITEMS, 0, reinterpret_cast<LPARAM>(&items)))
+    for (const auto& item : items) out << indent << L"    " << item << L"\n";
+  for (HWND child : childWindows(hwnd)) dumpInto(out, child, depth + 1);
+}
+
+// The font a window draws with: its own, else the nearest container's.
+HFONT fontOf(HWND hwnd) {
+  for (HWND h = hwnd; h; h = detail::containerOf(h))
+    if (auto font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0))) return font;
+  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void paintTree(HDC dc, HWND hwnd, POINT origin) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int saved = SaveDC(dc);
+  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+  IntersectClipRect(dc, 0, 0, client.right, client.bottom);
+  SelectObject(dc, fontOf(hwnd));
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  RestoreDC(dc, saved);
+  auto children = childWindows(hwnd);
+  std::reverse(children.begin(), children.end());  // the bottom of the z-order first
+  for (HWND child : children) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(hwnd, &at);
+    const int inner = SaveDC(dc);
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    IntersectClipRect(dc, 0, 0, client.right, client.bottom);  // a child is cut to its parent
+    paintTree(dc, child, {origin.x + at.x, origin.y + at.y});
+    RestoreDC(dc, inner);
+  }
+}
+
+void paintFrame(HDC dc, HWND hwnd, SIZE size) {
+  RECT all{0, 0, size.cx, size.cy};
+  FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+  FrameRect(dc, &all, GetSysColorBrush(COLOR_WINDOWFRAME));
+  RECT bar{kBorder, kBorder, size.cx - kBorder, kBorder + kCaptionHeight};
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
+  HFONT bold = CreateFontW(-12, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
+  HGDIOBJ old = SelectObject(dc, bold);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+  const std::wstring caption = windowText(hwnd);
+  RECT text{bar.left + 4, bar.top, bar.right - kCaptionHeight, bar.bottom};
+  DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  if (GetWindowLongW(hwnd, GWL_STYLE) & WS_SYSMENU) {
+    RECT box{bar.right - kCaptionHeight + 2, bar.top + 2, bar.right - 2, bar.bottom - 2};
+    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONPUSH);
+    HPEN pen = CreatePen(PS_SOLID, 2, GetSysColor(COLOR_BTNTEXT));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    MoveToEx(dc, box.left + 4, box.top + 4, nullptr);
+    LineTo(dc, box.right - 4, box.bottom - 4);
+    MoveToEx(dc, box.right - 5, box.top + 4, nullptr);
+    LineTo(dc, box.left + 3, box.bottom - 4);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bold);
+}
+
+}  // namespace
+
+std::wstring dump(HWND window) {
+  if (!IsWindow(window)) return {};
+  std::wostringstream out;
+  dumpInto(out, window, 0);
+  return out.str();
+}
+
+HDC render(HWND window) {
+  RECT r{};
+  if (!GetClientRect(window, &r)) return nullptr;
+  const bool framed = hasCaption(window);
+  const POINT client = framed ? POINT{kBorder, kBorder + kCaptionHeight} : POINT{0, 0};
+  const SIZE size{r.right + (framed ? 2 * kBorder : 0), r.bottom + (framed ? 2 * kBorder + kCaptionHeight : 0)};
+  HDC dc = createSurfaceDC(std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1));
+  if (!dc) return nullptr;
+  if (framed) paintFrame(dc, window, size);
+  paintTree(dc, window, client);
+  return dc;
+}
+
+bool savePng(HWND window, const std::filesystem::path& file) {
+  HDC dc = render(window);
+  if (!dc) return false;
+  const bool written = writePng(dc, file);
+  DeleteDC(dc);
+  return written;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,95 @@
+// Shared by the UI layer's own sources: the state of a dialog window and the
+// creation of dialogs from templates.
+#pragma once
+
+#include <platform/ui.h>
+#include <platform/windows.h>
+#include <win/dialogs.h>
+#include <win/gdi.h>
+#include <win/resources.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform::ui::detail {
+
+// What the dialog manager keeps for each dialog it made (the window state of
+// a "#32770" window).
+struct DialogState {
+  ~DialogState();
+  std::atomic<bool> ended{false};
+  std::atomic<INT_PTR> result{0};
+  HFONT font = nullptr;  // owned
+  SIZE baseUnits{};
+  WORD defaultId = 0;
+  int templateId = 0;  // 0 for a named template or a dialog built in code
+  bool messageBox = false;
+  UINT messageBoxType = 0;
+};
+
+// The dialog's state; null for a window the dialog manager did not make.
+std::shared_ptr<DialogState> dialogState(HWND hwnd);
+
+// Called once the dialog window exists, before its controls and
+// WM_INITDIALOG: the framework attaches its C++ object here.
+using AttachFn = std::function<void(HWND)>;
+
+// Makes a dialog from a template: the window, its font, its controls, the
+// combo boxes' init data, WM_INITDIALOG and the first focus. A modeless one
+// is shown when the template says so and (top-level) raises
+// WindowEvent::Ready; a modal one is left hidden for runModal.
+HWND createDialog(const res::DialogTemplate& dialog, HINSTANCE instance, int templateId,
+                  const std::vector<res::DialogInit>& init, HWND parent, DLGPROC proc, LPARAM param,
+                  const AttachFn& attach, bool modal);
+
+// The template of a dialog resource, with its numeric id (0 for a name).
+struct FoundTemplate {
+  res::DialogTemplate dialog;
+  std::vector<res::DialogInit> init;
+  int id = 0;
+};
+std::optional<FoundTemplate> findTemplate(HINSTANCE instance, LPCWSTR name);
+
+// The owner a modal dialog gets: the top-level window of `parent`.
+HWND modalOwner(HWND parent);
+
+// Runs a dialog modally: disables `owner` (when enabled), shows the dialog,
+// raises WindowEvent::Ready, runs the nested loop until EndDialog, then hides the dialog and enables
+// the owner again. Returns the EndDialog result (-1 when the dialog went
+// away without one, IDCANCEL after WM_QUIT). Does not destroy the dialog.
+INT_PTR runModal(HWND dialog, HWND owner);
+
+// The window a child sits in; null for a top-level window (whose GetParent
+// is its owner).
+HWND containerOf(HWND hwnd);
+
+// The text without its mnemonic marks ("&Yes" -> "Yes", "&&" -> "&").
+std::wstring withoutMnemonics(std::wstring_view text);
+
+// Installs the layer's pre-translate hook (idempotent): the framework's
+// PreTranslateMessage walk, else the dialog keys of the innermost dialog.
+void installPreTranslate();
+
+// The framework's part of the hook (set by the MFC classes): true when a
+// window object on the path from msg.hwnd upwards handled the message.
+using FrameworkPreTranslate = bool (*)(MSG&);
+void setFrameworkPreTranslate(FrameworkPreTranslate fn);
+
+}  // namespace platform::ui::detail
+
+class CWnd;
+
+// What the framework classes share.
+namespace platform::ui::framework {
+
+// The module of an object's most derived class (where its vtable lives);
+// the program for the framework's own classes.
+HMODULE moduleOfObject(const void* object);
+
+// The owner of a modal dialog or sheet object: the top-level window of its
+// parent, else of the main window of its module's application.
+HWND modalOwnerFor(const CWnd* object, const CWnd* parent);
+
+}  // namespace platform::ui::framework

@@ -1,0 +1,333 @@
+// The framework classes: message maps, CDialog, data exchange with its
+// refusals, subclassed controls filtering WM_CHAR, reflection.
+#include "test_controls.h"
+
+#include <gtest/gtest.h>
+#include <platform/windows.h>
+#include <win/afxdlgs.h>
+
+using namespace uitest;
+namespace ui = platform::ui;
+
+namespace {
+
+CWinApp testApp(L"UI Tests");
+
+// Records the message boxes shown and answers each with OK.
+struct MessageBoxes {
+  std::vector<std::wstring> texts;
+  std::vector<UINT> icons;
+  ui::Hook hook{ui::Match::messageBox(),
+                [this](HWND box) {
+                  auto info = ui::messageBoxInfo(box);
+                  texts.push_back(info->text);
+                  icons.push_back(info->icon());
+                  ui::answer(box, IDOK);
+                },
+                ui::Times::Always};
+};
+
+class AfxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerTestControls();
+    registerTestResources();
+  }
+  void TearDown() override {
+    testApp.m_pMainWnd = nullptr;
+    for (HWND h : platform::topLevelWindows())
+      if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) DestroyWindow(h);
+  }
+};
+
+// An edit that lets only digits (and Backspace) through, as the programs'
+// filtered edits do.
+class CDigitsEdit : public CWnd {
+ public:
+  int refused = 0;
+
+ protected:
+  afx_msg void OnChar(UINT c, UINT repeat, UINT flags);
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDigitsEdit, CWnd)
+  ON_WM_CHAR()
+END_MESSAGE_MAP()
+
+void CDigitsEdit::OnChar(UINT c, UINT repeat, UINT flags) {
+  if ((c >= L'0' && c <= L'9') || c == L'\b') {
+    CWnd::OnChar(c, repeat, flags);
+  } else {
+    ++refused;
+  }
+}
+
+// The sample dialog with a number, a check box and a log of what ran.
+class CNumberDialog : public CDialog {
+ public:
+  CNumberDialog(CWnd* parent = nullptr) : CDialog(kSampleDialog, parent) {}
+  int m_nValue = 5;
+  int m_nCheck = 1;
+  CString m_strName;
+  int maxValue = 999;
+  CDigitsEdit m_edit;
+  std::vector<std::wstring> log;
+  int keyDowns = 0;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override {
+    DDX_Control(dx, kEditId, m_edit);
+    DDX_Text(dx, kEditId, m_nValue);
+    DDV_MinMaxInt(dx, m_nValue, 1, maxValue);
+    DDX_Check(dx, kCheckId, m_nCheck);
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    log.push_back(L"init");
+    return TRUE;
+  }
+  void OnOK() override {
+    log.push_back(L"ok");
+    CDialog::OnOK();
+  }
+  BOOL PreTranslateMessage(MSG* msg) override {
+    if (msg->message == WM_KEYDOWN) ++keyDowns;
+    return CDialog::PreTranslateMessage(msg);
+  }
+  afx_msg void OnTest() { log.push_back(L"test clicked"); }
+  afx_msg void OnCheck() { log.push_back(L"check clicked"); }
+  afx_msg LRESULT OnFinish(WPARAM wParam, LPARAM) {
+    EndDialog(static_cast<int>(wParam));
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+constexpr UINT WM_FINISH = WM_APP + 5;
+
+BEGIN_MESSAGE_MAP(CNumberDialog, CDialog)
+  ON_BN_CLICKED(kButtonId, OnTest)
+  ON_BN_CLICKED(kCheckId, OnCheck)
+  ON_MESSAGE(WM_FINISH, OnFinish)
+END_MESSAGE_MAP()
+
+TEST_F(AfxTest, TheDataExchangeRefusesANonNumberWithTheFrameworksMessageAndKeepsTheDialog) {
+  MessageBoxes boxes;
+  CNumberDialog dialog;
+  std::vector<HWND> focusAfterRefusal;
+  ui::Hook user(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) {
+    HWND edit = GetDlgItem(hwnd, kEditId);
+    EXPECT_EQ(platform::windowText(edit), L"5");  // loaded by OnInitDialog
+    SetWindowTextW(edit, L"");
+    ui::type(edit, L"4x2");  // the filter drops the letter
+    EXPECT_EQ(platform::windowText(edit), L"42");
+    SetWindowTextW(edit, L"-");  // as a program (or a paste) could leave it
+    ui::click(hwnd, IDOK);
+    focusAfterRefusal.push_back(GetFocus() == edit ? edit : nullptr);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    SetWindowTextW(edit, L"1000");
+    ui::pressKey(VK_RETURN);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    SetWindowTextW(edit, L" 42 ");
+    ui::click(hwnd, IDOK);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.m_nValue, 42);
+  EXPECT_EQ(boxes.texts, (std::vector<std::wstring>{L"Please enter an integer.",
+                                                    L"Please enter an integer between 1 and 999."}));
+  EXPECT_EQ(boxes.icons, (std::vector<UINT>{MB_ICONEXCLAMATION, MB_ICONEXCLAMATION}));
+  EXPECT_EQ(focusAfterRefusal.size(), 1u);
+  EXPECT_NE(focusAfterRefusal[0], nullptr);
+  EXPECT_EQ(dialog.m_edit.refused, 1);
+  EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"ok", L"ok", L"ok"}));
+  EXPECT_GE(dialog.keyDowns, 4);  // every typed key passed the dialog's PreTranslateMessage
+  EXPECT_EQ(dialog.m_hWnd, nullptr);
+  EXPECT_EQ(dialog.m_edit.m_hWnd, nullptr);
+}
+
+TEST_F(AfxTest, TheFrameworksTextsForEachKindOfValue) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* message;  // null: accepted
+  };
+  const Case unsignedCases[] = {{L"17", nullptr}, {L"-1", L"Please enter a positive integer."},
+                                {L"", L"Please enter a positive integer."}, {L"4294967296", L"Please enter a positive integer."}};
+  const Case doubleCases[] = {{L"2.5", nullptr}, {L"2,5", L"Please enter a number."}, {L"x", L"Please enter a number."}};
+  const Case textCases[] = {{L"12345678", nullptr}, {L"123456789", L"Please enter no more than 8 characters."}};
+
+  struct Exchange : CDialog {
+    explicit Exchange(int which) : CDialog(kNumberDialog), which(which) {}
+    int which;
+    UINT number = 0;
+    double real = 0;
+    CString text;
+    void DoDataExchange(CDataExchange* dx) override {
+      if (which == 0) DDX_Text(dx, kEditId, number);
+      if (which == 1) DDX_Text(dx, kEditId, real);
+      if (which == 2) {
+        DDX_Text(dx, kEditId, text);
+        DDV_MaxChars(dx, text, 8);
+      }
+    }
+  };
+  auto run = [](int which, const Case& c) {
+    MessageBoxes boxes;
+    Exchange dialog(which);
+    BOOL accepted = FALSE;
+    ui::Hook user(ui::Match::dialog(kNumberDialog), [&](HWND hwnd) {
+      SetDlgItemTextW(hwnd, kEditId, c.text);
+      accepted = dialog.UpdateData(TRUE);
+      dialog.EndDialog(IDCANCEL);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(accepted, c.message == nullptr) << c.text;
+    EXPECT_EQ(boxes.texts, c.message ? std::vector<std::wstring>{c.message} : std::vector<std::wstring>{}) << c.text;
+    return dialog.real;
+  };
+  for (const Case& c : unsignedCases) run(0, c);
+  for (const Case& c : doubleCases) run(1, c);
+  for (const Case& c : textCases) run(2, c);
+  EXPECT_EQ(run(1, doubleCases[0]), 2.5);
+}
+
+TEST_F(AfxTest, LoadingAMaxCharsCheckLimitsTheEdit) {
+  struct Limited : CDialog {
+    Limited() : CDialog(kNumberDialog) {}
+    CString code = L"ab";
+    void DoDataExchange(CDataExchange* dx) override {
+      DDX_Text(dx, kEditId, code);
+      DDV_MaxChars(dx, code, 8);
+    }
+  } dialog;
+  ui::Hook user(ui::Match::dialog(kNumberDialog), [&](HWND hwnd) {
+    ui::type(GetDlgItem(hwnd, kEditId), L"cdefghijk");
+    ui::click(hwnd, IDOK);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.code, L"abcdefgh");  // typing stopped at the limit
+}
+
+TEST_F(AfxTest, ClicksReachTheMessageMapAndPostedMessagesEndTheDialog) {
+  CNumberDialog dialog;
+  ui::Hook user(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) {
+    ui::click(hwnd, L"Test");
+    ui::click(hwnd, kCheckId);
+    PostMessageW(hwnd, WM_FINISH, 77, 0);
+  });
+  EXPECT_EQ(dialog.DoModal(), 77);
+  EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"test clicked", L"check clicked"}));
+}
+
+TEST_F(AfxTest, AParentlessDialogDisablesTheMainWindowWhileAPlainMessageBoxDoesNot) {
+  HWND main = CreateWindowExW(0, L"Static", L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_TRUE(main);
+  CWnd mainWnd;
+  mainWnd.Attach(main);
+  testApp.m_pMainWnd = &mainWnd;
+  std::vector<BOOL> mainEnabled;
+  ui::Hook onBox(ui::Match::messageBox(), [&](HWND box) {
+    mainEnabled.push_back(IsWindowEnabled(main));
+    ui::answer(box, IDOK);
+  }, ui::Times::Always);
+  CNumberDialog dialog;
+  ui::Hook user(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) {
+    mainEnabled.push_back(IsWindowEnabled(main));
+    EXPECT_EQ(GetParent(hwnd), main);  // owned by the main window
+    ui::click(hwnd, IDCANCEL);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  MessageBoxW(nullptr, L"plain", L"Box", MB_OK);
+  AfxMessageBox(L"framework's");
+  EXPECT_EQ(mainEnabled, (std::vector<BOOL>{FALSE, TRUE, FALSE}));
+  EXPECT_TRUE(IsWindowEnabled(main));
+  mainWnd.Detach();
+}
+
+// A button that sees its own clicks first (reflection).
+class CReflectButton : public CWnd {
+ public:
+  bool passOn = false;
+  int clicks = 0;
+
+ protected:
+  afx_msg BOOL OnClicked() {
+    ++clicks;
+    return passOn ? FALSE : TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CReflectButton, CWnd)
+  ON_CONTROL_REFLECT_EX(BN_CLICKED, OnClicked)
+END_MESSAGE_MAP()
+
+TEST_F(AfxTest, AReflectedNotificationReachesTheControlFirst) {
+  CNumberDialog dialog;
+  CReflectButton button;
+  ui::Hook user(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) {
+    button.SubclassDlgItem(kButtonId, &dialog);
+    ui::click(hwnd, kButtonId);  // eaten by the button
+    button.passOn = true;
+    ui::click(hwnd, kButtonId);  // seen by both
+    dialog.EndDialog(IDOK);
+  });
+  dialog.DoModal();
+  EXPECT_EQ(button.clicks, 2);
+  EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"test clicked"}));
+}
+
+TEST_F(AfxTest, AModelessChildDialogHandsItsDialogKeysToTheDialogItSitsIn) {
+  CNumberDialog outer;
+  CDialog page;
+  ui::Hook user(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) {
+    ASSERT_TRUE(page.Create(kPageOne, &outer));
+    EXPECT_EQ(GetParent(page.m_hWnd), hwnd);
+    page.ShowWindow(SW_SHOW);
+    ui::type(page.GetDlgItem(kEditId)->m_hWnd, L"7\r");  // Enter in the page: the outer dialog's OK
+  });
+  EXPECT_EQ(outer.DoModal(), IDOK);
+  EXPECT_EQ(outer.log, (std::vector<std::wstring>{L"init", L"ok"}));
+  EXPECT_EQ(page.m_hWnd, nullptr);  // destroyed with its parent
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AfxTest, TheProgramStartGivesTheApplicationItsCommandLineAndRunsItsLoop) {
+  EXPECT_EQ(AfxGetApp(), &testApp);
+  EXPECT_EQ(AfxGetInstanceHandle(), platform::res::programModule());
+  EXPECT_STREQ(AfxGetAppName(), L"UI Tests");
+  const char* argv[] = {"tavrin", "0abc", "two words"};
+  PostQuitMessage(3);  // the loop that InitInstance's TRUE starts ends at once
+  EXPECT_EQ(AfxWinMain(3, const_cast<char**>(argv)), 3);
+  EXPECT_STREQ(testApp.m_lpCmdLine, L"0abc \"two words\"");
+}
+
+TEST_F(AfxTest, TheWaitCursorShowsWhileALongOperationRuns) {
+  CCmdTarget target;
+  target.BeginWaitCursor();
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+  target.EndWaitCursor();
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+}
+
+TEST_F(AfxTest, TheFileDialogObjectGivesThePathItsNameAndExtension) {
+  ui::Hook user(ui::Match::titled(L"Save As"), [](HWND dialog) {
+    EXPECT_EQ(platform::windowText(GetDlgItem(dialog, edt1)), L"Book");
+    ui::type(GetDlgItem(dialog, edt1), L"1");
+    ui::pressKey(VK_RETURN);
+  });
+  CFileDialog dialog(FALSE, L"csv", L"Book", OFN_OVERWRITEPROMPT, L"Address books (*.csv)|*.csv||");
+  EXPECT_EQ(std::wstring(dialog.m_ofn.lpstrFilter), L"Address books (*.csv)");
+  EXPECT_EQ(std::wstring(dialog.m_ofn.lpstrFilter + 22), L"*.csv");
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(dialog.GetPathName(), L"Book1.csv");
+  EXPECT_EQ(dialog.GetFileName(), L"Book1.csv");
+  EXPECT_EQ(dialog.GetFileExt(), L"csv");
+  EXPECT_EQ(dialog.GetFileTitle(), L"Book1");
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The dialog manager and message boxes, driven through the scripted user.
+#include "test_controls.h"
+
+#include <gtest/gtest.h>
+#include <platform/clock.h>
+#include <platform/windows.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace uitest;
+namespace ui = platform::ui;
+namespace clk = platform::clock;
+
+namespace {
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerTestControls();
+    registerTestResources();
+  }
+  void TearDown() override {
+    for (HWND h : platform::topLevelWindows())
+      if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) DestroyWindow(h);
+    clk::setStepping(false);
+  }
+
+  // A plain top-level window whose timer ticks run `onTimer`.
+  static HWND createOwner() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_TIMER && onTimer) {
+          onTimer(h, w);
+          return 0;
+        }
+        return DefWindowProcW(h, m, w, l);
+      };
+      wc.lpszClassName = L"UiTestOwner";
+      RegisterClassW(&wc);
+    });
+    return CreateWindowExW(0, L"UiTestOwner", L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                           nullptr, nullptr, nullptr);
+  }
+  static inline std::function<void(HWND, WPARAM)> onTimer;
+};
+
+INT_PTR sampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam));
+    return TRUE;
+  }
+  return message == WM_INITDIALOG;
+}
+
+TEST_F(DialogTest, AMessageBoxShowsItsTextAndIsAnsweredByAHook) {
+  std::optional<ui::MessageBoxInfo> seen;
+  ui::Hook hook(ui::Match::messageBox(), [&](HWND box) {
+    seen = ui::messageBoxInfo(box);
+    ui::answer(box, IDNO);
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, L"Delete the entry?", L"Address Book", MB_YESNO | MB_ICONQUESTION), IDNO);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->text, L"Delete the entry?");
+  EXPECT_EQ(seen->caption, L"Address Book");
+  EXPECT_EQ(seen->icon(), MB_ICONQUESTION);
+  EXPECT_EQ(seen->buttons, (std::vector<std::wstring>{L"Yes", L"No"}));
+  EXPECT_EQ(hook.runs(), 1);
+  EXPECT_TRUE(ui::openMessageBoxes().empty());
+}
+
+TEST_F(DialogTest, AnOwnedMessageBoxDisablesItsOwnerAndAPlainOneDoesNot) {
+  HWND owner = createOwner();
+  std::vector<BOOL> ownerEnabled;
+  ui::Hook hook(
+      ui::Match::messageBox(),
+      [&](HWND box) {
+        ownerEnabled.push_back(IsWindowEnabled(owner));
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
+  EXPECT_EQ(MessageBoxW(owner, L"Owned", L"Caption", MB_OK), IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, L"Plain", nullptr, MB_OK | MB_ICONHAND), IDOK);
+  EXPECT_EQ(ownerEnabled, (std::vector<BOOL>{FALSE, TRUE}));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(DialogTest, ClosingAMessageBoxAnswersAsWindowsDoes) {
+  struct Case {
+    UINT type;
+    int expected;
+  };
+  for (const Case& c : {Case{MB_OK, IDOK}, Case{MB_OKCANCEL, IDCANCEL}, Case{MB_YESNOCANCEL, IDCANCEL}}) {
+    ui::Hook hook(ui::Match::titled(L"Close me"), [](HWND box) { PostMessageW(box, WM_CLOSE, 0, 0); });
+    EXPECT_EQ(MessageBoxW(nullptr, L"text", L"Close me", c.type), c.expected) << c.type;
+  }
+  // A Yes/No box has no answer for the close box: it stays until answered.
+  ui::Hook hook(
+      ui::Match::titled(L"Yes or no"),
+      [](HWND box) {
+        ui::close(box);
+        ui::altF4(box);
+        EXPECT_TRUE(IsWindowVisible(box));
+        ui::answer(box, IDYES);
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_EQ(MessageBoxW(nullptr, L"text", L"Yes or no", MB_YESNO), IDYES);
+}
+
+TEST_F(DialogTest, AMessageBoxFromAnotherThreadIsFoundAndAnswered) {
+  std::atomic<int> result{0};
+  std::thread worker([&] { result = MessageBoxW(nullptr, L"From a worker", L"Worker", MB_OKCANCEL | MB_ICONEXCLAMATION); });
+  HWND box = nullptr;
+  for (int i = 0; i < 2000 && !box; ++i) {
+    auto boxes = ui::openMessageBoxes();
+    if (!boxes.empty() && IsWindowVisible(boxes.front())) box = boxes.front();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(box);
+  EXPECT_EQ(ui::messageBoxInfo(box)->icon(), MB_ICONEXCLAMATION);
+  ui::answer(box, IDCANCEL);
+  worker.join();
+  EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(DialogTest, EnterAndEscapeGiveOkAndCancelWhileTypedCharactersReachTheEdit) {
+  std::wstring typed;
+  ui::Hook enter(ui::Match::dialog(kSampleDialog), [&](HWND dialog) {
+    EXPECT_TRUE(ui::type(GetDlgItem(dialog, kEditId), L"Ab 1"));
+    typed = platform::windowText(GetDlgItem(dialog, kEditId));
+    ui::pressKey(VK_RETURN);
+  });
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, sampleProc, 0), IDOK);
+  EXPECT_EQ(typed, L"Ab 1");
+  ui::Hook escape(ui::Match::dialog(kSampleDialog), [&](HWND) { ui::pressKey(VK_ESCAPE); });
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, sampleProc, 0), IDCANCEL);
+}
+
+TEST_F(DialogTest, TheScriptedUserCannotClickADisabledOrHiddenControl) {
+  std::vector<bool> clicks;
+  ui::Hook hook(ui::Match::dialog(kSampleDialog), [&](HWND dialog) {
+    EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+    clicks.push_back(ui::click(dialog, IDOK));
+    ShowWindow(GetDlgItem(dialog, IDCANCEL), SW_HIDE);
+    clicks.push_back(ui::click(dialog, L"Cancel"));
+    clicks.push_back(ui::click(dialog, L"Remember"));  // by caption, without its '&'
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kCheckId), BST_CHECKED);
+    EndDialog(dialog, 7);
+  });
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, sampleProc, 0), 7);
+  EXPECT_EQ(clicks, (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(DialogTest, EndDialogFromAPostedMessageEndsTheModalLoop) {
+  constexpr UINT kFinish = WM_APP + 1;
+  auto proc = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) PostMessageW(dialog, kFinish, 42, 0);
+    if (message == kFinish) EndDialog(dialog, static_cast<INT_PTR>(wParam));
+    return message == WM_INITDIALOG || message == kFinish;
+  };
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, proc, 0), 42);
+  EXPECT_TRUE(ui::openDialogs().empty());
+}
+
+TEST_F(DialogTest, AModalDialogInsideATimerHandlerKeepsTheOwnersTimersFiring) {
+  clk::setStepping(true);
+  HWND owner = createOwner();
+  int ticks = 0, ticksWhileOpen = 0;
+  std::vector<BOOL> ownerEnabledAtTick;
+  INT_PTR result = 0;
+  onTimer = [&](HWND h, WPARAM id) {
+    if (id != 102) return;
+    ++ticks;
+    if (ticks == 1) {
+      result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), h, sampleProc, 0);
+    } else if (!ui::openDialogs().empty()) {
+      ++ticksWhileOpen;
+      ownerEnabledAtTick.push_back(IsWindowEnabled(h));
+    }
+  };
+  // Each time the dialog's loop runs dry, time moves on by one period; after
+  // four nested ticks the user presses OK.
+  auto listener = platform::addWindowListener([&](platform::WindowEvent event, HWND hwnd) {
+    if (event != platform::WindowEvent::LoopIdle || ui::dialogTemplateId(hwnd) != kSampleDialog) return;
+    if (ticksWhileOpen < 4) clk::advance(100);
+    else ui::click(hwnd, IDOK);
+  });
+  SetTimer(owner, 102, 100, nullptr);
+  clk::advance(100);
+  platform::pumpUntilIdle();
+  platform::removeWindowListener(listener);
+  onTimer = nullptr;
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(ticksWhileOpen, 4);
+  EXPECT_EQ(ownerEnabledAtTick, std::vector<BOOL>(4, FALSE));
+  EXPECT_TRUE(IsWindowEnabled(owner));
+}
+
+TEST_F(DialogTest, AMessageBoxInsideANestedLoopIsAnsweredByItsHook) {
+  constexpr UINT kAsk = WM_APP + 2;
+  static int answerSeen;
+  answerSeen = 0;
+  auto proc = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) PostMessageW(dialog, kAsk, 0, 0);
+    if (message == kAsk) {
+      answerSeen = MessageBoxW(dialog, L"Overwrite?", L"Question", MB_YESNO | MB_DEFBUTTON2);
+      EndDialog(dialog, IDOK);
+    }
+    return message == WM_INITDIALOG || message == kAsk;
+  };
+  HWND insideOf = nullptr;
+  ui::Hook hook(
+      ui::Match::titled(L"Question"),
+      [&](HWND) {
+        auto stack = platform::modalStack();
+        insideOf = stack.size() >= 2 ? stack[stack.size() - 2] : nullptr;
+        ui::pressKey(VK_RETURN);  // the default button is the second: No
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, proc, 0), IDOK);
+  EXPECT_EQ(answerSeen, IDNO);
+  EXPECT_EQ(ui::dialogTemplateId(insideOf), 0);  // destroyed by now; it was the sample dialog
+  EXPECT_NE(insideOf, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// Property sheets: page order, activation, and the Apply, OK and Cancel
+// sequences, driven through the scripted user.
+#include "test_controls.h"
+
+#include <gtest/gtest.h>
+#include <platform/windows.h>
+#include <win/afxdlgs.h>
+
+using namespace uitest;
+namespace ui = platform::ui;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class CLogPage : public CPropertyPage {
+ public:
+  CLogPage(UINT id, std::string name, Calls& calls) : CPropertyPage(id), name_(std::move(name)), calls_(calls) {}
+  int m_nValue = 1;
+  bool refuseApply = false;
+  bool refuseCancel = false;
+
+ protected:
+  void log(const char* what) { calls_.push_back(name_ + ":" + what); }
+  void DoDataExchange(CDataExchange* dx) override { DDX_Text(dx, kEditId, m_nValue); }
+  BOOL OnInitDialog() override {
+    log("init");
+    return CPropertyPage::OnInitDialog();
+  }
+  BOOL OnSetActive() override {
+    log("setactive");
+    return CPropertyPage::OnSetActive();
+  }
+  BOOL OnKillActive() override {
+    log("killactive");
+    return CPropertyPage::OnKillActive();
+  }
+  BOOL OnApply() override {
+    log("apply");
+    return refuseApply ? FALSE : CPropertyPage::OnApply();
+  }
+  void OnReset() override {
+    log("reset");
+    CPropertyPage::OnReset();
+  }
+  BOOL OnQueryCancel() override {
+    log("querycancel");
+    return !refuseCancel;
+  }
+  void OnOK() override { log("ok"); }
+  void OnCancel() override { log("cancel"); }
+
+ private:
+  std::string name_;
+  Calls& calls_;
+};
+
+class CLogSheet : public CPropertySheet {
+ public:
+  explicit CLogSheet(Calls& calls)
+      : CPropertySheet(L"Settings"), one(kPageOne, "One", calls), two(kPageTwo, "Two", calls),
+        three(kPageThree, "Three", calls), calls_(calls) {
+    AddPage(&one);
+    AddPage(&two);
+    AddPage(&three);
+  }
+  CLogPage one, two, three;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CPropertySheet::OnInitDialog();
+    RemovePage(&two);
+    calls_.push_back("sheet:init");
+    return TRUE;
+  }
+  afx_msg void OnHelp() { calls_.push_back("sheet:help"); }
+  afx_msg void OnClose() {
+    calls_.push_back("sheet:close");
+    CPropertySheet::OnClose();
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  Calls& calls_;
+};
+
+BEGIN_MESSAGE_MAP(CLogSheet, CPropertySheet)
+  ON_WM_CLOSE()
+  ON_BN_CLICKED(IDHELP, OnHelp)
+END_MESSAGE_MAP()
+
+class PropertySheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerTestControls();
+    registerTestResources();
+  }
+
+  // The calls logged since the last look.
+  Calls take() {
+    Calls out(calls.begin() + static_cast<long>(seen), calls.end());
+    seen = calls.size();
+    return out;
+  }
+  static HWND tab(HWND sheet) { return GetDlgItem(sheet, AFX_IDC_TAB_CONTROL); }
+  static std::vector<std::wstring> tabs(HWND sheet) {
+    std::vector<std::wstring> items;
+    SendMessageW(tab(sheet), PLATFORM_WM_DUMP_ITEMS, 0, reinterpret_cast<LPARAM>(&items));
+    return items;
+  }
+
+  Calls calls;
+  size_t seen = 0;
+};
+
+TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndActivatedInTheFrameworksOrder) {
+  CLogSheet sheet(calls);
+  ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
+    EXPECT_EQ(take(), (Calls{"One:init", "One:setactive", "sheet:init"}));
+    EXPECT_EQ(tabs(hwnd), (std::vector<std::wstring>{L"[0] First selected", L"[1] Third"}));
+    EXPECT_EQ(sheet.GetPageCount(), 2);
+    EXPECT_EQ(sheet.two.m_hWnd, nullptr);
+
+    EXPECT_TRUE(ui::userChoose(tab(hwnd), 1));
+    EXPECT_EQ(take(), (Calls{"One:killactive", "Three:init", "Three:setactive"}));
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.three);
+    EXPECT_TRUE(IsWindowVisible(sheet.three.m_hWnd));
+    EXPECT_FALSE(IsWindowVisible(sheet.one.m_hWnd));
+
+    ui::userChoose(tab(hwnd), 1);  // the tab already shown asks nothing
+    EXPECT_EQ(take(), Calls{});
+    ui::userChoose(tab(hwnd), 0);
+    EXPECT_EQ(take(), (Calls{"Three:killactive", "One:setactive"}));
+
+    EXPECT_TRUE(sheet.SetActivePage(1));  // the program's choice follows the same order
+    EXPECT_EQ(take(), (Calls{"One:killactive", "Three:setactive"}));
+    EXPECT_EQ(SendMessageW(tab(hwnd), TCM_GETCURSEL, 0, 0), 1);
+
+    ui::click(hwnd, L"Help");
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(take(), (Calls{"sheet:help", "Three:querycancel", "One:reset", "One:cancel", "Three:reset",
+                           "Three:cancel"}));
+  EXPECT_EQ(sheet.one.m_hWnd, nullptr);
+}
+
+TEST_F(PropertySheetTest, ApplyAndOkApplyEveryPageWithAWindowAndARefusalKeepsTheSheet) {
+  CLogSheet sheet(calls);
+  ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
+    HWND apply = GetDlgItem(hwnd, ID_APPLY_NOW);
+    EXPECT_FALSE(IsWindowEnabled(apply));
+    sheet.one.SetModified();
+    EXPECT_TRUE(IsWindowEnabled(apply));
+    take();
+
+    ui::click(hwnd, L"Apply");
+    EXPECT_EQ(take(), (Calls{"One:killactive", "One:apply", "One:ok", "One:setactive"}));
+    EXPECT_FALSE(IsWindowEnabled(apply));
+
+    ui::userChoose(tab(hwnd), 1);
+    take();
+    sheet.three.refuseApply = true;
+    ui::click(hwnd, IDOK);
+    EXPECT_EQ(take(), (Calls{"Three:killactive", "One:apply", "One:ok", "Three:apply"}));
+    EXPECT_TRUE(IsWindowVisible(hwnd));  // refused: open, the shown page left deactivated
+
+    sheet.three.refuseApply = false;
+    ui::pressKey(VK_RETURN);  // Enter is OK
+  });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(take(), (Calls{"Three:killactive", "One:apply", "One:ok", "Three:apply", "Three:ok"}));
+}
+
+TEST_F(PropertySheetTest, AValueThatIsNoNumberKeepsThePageWithTheFrameworksMessage) {
+  CLogSheet sheet(calls);
+  std::vector<std::wstring> messages;
+  ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
+    messages.push_back(ui::messageBoxInfo(box)->text);
+    ui::answer(box, IDOK);
+  }, ui::Times::Always);
+  ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
+    HWND edit = sheet.one.GetDlgItem(kEditId)->m_hWnd;
+    EXPECT_EQ(platform::windowText(edit), L"1");
+    SetWindowTextW(edit, L"");
+    ui::type(edit, L"x1");
+    EXPECT_FALSE(ui::userChoose(tab(hwnd), 1));  // the tab refuses the change
+    EXPECT_EQ(SendMessageW(tab(hwnd), TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(sheet.GetActivePage(), &sheet.one);
+    EXPECT_EQ(GetFocus(), edit);
+    ui::click(hwnd, IDOK);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    SetWindowTextW(edit, L"12");
+    ui::click(hwnd, IDOK);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDOK);
+  EXPECT_EQ(messages, (std::vector<std::wstring>{L"Please enter an integer.", L"Please enter an integer."}));
+  EXPECT_EQ(sheet.one.m_nValue, 12);
+}
+
+TEST_F(PropertySheetTest, TheCloseBoxCancelsUnlessThePageObjects) {
+  CLogSheet sheet(calls);
+  ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
+    sheet.one.refuseCancel = true;
+    take();
+    ui::close(hwnd);
+    EXPECT_EQ(take(), (Calls{"sheet:close", "One:querycancel"}));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    sheet.one.refuseCancel = false;
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(take(), (Calls{"sheet:close", "One:querycancel", "One:reset", "One:cancel"}));
+}
+
+}  // namespace

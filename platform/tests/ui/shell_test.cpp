@@ -1,0 +1,205 @@
+// The shell pieces: tray icons and the shell's restart, ShellExecute and HTML
+// Help records, the clipboard, the file dialogs and the folder browser.
+#include "test_controls.h"
+
+#include <gtest/gtest.h>
+#include <platform/windows.h>
+#include <win/shell.h>
+
+#include <cstdlib>
+#include <thread>
+
+using namespace uitest;
+namespace ui = platform::ui;
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerTestControls();
+    setenv("PLATFORM_HEADLESS", "1", 1);  // never a browser from a test
+    ui::clearShellRecords();
+  }
+  void TearDown() override {
+    for (HWND h : platform::topLevelWindows())
+      if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) DestroyWindow(h);
+    ui::setShellRunning(true);
+  }
+
+  static NOTIFYICONDATAW iconData(HWND hwnd, UINT id, const std::wstring& tip) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = NOTIFYICONDATAW_V3_SIZE;
+    data.hWnd = hwnd;
+    data.uID = id;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = 0x7EA;
+    data.hIcon = reinterpret_cast<HICON>(0x1234);
+    std::fill(std::begin(data.szTip), std::end(data.szTip), L'x');  // no NUL within the field
+    tip.copy(data.szTip, std::min<size_t>(tip.size(), 128));
+    if (tip.size() < 128) data.szTip[tip.size()] = L'\0';
+    return data;
+  }
+};
+
+TEST_F(ShellTest, TrayIconsAreAddedChangedAndRemovedAndComeBackAfterTheShellRestarts) {
+  static UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  static int restarts = 0;
+  restarts = 0;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == taskbarCreated) ++restarts;
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = L"UiTestTrayOwner";
+  RegisterClassW(&wc);
+  HWND owner = CreateWindowExW(0, L"UiTestTrayOwner", L"Tray", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+
+  auto data = iconData(owner, 292, L"Ready");
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));  // already there
+  ASSERT_EQ(ui::trayIcons().size(), 1u);
+  EXPECT_EQ(ui::trayIcons()[0].tip, L"Ready");
+  EXPECT_EQ(ui::trayIcons()[0].callbackMessage, 0x7EAu);
+
+  auto longer = iconData(owner, 292, std::wstring(200, L'a'));  // fills the field without a NUL
+  longer.uFlags = NIF_TIP;
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &longer));
+  EXPECT_EQ(ui::trayIcons()[0].tip, std::wstring(127, L'a'));
+  EXPECT_EQ(ui::trayIcons()[0].icon, reinterpret_cast<HICON>(0x1234));  // kept: no NIF_ICON
+
+  ui::simulateShellRestart();
+  EXPECT_TRUE(ui::trayIcons().empty());
+  platform::pumpUntilIdle();
+  EXPECT_EQ(restarts, 1);
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+
+  auto other = iconData(owner, 7, L"");
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &other));
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &other));
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+  EXPECT_TRUE(ui::trayIcons().empty());
+
+  ui::setShellRunning(false);
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));
+  data.cbSize = 40;
+  ui::setShellRunning(true);
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));  // a record too small
+}
+
+TEST_F(ShellTest, LaunchesAndHelpAreRecordedAndNothingIsOpenedWithoutADesktop) {
+  EXPECT_GT(reinterpret_cast<ULONG_PTR>(ShellExecuteW(nullptr, nullptr, L"https://portal.example/", nullptr, nullptr,
+                                                      SW_SHOWMAXIMIZED)),
+            32u);
+  ShellExecuteW(nullptr, L"runas", L"setup.exe", L"/q", L"C:\\Temp", SW_SHOW);
+  auto runs = ui::shellExecutions();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].file, L"https://portal.example/");
+  EXPECT_EQ(runs[0].show, SW_SHOWMAXIMIZED);
+  EXPECT_FALSE(runs[0].launched);
+  EXPECT_EQ(runs[1].verb, L"runas");
+  EXPECT_EQ(runs[1].parameters, L"/q");
+  EXPECT_FALSE(runs[1].launched);
+
+  EXPECT_EQ(HtmlHelpW(nullptr, L"C:\\APP\\TOOL.CHM::/statusdisplay_rtf/IDH_STATUS.htm", HH_DISPLAY_TOPIC, 0), nullptr);
+  ASSERT_EQ(ui::helpRequests().size(), 1u);
+  EXPECT_EQ(ui::helpRequests()[0].file, L"C:\\APP\\TOOL.CHM::/statusdisplay_rtf/IDH_STATUS.htm");
+  EXPECT_EQ(ui::helpRequests()[0].command, HH_DISPLAY_TOPIC);
+}
+
+TEST_F(ShellTest, TheClipboardHoldsUnicodeTextForOneOpenerAtATime) {
+  ui::setClipboardText(L"12.5");
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr);  // not open
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  BOOL openedElsewhere = TRUE;
+  std::thread([&] { openedElsewhere = OpenClipboard(nullptr); }).join();
+  EXPECT_FALSE(openedElsewhere);
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(static_cast<HGLOBAL>(data)))), L"12.5");
+  GlobalUnlock(static_cast<HGLOBAL>(data));
+
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, 4 * sizeof(wchar_t));
+  wcscpy(static_cast<wchar_t*>(GlobalLock(copy)), L"abc");
+  EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, copy), copy);
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_EQ(ui::clipboardText(), std::optional<std::wstring>(L"abc"));
+  EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, copy), nullptr);  // closed
+}
+
+TEST_F(ShellTest, TheOpenDialogIsAnsweredByTypingAName) {
+  struct Case {
+    const wchar_t* typed;
+    const wchar_t* defaultExtension;
+    DWORD bufferSize;
+    bool cancel;
+    BOOL result;
+    const wchar_t* path;
+    WORD offset, extension;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {L"cover.cov", nullptr, MAX_PATH, false, TRUE, L"C:\\Covers\\cover.cov", 10, 16, 0},
+      {L"D:\\x\\letter", L"cov", MAX_PATH, false, TRUE, L"D:\\x\\letter.cov", 5, 12, 0},
+      {L"plain", nullptr, MAX_PATH, false, TRUE, L"C:\\Covers\\plain", 10, 15, 0},
+      {L"cover.cov", nullptr, 8, false, FALSE, nullptr, 0, 0, FNERR_BUFFERTOOSMALL},
+      {L"cover.cov", nullptr, MAX_PATH, true, FALSE, nullptr, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ui::Hook user(ui::Match::titled(L"Open Cover Sheet"), [&](HWND dialog) {
+      HWND edit = GetDlgItem(dialog, edt1);
+      EXPECT_EQ(platform::windowText(edit), L"");
+      ui::type(edit, c.typed);
+      ui::click(dialog, c.cancel ? L"Cancel" : L"Open");
+    });
+    wchar_t file[MAX_PATH] = L"";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = c.bufferSize;
+    ofn.lpstrInitialDir = L"C:\\Covers";
+    ofn.lpstrTitle = L"Open Cover Sheet";
+    ofn.lpstrDefExt = c.defaultExtension;
+    EXPECT_EQ(GetOpenFileNameW(&ofn), c.result) << c.typed;
+    EXPECT_EQ(CommDlgExtendedError(), c.error) << c.typed;
+    if (!c.path) continue;
+    EXPECT_EQ(std::wstring(file), c.path);
+    EXPECT_EQ(ofn.nFileOffset, c.offset) << c.typed;
+    EXPECT_EQ(ofn.nFileExtension, c.extension) << c.typed;
+  }
+}
+
+TEST_F(ShellTest, TheFolderBrowserStartsWhereItsCallbackSaysAndGivesTheChosenFolder) {
+  std::wstring shownTitle;
+  ui::Hook user(ui::Match::titled(L"Browse For Folder"), [&](HWND dialog) {
+    shownTitle = platform::windowText(GetDlgItem(dialog, kBrowseTitleText));
+    HWND edit = GetDlgItem(dialog, kBrowseFolderEdit);
+    EXPECT_EQ(platform::windowText(edit), L"C:\\Scans");
+    ui::type(edit, L"\\2026");
+    ui::click(dialog, IDOK);
+  });
+  BROWSEINFOW info{};
+  info.lpszTitle = L"Select a Folder";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  info.lParam = reinterpret_cast<LPARAM>(L"C:\\Scans");
+  info.lpfn = [](HWND dialog, UINT message, LPARAM, LPARAM data) -> int {
+    if (message == BFFM_INITIALIZED) SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+  };
+  PIDLIST_ABSOLUTE list = SHBrowseForFolderW(&info);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(shownTitle, L"Select a Folder");
+  wchar_t path[MAX_PATH]{};
+  EXPECT_TRUE(SHGetPathFromIDListW(list, path));
+  EXPECT_EQ(std::wstring(path), L"C:\\Scans\\2026");
+  CoTaskMemFree(list);
+
+  ui::Hook cancel(ui::Match::titled(L"Browse For Folder"), [](HWND dialog) { ui::pressKey(dialog, VK_ESCAPE); });
+  info.lpfn = nullptr;
+  EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
+}
+
+}  // namespace
