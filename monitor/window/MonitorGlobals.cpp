@@ -14,3 +14,6 @@ HWND PrinterSelectWindow = nullptr;
 int StatusChanged = 0;
 int CurrentTab = 0;
 int StatusCategory = 0;
+HWND LastForegroundWindow = nullptr;
+WindowPlace SavedWindowRect{0, 0, 0, 0};
+int JobLogRequested = 0;

@@ -34,3 +34,13 @@ extern int StatusChanged;
 extern int CurrentTab;
 // The status panel's category: 0 none, 1 to 6 as its tree lists them.
 extern int StatusCategory;
+
+// The foreground window at the last housekeeping tick, and the main window's
+// place and size at the first.
+extern HWND LastForegroundWindow;
+struct WindowPlace {
+  int left, top, width, height;
+};
+extern WindowPlace SavedWindowRect;
+// The Job Log tab's selection has just asked for the job list.
+extern int JobLogRequested;
