@@ -20,6 +20,21 @@ DialogItem button(WORD id, short x, short y, const wchar_t* text, bool isDefault
 }
 DialogItem edit(WORD id, short x, short y, short cx, DWORD style) { return {L"Edit", id, L"", x, y, cx, 12, style, 0, 0}; }
 
+DialogItem control(const wchar_t* className, WORD id, short x, short y, short cx, short cy, DWORD style,
+                   const wchar_t* text = L"") {
+  return {className, id, text, x, y, cx, cy, kChild | style, 0, 0};
+}
+
+// A page inside the main window's tab control.
+DialogTemplate childPage(short cx, short cy, std::vector<DialogItem> items) {
+  DialogTemplate dialog;
+  dialog.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
+  dialog.cx = cx;
+  dialog.cy = cy;
+  dialog.items = std::move(items);
+  return dialog;
+}
+
 DialogTemplate modal(short cx, short cy, std::vector<DialogItem> items) {
   DialogTemplate dialog;
   dialog.style = kModalStyle;
@@ -43,6 +58,37 @@ void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
                      {label(309, 10, 8, 200, 10), label(310, 10, 28, 90, 10), edit(311, 104, 26, 104, kCodeField),
                       label(312, 10, 46, 90, 10), edit(313, 104, 44, 104, kCodeField),
                       button(IDOK, 50, 72, L"OK", true), button(IDCANCEL, 120, 72, L"Cancel")}));
+  // 107: the Job Log tab.
+  table.dialog(107, language,
+               childPage(322, 89, {control(WC_LISTVIEWW, 1225, 2, 0, 315, 82,
+                                           WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER)}));
+  // 108: the User Tools tab.
+  table.dialog(108, language,
+               childPage(322, 89,
+                         {control(L"Button", 1226, 6, 4, 196, 48, BS_GROUPBOX, L"List/Test Print"),
+                          control(L"Static", 1227, 14, 16, 120, 10, SS_LEFT, L"List/Test Print"),
+                          control(L"ComboBox", 1228, 14, 28, 120, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
+                          control(L"Button", 1229, 142, 27, 52, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Print"),
+                          control(L"Button", 1230, 212, 8, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Printer Configuration"),
+                          control(L"Button", 1529, 212, 28, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Scan"),
+                          control(L"Button", 1528, 212, 48, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"IP Address")}));
+  // 317: IP Address Setting.
+  std::vector<DialogItem> ipItems;
+  const WORD labelIds[] = {1528, 1529, 1530, 1531};
+  const WORD fieldIds[] = {1532, 1533, 1534, 1535};
+  for (short i = 0; i < 4; ++i) {
+    ipItems.push_back(label(labelIds[i], 21, static_cast<short>(8 + 16 * i), 134, 12));
+    ipItems.push_back(i == 0 ? edit(fieldIds[i], 158, 8, 100, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL)
+                             : control(WC_IPADDRESSW, fieldIds[i], 158, static_cast<short>(8 + 16 * i), 100, 12,
+                                       WS_TABSTOP));
+  }
+  ipItems.push_back(label(1536, 21, 73, 225, 49));
+  ipItems.push_back(button(IDOK, 58, 127, L"OK", true));
+  ipItems.push_back(button(IDCANCEL, 135, 127, L"Cancel"));
+  for (auto& item : ipItems) {
+    if (item.id == IDOK || item.id == IDCANCEL) item.cx = 63;
+  }
+  table.dialog(317, language, modal(263, 153, std::move(ipItems)));
   // 337: "Executing... Please wait.", which the user cannot close or move.
   DialogTemplate executing = modal(160, 40, {label(1638, 10, 14, 140, 10, L"Executing... Please wait.")});
   executing.style |= WS_DISABLED;

@@ -17,3 +17,6 @@ int StatusCategory = 0;
 HWND LastForegroundWindow = nullptr;
 WindowPlace SavedWindowRect{0, 0, 0, 0};
 int JobLogRequested = 0;
+int ScanSwitch = 1;
+CString ModelDisplayName;
+int ModelPictureId = 201;

@@ -44,3 +44,10 @@ struct WindowPlace {
 extern WindowPlace SavedWindowRect;
 // The Job Log tab's selection has just asked for the job list.
 extern int JobLogRequested;
+
+// [TYV] "tyvscan" of the settings file: 1 lets the Scan button show.
+extern int ScanSwitch;
+// The model's display name (title, status panel, scan dialog) and its base
+// picture.
+extern CString ModelDisplayName;
+extern int ModelPictureId;
