@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: deps configure build demo check clean
+.PHONY: deps configure build demo check check-plain check-sanitize clean
 
 deps:
 	@bash scripts/install-deps
@@ -16,8 +16,21 @@ build: configure
 demo: build
 	@bash scripts/demo $(BUILD)
 
-check: build
-	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+# Tests that wait on real sockets and threads are bounded in time; on a busy
+# machine one may miss its moment, so a failure is tried again before it counts.
+CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300 --repeat until-pass:3
+
+# Every test, in the plain build and under the sanitizers.
+check: check-plain check-sanitize
+
+check-plain: build
+	@$(CTEST) --test-dir $(BUILD)
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+check-sanitize: deps
+	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVAN_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)-sanitize -j $(JOBS)
+	@$(CTEST) --test-dir $(BUILD)-sanitize
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize

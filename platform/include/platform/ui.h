@@ -109,10 +109,13 @@ std::wstring dump(HWND window);
 // A picture of the window with its children in a plain Windows look: the
 // frame and caption bar of a top-level window with a caption (drawn by the
 // layer), then each window's client area as its class draws it on
-// WM_PRINTCLIENT, children over their parents, hidden ones left out. The DC
-// draws on a surface of the picture's size; DeleteDC releases it.
+// WM_PRINTCLIENT and as the window paints it on WM_PAINT (its BeginPaint
+// hands out the picture's DC), children over their parents, hidden ones left
+// out. The DC draws on a surface of the picture's size; DeleteDC releases it.
 HDC render(HWND window);
 bool savePng(HWND window, const std::filesystem::path& file);
+// Whether the window was made invalid (InvalidateRect) and has not painted since.
+bool isInvalid(HWND hwnd);
 
 // --- The scripted user -------------------------------------------------------
 // Acts as a person at the keyboard and mouse would: through the controls'

@@ -16,6 +16,7 @@
 #include <win/cstring.h>
 #include <win/dialogs.h>
 #include <win/gdi.h>
+#include <win/paint.h>
 #include <win/resources.h>
 #include <win/user.h>
 
@@ -69,19 +70,207 @@ class CRect : public RECT {
   }
 };
 
-// --- Device contexts, as message handlers receive them -------------------------
+// --- GDI objects and device contexts -----------------------------------------------
+// A GDI object owned by its C++ object (deleted with it), or, from
+// FromHandle, a wrapper that owns nothing and lasts for the thread.
+class CGdiObject {
+ public:
+  CGdiObject() = default;
+  virtual ~CGdiObject();
+  CGdiObject(const CGdiObject&) = delete;
+  CGdiObject& operator=(const CGdiObject&) = delete;
+  HGDIOBJ m_hObject = nullptr;
+  operator HGDIOBJ() const { return m_hObject; }
+  HGDIOBJ GetSafeHandle() const { return m_hObject; }
+  BOOL Attach(HGDIOBJ object);
+  HGDIOBJ Detach();
+  BOOL DeleteObject();
+  int GetObject(int size, LPVOID out) const { return ::GetObjectW(m_hObject, size, out); }
+
+ protected:
+  bool temporary_ = false;
+  template <class T>
+  friend T* AfxGdiWrapper(HGDIOBJ object);
+};
+
+// The thread's wrapper of a GDI handle, as FromHandle gives it.
+template <class T>
+T* AfxGdiWrapper(HGDIOBJ object);
+
+class CPen : public CGdiObject {
+ public:
+  CPen() = default;
+  CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
+  BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
+  operator HPEN() const { return static_cast<HPEN>(m_hObject); }
+  static CPen* FromHandle(HPEN pen) { return AfxGdiWrapper<CPen>(pen); }
+};
+
+class CBitmap;
+class CBrush : public CGdiObject {
+ public:
+  CBrush() = default;
+  explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
+  BOOL CreateSolidBrush(COLORREF color) { return Attach(::CreateSolidBrush(color)); }
+  BOOL CreatePatternBrush(CBitmap* bitmap);
+  BOOL CreateSysColorBrush(int index) { return Attach(::GetSysColorBrush(index)); }
+  operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
+  static CBrush* FromHandle(HBRUSH brush) { return AfxGdiWrapper<CBrush>(brush); }
+};
+
+class CFont : public CGdiObject {
+ public:
+  BOOL CreateFontIndirect(const LOGFONTW* font) { return Attach(::CreateFontIndirectW(font)); }
+  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                  BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                  BYTE pitchAndFamily, LPCWSTR faceName) {
+    return Attach(::CreateFontW(height, width, escapement, orientation, weight, italic, underline, strikeOut, charSet,
+                                outPrecision, clipPrecision, quality, pitchAndFamily, faceName));
+  }
+  // A size in tenths of a point, at the layer's 96 pixels per inch.
+  BOOL CreatePointFont(int tenthsOfPoint, LPCWSTR faceName);
+  int GetLogFont(LOGFONTW* font) const { return GetObject(sizeof(LOGFONTW), font); }
+  operator HFONT() const { return static_cast<HFONT>(m_hObject); }
+  static CFont* FromHandle(HFONT font) { return AfxGdiWrapper<CFont>(font); }
+};
+
+class CBitmap : public CGdiObject {
+ public:
+  // From the resources of the calling code's module (its resource handle).
+  BOOL LoadBitmap(UINT id);
+  BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+    return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
+  }
+  BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
+  int GetBitmap(BITMAP* info) const { return GetObject(sizeof(BITMAP), info); }
+  operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
+  static CBitmap* FromHandle(HBITMAP bitmap) { return AfxGdiWrapper<CBitmap>(bitmap); }
+};
+
+class CRgn : public CGdiObject {
+ public:
+  BOOL CreateRectRgn(int left, int top, int right, int bottom) { return Attach(::CreateRectRgn(left, top, right, bottom)); }
+  BOOL CreateRectRgnIndirect(LPCRECT rect) { return Attach(::CreateRectRgnIndirect(rect)); }
+  int CombineRgn(CRgn* a, CRgn* b, int mode) { return ::CombineRgn(*this, *a, b ? static_cast<HRGN>(*b) : nullptr, mode); }
+  BOOL PtInRegion(int x, int y) const { return ::PtInRegion(*this, x, y); }
+  int GetRgnBox(LPRECT rect) const { return ::GetRgnBox(*this, rect); }
+  int OffsetRgn(int dx, int dy) { return ::OffsetRgn(*this, dx, dy); }
+  operator HRGN() const { return static_cast<HRGN>(m_hObject); }
+};
+
+class CWnd;
+
+// A device context. A CDC made with CreateCompatibleDC owns its DC; the
+// paint and client DCs release theirs; FromHandle wraps one for the thread.
 class CDC {
  public:
-  HDC m_hDC = nullptr;
   CDC() = default;
-  explicit CDC(HDC hdc) : m_hDC(hdc) {}
+  virtual ~CDC();
+  CDC(const CDC&) = delete;
+  CDC& operator=(const CDC&) = delete;
+  HDC m_hDC = nullptr;
   operator HDC() const { return m_hDC; }
   HDC GetSafeHdc() const { return m_hDC; }
-  // A wrapper for the duration of the current message.
   static CDC* FromHandle(HDC hdc);
+  BOOL Attach(HDC hdc);
+  HDC Detach();
+  BOOL CreateCompatibleDC(CDC* dc) { return Attach(::CreateCompatibleDC(dc ? dc->m_hDC : nullptr)); }
+  BOOL DeleteDC();
+
+  // Selection; the previous object comes back as the thread's wrapper.
+  CPen* SelectObject(CPen* pen) { return CPen::FromHandle(static_cast<HPEN>(::SelectObject(m_hDC, *pen))); }
+  CBrush* SelectObject(CBrush* brush) { return CBrush::FromHandle(static_cast<HBRUSH>(::SelectObject(m_hDC, *brush))); }
+  CFont* SelectObject(CFont* font) { return CFont::FromHandle(static_cast<HFONT>(::SelectObject(m_hDC, *font))); }
+  CBitmap* SelectObject(CBitmap* bitmap) {
+    return CBitmap::FromHandle(static_cast<HBITMAP>(::SelectObject(m_hDC, *bitmap)));
+  }
+  HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
+  CGdiObject* SelectStockObject(int index) {
+    return AfxGdiWrapper<CGdiObject>(::SelectObject(m_hDC, ::GetStockObject(index)));
+  }
+  int SelectClipRgn(CRgn* region) { return ::SelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr); }
+  int IntersectClipRect(int l, int t, int r, int b) { return ::IntersectClipRect(m_hDC, l, t, r, b); }
+  int IntersectClipRect(LPCRECT rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+  int SaveDC() { return ::SaveDC(m_hDC); }
+  BOOL RestoreDC(int saved) { return ::RestoreDC(m_hDC, saved); }
+
+  // Attributes.
   COLORREF SetTextColor(COLORREF c) { return ::SetTextColor(m_hDC, c); }
   COLORREF SetBkColor(COLORREF c) { return ::SetBkColor(m_hDC, c); }
   int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
+  UINT SetTextAlign(UINT align) { return ::SetTextAlign(m_hDC, align); }
+  int SetStretchBltMode(int mode) { return ::SetStretchBltMode(m_hDC, mode); }
+  CPoint SetViewportOrg(int x, int y) {
+    POINT old{};
+    ::SetViewportOrgEx(m_hDC, x, y, &old);
+    return old;
+  }
+  int GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hDC, index); }
+
+  // Drawing.
+  CPoint MoveTo(int x, int y) {
+    POINT old{};
+    ::MoveToEx(m_hDC, x, y, &old);
+    return old;
+  }
+  BOOL LineTo(int x, int y) { return ::LineTo(m_hDC, x, y); }
+  BOOL Polyline(const POINT* points, int count) { return ::Polyline(m_hDC, points, count); }
+  BOOL Polygon(const POINT* points, int count) { return ::Polygon(m_hDC, points, count); }
+  BOOL Rectangle(int l, int t, int r, int b) { return ::Rectangle(m_hDC, l, t, r, b); }
+  BOOL Rectangle(LPCRECT rect) { return Rectangle(rect->left, rect->top, rect->right, rect->bottom); }
+  BOOL Ellipse(int l, int t, int r, int b) { return ::Ellipse(m_hDC, l, t, r, b); }
+  void FillRect(LPCRECT rect, CBrush* brush) { ::FillRect(m_hDC, rect, *brush); }
+  void FillSolidRect(LPCRECT rect, COLORREF color);
+  void FillSolidRect(int x, int y, int width, int height, COLORREF color);
+  void FrameRect(LPCRECT rect, CBrush* brush) { ::FrameRect(m_hDC, rect, *brush); }
+  void InvertRect(LPCRECT rect) { ::InvertRect(m_hDC, rect); }
+  void DrawFocusRect(LPCRECT rect) { ::DrawFocusRect(m_hDC, rect); }
+  BOOL DrawEdge(LPRECT rect, UINT edge, UINT flags) { return ::DrawEdge(m_hDC, rect, edge, flags); }
+  BOOL DrawFrameControl(LPRECT rect, UINT type, UINT state) { return ::DrawFrameControl(m_hDC, rect, type, state); }
+  BOOL DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
+  COLORREF SetPixel(int x, int y, COLORREF c) { return ::SetPixel(m_hDC, x, y, c); }
+  COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
+  BOOL PatBlt(int x, int y, int width, int height, DWORD rop) { return ::PatBlt(m_hDC, x, y, width, height, rop); }
+  BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
+    return ::BitBlt(m_hDC, x, y, width, height, src ? src->m_hDC : nullptr, xSrc, ySrc, rop);
+  }
+  BOOL StretchBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                  DWORD rop) {
+    return ::StretchBlt(m_hDC, x, y, width, height, src->m_hDC, xSrc, ySrc, srcWidth, srcHeight, rop);
+  }
+
+  // Text.
+  BOOL TextOut(int x, int y, const CString& text) { return ::TextOutW(m_hDC, x, y, text, text.GetLength()); }
+  int DrawText(const CString& text, LPRECT rect, UINT format) {
+    return ::DrawTextW(m_hDC, text, text.GetLength(), rect, format);
+  }
+  CSize GetTextExtent(const CString& text) const;
+  BOOL GetTextMetrics(TEXTMETRICW* metrics) const { return ::GetTextMetricsW(m_hDC, metrics); }
+
+ protected:
+  enum class Ownership { Owned, Released, Borrowed };
+  Ownership ownership_ = Ownership::Owned;
+};
+
+// The DC of a WM_PAINT handler (BeginPaint and EndPaint).
+class CPaintDC : public CDC {
+ public:
+  explicit CPaintDC(CWnd* window);
+  ~CPaintDC() override;
+  PAINTSTRUCT m_ps{};
+
+ private:
+  HWND hwnd_;
+};
+
+// A DC of a window's client area (GetDC and ReleaseDC).
+class CClientDC : public CDC {
+ public:
+  explicit CClientDC(CWnd* window);
+  ~CClientDC() override;
+
+ private:
+  HWND hwnd_;
 };
 
 // --- Message maps ---------------------------------------------------------------
@@ -401,6 +590,21 @@ class CWnd : public CCmdTarget {
   UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc) { return ::SetTimer(m_hWnd, id, elapseMs, proc); }
   BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
   int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK) const;
+
+  // Painting.
+  void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+  void InvalidateRect(LPCRECT rect, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, rect, erase); }
+  void ValidateRect(LPCRECT rect) { ::ValidateRect(m_hWnd, rect); }
+  void UpdateWindow() { ::UpdateWindow(m_hWnd); }
+  BOOL RedrawWindow(LPCRECT rect = nullptr, CRgn* region = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE) {
+    return ::RedrawWindow(m_hWnd, rect, region ? static_cast<HRGN>(*region) : nullptr, flags);
+  }
+  CDC* GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
+  int ReleaseDC(CDC* dc) { return dc ? ::ReleaseDC(m_hWnd, dc->m_hDC) : 0; }
+  void SetFont(CFont* font, BOOL redraw = TRUE) {
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? static_cast<HFONT>(*font) : nullptr), redraw);
+  }
+  CFont* GetFont() const { return CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT))); }
 
   // The handlers' defaults: each hands the message on (Default()).
   afx_msg int OnCreate(LPCREATESTRUCTW create);

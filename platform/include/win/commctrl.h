@@ -7,8 +7,17 @@
 // a control is made by class name through CreateWindowExW, as a dialog
 // template makes it. A control keeps its data in its window's state object,
 // notifies its parent synchronously (WM_COMMAND, WM_NOTIFY, WM_HSCROLL/
-// WM_VSCROLL) as Windows does, and draws itself on WM_PRINTCLIENT (and on
-// WM_PAINT given a DC) in a plain Windows-like look.
+// WM_VSCROLL) as Windows does, and draws itself on WM_PRINTCLIENT and
+// WM_PAINT (BeginPaint's DC, or a DC given in wParam) in a plain Windows-like
+// look.
+//
+// The scripted user's choice (PLATFORM_WM_USER_CHOOSE, platform/ui.h) is a
+// click on the item through the control's window procedure: a list or combo
+// box item, a tab, a tree item (counted among those shown), a list view
+// row; for an up-down item 0 is the up arrow and 1 the down arrow; for a
+// trackbar the index is the position the thumb is dragged to. The items a
+// control shows in a dump (PLATFORM_WM_DUMP_ITEMS) read "[index] text
+// (data N) selected"; ranges read "position P (low..high)".
 //
 // Records exchanged with the controls live in memory only; they keep the
 // Windows field order. The control messages the dialog manager and the data
@@ -109,7 +118,6 @@ constexpr WORD BN_DOUBLECLICKED = 5;
 constexpr WORD BN_SETFOCUS = 6;
 constexpr WORD BN_KILLFOCUS = 7;
 
-
 // ---- Statics ("Static") ----
 
 constexpr DWORD SS_RIGHT = 0x0002;
@@ -162,7 +170,6 @@ constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 constexpr UINT EM_GETPASSWORDCHAR = 0x00D2;
 constexpr UINT EM_GETLIMITTEXT = 0x00D5;
-
 
 // ---- List boxes ("ListBox") ----
 
@@ -265,7 +272,6 @@ struct INITCOMMONCONTROLSEX {
 // The classes are registered when the layer loads: both only check the call.
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 void InitCommonControls();
-
 
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);

@@ -18,11 +18,7 @@ thread_local MSG currentMessage{};
 thread_local CWnd* pendingCreate = nullptr;
 
 // Wrappers for windows without an object of their own, per thread.
-struct Temporaries {
-  std::unordered_map<HWND, std::unique_ptr<CWnd>> windows;
-  std::unordered_map<HDC, std::unique_ptr<CDC>> dcs;
-};
-thread_local Temporaries temporaries;
+thread_local std::unordered_map<HWND, std::unique_ptr<CWnd>> temporaryWindows;
 
 bool frameworkPreTranslate(MSG& msg);
 
@@ -50,18 +46,11 @@ bool isColourMessage(UINT message) { return message >= WM_CTLCOLORMSGBOX && mess
 
 }  // namespace
 
-// --- CRect, CDC ---------------------------------------------------------------------
+// --- CRect ----------------------------------------------------------------------------
 
 void CRect::NormalizeRect() {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-}
-
-CDC* CDC::FromHandle(HDC hdc) {
-  if (!hdc) return nullptr;
-  auto& slot = temporaries.dcs[hdc];
-  if (!slot) slot = std::make_unique<CDC>(hdc);
-  return slot.get();
 }
 
 // --- CCmdTarget ---------------------------------------------------------------------
@@ -132,7 +121,7 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
 CWnd* CWnd::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
   if (CWnd* own = FromHandlePermanent(hwnd)) return own;
-  auto& windows = temporaries.windows;
+  auto& windows = temporaryWindows;
   if (windows.size() > 64) std::erase_if(windows, [](const auto& entry) { return !IsWindow(entry.first); });
   auto& slot = windows[hwnd];
   if (!slot) {

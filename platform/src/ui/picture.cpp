@@ -62,6 +62,7 @@ void paintTree(HDC dc, HWND hwnd, POINT origin) {
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  detail::paintForPicture(hwnd, dc);  // what the window paints itself goes over it
   RestoreDC(dc, saved);
   auto children = childWindows(hwnd);
   std::reverse(children.begin(), children.end());  // the bottom of the z-order first

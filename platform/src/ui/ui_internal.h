@@ -77,6 +77,10 @@ void installPreTranslate();
 using FrameworkPreTranslate = bool (*)(MSG&);
 void setFrameworkPreTranslate(FrameworkPreTranslate fn);
 
+// Sends WM_PAINT for a picture: BeginPaint and GetDC of `hwnd` hand out
+// `hdc` (as it stands: origin and clipping at the window's place) meanwhile.
+void paintForPicture(HWND hwnd, HDC hdc);
+
 }  // namespace platform::ui::detail
 
 class CWnd;

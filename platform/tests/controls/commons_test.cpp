@@ -1,6 +1,7 @@
 // IP address control, up-down, trackbar, progress bar and buttons.
 #include "controls_fixture.h"
 
+#include <win/paint.h>
 #include <win/resources.h>
 
 namespace controls_test {
@@ -159,6 +160,22 @@ TEST_F(RangeTest, TrackbarRangeKeysAndTics) {
   EXPECT_FALSE(choose(bar, 21));
 }
 
+TEST_F(RangeTest, TrackbarPagesTowardAClickAndFollowsADraggedThumb) {
+  HWND bar = create(L"msctls_trackbar32", 0, {10, 10, 226, 40});  // a channel of 200 pixels from x = 8
+  SendMessageW(bar, TBM_SETPOS, TRUE, 50);
+  events.clear();
+  click(bar, 20, 15);
+  EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), 30);  // one page of 20 toward the click
+  EXPECT_EQ(events, (std::vector<std::string>{hscroll(TB_PAGEUP), hscroll(TB_ENDTRACK)}));
+  events.clear();
+  SendMessageW(bar, WM_LBUTTONDOWN, 0, MAKELPARAM(8 + 60, 15));  // on the thumb at 30
+  SendMessageW(bar, WM_MOUSEMOVE, 0, MAKELPARAM(8 + 150, 15));
+  SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(8 + 160, 15));
+  EXPECT_EQ(SendMessageW(bar, TBM_GETPOS, 0, 0), 80);
+  EXPECT_EQ(events,
+            (std::vector<std::string>{hscroll(TB_THUMBTRACK), hscroll(TB_THUMBPOSITION), hscroll(TB_ENDTRACK)}));
+}
+
 TEST_F(RangeTest, ProgressClampsAndStepsRoundTheRange) {
   HWND bar = create(L"msctls_progress32", 0);
   EXPECT_EQ(SendMessageW(bar, PBM_SETRANGE32, 0, 50), MAKELONG(0, 100));
@@ -271,6 +288,16 @@ TEST_F(ButtonTest, OwnerDrawnButtonAsksItsParentToDrawWithItsState) {
   DeleteDC(render(button));
   ASSERT_EQ(drawItems.size(), 2u);
   EXPECT_EQ(drawItems[1].itemState, ODS_DISABLED);
+}
+
+TEST_F(ButtonTest, PaintsWhenInvalidAndValidatesItself) {
+  HWND button = create(L"Button", BS_OWNERDRAW, {10, 10, 90, 40}, L"Face", 78);
+  InvalidateRect(button, nullptr, TRUE);
+  EXPECT_TRUE(platform::ui::isInvalid(button));
+  UpdateWindow(button);
+  EXPECT_FALSE(platform::ui::isInvalid(button));
+  ASSERT_EQ(drawItems.size(), 1u);
+  EXPECT_EQ(drawItems[0].CtlID, 78u);
 }
 
 TEST_F(ButtonTest, ImagesAreKeptByType) {

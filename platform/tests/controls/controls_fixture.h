@@ -43,9 +43,9 @@ class ControlsTest : public ::testing::Test {
 
   HWND create(LPCWSTR className, DWORD style, RECT r = {10, 10, 170, 40}, LPCWSTR text = L"", int id = 100,
               DWORD exStyle = 0) {
-    HWND hwnd = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                                r.right - r.left, r.bottom - r.top, parent_,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    HWND hwnd =
+        CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, parent_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     EXPECT_NE(hwnd, nullptr) << "class not registered or creation refused";
     return hwnd;
   }
@@ -107,15 +107,9 @@ class ControlsTest : public ::testing::Test {
     auto* self = static_cast<ControlsTest*>(platform::windowObject(hwnd));
     if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
-      case WM_COMMAND:
-        self->events.push_back(command(HIWORD(wParam)));
-        return 0;
-      case WM_HSCROLL:
-        self->events.push_back(hscroll(LOWORD(wParam)));
-        return 0;
-      case WM_VSCROLL:
-        self->events.push_back(vscroll(LOWORD(wParam)));
-        return 0;
+      case WM_COMMAND: self->events.push_back(command(HIWORD(wParam))); return 0;
+      case WM_HSCROLL: self->events.push_back(hscroll(LOWORD(wParam))); return 0;
+      case WM_VSCROLL: self->events.push_back(vscroll(LOWORD(wParam))); return 0;
       case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         self->drawItems.push_back(*item);
@@ -128,15 +122,15 @@ class ControlsTest : public ::testing::Test {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         self->events.push_back(notice(header->code));
         const UINT code = header->code;
-        if (code == LVN_ITEMCHANGED || code == LVN_ITEMCHANGING) self->listChanges.push_back(*reinterpret_cast<NMLISTVIEW*>(lParam));
+        if (code == LVN_ITEMCHANGED || code == LVN_ITEMCHANGING)
+          self->listChanges.push_back(*reinterpret_cast<NMLISTVIEW*>(lParam));
         if (code == TVN_SELCHANGED || code == TVN_SELCHANGING || code == TVN_ITEMEXPANDED)
           self->treeChanges.push_back(*reinterpret_cast<NMTREEVIEWW*>(lParam));
         if (code == UDN_DELTAPOS) self->upDowns.push_back(*reinterpret_cast<NMUPDOWN*>(lParam));
         if (code == IPN_FIELDCHANGED) self->fieldChanges.push_back(*reinterpret_cast<NMIPADDRESS*>(lParam));
         return self->answer ? self->answer(*header) : 0;
       }
-      default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+      default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
   }
 };

@@ -20,7 +20,19 @@ namespace {
 
 constexpr int kAllControls = 4800;
 enum Id : WORD {
-  kLabel = 10, kName, kCheck, kPaper, kTrays, kLog, kTree, kTabs, kAddress, kCopies, kCopiesSpin, kLevel, kBusy
+  kLabel = 10,
+  kName,
+  kCheck,
+  kPaper,
+  kTrays,
+  kLog,
+  kTree,
+  kTabs,
+  kAddress,
+  kCopies,
+  kCopiesSpin,
+  kLevel,
+  kBusy
 };
 
 platform::res::DialogItem item(const wchar_t* cls, WORD id, const wchar_t* text, short x, short y, short cx, short cy,
@@ -59,7 +71,8 @@ std::vector<std::string>* notices = nullptr;
 
 INT_PTR dialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!notices) return FALSE;
-  if (message == WM_COMMAND) notices->push_back(std::to_string(LOWORD(wParam)) + " command " + std::to_string(HIWORD(wParam)));
+  if (message == WM_COMMAND)
+    notices->push_back(std::to_string(LOWORD(wParam)) + " command " + std::to_string(HIWORD(wParam)));
   if (message == WM_NOTIFY) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     notices->push_back(std::to_string(header->idFrom) + " notify " + std::to_string(static_cast<int>(header->code)));
@@ -76,7 +89,8 @@ class ControlsInDialogTest : public ::testing::Test {
     for (LPCWSTR paper : {L"Letter", L"A4", L"Legal"}) {
       SendDlgItemMessageW(dialog, kPaper, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(paper));
     }
-    for (LPCWSTR tray : {L"Tray 1", L"Tray 2"}) SendDlgItemMessageW(dialog, kTrays, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(tray));
+    for (LPCWSTR tray : {L"Tray 1", L"Tray 2"})
+      SendDlgItemMessageW(dialog, kTrays, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(tray));
     LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 120, const_cast<LPWSTR>(L"Job"), 0, 0, 0, 0};
     SendDlgItemMessageW(dialog, kLog, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
     for (LPCWSTR job : {L"report.pdf", L"photo.jpg"}) {
@@ -115,11 +129,18 @@ class ControlsInDialogTest : public ::testing::Test {
 };
 
 TEST_F(ControlsInDialogTest, EveryClassIsMadeFromTheTemplate) {
-  const std::vector<std::pair<int, std::wstring>> expected = {
-      {kLabel, L"Static"},           {kName, L"Edit"},           {kCheck, L"Button"},
-      {kPaper, L"ComboBox"},         {kTrays, L"ListBox"},       {kLog, L"SysListView32"},
-      {kTree, L"SysTreeView32"},     {kTabs, L"SysTabControl32"}, {kAddress, L"SysIPAddress32"},
-      {kCopiesSpin, L"msctls_updown32"}, {kLevel, L"msctls_trackbar32"}, {kBusy, L"msctls_progress32"}};
+  const std::vector<std::pair<int, std::wstring>> expected = {{kLabel, L"Static"},
+                                                              {kName, L"Edit"},
+                                                              {kCheck, L"Button"},
+                                                              {kPaper, L"ComboBox"},
+                                                              {kTrays, L"ListBox"},
+                                                              {kLog, L"SysListView32"},
+                                                              {kTree, L"SysTreeView32"},
+                                                              {kTabs, L"SysTabControl32"},
+                                                              {kAddress, L"SysIPAddress32"},
+                                                              {kCopiesSpin, L"msctls_updown32"},
+                                                              {kLevel, L"msctls_trackbar32"},
+                                                              {kBusy, L"msctls_progress32"}};
   for (const auto& [id, className] : expected) {
     HWND control = GetDlgItem(dialog, id);
     ASSERT_NE(control, nullptr) << id;
@@ -171,7 +192,8 @@ TEST_F(ControlsInDialogTest, DumpAndPictureShowTheControls) {
   const std::wstring dump = platform::ui::dump(dialog);
   for (const wchar_t* expected : {L"ComboBox id=13", L"[0] A4 selected", L"[1] Tray 2", L"[0] report.pdf",
                                   L"[1] Supplies (level 0)", L"[1] Network", L"position 40 (0..100)"}) {
-    EXPECT_NE(dump.find(expected), std::wstring::npos) << "missing: " << std::string(expected, expected + wcslen(expected));
+    EXPECT_NE(dump.find(expected), std::wstring::npos)
+        << "missing: " << std::string(expected, expected + wcslen(expected));
   }
   const auto file = std::filesystem::temp_directory_path() / ("controls-dialog-" + std::to_string(getpid()) + ".png");
   ASSERT_TRUE(platform::ui::savePng(dialog, file));

@@ -37,8 +37,8 @@ TEST_P(DrawingTest, ControlDrawsItselfAndWritesAPng) {
   if (p.fill) p.fill(hwnd);
   HDC hdc = render(hwnd);
   EXPECT_GE(colourCount(hdc), 2) << "a flat picture shows nothing of the control";
-  const auto file = std::filesystem::temp_directory_path() /
-                    ("controls-" + std::to_string(getpid()) + "-" + p.name + ".png");
+  const auto file =
+      std::filesystem::temp_directory_path() / ("controls-" + std::to_string(getpid()) + "-" + p.name + ".png");
   ASSERT_TRUE(platform::writePng(hdc, file));
   HBITMAP back = platform::readPng(file);
   ASSERT_NE(back, nullptr);
@@ -57,58 +57,59 @@ void fillList(HWND hwnd, UINT message) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, DrawingTest,
-    ::testing::Values(
-        Picture{"push", L"Button", BS_DEFPUSHBUTTON, L"OK", nullptr},
-        Picture{"check", L"Button", BS_AUTOCHECKBOX, L"Duplex",
-                [](HWND h) { SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0); }},
-        Picture{"radio", L"Button", BS_AUTORADIOBUTTON, L"Colour", nullptr},
-        Picture{"group", L"Button", BS_GROUPBOX, L"Paper", nullptr},
-        Picture{"static", L"Static", SS_LEFT, L"Model name", nullptr},
-        Picture{"edit", L"Edit", WS_BORDER, L"192.168.0.1", nullptr},
-        Picture{"combo", L"ComboBox", CBS_DROPDOWNLIST, L"",
-                [](HWND h) {
-                  fillList(h, CB_ADDSTRING);
-                  SendMessageW(h, CB_SETCURSEL, 1, 0);
-                }},
-        Picture{"listbox", L"ListBox", LBS_NOTIFY | WS_BORDER, L"",
-                [](HWND h) {
-                  fillList(h, LB_ADDSTRING);
-                  SendMessageW(h, LB_SETCURSEL, 0, 0);
-                }},
-        Picture{"listview", L"SysListView32", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER, L"",
-                [](HWND h) {
-                  LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 90, const_cast<LPWSTR>(L"Item"), 0, 0, 0, 0};
-                  SendMessageW(h, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-                  LVITEMW item{};
-                  item.mask = LVIF_TEXT | LVIF_STATE;
-                  item.pszText = const_cast<LPWSTR>(L"Toner");
-                  item.state = item.stateMask = LVIS_SELECTED;
-                  SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-                }},
-        Picture{"tree", L"SysTreeView32", TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER, L"",
-                [](HWND h) {
-                  TVINSERTSTRUCTW insert{};
-                  insert.hParent = TVI_ROOT;
-                  insert.hInsertAfter = TVI_LAST;
-                  insert.item.mask = TVIF_TEXT;
-                  insert.item.pszText = const_cast<LPWSTR>(L"Printer");
-                  auto root = SendMessageW(h, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
-                  insert.hParent = reinterpret_cast<HTREEITEM>(root);
-                  insert.item.pszText = const_cast<LPWSTR>(L"Trays");
-                  SendMessageW(h, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
-                  SendMessageW(h, TVM_EXPAND, TVE_EXPAND, root);
-                }},
-        Picture{"tab", L"SysTabControl32", 0, L"",
-                [](HWND h) {
-                  TCITEMW item{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(L"Status"), 0, -1, 0};
-                  SendMessageW(h, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-                }},
-        Picture{"ipaddress", L"SysIPAddress32", 0, L"",
-                [](HWND h) { SendMessageW(h, IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 0, 0, 1)); }},
-        Picture{"updown", L"msctls_updown32", 0, L"", nullptr},
-        Picture{"trackbar", L"msctls_trackbar32", TBS_AUTOTICKS, L"",
-                [](HWND h) { SendMessageW(h, TBM_SETPOS, TRUE, 30); }},
-        Picture{"progress", L"msctls_progress32", 0, L"", [](HWND h) { SendMessageW(h, PBM_SETPOS, 60, 0); }}),
+    ::testing::Values(Picture{"push", L"Button", BS_DEFPUSHBUTTON, L"OK", nullptr},
+                      Picture{"check", L"Button", BS_AUTOCHECKBOX, L"Duplex",
+                              [](HWND h) { SendMessageW(h, BM_SETCHECK, BST_CHECKED, 0); }},
+                      Picture{"radio", L"Button", BS_AUTORADIOBUTTON, L"Colour", nullptr},
+                      Picture{"group", L"Button", BS_GROUPBOX, L"Paper", nullptr},
+                      Picture{"static", L"Static", SS_LEFT, L"Model name", nullptr},
+                      Picture{"edit", L"Edit", WS_BORDER, L"192.168.0.1", nullptr},
+                      Picture{"combo", L"ComboBox", CBS_DROPDOWNLIST, L"",
+                              [](HWND h) {
+                                fillList(h, CB_ADDSTRING);
+                                SendMessageW(h, CB_SETCURSEL, 1, 0);
+                              }},
+                      Picture{"listbox", L"ListBox", LBS_NOTIFY | WS_BORDER, L"",
+                              [](HWND h) {
+                                fillList(h, LB_ADDSTRING);
+                                SendMessageW(h, LB_SETCURSEL, 0, 0);
+                              }},
+                      Picture{"listview", L"SysListView32", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER, L"",
+                              [](HWND h) {
+                                LVCOLUMNW column{
+                                    LVCF_TEXT | LVCF_WIDTH, 0, 90, const_cast<LPWSTR>(L"Item"), 0, 0, 0, 0};
+                                SendMessageW(h, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+                                LVITEMW item{};
+                                item.mask = LVIF_TEXT | LVIF_STATE;
+                                item.pszText = const_cast<LPWSTR>(L"Toner");
+                                item.state = item.stateMask = LVIS_SELECTED;
+                                SendMessageW(h, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+                              }},
+                      Picture{"tree", L"SysTreeView32", TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER, L"",
+                              [](HWND h) {
+                                TVINSERTSTRUCTW insert{};
+                                insert.hParent = TVI_ROOT;
+                                insert.hInsertAfter = TVI_LAST;
+                                insert.item.mask = TVIF_TEXT;
+                                insert.item.pszText = const_cast<LPWSTR>(L"Printer");
+                                auto root = SendMessageW(h, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+                                insert.hParent = reinterpret_cast<HTREEITEM>(root);
+                                insert.item.pszText = const_cast<LPWSTR>(L"Trays");
+                                SendMessageW(h, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+                                SendMessageW(h, TVM_EXPAND, TVE_EXPAND, root);
+                              }},
+                      Picture{"tab", L"SysTabControl32", 0, L"",
+                              [](HWND h) {
+                                TCITEMW item{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(L"Status"), 0, -1, 0};
+                                SendMessageW(h, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+                              }},
+                      Picture{"ipaddress", L"SysIPAddress32", 0, L"",
+                              [](HWND h) { SendMessageW(h, IPM_SETADDRESS, 0, MAKEIPADDRESS(10, 0, 0, 1)); }},
+                      Picture{"updown", L"msctls_updown32", 0, L"", nullptr},
+                      Picture{"trackbar", L"msctls_trackbar32", TBS_AUTOTICKS, L"",
+                              [](HWND h) { SendMessageW(h, TBM_SETPOS, TRUE, 30); }},
+                      Picture{"progress", L"msctls_progress32", 0, L"",
+                              [](HWND h) { SendMessageW(h, PBM_SETPOS, 60, 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class PictureInControlTest : public ControlsTest {};

@@ -137,6 +137,42 @@ TEST_F(EditTest, ReadOnlyCanBeSwitchedAndDisabledIgnoresTheUser) {
   EXPECT_EQ(textOf(edit), L"b");
 }
 
+TEST_F(EditTest, CopyCutAndPasteGoThroughTheClipboard) {
+  HWND edit = create(L"Edit", 0, {10, 10, 170, 40}, L"hello world");
+  SendMessageW(edit, EM_SETSEL, 0, 5);
+  type(edit, L"\x03");  // Ctrl+C
+  SendMessageW(edit, EM_SETSEL, 6, 11);
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(textOf(edit), L"hello hello");
+  SendMessageW(edit, EM_SETSEL, 0, 6);
+  SendMessageW(edit, WM_CUT, 0, 0);
+  EXPECT_EQ(textOf(edit), L"hello");
+  SendMessageW(edit, EM_SETSEL, 5, 5);
+  type(edit, L"\x16");  // Ctrl+V
+  EXPECT_EQ(textOf(edit), L"hellohello ");
+}
+
+TEST_F(EditTest, PasteKeepsTheLimitAndTheFirstLineButNotTheDigitFilter) {
+  HWND edit = create(L"Edit", ES_NUMBER | ES_UPPERCASE);
+  SendMessageW(edit, EM_LIMITTEXT, 6, 0);
+  platform::ui::setClipboardText(L"12ab345678\r\nsecond");
+  focusQuietly(edit);
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(textOf(edit), L"12AB34");
+  EXPECT_EQ(events, (std::vector<std::string>{command(EN_MAXTEXT), command(EN_UPDATE), command(EN_CHANGE)}));
+  HWND secret = create(L"Edit", ES_PASSWORD, {10, 50, 170, 80}, L"pin", 101);
+  SendMessageW(secret, EM_SETSEL, 0, -1);
+  SendMessageW(secret, WM_COPY, 0, 0);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(textOf(edit), L"12AB34") << "a password is not copied";
+  HWND readOnly = create(L"Edit", ES_READONLY, {10, 90, 170, 120}, L"fixed", 102);
+  SendMessageW(readOnly, WM_PASTE, 0, 0);
+  SendMessageW(readOnly, EM_SETSEL, 0, -1);
+  SendMessageW(readOnly, WM_CUT, 0, 0);
+  EXPECT_EQ(textOf(readOnly), L"fixed");
+}
+
 TEST_F(EditTest, FocusNoticesAndDialogCode) {
   HWND edit = create(L"Edit", 0);
   SetFocus(edit);

@@ -149,6 +149,21 @@ TEST_F(ListsTest, DisabledControlsRefuseTheUsersChoice) {
   EXPECT_TRUE(events.empty());
 }
 
+TEST_F(ListsTest, ClicksOpenAndCloseTheListAndLosingTheFocusClosesIt) {
+  HWND combo = create(L"ComboBox", CBS_DROPDOWNLIST);
+  add(combo, L"one");
+  focusQuietly(combo);
+  click(combo, 10, 5);
+  EXPECT_TRUE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  click(combo, 10, 5);
+  EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SetFocus(parent_);
+  EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(events, (std::vector<std::string>{command(CBN_DROPDOWN), command(CBN_CLOSEUP), command(CBN_DROPDOWN),
+                                              command(CBN_CLOSEUP), command(CBN_KILLFOCUS)}));
+}
+
 TEST_F(ListsTest, ComboDumpsItsItems) {
   HWND combo = create(L"ComboBox", CBS_DROPDOWNLIST);
   add(combo, L"Letter");

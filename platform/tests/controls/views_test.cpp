@@ -47,7 +47,9 @@ class ListViewTest : public ControlsTest {
     return buffer;
   }
 
-  int selected() { return static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); }
+  int selected() {
+    return static_cast<int>(SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+  }
 
   HWND list_ = nullptr;
 };
@@ -92,9 +94,15 @@ TEST_F(ListViewTest, ColumnsHaveTextsAndWidths) {
   SendMessageW(list_, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
   EXPECT_GT(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), 12);
   EXPECT_LT(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0), 150);
+  int wrong[2] = {1, 7};
+  EXPECT_FALSE(SendMessageW(list_, LVM_SETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(wrong)));
   int order[2] = {1, 0};
   EXPECT_TRUE(SendMessageW(list_, LVM_SETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(order)));
-  EXPECT_EQ(dump(list_).front(), L"columns: Data (80) Item (" + std::to_wstring(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0)) + L")");
+  int read[2] = {};
+  EXPECT_TRUE(SendMessageW(list_, LVM_GETCOLUMNORDERARRAY, 2, reinterpret_cast<LPARAM>(read)));
+  EXPECT_EQ(read[0], 1);
+  EXPECT_EQ(dump(list_).front(),
+            L"columns: Data (80) Item (" + std::to_wstring(SendMessageW(list_, LVM_GETCOLUMNWIDTH, 0, 0)) + L")");
 }
 
 TEST_F(ListViewTest, ProgramStateChangesAreAnnouncedWithOldAndNewState) {
@@ -145,6 +153,20 @@ TEST_F(ListViewTest, UserClicksSelectDoubleClicksActivateHeaderClicksSort) {
   EXPECT_EQ(selected(), 1);
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front(), notice(LVN_KEYDOWN));
+}
+
+TEST_F(ListViewTest, CheckBoxesToggleWithAClickOnTheBox) {
+  SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+  insertRow(3, L"checked row", 7);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETITEMSTATE, 3, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+  RECT row{};
+  row.left = LVIR_BOUNDS;
+  SendMessageW(list_, LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
+  listChanges.clear();
+  click(list_, row.left + 6, (row.top + row.bottom) / 2);
+  EXPECT_EQ(SendMessageW(list_, LVM_GETITEMSTATE, 3, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
+  ASSERT_FALSE(listChanges.empty());
+  EXPECT_EQ(listChanges[1].uNewState & LVIS_STATEIMAGEMASK, INDEXTOSTATEIMAGEMASK(2));
 }
 
 TEST_F(ListViewTest, DumpShowsRowsWithCellsAndSelection) {
@@ -276,6 +298,20 @@ TEST_F(TreeViewTest, DropHighlightIsSeparateFromTheSelection) {
   EXPECT_TRUE(events.empty());
 }
 
+TEST_F(TreeViewTest, ArrowKeysMoveTheSelectionAmongTheItemsShown) {
+  HTREEITEM a = insert(L"a");
+  HTREEITEM b = insert(L"b");
+  insert(L"hidden child", a);
+  SendMessageW(tree_, WM_KEYDOWN, VK_DOWN, 0);  // nothing selected yet: the first item
+  EXPECT_EQ(next(TVGN_CARET), a);
+  SendMessageW(tree_, WM_KEYDOWN, VK_DOWN, 0);  // the collapsed child is passed over
+  EXPECT_EQ(next(TVGN_CARET), b);
+  ASSERT_FALSE(treeChanges.empty());
+  EXPECT_EQ(treeChanges.back().action, TVC_BYKEYBOARD);
+  SendMessageW(tree_, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(next(TVGN_CARET), a);
+}
+
 TEST_F(TreeViewTest, UserExpandsWithTheButtonOrTheKeyboard) {
   HTREEITEM group = insert(L"group");
   insert(L"member", group);
@@ -294,7 +330,8 @@ TEST_F(TreeViewTest, UserExpandsWithTheButtonOrTheKeyboard) {
   events.clear();
   SendMessageW(tree_, WM_KEYDOWN, VK_LEFT, 0);
   EXPECT_FALSE(stateOf(group) & TVIS_EXPANDED);
-  EXPECT_EQ(events, (std::vector<std::string>{notice(TVN_KEYDOWN), notice(TVN_ITEMEXPANDINGW), notice(TVN_ITEMEXPANDEDW)}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{notice(TVN_KEYDOWN), notice(TVN_ITEMEXPANDINGW), notice(TVN_ITEMEXPANDEDW)}));
 }
 
 class TabTest : public ControlsTest {
@@ -352,8 +389,8 @@ LRESULT subclassedTab(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 TEST_F(TabTest, UsersChoiceIsAClickThatASubclassSeesAndThatNotifiesWithinIt) {
   subclassLog.clear();
-  tabDefault = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(tab_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassedTab)));
+  tabDefault =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(tab_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassedTab)));
   answer = [](NMHDR& header) -> LRESULT {
     if (header.code == TCN_SELCHANGE) subclassLog.push_back("selection changed");
     return 0;

@@ -271,7 +271,8 @@ platform::res::ResourceTable buildTable() {
       .dialog(kNumberDialog, kLang, number)
       .dialog(kPageOne, kLang, page(L"First"))
       .dialog(kPageTwo, kLang, page(L"Second"))
-      .dialog(kPageThree, kLang, page(L"Third"));
+      .dialog(kPageThree, kLang, page(L"Third"))
+      .bitmap(kGreenBitmap, kLang, platform::res::makePackedDib(4, 4, 24, {}, [](int, int) { return RGB(0, 255, 0); }));
   return table;
 }
 

@@ -20,6 +20,7 @@ constexpr int kNumberDialog = 101;   // an edit (1000) for a number
 constexpr int kPageOne = 110;        // caption "First"
 constexpr int kPageTwo = 111;        // caption "Second"
 constexpr int kPageThree = 112;      // caption "Third"
+constexpr int kGreenBitmap = 120;   // 4 x 4, green
 constexpr int kEditId = 1000;
 constexpr int kCheckId = 1001;
 constexpr int kButtonId = 1002;

@@ -50,19 +50,15 @@ class Button final : public Control {
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     const ButtonKind kind = kindOf(style());
     switch (message) {
-      case BM_GETCHECK:
-        return (kind == ButtonKind::Check || kind == ButtonKind::Radio) ? check_ : BST_UNCHECKED;
+      case BM_GETCHECK: return (kind == ButtonKind::Check || kind == ButtonKind::Radio) ? check_ : BST_UNCHECKED;
       case BM_SETCHECK:
         if (kind == ButtonKind::Check || kind == ButtonKind::Radio) {
-          check_ = (wParam == BST_INDETERMINATE && !isThreeState(style())) ? BST_CHECKED
-                                                                             : static_cast<UINT>(wParam & 3);
+          check_ =
+              (wParam == BST_INDETERMINATE && !isThreeState(style())) ? BST_CHECKED : static_cast<UINT>(wParam & 3);
         }
         return 0;
-      case BM_GETSTATE:
-        return check_ | (pushed_ ? BST_PUSHED : 0) | (focused() ? BST_FOCUS : 0);
-      case BM_SETSTATE:
-        pushed_ = wParam != 0;
-        return 0;
+      case BM_GETSTATE: return check_ | (pushed_ ? BST_PUSHED : 0) | (focused() ? BST_FOCUS : 0);
+      case BM_SETSTATE: pushed_ = wParam != 0; return 0;
       case BM_SETSTYLE:
         SetWindowLongW(hwnd(), GWL_STYLE, static_cast<LONG>((style() & 0xFFFF0000u) | (wParam & 0xFFFF)));
         return 0;
@@ -74,8 +70,7 @@ class Button final : public Control {
         SendMessageW(hwnd(), WM_LBUTTONUP, 0, centre);
         return 0;
       }
-      case BM_GETIMAGE:
-        return reinterpret_cast<LRESULT>(wParam == static_cast<WPARAM>(imageKind_) ? image_ : nullptr);
+      case BM_GETIMAGE: return reinterpret_cast<LRESULT>(wParam == static_cast<WPARAM>(imageKind_) ? image_ : nullptr);
       case BM_SETIMAGE: {
         HANDLE previous = image_;
         image_ = reinterpret_cast<HANDLE>(lParam);
@@ -85,7 +80,8 @@ class Button final : public Control {
       case WM_GETDLGCODE:
         switch (kind) {
           case ButtonKind::Push:
-            return DLGC_BUTTON | ((style() & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+            return DLGC_BUTTON |
+                   ((style() & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
           case ButtonKind::Radio: return DLGC_BUTTON | DLGC_RADIOBUTTON;
           case ButtonKind::Group: return DLGC_STATIC;
           default: return DLGC_BUTTON;
@@ -113,8 +109,7 @@ class Button final : public Control {
           click();
         }
         return 0;
-      default:
-        return Control::handle(message, wParam, lParam);
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -129,8 +124,8 @@ class Button final : public Control {
     const std::wstring text = windowText(hwnd());
     switch (kindOf(s)) {
       case ButtonKind::OwnerDraw: {
-        DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd())), 0, ODA_DRAWENTIRE, 0, hwnd(), hdc,
-                            client, 0};
+        DRAWITEMSTRUCT item{
+            ODT_BUTTON, static_cast<UINT>(GetDlgCtrlID(hwnd())), 0, ODA_DRAWENTIRE, 0, hwnd(), hdc, client, 0};
         if (pushed_) item.itemState |= ODS_SELECTED;
         if (focused()) item.itemState |= ODS_FOCUS;
         if (!enabled) item.itemState |= ODS_DISABLED;
@@ -165,9 +160,11 @@ class Button final : public Control {
         RECT frame{client.left, client.top + half, client.right, client.bottom};
         DrawEdge(hdc, &frame, EDGE_ETCHED, BF_RECT);
         if (!text.empty()) {
-          RECT label{client.left + 8, client.top, client.left + 8 + textWidth(hdc, text) + 4, client.top + 2 * half + 1};
+          RECT label{client.left + 8, client.top, client.left + 8 + textWidth(hdc, text) + 4,
+                     client.top + 2 * half + 1};
           FillRect(hdc, &label, backgroundBrush(hwnd(), hdc, WM_CTLCOLORSTATIC, COLOR_BTNFACE));
-          drawText(hdc, text, {label.left + 2, label.top, label.right, label.bottom}, DT_LEFT | DT_SINGLELINE, textColor);
+          drawText(hdc, text, {label.left + 2, label.top, label.right, label.bottom}, DT_LEFT | DT_SINGLELINE,
+                   textColor);
         }
         return;
       }
@@ -246,27 +243,19 @@ class Static final : public Control {
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case WM_CREATE:
-        loadPicture(*reinterpret_cast<const CREATESTRUCTW*>(lParam));
-        return 0;
-      case STM_SETICON:
-        return exchangeImage(reinterpret_cast<HANDLE>(wParam), ImageKind::Icon);
-      case STM_GETICON:
-        return reinterpret_cast<LRESULT>(imageKind_ == ImageKind::Icon ? image_ : nullptr);
-      case STM_SETIMAGE:
-        return exchangeImage(reinterpret_cast<HANDLE>(lParam), static_cast<ImageKind>(wParam));
-      case STM_GETIMAGE:
-        return reinterpret_cast<LRESULT>(wParam == static_cast<WPARAM>(imageKind_) ? image_ : nullptr);
-      case WM_GETDLGCODE:
-        return DLGC_STATIC;
+      case WM_CREATE: loadPicture(*reinterpret_cast<const CREATESTRUCTW*>(lParam)); return 0;
+      case STM_SETICON: return exchangeImage(reinterpret_cast<HANDLE>(wParam), ImageKind::Icon);
+      case STM_GETICON: return reinterpret_cast<LRESULT>(imageKind_ == ImageKind::Icon ? image_ : nullptr);
+      case STM_SETIMAGE: return exchangeImage(reinterpret_cast<HANDLE>(lParam), static_cast<ImageKind>(wParam));
+      case STM_GETIMAGE: return reinterpret_cast<LRESULT>(wParam == static_cast<WPARAM>(imageKind_) ? image_ : nullptr);
+      case WM_GETDLGCODE: return DLGC_STATIC;
       case WM_LBUTTONUP:
         if (style() & SS_NOTIFY) command(STN_CLICKED);
         return 0;
       case WM_LBUTTONDBLCLK:
         if (style() & SS_NOTIFY) command(STN_DBLCLK);
         return 0;
-      default:
-        return Control::handle(message, wParam, lParam);
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -298,9 +287,17 @@ class Static final : public Control {
         return;
       }
       case SS_OWNERDRAW: {
-        DRAWITEMSTRUCT item{ODT_STATIC, static_cast<UINT>(GetDlgCtrlID(hwnd())), 0, ODA_DRAWENTIRE,
-                            IsWindowEnabled(hwnd()) ? 0u : ODS_DISABLED, hwnd(), hdc, client, 0};
-        if (HWND parent = GetParent(hwnd())) SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        DRAWITEMSTRUCT item{ODT_STATIC,
+                            static_cast<UINT>(GetDlgCtrlID(hwnd())),
+                            0,
+                            ODA_DRAWENTIRE,
+                            IsWindowEnabled(hwnd()) ? 0u : ODS_DISABLED,
+                            hwnd(),
+                            hdc,
+                            client,
+                            0};
+        if (HWND parent = GetParent(hwnd()))
+          SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
         return;
       }
       default: break;
@@ -319,9 +316,12 @@ class Static final : public Control {
     UINT format = (s & SS_NOPREFIX) ? DT_NOPREFIX : 0;
     if (type == SS_CENTER) format |= DT_CENTER;
     if (type == SS_RIGHT) format |= DT_RIGHT;
-    if (s & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
-    else if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP) format |= DT_SINGLELINE;
-    else format |= DT_WORDBREAK;
+    if (s & SS_CENTERIMAGE)
+      format |= DT_SINGLELINE | DT_VCENTER;
+    else if (type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP)
+      format |= DT_SINGLELINE;
+    else
+      format |= DT_WORDBREAK;
     drawText(hdc, windowText(hwnd()), area, format, textColor);
   }
 
@@ -331,8 +331,10 @@ class Static final : public Control {
   void loadPicture(const CREATESTRUCTW& create) {
     const DWORD type = static_cast<DWORD>(create.style) & SS_TYPEMASK;
     if ((type != SS_ICON && type != SS_BITMAP) || !create.lpszName || !*create.lpszName) return;
-    if (type == SS_ICON) exchangeImage(LoadIconW(create.hInstance, create.lpszName), ImageKind::Icon);
-    else exchangeImage(LoadBitmapW(create.hInstance, create.lpszName), ImageKind::Bitmap);
+    if (type == SS_ICON)
+      exchangeImage(LoadIconW(create.hInstance, create.lpszName), ImageKind::Icon);
+    else
+      exchangeImage(LoadBitmapW(create.hInstance, create.lpszName), ImageKind::Bitmap);
     ownedBitmap_ = image_ && type == SS_BITMAP;  // loaded here, so freed here
   }
 
@@ -353,8 +355,6 @@ class Static final : public Control {
 
 }  // namespace
 
-std::vector<ClassEntry> buttonClasses() {
-  return {{L"Button", controlProc<Button>}, {L"Static", controlProc<Static>}};
-}
+std::vector<ClassEntry> buttonClasses() { return {{L"Button", controlProc<Button>}, {L"Static", controlProc<Static>}}; }
 
 }  // namespace platform::controls

@@ -3,6 +3,7 @@
 #include "control.h"
 
 #include <platform/draw.h>
+#include <win/paint.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -43,10 +44,8 @@ bool isUserInput(UINT message) {
     case WM_RBUTTONUP:
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR:
-      return true;
-    default:
-      return false;
+    case WM_CHAR: return true;
+    default: return false;
   }
 }
 
@@ -67,17 +66,22 @@ void paintOn(Control& control, HDC hdc) {
 LRESULT dispatch(Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND hwnd = control.hwnd();
   switch (message) {
-    case WM_SETFONT:
-      control.font_ = reinterpret_cast<HFONT>(wParam);
-      return control.handle(message, wParam, lParam);
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(control.font_);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
+    case WM_SETFONT: control.font_ = reinterpret_cast<HFONT>(wParam); return control.handle(message, wParam, lParam);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(control.font_);
+    case WM_ERASEBKGND: return 1;
     case WM_PRINTCLIENT:
       if (wParam) paintOn(control, reinterpret_cast<HDC>(wParam));
       return 0;
+    case WM_PAINT: {
+      if (wParam) {  // a DC given with the message is drawn on as it is
+        paintOn(control, reinterpret_cast<HDC>(wParam));
+        return 0;
+      }
+      PAINTSTRUCT paint{};
+      if (HDC hdc = BeginPaint(hwnd, &paint)) paintOn(control, hdc);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       control.focused_ = message == WM_SETFOCUS;
@@ -85,8 +89,7 @@ LRESULT dispatch(Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case PLATFORM_WM_DUMP_ITEMS:
       return lParam && control.dumpItems(*reinterpret_cast<std::vector<std::wstring>*>(lParam));
-    case PLATFORM_WM_USER_CHOOSE:
-      return acceptsInput(hwnd) && control.choose(static_cast<int>(wParam));
+    case PLATFORM_WM_USER_CHOOSE: return acceptsInput(hwnd) && control.choose(static_cast<int>(wParam));
     default:
       if (isUserInput(message) && !acceptsInput(hwnd)) return 0;
       return control.handle(message, wParam, lParam);
@@ -118,7 +121,8 @@ bool contains(const RECT& rect, POINT point) {
 
 HBRUSH backgroundBrush(HWND control, HDC hdc, UINT ctlColorMessage, int sysColor) {
   if (HWND parent = GetParent(control)) {
-    LRESULT brush = SendMessageW(parent, ctlColorMessage, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control));
+    LRESULT brush =
+        SendMessageW(parent, ctlColorMessage, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control));
     if (brush) return reinterpret_cast<HBRUSH>(brush);
   }
   return GetSysColorBrush(sysColor);
@@ -146,7 +150,8 @@ void drawLine(HDC hdc, int x1, int y1, int x2, int y2, COLORREF color) {
 }
 
 int frameWidth(HWND hwnd) {
-  const bool framed = (GetWindowLongW(hwnd, GWL_STYLE) & WS_BORDER) || (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  const bool framed =
+      (GetWindowLongW(hwnd, GWL_STYLE) & WS_BORDER) || (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
   return framed ? 2 : 0;
 }
 
@@ -187,10 +192,26 @@ void drawArrow(HDC hdc, const RECT& box, Arrow direction, COLORREF color) {
   const int half = std::max(2, static_cast<int>(std::min(box.right - box.left, box.bottom - box.top)) / 4);
   POINT points[3];
   switch (direction) {
-    case Arrow::Up: points[0] = {cx - half, cy + half / 2}; points[1] = {cx + half, cy + half / 2}; points[2] = {cx, cy - half / 2 - 1}; break;
-    case Arrow::Down: points[0] = {cx - half, cy - half / 2}; points[1] = {cx + half, cy - half / 2}; points[2] = {cx, cy + half / 2 + 1}; break;
-    case Arrow::Left: points[0] = {cx + half / 2, cy - half}; points[1] = {cx + half / 2, cy + half}; points[2] = {cx - half / 2 - 1, cy}; break;
-    case Arrow::Right: points[0] = {cx - half / 2, cy - half}; points[1] = {cx - half / 2, cy + half}; points[2] = {cx + half / 2 + 1, cy}; break;
+    case Arrow::Up:
+      points[0] = {cx - half, cy + half / 2};
+      points[1] = {cx + half, cy + half / 2};
+      points[2] = {cx, cy - half / 2 - 1};
+      break;
+    case Arrow::Down:
+      points[0] = {cx - half, cy - half / 2};
+      points[1] = {cx + half, cy - half / 2};
+      points[2] = {cx, cy + half / 2 + 1};
+      break;
+    case Arrow::Left:
+      points[0] = {cx + half / 2, cy - half};
+      points[1] = {cx + half / 2, cy + half};
+      points[2] = {cx - half / 2 - 1, cy};
+      break;
+    case Arrow::Right:
+      points[0] = {cx - half / 2, cy - half};
+      points[1] = {cx - half / 2, cy + half};
+      points[2] = {cx + half / 2 + 1, cy};
+      break;
   }
   HBRUSH brush = CreateSolidBrush(color);
   HPEN pen = CreatePen(PS_SOLID, 1, color);
@@ -272,8 +293,8 @@ namespace {
 
 // Every class is there before any code of the process can create a window.
 const bool registered = [] {
-  for (const auto& classes :
-       {buttonClasses(), editClasses(), listClasses(), commonClasses(), listViewClasses(), treeViewClasses()}) {
+  for (const auto& classes : {buttonClasses(), editClasses(), listClasses(), tabClasses(), tooltipClasses(),
+                              rangeClasses(), ipAddressClasses(), listViewClasses(), treeViewClasses()}) {
     for (const ClassEntry& entry : classes) {
       WNDCLASSW wc{};
       wc.lpfnWndProc = entry.proc;

@@ -123,7 +123,10 @@ struct ClassEntry {
 std::vector<ClassEntry> buttonClasses();
 std::vector<ClassEntry> editClasses();
 std::vector<ClassEntry> listClasses();
-std::vector<ClassEntry> commonClasses();
+std::vector<ClassEntry> tabClasses();
+std::vector<ClassEntry> tooltipClasses();
+std::vector<ClassEntry> rangeClasses();
+std::vector<ClassEntry> ipAddressClasses();
 std::vector<ClassEntry> listViewClasses();
 std::vector<ClassEntry> treeViewClasses();
 

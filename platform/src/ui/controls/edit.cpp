@@ -3,6 +3,8 @@
 // styles. The text is the window's own text.
 #include "control.h"
 
+#include <win/shell.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
@@ -36,12 +38,8 @@ class Edit final : public Control {
         changed();
         return ok;
       }
-      case WM_CHAR:
-        typeCharacter(static_cast<wchar_t>(wParam));
-        return 0;
-      case WM_KEYDOWN:
-        pressKey(static_cast<int>(wParam));
-        return 0;
+      case WM_CHAR: typeCharacter(static_cast<wchar_t>(wParam)); return 0;
+      case WM_KEYDOWN: pressKey(static_cast<int>(wParam)); return 0;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
         SetFocus(hwnd());
@@ -49,6 +47,13 @@ class Edit final : public Control {
         return 0;
       case WM_CLEAR:
         if (!readOnly()) replaceSelection(L"");
+        return 0;
+      case WM_COPY: copySelection(); return 0;
+      case WM_CUT:
+        if (!readOnly() && copySelection()) replaceSelection(L"");
+        return 0;
+      case WM_PASTE:
+        if (!readOnly()) paste();
         return 0;
       case WM_GETDLGCODE: {
         LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
@@ -61,39 +66,27 @@ class Edit final : public Control {
         if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
         return MAKELONG(std::min<std::size_t>(start, 0xFFFF), std::min<std::size_t>(end, 0xFFFF));
       }
-      case EM_SETSEL:
-        setSelection(static_cast<LONG>(wParam), static_cast<LONG>(lParam));
-        return 0;
-      case EM_REPLACESEL:
-        replaceSelection(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
-        return 0;
+      case EM_SETSEL: setSelection(static_cast<LONG>(wParam), static_cast<LONG>(lParam)); return 0;
+      case EM_REPLACESEL: replaceSelection(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""); return 0;
       case EM_LIMITTEXT:
         limit_ = wParam ? static_cast<std::size_t>(wParam)
                         : ((style() & ES_MULTILINE) ? kMultiLineMaximum : kSingleLineMaximum);
         return 0;
-      case EM_GETLIMITTEXT:
-        return static_cast<LRESULT>(limit_);
+      case EM_GETLIMITTEXT: return static_cast<LRESULT>(limit_);
       case EM_SETPASSWORDCHAR:
         passwordChar_ = static_cast<wchar_t>(wParam);
         SetWindowLongW(hwnd(), GWL_STYLE,
                        static_cast<LONG>(passwordChar_ ? style() | ES_PASSWORD : style() & ~ES_PASSWORD));
         return 0;
-      case EM_GETPASSWORDCHAR:
-        return passwordChar_;
+      case EM_GETPASSWORDCHAR: return passwordChar_;
       case EM_SETREADONLY:
         SetWindowLongW(hwnd(), GWL_STYLE, static_cast<LONG>(wParam ? style() | ES_READONLY : style() & ~ES_READONLY));
         return TRUE;
-      case EM_GETMODIFY:
-        return modified_;
-      case EM_SETMODIFY:
-        modified_ = wParam != 0;
-        return 0;
-      case EM_GETLINECOUNT:
-        return (style() & ES_MULTILINE) ? std::count(text().begin(), text().end(), L'\n') + 1 : 1;
-      case EM_SCROLLCARET:
-        return TRUE;
-      default:
-        return Control::handle(message, wParam, lParam);
+      case EM_GETMODIFY: return modified_;
+      case EM_SETMODIFY: modified_ = wParam != 0; return 0;
+      case EM_GETLINECOUNT: return (style() & ES_MULTILINE) ? std::count(text().begin(), text().end(), L'\n') + 1 : 1;
+      case EM_SCROLLCARET: return TRUE;
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -110,8 +103,9 @@ class Edit final : public Control {
     const bool enabled = IsWindowEnabled(hwnd());
     const bool plain = enabled && !readOnly();
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-    FillRect(hdc, &client, backgroundBrush(hwnd(), hdc, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
-                                           plain ? COLOR_WINDOW : COLOR_BTNFACE));
+    FillRect(hdc, &client,
+             backgroundBrush(hwnd(), hdc, plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                             plain ? COLOR_WINDOW : COLOR_BTNFACE));
     const COLORREF textColor = enabled ? GetTextColor(hdc) : GetSysColor(COLOR_GRAYTEXT);
     RECT area = client;
     if (frameWidth(hwnd())) {
@@ -201,7 +195,54 @@ class Edit final : public Control {
     return best;
   }
 
+  // Puts the selection on the clipboard as text; a password edit keeps it.
+  bool copySelection() {
+    const auto [start, end] = selection();
+    if (start == end || passwordChar_) return false;
+    const std::wstring part = text().substr(start, end - start);
+    if (!OpenClipboard(hwnd())) return false;
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (part.size() + 1) * sizeof(wchar_t));
+    auto* out = static_cast<wchar_t*>(GlobalLock(memory));
+    part.copy(out, part.size());
+    out[part.size()] = L'\0';
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    return true;
+  }
+
+  // The clipboard's text replaces the selection, as typing would but
+  // unfiltered; a single-line edit takes the first line only.
+  void paste() {
+    if (!OpenClipboard(hwnd())) return;
+    std::wstring pasted;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+      const auto* text = static_cast<const wchar_t*>(GlobalLock(static_cast<HGLOBAL>(data)));
+      const std::size_t capacity = GlobalSize(static_cast<HGLOBAL>(data)) / sizeof(wchar_t);
+      if (text) pasted.assign(text, std::find(text, text + capacity, L'\0'));
+      GlobalUnlock(static_cast<HGLOBAL>(data));
+    }
+    CloseClipboard();
+    if (!(style() & ES_MULTILINE)) pasted = pasted.substr(0, pasted.find_first_of(L"\r\n"));
+    std::transform(pasted.begin(), pasted.end(), pasted.begin(), [this](wchar_t c) { return cased(c); });
+    if (!pasted.empty()) replaceSelection(std::move(pasted));
+  }
+
+  // A character as ES_UPPERCASE or ES_LOWERCASE turns it.
+  wchar_t cased(wchar_t c) const {
+    if (style() & ES_UPPERCASE) return static_cast<wchar_t>(std::towupper(c));
+    if (style() & ES_LOWERCASE) return static_cast<wchar_t>(std::towlower(c));
+    return c;
+  }
+
   void typeCharacter(wchar_t c) {
+    // Ctrl+C, Ctrl+V and Ctrl+X reach the edit as characters.
+    constexpr wchar_t kCopy = 0x03, kPaste = 0x16, kCut = 0x18;
+    if (c == kCopy || c == kPaste || c == kCut) {
+      SendMessageW(hwnd(), c == kCopy ? WM_COPY : c == kPaste ? WM_PASTE : WM_CUT, 0, 0);
+      return;
+    }
     if (readOnly()) return;
     const DWORD s = style();
     if (c == VK_BACK) {
@@ -220,9 +261,7 @@ class Edit final : public Control {
     }
     if ((c < L' ' && !(c == L'\t' && (s & ES_MULTILINE))) || c == 0x7F) return;
     if ((s & ES_NUMBER) && !std::iswdigit(c)) return;
-    if (s & ES_UPPERCASE) c = static_cast<wchar_t>(std::towupper(c));
-    if (s & ES_LOWERCASE) c = static_cast<wchar_t>(std::towlower(c));
-    replaceSelection(std::wstring(1, c));
+    replaceSelection(std::wstring(1, cased(c)));
   }
 
   void pressKey(int key) {
@@ -259,7 +298,9 @@ class Edit final : public Control {
     const std::wstring_view beforeCaret = std::wstring_view(shown).substr(0, std::min(caret_, shown.size()));
     const int scroll = std::max(0, textWidth(hdc, beforeCaret) - width + 2);
     const int top = area.top + std::max(0, static_cast<int>(area.bottom - area.top - textHeight(hdc)) / 2);
-    auto xAt = [&](std::size_t i) { return area.left - scroll + textWidth(hdc, std::wstring_view(shown).substr(0, i)); };
+    auto xAt = [&](std::size_t i) {
+      return area.left - scroll + textWidth(hdc, std::wstring_view(shown).substr(0, i));
+    };
     RECT line{area.left - scroll, top, area.right, area.bottom};
     drawText(hdc, shown, line, DT_SINGLELINE | DT_NOPREFIX, textColor);
     if (!focused()) return;

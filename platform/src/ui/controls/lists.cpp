@@ -20,13 +20,13 @@ struct ItemMessages {
       findExact, select;
   LRESULT error;
 };
-constexpr ItemMessages kListBoxMessages{LB_ADDSTRING,   LB_INSERTSTRING, LB_DELETESTRING,  LB_RESETCONTENT,
-                                        LB_GETCOUNT,    LB_GETCURSEL,    LB_SETCURSEL,     LB_GETTEXT,
-                                        LB_GETTEXTLEN,  LB_GETITEMDATA,  LB_SETITEMDATA,   LB_FINDSTRING,
+constexpr ItemMessages kListBoxMessages{LB_ADDSTRING,       LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT,
+                                        LB_GETCOUNT,        LB_GETCURSEL,    LB_SETCURSEL,    LB_GETTEXT,
+                                        LB_GETTEXTLEN,      LB_GETITEMDATA,  LB_SETITEMDATA,  LB_FINDSTRING,
                                         LB_FINDSTRINGEXACT, LB_SELECTSTRING, LB_ERR};
-constexpr ItemMessages kComboBoxMessages{CB_ADDSTRING,   CB_INSERTSTRING, CB_DELETESTRING,  CB_RESETCONTENT,
-                                         CB_GETCOUNT,    CB_GETCURSEL,    CB_SETCURSEL,     CB_GETLBTEXT,
-                                         CB_GETLBTEXTLEN, CB_GETITEMDATA, CB_SETITEMDATA,   CB_FINDSTRING,
+constexpr ItemMessages kComboBoxMessages{CB_ADDSTRING,       CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT,
+                                         CB_GETCOUNT,        CB_GETCURSEL,    CB_SETCURSEL,    CB_GETLBTEXT,
+                                         CB_GETLBTEXTLEN,    CB_GETITEMDATA,  CB_SETITEMDATA,  CB_FINDSTRING,
                                          CB_FINDSTRINGEXACT, CB_SELECTSTRING, CB_ERR};
 
 // The items and the current one, with the messages on them; a list box and
@@ -40,15 +40,19 @@ class ItemControl : public Control {
     const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
     if (message == m.add || message == m.insert) {
       ListItem item;
-      if (hasStrings()) item.text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
-      else item.data = lParam;
+      if (hasStrings())
+        item.text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+      else
+        item.data = lParam;
       return message == m.add ? add(std::move(item)) : insert(index, std::move(item));
     }
     if (message == m.remove) {
       if (!valid(index)) return m.error;
       items_.erase(items_.begin() + index);
-      if (current_ == index) setCurrent(-1);
-      else if (current_ > index) --current_;
+      if (current_ == index)
+        setCurrent(-1);
+      else if (current_ > index)
+        --current_;
       return static_cast<LRESULT>(items_.size());
     }
     if (message == m.reset) {
@@ -126,10 +130,9 @@ class ItemControl : public Control {
   int add(ListItem item) {
     int at = count();
     if (sorted()) {
-      auto it = std::upper_bound(items_.begin(), items_.end(), item.text,
-                                 [](const std::wstring& text, const ListItem& other) {
-                                   return compareText(text, other.text) < 0;
-                                 });
+      auto it = std::upper_bound(
+          items_.begin(), items_.end(), item.text,
+          [](const std::wstring& text, const ListItem& other) { return compareText(text, other.text) < 0; });
       at = static_cast<int>(it - items_.begin());
     }
     return insert(at, std::move(item));
@@ -181,21 +184,15 @@ class ListBox final : public ItemControl {
         }
         return n;
       }
-      case LB_GETTOPINDEX:
-        return top_;
+      case LB_GETTOPINDEX: return top_;
       case LB_SETTOPINDEX:
         if (!valid(static_cast<int>(wParam))) return LB_ERR;
         top_ = static_cast<int>(wParam);
         return LB_OKAY;
-      case LB_GETHORIZONTALEXTENT:
-        return extent_;
-      case LB_SETHORIZONTALEXTENT:
-        extent_ = static_cast<int>(wParam);
-        return 0;
-      case LB_GETITEMHEIGHT:
-        return itemHeight();
-      case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case LB_GETHORIZONTALEXTENT: return extent_;
+      case LB_SETHORIZONTALEXTENT: extent_ = static_cast<int>(wParam); return 0;
+      case LB_GETITEMHEIGHT: return itemHeight();
+      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK: {
         SetFocus(hwnd());
@@ -212,16 +209,20 @@ class ListBox final : public ItemControl {
       case WM_KEYDOWN: {
         if (multipleSelection(style()) || items_.empty()) return 0;
         int i = current_;
-        if (wParam == VK_UP) i = std::max(0, current_ - 1);
-        else if (wParam == VK_DOWN) i = std::min(count() - 1, current_ + 1);
-        else if (wParam == VK_HOME) i = 0;
-        else if (wParam == VK_END) i = count() - 1;
-        else return 0;
+        if (wParam == VK_UP)
+          i = std::max(0, current_ - 1);
+        else if (wParam == VK_DOWN)
+          i = std::min(count() - 1, current_ + 1);
+        else if (wParam == VK_HOME)
+          i = 0;
+        else if (wParam == VK_END)
+          i = count() - 1;
+        else
+          return 0;
         userSelect(i);
         return 0;
       }
-      default:
-        break;
+      default: break;
     }
     return ItemControl::handle(message, wParam, lParam);
   }
@@ -249,11 +250,13 @@ class ListBox final : public ItemControl {
     for (int i = top_, y = area.top; i < count() && y < area.bottom; ++i, y += height) {
       RECT row{area.left, y, area.right, y + height};
       if (style() & LBS_OWNERDRAWFIXED) {
-        DRAWITEMSTRUCT item{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd())), static_cast<UINT>(i),
-                            ODA_DRAWENTIRE, 0, hwnd(), hdc, row, static_cast<ULONG_PTR>(items_[i].data)};
+        DRAWITEMSTRUCT item{
+            ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd())), static_cast<UINT>(i), ODA_DRAWENTIRE, 0, hwnd(), hdc,
+            row,         static_cast<ULONG_PTR>(items_[i].data)};
         if (isSelected(i)) item.itemState |= ODS_SELECTED;
         if (focused() && i == current_) item.itemState |= ODS_FOCUS;
-        if (HWND parent = GetParent(hwnd())) SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        if (HWND parent = GetParent(hwnd()))
+          SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
         continue;
       }
       COLORREF color = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
@@ -290,8 +293,10 @@ class ListBox final : public ItemControl {
 
   void scrollTo(int index) {
     const int visible = visibleRows();
-    if (index < top_) top_ = index;
-    else if (index >= top_ + visible) top_ = index - visible + 1;
+    if (index < top_)
+      top_ = index;
+    else if (index >= top_ + visible)
+      top_ = index - visible + 1;
   }
 
   int visibleRows() const {
@@ -310,12 +315,8 @@ class ComboBox final : public ItemControl {
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case WM_CREATE:
-        create();
-        return 0;
-      case WM_SIZE:
-        placeEdit();
-        return 0;
+      case WM_CREATE: create(); return 0;
+      case WM_SIZE: placeEdit(); return 0;
       case WM_SETFONT:
         if (edit_) SendMessageW(edit_, WM_SETFONT, wParam, lParam);
         if (!(style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) {
@@ -343,35 +344,21 @@ class ComboBox final : public ItemControl {
       case CB_LIMITTEXT:
         if (edit_) SendMessageW(edit_, EM_LIMITTEXT, wParam, 0);
         return TRUE;
-      case CB_GETEDITSEL:
-        return edit_ ? SendMessageW(edit_, EM_GETSEL, wParam, lParam) : CB_ERR;
+      case CB_GETEDITSEL: return edit_ ? SendMessageW(edit_, EM_GETSEL, wParam, lParam) : CB_ERR;
       case CB_SETEDITSEL:
         if (!edit_) return CB_ERR;
         SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(lParam))),
                      static_cast<SHORT>(HIWORD(lParam)));
         return TRUE;
-      case CB_SHOWDROPDOWN:
-        showDropDown(wParam != 0);
-        return TRUE;
-      case CB_GETDROPPEDSTATE:
-        return dropped_;
-      case CB_GETDROPPEDWIDTH:
-        return droppedWidth_;
-      case CB_SETDROPPEDWIDTH:
-        droppedWidth_ = static_cast<int>(wParam);
-        return droppedWidth_;
-      case CB_GETITEMHEIGHT:
-        return itemHeight_;
-      case CB_SETITEMHEIGHT:
-        itemHeight_ = static_cast<int>(lParam);
-        return 0;
-      case CB_GETHORIZONTALEXTENT:
-        return extent_;
-      case CB_SETHORIZONTALEXTENT:
-        extent_ = static_cast<int>(wParam);
-        return 0;
-      case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case CB_SHOWDROPDOWN: showDropDown(wParam != 0); return TRUE;
+      case CB_GETDROPPEDSTATE: return dropped_;
+      case CB_GETDROPPEDWIDTH: return droppedWidth_;
+      case CB_SETDROPPEDWIDTH: droppedWidth_ = static_cast<int>(wParam); return droppedWidth_;
+      case CB_GETITEMHEIGHT: return itemHeight_;
+      case CB_SETITEMHEIGHT: itemHeight_ = static_cast<int>(lParam); return 0;
+      case CB_GETHORIZONTALEXTENT: return extent_;
+      case CB_SETHORIZONTALEXTENT: extent_ = static_cast<int>(wParam); return 0;
+      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
       case WM_LBUTTONDOWN:
         SetFocus(hwnd());
         showDropDown(!dropped_);
@@ -388,8 +375,7 @@ class ComboBox final : public ItemControl {
           if (found >= 0) userSelect(found);
         }
         return 0;
-      default:
-        return ItemControl::handle(message, wParam, lParam);
+      default: return ItemControl::handle(message, wParam, lParam);
     }
   }
 
@@ -424,12 +410,19 @@ class ComboBox final : public ItemControl {
     if (edit_) return;  // the edit field draws the text
     RECT field{inner.left + 1, inner.top + 1, inner.right - button - 1, inner.bottom - 1};
     if (style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
-      DRAWITEMSTRUCT item{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd())), static_cast<UINT>(current_),
-                          ODA_DRAWENTIRE, ODS_COMBOBOXEDIT, hwnd(), hdc, field,
+      DRAWITEMSTRUCT item{ODT_COMBOBOX,
+                          static_cast<UINT>(GetDlgCtrlID(hwnd())),
+                          static_cast<UINT>(current_),
+                          ODA_DRAWENTIRE,
+                          ODS_COMBOBOXEDIT,
+                          hwnd(),
+                          hdc,
+                          field,
                           valid(current_) ? static_cast<ULONG_PTR>(items_[current_].data) : 0};
       if (focused()) item.itemState |= ODS_SELECTED | ODS_FOCUS;
       if (!enabled) item.itemState |= ODS_DISABLED;
-      if (HWND parent = GetParent(hwnd())) SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+      if (HWND parent = GetParent(hwnd()))
+        SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
       return;
     }
     COLORREF color = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
@@ -454,8 +447,10 @@ class ComboBox final : public ItemControl {
   void setCurrent(int index) override {
     current_ = index;
     const std::wstring text = valid(index) ? items_[index].text : L"";
-    if (edit_) setEditText(text);
-    else DefWindowProcW(hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if (edit_)
+      setEditText(text);
+    else
+      DefWindowProcW(hwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
 
  private:
@@ -465,8 +460,8 @@ class ComboBox final : public ItemControl {
   void create() {
     itemHeight_ = fontHeight(font());
     if (style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
-      MEASUREITEMSTRUCT measure{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd())), 0, 0,
-                                static_cast<UINT>(itemHeight_), 0};
+      MEASUREITEMSTRUCT measure{
+          ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd())), 0, 0, static_cast<UINT>(itemHeight_), 0};
       if (HWND parent = GetParent(hwnd())) {
         SendMessageW(parent, WM_MEASUREITEM, measure.CtlID, reinterpret_cast<LPARAM>(&measure));
       }
@@ -506,8 +501,12 @@ class ComboBox final : public ItemControl {
   // editing is an edit change.
   void editNotice(WORD code) {
     switch (code) {
-      case EN_CHANGE: if (!settingEdit_) command(CBN_EDITCHANGE); break;
-      case EN_UPDATE: if (!settingEdit_) command(CBN_EDITUPDATE); break;
+      case EN_CHANGE:
+        if (!settingEdit_) command(CBN_EDITCHANGE);
+        break;
+      case EN_UPDATE:
+        if (!settingEdit_) command(CBN_EDITUPDATE);
+        break;
       case EN_SETFOCUS: command(CBN_SETFOCUS); break;
       case EN_KILLFOCUS:
         showDropDown(false);

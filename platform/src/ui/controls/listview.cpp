@@ -58,8 +58,14 @@ class ListView final : public Control {
       case LVM_SETCOLUMNWIDTH: return setColumnWidth(index, static_cast<int>(static_cast<SHORT>(LOWORD(lParam))));
       case LVM_GETCOLUMNWIDTH: return validColumn(index) ? columns_[index].width : 0;
       case LVM_SETCOLUMNORDERARRAY: {
+        // Only a permutation of the columns is an order.
         const auto* order = reinterpret_cast<const int*>(lParam);
         if (!order || index != static_cast<int>(columns_.size())) return FALSE;
+        std::vector<int> sorted(order, order + index);
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < index; ++i) {
+          if (sorted[static_cast<std::size_t>(i)] != i) return FALSE;
+        }
         order_.assign(order, order + index);
         return TRUE;
       }
@@ -164,33 +170,28 @@ class ListView final : public Control {
       case LVM_SORTITEMS: {
         auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
         if (!compare) return FALSE;
-        std::stable_sort(rows_.begin(), rows_.end(),
-                         [&](const Row& a, const Row& b) { return compare(a.data, b.data, static_cast<LPARAM>(wParam)) < 0; });
+        std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
+          return compare(a.data, b.data, static_cast<LPARAM>(wParam)) < 0;
+        });
         return TRUE;
       }
       case LVM_FINDITEMW: return findItem(index, reinterpret_cast<const LVFINDINFOW*>(lParam));
-      case LVM_SETBKCOLOR:
-        background_ = static_cast<COLORREF>(lParam);
-        return TRUE;
+      case LVM_SETBKCOLOR: background_ = static_cast<COLORREF>(lParam); return TRUE;
       case LVM_GETBKCOLOR: return background_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : background_;
       case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
-      case WM_RBUTTONDOWN:
-        mouseDown(message, pointFromLParam(lParam));
-        return 0;
+      case WM_RBUTTONDOWN: mouseDown(message, pointFromLParam(lParam)); return 0;
       case WM_LBUTTONUP:
       case WM_RBUTTONUP:
         if (pressed_) {
           pressed_ = false;
-          activate(message == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, rowAt(pointFromLParam(lParam)), pointFromLParam(lParam));
+          activate(message == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, rowAt(pointFromLParam(lParam)),
+                   pointFromLParam(lParam));
         }
         return 0;
-      case WM_KEYDOWN:
-        keyDown(static_cast<WORD>(wParam));
-        return 0;
-      default:
-        return Control::handle(message, wParam, lParam);
+      case WM_KEYDOWN: keyDown(static_cast<WORD>(wParam)); return 0;
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -211,7 +212,8 @@ class ListView final : public Control {
   bool dumpItems(std::vector<std::wstring>& lines) const override {
     if (!columns_.empty()) {
       std::wstring header = L"columns:";
-      for (int c : displayOrder()) header += L" " + columns_[c].text + L" (" + std::to_wstring(columns_[c].width) + L")";
+      for (int c : displayOrder())
+        header += L" " + columns_[c].text + L" (" + std::to_wstring(columns_[c].width) + L")";
       lines.push_back(header);
     }
     for (int i = 0; i < count(); ++i) {
@@ -350,10 +352,12 @@ class ListView final : public Control {
     int at = std::min(from->iItem, count());
     if (style() & (LVS_SORTASCENDING | LVS_SORTDESCENDING)) {
       const bool descending = style() & LVS_SORTDESCENDING;
-      at = static_cast<int>(std::find_if(rows_.begin(), rows_.end(), [&](const Row& other) {
-                              const int c = compareText(row.cells[0].text, other.cells[0].text);
-                              return descending ? c > 0 : c < 0;
-                            }) - rows_.begin());
+      at = static_cast<int>(std::find_if(rows_.begin(), rows_.end(),
+                                         [&](const Row& other) {
+                                           const int c = compareText(row.cells[0].text, other.cells[0].text);
+                                           return descending ? c > 0 : c < 0;
+                                         }) -
+                            rows_.begin());
     }
     rows_.insert(rows_.begin() + at, std::move(row));
     NMLISTVIEW record{};
@@ -449,7 +453,8 @@ class ListView final : public Control {
       if ((info->flags & LVFI_PARAM) && row.data == info->lParam) return i;
       if ((info->flags & (LVFI_STRING | LVFI_PARTIAL)) && info->psz) {
         const bool partial = info->flags & LVFI_PARTIAL;
-        if (partial ? startsWithText(row.cells[0].text, info->psz) : compareText(row.cells[0].text, info->psz) == 0) return i;
+        if (partial ? startsWithText(row.cells[0].text, info->psz) : compareText(row.cells[0].text, info->psz) == 0)
+          return i;
       }
     }
     return -1;
@@ -457,8 +462,10 @@ class ListView final : public Control {
 
   void ensureVisible(int index) {
     const int page = rowsPerPage();
-    if (index < top_) top_ = index;
-    else if (index >= top_ + page) top_ = index - page + 1;
+    if (index < top_)
+      top_ = index;
+    else if (index >= top_ + page)
+      top_ = index - page + 1;
   }
 
   // ---- Geometry ----
@@ -499,7 +506,8 @@ class ListView final : public Control {
     const RECT bounds = itemRect(row, LVIR_BOUNDS);
     if (point.x >= bounds.right) return -1;
     // Without full-row selection only the first column's item is hit.
-    if (!(exStyle_ & LVS_EX_FULLROWSELECT) && !columns_.empty() && point.x >= columnLeft(0) + columns_[0].width) return -1;
+    if (!(exStyle_ & LVS_EX_FULLROWSELECT) && !columns_.empty() && point.x >= columnLeft(0) + columns_[0].width)
+      return -1;
     return row;
   }
 
@@ -587,7 +595,8 @@ class ListView final : public Control {
       RECT item{x, area.top, x + columns_[c].width, area.top + height};
       DrawEdge(hdc, &item, EDGE_RAISED, BF_RECT);
       drawText(hdc, columns_[c].text, {item.left + 6, item.top, item.right - 4, item.bottom},
-               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | alignment(columns_[c].format), GetSysColor(COLOR_BTNTEXT));
+               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | alignment(columns_[c].format),
+               GetSysColor(COLOR_BTNTEXT));
       x += columns_[c].width;
     }
   }
@@ -641,10 +650,14 @@ class ListView final : public Control {
         }
       }
       if (focused() && (row.state & LVIS_FOCUSED)) {
-        RECT focus{area.left, y, (exStyle_ & LVS_EX_FULLROWSELECT) ? right : area.left + (columns_.empty() ? 0 : columns_[order[0]].width), y + height};
+        RECT focus{
+            area.left, y,
+            (exStyle_ & LVS_EX_FULLROWSELECT) ? right : area.left + (columns_.empty() ? 0 : columns_[order[0]].width),
+            y + height};
         DrawFocusRect(hdc, &focus);
       }
-      if (exStyle_ & LVS_EX_GRIDLINES) drawLine(hdc, area.left, y + height - 1, right, y + height - 1, GetSysColor(COLOR_BTNFACE));
+      if (exStyle_ & LVS_EX_GRIDLINES)
+        drawLine(hdc, area.left, y + height - 1, right, y + height - 1, GetSysColor(COLOR_BTNFACE));
     }
     if (exStyle_ & LVS_EX_GRIDLINES) {
       int x = area.left;

@@ -21,7 +21,7 @@ struct Node {
   int image = 0;
   int selectedImage = 0;
   LPARAM data = 0;
-  UINT state = 0;  // TVIS_EXPANDED, TVIS_BOLD, state images; selection is the tree's
+  UINT state = 0;         // TVIS_EXPANDED, TVIS_BOLD, state images; selection is the tree's
   int childrenFlag = -1;  // cChildren as given; -1: from the children
   Node* parent = nullptr;
   std::vector<std::unique_ptr<Node>> children;
@@ -123,11 +123,8 @@ class TreeView final : public Control {
         if (node && (flags & TVHT_ONITEM) && hasChildren(*node)) userExpand(*node, TVE_TOGGLE);
         return 0;
       }
-      case WM_KEYDOWN:
-        keyDown(static_cast<WORD>(wParam));
-        return 0;
-      default:
-        return Control::handle(message, wParam, lParam);
+      case WM_KEYDOWN: keyDown(static_cast<WORD>(wParam)); return 0;
+      default: return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -194,7 +191,8 @@ class TreeView final : public Control {
         fillRect(hdc, row, GetSysColor(strong ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
         if (strong) color = GetSysColor(COLOR_HIGHLIGHTTEXT);
       }
-      drawText(hdc, node.text, {row.left + 2, row.top, row.right, row.bottom}, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, color);
+      drawText(hdc, node.text, {row.left + 2, row.top, row.right, row.bottom}, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+               color);
       if (&node == caret_ && focused()) DrawFocusRect(hdc, &row);
     }
   }
@@ -250,7 +248,8 @@ class TreeView final : public Control {
       at = std::find_if(siblings.begin(), siblings.end(),
                         [&](const auto& other) { return compareText(node->text, other->text) < 0; });
     } else if (after != TVI_LAST && after) {
-      auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& other) { return other->handle == after; });
+      auto it =
+          std::find_if(siblings.begin(), siblings.end(), [&](const auto& other) { return other->handle == after; });
       if (it != siblings.end()) at = it + 1;
     }
     Node* raw = node.get();
@@ -340,7 +339,8 @@ class TreeView final : public Control {
       auto& siblings = n->parent->children;
       auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& s) { return s.get() == n; });
       const auto at = it - siblings.begin() + step;
-      return at >= 0 && at < static_cast<std::ptrdiff_t>(siblings.size()) ? siblings[static_cast<std::size_t>(at)].get() : nullptr;
+      return at >= 0 && at < static_cast<std::ptrdiff_t>(siblings.size()) ? siblings[static_cast<std::size_t>(at)].get()
+                                                                          : nullptr;
     };
     auto visibleStep = [&](Node* n, int step) -> Node* {
       const std::vector<Node*> rows = visibleRows();
@@ -396,8 +396,10 @@ class TreeView final : public Control {
     const int at = static_cast<int>(std::find(rows.begin(), rows.end(), &node) - rows.begin());
     const int first = firstShown(rows);
     const int page = rowsPerPage();
-    if (at < first) top_ = &node;
-    else if (at >= first + page) top_ = rows[static_cast<std::size_t>(at - page + 1)];
+    if (at < first)
+      top_ = &node;
+    else if (at >= first + page)
+      top_ = rows[static_cast<std::size_t>(at - page + 1)];
   }
 
   LRESULT select(UINT how, HTREEITEM item) {
@@ -452,8 +454,10 @@ class TreeView final : public Control {
   }
 
   void setExpanded(Node& node, bool expanded) {
-    if (expanded) node.state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
-    else node.state &= ~TVIS_EXPANDED;
+    if (expanded)
+      node.state |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+    else
+      node.state &= ~TVIS_EXPANDED;
   }
 
   // The user's expansion: TVN_ITEMEXPANDING (the parent may refuse), then
@@ -478,7 +482,8 @@ class TreeView final : public Control {
     record.wVKey = key;
     notify(TVN_KEYDOWN, record.hdr);
     if (!caret_) {
-      if (Node* first = next(nullptr, TVGN_ROOT); first && (key == VK_DOWN || key == VK_HOME)) changeCaret(first, TVC_BYKEYBOARD);
+      if (Node* first = next(nullptr, TVGN_ROOT); first && (key == VK_DOWN || key == VK_HOME))
+        changeCaret(first, TVC_BYKEYBOARD);
       return;
     }
     Node* target = nullptr;
@@ -488,12 +493,16 @@ class TreeView final : public Control {
       case VK_HOME: target = next(nullptr, TVGN_ROOT); break;
       case VK_END: target = next(nullptr, TVGN_LASTVISIBLE); break;
       case VK_RIGHT:
-        if (hasChildren(*caret_) && !(caret_->state & TVIS_EXPANDED)) userExpand(*caret_, TVE_EXPAND);
-        else target = next(caret_, TVGN_CHILD);
+        if (hasChildren(*caret_) && !(caret_->state & TVIS_EXPANDED))
+          userExpand(*caret_, TVE_EXPAND);
+        else
+          target = next(caret_, TVGN_CHILD);
         break;
       case VK_LEFT:
-        if (caret_->state & TVIS_EXPANDED) userExpand(*caret_, TVE_COLLAPSE);
-        else target = next(caret_, TVGN_PARENT);
+        if (caret_->state & TVIS_EXPANDED)
+          userExpand(*caret_, TVE_COLLAPSE);
+        else
+          target = next(caret_, TVGN_PARENT);
         break;
       default: break;
     }
@@ -538,7 +547,8 @@ class TreeView final : public Control {
     int cx = 0, cy = 0;
     const int imageWidth = images_ && ImageList_GetIconSize(images_, &cx, &cy) ? cx + 3 : 0;
     const int buttonRight = text.left - imageWidth;
-    if (point.x >= buttonRight - kIndent && point.x < buttonRight && hasChildren(*node)) return {node, TVHT_ONITEMBUTTON};
+    if (point.x >= buttonRight - kIndent && point.x < buttonRight && hasChildren(*node))
+      return {node, TVHT_ONITEMBUTTON};
     if (point.x >= buttonRight && point.x < text.left) return {node, TVHT_ONITEMICON};
     if (point.x >= text.left && point.x < text.right) return {node, TVHT_ONITEMLABEL};
     return {node, point.x < buttonRight ? TVHT_ONITEMINDENT : TVHT_ONITEMRIGHT};

@@ -1,0 +1,146 @@
+// The framework's GDI objects and device contexts.
+#include <win/afxwin.h>
+
+#include <platform/draw.h>
+#include <win/text.h>
+
+#include <memory>
+#include <unordered_map>
+
+// --- GDI objects ------------------------------------------------------------------------
+
+CGdiObject::~CGdiObject() {
+  if (!temporary_) DeleteObject();
+}
+
+BOOL CGdiObject::Attach(HGDIOBJ object) {
+  if (!object || m_hObject) return FALSE;
+  m_hObject = object;
+  return TRUE;
+}
+
+HGDIOBJ CGdiObject::Detach() {
+  HGDIOBJ object = m_hObject;
+  m_hObject = nullptr;
+  return object;
+}
+
+BOOL CGdiObject::DeleteObject() {
+  if (!m_hObject) return FALSE;
+  return ::DeleteObject(Detach());
+}
+
+template <class T>
+T* AfxGdiWrapper(HGDIOBJ object) {
+  if (!object) return nullptr;
+  thread_local std::unordered_map<HGDIOBJ, std::unique_ptr<T>> wrappers;
+  auto& slot = wrappers[object];
+  if (!slot) {
+    slot = std::make_unique<T>();
+    slot->m_hObject = object;
+    slot->temporary_ = true;
+  }
+  return slot.get();
+}
+
+template CGdiObject* AfxGdiWrapper<CGdiObject>(HGDIOBJ);
+template CPen* AfxGdiWrapper<CPen>(HGDIOBJ);
+template CBrush* AfxGdiWrapper<CBrush>(HGDIOBJ);
+template CFont* AfxGdiWrapper<CFont>(HGDIOBJ);
+template CBitmap* AfxGdiWrapper<CBitmap>(HGDIOBJ);
+
+BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) {
+  return bitmap && Attach(::CreatePatternBrush(*bitmap));
+}
+
+BOOL CFont::CreatePointFont(int tenthsOfPoint, LPCWSTR faceName) {
+  constexpr int kPixelsPerInch = 96, kTenthsPerInch = 720;
+  LOGFONTW font{};
+  font.lfHeight = -((tenthsOfPoint * kPixelsPerInch + kTenthsPerInch / 2) / kTenthsPerInch);
+  font.lfWeight = FW_NORMAL;
+  lstrcpynW(font.lfFaceName, faceName ? faceName : L"", LF_FACESIZE);
+  return CreateFontIndirect(&font);
+}
+
+__attribute__((noinline)) BOOL CBitmap::LoadBitmap(UINT id) {
+  // The caller's own module: a library's bitmaps are its own.
+  HMODULE caller = platform::res::moduleOf(__builtin_return_address(0));
+  return Attach(::LoadBitmapW(AfxResourceHandleOf(caller), MAKEINTRESOURCEW(id)));
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
+  return Attach(::CreateCompatibleBitmap(dc ? dc->m_hDC : nullptr, width, height));
+}
+
+// --- Device contexts ------------------------------------------------------------------
+
+CDC::~CDC() {
+  if (ownership_ == Ownership::Owned) DeleteDC();
+}
+
+CDC* CDC::FromHandle(HDC hdc) {
+  if (!hdc) return nullptr;
+  thread_local std::unordered_map<HDC, std::unique_ptr<CDC>> wrappers;
+  auto& slot = wrappers[hdc];
+  if (!slot) {
+    slot = std::make_unique<CDC>();
+    slot->m_hDC = hdc;
+    slot->ownership_ = Ownership::Borrowed;
+  }
+  return slot.get();
+}
+
+BOOL CDC::Attach(HDC hdc) {
+  if (!hdc || m_hDC) return FALSE;
+  m_hDC = hdc;
+  return TRUE;
+}
+
+HDC CDC::Detach() {
+  HDC hdc = m_hDC;
+  m_hDC = nullptr;
+  return hdc;
+}
+
+BOOL CDC::DeleteDC() {
+  if (!m_hDC) return FALSE;
+  return ::DeleteDC(Detach());
+}
+
+void CDC::FillSolidRect(LPCRECT rect, COLORREF color) {
+  HBRUSH brush = ::CreateSolidBrush(color);
+  ::FillRect(m_hDC, rect, brush);
+  ::DeleteObject(brush);
+  ::SetBkColor(m_hDC, color);  // as the framework's, which paints with the background colour
+}
+
+void CDC::FillSolidRect(int x, int y, int width, int height, COLORREF color) {
+  const RECT r{x, y, x + width, y + height};
+  FillSolidRect(&r, color);
+}
+
+CSize CDC::GetTextExtent(const CString& text) const {
+  SIZE size{};
+  ::GetTextExtentPoint32W(m_hDC, text, text.GetLength(), &size);
+  return size;
+}
+
+CPaintDC::CPaintDC(CWnd* window) : hwnd_(window->m_hWnd) {
+  m_hDC = ::BeginPaint(hwnd_, &m_ps);
+  ownership_ = Ownership::Released;
+}
+
+CPaintDC::~CPaintDC() {
+  ::EndPaint(hwnd_, &m_ps);
+  m_hDC = nullptr;
+}
+
+CClientDC::CClientDC(CWnd* window) : hwnd_(window ? window->m_hWnd : nullptr) {
+  m_hDC = ::GetDC(hwnd_);
+  ownership_ = Ownership::Released;
+}
+
+CClientDC::~CClientDC() {
+  ::ReleaseDC(hwnd_, m_hDC);
+  m_hDC = nullptr;
+}

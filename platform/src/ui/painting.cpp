@@ -1,0 +1,151 @@
+// WM_PAINT, window DCs and invalidation (see win/paint.h).
+#include <win/paint.h>
+
+#include "ui_internal.h"
+
+#include <platform/draw.h>
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// The invalid part of each window, as a bounding rectangle.
+struct Invalid {
+  std::mutex mutex;
+  std::unordered_map<HWND, RECT> rects;
+};
+
+Invalid& invalid() {
+  static Invalid& i = *new Invalid;
+  return i;
+}
+
+// The picture being taken on this thread: the window it is drawing and the
+// DC that its paint draws on.
+thread_local HWND pictureWindow = nullptr;
+thread_local HDC pictureDC = nullptr;
+
+RECT clientRect(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return r;
+}
+
+RECT unionOf(const RECT& a, const RECT& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// A DC to draw on: the picture's while it is taken of this window, else a
+// scratch surface of the client size.
+HDC drawingDC(HWND hwnd) {
+  if (hwnd && hwnd == pictureWindow) {
+    SaveDC(pictureDC);
+    return pictureDC;
+  }
+  const RECT r = clientRect(hwnd);
+  return platform::createSurfaceDC(std::max<LONG>(r.right, 1), std::max<LONG>(r.bottom, 1));
+}
+
+void releaseDrawingDC(HDC hdc) {
+  if (hdc == pictureDC) RestoreDC(hdc, -1);
+  else DeleteDC(hdc);
+}
+
+}  // namespace
+
+namespace platform::ui::detail {
+
+void paintForPicture(HWND hwnd, HDC hdc) {
+  const HWND outerWindow = pictureWindow;
+  const HDC outerDC = pictureDC;
+  pictureWindow = hwnd;
+  pictureDC = hdc;
+  SendMessageW(hwnd, WM_PAINT, 0, 0);
+  pictureWindow = outerWindow;
+  pictureDC = outerDC;
+}
+
+}  // namespace platform::ui::detail
+
+namespace platform::ui {
+
+bool isInvalid(HWND hwnd) {
+  std::lock_guard lock(invalid().mutex);
+  return invalid().rects.count(hwnd) != 0;
+}
+
+}  // namespace platform::ui
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
+  if (!IsWindow(hwnd) || !paint) return nullptr;
+  *paint = PAINTSTRUCT{};
+  {
+    std::lock_guard lock(invalid().mutex);
+    auto it = invalid().rects.find(hwnd);
+    paint->rcPaint = it != invalid().rects.end() ? it->second : clientRect(hwnd);
+    if (it != invalid().rects.end()) invalid().rects.erase(it);
+  }
+  if (hwnd == pictureWindow) paint->rcPaint = clientRect(hwnd);
+  paint->hdc = drawingDC(hwnd);
+  return paint->hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+  if (!paint || !paint->hdc) return FALSE;
+  releaseDrawingDC(paint->hdc);
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) { return IsWindow(hwnd) ? drawingDC(hwnd) : nullptr; }
+HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+
+int ReleaseDC(HWND, HDC hdc) {
+  if (!hdc) return 0;
+  releaseDrawingDC(hdc);
+  return 1;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
+  if (!IsWindow(hwnd)) return FALSE;
+  const RECT area = rect ? *rect : clientRect(hwnd);
+  bool wasValid = false;
+  {
+    std::lock_guard lock(invalid().mutex);
+    auto [it, added] = invalid().rects.try_emplace(hwnd, area);
+    if (!added) it->second = unionOf(it->second, area);
+    wasValid = added;
+  }
+  if (wasValid) PostMessageW(hwnd, WM_PAINT, 0, 0);  // one paint for the window, whatever more is invalidated
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+  if (!IsWindow(hwnd)) return FALSE;
+  std::lock_guard lock(invalid().mutex);
+  invalid().rects.erase(hwnd);
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
+  std::lock_guard lock(invalid().mutex);
+  auto it = invalid().rects.find(hwnd);
+  if (rect) *rect = it != invalid().rects.end() ? it->second : RECT{};
+  return it != invalid().rects.end();
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  if (!IsWindow(hwnd)) return FALSE;
+  if (platform::ui::isInvalid(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
+  if (!IsWindow(hwnd)) return FALSE;
+  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
+  if (flags & RDW_ALLCHILDREN)
+    for (HWND child : platform::childWindows(hwnd)) RedrawWindow(child, nullptr, nullptr, flags);
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);
+  return TRUE;
+}
