@@ -32,7 +32,7 @@ namespace devsim::test {
 // name, so that the tests of every file run in parallel on the fixed ports.
 inline std::string testAddress(std::uint8_t file) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(::getpid());
   std::uint32_t hash = 2166136261u;
   for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
   const unsigned x = (hash >> 8) & 0xFF, y = 1 + hash % 254;

@@ -2,6 +2,8 @@
 // programs rely on.
 #include "controls_fixture.h"
 
+#include <cstring>
+
 namespace controls_test {
 namespace {
 
@@ -316,7 +318,7 @@ TEST_F(TreeViewTest, UserExpandsWithTheButtonOrTheKeyboard) {
   HTREEITEM group = insert(L"group");
   insert(L"member", group);
   RECT r{};
-  *reinterpret_cast<HTREEITEM*>(&r) = group;
+  std::memcpy(&r, &group, sizeof group);  // the item goes in the rectangle, as the message wants
   ASSERT_TRUE(SendMessageW(tree_, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
   TVHITTESTINFO hit{{r.left - 10, (r.top + r.bottom) / 2}, 0, nullptr};
   SendMessageW(tree_, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));

@@ -10,6 +10,7 @@
 #include "control.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -80,7 +81,9 @@ class TreeView final : public Control {
       }
       case TVM_GETITEMRECT: {
         auto* rect = reinterpret_cast<RECT*>(lParam);
-        const Node* node = rect ? find(*reinterpret_cast<HTREEITEM*>(rect)) : nullptr;
+        HTREEITEM asked = nullptr;  // the caller puts the item in the rectangle
+        if (rect) std::memcpy(&asked, rect, sizeof asked);
+        const Node* node = rect ? find(asked) : nullptr;
         const std::vector<Node*> rows = visibleRows();
         const auto at = std::find(rows.begin(), rows.end(), node);
         if (!node || at == rows.end()) return FALSE;
