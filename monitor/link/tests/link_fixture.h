@@ -73,11 +73,12 @@ inline bool SlotIsZero(int block) {
   return true;
 }
 
-// A loopback address of the running test's own, so that tests on the
-// device's fixed ports run in parallel.
+// A loopback address of the running test's own (by its name and process),
+// so that tests on the device's fixed ports run in parallel.
 inline std::string TestAddress() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::size_t hash = std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
+  std::size_t hash = std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name() + "." +
+                                              std::to_string(::getpid()));
   return "127.61." + std::to_string(hash % 250 + 1) + "." + std::to_string((hash / 250) % 250 + 1);
 }
 
