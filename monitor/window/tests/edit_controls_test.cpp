@@ -127,13 +127,13 @@ TEST(EditControls, TheReadOnlyBoxPaintsWithItsOwnColours) {
     dialog.readOnly.UseWindowBkColor();
     dialog.readOnly.SetTextColor(RGB(0, 0, 0));
     HDC dc = platform::createSurfaceDC(4, 4);
-    CDC wrapper(dc);
-    HBRUSH brush = dialog.readOnly.CtlColor(&wrapper, 0);
+    CDC* wrapper = CDC::FromHandle(dc);
+    HBRUSH brush = dialog.readOnly.CtlColor(wrapper, 0);
     EXPECT_NE(brush, nullptr);
     EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
     dialog.readOnly.SetTextColor(RGB(200, 0, 0));
-    dialog.readOnly.CtlColor(&wrapper, 0);
+    dialog.readOnly.CtlColor(wrapper, 0);
     EXPECT_EQ(GetTextColor(dc), RGB(200, 0, 0));
     DeleteDC(dc);
   });
