@@ -89,6 +89,52 @@ void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
     if (item.id == IDOK || item.id == IDCANCEL) item.cx = 63;
   }
   table.dialog(317, language, modal(263, 153, std::move(ipItems)));
+  // 101: About.
+  table.dialog(101, language,
+               modal(220, 120,
+                     {control(L"Static", 0, 8, 8, 20, 20, SS_ICON, L"#348"),
+                      control(L"ListBox", 1206, 36, 8, 176, 48, WS_BORDER | WS_VSCROLL),
+                      control(L"Button", 1208, 36, 62, 176, 30, BS_OWNERDRAW | WS_DISABLED),
+                      button(IDOK, 85, 100, L"OK", true)}));
+  // 102: the Status tab: the categories and one list per category.
+  std::vector<DialogItem> statusItems{
+      control(WC_TREEVIEWW, 1200, 2, 0, 80, 82,
+              WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT)};
+  for (WORD list : {1426, 1425, 1203, 1202, 1204, 1201}) {
+    statusItems.push_back(
+        control(WC_LISTVIEWW, list, 85, 0, 231, 82, WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER));
+  }
+  table.dialog(102, language, childPage(323, 92, std::move(statusItems)));
+  // 103: the main window.
+  DialogTemplate main = modal(340, 232,
+                              {control(L"Button", 1213, 7, 7, 100, 88, BS_OWNERDRAW | WS_DISABLED),
+                               control(L"Edit", 1214, 112, 7, 221, 62,
+                                       WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL),
+                               control(L"Static", 1576, 112, 78, 30, 10, SS_LEFT, L"Refresh:"),
+                               control(L"ComboBox", 1338, 144, 76, 40, 80,
+                                       CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP),
+                               control(L"Button", 1574, 258, 75, 75, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Connect Printer"),
+                               control(WC_TABCONTROLW, 1217, 7, 100, 326, 106, WS_TABSTOP),
+                               control(L"Button", 1210, 7, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"About..."),
+                               control(L"Button", 1211, 74, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"NetORVAN..."),
+                               control(L"Button", 1577, 206, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Minimize"),
+                               control(L"Button", 1533, 271, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Close")});
+  main.style |= WS_MINIMIZEBOX;
+  for (auto& item : main.items) {
+    if (item.id == 1211) item.style = (item.style & ~WS_VISIBLE) | WS_DISABLED;
+  }
+  table.dialog(103, language, main);
+  // 106: Printer Driver Selection.
+  table.dialog(106, language,
+               modal(276, 102,
+                     {label(1223, 15, 12, 201, 12),
+                      control(L"ComboBox", 1224, 37, 23, 205, 52, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
+                      label(1575, 31, 40, 56, 13, L"IP Address:"),
+                      edit(1565, 38, 54, 205, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
+                      {L"Button", IDOK, L"OK", 18, 76, 74, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0},
+                      {L"Button", IDCANCEL, L"Cancel", 96, 76, 74, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 0},
+                      {L"Button", 1219, L"Search Network Printer", 176, 76, 94, 14,
+                       kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 0}}));
   // 337: "Executing... Please wait.", which the user cannot close or move.
   DialogTemplate executing = modal(160, 40, {label(1638, 10, 14, 140, 10, L"Executing... Please wait.")});
   executing.style |= WS_DISABLED;

@@ -1,0 +1,95 @@
+#include "MonitorGlobals.h"
+#include "SavedPrinter.h"
+#include "TYVGDIPCL.h"
+#include "TYVGDIPCLDlg.h"
+
+#include "device_fixture.h"
+#include "test_print.h"
+
+#include <Data/LinkState.h>
+#include <platform/ui.h>
+#include <platform/windows.h>
+#include <win/commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Runs the UI thread's messages until `condition` holds.
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + realTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    platform::pumpUntilIdle();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return condition();
+}
+
+std::wstring StatusText(HWND main) { return platform::windowText(GetDlgItem(main, 1214)); }
+
+class MainWindow : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    ProgramPathStem = L"C:\\TAVRIN\\TAVRIN.";
+    ASSERT_TRUE(StartDevice()) << device_.lastError();
+    ASSERT_TRUE(StorePrinterChoice({CString(WideAddress()), NetworkPrinterMarker}));
+  }
+  void TearDown() override {
+    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
+    SetDeviceAddress(L"");
+    SetChannelName(L"");
+    SetCurrentPortName(L"");
+    NetworkMode = 0;
+    LastChannel.Empty();
+    LastAddress.Empty();
+    DeviceTest::TearDown();
+  }
+};
+
+TEST_F(MainWindow, FollowsTheDeviceOverTheNetworkAndShutsDownInOrder) {
+  std::vector<std::wstring> statusTexts;
+  std::wstring title, tooltip;
+  int tabs = 0;
+  ui::Hook run(ui::Match::dialog(103), [&](HWND main) {
+    // Until the device has answered, only the User Tools tab shows.
+    EXPECT_EQ(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0), 1);
+    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); })) << StatusText(main);
+    statusTexts.push_back(StatusText(main));
+    title = platform::windowText(main);
+    tabs = static_cast<int>(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0));
+    if (!ui::trayIcons().empty()) tooltip = ui::trayIcons()[0].tip;
+
+    device_.setCondition(devsim::Condition::PaperOutTray1);
+    EXPECT_TRUE(PumpUntil([&] { return StatusText(main) != statusTexts.back(); }));
+    statusTexts.push_back(StatusText(main));
+
+    device_.stop();  // the device stops answering
+    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"No Response"); }, std::chrono::seconds(30)));
+    statusTexts.push_back(StatusText(main));
+    EXPECT_EQ(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0), 1);
+    ui::click(main, 1533);
+  }, ui::Times::Once, ui::When::AtIdle);
+
+  CTYVGDIPCLDlg dialog(nullptr);
+  MainDialogObject = &dialog;
+  dialog.DoModal();
+  MainDialogObject = nullptr;
+
+  ASSERT_EQ(statusTexts.size(), 3u);
+  EXPECT_EQ(statusTexts[0], L"Ready");
+  EXPECT_NE(statusTexts[1].find(L"Tray"), std::wstring::npos) << statusTexts[1];
+  EXPECT_TRUE(statusTexts[2].starts_with(L"No Response from I/O Device"));
+  EXPECT_NE(title.find(L" - " + WideAddress()), std::wstring::npos) << title;
+  EXPECT_NE(title.find(L"VX"), std::wstring::npos) << title;
+  EXPECT_EQ(tabs, 3);
+  EXPECT_EQ(tooltip, L"Ready");
+  EXPECT_TRUE(ui::trayIcons().empty());  // removed at shutdown
+}
+
+}  // namespace
