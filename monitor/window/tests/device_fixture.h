@@ -4,6 +4,7 @@
 
 #include "scoped_machine.h"
 
+#include <Data/LinkState.h>
 #include <devsim/device.h>
 #include <platform/clock.h>
 
@@ -41,6 +42,10 @@ class DeviceTest : public ScopedMachine {
   }
   void TearDown() override {
     device_.stop();
+    // A request left by one test must not be served in the next.
+    RequestID = kRequestIdle;
+    ConfigRequested = 0;
+    DataPending = 0;
     platform::clock::setSpeed(1.0);
     ScopedMachine::TearDown();
   }

@@ -9,6 +9,7 @@
 
 #include "device_fixture.h"
 #include "test_print.h"
+#include "ui_support.h"
 
 #include <Data/LinkState.h>
 #include <platform/ui.h>
@@ -23,16 +24,6 @@
 namespace ui = platform::ui;
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + realTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    platform::pumpUntilIdle();
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return condition();
-}
 
 std::vector<BYTE> sheetOpenings;  // AccessMode at each opening of the sheet
 

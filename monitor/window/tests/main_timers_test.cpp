@@ -6,20 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ui_support.h"
+
 #include <optional>
 
 namespace {
-
-HWND plainWindow() {
-  static const ATOM registered = [] {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"MainTimersTestWindow";
-    return RegisterClassW(&windowClass);
-  }();
-  (void)registered;
-  return CreateWindowExW(0, L"MainTimersTestWindow", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-}
 
 std::optional<MSG> posted(HWND window, UINT message) {
   MSG msg{};
@@ -30,8 +21,8 @@ std::optional<MSG> posted(HWND window, UINT message) {
 class MainTimers : public ::testing::Test {
  protected:
   void SetUp() override {
-    main_ = plainWindow();
-    page_ = plainWindow();
+    main_ = TestWindow();
+    page_ = TestWindow();
   }
   void TearDown() override {
     DataArrived(main_, AwaitedRequest());
@@ -85,7 +76,7 @@ TEST_F(MainTimers, TheCommandTimeOutGoesToSpModeOne) {
 }
 
 TEST_F(MainTimers, TheRemoteTimeOutGoesToThePageShown) {
-  HWND remote = plainWindow();
+  HWND remote = TestWindow();
   SPMode4Window = page_;
   RemotePageWindow = remote;
   ActivePage = kSPMode4Page;

@@ -8,6 +8,7 @@
 #include "block_builder.h"
 #include "device_fixture.h"
 #include "test_print.h"
+#include "ui_support.h"
 
 #include <Data/LinkState.h>
 #include <platform/echo.h>
@@ -24,23 +25,11 @@ namespace ui = platform::ui;
 
 namespace {
 
-HWND hostWindow() {
-  static const ATOM registered = [] {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"PagesTestHost";
-    return RegisterClassW(&windowClass);
-  }();
-  (void)registered;
-  return CreateWindowExW(0, L"PagesTestHost", L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 400, nullptr,
-                         nullptr, nullptr, nullptr);
-}
-
 class PageTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    host_ = hostWindow();
+    host_ = TestWindow();
     hostObject_.Attach(host_);
     MainWindowHandle = host_;
   }
@@ -152,14 +141,8 @@ class IPAddressDialog : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    platform::echo::setResponder(platform::echo::hostsAnswering({}));
+    PrepareAddressSetting();
     ASSERT_TRUE(StartDevice(devsim::kBlockQueryService)) << device_.lastError();
-    MIB_IPNETROW row{};
-    row.dwIndex = 2;
-    row.dwPhysAddrLen = 6;
-    row.dwAddr = inet_addr("192.168.1.1");
-    row.dwType = MIB_IPNET_TYPE_DYNAMIC;
-    ASSERT_EQ(CreateIpNetEntry(&row), NO_ERROR);
   }
   void TearDown() override {
     platform::echo::setResponder({});

@@ -5,6 +5,7 @@
 
 #include "scoped_machine.h"
 #include "test_print.h"
+#include "ui_support.h"
 
 #include <Data/LinkState.h>
 #include <platform/spooler.h>
@@ -18,23 +19,11 @@ namespace {
 
 namespace spool = platform::spooler;
 
-HWND createWindow(HWND parent, int id) {
-  static const ATOM registered = [] {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"BindingTestWindow";
-    return RegisterClassW(&windowClass);
-  }();
-  (void)registered;
-  return CreateWindowExW(0, L"BindingTestWindow", L"", parent ? WS_CHILD : WS_OVERLAPPED, 0, 0, 10, 10, parent,
-                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-}
-
 // A top-level window shaped like the main window: tab control and Close button.
 HWND createMainLikeWindow() {
-  HWND main = createWindow(nullptr, 0);
-  createWindow(main, 1217);
-  createWindow(main, 1533);
+  HWND main = TestWindow(nullptr, 0);
+  TestWindow(main, 1217);
+  TestWindow(main, 1533);
   return main;
 }
 
@@ -145,7 +134,7 @@ TEST_F(PrinterBinding, ASecondInstanceBringsTheFirstForwardAndCloses) {
   installOffice(spool::usbPort(L"USB001"));
   HWND first = createMainLikeWindow();
   HWND second = createMainLikeWindow();
-  HWND selection = createWindow(nullptr, 0);
+  HWND selection = TestWindow(nullptr, 0);
   ResolveMonitoredPrinter();
   PortMutex firstMutex;
   ASSERT_TRUE(CheckMonitoredPort(first, firstMutex));
@@ -166,7 +155,7 @@ TEST_F(PrinterBinding, ASecondInstanceBringsTheFirstForwardAndCloses) {
 
 TEST_F(PrinterBinding, OnlyALiveMainWindowFromTheInstanceFileIsBroughtForward) {
   installOffice(spool::usbPort(L"USB001"));
-  HWND other = createWindow(nullptr, 0);  // some other top-level window
+  HWND other = TestWindow(nullptr, 0);  // some other top-level window
   HWND second = createMainLikeWindow();
   ResolveMonitoredPrinter();
   PortMutex holder;

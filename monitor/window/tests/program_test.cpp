@@ -7,6 +7,7 @@
 
 #include "device_fixture.h"
 #include "test_print.h"
+#include "ui_support.h"
 
 #include <Data/LinkState.h>
 #include <platform/spooler.h>
@@ -25,16 +26,6 @@
 namespace ui = platform::ui;
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + realTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    platform::pumpUntilIdle();
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return condition();
-}
 
 class Program : public DeviceTest {
  protected:

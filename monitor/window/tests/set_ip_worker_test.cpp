@@ -1,6 +1,7 @@
 #include "SetIpWorker.h"
 
 #include "device_fixture.h"
+#include "ui_support.h"
 
 #include <Data/LinkState.h>
 #include <platform/echo.h>
@@ -18,20 +19,9 @@ class SetIpWorkerTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    platform::echo::setResponder(platform::echo::hostsAnswering({}));
+    PrepareAddressSetting();
     ASSERT_TRUE(StartDevice(devsim::kBlockQueryService)) << device_.lastError();
-    // An ARP row learnt on an interface, as a PC on a LAN has.
-    MIB_IPNETROW row{};
-    row.dwIndex = 2;
-    row.dwPhysAddrLen = 6;
-    row.dwAddr = inet_addr("192.168.1.1");
-    row.dwType = MIB_IPNET_TYPE_DYNAMIC;
-    ASSERT_EQ(CreateIpNetEntry(&row), NO_ERROR);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"SetIpWorkerTest";
-    RegisterClassW(&windowClass);
-    window_ = CreateWindowExW(0, L"SetIpWorkerTest", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    window_ = TestWindow();
   }
   void TearDown() override {
     DestroyWindow(window_);

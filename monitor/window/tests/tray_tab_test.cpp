@@ -11,26 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ui_support.h"
+
 namespace ui = platform::ui;
 
 namespace {
 
-HWND plainWindow(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE) {
-  static const ATOM registered = [] {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.lpszClassName = L"TrayTabTestWindow";
-    return RegisterClassW(&windowClass);
-  }();
-  (void)registered;
-  return CreateWindowExW(0, L"TrayTabTestWindow", L"Main", style, 10, 10, 400, 300, nullptr, nullptr, nullptr,
-                         nullptr);
-}
-
 class TrayIconTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    main_ = plainWindow();
+    main_ = TestWindow();
     owner_.Attach(main_);
     MainWindowHandle = main_;
   }
@@ -93,7 +83,7 @@ TEST_F(TrayIconTest, ClicksRestoreBringForwardAndMinimize) {
   EXPECT_TRUE(IsIconic(main_));
 
   ShowWindow(main_, SW_SHOWNORMAL);
-  HWND other = plainWindow();
+  HWND other = TestWindow();
   SetForegroundWindow(other);
   LastForegroundWindow = other;
   tray.OnTrayNotification(292, WM_LBUTTONDOWN);
@@ -120,7 +110,7 @@ class TabSheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registerPageTemplate();
-    main_ = plainWindow();
+    main_ = TestWindow();
     MainWindowHandle = main_;
     HWND tab = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE, 5, 5, 300, 200, main_,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(1217)), nullptr, nullptr);
