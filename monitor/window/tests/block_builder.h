@@ -4,7 +4,7 @@
 #include <win/base.h>
 
 #include <array>
-#include <cstring>
+#include <algorithm>
 #include <string_view>
 
 using TestBlock = std::array<BYTE, 64>;
@@ -19,7 +19,7 @@ inline TestBlock readBlock(int number) {
 }
 
 inline void putText(TestBlock& block, int at, std::string_view text) {
-  std::memcpy(block.data() + at, text.data(), text.size());
+  std::copy(text.begin(), text.end(), block.begin() + at);
 }
 
 inline void putWord(TestBlock& block, int at, unsigned value) {
