@@ -2,6 +2,7 @@
 #include "SavedPrinter.h"
 #include "TYVGDIPCL.h"
 #include "TYVGDIPCLDlg.h"
+#include "ListView.h"
 
 #include "device_fixture.h"
 #include "test_print.h"
@@ -80,6 +81,50 @@ TEST_F(MainWindow, FollowsTheDeviceOverTheNetworkAndShutsDownInOrder) {
   EXPECT_EQ(tabs, 3);
   EXPECT_EQ(tooltip, L"Ready");
   EXPECT_TRUE(ui::trayIcons().empty());  // removed at shutdown
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, TheStatusPanelAndTheJobLogShowWhatTheDeviceReports) {
+  int jobRows = 0;
+  std::wstring jobUser, counter, model, trayRows;
+  ui::Hook run(ui::Match::dialog(103), [&](HWND main) {
+    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
+    device_.print({"report.pdf", "bob", 2}, 5000);
+    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Printing"); }));
+    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
+
+    HWND tabs = ui::findControl(main, 1217);
+    EXPECT_TRUE(ui::userChoose(tabs, 1));  // Job Log
+    HWND jobs = ui::findControl(main, 1225);
+    EXPECT_TRUE(PumpUntil([&] { return listview::RowCount(jobs) > 0; }));
+    jobRows = listview::RowCount(jobs);
+    if (jobRows > 0) jobUser = listview::CellText(jobs, 0, 0).GetString();
+
+    EXPECT_TRUE(ui::userChoose(tabs, 0));  // Status
+    HWND tree = ui::findControl(main, 1200);
+    EXPECT_TRUE(ui::userChoose(tree, 5));  // Counter
+    HWND counters = ui::findControl(main, 1203);
+    EXPECT_TRUE(PumpUntil([&] { return !listview::CellText(counters, 0, 1).IsEmpty(); }));
+    counter = listview::CellText(counters, 0, 1).GetString();
+    EXPECT_TRUE(ui::userChoose(tree, 4));  // System
+    HWND system = ui::findControl(main, 1201);
+    EXPECT_TRUE(PumpUntil([&] { return !listview::CellText(system, 0, 1).IsEmpty(); }));
+    model = listview::CellText(system, 0, 1).GetString();
+    HWND trays = ui::findControl(main, 1202);
+    trayRows = std::to_wstring(listview::RowCount(trays));
+    ui::click(main, 1533);
+  }, ui::Times::Once, ui::When::AtIdle);
+
+  CTYVGDIPCLDlg dialog(nullptr);
+  dialog.DoModal();
+  EXPECT_GE(jobRows, 1);
+  EXPECT_EQ(jobUser, L"bob");
+  EXPECT_NE(counter, L"0");
+  EXPECT_EQ(model, L"VX 520DN");
+  EXPECT_EQ(trayRows, L"3");  // bypass tray, tray 1 and the installed tray 2
 }
 
 }  // namespace
