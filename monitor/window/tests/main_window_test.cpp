@@ -128,3 +128,39 @@ TEST_F(MainWindow, TheStatusPanelAndTheJobLogShowWhatTheDeviceReports) {
 }
 
 }  // namespace
+
+namespace {
+
+// While the configuration sheet is open and the device stops answering, the
+// housekeeping closes the sheet and this program's own "Information" boxes,
+// and no other window that happens to have that title.
+TEST_F(MainWindow, ADeviceThatStopsAnsweringClosesTheSheetAndOnlyOurInformationBoxes) {
+  bool boxClosed = false, sheetTold = false, otherTold = true, otherAlive = false;
+  ui::Hook run(ui::Match::dialog(103), [&](HWND main) {
+    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
+    HWND sheet = TestWindow();
+    HWND other = TestWindow();
+    SetWindowTextW(other, L"Information");
+    SheetWindowHandle = sheet;
+    device_.stop();
+    // A page's message box is open when the device goes.
+    MessageBoxW(main, L"Invalid Format Input!", L"Information", MB_OK);
+    boxClosed = true;
+    MSG msg{};
+    sheetTold = PeekMessageW(&msg, sheet, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+    otherTold = PeekMessageW(&msg, other, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+    otherAlive = IsWindow(other) != FALSE;
+    EXPECT_EQ(SheetWindowHandle, nullptr);
+    DestroyWindow(sheet);
+    DestroyWindow(other);
+    ui::click(main, 1533);
+  }, ui::Times::Once, ui::When::AtIdle);
+  CTYVGDIPCLDlg dialog(nullptr);
+  dialog.DoModal();
+  EXPECT_TRUE(boxClosed);
+  EXPECT_TRUE(sheetTold);
+  EXPECT_FALSE(otherTold);
+  EXPECT_TRUE(otherAlive);
+}
+
+}  // namespace
