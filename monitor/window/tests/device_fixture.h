@@ -4,6 +4,8 @@
 
 #include "scoped_machine.h"
 
+#include "MonitorGlobals.h"
+
 #include <Data/LinkState.h>
 #include <devsim/device.h>
 #include <platform/clock.h>
@@ -42,10 +44,18 @@ class DeviceTest : public ScopedMachine {
   }
   void TearDown() override {
     device_.stop();
-    // A request left by one test must not be served in the next.
+    // Nothing of one test's monitor may be served or shown in the next.
     RequestID = kRequestIdle;
     ConfigRequested = 0;
     DataPending = 0;
+    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
+    SetDeviceAddress(L"");
+    SetChannelName(L"");
+    SetCurrentPortName(L"");
+    NetworkMode = 0;
+    LastChannel.Empty();
+    LastAddress.Empty();
+    CurrentPrinterName.Empty();
     platform::clock::setSpeed(1.0);
     ScopedMachine::TearDown();
   }

@@ -38,12 +38,6 @@ class ConfigurationRequest : public DeviceTest {
   void TearDown() override {
     SetConfigurationSheetRunner(nullptr);
     if (device) device->stop();
-    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
-    SetDeviceAddress(L"");
-    SetChannelName(L"");
-    NetworkMode = 0;
-    LastChannel.Empty();
-    LastAddress.Empty();
     DeviceTest::TearDown();
   }
   void StartWith(const devsim::Profile& profile) {

@@ -31,16 +31,6 @@ class MainWindow : public DeviceTest {
     ASSERT_TRUE(StartDevice()) << device_.lastError();
     ASSERT_TRUE(StorePrinterChoice({CString(WideAddress()), NetworkPrinterMarker}));
   }
-  void TearDown() override {
-    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
-    SetDeviceAddress(L"");
-    SetChannelName(L"");
-    SetCurrentPortName(L"");
-    NetworkMode = 0;
-    LastChannel.Empty();
-    LastAddress.Empty();
-    DeviceTest::TearDown();
-  }
 };
 
 TEST_F(MainWindow, FollowsTheDeviceOverTheNetworkAndShutsDownInOrder) {

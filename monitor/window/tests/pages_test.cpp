@@ -37,9 +37,6 @@ class PageTest : public DeviceTest {
     DataArrived(host_, AwaitedRequest());
     MainWindowHandle = nullptr;
     JobLogWindow = nullptr;
-    NetworkMode = 0;
-    SetDeviceAddress(L"");
-    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
     hostObject_.Detach();
     DestroyWindow(host_);
     DeviceTest::TearDown();

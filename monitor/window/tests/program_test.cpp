@@ -29,17 +29,6 @@ namespace {
 
 class Program : public DeviceTest {
  protected:
-  void TearDown() override {
-    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
-    SetDeviceAddress(L"");
-    SetChannelName(L"");
-    SetCurrentPortName(L"");
-    NetworkMode = 0;
-    LastChannel.Empty();
-    LastAddress.Empty();
-    CurrentPrinterName.Empty();
-    DeviceTest::TearDown();
-  }
   // Runs the application's start-up with a command line.
   static void RunApplication(const wchar_t* commandLine) {
     CTYVGDIPCLApp app;
