@@ -45,6 +45,9 @@ TEST_F(MainWindow, FollowsTheDeviceOverTheNetworkAndShutsDownInOrder) {
     title = platform::windowText(main);
     tabs = static_cast<int>(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0));
     if (!ui::trayIcons().empty()) tooltip = ui::trayIcons()[0].tip;
+    // The shell restarts: the icon comes back with the current status.
+    ui::simulateShellRestart();
+    EXPECT_TRUE(PumpUntil([] { return !ui::trayIcons().empty() && ui::trayIcons()[0].tip == L"Ready"; }));
 
     device_.setCondition(devsim::Condition::PaperOutTray1);
     EXPECT_TRUE(PumpUntil([&] { return StatusText(main) != statusTexts.back(); }));
