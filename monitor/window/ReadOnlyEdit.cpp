@@ -17,10 +17,12 @@ void CReadOnlyEdit::ReplaceBrush(COLORREF colour) {
 void CReadOnlyEdit::UseWindowBkColor() {
   m_bUseWindowColor = TRUE;
   ReplaceBrush(GetSysColor(COLOR_WINDOW));
+  if (m_hWnd) Invalidate();
 }
 
 void CReadOnlyEdit::SetTextColor(COLORREF colour) {
   m_crText = colour;
+  if (m_hWnd) Invalidate();
 }
 
 HBRUSH CReadOnlyEdit::CtlColor(CDC* dc, UINT) {

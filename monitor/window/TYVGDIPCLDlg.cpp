@@ -96,6 +96,7 @@ void CTYVGDIPCLDlg::ResetDisplayState() {
   m_statusArea = 0;
   m_statusPicture = 0;
   m_portMutex.Release();
+  if (CWnd* picture = GetDlgItem(kPictureButton)) picture->Invalidate();
 }
 
 void CTYVGDIPCLDlg::TakeModelFromDriver() {
@@ -340,7 +341,9 @@ BOOL CTYVGDIPCLDlg::RefreshStatus() {
   portal->EnableWindow(BrandCode == 0);
   UpdateStatusText();
   UpdateTrayIcon();
+  GetDlgItem(kPictureButton)->Invalidate();
   UpdateTitle();
+  Invalidate();
   return 1;
 }
 
