@@ -76,6 +76,7 @@ BEGIN_MESSAGE_MAP(CTYVGDIPCLDlg, CDialog)
   ON_BN_CLICKED(kCloseButton, OnClose)
   ON_BN_CLICKED(kConnectButton, OnConnectPrinter)
   ON_BN_CLICKED(kMinimizeButton, OnMinimize)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CTYVGDIPCLDlg::CTYVGDIPCLDlg(CWnd* parent) : CDialog(103, parent) {
@@ -567,6 +568,11 @@ void CTYVGDIPCLDlg::StopMonitoring() {
     m_networkReader = nullptr;
   }
   m_trayIcon.Remove();
+}
+
+void CTYVGDIPCLDlg::OnDestroy() {
+  StopMonitoring();
+  CDialog::OnDestroy();
 }
 
 BOOL CTYVGDIPCLDlg::DestroyWindow() {

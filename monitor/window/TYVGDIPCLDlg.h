@@ -66,6 +66,9 @@ class CTYVGDIPCLDlg : public CDialog {
   afx_msg void OnMinimize();
   afx_msg void OnClose();
   afx_msg void OnConnectPrinter();
+  // However the window goes (the framework's end of a modal run destroys it
+  // without this class's DestroyWindow), the monitoring stops with it.
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -9,6 +9,7 @@
 #include "ui_support.h"
 
 #include <Data/LinkState.h>
+#include <Src/ReaderThreads.h>
 #include <platform/ui.h>
 #include <platform/windows.h>
 #include <win/commctrl.h>
@@ -154,6 +155,27 @@ TEST_F(MainWindow, ADeviceThatStopsAnsweringClosesTheSheetAndOnlyOurInformationB
   EXPECT_TRUE(sheetTold);
   EXPECT_FALSE(otherTold);
   EXPECT_TRUE(otherAlive);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, EnterDoesNothingAndEscapeClosesAndStopsTheReaders) {
+  bool openAfterEnter = false;
+  ui::Hook run(ui::Match::dialog(103), [&](HWND main) {
+    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
+    ui::pressKey(main, VK_RETURN);
+    openAfterEnter = IsWindow(main) && !platform::modalLoopEnded(main);
+    ui::pressKey(main, VK_ESCAPE);
+  }, ui::Times::Once, ui::When::AtIdle);
+  CTYVGDIPCLDlg dialog(nullptr);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(openAfterEnter);
+  EXPECT_EQ(UsbReaderStop.load(), 1);
+  EXPECT_EQ(NetworkReaderStop.load(), 1);
+  EXPECT_TRUE(ui::trayIcons().empty());
+  dialog.StopMonitoring();  // a second run is harmless
 }
 
 }  // namespace
