@@ -120,3 +120,8 @@ void CNetPrnSearch::OnOK() {
   }
   EndDialog(IDOK);
 }
+
+bool RunNetworkPrinterSearch(CString& address) {
+  CNetPrnSearch search;
+  return search.DoModal() == IDOK && search.GetSelectedAddress(address) == 1;
+}

@@ -40,3 +40,6 @@ class CNetPrnSearch : public CDialog {
   void RunSearch();
   void InsertRows(const NetdDevices& devices);
 };
+
+// Runs the dialog; true with the address when the user chose one.
+bool RunNetworkPrinterSearch(CString& address);

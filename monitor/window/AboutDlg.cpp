@@ -1,0 +1,46 @@
+#include "AboutDlg.h"
+
+#include "MonitorGlobals.h"
+#include "ResourceText.h"
+#include "StatusDisplay.h"
+#include "TYVGDIPCL.h"
+
+#include <win/commctrl.h>
+
+namespace {
+constexpr int kLines = 1206;
+constexpr int kLogo = 1208;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
+  ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
+END_MESSAGE_MAP()
+
+BOOL CAboutDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetWindowText(LoadText(439));
+  CString version;
+  version.Format(L"%s %s.%s", LoadText(441).GetString(), L"1", L"03");
+  for (const CString& line : {LoadText(440), version, LoadText(442), LoadText(443)}) {
+    SendDlgItemMessage(kLines, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.GetString()));
+  }
+  return TRUE;
+}
+
+LRESULT CAboutDlg::OnDrawItem(WPARAM wParam, LPARAM lParam) {
+  const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+  if (wParam != kLogo || !item) return Default();
+  HBITMAP logo = ::LoadBitmapW(nullptr, MAKEINTRESOURCEW(AboutLogoBitmap(m_bExecMode, DriverFilePrefix)));
+  if (!logo || !item->hDC) return TRUE;
+  BITMAP info{};
+  GetObjectW(logo, sizeof info, &info);
+  HDC source = CreateCompatibleDC(item->hDC);
+  HGDIOBJ old = SelectObject(source, logo);
+  const RECT& target = item->rcItem;
+  StretchBlt(item->hDC, target.left, target.top, target.right - target.left, target.bottom - target.top, source, 0,
+             0, info.bmWidth, info.bmHeight, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+  DeleteObject(logo);
+  return TRUE;
+}

@@ -1,0 +1,16 @@
+// The About box: the product, its version and its rights, and the logo of
+// the driver family.
+#pragma once
+
+#include <win/afxwin.h>
+
+class CAboutDlg : public CDialog {
+ public:
+  CAboutDlg() : CDialog(101, nullptr) {}
+  ~CAboutDlg() override = default;
+
+ protected:
+  BOOL OnInitDialog() override;
+  afx_msg LRESULT OnDrawItem(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+};

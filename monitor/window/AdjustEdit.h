@@ -1,0 +1,14 @@
+// An edit control for a signed adjustment: an optional '-' and two digits.
+#pragma once
+
+#include <win/afxwin.h>
+
+class CAdjustEdit : public CWnd {
+ public:
+  CAdjustEdit() = default;
+  ~CAdjustEdit() override = default;
+
+ protected:
+  afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+  DECLARE_MESSAGE_MAP()
+};

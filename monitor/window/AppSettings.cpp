@@ -1,0 +1,47 @@
+#include "AppSettings.h"
+
+#include <win/files.h>
+#include <win/profile.h>
+
+#include <vector>
+
+int ExecutionModeOf(const CString& commandLine) {
+  if (commandLine.IsEmpty()) return 0;
+  return commandLine[0] == L'0' ? 1 : 2;
+}
+
+CString ProgramPathStemOf(const CString& modulePath) {
+  CString stem = modulePath;
+  stem.MakeUpper();
+  const int nameStart = stem.ReverseFind(L'\\') + 1;
+  const int dot = stem.ReverseFind(L'.');
+  const bool threeLetterExtension = dot >= nameStart && stem.GetLength() - dot == 4;
+  return threeLetterExtension ? stem.Left(stem.GetLength() - 3) : stem + L".";
+}
+
+int ReadScanSwitch(const CString& settingsPath) {
+  return static_cast<int>(GetPrivateProfileIntW(L"TYV", L"tyvscan", 1, settingsPath));
+}
+
+void EnsureSettingsFile(const CString& settingsPath) {
+  if (GetFileAttributesW(settingsPath) != INVALID_FILE_ATTRIBUTES) return;
+  WritePrivateProfileStringW(L"URL", L"netORVAN", kDefaultPortalAddress, settingsPath);
+}
+
+CString ReadPortalAddress(const CString& settingsPath) {
+  std::vector<wchar_t> address(1024);
+  GetPrivateProfileStringW(L"URL", L"netORVAN", kDefaultPortalAddress, address.data(),
+                           static_cast<DWORD>(address.size()), settingsPath);
+  return CString(address.data());
+}
+
+bool IsWebAddress(const CString& address) {
+  for (const wchar_t* scheme : {L"http://", L"https://"}) {
+    const int length = static_cast<int>(std::wstring_view(scheme).size());
+    if (address.Left(length).CompareNoCase(scheme) == 0) {
+      const CString host = address.Mid(length).SpanExcluding(L"/?#");
+      return !host.IsEmpty() && host.FindOneOf(L" \t\"<>\\") < 0;
+    }
+  }
+  return false;
+}

@@ -1,0 +1,32 @@
+// Start-up values: the execution mode from the command line, the program's
+// path stem with the settings and help files named from it, and the settings
+// the main window reads.
+#pragma once
+
+#include <win/cstring.h>
+
+// 0 for an empty command line, 1 when it begins with '0', 2 otherwise (the
+// program then ends at once).
+int ExecutionModeOf(const CString& commandLine);
+
+// The program's path upper-cased, ending in the "." before the settings and
+// help files' extensions: C:\A\TOOL. for C:\a\Tool.exe, and likewise for a
+// program file without an extension.
+CString ProgramPathStemOf(const CString& modulePath);
+
+// The maker's portal, the default of [URL] "netORVAN".
+constexpr const wchar_t* kDefaultPortalAddress = L"https://www.orvan.example/";
+
+// [TYV] "tyvscan", 1 when missing: 1 lets the Scan button show.
+int ReadScanSwitch(const CString& settingsPath);
+
+// Writes the default portal address into a settings file that cannot be
+// opened, which creates it.
+void EnsureSettingsFile(const CString& settingsPath);
+
+// [URL] "netORVAN" (at most 1,023 characters), the default when missing.
+CString ReadPortalAddress(const CString& settingsPath);
+
+// The portal button opens only web addresses: "http://" or "https://" and a
+// host.
+bool IsWebAddress(const CString& address);

@@ -1,0 +1,156 @@
+#include "IPAddressSet.h"
+
+#include "IPAddressRules.h"
+#include "ResourceText.h"
+
+#include <Data/LinkState.h>
+
+#include <win/commctrl.h>
+#include <win/text.h>
+
+namespace {
+
+constexpr int kMacField = 1532;
+constexpr int kAddressField = 1533;
+constexpr int kMaskField = 1534;
+constexpr int kGatewayField = 1535;
+
+DWORD addressOf(HWND dialog, int field) {
+  DWORD value = 0;
+  ::SendDlgItemMessageW(dialog, field, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&value));
+  return value;
+}
+
+void setAddress(HWND dialog, int field, DWORD value) {
+  ::SendDlgItemMessageW(dialog, field, IPM_SETADDRESS, 0, static_cast<LPARAM>(value));
+}
+
+CString textOf(HWND dialog, int field) {
+  wchar_t text[64] = {};
+  ::GetDlgItemTextW(dialog, field, text, 64);
+  return text;
+}
+
+void showCursor(LPCWSTR cursor) { ::SetCursor(::LoadCursorW(nullptr, cursor)); }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CIPAddressSet, CDialog)
+  ON_WM_SHOWWINDOW()
+  ON_EN_CHANGE(kMacField, OnEntriesChanged)
+  ON_EN_CHANGE(kAddressField, OnEntriesChanged)
+  ON_WM_TIMER()
+  ON_MESSAGE(WM_SETIP_RESULT, OnSetIpResult)
+  ON_WM_ACTIVATE()
+  ON_WM_MOUSEMOVE()
+  ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+void CIPAddressSet::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, kMacField, m_editMac);
+  DDX_Text(dx, kMacField, m_strMac);
+}
+
+BOOL CIPAddressSet::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetWindowText(LoadText(941));
+  const struct {
+    int item;
+    UINT text;
+  } labels[] = {{1528, 942}, {1529, 943}, {1530, 944}, {1531, 945}, {1536, 946}};
+  for (const auto& label : labels) SetDlgItemText(label.item, LoadText(label.text));
+  GetDlgItem(IDOK)->EnableWindow(FALSE);
+  SendDlgItemMessage(kMacField, EM_LIMITTEXT, kMacTextChars);
+  return TRUE;
+}
+
+void CIPAddressSet::OnShowWindow(BOOL show, UINT status) {
+  CDialog::OnShowWindow(show, status);
+  ::SetFocus(::GetDlgItem(m_hWnd, kMacField));
+}
+
+void CIPAddressSet::OnEntriesChanged() {
+  GetDlgItem(IDOK)->EnableWindow(SetIpEntriesComplete(textOf(m_hWnd, kMacField), textOf(m_hWnd, kAddressField)));
+}
+
+void CIPAddressSet::ShowBusy() {
+  showCursor(IDC_WAIT);
+  SetCapture();
+}
+
+void CIPAddressSet::Refuse() {
+  showCursor(IDC_ARROW);
+  ReleaseCapture();
+  DataPending = 0;
+  ::MessageBoxW(m_hWnd, LoadText(947), LoadText(402), MB_OK | MB_ICONERROR);
+}
+
+void CIPAddressSet::OnOK() {
+  ShowBusy();
+  const CString address = textOf(m_hWnd, kAddressField);
+  if (IsReservedDeviceAddress(address)) return Refuse();
+  SetIpEntries entries{addressOf(m_hWnd, kAddressField), addressOf(m_hWnd, kMaskField), addressOf(m_hWnd, kGatewayField)};
+  const bool inSubnet = CompleteSetIpEntries(entries);
+  setAddress(m_hWnd, kMaskField, entries.mask);
+  setAddress(m_hWnd, kGatewayField, entries.gateway);
+  if (!inSubnet) return Refuse();
+  // The MAC text is taken as leaving the field would show it.
+  bool invalid = false;
+  const CString mac = FormatMacText(textOf(m_hWnd, kMacField), invalid);
+  SetTimer(IDT_SETIP_TIMEOUT, kSetIpTimeLimitMs, nullptr);
+  m_worker.Start(m_hWnd, {platform::toAnsi(DottedAddress(entries.address).GetString()), platform::toAnsi(mac.GetString()),
+                          platform::toAnsi(DottedAddress(entries.mask).GetString()),
+                          platform::toAnsi(DottedAddress(entries.gateway).GetString())});
+}
+
+void CIPAddressSet::OnTimer(UINT_PTR id) {
+  KillTimer(id);
+  m_worker.TimeUp();
+  CDialog::OnTimer(id);
+}
+
+LRESULT CIPAddressSet::OnSetIpResult(WPARAM result, LPARAM) {
+  showCursor(IDC_ARROW);
+  ReleaseCapture();
+  DataPending = 0;
+  if (result == 1) {
+    ::MessageBoxW(m_hWnd, LoadText(948), LoadText(402), MB_OK | MB_ICONINFORMATION);
+  } else {
+    ::MessageBoxW(m_hWnd, LoadText(947), LoadText(402), MB_OK | MB_ICONERROR);
+  }
+  if (result != 0) PostMessage(WM_CLOSE);
+  return 0;
+}
+
+BOOL CIPAddressSet::PreTranslateMessage(MSG* msg) {
+  // Alt+F4 comes as WM_SYSKEYDOWN and may close the dialog: the worker ends
+  // with it (OnDestroy).
+  if (msg->message == WM_KEYDOWN && DataPending) return TRUE;
+  return CDialog::PreTranslateMessage(msg);
+}
+
+void CIPAddressSet::OnActivate(UINT state, CWnd* other, BOOL minimized) {
+  CDialog::OnActivate(state, other, minimized);
+  if (DataPending) {
+    ShowBusy();
+  } else {
+    showCursor(IDC_ARROW);
+    ReleaseCapture();
+  }
+}
+
+void CIPAddressSet::OnMouseMove(UINT flags, CPoint point) {
+  if (DataPending) {
+    ShowBusy();
+  } else {
+    showCursor(IDC_ARROW);
+    ReleaseCapture();
+  }
+  CDialog::OnMouseMove(flags, point);
+}
+
+void CIPAddressSet::OnDestroy() {
+  m_worker.Stop();
+  CDialog::OnDestroy();
+}

@@ -1,0 +1,21 @@
+// The Job Log tab: the jobs the device remembers, newest first.
+#pragma once
+
+#include <win/afxwin.h>
+
+class CJoblog : public CDialog {
+ public:
+  explicit CJoblog(CWnd* parent = nullptr) : CDialog(107, parent) {}
+  ~CJoblog() override = default;
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  afx_msg LRESULT OnJobData(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+};
+
+// Tab from a page goes to the main window's About button.
+void FocusAboutButton();

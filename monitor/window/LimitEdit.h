@@ -1,0 +1,16 @@
+// An edit control that admits the characters of a mode (see EditFilters.h).
+#pragma once
+
+#include <win/afxwin.h>
+
+class CLimitEdit : public CWnd {
+ public:
+  CLimitEdit() = default;
+  ~CLimitEdit() override = default;
+
+  int m_nMode = 0;
+
+ protected:
+  afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,16 @@
+// The MAC address field: hexadecimal digits and dashes only, shown as six
+// dash-separated pairs once the focus leaves it.
+#pragma once
+
+#include <win/afxwin.h>
+
+class CMacAddressEdit : public CWnd {
+ public:
+  CMacAddressEdit() = default;
+  ~CMacAddressEdit() override = default;
+
+ protected:
+  afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+  afx_msg void OnKillFocus(CWnd* newWindow);
+  DECLARE_MESSAGE_MAP()
+};

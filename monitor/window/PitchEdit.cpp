@@ -1,0 +1,12 @@
+#include "PitchEdit.h"
+
+#include "FilteredEdit.h"
+
+BEGIN_MESSAGE_MAP(CPitchEdit, CWnd)
+  ON_WM_CHAR()
+END_MESSAGE_MAP()
+
+void CPitchEdit::OnChar(UINT ch, UINT, UINT) {
+  std::wstring text;
+  if (PitchEditAccepts(TypedKey(*this, ch, text))) Default();
+}

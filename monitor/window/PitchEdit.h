@@ -1,0 +1,14 @@
+// An edit control for a decimal of five characters with two decimals.
+#pragma once
+
+#include <win/afxwin.h>
+
+class CPitchEdit : public CWnd {
+ public:
+  CPitchEdit() = default;
+  ~CPitchEdit() override = default;
+
+ protected:
+  afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,151 @@
+#include "PrinterSelect.h"
+
+#include "MonitorGlobals.h"
+#include "PrinterQueues.h"
+#include "PrinterResolution.h"
+#include "ResourceText.h"
+#include "SavedPrinter.h"
+#include "TYVGDIPCL.h"
+
+#include <Data/LinkState.h>
+
+#include <win/commctrl.h>
+
+#include <cwchar>
+#include <iterator>
+
+namespace {
+
+constexpr int kPrinterList = 1224;
+constexpr int kAddressLabel = 1575;
+constexpr int kAddressField = 1565;
+constexpr int kSearchButton = 1219;
+constexpr int kAddressMode = 11;
+constexpr int kAddressChars = 39;
+
+NetworkPrinterSearch networkSearch = nullptr;
+
+// A queue choice the dialog left in its entry: port "@" printer.
+void storeQueueChoice(const CPrinterSelect& dialog) {
+  PrinterChoice choice;
+  if (dialog.m_bByAddress || !SplitPrinterEntry(dialog.m_szEntry, choice)) return;
+  CurrentPrinterName = choice.printerName;
+  SetCurrentPortName(choice.portName.GetString());
+  StorePrinterChoice(choice);
+}
+
+}  // namespace
+
+void SetNetworkPrinterSearch(NetworkPrinterSearch search) { networkSearch = search; }
+
+BEGIN_MESSAGE_MAP(CPrinterSelect, CDialog)
+  ON_BN_CLICKED(kSearchButton, OnSearchNetworkPrinter)
+  ON_CBN_SELCHANGE(kPrinterList, OnSelChangePrinter)
+END_MESSAGE_MAP()
+
+CPrinterSelect::~CPrinterSelect() { PrinterSelectWindow = nullptr; }
+
+void CPrinterSelect::DoDataExchange(CDataExchange* dx) {
+  CDialog::DoDataExchange(dx);
+  DDX_Control(dx, kAddressField, m_edAddress);
+  DDX_Text(dx, kAddressField, m_strIPAddress);
+  DDV_MaxChars(dx, m_strIPAddress, kAddressChars);
+}
+
+void CPrinterSelect::EnableAddressField(bool enable) {
+  GetDlgItem(kAddressLabel)->EnableWindow(enable);
+  GetDlgItem(kAddressField)->EnableWindow(enable);
+}
+
+BOOL CPrinterSelect::OnInitDialog() {
+  m_bByAddress = 0;
+  CDialog::OnInitDialog();
+  PrinterSelectWindow = m_hWnd;
+  SetWindowText(LoadText(591));
+  SetDlgItemText(1223, LoadText(407));
+  SetDlgItemText(kSearchButton, LoadText(405));
+  SetDlgItemText(IDOK, LoadText(513));
+  SetDlgItemText(IDCANCEL, LoadText(581));
+  EnableAddressField(false);
+  m_edAddress.m_nMode = kAddressMode;
+  const auto entries = SupportedUsbQueueEntries();
+  if (!entries) {
+    OutputDebugStringW(L"Listing the printers failed.\r\n");
+    return FALSE;
+  }
+  for (const CString& entry : *entries) {
+    SendDlgItemMessage(kPrinterList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.GetString()));
+  }
+  SendDlgItemMessage(kPrinterList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(582).GetString()));
+  SendDlgItemMessage(kPrinterList, CB_SETCURSEL, 0);
+  if (SendDlgItemMessage(kPrinterList, CB_GETCOUNT) == 1) EnableAddressField(true);
+  return TRUE;
+}
+
+void CPrinterSelect::OnSelChangePrinter() {
+  const LRESULT count = SendDlgItemMessage(kPrinterList, CB_GETCOUNT);
+  EnableAddressField(SendDlgItemMessage(kPrinterList, CB_GETCURSEL) == count - 1);
+}
+
+void CPrinterSelect::ChooseAddress(const CString& address) {
+  SetDeviceAddress(address.GetString());
+  PrinterDisplayName = address;
+  CurrentPrinterName = NetworkPrinterMarker;
+  SetCurrentPortName(address.GetString());
+  m_bByAddress = 1;
+  StorePrinterChoice({address, NetworkPrinterMarker});
+  NetworkMode = 1;
+  EndDialog(IDOK);
+}
+
+void CPrinterSelect::OnOK() {
+  const LRESULT count = SendDlgItemMessage(kPrinterList, CB_GETCOUNT);
+  const LRESULT selected = SendDlgItemMessage(kPrinterList, CB_GETCURSEL);
+  if (selected == count - 1 || count == 0) {
+    CString typed;
+    GetDlgItemText(kAddressField, typed);
+    ChooseAddress(typed.IsEmpty() ? CString(DefaultDeviceAddress) : typed.Left(kAddressChars));
+    return;
+  }
+  wchar_t entry[256] = {};
+  if (SendDlgItemMessage(kPrinterList, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected)) < 256) {
+    SendDlgItemMessage(kPrinterList, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(entry));
+  }
+  std::wcsncpy(m_szEntry, entry, std::size(m_szEntry) - 1);
+  PrinterChoice choice;
+  if (SplitPrinterEntry(m_szEntry, choice) && !choice.portName.IsEmpty()) CurrentPrinterName = choice.printerName;
+  CString address(GetDeviceAddress());
+  const int network = ResolvePortAddress(choice.portName, address);
+  SetDeviceAddress(network == 1 ? address.GetString() : L"");
+  NetworkMode = network;
+  EndDialog(IDOK);
+}
+
+void CPrinterSelect::OnSearchNetworkPrinter() {
+  CString address;
+  if (networkSearch && networkSearch(address)) ChooseAddress(address);
+}
+
+CString GetSavedPrinter() {
+  const auto stored = ReadSavedPrinter();
+  if (!stored) {
+    CPrinterSelect selection(nullptr);
+    const INT_PTR result = selection.DoModal();
+    if (result == IDOK) storeQueueChoice(selection);
+    if (result == IDCANCEL || m_bExecMode == 1) return SelectionCancelledMarker;
+  } else {
+    SetCurrentPortName(stored->portName.GetString());
+    CurrentPrinterName = stored->printerName;
+  }
+  if (CurrentPrinterName == NetworkPrinterMarker || CurrentPrinterName.IsEmpty()) {
+    SetDeviceAddress(GetCurrentPortName());
+    NetworkMode = 1;
+    CurrentPrinterName = NetworkPrinterMarker;
+  }
+  return CurrentPrinterName;
+}
+
+void SavePrinterChoice() {
+  CPrinterSelect selection(nullptr);
+  if (selection.DoModal() == IDOK) storeQueueChoice(selection);
+}

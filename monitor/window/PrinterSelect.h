@@ -1,0 +1,43 @@
+// The printer selection: the supported queues on USB ports, and a device
+// given by its address; and the printer the monitor watches, as stored for
+// the user.
+#pragma once
+
+#include "LimitEdit.h"
+
+#include <win/afxwin.h>
+
+class CPrinterSelect : public CDialog {
+ public:
+  explicit CPrinterSelect(CWnd* parent = nullptr) : CDialog(106, parent) {}
+  ~CPrinterSelect() override;
+
+  wchar_t m_szEntry[256] = {};
+  int m_bByAddress = 0;
+  CLimitEdit m_edAddress;
+  CString m_strIPAddress;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+  afx_msg void OnSearchNetworkPrinter();
+  afx_msg void OnSelChangePrinter();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  void ChooseAddress(const CString& address);
+  void EnableAddressField(bool enable);
+};
+
+// The stored printer, or the selection's choice when none is stored yet
+// (execution mode 1 then ends the program: SelectionCancelledMarker).
+CString GetSavedPrinter();
+
+// "Connect Printer": the selection, and its choice stored.
+void SavePrinterChoice();
+
+// The network printer search is a dialog of the device link; it registers
+// itself here. It returns the address chosen, or nothing when cancelled.
+using NetworkPrinterSearch = bool (*)(CString& address);
+void SetNetworkPrinterSearch(NetworkPrinterSearch search);

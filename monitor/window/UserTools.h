@@ -1,0 +1,43 @@
+// The User Tools tab: list and test prints, the configuration sheet's button,
+// the IP Address Setting dialog and the scan dialog.
+#pragma once
+
+#include <win/afxwin.h>
+
+// Items of the page.
+constexpr int kReportList = 1228;
+constexpr int kPrintButton = 1229;
+constexpr int kConfigurationButton = 1230;
+constexpr int kIpAddressButton = 1528;
+constexpr int kScanButton = 1529;
+
+class CUserTools : public CDialog {
+ public:
+  explicit CUserTools(CWnd* parent = nullptr) : CDialog(108, parent) {}
+  ~CUserTools() override = default;
+
+  // Shows the Scan button for a scanner model when scanning is switched on.
+  void UpdateScanButton();
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* msg) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  afx_msg void OnPrint();
+  afx_msg void OnPrinterConfiguration();
+  afx_msg void OnIPAddress();
+  afx_msg void OnScan();
+  afx_msg void OnReportListFocus();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Rebuilds the report list when the device's printer languages changed
+  // since `shown` was last set.
+  void FollowPrinterLanguages(BYTE& shown);
+  BYTE m_nMenuForMessages = 0xFF;
+  BYTE m_nMenuForFocus = 0xFF;
+};
+
+// The device's printer languages (PDLMenu, status byte 51).
+int CurrentPdlMenu();

@@ -1,0 +1,67 @@
+// The monitor window's tests against the simulated device: a private machine,
+// a fast clock and a device on a loopback address of the test's own.
+#pragma once
+
+#include "scoped_machine.h"
+
+#include "MonitorGlobals.h"
+
+#include <Data/LinkState.h>
+#include <devsim/device.h>
+#include <platform/clock.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+// Virtual time runs this much faster than real time.
+constexpr double kTestClockSpeed = 50.0;
+
+// A loopback address of the running test's own.
+inline std::string TestAddress() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::size_t hash = std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
+  return "127.62." + std::to_string(hash % 250 + 1) + "." + std::to_string((hash / 250) % 250 + 1);
+}
+
+inline bool Eventually(const std::function<bool()>& condition,
+                       std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + realTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return condition();
+}
+
+class DeviceTest : public ScopedMachine {
+ protected:
+  void SetUp() override {
+    ScopedMachine::SetUp();
+    platform::clock::setSpeed(kTestClockSpeed);
+    address_ = TestAddress();
+  }
+  void TearDown() override {
+    device_.stop();
+    // Nothing of one test's monitor may be served or shown in the next.
+    RequestID = kRequestIdle;
+    ConfigRequested = 0;
+    DataPending = 0;
+    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
+    SetDeviceAddress(L"");
+    SetChannelName(L"");
+    SetCurrentPortName(L"");
+    NetworkMode = 0;
+    LastChannel.Empty();
+    LastAddress.Empty();
+    CurrentPrinterName.Empty();
+    platform::clock::setSpeed(1.0);
+    ScopedMachine::TearDown();
+  }
+  bool StartDevice(unsigned services = devsim::kAllNetworkServices) { return device_.start(address_, services); }
+  std::wstring WideAddress() const { return std::wstring(address_.begin(), address_.end()); }
+
+  devsim::Device device_;
+  std::string address_;
+};

@@ -1,0 +1,200 @@
+#include "IPAddressSet.h"
+#include "Joblog.h"
+#include "ListView.h"
+#include "MainTimers.h"
+#include "MonitorGlobals.h"
+#include "UserTools.h"
+
+#include "block_builder.h"
+#include "device_fixture.h"
+#include "test_print.h"
+#include "ui_support.h"
+
+#include <Data/LinkState.h>
+#include <platform/echo.h>
+#include <platform/ui.h>
+#include <platform/windows.h>
+#include <win/commctrl.h>
+#include <win/dialogs.h>
+#include <win/iphlpapi.h>
+#include <win/winsock.h>
+
+#include <gtest/gtest.h>
+
+namespace ui = platform::ui;
+
+namespace {
+
+class PageTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    host_ = TestWindow();
+    hostObject_.Attach(host_);
+    MainWindowHandle = host_;
+  }
+  void TearDown() override {
+    DataArrived(host_, AwaitedRequest());
+    MainWindowHandle = nullptr;
+    JobLogWindow = nullptr;
+    hostObject_.Detach();
+    DestroyWindow(host_);
+    DeviceTest::TearDown();
+  }
+  HWND host_ = nullptr;
+  CWnd hostObject_;
+};
+
+TEST_F(PageTest, TheJobListShowsTheJobsThatArrived) {
+  CJoblog page;
+  ASSERT_TRUE(page.Create(107, &hostObject_));
+  EXPECT_EQ(JobLogWindow.load(), page.m_hWnd);
+  UpdateTYVData([](tagTYVData& data) {
+    for (int i = 0; i < 2; ++i) {
+      TestBlock job = readBlock(16 + i);
+      putText(job, 6, i == 0 ? "report.pdf" : "memo.txt");
+      putText(job, 36, "alice");
+      putWord(job, 56, 3);
+      putWord(job, 58, i == 0 ? 2 : 5);
+      putDword(job, 60, 1000000000);
+      std::copy(job.begin(), job.end(), data.JobArrayA[i]);
+    }
+  });
+  AskForData(host_, 9);
+  PostMessageW(JobLogWindow, WM_DATA_JOBLOG, 0, 0);
+  ui::waitIdle();
+  EXPECT_EQ(DataPending.load(), 0);
+  HWND list = GetDlgItem(page.m_hWnd, 1225);
+  ASSERT_EQ(listview::RowCount(list), 2);
+  EXPECT_EQ(listview::CellText(list, 0, 1), L"memo.txt");
+  EXPECT_EQ(listview::CellText(list, 0, 4), L"Error");
+  EXPECT_EQ(listview::CellText(list, 1, 0), L"alice");
+  EXPECT_EQ(listview::CellText(list, 1, 3), L"2001/9/9  1:46:40");
+
+  // A late answer after another window asked leaves that wait alone.
+  AskForData(host_, 40);
+  PostMessageW(JobLogWindow, WM_DATA_JOBLOG, 0, 0);
+  ui::waitIdle();
+  EXPECT_EQ(DataPending.load(), 1);
+  EXPECT_EQ(AwaitedRequest(), 40);
+}
+
+TEST_F(PageTest, UserToolsPrintListsAndAskForTheConfiguration) {
+  ASSERT_TRUE(StartDevice(devsim::kSettingService)) << device_.lastError();
+  SetDeviceAddress(WideAddress());
+  NetworkMode = 1;
+  UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusPdlMenuByte] = 2; });
+  CUserTools page;
+  ASSERT_TRUE(page.Create(108, &hostObject_));
+  page.ShowWindow(SW_SHOW);
+  HWND list = GetDlgItem(page.m_hWnd, kReportList);
+  EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 4);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.m_hWnd, kScanButton)));  // model 0 has no scanner
+
+  ui::userChoose(list, 3);
+  ASSERT_TRUE(ui::click(page.m_hWnd, kPrintButton));
+  ASSERT_TRUE(device_.waitForTexts(1, 10000));
+  EXPECT_EQ(device_.commands()[0].value, "PSTYPELIST");
+
+  // The device drops the PostScript list: the page follows at its next message.
+  UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusPdlMenuByte] = 1; });
+  PostMessageW(list, WM_MOUSEMOVE, 0, 0);
+  ui::waitIdle();
+  EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 3);
+
+  ASSERT_TRUE(ui::click(page.m_hWnd, kConfigurationButton));
+  EXPECT_EQ(RequestID.load(), 40);
+  EXPECT_EQ(DataPending.load(), 1);
+  EXPECT_EQ(ConfigRequested.load(), 1);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page.m_hWnd, kConfigurationButton)));
+}
+
+TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
+  ScanSwitch = 1;
+  UpdateTYVData([](tagTYVData& data) { data.ModelIndex = 7; });
+  CUserTools page;
+  ASSERT_TRUE(page.Create(108, &hostObject_));
+  page.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(page.m_hWnd, kScanButton)));
+  std::vector<std::wstring> messages;
+  ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
+    messages.push_back(ui::messageBoxInfo(box)->text);
+    ui::answer(box, IDOK);
+  }, ui::Times::Always);
+  NetworkMode = 1;
+  SetDeviceAddress(L"127.0.0.9");
+  ui::click(page.m_hWnd, kScanButton);  // no scan dialog library: nothing at all
+  EXPECT_TRUE(messages.empty());
+  NetworkMode = 0;
+  ui::click(page.m_hWnd, kScanButton);  // no USB printer: the message
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"Scan can not work,please check usb port."});
+  ScanSwitch = 0;
+  page.UpdateScanButton();
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.m_hWnd, kScanButton)));
+  ScanSwitch = 1;
+}
+
+class IPAddressDialog : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    PrepareAddressSetting();
+    ASSERT_TRUE(StartDevice(devsim::kBlockQueryService)) << device_.lastError();
+  }
+  void TearDown() override {
+    platform::echo::setResponder({});
+    DeviceTest::TearDown();
+  }
+  static DWORD hostOrder(const std::string& text) { return ntohl(inet_addr(text.c_str())); }
+};
+
+TEST_F(IPAddressDialog, AnAddressTheDeviceTakesClosesTheDialog) {
+  std::vector<std::wstring> messages;
+  std::wstring maskShown, gatewayShown;
+  bool okEnabledFirst = true;
+  ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
+    messages.push_back(ui::messageBoxInfo(box)->text);
+    ui::answer(box, IDOK);
+  }, ui::Times::Always);
+  ui::Hook dialog(ui::Match::dialog(317), [&](HWND window) {
+    okEnabledFirst = IsWindowEnabled(GetDlgItem(window, IDOK));
+    // A reserved address is refused at once.
+    ui::type(ui::findControl(window, 1532), L"0080921a2b3c");
+    SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder("127.0.0.1")));
+    ui::click(window, IDOK);
+    // The device's own address, with a blank mask and gateway.
+    SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
+    ui::click(window, IDOK);
+    wchar_t text[64];
+    GetDlgItemTextW(window, 1534, text, 64);
+    maskShown = text;
+    GetDlgItemTextW(window, 1535, text, 64);
+    gatewayShown = text;
+  }, ui::Times::Once, ui::When::AtIdle);
+  CIPAddressSet setting(nullptr);
+  setting.DoModal();
+  EXPECT_FALSE(okEnabledFirst);
+  EXPECT_EQ(maskShown, L"0.0.0.0");  // a 127 address has no class mask
+  EXPECT_EQ(gatewayShown, std::wstring(address_.begin(), address_.end()));
+  EXPECT_EQ(messages, (std::vector<std::wstring>{L"Setting IP Address failed. Try again.",
+                                                 L"IP Address has been set well."}));
+  EXPECT_EQ(DataPending.load(), 0);
+}
+
+TEST_F(IPAddressDialog, ClosingTheDialogWhileTheDeviceRefusesEndsTheWorker) {
+  devsim::Faults faults;
+  faults.addressRefused = true;
+  device_.setFaults(faults);
+  ui::Hook dialog(ui::Match::dialog(317), [&](HWND window) {
+    ui::type(ui::findControl(window, 1532), L"00-80-92-1A-2B-3C");
+    SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
+    ui::click(window, IDOK);
+    EXPECT_EQ(DataPending.load(), 1);
+    ui::altF4(window);
+  }, ui::Times::Once, ui::When::AtIdle);
+  CIPAddressSet setting(nullptr);
+  setting.DoModal();
+  EXPECT_EQ(DataPending.load(), 0);
+}
+
+}  // namespace

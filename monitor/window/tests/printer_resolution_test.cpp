@@ -1,0 +1,171 @@
+#include "PrinterResolution.h"
+#include "SavedPrinter.h"
+
+#include "scoped_machine.h"
+#include "test_print.h"
+
+#include <win/files.h>
+#include <win/profile.h>
+#include <win/registry.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const wchar_t* kTcpPorts = L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
+constexpr const wchar_t* kLprPorts = L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\LPR Port\\Ports";
+constexpr const wchar_t* kInternetPorts =
+    L"SYSTEM\\CurrentControlSet\\Control\\Print\\Providers\\Internet Print Provider\\Ports";
+
+void addMonitorPort(const wchar_t* ports, const std::wstring& port, const wchar_t* value, const std::wstring& data) {
+  ASSERT_TRUE(platform::registry::setString(HKEY_LOCAL_MACHINE, std::wstring(ports) + L"\\" + port, value, data));
+}
+
+class PortResolution : public ScopedMachine {};
+
+TEST_F(PortResolution, StandardTcpIpPortsGiveTheValueOfTheSystem) {
+  addMonitorPort(kTcpPorts, L"IP_10.0.0.5", L"HostName", L"printer.local");
+  addMonitorPort(kTcpPorts, L"IP_10.0.0.5", L"IPAddress", L"10.0.0.5");
+  addMonitorPort(kTcpPorts, L"IP_10.0.0.5", L"Server Name", L"server");
+  addMonitorPort(kTcpPorts, L"NoAddress", L"HostName", L"named-host");
+  addMonitorPort(kTcpPorts, L"NoAddress", L"IPAddress", L"");
+
+  struct Case {
+    const wchar_t* port;
+    int osCode;
+    const wchar_t* address;
+  } cases[] = {{L"IP_10.0.0.5", 8, L"printer.local"},
+               {L"IP_10.0.0.5", 7, L"10.0.0.5"},
+               {L"IP_10.0.0.5", 4, L"server"},
+               {L"NoAddress", 7, L"named-host"}};
+  for (const auto& c : cases) {
+    CString address = L"before";
+    EXPECT_EQ(ResolvePortAddress(c.port, address, c.osCode), 1) << c.port;
+    EXPECT_EQ(address, c.address) << c.port << " code " << c.osCode;
+  }
+}
+
+TEST_F(PortResolution, LprAndInternetPortsAreNetworkPorts) {
+  addMonitorPort(kLprPorts, L"lpr-office", L"HostName", L"10.1.2.3");
+  ASSERT_TRUE(platform::registry::setString(HKEY_LOCAL_MACHINE,
+                                            std::wstring(kInternetPorts) + L"\\http://host.example/printers/x",
+                                            L"", L""));
+  CString address;
+  EXPECT_EQ(ResolvePortAddress(L"lpr-office", address, 8), 1);
+  EXPECT_EQ(address, L"10.1.2.3");
+  EXPECT_EQ(ResolvePortAddress(L"http://host.example/printers/x", address, 8), 1);
+  EXPECT_EQ(address, L"host.example");
+}
+
+TEST_F(PortResolution, OtherPortsLeaveTheAddressAlone) {
+  addMonitorPort(kTcpPorts, L"IP_10.0.0.5", L"HostName", L"printer.local");
+  CString address = L"kept";
+  EXPECT_EQ(ResolvePortAddress(L"USB001", address, 8), 0);
+  EXPECT_EQ(address, L"kept");
+  // Port names are compared exactly.
+  EXPECT_EQ(ResolvePortAddress(L"ip_10.0.0.5", address, 8), 0);
+  EXPECT_EQ(address, L"kept");
+}
+
+TEST_F(PortResolution, UnreadableOrOversizedValuesKeepTheAddress) {
+  addMonitorPort(kTcpPorts, L"Empty", L"Unrelated", L"x");
+  addMonitorPort(kTcpPorts, L"Long", L"HostName", std::wstring(200, L'h'));
+  CString address = L"kept";
+  EXPECT_EQ(ResolvePortAddress(L"Empty", address, 8), 1);
+  EXPECT_EQ(address, L"kept");
+  EXPECT_EQ(ResolvePortAddress(L"Long", address, 8), 1);
+  EXPECT_EQ(address, L"kept");
+}
+
+TEST(PortNames, ChannelMutexAndEventNames) {
+  const PortObjectNames queue = QueuePortObjects(L"HZM4V", L"USB001");
+  EXPECT_EQ(queue.channel, L"Global\\HZM4VPUSB001");
+  EXPECT_EQ(queue.mutexName, L"Global\\HZM4VPUSB001MutexInstance");
+  EXPECT_EQ(queue.execEventName, L"Global\\HZM4VPUSB001ExecEvent");
+
+  const CString longPort = CString(L'p', 60);
+  EXPECT_EQ(BuildPrinterChannelName(L"OZK4U", longPort), CString(L"OZK4UP") + CString(L'p', 50));
+
+  const PortObjectNames byAddress = AddressPortObjects(L"fe80::1%3");
+  EXPECT_EQ(byAddress.channel, L"fe80::1%3");
+  EXPECT_EQ(byAddress.mutexName, L"Global\\fe80::1%3MutexInstance");
+  EXPECT_TRUE(byAddress.execEventName.IsEmpty());
+
+  EXPECT_EQ(AddressWithoutZone(L"fe80::1%3"), L"fe80::1");
+  EXPECT_EQ(AddressWithoutZone(L"10.0.0.5"), L"10.0.0.5");
+  EXPECT_EQ(DriverFilePrefixOf(L"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\HZM4VUI.DLL"), L"HZM4V");
+  EXPECT_EQ(DriverFilePrefixOf(L"OZK.DLL"), L"OZK.D");
+}
+
+class InstanceFile : public ScopedMachine {};
+
+TEST_F(InstanceFile, OneKeyPerPortInTheTemporaryFolder) {
+  const CString path = GetTmpIniPath(L"HZM4V");
+  wchar_t temp[1024] = {};
+  ASSERT_GT(GetTempPathW(1024, temp), 0u);
+  EXPECT_EQ(path, CString(temp) + L"HZM4VTMP.ini");
+
+  EXPECT_EQ(ReadInstanceWindow(path, L"USB001"), nullptr);
+  const HWND first = reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x1234567));
+  const HWND second = reinterpret_cast<HWND>(static_cast<LONG_PTR>(42));
+  EXPECT_TRUE(WriteInstanceWindow(path, L"USB001", first));
+  EXPECT_TRUE(WriteInstanceWindow(path, L"10.0.0.5", second));
+  EXPECT_EQ(ReadInstanceWindow(path, L"USB001"), first);
+  EXPECT_EQ(ReadInstanceWindow(path, L"10.0.0.5"), second);
+
+  wchar_t value[64] = {};
+  GetPrivateProfileStringW(L"TYVData", L"USB001", L"", value, 64, path);
+  EXPECT_STREQ(value, L"19088743");
+}
+
+TEST_F(InstanceFile, ValuesThatNameNoHandleGiveNone) {
+  const CString path = GetTmpIniPath(L"HZM4V");
+  WritePrivateProfileStringW(L"TYVData", L"USB001", L"-5", path);
+  WritePrivateProfileStringW(L"TYVData", L"USB002", L"junk", path);
+  EXPECT_EQ(ReadInstanceWindow(path, L"USB001"), nullptr);
+  EXPECT_EQ(ReadInstanceWindow(path, L"USB002"), nullptr);
+  EXPECT_EQ(ReadInstanceWindow(L"", L"USB001"), nullptr);
+}
+
+class SavedPrinterStore : public ScopedMachine {};
+
+TEST_F(SavedPrinterStore, NothingStoredUntilAChoiceIsStored) {
+  EXPECT_FALSE(ReadSavedPrinter().has_value());
+  ASSERT_TRUE(StorePrinterChoice({L"USB001", L"Office"}));
+  const auto stored = ReadSavedPrinter();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portName, L"USB001");
+  EXPECT_EQ(stored->printerName, L"Office");
+  EXPECT_EQ(platform::registry::getString(HKEY_CURRENT_USER, L"Software\\ORVAN\\MIRDTYVInformation", L"PrinterName"),
+            L"Office");
+
+  ASSERT_TRUE(StorePrinterChoice({L"10.0.0.5", NetworkPrinterMarker}));
+  const auto byAddress = ReadSavedPrinter();
+  ASSERT_TRUE(byAddress.has_value());
+  EXPECT_EQ(byAddress->portName, L"10.0.0.5");
+  EXPECT_EQ(byAddress->printerName, NetworkPrinterMarker);
+  EXPECT_EQ(NetworkPrinterMarker.GetLength(), 2);
+  EXPECT_NE(NetworkPrinterMarker, SelectionCancelledMarker);
+}
+
+TEST_F(SavedPrinterStore, ValuesOverThirtyNineCharactersReadAsEmpty) {
+  ASSERT_TRUE(StorePrinterChoice({L"USB001", CString(L'q', 40)}));
+  const auto stored = ReadSavedPrinter();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portName, L"USB001");
+  EXPECT_TRUE(stored->printerName.IsEmpty());
+  ASSERT_TRUE(StorePrinterChoice({L"USB001", CString(L'q', 39)}));
+  EXPECT_EQ(ReadSavedPrinter()->printerName, CString(L'q', 39));
+}
+
+TEST(PrinterEntry, SplitsAtTheFirstAt) {
+  PrinterChoice choice;
+  ASSERT_TRUE(SplitPrinterEntry(L"USB001@Office@2", choice));
+  EXPECT_EQ(choice.portName, L"USB001");
+  EXPECT_EQ(choice.printerName, L"Office@2");
+  choice = {L"p", L"q"};
+  EXPECT_FALSE(SplitPrinterEntry(L"Connect Printer", choice));
+  EXPECT_EQ(choice.portName, L"p");
+}
+
+}  // namespace

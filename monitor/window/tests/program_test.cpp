@@ -1,0 +1,176 @@
+// The program and its start-up: execution modes, the first printer choice,
+// monitoring over USB, and one instance per port across processes.
+#include "MonitorGlobals.h"
+#include "SavedPrinter.h"
+#include "TYVGDIPCL.h"
+#include "TYVGDIPCLDlg.h"
+
+#include "device_fixture.h"
+#include "test_print.h"
+#include "ui_support.h"
+
+#include <Data/LinkState.h>
+#include <platform/spooler.h>
+#include <win/iphlpapi.h>
+#include <platform/ui.h>
+#include <platform/windows.h>
+#include <win/commctrl.h>
+#include <win/registry.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ui = platform::ui;
+
+namespace {
+
+class Program : public DeviceTest {
+ protected:
+  // Runs the application's start-up with a command line.
+  static void RunApplication(const wchar_t* commandLine) {
+    CTYVGDIPCLApp app;
+    std::wstring line = commandLine;
+    app.m_lpCmdLine = line.data();
+    EXPECT_FALSE(app.InitInstance());
+  }
+};
+
+TEST_F(Program, ModeTwoEndsWithoutAWindow) {
+  int windows = 0;
+  ui::Hook any(ui::Match::dialog(103), [&](HWND) { ++windows; }, ui::Times::Always);
+  ui::Hook selection(ui::Match::dialog(106), [&](HWND) { ++windows; }, ui::Times::Always);
+  RunApplication(L"x");
+  RunApplication(L" 0");
+  EXPECT_EQ(windows, 0);
+  EXPECT_EQ(m_bExecMode, 2);
+}
+
+TEST_F(Program, ModeOneStoresTheFirstChoiceAndEnds) {
+  int mainWindows = 0;
+  ui::Hook main(ui::Match::dialog(103), [&](HWND window) {
+    ++mainWindows;
+    ui::click(window, 1533);
+  }, ui::Times::Always, ui::When::AtIdle);
+  ui::Hook selection(ui::Match::dialog(106), [&](HWND window) {
+    // No queue is installed: "Connect Printer" is the only entry and the
+    // address field is open.
+    EXPECT_EQ(SendDlgItemMessageW(window, 1224, CB_GETCOUNT, 0, 0), 1);
+    ui::type(ui::findControl(window, 1565), std::wstring(address_.begin(), address_.end()));
+    ui::click(window, IDOK);
+  }, ui::Times::Once, ui::When::AtIdle);
+  RunApplication(L"0");
+  EXPECT_EQ(m_bExecMode, 1);
+  const auto stored = ReadSavedPrinter();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portName, CString(WideAddress()));
+  EXPECT_EQ(stored->printerName, NetworkPrinterMarker);
+
+  // With a printer stored, mode 1 runs the monitor like mode 0.
+  int selections = 0;
+  ui::Hook noSelection(ui::Match::dialog(106), [&](HWND window) {
+    ++selections;
+    ui::click(window, IDCANCEL);
+  }, ui::Times::Always, ui::When::AtIdle);
+  const int before = mainWindows;
+  RunApplication(L"0");
+  EXPECT_EQ(selections, 0);
+  EXPECT_EQ(mainWindows, before + 1);
+}
+
+TEST_F(Program, TheFirstChoiceCanComeFromTheNetworkSearch) {
+  platform::setAdapterListForTest({});  // no network to search: nothing leaves the machine
+  UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusStateByte] = kStateNotAnswering; });
+  int searches = 0;
+  ui::Hook search(ui::Match::dialog(105), [&](HWND window) {
+    ++searches;
+    ui::click(window, IDOK);  // nothing found, no device answering: the fallback address
+  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook selection(ui::Match::dialog(106), [&](HWND window) { ui::click(window, 1219); }, ui::Times::Once,
+                     ui::When::AtIdle);
+  RunApplication(L"0");
+  platform::clearAdapterListForTest();
+  EXPECT_EQ(searches, 1);
+  const auto stored = ReadSavedPrinter();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portName, CString(DefaultDeviceAddress));
+  EXPECT_EQ(stored->printerName, NetworkPrinterMarker);
+}
+
+TEST_F(Program, CancellingTheFirstSelectionStoresNothing) {
+  ui::Hook selection(ui::Match::dialog(106), [&](HWND window) { ui::click(window, IDCANCEL); }, ui::Times::Once,
+                     ui::When::AtIdle);
+  RunApplication(L"");
+  EXPECT_FALSE(ReadSavedPrinter().has_value());
+}
+
+TEST_F(Program, AQueueOnTheDevicesUsbPortIsMonitoredOverUsb) {
+  ASSERT_TRUE(device_.plugUsb((machine() / "usb").string(), 1)) << device_.lastError();
+  platform::spooler::Printer printer;
+  printer.name = L"Office";
+  ASSERT_TRUE(platform::spooler::installQueue(
+      printer, {L"6200SF PCL", platform::spooler::kEnvironment, 3, L"C:\\drivers\\HZM4VUI.DLL", L"", L""},
+      platform::spooler::usbPort(L"USB001")));
+  // The selection lists the queue; choosing it stores port and queue.
+  ui::Hook selection(ui::Match::dialog(106), [&](HWND window) {
+    EXPECT_EQ(SendDlgItemMessageW(window, 1224, CB_GETCOUNT, 0, 0), 2);
+    ui::click(window, IDOK);
+  }, ui::Times::Once, ui::When::AtIdle);
+  std::wstring status, channel;
+  ui::Hook main(ui::Match::dialog(103), [&](HWND window) {
+    EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(window, 1214)).starts_with(L"Ready"); }));
+    status = platform::windowText(GetDlgItem(window, 1214));
+    channel = GetChannelName();
+    device_.setCondition(devsim::Condition::CoverOpen);
+    EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(window, 1214)).starts_with(L"Cover Open"); }));
+    ui::click(window, 1533);
+  }, ui::Times::Once, ui::When::AtIdle);
+  ProgramPathStem = L"C:\\TAVRIN\\TAVRIN.";
+  CTYVGDIPCLDlg dialog(nullptr);
+  dialog.DoModal();
+  EXPECT_EQ(status, L"Ready");
+  EXPECT_EQ(channel, L"Global\\HZM4VPUSB001");
+  EXPECT_EQ(NetworkMode.load(), 0);
+  EXPECT_EQ(platform::registry::getString(HKEY_CURRENT_USER, L"Software\\ORVAN\\MIRDTYVInformation", L"PrinterName"),
+            L"Office");
+  device_.unplugUsb();
+}
+
+// The program itself, twice for one device: the second ends by itself.
+TEST_F(Program, OneTavrinPerPortAcrossProcesses) {
+  ASSERT_TRUE(StartDevice()) << device_.lastError();
+  ASSERT_TRUE(StorePrinterChoice({CString(WideAddress()), NetworkPrinterMarker}));
+  const auto start = [] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("PLATFORM_CLOCK_SPEED", "20", 1);
+      ::setenv("PLATFORM_HEADLESS", "1", 1);
+      ::execl("./tavrin", "tavrin", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return child;
+  };
+  const pid_t first = start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const pid_t second = start();
+  int status = 0;
+  bool secondEnded = false;
+  for (int i = 0; i < 200 && !secondEnded; ++i) {
+    secondEnded = ::waitpid(second, &status, WNOHANG) == second;
+    if (!secondEnded) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(secondEnded);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // the first keeps running
+  ::kill(first, SIGTERM);
+  ::waitpid(first, &status, 0);
+  if (!secondEnded) {
+    ::kill(second, SIGKILL);
+    ::waitpid(second, &status, 0);
+  }
+}
+
+}  // namespace
