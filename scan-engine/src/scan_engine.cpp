@@ -275,8 +275,7 @@ int ScanEngine::FinishPixels(cv::Mat& image) {
     }
     image = cv::Mat(rows, area_.width, CV_8UC1, page_.data());
   }
-  bitmapWritten_ = WriteFileData(bitmap, bitmapHeader_.data(), bitmapHeader_.size()) &&
-                   WriteFileData(bitmap, pixels, pixelBytes, true);
+  bitmapWritten_ = WriteFileParts(bitmap, {bitmapHeader_, {static_cast<const uint8_t*>(pixels), pixelBytes}});
   return scan::kScanOk;
 }
 

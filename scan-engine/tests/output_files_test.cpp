@@ -144,6 +144,21 @@ TEST_F(OutputFiles, FailuresAreReportedAndNeverDeliverAnOlderFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "new.tif"));
 }
 
+// Rewriting overwrites in place: what an older, longer file held beyond the
+// new contents must be gone, and appending still adds at the end.
+TEST_F(OutputFiles, RewrittenFilesHoldOnlyTheNewContents) {
+  const auto path = dir / "TYVBMP.bmp";
+  const std::vector<uint8_t> header{'B', 'M'}, pixels{1, 2, 3};
+  ASSERT_TRUE(WriteFileData(path, std::vector<uint8_t>(100, 9).data(), 100));
+  ASSERT_TRUE(WriteFileParts(path, {header, pixels}));
+  EXPECT_EQ(test::ReadBytes(path), (std::vector<uint8_t>{'B', 'M', 1, 2, 3}));
+  ASSERT_TRUE(WriteFileData(path, "x", 1));
+  ASSERT_TRUE(WriteFileData(path, "y", 1, true));
+  EXPECT_EQ(test::ReadBytes(path), (std::vector<uint8_t>{'x', 'y'}));
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_FALSE(WriteFileParts(dir / "folder", {header}));
+}
+
 TEST_F(OutputFiles, PdfPagesMeasurePixelsAt72PerInch) {
   WriteColourPage(100, 130);
   const OutputInfo info = Info(kFormatPdf, 1275, 1650, "job.pdf");
