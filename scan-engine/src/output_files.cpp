@@ -186,7 +186,15 @@ bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int back
   return false;
 }
 
-int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PdfDocument& pdf) {
+namespace {
+
+bool EncodedAsJpeg(const OutputInfo& info) { return info.format == kFormatPdf || info.format == kFormatJpeg; }
+
+WriterParams JpegParams(int resolution) { return {{50, 1}, {51, resolution}, {52, resolution}}; }
+
+}  // namespace
+
+int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PreparedPage& prepared) {
   if (page.empty()) return scan::kScanBitmapUnreadable;
   if (page.cols != info.width || page.rows != info.height) {
     if (info.width <= 0 || info.height <= 0) return scan::kScanBitmapUnreadable;
@@ -199,22 +207,33 @@ int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool t
     cv::flip(page, turned, -1);
     page = turned;
   }
+  prepared.image = page;
+  prepared.jpeg.clear();  // and so it stays when the encoding fails
+  if (EncodedAsJpeg(info)) JpegEncodeToMemory(prepared.jpeg, page, JpegParams(resolution));
+  return scan::kScanOk;
+}
 
+int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf) {
   const std::filesystem::path temporary = platform::hostPath(info.tempImagePath);
   // A writer that fails must not leave an older page's file to be moved.
   RemoveFile(temporary);
-  const WriterParams jpegParams{{50, 1}, {51, resolution}, {52, resolution}};
-  if (info.format == kFormatPdf || info.format == kFormatJpeg) {
-    std::vector<uint8_t> jpeg;
-    if (!JpegEncodeToMemory(jpeg, page, jpegParams) || !WriteFileData(temporary, jpeg.data(), jpeg.size()))
+  const cv::Mat& page = prepared.image;
+  if (EncodedAsJpeg(info)) {
+    if (prepared.jpeg.empty() || !WriteFileData(temporary, prepared.jpeg.data(), prepared.jpeg.size()))
       return scan::kScanMoveFailed;
     if (info.format == kFormatPdf)
-      return pdf.AddPage(jpeg, page.cols, page.rows, resolution, resolution, info) ? scan::kScanOk
-                                                                                    : scan::kScanMoveFailed;
+      return pdf.AddPage(prepared.jpeg, page.cols, page.rows, resolution, resolution, info) ? scan::kScanOk
+                                                                                             : scan::kScanMoveFailed;
   } else if (!TiffEncoder(temporary, page, {{296, 2}, {282, resolution}, {283, resolution}})) {
     return scan::kScanMoveFailed;
   }
   return MoveIntoPlace(info.tempImagePath, info.outputPath);
+}
+
+int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PdfDocument& pdf) {
+  PreparedPage prepared;
+  if (const int code = PreparePageOutput(std::move(page), info, resolution, turn, prepared); code != 0) return code;
+  return StorePageOutput(prepared, info, resolution, pdf);
 }
 
 }  // namespace pellam

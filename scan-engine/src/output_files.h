@@ -58,10 +58,21 @@ class PdfDocument {
 // Back sides of duplex pages are turned by the family's rule.
 bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int backOrientation);
 
-// Scales the page (as its bitmap holds it: blue, green, red, or one channel
-// with black 0 and white 255) to the requested size, turns it when asked and
-// writes it in the requested format: 0, kScanDiskFull, kScanBitmapUnreadable
-// (an empty page) or kScanMoveFailed (also when the writer or a PDF page failed).
+// The page made ready for its file: scaled to the requested size, turned when
+// asked and, for JPEG and PDF, already encoded (an empty jpeg when that failed).
+struct PreparedPage {
+  cv::Mat image;
+  std::vector<uint8_t> jpeg;
+};
+
+// Prepares the page (as its bitmap holds it: blue, green, red, or one channel
+// with black 0 and white 255): 0, or kScanBitmapUnreadable for an empty page.
+// It writes no file, so it may run before the page is known to be delivered.
+int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PreparedPage& prepared);
+// Writes the prepared page in the requested format and moves it into place:
+// 0, kScanDiskFull or kScanMoveFailed (also when the writer or a PDF page failed).
+int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf);
+// Both steps in one.
 int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PdfDocument& pdf);
 
 }  // namespace pellam
