@@ -10,6 +10,7 @@
 #include <cstring>
 #include <future>
 #include <new>
+#include <optional>
 
 namespace pellam {
 
@@ -145,10 +146,20 @@ int ScanEngine::StartScanPage() {
     return fail(scan::kScanNoMemory);
   }
   pageLength_ = 0;
-  if (int code = ReceivePage(); code != 0) return fail(code);
+  // The colour table is loaded before the page comes, so that a JPEG page is
+  // matched band by band while it is decoded.
+  PVardecm lut;
+  bool lutLoaded = false;
+  if (request_.pixelType == kColour) {
+    lut.InitWeights();
+    lutLoaded = lut.LoadLut(
+        platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
+  }
+  bool matched = false;
+  if (int code = ReceivePage(lutLoaded ? &lut : nullptr, matched); code != 0) return fail(code);
 
   FinishedPage finished;
-  if (int code = FinishPixels(finished); code != 0) return code;
+  if (int code = FinishPixels(finished, lutLoaded ? &lut : nullptr, matched); code != 0) return code;
   // The bitmap is written while the page is prepared for its file: both only
   // read the pixels, and nothing reaches the output before the bitmap is written.
   auto bitmapWritten = std::async(std::launch::async | std::launch::deferred, [&] {
@@ -179,13 +190,18 @@ int ScanEngine::StartScanPage() {
   return result;
 }
 
-int ScanEngine::ReceivePage() {
+int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, bool& matched) {
   if (request_.jpegTransfer == 0) return ReceiveRawPage();
   PageSink sink;
   sink.data = page_.data();
   sink.capacity = area_.PageBytes();
   sink.rowBytes = area_.BytesPerLine();
   sink.progress = [this](int percent) { Progress(percent); };
+  std::optional<BandMatcher> matcher;
+  if (matchAsItComes) {
+    matcher.emplace(*matchAsItComes, page_.data());
+    sink.stored = [&matcher](size_t length) { matcher->Stored(length); };
+  }
   int result;
   SessionChannel channel(*this);
   if (session_.family().openJobVariant == 1) {
@@ -196,6 +212,10 @@ int ScanEngine::ReceivePage() {
     result = ReceiveJpegPage(channel, kChunkHeaderLong, sink);
   }
   pageLength_ = sink.length;
+  if (matcher) {
+    matcher->Finish(pageLength_);
+    matched = true;
+  }
   return result;
 }
 
@@ -260,15 +280,12 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
 
 // Turns the received page into its final pixels: the page as the bitmap holds
 // it (blue, green, red; or one channel) and the bitmap's own pixel rows.
-int ScanEngine::FinishPixels(FinishedPage& page) {
+int ScanEngine::FinishPixels(FinishedPage& page, const PVardecm* lut, bool matched) {
   const int rows = static_cast<int>(pageLength_ / std::max<size_t>(1, area_.BytesPerLine()));
   page.bitmapPixels = {page_.data(), pageLength_};
   if (request_.pixelType == kColour) {
-    PVardecm lut;
-    lut.InitWeights();
-    if (!lut.LoadLut(platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable)))
-      return scan::kScanColourTable;
-    lut.MatchPixels(page_.data(), pageLength_ / 3);
+    if (!lut) return scan::kScanColourTable;
+    if (!matched) lut->MatchPixels(page_.data(), pageLength_ / 3);
     page.image = cv::Mat(rows, area_.width, CV_8UC3, page_.data());
   } else {
     if (request_.pixelType == kGrey) {

@@ -45,7 +45,7 @@ class ScanEngine {
  private:
   class SessionChannel;
   int StartScanPage();
-  int ReceivePage();
+  int ReceivePage(const PVardecm* matchAsItComes, bool& matched);
   int ReceiveRawPage();
   int ReceiveJpegPageSpooled(PageSink& sink);
   // The page's final pixels, as the writer takes them and as the bitmap holds them.
@@ -54,7 +54,7 @@ class ScanEngine {
     std::vector<uint8_t> packed;  // black and white: the bitmap's 1-bit rows
     std::span<const uint8_t> bitmapPixels;
   };
-  int FinishPixels(FinishedPage& page);
+  int FinishPixels(FinishedPage& page, const PVardecm* lut, bool matched);
   void Notify(WPARAM what, LPARAM value);
   void Progress(int percent);
   bool BackPageSpooledDue() const;
