@@ -150,7 +150,8 @@ bool PVardecm::MatchPixels(uint8_t* pixels, size_t count) const {
   return true;
 }
 
-BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels) : lut_(lut), pixels_(pixels) {
+BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels, std::function<void(size_t length)> matched)
+    : lut_(lut), pixels_(pixels), matched_(std::move(matched)) {
   // The decoder keeps one thread busy.
   for (size_t t = 0; t < std::max<size_t>(1, MatchThreads() - 1); ++t) helpers_.emplace_back([this] { Work(); });
 }
@@ -190,6 +191,13 @@ void BandMatcher::Work() {
     bands_.pop_front();
     lock.unlock();
     lut_.MatchRun(pixels_ + from, (to - from) / 3);
+    lock.lock();
+    // Bands end in any order; the matched start grows once its gaps close.
+    done_.emplace(from, to);
+    const size_t before = matchedTo_;
+    for (auto next = done_.begin(); next != done_.end() && next->first == matchedTo_; next = done_.erase(next))
+      matchedTo_ = next->second;
+    if (matched_ && matchedTo_ != before) matched_(matchedTo_);
   }
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -56,7 +58,9 @@ class PVardecm {
 // with the decoder instead of following it.
 class BandMatcher {
  public:
-  BandMatcher(const PVardecm& lut, uint8_t* pixels);
+  // `matched` learns, from a helper thread, how many bytes from the start
+  // are matched whenever that grows; it may be empty.
+  BandMatcher(const PVardecm& lut, uint8_t* pixels, std::function<void(size_t length)> matched = {});
   BandMatcher(const BandMatcher&) = delete;
   BandMatcher& operator=(const BandMatcher&) = delete;
   ~BandMatcher();
@@ -77,6 +81,9 @@ class BandMatcher {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::pair<size_t, size_t>> bands_;
+  std::map<size_t, size_t> done_;  // matched bands beyond the matched start
+  size_t matchedTo_ = 0;
+  std::function<void(size_t length)> matched_;
   bool finished_ = false;
   std::vector<std::thread> helpers_;
 };

@@ -155,8 +155,15 @@ int ScanEngine::StartScanPage() {
     lutLoaded = lut.LoadLut(
         platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
   }
+  // Such a page, when its file takes it as it is, is also encoded for its
+  // file as its rows are matched.
+  const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
+  std::optional<JpegRowEncoder> encoder;
+  if (lutLoaded && request_.jpegTransfer != 0 && EncodedWhileArriving(output_, area_.width, area_.height, turn))
+    encoder.emplace(cv::Mat(area_.height, area_.width, CV_8UC3, page_.data()), request_.resolution);
   bool matched = false;
-  if (int code = ReceivePage(lutLoaded ? &lut : nullptr, matched); code != 0) return fail(code);
+  if (int code = ReceivePage(lutLoaded ? &lut : nullptr, encoder ? &*encoder : nullptr, matched); code != 0)
+    return fail(code);
 
   FinishedPage finished;
   if (int code = FinishPixels(finished, lutLoaded ? &lut : nullptr, matched); code != 0) return code;
@@ -173,8 +180,10 @@ int ScanEngine::StartScanPage() {
   PreparedPage prepared;
   int prepareResult = scan::kScanOk;
   if (!cancelled && whole) {
-    const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
-    prepareResult = PreparePageOutput(finished.image, output_, request_.resolution, turn, prepared);
+    if (encoder)
+      encoder->Finish(prepared);
+    else
+      prepareResult = PreparePageOutput(finished.image, output_, request_.resolution, turn, prepared);
   }
   const bool bitmapOk = bitmapWritten.get();
   if (cancelled) {
@@ -190,7 +199,7 @@ int ScanEngine::StartScanPage() {
   return result;
 }
 
-int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, bool& matched) {
+int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, bool& matched) {
   if (request_.jpegTransfer == 0) return ReceiveRawPage();
   PageSink sink;
   sink.data = page_.data();
@@ -199,7 +208,12 @@ int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, bool& matched) {
   sink.progress = [this](int percent) { Progress(percent); };
   std::optional<BandMatcher> matcher;
   if (matchAsItComes) {
-    matcher.emplace(*matchAsItComes, page_.data());
+    std::function<void(size_t)> rowsMatched;
+    if (encoder)
+      rowsMatched = [encoder, rowBytes = sink.rowBytes](size_t length) {
+        encoder->RowsReady(static_cast<int>(length / rowBytes));
+      };
+    matcher.emplace(*matchAsItComes, page_.data(), std::move(rowsMatched));
     sink.stored = [&matcher](size_t length) { matcher->Stored(length); };
   }
   int result;

@@ -45,7 +45,7 @@ class ScanEngine {
  private:
   class SessionChannel;
   int StartScanPage();
-  int ReceivePage(const PVardecm* matchAsItComes, bool& matched);
+  int ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, bool& matched);
   int ReceiveRawPage();
   int ReceiveJpegPageSpooled(PageSink& sink);
   // The page's final pixels, as the writer takes them and as the bitmap holds them.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 #include <jpeglib.h>
 #include <opencv2/imgcodecs.hpp>
 #include <tiffio.h>
@@ -187,6 +188,38 @@ TEST_F(OutputFiles, CancelledPdfIsNeverALaterJobs) {
   EXPECT_EQ(Write(info, 20), scan::kScanMoveFailed);
   EXPECT_EQ(pdf.Finish(true, info), scan::kScanMoveFailed);
   EXPECT_FALSE(std::filesystem::exists(dir / "next.pdf"));
+}
+
+// Rows handed over from another thread while the encoder already runs give
+// the bytes of the whole page encoded at once; a page that never completes
+// gives no JPEG at all.
+TEST_F(OutputFiles, PagesEncodedAsTheirRowsArriveMatchWholePages) {
+  WriteColourPage(301, 207);
+  const OutputInfo info = Info(kFormatJpeg, 301, 207, "out.jpg");
+  PreparedPage whole;
+  ASSERT_EQ(PreparePageOutput(page, info, 150, false, whole), 0);
+  ASSERT_FALSE(whole.jpeg.empty());
+  for (const int delivered : {207, 100, 0}) {
+    SCOPED_TRACE(delivered);
+    cv::Mat arriving(page.rows, page.cols, CV_8UC3, cv::Scalar(7, 7, 7));
+    PreparedPage prepared;
+    JpegRowEncoder encoder(arriving, 150);
+    std::thread rows([&] {
+      for (int y = 0; y < delivered; y += 10) {
+        const int end = std::min(delivered, y + 10);
+        page.rowRange(y, end).copyTo(arriving.rowRange(y, end));
+        encoder.RowsReady(end);
+      }
+    });
+    rows.join();
+    encoder.Finish(prepared);
+    EXPECT_EQ(prepared.jpeg, delivered == page.rows ? whole.jpeg : std::vector<uint8_t>{});
+    EXPECT_EQ(prepared.image.data, arriving.data);
+  }
+  EXPECT_TRUE(EncodedWhileArriving(info, 301, 207, false));
+  EXPECT_FALSE(EncodedWhileArriving(info, 301, 207, true));
+  EXPECT_FALSE(EncodedWhileArriving(info, 300, 207, false));
+  EXPECT_FALSE(EncodedWhileArriving(Info(2, 301, 207, "out.tif"), 301, 207, false));
 }
 
 TEST(TiffEncoderTest, DepthsAndChannels) {
