@@ -143,8 +143,10 @@ bool PVardecm::MatchPixels(uint8_t* pixels, size_t count) const {
   const size_t threads = std::clamp<size_t>(count / kMinPerThread, 1, MatchThreads());
   std::vector<std::thread> helpers;
   const size_t share = count / threads;
-  for (size_t t = 1; t < threads; ++t)
-    helpers.emplace_back([=, this] { MatchRun(pixels + 3 * t * share, (t + 1 == threads ? count : (t + 1) * share) - t * share); });
+  for (size_t t = 1; t < threads; ++t) {
+    const size_t end = t + 1 == threads ? count : (t + 1) * share;
+    helpers.emplace_back([=, this] { MatchRun(pixels + 3 * t * share, end - t * share); });
+  }
   MatchRun(pixels, threads > 1 ? share : count);
   for (auto& h : helpers) h.join();
   return true;
