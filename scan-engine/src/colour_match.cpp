@@ -113,32 +113,94 @@ bool PVardecm::ConvertPixels(uint8_t* pixels, size_t count) const {
   return true;
 }
 
+void PVardecm::MatchRun(uint8_t* pixels, size_t count) const {
+  if (!grid_) return;
+  // A pixel like the one before it (paper, flat areas) takes its result.
+  uint8_t lastIn[3] = {}, lastOut[3] = {};
+  bool haveLast = false;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* p = pixels + 3 * i;
+    if (haveLast && p[0] == lastIn[0] && p[1] == lastIn[1] && p[2] == lastIn[2]) {
+      p[0] = lastOut[0], p[1] = lastOut[1], p[2] = lastOut[2];
+      continue;
+    }
+    std::memcpy(lastIn, p, 3);
+    Convert<true>(p);
+    std::memcpy(lastOut, p, 3);
+    haveLast = true;
+  }
+}
+
+namespace {
+
+size_t MatchThreads() { return std::min(4u, std::max(1u, std::thread::hardware_concurrency())); }
+
+}  // namespace
+
 bool PVardecm::MatchPixels(uint8_t* pixels, size_t count) const {
   if (!grid_) return false;
   constexpr size_t kMinPerThread = size_t{1} << 18;
-  const size_t threads = std::clamp<size_t>(count / kMinPerThread, 1, std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
-  // A pixel like the one before it (paper, flat areas) takes its result.
-  auto run = [&](size_t from, size_t to) {
-    uint8_t lastIn[3] = {}, lastOut[3] = {};
-    bool haveLast = false;
-    for (size_t i = from; i < to; ++i) {
-      uint8_t* p = pixels + 3 * i;
-      if (haveLast && p[0] == lastIn[0] && p[1] == lastIn[1] && p[2] == lastIn[2]) {
-        p[0] = lastOut[0], p[1] = lastOut[1], p[2] = lastOut[2];
-        continue;
-      }
-      std::memcpy(lastIn, p, 3);
-      Convert<true>(p);
-      std::memcpy(lastOut, p, 3);
-      haveLast = true;
-    }
-  };
+  const size_t threads = std::clamp<size_t>(count / kMinPerThread, 1, MatchThreads());
   std::vector<std::thread> helpers;
   const size_t share = count / threads;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run, t * share, t + 1 == threads ? count : (t + 1) * share);
-  run(0, threads > 1 ? share : count);
+  for (size_t t = 1; t < threads; ++t) {
+    const size_t end = t + 1 == threads ? count : (t + 1) * share;
+    helpers.emplace_back([=, this] { MatchRun(pixels + 3 * t * share, end - t * share); });
+  }
+  MatchRun(pixels, threads > 1 ? share : count);
   for (auto& h : helpers) h.join();
   return true;
+}
+
+BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels, std::function<void(size_t length)> matched)
+    : lut_(lut), pixels_(pixels), matched_(std::move(matched)) {
+  // The decoder keeps one thread busy.
+  for (size_t t = 0; t < std::max<size_t>(1, MatchThreads() - 1); ++t) helpers_.emplace_back([this] { Work(); });
+}
+
+BandMatcher::~BandMatcher() { Finish(handed_); }
+
+void BandMatcher::Stored(size_t length) {
+  if (length - handed_ >= kBandBytes) Hand(length);
+}
+
+void BandMatcher::Finish(size_t length) {
+  if (length > handed_) Hand(length);
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  ready_.notify_all();
+  for (auto& h : helpers_)
+    if (h.joinable()) h.join();
+}
+
+void BandMatcher::Hand(size_t length) {
+  {
+    std::lock_guard lock(mutex_);
+    bands_.emplace_back(handed_, length);
+  }
+  handed_ = length;
+  ready_.notify_one();
+}
+
+void BandMatcher::Work() {
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return !bands_.empty() || finished_; });
+    if (bands_.empty()) return;
+    const auto [from, to] = bands_.front();
+    bands_.pop_front();
+    lock.unlock();
+    lut_.MatchRun(pixels_ + from, (to - from) / 3);
+    lock.lock();
+    // Bands end in any order; the matched start grows once its gaps close.
+    done_.emplace(from, to);
+    const size_t before = matchedTo_;
+    for (auto next = done_.begin(); next != done_.end() && next->first == matchedTo_; next = done_.erase(next))
+      matchedTo_ = next->second;
+    if (matched_ && matchedTo_ != before) matched_(matchedTo_);
+  }
 }
 
 }  // namespace pellam

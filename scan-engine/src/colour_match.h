@@ -7,8 +7,15 @@
 // identity table red would come out blue.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace pellam {
@@ -33,6 +40,8 @@ class PVardecm {
   // The same followed by the exchange of bytes 0 and 2, so that byte j holds
   // component j; rows are shared among a few threads.
   bool MatchPixels(uint8_t* pixels, size_t count) const;
+  // The same on the calling thread alone.
+  void MatchRun(uint8_t* pixels, size_t count) const;
 
  private:
   std::vector<int32_t> weights_;  // 8 cases x 9 x 9 x 9 x 8 corners
@@ -42,6 +51,41 @@ class PVardecm {
   std::vector<uint8_t> file_;
   const uint8_t* grid_ = nullptr;
   std::vector<uint64_t> packed_;  // the grid's entries, components in 21-bit lanes
+};
+
+// Matches a page while it is still arriving: the bytes stored so far are
+// handed out in bands to a few helper threads, so that matching keeps pace
+// with the decoder instead of following it.
+class BandMatcher {
+ public:
+  // `matched` learns, from a helper thread, how many bytes from the start
+  // are matched whenever that grows; it may be empty.
+  BandMatcher(const PVardecm& lut, uint8_t* pixels, std::function<void(size_t length)> matched = {});
+  BandMatcher(const BandMatcher&) = delete;
+  BandMatcher& operator=(const BandMatcher&) = delete;
+  ~BandMatcher();
+
+  // The first `length` bytes (whole pixels) are final.
+  void Stored(size_t length);
+  // Matches what is left up to `length` and waits for the helpers.
+  void Finish(size_t length);
+
+ private:
+  void Hand(size_t length);
+  void Work();
+
+  static constexpr size_t kBandBytes = size_t{3} << 18;
+  const PVardecm& lut_;
+  uint8_t* pixels_;
+  size_t handed_ = 0;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::pair<size_t, size_t>> bands_;
+  std::map<size_t, size_t> done_;  // matched bands beyond the matched start
+  size_t matchedTo_ = 0;
+  std::function<void(size_t length)> matched_;
+  bool finished_ = false;
+  std::vector<std::thread> helpers_;
 };
 
 // A table file in the layout the engine reads: a 14-byte head with the file's

@@ -159,6 +159,7 @@ void JpegPageDecoder::Run() {
       std::memcpy(sink_.data + sink_.length, scanline_.data(), copy);
       std::memset(sink_.data + sink_.length + copy, 0, sink_.rowBytes - copy);
       sink_.length += sink_.rowBytes;
+      if (sink_.stored) sink_.stored(sink_.length);
     }
     ++rows_;
     if (sink_.progress) sink_.progress(static_cast<int>(100.0 * cinfo.output_scanline / cinfo.output_height));

@@ -36,6 +36,7 @@ struct PageSink {
   size_t length = 0;
   size_t rowBytes = 0;
   std::function<void(int percent)> progress;  // may be empty
+  std::function<void(size_t length)> stored;  // after each row, the bytes stored so far; may be empty
 };
 
 // The chunks of one page, handed from the receiver to the decoder.

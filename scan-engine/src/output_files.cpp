@@ -31,7 +31,8 @@ int Param(const WriterParams& params, int key, int fallback) {
 }
 
 // libjpeg-turbo takes blue-green-red rows as they are (a fourth byte ignored).
-void Compress(jpeg_compress_struct& cinfo, const cv::Mat& image, const WriterParams& params) {
+// False when a row never became ready.
+bool Compress(jpeg_compress_struct& cinfo, const cv::Mat& image, const WriterParams& params, const RowWait& ready) {
   const int channels = image.channels();
   cinfo.image_width = static_cast<JDIMENSION>(image.cols);
   cinfo.image_height = static_cast<JDIMENSION>(image.rows);
@@ -44,11 +45,15 @@ void Compress(jpeg_compress_struct& cinfo, const cv::Mat& image, const WriterPar
   cinfo.Y_density = static_cast<UINT16>(Param(params, 52, 1));
   jpeg_start_compress(&cinfo, TRUE);
   for (int y = 0; y < image.rows; ++y) {
+    if (ready && !ready(y)) return false;
     JSAMPROW line = const_cast<uint8_t*>(image.ptr<uint8_t>(y));
     jpeg_write_scanlines(&cinfo, &line, 1);
   }
   jpeg_finish_compress(&cinfo);
+  return true;
 }
+
+WriterParams JpegParams(int resolution) { return {{50, 1}, {51, resolution}, {52, resolution}}; }
 
 bool Encodable(const cv::Mat& image) {
   return image.depth() == CV_8U && (image.channels() == 1 || image.channels() == 3 || image.channels() == 4) &&
@@ -57,7 +62,8 @@ bool Encodable(const cv::Mat& image) {
 
 }  // namespace
 
-bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params) {
+bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params,
+                        const RowWait& ready) {
   if (!Encodable(image)) return false;
   jpeg_compress_struct cinfo{};
   JumpingJpegErrors errors;
@@ -71,11 +77,49 @@ bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const W
   }
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, &buffer, &size);
-  Compress(cinfo, image, params);
+  const bool whole = Compress(cinfo, image, params, ready);
   jpeg_destroy_compress(&cinfo);
-  out.assign(buffer, buffer + size);
+  if (whole) out.assign(buffer, buffer + size);
   std::free(buffer);
-  return true;
+  return whole;
+}
+
+JpegRowEncoder::JpegRowEncoder(cv::Mat image, int resolution)
+    : image_(std::move(image)), thread_([this, resolution] {
+        encoded_ = JpegEncodeToMemory(jpeg_, image_, JpegParams(resolution), [this](int row) {
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [&] { return row < rowsReady_ || abandoned_; });
+          return row < rowsReady_;
+        });
+      }) {}
+
+JpegRowEncoder::~JpegRowEncoder() {
+  if (!thread_.joinable()) return;
+  Abandon();
+  thread_.join();
+}
+
+void JpegRowEncoder::RowsReady(int rows) {
+  {
+    std::lock_guard lock(mutex_);
+    rowsReady_ = std::max(rowsReady_, rows);
+  }
+  changed_.notify_one();
+}
+
+void JpegRowEncoder::Abandon() {
+  {
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+  }
+  changed_.notify_one();
+}
+
+void JpegRowEncoder::Finish(PreparedPage& prepared) {
+  Abandon();  // every row is ready by now; one that is not never will be
+  thread_.join();
+  prepared.image = image_;
+  prepared.jpeg = encoded_ ? std::move(jpeg_) : std::vector<uint8_t>{};
 }
 
 bool JpegEncoder(const std::filesystem::path& path, const cv::Mat& image, const WriterParams& params) {
@@ -186,7 +230,17 @@ bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int back
   return false;
 }
 
-int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PdfDocument& pdf) {
+namespace {
+
+bool EncodedAsJpeg(const OutputInfo& info) { return info.format == kFormatPdf || info.format == kFormatJpeg; }
+
+}  // namespace
+
+bool EncodedWhileArriving(const OutputInfo& info, int width, int height, bool turn) {
+  return EncodedAsJpeg(info) && info.width == width && info.height == height && !turn;
+}
+
+int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PreparedPage& prepared) {
   if (page.empty()) return scan::kScanBitmapUnreadable;
   if (page.cols != info.width || page.rows != info.height) {
     if (info.width <= 0 || info.height <= 0) return scan::kScanBitmapUnreadable;
@@ -199,22 +253,33 @@ int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool t
     cv::flip(page, turned, -1);
     page = turned;
   }
+  prepared.image = page;
+  prepared.jpeg.clear();  // and so it stays when the encoding fails
+  if (EncodedAsJpeg(info)) JpegEncodeToMemory(prepared.jpeg, page, JpegParams(resolution));
+  return scan::kScanOk;
+}
 
+int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf) {
   const std::filesystem::path temporary = platform::hostPath(info.tempImagePath);
   // A writer that fails must not leave an older page's file to be moved.
   RemoveFile(temporary);
-  const WriterParams jpegParams{{50, 1}, {51, resolution}, {52, resolution}};
-  if (info.format == kFormatPdf || info.format == kFormatJpeg) {
-    std::vector<uint8_t> jpeg;
-    if (!JpegEncodeToMemory(jpeg, page, jpegParams) || !WriteFileData(temporary, jpeg.data(), jpeg.size()))
+  const cv::Mat& page = prepared.image;
+  if (EncodedAsJpeg(info)) {
+    if (prepared.jpeg.empty() || !WriteFileData(temporary, prepared.jpeg.data(), prepared.jpeg.size()))
       return scan::kScanMoveFailed;
     if (info.format == kFormatPdf)
-      return pdf.AddPage(jpeg, page.cols, page.rows, resolution, resolution, info) ? scan::kScanOk
-                                                                                    : scan::kScanMoveFailed;
+      return pdf.AddPage(prepared.jpeg, page.cols, page.rows, resolution, resolution, info) ? scan::kScanOk
+                                                                                             : scan::kScanMoveFailed;
   } else if (!TiffEncoder(temporary, page, {{296, 2}, {282, resolution}, {283, resolution}})) {
     return scan::kScanMoveFailed;
   }
   return MoveIntoPlace(info.tempImagePath, info.outputPath);
+}
+
+int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PdfDocument& pdf) {
+  PreparedPage prepared;
+  if (const int code = PreparePageOutput(std::move(page), info, resolution, turn, prepared); code != 0) return code;
+  return StorePageOutput(prepared, info, resolution, pdf);
 }
 
 }  // namespace pellam

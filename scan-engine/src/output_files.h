@@ -2,9 +2,13 @@
 // TIFF or a page of the job's PDF document.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,8 +20,11 @@ using WriterParams = std::vector<std::pair<int, int>>;
 
 // Images of 1, 3 or 4 channels (blue, green, red order).
 bool JpegEncoder(const std::filesystem::path& path, const cv::Mat& image, const WriterParams& params);
-// The same JPEG into memory.
-bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params);
+// Called before row y is encoded; false when it will never be ready.
+using RowWait = std::function<bool(int y)>;
+// The same JPEG into memory; with `ready`, rows are taken as they become ready.
+bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params,
+                        const RowWait& ready = {});
 // 8- or 16-bit samples, 1, 3 or 4 channels.
 bool TiffEncoder(const std::filesystem::path& path, const cv::Mat& image, const WriterParams& params);
 
@@ -58,10 +65,52 @@ class PdfDocument {
 // Back sides of duplex pages are turned by the family's rule.
 bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int backOrientation);
 
-// Scales the page (as its bitmap holds it: blue, green, red, or one channel
-// with black 0 and white 255) to the requested size, turns it when asked and
-// writes it in the requested format: 0, kScanDiskFull, kScanBitmapUnreadable
-// (an empty page) or kScanMoveFailed (also when the writer or a PDF page failed).
+// The page made ready for its file: scaled to the requested size, turned when
+// asked and, for JPEG and PDF, already encoded (an empty jpeg when that failed).
+struct PreparedPage {
+  cv::Mat image;
+  std::vector<uint8_t> jpeg;
+};
+
+// Prepares the page (as its bitmap holds it: blue, green, red, or one channel
+// with black 0 and white 255): 0, or kScanBitmapUnreadable for an empty page.
+// It writes no file, so it may run before the page is known to be delivered.
+int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PreparedPage& prepared);
+// Writes the prepared page in the requested format and moves it into place:
+// 0, kScanDiskFull or kScanMoveFailed (also when the writer or a PDF page failed).
+int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf);
+// Whether a page of this size can be encoded for its file while it still
+// arrives: a JPEG or PDF page neither scaled nor turned.
+bool EncodedWhileArriving(const OutputInfo& info, int width, int height, bool turn);
+
+// Encodes a page for its JPEG or PDF file on a thread of its own while its rows
+// are still being finished, top to bottom; the same bytes as PreparePageOutput.
+class JpegRowEncoder {
+ public:
+  JpegRowEncoder(cv::Mat image, int resolution);
+  JpegRowEncoder(const JpegRowEncoder&) = delete;
+  JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;
+  ~JpegRowEncoder();
+
+  // Rows [0, rows) are final.
+  void RowsReady(int rows);
+  // No further row will come (the page is not delivered).
+  void Abandon();
+  // Waits for the encoding; an empty jpeg when a row was missing or it failed.
+  void Finish(PreparedPage& prepared);
+
+ private:
+  cv::Mat image_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int rowsReady_ = 0;
+  bool abandoned_ = false;
+  bool encoded_ = false;
+  std::vector<uint8_t> jpeg_;
+  std::thread thread_;  // last: it starts once the rest is in place
+};
+
+// Both steps in one.
 int WritePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PdfDocument& pdf);
 
 }  // namespace pellam

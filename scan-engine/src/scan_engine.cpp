@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <new>
+#include <optional>
 
 namespace pellam {
 
@@ -144,35 +146,76 @@ int ScanEngine::StartScanPage() {
     return fail(scan::kScanNoMemory);
   }
   pageLength_ = 0;
-  if (int code = ReceivePage(); code != 0) return fail(code);
+  // The colour table is loaded before the page comes, so that a JPEG page is
+  // matched band by band while it is decoded.
+  PVardecm lut;
+  bool lutLoaded = false;
+  if (request_.pixelType == kColour) {
+    lut.InitWeights();
+    lutLoaded = lut.LoadLut(
+        platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
+  }
+  // Such a page, when its file takes it as it is, is also encoded for its
+  // file as its rows are matched.
+  const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
+  std::optional<JpegRowEncoder> encoder;
+  if (lutLoaded && request_.jpegTransfer != 0 && EncodedWhileArriving(output_, area_.width, area_.height, turn))
+    encoder.emplace(cv::Mat(area_.height, area_.width, CV_8UC3, page_.data()), request_.resolution);
+  bool matched = false;
+  if (int code = ReceivePage(lutLoaded ? &lut : nullptr, encoder ? &*encoder : nullptr, matched); code != 0)
+    return fail(code);
 
-  cv::Mat image;
-  if (int code = FinishPixels(image); code != 0) return code;
+  FinishedPage finished;
+  if (int code = FinishPixels(finished, lutLoaded ? &lut : nullptr, matched); code != 0) return code;
+  // The bitmap is written while the page is prepared for its file: both only
+  // read the pixels, and nothing reaches the output before the bitmap is written.
+  auto bitmapWritten = std::async(std::launch::async | std::launch::deferred, [&] {
+    return WriteFileParts(platform::hostPath(config_.tempBitmap), {bitmapHeader_, finished.bitmapPixels});
+  });
   session_.EndPage();
-  if (cancel_) {
+  const bool cancelled = cancel_;
+  // A page with rows missing (the scanner's image ended early) is not
+  // delivered as if it were whole; nor is one whose bitmap could not be written.
+  const bool whole = pageLength_ >= area_.PageBytes();
+  PreparedPage prepared;
+  int prepareResult = scan::kScanOk;
+  if (!cancelled && whole) {
+    if (encoder)
+      encoder->Finish(prepared);
+    else
+      prepareResult = PreparePageOutput(finished.image, output_, request_.resolution, turn, prepared);
+  }
+  const bool bitmapOk = bitmapWritten.get();
+  if (cancelled) {
     Notify(scan::kNotifyPageDone, 0);
     return scan::kScanOk;
   }
-  int result = scan::kScanOk;
-  // A page whose bitmap could not be written, or with rows missing (the
-  // scanner's image ended early), is not delivered as if it were whole.
-  if (!bitmapWritten_ || pageLength_ < area_.PageBytes()) result = scan::kScanBitmapUnreadable;
-  if (result == 0) {
+  int result = scan::kScanBitmapUnreadable;
+  if (bitmapOk && whole) {
     if (request_.format == kFormatPdf) pdf_.Ensure(output_.tempPdfPath);
-    const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
-    result = WritePageOutput(image, output_, request_.resolution, turn, pdf_);
+    result = prepareResult != 0 ? prepareResult : StorePageOutput(prepared, output_, request_.resolution, pdf_);
   }
   Notify(scan::kNotifyPageDone, 0);
   return result;
 }
 
-int ScanEngine::ReceivePage() {
+int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, bool& matched) {
   if (request_.jpegTransfer == 0) return ReceiveRawPage();
   PageSink sink;
   sink.data = page_.data();
   sink.capacity = area_.PageBytes();
   sink.rowBytes = area_.BytesPerLine();
   sink.progress = [this](int percent) { Progress(percent); };
+  std::optional<BandMatcher> matcher;
+  if (matchAsItComes) {
+    std::function<void(size_t)> rowsMatched;
+    if (encoder)
+      rowsMatched = [encoder, rowBytes = sink.rowBytes](size_t length) {
+        encoder->RowsReady(static_cast<int>(length / rowBytes));
+      };
+    matcher.emplace(*matchAsItComes, page_.data(), std::move(rowsMatched));
+    sink.stored = [&matcher](size_t length) { matcher->Stored(length); };
+  }
   int result;
   SessionChannel channel(*this);
   if (session_.family().openJobVariant == 1) {
@@ -183,6 +226,10 @@ int ScanEngine::ReceivePage() {
     result = ReceiveJpegPage(channel, kChunkHeaderLong, sink);
   }
   pageLength_ = sink.length;
+  if (matcher) {
+    matcher->Finish(pageLength_);
+    matched = true;
+  }
   return result;
 }
 
@@ -245,38 +292,29 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
   return result;
 }
 
-// Turns the received page into its final pixels, writes the page bitmap and
-// gives the page as the bitmap holds it (blue, green, red; or one channel).
-int ScanEngine::FinishPixels(cv::Mat& image) {
-  const auto bitmap = platform::hostPath(config_.tempBitmap);
+// Turns the received page into its final pixels: the page as the bitmap holds
+// it (blue, green, red; or one channel) and the bitmap's own pixel rows.
+int ScanEngine::FinishPixels(FinishedPage& page, const PVardecm* lut, bool matched) {
   const int rows = static_cast<int>(pageLength_ / std::max<size_t>(1, area_.BytesPerLine()));
-  const void* pixels = page_.data();
-  size_t pixelBytes = pageLength_;
-  std::vector<uint8_t> packed;
+  page.bitmapPixels = {page_.data(), pageLength_};
   if (request_.pixelType == kColour) {
-    PVardecm lut;
-    lut.InitWeights();
-    if (!lut.LoadLut(platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable)))
-      return scan::kScanColourTable;
-    lut.MatchPixels(page_.data(), pageLength_ / 3);
-    image = cv::Mat(rows, area_.width, CV_8UC3, page_.data());
+    if (!lut) return scan::kScanColourTable;
+    if (!matched) lut->MatchPixels(page_.data(), pageLength_ / 3);
+    page.image = cv::Mat(rows, area_.width, CV_8UC3, page_.data());
   } else {
     if (request_.pixelType == kGrey) {
       ApplyGreyTone(page_.data(), pageLength_);
     } else {
       try {
-        PackBlackAndWhite(page_.data(), area_.width, rows, packed);
+        PackBlackAndWhite(page_.data(), area_.width, rows, page.packed);
       } catch (const std::bad_alloc&) {
         return scan::kScanNoMemory;
       }
       ThresholdBlackAndWhite(page_.data(), pageLength_);
-      pixels = packed.data();
-      pixelBytes = packed.size();
+      page.bitmapPixels = page.packed;
     }
-    image = cv::Mat(rows, area_.width, CV_8UC1, page_.data());
+    page.image = cv::Mat(rows, area_.width, CV_8UC1, page_.data());
   }
-  bitmapWritten_ = WriteFileData(bitmap, bitmapHeader_.data(), bitmapHeader_.size()) &&
-                   WriteFileData(bitmap, pixels, pixelBytes, true);
   return scan::kScanOk;
 }
 

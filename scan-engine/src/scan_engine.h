@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace pellam {
@@ -44,10 +45,16 @@ class ScanEngine {
  private:
   class SessionChannel;
   int StartScanPage();
-  int ReceivePage();
+  int ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, bool& matched);
   int ReceiveRawPage();
   int ReceiveJpegPageSpooled(PageSink& sink);
-  int FinishPixels(cv::Mat& image);
+  // The page's final pixels, as the writer takes them and as the bitmap holds them.
+  struct FinishedPage {
+    cv::Mat image;
+    std::vector<uint8_t> packed;  // black and white: the bitmap's 1-bit rows
+    std::span<const uint8_t> bitmapPixels;
+  };
+  int FinishPixels(FinishedPage& page, const PVardecm* lut, bool matched);
   void Notify(WPARAM what, LPARAM value);
   void Progress(int percent);
   bool BackPageSpooledDue() const;
@@ -69,7 +76,6 @@ class ScanEngine {
   std::vector<uint8_t> page_;
   size_t pageLength_ = 0;
   std::vector<uint8_t> bitmapHeader_;
-  bool bitmapWritten_ = false;
   OutputInfo output_;
   PdfDocument pdf_;
 };

@@ -13,21 +13,43 @@
 
 namespace pellam {
 
-bool WriteFileData(const std::filesystem::path& path, const void* data, size_t size, bool append) {
-  const int fd = platform::openNoFollow(path, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
-  if (fd < 0) return false;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  bool ok = true;
+namespace {
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
+    if (n <= 0) return false;
     bytes += n;
     size -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileData(const std::filesystem::path& path, const void* data, size_t size, bool append) {
+  if (!append) return WriteFileParts(path, {{static_cast<const uint8_t*>(data), size}});
+  const int fd = platform::openNoFollow(path, O_WRONLY | O_CREAT | O_APPEND);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size);
+  return ::close(fd) == 0 && ok;
+}
+
+// The old contents are overwritten in place and only what is left beyond the
+// new end is cut: a file first truncated to nothing and then written again is
+// flushed to disk at close by some file systems (ext4 guards replaced files
+// so), which made every page wait for its 25 MB bitmap to reach the disk.
+bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std::span<const uint8_t>> parts) {
+  const int fd = platform::openNoFollow(path, O_WRONLY | O_CREAT);
+  if (fd < 0) return false;
+  bool ok = true;
+  off_t size = 0;
+  for (const auto& part : parts) {
+    ok = ok && WriteAll(fd, part.data(), part.size());
+    size += static_cast<off_t>(part.size());
+  }
+  ok = ok && ::ftruncate(fd, size) == 0;
   return ::close(fd) == 0 && ok;
 }
 

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +14,8 @@ namespace pellam {
 // Creates or truncates the file (append: opens or creates and writes at its
 // end). False when it cannot be opened or written.
 bool WriteFileData(const std::filesystem::path& path, const void* data, size_t size, bool append = false);
+// Creates the file or replaces its contents by the parts, one after the other.
+bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std::span<const uint8_t>> parts);
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
 void RemoveFile(const std::filesystem::path& path);
 

@@ -58,18 +58,51 @@ TEST(ColourMatch, IndexOrderAndPlacement) {
   EXPECT_FALSE(none.ConvertPixels(pixel, 1));
 }
 
-TEST(ColourMatch, SharedRowsGiveTheSamePixels) {
+class SharedMatching : public ::testing::Test {
+ protected:
+  SharedMatching() {
+    // Noise with flat runs, so that reused results meet band borders.
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      if (i >= 3 && (seed >> 28) < 4) pixels[i] = pixels[i - 3];
+      else pixels[i] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    }
+  }
+  // Converted pixel by pixel, with the engine's byte exchange.
+  std::vector<uint8_t> Expected(size_t length) const {
+    std::vector<uint8_t> expected = pixels;
+    EXPECT_TRUE(lut.ConvertPixels(expected.data(), length / 3));
+    for (size_t i = 0; i < length; i += 3) std::swap(expected[i], expected[i + 2]);
+    return expected;
+  }
   const PVardecm lut = Loaded(BuildLutFile([](int a, int b, int c) {
     return Entry{uint8_t(255 - a), uint8_t((b * 3) / 4), uint8_t(c ^ 0x55)};
   }));
-  std::vector<uint8_t> pixels(3 * 1'000'003);
-  uint32_t seed = 12345;
-  for (auto& b : pixels) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
-  std::vector<uint8_t> expected = pixels;
-  ASSERT_TRUE(lut.ConvertPixels(expected.data(), expected.size() / 3));
-  for (size_t i = 0; i < expected.size(); i += 3) std::swap(expected[i], expected[i + 2]);
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(3 * 1'000'003);
+};
+
+TEST_F(SharedMatching, SharedRowsGiveTheSamePixels) {
+  const auto expected = Expected(pixels.size());
   ASSERT_TRUE(lut.MatchPixels(pixels.data(), pixels.size() / 3));
   EXPECT_EQ(pixels, expected);
+}
+
+// Rows stored one by one as a decoder stores them; a page that ends early
+// (cancelled, or an image cut short) has only its stored rows matched.
+TEST_F(SharedMatching, BandsMatchedAsTheyArriveGiveTheSamePixels) {
+  constexpr size_t kRowBytes = 3 * 1'001;
+  for (const size_t length : {pixels.size() / kRowBytes * kRowBytes, size_t{300} * kRowBytes, size_t{0}}) {
+    SCOPED_TRACE(length);
+    const std::vector<uint8_t> original = pixels;
+    const auto expected = Expected(length);
+    {
+      BandMatcher matcher(lut, pixels.data());
+      for (size_t stored = kRowBytes; stored <= length; stored += kRowBytes) matcher.Stored(stored);
+      matcher.Finish(length);
+    }
+    EXPECT_EQ(pixels, expected);
+    pixels = original;
+  }
 }
 
 TEST(ColourMatch, RefusesDamagedFiles) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 #include <jpeglib.h>
 #include <opencv2/imgcodecs.hpp>
 #include <tiffio.h>
@@ -144,6 +145,21 @@ TEST_F(OutputFiles, FailuresAreReportedAndNeverDeliverAnOlderFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "new.tif"));
 }
 
+// Rewriting overwrites in place: what an older, longer file held beyond the
+// new contents must be gone, and appending still adds at the end.
+TEST_F(OutputFiles, RewrittenFilesHoldOnlyTheNewContents) {
+  const auto path = dir / "TYVBMP.bmp";
+  const std::vector<uint8_t> header{'B', 'M'}, pixels{1, 2, 3};
+  ASSERT_TRUE(WriteFileData(path, std::vector<uint8_t>(100, 9).data(), 100));
+  ASSERT_TRUE(WriteFileParts(path, {header, pixels}));
+  EXPECT_EQ(test::ReadBytes(path), (std::vector<uint8_t>{'B', 'M', 1, 2, 3}));
+  ASSERT_TRUE(WriteFileData(path, "x", 1));
+  ASSERT_TRUE(WriteFileData(path, "y", 1, true));
+  EXPECT_EQ(test::ReadBytes(path), (std::vector<uint8_t>{'x', 'y'}));
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_FALSE(WriteFileParts(dir / "folder", {header}));
+}
+
 TEST_F(OutputFiles, PdfPagesMeasurePixelsAt72PerInch) {
   WriteColourPage(100, 130);
   const OutputInfo info = Info(kFormatPdf, 1275, 1650, "job.pdf");
@@ -172,6 +188,38 @@ TEST_F(OutputFiles, CancelledPdfIsNeverALaterJobs) {
   EXPECT_EQ(Write(info, 20), scan::kScanMoveFailed);
   EXPECT_EQ(pdf.Finish(true, info), scan::kScanMoveFailed);
   EXPECT_FALSE(std::filesystem::exists(dir / "next.pdf"));
+}
+
+// Rows handed over from another thread while the encoder already runs give
+// the bytes of the whole page encoded at once; a page that never completes
+// gives no JPEG at all.
+TEST_F(OutputFiles, PagesEncodedAsTheirRowsArriveMatchWholePages) {
+  WriteColourPage(301, 207);
+  const OutputInfo info = Info(kFormatJpeg, 301, 207, "out.jpg");
+  PreparedPage whole;
+  ASSERT_EQ(PreparePageOutput(page, info, 150, false, whole), 0);
+  ASSERT_FALSE(whole.jpeg.empty());
+  for (const int delivered : {207, 100, 0}) {
+    SCOPED_TRACE(delivered);
+    cv::Mat arriving(page.rows, page.cols, CV_8UC3, cv::Scalar(7, 7, 7));
+    PreparedPage prepared;
+    JpegRowEncoder encoder(arriving, 150);
+    std::thread rows([&] {
+      for (int y = 0; y < delivered; y += 10) {
+        const int end = std::min(delivered, y + 10);
+        page.rowRange(y, end).copyTo(arriving.rowRange(y, end));
+        encoder.RowsReady(end);
+      }
+    });
+    rows.join();
+    encoder.Finish(prepared);
+    EXPECT_EQ(prepared.jpeg, delivered == page.rows ? whole.jpeg : std::vector<uint8_t>{});
+    EXPECT_EQ(prepared.image.data, arriving.data);
+  }
+  EXPECT_TRUE(EncodedWhileArriving(info, 301, 207, false));
+  EXPECT_FALSE(EncodedWhileArriving(info, 301, 207, true));
+  EXPECT_FALSE(EncodedWhileArriving(info, 300, 207, false));
+  EXPECT_FALSE(EncodedWhileArriving(Info(2, 301, 207, "out.tif"), 301, 207, false));
 }
 
 TEST(TiffEncoderTest, DepthsAndChannels) {
