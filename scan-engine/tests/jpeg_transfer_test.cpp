@@ -197,7 +197,8 @@ TEST(JpegTransfer, BrokenStreamsNeitherCrashNorHang) {
   {
     // The scanner goes silent mid-page.
     auto stream = Chunked(jpeg, {200});
-    stream.resize(stream.size() - 10);
+    ASSERT_GT(stream.size(), 10u);
+    stream.erase(stream.end() - 10, stream.end());
     StreamChannel cut(stream);
     Page page(64, 64, 3);
     EXPECT_EQ(ReceiveJpegPage(cut, kChunkHeaderLong, page.sink), scan::kScanTimeout);
