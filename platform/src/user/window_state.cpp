@@ -86,6 +86,7 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
+  if (isForeignWindow(hwnd)) return askOwner(RemoteOp::ShowWindow, hwnd, command).value_or(0) ? TRUE : FALSE;
   Snapshot before = snapshot(hwnd);
   if (!before.valid) return FALSE;
   const bool wasVisible = before.style & WS_VISIBLE;
@@ -175,6 +176,7 @@ HWND GetFocus() {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+  if (isForeignWindow(hwnd)) return askOwner(RemoteOp::SetForeground, hwnd).value_or(0) ? TRUE : FALSE;
   HWND root = nullptr;
   bool ours = false;
   bool valid = withWindow(hwnd, false, [&](Window& w) {
