@@ -73,6 +73,8 @@ std::int64_t serve(RemoteOp op, HWND hwnd, std::int64_t arg) {
   switch (op) {
     case RemoteOp::IsWindow:
       return isOwn(hwnd) ? 1 : 0;
+    case RemoteOp::IsIconic:
+      return isOwn(hwnd) ? IsIconic(hwnd) : 0;
     case RemoteOp::GetParent:
       return isOwn(hwnd) ? handleResult(GetParent(hwnd)) : 0;
     case RemoteOp::GetDlgItem:

@@ -145,7 +145,10 @@ BOOL IsWindowVisible(HWND hwnd) {
   return TRUE;
 }
 
-BOOL IsIconic(HWND hwnd) { return (snapshot(hwnd).style & WS_MINIMIZE) ? TRUE : FALSE; }
+BOOL IsIconic(HWND hwnd) {
+  if (isForeignWindow(hwnd)) return askOwner(RemoteOp::IsIconic, hwnd).value_or(0) ? TRUE : FALSE;
+  return (snapshot(hwnd).style & WS_MINIMIZE) ? TRUE : FALSE;
+}
 BOOL IsZoomed(HWND hwnd) { return (snapshot(hwnd).style & WS_MAXIMIZE) ? TRUE : FALSE; }
 
 HWND SetFocus(HWND hwnd) {
