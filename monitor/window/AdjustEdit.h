@@ -1,9 +1,9 @@
 // An edit control for a signed adjustment: an optional '-' and two digits.
 #pragma once
 
-#include <win/afxwin.h>
+#include <win/afxcmn.h>
 
-class CAdjustEdit : public CWnd {
+class CAdjustEdit : public CEdit {
  public:
   CAdjustEdit() = default;
   ~CAdjustEdit() override = default;

@@ -5,7 +5,7 @@
 
 #include "EditFilters.h"
 
-#include <win/afxwin.h>
+#include <win/afxcmn.h>
 
 // The key a typed character makes, with the edit's text and selection now.
-EditKey TypedKey(const CWnd& edit, UINT ch, std::wstring& textStore);
+EditKey TypedKey(const CEdit& edit, UINT ch, std::wstring& textStore);

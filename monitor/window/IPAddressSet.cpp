@@ -61,7 +61,7 @@ BOOL CIPAddressSet::OnInitDialog() {
   } labels[] = {{1528, 942}, {1529, 943}, {1530, 944}, {1531, 945}, {1536, 946}};
   for (const auto& label : labels) SetDlgItemText(label.item, LoadText(label.text));
   GetDlgItem(IDOK)->EnableWindow(FALSE);
-  SendDlgItemMessage(kMacField, EM_LIMITTEXT, kMacTextChars);
+  m_editMac.LimitText(kMacTextChars);
   return TRUE;
 }
 

@@ -2,7 +2,7 @@
 
 #include "FilteredEdit.h"
 
-BEGIN_MESSAGE_MAP(CLimitEdit, CWnd)
+BEGIN_MESSAGE_MAP(CLimitEdit, CEdit)
   ON_WM_CHAR()
 END_MESSAGE_MAP()
 

@@ -1,9 +1,9 @@
 // An edit control that admits the characters of a mode (see EditFilters.h).
 #pragma once
 
-#include <win/afxwin.h>
+#include <win/afxcmn.h>
 
-class CLimitEdit : public CWnd {
+class CLimitEdit : public CEdit {
  public:
   CLimitEdit() = default;
   ~CLimitEdit() override = default;

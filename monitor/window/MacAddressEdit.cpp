@@ -5,7 +5,7 @@
 
 #include <win/dialogs.h>
 
-BEGIN_MESSAGE_MAP(CMacAddressEdit, CWnd)
+BEGIN_MESSAGE_MAP(CMacAddressEdit, CEdit)
   ON_WM_CHAR()
   ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
@@ -16,7 +16,7 @@ void CMacAddressEdit::OnChar(UINT ch, UINT, UINT) {
 }
 
 void CMacAddressEdit::OnKillFocus(CWnd* newWindow) {
-  CWnd::OnKillFocus(newWindow);
+  CEdit::OnKillFocus(newWindow);
   CString text;
   GetWindowText(text);
   bool invalid = false;

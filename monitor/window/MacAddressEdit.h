@@ -2,9 +2,9 @@
 // dash-separated pairs once the focus leaves it.
 #pragma once
 
-#include <win/afxwin.h>
+#include <win/afxcmn.h>
 
-class CMacAddressEdit : public CWnd {
+class CMacAddressEdit : public CEdit {
  public:
   CMacAddressEdit() = default;
   ~CMacAddressEdit() override = default;

@@ -2,7 +2,7 @@
 
 #include "FilteredEdit.h"
 
-BEGIN_MESSAGE_MAP(CPitchEdit, CWnd)
+BEGIN_MESSAGE_MAP(CPitchEdit, CEdit)
   ON_WM_CHAR()
 END_MESSAGE_MAP()
 

@@ -1,9 +1,9 @@
 // An edit control for a decimal of five characters with two decimals.
 #pragma once
 
-#include <win/afxwin.h>
+#include <win/afxcmn.h>
 
-class CPitchEdit : public CWnd {
+class CPitchEdit : public CEdit {
  public:
   CPitchEdit() = default;
   ~CPitchEdit() override = default;

@@ -1,6 +1,6 @@
 #include "ReadOnlyEdit.h"
 
-BEGIN_MESSAGE_MAP(CReadOnlyEdit, CWnd)
+BEGIN_MESSAGE_MAP(CReadOnlyEdit, CEdit)
   ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 

@@ -2,9 +2,9 @@
 // normal window background instead of the grey of read-only edits.
 #pragma once
 
-#include <win/afxwin.h>
+#include <win/afxcmn.h>
 
-class CReadOnlyEdit : public CWnd {
+class CReadOnlyEdit : public CEdit {
  public:
   CReadOnlyEdit() = default;
   ~CReadOnlyEdit() override;

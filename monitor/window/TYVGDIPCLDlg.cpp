@@ -24,6 +24,7 @@
 #include <platform/windows.h>
 #include <win/commctrl.h>
 #include <win/kernel.h>
+#include <win/menus.h>
 #include <win/shell.h>
 
 CTYVGDIPCLDlg* MainDialogObject = nullptr;
@@ -115,6 +116,12 @@ BOOL CTYVGDIPCLDlg::OnInitDialog() {
   ResetDisplayState();
   m_statusText.UseWindowBkColor();
   m_statusText.SetTextColor(RGB(0, 0, 0));
+  const CString aboutItem = LoadText(401);
+  if (!aboutItem.IsEmpty()) {
+    HMENU systemMenu = ::GetSystemMenu(m_hWnd, FALSE);
+    ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(systemMenu, MF_STRING, kAboutCommand, aboutItem);
+  }
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
   MainWindowHandle = m_hWnd;

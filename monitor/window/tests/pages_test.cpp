@@ -13,6 +13,7 @@
 #include <Data/LinkState.h>
 #include <platform/echo.h>
 #include <platform/ui.h>
+#include <platform/usb.h>
 #include <platform/windows.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
@@ -126,8 +127,27 @@ TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
   ui::click(page.m_hWnd, kScanButton);  // no scan dialog library: nothing at all
   EXPECT_TRUE(messages.empty());
   NetworkMode = 0;
+  SetCurrentPortName(L"USB001");
   ui::click(page.m_hWnd, kScanButton);  // no USB printer: the message
   EXPECT_EQ(messages, std::vector<std::wstring>{L"Scan can not work,please check usb port."});
+
+  // A USB printer whose device shows no scanner interface: the TWAIN message.
+  namespace usb = platform::usb;
+  const std::filesystem::path socket = machine() / "device.sock";
+  ASSERT_FALSE(usb::publishInterface({usb::InterfaceClass::Printer, L"VID_1C4E&PID_0463&MI_00", L"SCANTEST01",
+                                      socket, 1, L""}).empty());
+  messages.clear();
+  ui::click(page.m_hWnd, kScanButton);
+  EXPECT_EQ(messages,
+            std::vector<std::wstring>{L"The scanner is not working. Please check the USB TWAIN driver is installed."});
+  // With its scanner interface the device is found; without the scan dialog
+  // library nothing more happens.
+  ASSERT_FALSE(usb::publishInterface({usb::InterfaceClass::StillImage, L"VID_1C4E&PID_0463&MI_01", L"SCANTEST01",
+                                      socket, 0, L""}).empty());
+  messages.clear();
+  ui::click(page.m_hWnd, kScanButton);
+  EXPECT_TRUE(messages.empty());
+  SetCurrentPortName(L"");
   ScanSwitch = 0;
   page.UpdateScanButton();
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.m_hWnd, kScanButton)));

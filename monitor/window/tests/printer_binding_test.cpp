@@ -176,21 +176,30 @@ TEST_F(PrinterBinding, OnlyALiveMainWindowFromTheInstanceFileIsBroughtForward) {
   DestroyWindow(other);
 }
 
-// Windows do not cross a fork, so the second process is checked by the port
-// it may or may not take.
+// The second process finds the first one's window through the instance file
+// and asks the first process to restore it and bring it forward.
 TEST_F(PrinterBinding, OneInstancePerPortAcrossProcesses) {
   installOffice(spool::usbPort(L"USB001"));
   HWND main = createMainLikeWindow();
+  HWND other = TestWindow(nullptr, 0);
   ResolveMonitoredPrinter();
   PortMutex mutex;
   ASSERT_TRUE(CheckMonitoredPort(main, mutex));
-  EXPECT_TRUE(inChild([] {
-    HWND childMain = createMainLikeWindow();
-    LastChannel.Empty();
-    PortMutex childMutex;
-    CheckMonitoredPort(childMain, childMutex);
-    return !childMutex.Held();
-  }));
+  ShowWindow(main, SW_MINIMIZE);
+  SetForegroundWindow(other);
+  EXPECT_TRUE(inChildWhile(
+      [] {
+        HWND childMain = createMainLikeWindow();
+        LastChannel.Empty();
+        PortMutex childMutex;
+        CheckMonitoredPort(childMain, childMutex);
+        return !childMutex.Held();
+      },
+      [] { platform::pumpUntilIdle(); }));
+  EXPECT_FALSE(IsIconic(main));
+  EXPECT_TRUE(IsWindowVisible(main));
+  EXPECT_EQ(GetForegroundWindow(), main);
+  DestroyWindow(other);
   // A different port runs beside it.
   EXPECT_TRUE(inChild([] {
     HWND childMain = createMainLikeWindow();

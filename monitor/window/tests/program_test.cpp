@@ -1,6 +1,7 @@
 // The program and its start-up: execution modes, the first printer choice,
 // monitoring over USB, and one instance per port across processes.
 #include "MonitorGlobals.h"
+#include "PrinterResolution.h"
 #include "SavedPrinter.h"
 #include "TYVGDIPCL.h"
 #include "TYVGDIPCLDlg.h"
@@ -139,7 +140,8 @@ TEST_F(Program, AQueueOnTheDevicesUsbPortIsMonitoredOverUsb) {
   device_.unplugUsb();
 }
 
-// The program itself, twice for one device: the second ends by itself.
+// The program itself, twice for one device: the second restores the first
+// one's window, minimized meanwhile, and ends by itself.
 TEST_F(Program, OneTavrinPerPortAcrossProcesses) {
   ASSERT_TRUE(StartDevice()) << device_.lastError();
   ASSERT_TRUE(StorePrinterChoice({CString(WideAddress()), NetworkPrinterMarker}));
@@ -154,7 +156,15 @@ TEST_F(Program, OneTavrinPerPortAcrossProcesses) {
     return child;
   };
   const pid_t first = start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  HWND firstWindow = nullptr;
+  for (int i = 0; i < 200 && !firstWindow; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    firstWindow = ReadInstanceWindow(GetTmpIniPath(L""), CString(WideAddress()));
+  }
+  ASSERT_NE(firstWindow, nullptr);
+  EXPECT_TRUE(IsWindow(firstWindow));
+  ShowWindow(firstWindow, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(firstWindow));
   const pid_t second = start();
   int status = 0;
   bool secondEnded = false;
@@ -165,6 +175,8 @@ TEST_F(Program, OneTavrinPerPortAcrossProcesses) {
   EXPECT_TRUE(secondEnded);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // the first keeps running
+  EXPECT_TRUE(IsWindow(firstWindow));
+  EXPECT_FALSE(IsIconic(firstWindow));
   ::kill(first, SIGTERM);
   ::waitpid(first, &status, 0);
   if (!secondEnded) {

@@ -164,6 +164,16 @@ void postFront(const MSG& msg);
 
 void raiseEvent(WindowEvent event, HWND hwnd);
 
+// Windows of other processes (remote_windows.cpp).
+enum class RemoteOp : std::uint32_t { IsWindow = 1, IsIconic, GetParent, GetDlgItem, ThreadId, ShowWindow, SetForeground };
+// Whether a handle carries another process's tag.
+bool isForeignWindow(HWND hwnd);
+// Asks the process owning a foreign window; no value when it does not answer
+// in time (an ended process, a stale handle's tag).
+std::optional<LONG_PTR> askOwner(RemoteOp op, HWND hwnd, LONG_PTR arg = 0, DWORD* processId = nullptr);
+// Starts answering other processes' requests about this process's windows.
+void serveRemoteRequests();
+
 inline std::uintptr_t handleValue(HWND hwnd) { return reinterpret_cast<std::uintptr_t>(hwnd); }
 std::wstring upperCase(std::wstring_view text);
 // Copies as much of `text` as fits into a caller's buffer of `capacity`

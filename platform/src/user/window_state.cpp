@@ -86,6 +86,7 @@ BOOL IsWindowEnabled(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
+  if (isForeignWindow(hwnd)) return askOwner(RemoteOp::ShowWindow, hwnd, command).value_or(0) ? TRUE : FALSE;
   Snapshot before = snapshot(hwnd);
   if (!before.valid) return FALSE;
   const bool wasVisible = before.style & WS_VISIBLE;
@@ -144,7 +145,10 @@ BOOL IsWindowVisible(HWND hwnd) {
   return TRUE;
 }
 
-BOOL IsIconic(HWND hwnd) { return (snapshot(hwnd).style & WS_MINIMIZE) ? TRUE : FALSE; }
+BOOL IsIconic(HWND hwnd) {
+  if (isForeignWindow(hwnd)) return askOwner(RemoteOp::IsIconic, hwnd).value_or(0) ? TRUE : FALSE;
+  return (snapshot(hwnd).style & WS_MINIMIZE) ? TRUE : FALSE;
+}
 BOOL IsZoomed(HWND hwnd) { return (snapshot(hwnd).style & WS_MAXIMIZE) ? TRUE : FALSE; }
 
 HWND SetFocus(HWND hwnd) {
@@ -175,6 +179,7 @@ HWND GetFocus() {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+  if (isForeignWindow(hwnd)) return askOwner(RemoteOp::SetForeground, hwnd).value_or(0) ? TRUE : FALSE;
   HWND root = nullptr;
   bool ours = false;
   bool valid = withWindow(hwnd, false, [&](Window& w) {

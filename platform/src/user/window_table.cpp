@@ -298,6 +298,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       s.topLevel.insert(s.topLevel.begin(), hwnd);
     }
     s.windows.emplace(handleValue(hwnd), std::move(w));
+    if (!isChildStyle(style)) serveRemoteRequests();
   }
 
   CREATESTRUCTW create{.lpCreateParams = param,
@@ -359,6 +360,7 @@ BOOL DestroyWindow(HWND hwnd) {
 }
 
 BOOL IsWindow(HWND hwnd) {
+  if (isForeignWindow(hwnd)) return askOwner(RemoteOp::IsWindow, hwnd).value_or(0) ? TRUE : FALSE;
   std::lock_guard lock(state().mutex);
   return findLocked(hwnd) ? TRUE : FALSE;
 }
@@ -368,6 +370,10 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 }
 
 namespace {
+
+HWND remoteHandle(std::optional<LONG_PTR> value) {
+  return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value.value_or(0)));
+}
 
 // Whether `size` bytes at `index` lie within the class's extra window bytes.
 bool extraInRange(const Window& w, int index, std::size_t size) {
@@ -434,6 +440,7 @@ int GetDlgCtrlID(HWND hwnd) {
 }
 
 HWND GetDlgItem(HWND parent, int id) {
+  if (isForeignWindow(parent)) return remoteHandle(askOwner(RemoteOp::GetDlgItem, parent, id));
   return withWindow(parent, HWND{nullptr}, [&](Window& w) -> HWND {
     for (HWND child : w.children) {
       if (findLocked(child)->id == id) return child;
@@ -444,6 +451,7 @@ HWND GetDlgItem(HWND parent, int id) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+  if (isForeignWindow(hwnd)) return static_cast<DWORD>(askOwner(RemoteOp::ThreadId, hwnd, 0, processId).value_or(0));
   return withWindow(hwnd, DWORD{0}, [&](Window& w) {
     if (processId) *processId = GetCurrentProcessId();
     return w.threadId;
@@ -494,6 +502,7 @@ LRESULT SendDlgItemMessageW(HWND parent, int id, UINT message, WPARAM wParam, LP
 }
 
 HWND GetParent(HWND hwnd) {
+  if (isForeignWindow(hwnd)) return remoteHandle(askOwner(RemoteOp::GetParent, hwnd));
   return withWindow(hwnd, HWND{nullptr}, [](Window& w) -> HWND {
     if (w.style & WS_CHILD) return w.parent;
     return (w.style & WS_POPUP) ? w.owner : nullptr;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <functional>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,24 @@ inline bool inChild(const std::function<bool()>& body) {
   if (child == 0) ::_exit(body() ? 0 : 1);
   int status = 0;
   return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `body` in a forked process and, until it ends (10 s at most), calls
+// `meanwhile` here (a test's message pump, for a child that asks this
+// process's windows); true when the child succeeded.
+inline bool inChildWhile(const std::function<bool()>& body, const std::function<void()>& meanwhile) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body() ? 0 : 1);
+  if (child < 0) return false;
+  int status = 0;
+  for (int round = 0; round < 10000; ++round) {
+    if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    meanwhile();
+    ::usleep(1000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return false;
 }
 
 // Runs `work` in this process and, at the same time, in a forked one (which

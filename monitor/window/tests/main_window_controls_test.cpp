@@ -1,0 +1,180 @@
+// The main window's small controls, driven by the scripted user against
+// devsim: the About box from the system menu and the button, the refresh
+// interval, the Tab key, Minimize and the portal button.
+#include "MainTimers.h"
+#include "MonitorGlobals.h"
+#include "PrinterResolution.h"
+#include "SavedPrinter.h"
+#include "TYVGDIPCL.h"
+#include "TYVGDIPCLDlg.h"
+
+#include "device_fixture.h"
+#include "ui_support.h"
+
+#include <Data/LinkState.h>
+#include <platform/ui.h>
+#include <platform/windows.h>
+#include <win/commctrl.h>
+#include <win/files.h>
+#include <win/menus.h>
+#include <win/profile.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr int kTabControl = 1217;
+constexpr int kRefreshList = 1338;
+constexpr int kAboutButton = 1210;
+constexpr int kPortalButton = 1211;
+constexpr int kMinimizeButton = 1577;
+constexpr int kCloseButton = 1533;
+
+class MainWindowControls : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    ProgramPathStem = L"C:\\TAVRIN\\TAVRIN.";
+    CreateDirectoryW(L"C:\\TAVRIN", nullptr);
+    ASSERT_TRUE(StartDevice()) << device_.lastError();
+    ASSERT_TRUE(StorePrinterChoice({CString(WideAddress()), NetworkPrinterMarker}));
+    ui::clearShellRecords();
+  }
+  // Runs the main window until the device has answered, then `steps`, then
+  // closes it.
+  void run(const std::function<void(HWND)>& steps) {
+    ui::Hook hook(ui::Match::dialog(103), [&](HWND main) {
+      EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(main, 1214)).starts_with(L"Ready"); }));
+      steps(main);
+      ui::click(main, kCloseButton);
+    }, ui::Times::Once, ui::When::AtIdle);
+    CTYVGDIPCLDlg dialog(nullptr);
+    MainDialogObject = &dialog;
+    dialog.DoModal();
+    MainDialogObject = nullptr;
+    EXPECT_EQ(hook.runs(), 1);
+  }
+};
+
+// Virtual milliseconds until the housekeeping timer of `main` next falls due;
+// other timers that come first are handled meanwhile.
+platform::clock::Ms untilHousekeepingTick(HWND main) {
+  const auto start = platform::clock::now();
+  for (int round = 0; round < 20000; ++round) {
+    MSG msg{};
+    if (PeekMessageW(&msg, main, WM_TIMER, WM_TIMER, PM_NOREMOVE)) {
+      if (msg.hwnd == main && msg.wParam == IDT_HOUSEKEEP) return platform::clock::now() - start;
+      if (PeekMessageW(&msg, main, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return platform::clock::kForever;
+}
+
+TEST_F(MainWindowControls, AboutFromTheSystemMenuAndTheButton) {
+  std::vector<std::wstring> firstLines;
+  bool ownerDisabled = false;
+  ui::Hook about(ui::Match::dialog(101), [&](HWND box) {
+    wchar_t line[128] = {};
+    for (int i = 0; i < 2; ++i) {
+      SendDlgItemMessageW(box, 1206, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+      firstLines.emplace_back(line);
+    }
+    ownerDisabled = !IsWindowEnabled(MainWindowHandle);
+    ui::answer(box, IDOK);
+  }, ui::Times::Always);
+  std::wstring itemText;
+  bool chosen = false;
+  run([&](HWND main) {
+    HMENU menu = GetSystemMenu(main, FALSE);
+    const int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(GetMenuState(menu, static_cast<UINT>(count - 2), MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+    EXPECT_EQ(GetMenuItemID(menu, count - 1), 0x10u);
+    wchar_t text[32] = {};
+    GetMenuStringW(menu, 0x10, text, 32, MF_BYCOMMAND);
+    itemText = text;
+    chosen = ui::chooseSystemMenuItem(main, 0x10);
+    EXPECT_EQ(about.runs(), 1);
+    EXPECT_TRUE(ui::click(main, kAboutButton));
+    EXPECT_EQ(about.runs(), 2);
+    EXPECT_TRUE(IsWindowEnabled(main));
+  });
+  EXPECT_EQ(itemText, L"About");
+  EXPECT_TRUE(chosen);
+  ASSERT_EQ(firstLines.size(), 4u);
+  EXPECT_EQ(firstLines[0], L"Tavrin");
+  EXPECT_EQ(firstLines[1], L"Version 1.03");
+  EXPECT_EQ(firstLines[3], L"Version 1.03");
+  EXPECT_TRUE(ownerDisabled);  // the button's box disables the main window
+}
+
+TEST_F(MainWindowControls, TheRefreshChoiceSetsBothTimers) {
+  platform::clock::Ms oneSecond = 0, fiveSeconds = 0;
+  std::wstring shown;
+  run([&](HWND main) {
+    HWND refresh = ui::findControl(main, kRefreshList);
+    wchar_t text[8] = {};
+    GetWindowTextW(refresh, text, 8);
+    shown = text;
+    EXPECT_TRUE(ui::userChoose(refresh, 0));  // "1s" (the list is sorted)
+    oneSecond = untilHousekeepingTick(main);
+    EXPECT_TRUE(ui::userChoose(refresh, 4));  // "5s"
+    fiveSeconds = untilHousekeepingTick(main);
+  });
+  EXPECT_EQ(shown, L"3s");
+  EXPECT_LT(oneSecond, 2500u);
+  EXPECT_GE(fiveSeconds, 4500u);
+  EXPECT_LT(fiveSeconds, platform::clock::kForever);
+}
+
+TEST_F(MainWindowControls, TabLeadsFromTheTabsIntoThePageAndOnToAbout) {
+  std::vector<int> focused;
+  auto focusedId = [] { return GetDlgCtrlID(GetFocus()); };
+  run([&](HWND main) {
+    HWND tabs = ui::findControl(main, kTabControl);
+    ASSERT_TRUE(PumpUntil([&] { return SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) == 3; }));
+    for (int tab : {0, 1}) {
+      EXPECT_TRUE(ui::userChoose(tabs, tab));
+      SetFocus(tabs);
+      ui::pressKey(VK_TAB);
+      focused.push_back(focusedId());  // the page's list
+      ui::pressKey(VK_TAB);
+      focused.push_back(focusedId());  // the main window's About button
+    }
+  });
+  EXPECT_EQ(focused, (std::vector<int>{1200, kAboutButton, 1225, kAboutButton}));
+}
+
+TEST_F(MainWindowControls, MinimizeHidesTheMonitoringWindow) {
+  bool iconic = false;
+  run([&](HWND main) {
+    EXPECT_TRUE(PumpUntil([&] {
+      return ReadInstanceWindow(GetTmpIniPath(DriverFilePrefix), CString(GetCurrentPortName())) == main;
+    }));
+    EXPECT_TRUE(ui::click(main, kMinimizeButton));
+    iconic = IsIconic(main) != FALSE;
+    ShowWindow(main, SW_RESTORE);
+  });
+  EXPECT_TRUE(iconic);
+}
+
+TEST_F(MainWindowControls, ThePortalButtonOpensOnlyAWebAddress) {
+  const CString settings = ProgramPathStem + L"INI";
+  std::vector<std::wstring> opened;
+  run([&](HWND main) {
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(GetDlgItem(main, kPortalButton)) != FALSE; }));
+    for (const wchar_t* address : {L"https://portal.example/orvan", L"file:///etc/passwd", L"calc.exe"}) {
+      WritePrivateProfileStringW(L"URL", L"netORVAN", address, settings);
+      EXPECT_TRUE(ui::click(main, kPortalButton));
+    }
+    for (const auto& execution : ui::shellExecutions()) opened.push_back(execution.file);
+  });
+  EXPECT_EQ(opened, std::vector<std::wstring>{L"https://portal.example/orvan"});
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Windows of other processes of the machine. A handle's tag names the process
+// that owns it; that process answers a few requests about its top-level
+// windows on a datagram socket in the machine-state folder, named by its tag.
+// Only the questions and activations a program needs to find and bring
+// forward another instance are served, only for windows that exist, and a
+// caller waits a bounded time for the answer.
+#include "state.h"
+
+#include <platform/machine.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace platform::wm {
+namespace {
+
+constexpr std::uint32_t kMagic = 0x4F52574E;  // "ORWN"
+constexpr std::uint32_t kTagShift = 20;
+constexpr std::uint32_t kTagMask = 0x7FF;
+constexpr int kAnswerTimeoutMs = 500;
+
+struct Request {
+  std::uint32_t magic;
+  std::uint32_t op;
+  std::uint64_t serial;
+  std::uint64_t hwnd;
+  std::int64_t arg;
+};
+
+struct Answer {
+  std::uint32_t magic;
+  std::uint32_t processId;
+  std::uint64_t serial;
+  std::int64_t result;
+};
+
+std::uint32_t tagOf(HWND hwnd) { return (handleValue(hwnd) >> kTagShift) & kTagMask; }
+
+bool socketAddress(std::uint32_t tag, sockaddr_un& address) {
+  const std::string path = (machinePath("windows") / std::to_string(tag)).string();
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool isOwnTopLevel(HWND hwnd) {
+  if (tagOf(hwnd) != windowHandleTag(GetCurrentProcessId())) return false;
+  std::lock_guard lock(state().mutex);
+  const Window* w = findLocked(hwnd);
+  return w && !w->parent && !w->destroying;
+}
+
+// Fork leftovers in the table carry the parent's tag: they are not ours.
+bool isOwn(HWND hwnd) {
+  if (tagOf(hwnd) != windowHandleTag(GetCurrentProcessId())) return false;
+  std::lock_guard lock(state().mutex);
+  return findLocked(hwnd) != nullptr;
+}
+
+LONG_PTR handleResult(HWND hwnd) { return static_cast<LONG_PTR>(handleValue(hwnd)); }
+
+std::int64_t serve(RemoteOp op, HWND hwnd, std::int64_t arg) {
+  switch (op) {
+    case RemoteOp::IsWindow:
+      return isOwn(hwnd) ? 1 : 0;
+    case RemoteOp::IsIconic:
+      return isOwn(hwnd) ? IsIconic(hwnd) : 0;
+    case RemoteOp::GetParent:
+      return isOwn(hwnd) ? handleResult(GetParent(hwnd)) : 0;
+    case RemoteOp::GetDlgItem:
+      return isOwn(hwnd) ? handleResult(GetDlgItem(hwnd, static_cast<int>(arg))) : 0;
+    case RemoteOp::ThreadId:
+      return isOwn(hwnd) ? GetWindowThreadProcessId(hwnd, nullptr) : 0;
+    case RemoteOp::ShowWindow:
+      if (arg != SW_SHOWNORMAL && arg != SW_SHOW && arg != SW_RESTORE && arg != SW_MINIMIZE) return 0;
+      return isOwnTopLevel(hwnd) ? ShowWindow(hwnd, static_cast<int>(arg)) : 0;
+    case RemoteOp::SetForeground:
+      return isOwnTopLevel(hwnd) ? SetForegroundWindow(hwnd) : 0;
+  }
+  return 0;
+}
+
+void serveRequests(int fd) {
+  for (;;) {
+    Request request{};
+    sockaddr_un from{};
+    socklen_t fromLength = sizeof(from);
+    const ssize_t got =
+        ::recvfrom(fd, &request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return;
+    if (got != sizeof(request) || request.magic != kMagic || request.op < 1 ||
+        request.op > static_cast<std::uint32_t>(RemoteOp::SetForeground)) {
+      continue;
+    }
+    const Answer answer{kMagic, static_cast<std::uint32_t>(GetCurrentProcessId()), request.serial,
+                        serve(static_cast<RemoteOp>(request.op),
+                              reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.hwnd)), request.arg)};
+    ::sendto(fd, &answer, sizeof(answer), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), fromLength);
+  }
+}
+
+}  // namespace
+
+bool isForeignWindow(HWND hwnd) {
+  const std::uintptr_t value = handleValue(hwnd);
+  const std::uint32_t tag = tagOf(hwnd);
+  return value < (std::uintptr_t{1} << 31) && tag != 0 && tag != windowHandleTag(GetCurrentProcessId());
+}
+
+std::atomic<pid_t> servingProcess{0};
+
+void serveRemoteRequests() {
+  // One server per process; a forked child starts its own.
+  const pid_t self = ::getpid();
+  if (servingProcess.exchange(self) == self) return;
+  sockaddr_un address{};
+  if (!socketAddress(windowHandleTag(self), address)) return;
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  ::unlink(address.sun_path);  // left by an ended process with the same tag
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return;
+  }
+  static std::string boundPath;
+  boundPath = address.sun_path;
+  static std::once_flag cleanup;
+  std::call_once(cleanup, [] {
+    std::atexit([] {
+      if (servingProcess == ::getpid()) ::unlink(boundPath.c_str());
+    });
+  });
+  // Runs until the process ends; the state it touches is never destroyed.
+  std::thread(serveRequests, fd).detach();
+}
+
+std::optional<LONG_PTR> askOwner(RemoteOp op, HWND hwnd, LONG_PTR arg, DWORD* processId) {
+  static std::atomic<std::uint64_t> nextSerial{1};
+  sockaddr_un owner{};
+  if (!socketAddress(tagOf(hwnd), owner)) return std::nullopt;
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  std::optional<LONG_PTR> result;
+  const sa_family_t family = AF_UNIX;
+  const timeval timeout{0, kAnswerTimeoutMs * 1000};
+  const Request request{kMagic, static_cast<std::uint32_t>(op), nextSerial++, handleValue(hwnd), arg};
+  // Binding only the family gives the socket an automatic address to answer to.
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&family), sizeof(family)) == 0 &&
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) == 0 &&
+      ::sendto(fd, &request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&owner), sizeof(owner)) ==
+          static_cast<ssize_t>(sizeof(request))) {
+    Answer answer{};
+    while (::recv(fd, &answer, sizeof(answer), 0) == static_cast<ssize_t>(sizeof(answer))) {
+      if (answer.magic != kMagic || answer.serial != request.serial) continue;
+      if (processId) *processId = answer.processId;
+      result = static_cast<LONG_PTR>(answer.result);
+      break;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace platform::wm
