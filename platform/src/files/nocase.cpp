@@ -1,23 +1,12 @@
 #include "nocase.h"
 
-#include <cwctype>
-#include <locale>
+#include "../text/text_internal.h"
 
 namespace platform::detail {
 namespace {
 
-// The C locale folds ASCII only; a UTF-8 locale's facet folds every script.
-wchar_t upper(wchar_t c) {
-  static const std::locale unicode = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::exception&) {
-      return std::locale::classic();
-    }
-  }();
-  static const auto& facet = std::use_facet<std::ctype<wchar_t>>(unicode);
-  return facet.toupper(c);
-}
+// The text facility's fold: every script, whatever the process locale.
+wchar_t upper(wchar_t c) { return platform::text::unicodeUpper(c); }
 
 }  // namespace
 
