@@ -88,7 +88,7 @@ TEST_F(OverTime, PrintJobRunsPageByPage) {
   EXPECT_EQ(getText(record, 36, 20), "dave");
   EXPECT_EQ(getNumber(record, 58, 2), 4u) << "processing";
   EXPECT_TRUE(eventually([&] { return getNumber(device.block(1), 44, 4) > total; })) << "pages counted as they go";
-  EXPECT_TRUE(eventually([&] { return device.block(kStatusBlock)[36] == 1; }, 5000));
+  EXPECT_TRUE(eventually([&] { return device.block(kStatusBlock)[36] == 1; }, std::chrono::milliseconds(5000)));
   EXPECT_EQ(getNumber(device.block(1), 44, 4), total + 4);
   EXPECT_EQ(getNumber(device.block(jobRecordBlock(3)), 58, 2), 2u) << "completed";
 }

@@ -24,20 +24,14 @@
 #include <optional>
 #include <string>
 
+#include <devsim/testing.h>
+
 extern char** environ;
 
 namespace devsim::test {
 
-// A loopback address of this test alone: 127.<file>.<x>.<y> from the test's
-// name, so that the tests of every file run in parallel on the fixed ports.
-inline std::string testAddress(std::uint8_t file) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(::getpid());
-  std::uint32_t hash = 2166136261u;
-  for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-  const unsigned x = (hash >> 8) & 0xFF, y = 1 + hash % 254;
-  return "127." + std::to_string(file) + "." + std::to_string(x) + "." + std::to_string(y);
-}
+using devsim::testing::eventually;
+using devsim::testing::testAddress;
 
 inline sockaddr_in inet(const std::string& address, std::uint16_t port) {
   sockaddr_in a{};
@@ -151,15 +145,6 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-// Waits, polling, until `done` holds or `realMs` pass.
-inline bool eventually(const std::function<bool()>& done, int realMs = 2000) {
-  for (int waited = 0; waited < realMs; waited += 5) {
-    if (done()) return true;
-    usleep(5000);
-  }
-  return done();
-}
 
 // The program orvan-devsim as a child process, its output read and its
 // standard input written by the test.

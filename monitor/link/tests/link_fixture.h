@@ -6,6 +6,7 @@
 #include "Data/LinkState.h"
 
 #include <devsim/device.h>
+#include <devsim/testing.h>
 #include <platform/clock.h>
 #include <platform/machine.h>
 #include <win/user.h>
@@ -46,16 +47,7 @@ inline std::optional<MSG> NextMessage(HWND window, std::chrono::milliseconds rea
   return std::nullopt;
 }
 
-// Polls `condition` in real time; false when it never held.
-template <class Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) {
-  auto deadline = std::chrono::steady_clock::now() + realTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return condition();
-}
+using devsim::testing::eventually;
 
 inline std::array<BYTE, kDeviceBlockSize> Slot(int block) {
   std::array<BYTE, kDeviceBlockSize> copy{};
@@ -75,14 +67,8 @@ inline bool SlotIsZero(int block) {
   return true;
 }
 
-// A loopback address of the running test's own (by its name and process),
-// so that tests on the device's fixed ports run in parallel.
-inline std::string TestAddress() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::size_t hash = std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name() + "." +
-                                              std::to_string(::getpid()));
-  return "127.61." + std::to_string(hash % 250 + 1) + "." + std::to_string((hash / 250) % 250 + 1);
-}
+// A loopback address of the running test's own.
+inline std::string TestAddress() { return devsim::testing::testAddress(61); }
 
 // The device's log lines that contain `fragment`, gathered while it lives.
 class DeviceLog {

@@ -10,7 +10,7 @@
 
 namespace {
 
-using linktest::Eventually;
+using linktest::eventually;
 using linktest::LinkTest;
 using linktest::NextMessage;
 using linktest::SlotEquals;
@@ -85,7 +85,7 @@ class NetworkReader : public ReaderTest {
 };
 
 TEST_F(NetworkReader, IdlePassesReadTheStatusAndDeriveItsValues) {
-  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
+  ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
   EXPECT_TRUE(SlotEquals(kStatusBlock, device_->block(kStatusBlock)));
   EXPECT_EQ(BrandCode.load(), 5);
   EXPECT_EQ(ModelVariant.load(), 3);
@@ -149,7 +149,7 @@ TEST_F(NetworkReader, SilentDeviceZeroesStatusPanelBlocksAndKeepsPageBlocks) {
   PaperInputWindow = receiver_;
   ASSERT_TRUE(Ask(11));
   RequestID = 5;  // fills blocks 1 and 71, though no window listens
-  ASSERT_TRUE(Eventually([&] { return SlotEquals(71, device_->block(71)) && SlotEquals(1, device_->block(1)); }));
+  ASSERT_TRUE(eventually([&] { return SlotEquals(71, device_->block(71)) && SlotEquals(1, device_->block(1)); }));
   devsim::Faults silent;
   silent.silent = true;
   device_->setFaults(silent);
@@ -166,7 +166,7 @@ TEST_F(NetworkReader, SilentDeviceZeroesStatusPanelBlocksAndKeepsPageBlocks) {
   EXPECT_TRUE(SlotIsZero(1));
   EXPECT_TRUE(SlotIsZero(71));
 
-  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] == kStateNotAnswering; }, 20s));
+  ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] == kStateNotAnswering; }, 20s));
   EXPECT_EQ(BrandCode.load(), 0xFF);
   EXPECT_EQ(ModelVariant.load(), 1);
 }
@@ -175,7 +175,7 @@ TEST_F(NetworkReader, OutputCheckPostsOnlyWithAResult) {
   SPMode1Window = receiver_;
   device_->editBlock(71, [](devsim::Block& b) { std::fill(b.begin() + 19, b.begin() + 32, 0); });
   RequestID = 45;
-  ASSERT_TRUE(Eventually([] { return RequestID == kRequestIdle; }));
+  ASSERT_TRUE(eventually([] { return RequestID == kRequestIdle; }));
   EXPECT_FALSE(NextMessage(receiver_, 300ms));
   device_->editBlock(71, [](devsim::Block& b) { b[25] = 1; });
   auto msg = Ask(45);
@@ -202,7 +202,7 @@ TEST_F(NetworkReader, RemoteActionResultIsPolledUntilItComes) {
   RemoteActionCode = 0;
   SPMode4ActionCode = 0;
   RequestID = 51;
-  ASSERT_TRUE(Eventually([] { return RequestID == kRequestIdle; }));
+  ASSERT_TRUE(eventually([] { return RequestID == kRequestIdle; }));
   EXPECT_FALSE(NextMessage(receiver_, 300ms));
 
   // A test call pending: polled while its result byte is 0.
@@ -251,7 +251,7 @@ class UsbReader : public ReaderTest {
 };
 
 TEST_F(UsbReader, ServesRequestsOverTheInterface) {
-  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
+  ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
   EXPECT_TRUE(SlotEquals(kStatusBlock, device_->block(kStatusBlock)));
   MaintenanceWindow = receiver_;
   auto msg = Ask(12);
@@ -300,26 +300,26 @@ TEST_F(UsbReader, MaintenanceStatusNeedsBlock71) {
   faults.usbFirstFails = true;
   device_->setFaults(faults);
   RequestID = 5;
-  ASSERT_TRUE(Eventually([] { return RequestID == kRequestIdle; }));  // reset before the reads
-  ASSERT_TRUE(Eventually([] { return SlotIsZero(71); }));              // a failed request zeroes its slot
+  ASSERT_TRUE(eventually([] { return RequestID == kRequestIdle; }));  // reset before the reads
+  ASSERT_TRUE(eventually([] { return SlotIsZero(71); }));              // a failed request zeroes its slot
   EXPECT_FALSE(NextMessage(receiver_, 300ms));
 }
 
 TEST_F(UsbReader, UnpluggedDeviceIsFoundAgainWhenPluggedIn) {
-  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
+  ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
   device_->unplugUsb();
-  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] == kStateNotAnswering; }));
+  ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] == kStateNotAnswering; }));
   EXPECT_EQ(BrandCode.load(), 0xFF);
   EXPECT_TRUE(GetSavedChannelName().empty());
   ASSERT_TRUE(device_->plugUsb(machine_.string(), 1));
-  ASSERT_TRUE(Eventually([&] { return SlotEquals(kStatusBlock, device_->block(kStatusBlock)); }));
+  ASSERT_TRUE(eventually([&] { return SlotEquals(kStatusBlock, device_->block(kStatusBlock)); }));
   EXPECT_EQ(GetSavedChannelName(), L"USB001_chan");
 }
 
 TEST_F(UsbReader, ChangedChannelMakesTheReaderLookTheInterfaceUpAgain) {
-  ASSERT_TRUE(Eventually([] { return GetSavedChannelName() == L"USB001_chan"; }));
+  ASSERT_TRUE(eventually([] { return GetSavedChannelName() == L"USB001_chan"; }));
   SetChannelName(L"USB001_other");  // the same port under another channel name
-  ASSERT_TRUE(Eventually([] { return GetSavedChannelName() == L"USB001_other"; }));
+  ASSERT_TRUE(eventually([] { return GetSavedChannelName() == L"USB001_other"; }));
   MaintenanceWindow = receiver_;
   auto msg = Ask(12);  // served through the interface opened again
   ASSERT_TRUE(msg);
@@ -331,7 +331,7 @@ TEST_F(UsbReader, NetworkReaderWaitsWhileTheUsbReaderServes) {
   // network reader, pointed at a silent address, never touches the record.
   SetDeviceAddress(L"127.61.255.254");
   HANDLE network = CreateThread(nullptr, 0, NetworkReaderThread, nullptr, 0, nullptr);
-  ASSERT_TRUE(Eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
+  ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
   platform::clock::sleep(10000);
   EXPECT_TRUE(SlotEquals(kStatusBlock, device_->block(kStatusBlock)));
   NetworkReaderStop = 1;

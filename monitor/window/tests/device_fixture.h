@@ -8,6 +8,7 @@
 
 #include <Data/LinkState.h>
 #include <devsim/device.h>
+#include <devsim/testing.h>
 #include <platform/clock.h>
 
 #include <chrono>
@@ -19,21 +20,9 @@
 constexpr double kTestClockSpeed = 50.0;
 
 // A loopback address of the running test's own.
-inline std::string TestAddress() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::size_t hash = std::hash<std::string>{}(std::string(info->test_suite_name()) + "." + info->name());
-  return "127.62." + std::to_string(hash % 250 + 1) + "." + std::to_string((hash / 250) % 250 + 1);
-}
+inline std::string TestAddress() { return devsim::testing::testAddress(62); }
 
-inline bool Eventually(const std::function<bool()>& condition,
-                       std::chrono::milliseconds realTimeout = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + realTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return condition();
-}
+using devsim::testing::eventually;
 
 class DeviceTest : public ScopedMachine {
  protected:

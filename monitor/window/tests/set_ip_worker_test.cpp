@@ -33,7 +33,7 @@ class SetIpWorkerTest : public DeviceTest {
   }
   std::optional<WPARAM> Result(std::chrono::milliseconds realTimeout = std::chrono::seconds(20)) {
     std::optional<WPARAM> result;
-    Eventually([&] {
+    eventually([&] {
       MSG msg{};
       if (PeekMessageW(&msg, window_, WM_SETIP_RESULT, WM_SETIP_RESULT, PM_REMOVE)) result = msg.wParam;
       return result.has_value();
@@ -48,7 +48,7 @@ TEST_F(SetIpWorkerTest, TheDeviceTakesTheAddress) {
   ASSERT_TRUE(worker.Start(window_, Request()));
   EXPECT_EQ(DataPending.load(), 1);
   EXPECT_EQ(Result(), 1u);
-  EXPECT_TRUE(Eventually([] { return DataPending == 0; }));
+  EXPECT_TRUE(eventually([] { return DataPending == 0; }));
 }
 
 TEST_F(SetIpWorkerTest, AFailingDeviceIsTriedUntilTheTimeIsUp) {
