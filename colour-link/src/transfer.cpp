@@ -29,192 +29,170 @@ enum CacheClass : uint32_t { kCacheEmpty = 0, kCacheDefault = 1, kCacheType2 = 2
 bool isLut8(const DLink& link) { return link.flags & KOLR_FLAG_LUT8; }
 
 // A link the converters can run: loaded with its grid, in a shape the loader accepts.
-bool isConvertible(const DLink* link)
-{
-    return link && link->grid && (link->inChannels == 3 || link->inChannels == 4) &&
-           link->outChannels == kOutputs && link->gridPoints == kGridPoints;
+bool isConvertible(const DLink* link) {
+  return link && link->grid && (link->inChannels == 3 || link->inChannels == 4) && link->outChannels == kOutputs &&
+         link->gridPoints == kGridPoints;
 }
 
 int objectType(const uint8_t* tags, ptrdiff_t i) { return tags ? tags[i] & KOLR_TAG_TYPE_MASK : 0; }
 
-int32_t pixelInkLimit(const TransferContext& ctx, int type)
-{
-    return type == 2 ? ctx.inkLimit2 : type == 3 ? ctx.inkLimit3 : ctx.inkLimit;
+int32_t pixelInkLimit(const TransferContext& ctx, int type) {
+  return type == 2 ? ctx.inkLimit2 : type == 3 ? ctx.inkLimit3 : ctx.inkLimit;
 }
 
 bool allLimitsSet(const TransferContext& ctx) { return ctx.inkLimit && ctx.inkLimit2 && ctx.inkLimit3; }
 
-void limitInk(uint8_t* px, int32_t limit)
-{
-    const int64_t threshold = int64_t(limit) * 255 / 100;
-    const int sum = px[0] + px[1] + px[2] + px[3];
-    if (sum <= threshold)
-        return;
-    const int colour = px[0] + px[1] + px[2];
-    const double f = colour ? 1.0 - double(sum - threshold) / colour : 0.0;
-    for (int k = 0; k < 3; ++k)
-        px[k] = f > 0 ? static_cast<uint8_t>(px[k] * f) : 0;
+void limitInk(uint8_t* px, int32_t limit) {
+  const int64_t threshold = int64_t(limit) * 255 / 100;
+  const int sum = px[0] + px[1] + px[2] + px[3];
+  if (sum <= threshold) return;
+  const int colour = px[0] + px[1] + px[2];
+  const double f = colour ? 1.0 - double(sum - threshold) / colour : 0.0;
+  for (int k = 0; k < 3; ++k) px[k] = f > 0 ? static_cast<uint8_t>(px[k] * f) : 0;
 }
 
 // Tone curves, halving, then the ink limit (limit 0: none).
-void postProcess(const TransferContext& ctx, uint8_t* px, int32_t limit)
-{
-    if (ctx.toneCurve[0]) {
-        for (int k = 0; k < 4; ++k)
-            px[k] = ctx.toneCurve[k][px[k]];
-    }
-    if (ctx.halve) {
-        for (int k = 0; k < 4; ++k)
-            px[k] >>= 1;
-    }
-    if (limit)
-        limitInk(px, limit);
+void postProcess(const TransferContext& ctx, uint8_t* px, int32_t limit) {
+  if (ctx.toneCurve[0]) {
+    for (int k = 0; k < 4; ++k) px[k] = ctx.toneCurve[k][px[k]];
+  }
+  if (ctx.halve) {
+    for (int k = 0; k < 4; ++k) px[k] >>= 1;
+  }
+  if (limit) limitInk(px, limit);
 }
 
-void postProcessRun(const TransferContext& ctx, int32_t count, uint8_t* cmyk, const uint8_t* tags)
-{
-    const bool limited = allLimitsSet(ctx);
-    for (ptrdiff_t i = 0; i < count; ++i)
-        postProcess(ctx, cmyk + 4 * i, limited ? pixelInkLimit(ctx, objectType(tags, i)) : 0);
+void postProcessRun(const TransferContext& ctx, int32_t count, uint8_t* cmyk, const uint8_t* tags) {
+  const bool limited = allLimitsSet(ctx);
+  for (ptrdiff_t i = 0; i < count; ++i)
+    postProcess(ctx, cmyk + 4 * i, limited ? pixelInkLimit(ctx, objectType(tags, i)) : 0);
 }
 
 // X, Y, Z bytes (value x 100) to sRGB bytes with the driver's own constants;
 // values outside the sRGB gamut clamp to 0 or 255.
-void xyzToSrgb(uint8_t* px)
-{
-    static constexpr float matrix[3][3] = {
-        {3.241f, -1.5374f, -0.4986f}, {-0.9692f, 1.876f, 0.0416f}, {0.0556f, -0.204f, 1.057f}};
-    const float xyz[3] = {px[0] * 0.01f, px[1] * 0.01f, px[2] * 0.01f};
-    for (int c = 0; c < 3; ++c) {
-        const float u = matrix[c][0] * xyz[0] + matrix[c][1] * xyz[1] + matrix[c][2] * xyz[2];
-        const double encoded = u <= 0.00304f ? 12.92 * u : 1.055 * std::pow(double(u), 1 / 2.4) - 0.055;
-        px[c] = static_cast<uint8_t>(std::clamp(encoded * 255, 0.0, 255.0));
-    }
+void xyzToSrgb(uint8_t* px) {
+  static constexpr float matrix[3][3] = {
+      {3.241f, -1.5374f, -0.4986f}, {-0.9692f, 1.876f, 0.0416f}, {0.0556f, -0.204f, 1.057f}};
+  const float xyz[3] = {px[0] * 0.01f, px[1] * 0.01f, px[2] * 0.01f};
+  for (int c = 0; c < 3; ++c) {
+    const float u = matrix[c][0] * xyz[0] + matrix[c][1] * xyz[1] + matrix[c][2] * xyz[2];
+    const double encoded = u <= 0.00304f ? 12.92 * u : 1.055 * std::pow(double(u), 1 / 2.4) - 0.055;
+    px[c] = static_cast<uint8_t>(std::clamp(encoded * 255, 0.0, 255.0));
+  }
 }
 
 // R, G, B straight to C, M, Y, K, bypassing the links.
-void directConversion(const uint8_t* rgb, uint8_t* out)
-{
-    const int k = std::min({255 - rgb[0], 255 - rgb[1], 255 - rgb[2]}) / 2;
-    const uint8_t cmyk[4] = {uint8_t(255 - k - rgb[0]), uint8_t(255 - k - rgb[1]), uint8_t(255 - k - rgb[2]),
-                             uint8_t(k)};
-    std::memcpy(out, cmyk, 4);
+void directConversion(const uint8_t* rgb, uint8_t* out) {
+  const int k = std::min({255 - rgb[0], 255 - rgb[1], 255 - rgb[2]}) / 2;
+  const uint8_t cmyk[4] = {uint8_t(255 - k - rgb[0]), uint8_t(255 - k - rgb[1]), uint8_t(255 - k - rgb[2]), uint8_t(k)};
+  std::memcpy(out, cmyk, 4);
 }
 
 struct Run {
-    const TransferContext& ctx;
-    DLink* links[4];  // by cache class (default, type 2, type 3; none for the empty class)
-    bool xyzInput;
-    bool inkLimited;
+  const TransferContext& ctx;
+  DLink* links[4];  // by cache class (default, type 2, type 3; none for the empty class)
+  bool xyzInput;
+  bool inkLimited;
 };
 
 // Links of types 2 and 3 stand in for the default link only when the default
 // link's transfer can run them (same precision and input count); otherwise
 // the default link serves their pixels too.
-DLink* standIn(DLink* candidate, DLink& link)
-{
-    return isConvertible(candidate) && isLut8(*candidate) == isLut8(link) &&
-                   candidate->inChannels == link.inChannels
-               ? candidate
-               : &link;
+DLink* standIn(DLink* candidate, DLink& link) {
+  return isConvertible(candidate) && isLut8(*candidate) == isLut8(link) && candidate->inChannels == link.inChannels
+             ? candidate
+             : &link;
 }
 
 template <bool Wide, int Inputs>
-void convertThroughLink(const DLink& link, const uint8_t* px, uint8_t* out)
-{
-    uint16_t in[Inputs];
-    uint16_t result[kOutputs];
-    for (int c = 0; c < Inputs; ++c)
-        in[c] = Wide ? px[c] * 257 : px[c];
-    if (link.flags & (KOLR_FLAG_IN_CURVES | KOLR_FLAG_OUT_CURVES))
-        convertPixel<Wide, Inputs, true>(&link, in, result);
-    else
-        convertPixel<Wide, Inputs, false>(&link, in, result);
-    for (int k = 0; k < kOutputs; ++k)
-        out[k] = static_cast<uint8_t>(Wide ? result[k] >> 8 : result[k]);
+void convertThroughLink(const DLink& link, const uint8_t* px, uint8_t* out) {
+  uint16_t in[Inputs];
+  uint16_t result[kOutputs];
+  for (int c = 0; c < Inputs; ++c) in[c] = Wide ? px[c] * 257 : px[c];
+  if (link.flags & (KOLR_FLAG_IN_CURVES | KOLR_FLAG_OUT_CURVES))
+    convertPixel<Wide, Inputs, true>(&link, in, result);
+  else
+    convertPixel<Wide, Inputs, false>(&link, in, result);
+  for (int k = 0; k < kOutputs; ++k) out[k] = static_cast<uint8_t>(Wide ? result[k] >> 8 : result[k]);
 }
 
 template <bool Wide, int Inputs>
-void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags)
-{
-    const TransferContext& ctx = run.ctx;
-    for (ptrdiff_t i = ptrdiff_t(count) - 1; i >= 0; --i) {
-        const uint8_t* in = src + i * Inputs;
-        uint8_t* out = dst + i * kOutputs;
-        if (tags && (tags[i] & KOLR_TAG_MODE_MASK) == KOLR_TAG_DIRECT) {
-            directConversion(in, out);
-            continue;
-        }
-
-        uint32_t key = 0;
-        for (int c = Inputs - 1; c >= 0; --c)
-            key = key << 8 | in[c];
-        constexpr uint32_t whiteKey = Inputs == 4 ? 0 : 0xFFFFFF;
-        if (key == whiteKey) {
-            std::memset(out, 0, kOutputs);
-            continue;
-        }
-
-        const int type = objectType(tags, i);
-        const uint32_t cacheClass = type == 2 ? kCacheType2 : type == 3 ? kCacheType3 : kCacheDefault;
-        DLink& link = *run.links[cacheClass];
-        if (link.cacheClass == cacheClass && link.cacheKey == key) {
-            std::memcpy(out, &link.cacheValue, 4);
-            continue;
-        }
-
-        // The whole input pixel is read before the output, which may overlap it, is written.
-        uint8_t px[4];
-        std::memcpy(px, in, Inputs);
-        if (run.xyzInput && !tags)
-            xyzToSrgb(px);
-        const bool greyToBlack = !Wide && ctx.greyToBlack && (!tags || type == 2 || type == 3);
-        uint8_t result[4];
-        if (greyToBlack && px[0] == px[1] && px[1] == px[2]) {
-            const uint8_t black[4] = {0, 0, 0, uint8_t(255 - px[0])};
-            std::memcpy(result, black, 4);
-        } else {
-            convertThroughLink<Wide, Inputs>(link, px, result);
-        }
-        postProcess(ctx, result, run.inkLimited ? pixelInkLimit(ctx, type) : 0);
-
-        std::memcpy(out, result, 4);
-        link.cacheClass = cacheClass;
-        link.cacheKey = key;
-        std::memcpy(&link.cacheValue, result, 4);
+void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
+  const TransferContext& ctx = run.ctx;
+  for (ptrdiff_t i = ptrdiff_t(count) - 1; i >= 0; --i) {
+    const uint8_t* in = src + i * Inputs;
+    uint8_t* out = dst + i * kOutputs;
+    if (tags && (tags[i] & KOLR_TAG_MODE_MASK) == KOLR_TAG_DIRECT) {
+      directConversion(in, out);
+      continue;
     }
+
+    uint32_t key = 0;
+    for (int c = Inputs - 1; c >= 0; --c) key = key << 8 | in[c];
+    constexpr uint32_t whiteKey = Inputs == 4 ? 0 : 0xFFFFFF;
+    if (key == whiteKey) {
+      std::memset(out, 0, kOutputs);
+      continue;
+    }
+
+    const int type = objectType(tags, i);
+    const uint32_t cacheClass = type == 2 ? kCacheType2 : type == 3 ? kCacheType3 : kCacheDefault;
+    DLink& link = *run.links[cacheClass];
+    if (link.cacheClass == cacheClass && link.cacheKey == key) {
+      std::memcpy(out, &link.cacheValue, 4);
+      continue;
+    }
+
+    // The whole input pixel is read before the output, which may overlap it, is written.
+    uint8_t px[4];
+    std::memcpy(px, in, Inputs);
+    if (run.xyzInput && !tags) xyzToSrgb(px);
+    const bool greyToBlack = !Wide && ctx.greyToBlack && (!tags || type == 2 || type == 3);
+    uint8_t result[4];
+    if (greyToBlack && px[0] == px[1] && px[1] == px[2]) {
+      const uint8_t black[4] = {0, 0, 0, uint8_t(255 - px[0])};
+      std::memcpy(result, black, 4);
+    } else {
+      convertThroughLink<Wide, Inputs>(link, px, result);
+    }
+    postProcess(ctx, result, run.inkLimited ? pixelInkLimit(ctx, type) : 0);
+
+    std::memcpy(out, result, 4);
+    link.cacheClass = cacheClass;
+    link.cacheKey = key;
+    std::memcpy(&link.cacheValue, result, 4);
+  }
 }
 
 int32_t transfer(const TransferContext& ctx, int32_t inputMode, int32_t count, uint8_t* src, uint8_t* dst,
-                 const uint8_t* tags)
-{
-    DLink& link = *ctx.link;
-    if (link.inChannels == 4 && (ctx.cmykPassThrough & 0xFF)) {
-        if (count > 0) {
-            postProcessRun(ctx, count, src, tags);
-            std::memmove(dst, src, size_t(count) * 4);
-        }
-        return static_cast<int32_t>(int64_t(count) * 4);
+                 const uint8_t* tags) {
+  DLink& link = *ctx.link;
+  if (link.inChannels == 4 && (ctx.cmykPassThrough & 0xFF)) {
+    if (count > 0) {
+      postProcessRun(ctx, count, src, tags);
+      std::memmove(dst, src, size_t(count) * 4);
     }
-    if (!isConvertible(&link))
-        return 0;
+    return static_cast<int32_t>(int64_t(count) * 4);
+  }
+  if (!isConvertible(&link)) return 0;
 
-    const bool wide = !isLut8(link);
-    // The 8-bit transfer limits ink by the pixel's own nonzero limit; the
-    // 16-bit one only when all three limits are set.
-    const bool inkLimited = wide ? allLimitsSet(ctx) : (ctx.inkLimit || ctx.inkLimit2 || ctx.inkLimit3);
-    Run run{ctx, {nullptr, &link, standIn(ctx.link2, link), standIn(ctx.link3, link)},
-            inputMode == KOLR_INPUT_XYZ, inkLimited};
-    for (DLink* l : run.links) {
-        if (l)
-            l->cacheClass = kCacheEmpty;
-    }
+  const bool wide = !isLut8(link);
+  // The 8-bit transfer limits ink by the pixel's own nonzero limit; the
+  // 16-bit one only when all three limits are set.
+  const bool inkLimited = wide ? allLimitsSet(ctx) : (ctx.inkLimit || ctx.inkLimit2 || ctx.inkLimit3);
+  Run run{ctx,
+          {nullptr, &link, standIn(ctx.link2, link), standIn(ctx.link3, link)},
+          inputMode == KOLR_INPUT_XYZ,
+          inkLimited};
+  for (DLink* l : run.links) {
+    if (l) l->cacheClass = kCacheEmpty;
+  }
 
-    if (link.inChannels == 4)
-        wide ? transferRun<true, 4>(run, count, src, dst, tags) : transferRun<false, 4>(run, count, src, dst, tags);
-    else
-        wide ? transferRun<true, 3>(run, count, src, dst, tags) : transferRun<false, 3>(run, count, src, dst, tags);
-    return count;
+  if (link.inChannels == 4)
+    wide ? transferRun<true, 4>(run, count, src, dst, tags) : transferRun<false, 4>(run, count, src, dst, tags);
+  else
+    wide ? transferRun<true, 3>(run, count, src, dst, tags) : transferRun<false, 3>(run, count, src, dst, tags);
+  return count;
 }
 
 }  // namespace
@@ -222,18 +200,14 @@ int32_t transfer(const TransferContext& ctx, int32_t inputMode, int32_t count, u
 
 extern "C" KOLR_API int32_t KOLR_CALL kolr_ColorTransferProc(const TransferContext* context, int32_t inputMode,
                                                              int32_t count, uint8_t* src, uint8_t* dst,
-                                                             const uint8_t* tags)
-{
-    if (!context || !context->link)
-        return 0;
-    return tincal::transfer(*context, inputMode, count, src, dst, tags);
+                                                             const uint8_t* tags) {
+  if (!context || !context->link) return 0;
+  return tincal::transfer(*context, inputMode, count, src, dst, tags);
 }
 
-extern "C" KOLR_API int32_t KOLR_CALL CMYKtoCMYK_byObject(const TransferContext* context, int32_t count,
-                                                          uint8_t* cmyk, const uint8_t* tags)
-{
-    if (!context)
-        return 0;
-    tincal::postProcessRun(*context, count, cmyk, tags);
-    return count;
+extern "C" KOLR_API int32_t KOLR_CALL CMYKtoCMYK_byObject(const TransferContext* context, int32_t count, uint8_t* cmyk,
+                                                          const uint8_t* tags) {
+  if (!context) return 0;
+  tincal::postProcessRun(*context, count, cmyk, tags);
+  return count;
 }

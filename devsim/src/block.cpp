@@ -28,8 +28,7 @@ std::uint32_t getNumber(const Block& block, std::size_t offset, std::size_t widt
 
 void putText(Block& block, std::size_t offset, std::size_t width, std::string_view text) {
   width = std::min(width, kBlockSize - std::min(offset, kBlockSize));
-  for (std::size_t i = 0; i < width; ++i)
-    block[offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+  for (std::size_t i = 0; i < width; ++i) block[offset + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
 }
 
 std::string getText(const Block& block, std::size_t offset, std::size_t width) {

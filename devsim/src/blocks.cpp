@@ -16,8 +16,7 @@ constexpr std::uint8_t kPaperPlain = 1;
 // Status block bytes.
 constexpr std::size_t kWifiBrandByte = 9, kModelByte = 10, kStateByte = 36, kSubStateByte = 37;
 constexpr std::size_t kWarnings0 = 40, kPaperOutByte = 43, kPdlByte = 51, kTonerByte = 52;
-constexpr std::size_t kTonerEndByte = 53, kTonerChoiceByte = 54, kOptionsByte = 57, kThirdByte = 59,
-                      kVariantByte = 63;
+constexpr std::size_t kTonerEndByte = 53, kTonerChoiceByte = 54, kOptionsByte = 57, kThirdByte = 59, kVariantByte = 63;
 constexpr std::uint8_t kTray2Installed = 0x10;
 constexpr std::uint8_t kOutBypass = 0x10, kOutTray1 = 0x20, kOutTray2 = 0x40;
 constexpr std::uint8_t kTonerNearEmpty = 0x80;  // byte 40 bit 7
@@ -55,16 +54,16 @@ void fillSystem(Block& b, const Profile& p) {
   b[53] = 5;                  // its timer, minutes
   b[56] = 1;                  // English
   b[57] = p.accessProtection ? 1 : 0;
-  b[58] = 0;                  // two-sided print off
-  b[59] = 0;                  // print error page
-  putNumber(b, 60, 2, 1);     // copies
-  putNumber(b, 62, 2, 128);   // memory, MB
+  b[58] = 0;                 // two-sided print off
+  b[59] = 0;                 // print error page
+  putNumber(b, 60, 2, 1);    // copies
+  putNumber(b, 62, 2, 128);  // memory, MB
 }
 
 void fillPaper(Block& b, const Profile& p) {
-  b[5] = 1;  // priority tray 1
-  b[6] = 0;  // bypass: machine setting
-  b[7] = 1;  // size mismatch detection
+  b[5] = 1;   // priority tray 1
+  b[6] = 0;   // bypass: machine setting
+  b[7] = 1;   // size mismatch detection
   b[10] = 1;  // custom units: millimetres
   b[11] = 1;
   putNumber(b, 16, 4, 210000);  // tray 1 custom width / length, thousandths of a mm
@@ -84,9 +83,9 @@ void fillNetwork(Blocks& blocks, const Profile& p) {
   b4[63] = 1;  // DHCP on
 
   Block& b5 = blocks[5];
-  b5[5] = 0;                  // Ethernet speed auto
-  putNumber(b5, 6, 2, 60);    // network time-out, s
-  putNumber(b5, 8, 2, 60);    // USB time-out, s
+  b5[5] = 0;                     // Ethernet speed auto
+  putNumber(b5, 6, 2, 60);       // network time-out, s
+  putNumber(b5, 8, 2, 60);       // USB time-out, s
   putText(b5, 14, 32, "local");  // domain name from DHCP
   putText(b5, 46, 8, p.adminCode);
   b5[58] = p.wifi ? 1 : 0;
@@ -106,13 +105,13 @@ void fillNetwork(Blocks& blocks, const Profile& p) {
 
 void fillPrinterLanguage(Blocks& blocks) {
   Block& b10 = blocks[10];
-  b10[5] = 0;                      // portrait
-  putNumber(b10, 6, 2, 0);         // font number
-  putNumber(b10, 8, 4, 48);        // 12.00 points
-  putNumber(b10, 12, 4, 0);        // Roman-8
-  putNumber(b10, 16, 2, 1000);     // pitch 10.00
-  b10[18] = 60;                    // form lines
-  b10[19] = 1;                     // courier regular
+  b10[5] = 0;                   // portrait
+  putNumber(b10, 6, 2, 0);      // font number
+  putNumber(b10, 8, 4, 48);     // 12.00 points
+  putNumber(b10, 12, 4, 0);     // Roman-8
+  putNumber(b10, 16, 2, 1000);  // pitch 10.00
+  b10[18] = 60;                 // form lines
+  b10[19] = 1;                  // courier regular
   putText(blocks[36], 32, 32, "PCL5e 1.00");
   putText(blocks[37], 32, 32, "PCLXL 2.10");
   putText(blocks[38], 32, 32, "PS3 3016.102");
@@ -159,26 +158,26 @@ void fillService(Blocks& blocks, const Profile& p) {
   Block& b70 = blocks[70];
   const std::uint8_t fusing[] = {170, 185, 155, 190, 185};  // plain, thick, thin, envelope, postcard
   std::copy(std::begin(fusing), std::end(fusing), b70.begin() + 29);
-  b70[35] = 200;                   // printable sheets after toner near-empty
-  b70[36] = 100;                   // printable dot count
-  putNumber(b70, 52, 2, 1200);     // charge bias
-  putNumber(b70, 54, 2, 250);      // development bias
-  putNumber(b70, 56, 4, 123456);   // main motor rotation time
-  putNumber(b70, 60, 4, 5400);     // transfer roller: time
+  b70[35] = 200;                  // printable sheets after toner near-empty
+  b70[36] = 100;                  // printable dot count
+  putNumber(b70, 52, 2, 1200);    // charge bias
+  putNumber(b70, 54, 2, 250);     // development bias
+  putNumber(b70, 56, 4, 123456);  // main motor rotation time
+  putNumber(b70, 60, 4, 5400);    // transfer roller: time
 
   Block& b71 = blocks[71];
   b71[5] = 75;  // remaining levels: transfer unit, paper feed roller, fusing unit
   b71[6] = 90;
   b71[7] = 80;
-  b71[8] = 1;   // EM life display: maintenance parts reported
-  b71[17] = 1;  // AirPrint enabled
+  b71[8] = 1;                   // EM life display: maintenance parts reported
+  b71[17] = 1;                  // AirPrint enabled
   putNumber(b71, 32, 4, 7200);  // fusing unit: time
   putNumber(b71, 36, 4, 1234);  // transfer roller: pages
   putNumber(b71, 40, 4, 1234);  // fusing unit: pages
   putNumber(b71, 60, 4, 1234);  // paper feed roller: pages
 
   Block& b72 = blocks[72];
-  b72[9] = 155;   // fusing temperatures: standby, low power
+  b72[9] = 155;  // fusing temperatures: standby, low power
   b72[10] = 100;
   b72[17] = 175;  // special paper
   b72[18] = 74;   // 1-beam and 2-beam LD power
@@ -226,7 +225,7 @@ void setStaticAddress(Blocks& blocks, const Address& address, const Address& mas
 }
 
 void settleNetwork(Blocks& blocks) {
-  if (blocks[4][63] != 0) return;  // DHCP keeps the addresses it was given
+  if (blocks[4][63] != 0) return;                  // DHCP keeps the addresses it was given
   std::memcpy(&blocks[4][48], &blocks[6][10], 8);  // address and mask
   std::memcpy(&blocks[5][10], &blocks[6][18], 4);  // gateway
 }
@@ -243,17 +242,38 @@ void showCondition(Blocks& blocks, Condition condition) {
     if (b[kTonerByte] <= 10) b[kTonerByte] = 80;
   }
   switch (condition) {
-    case Condition::Ready: break;
-    case Condition::WarmingUp: shown = {2, 0}; break;
-    case Condition::Printing: shown = {4, 0}; break;
-    case Condition::EnergySaver: shown = {15, 0}; break;
-    case Condition::PaperOutTray1: shown = {35, 1}, b[kPaperOutByte] |= kOutTray1; break;
-    case Condition::PaperOutTray2: shown = {35, 2}, b[kPaperOutByte] |= kOutTray2; break;
-    case Condition::PaperOutBypass: shown = {35, 3}, b[kPaperOutByte] |= kOutBypass; break;
-    case Condition::Jam: shown = {34, 1}; break;
-    case Condition::TonerLow: b[kWarnings0] |= kTonerNearEmpty, b[kTonerByte] = 10; break;
-    case Condition::TonerEmpty: shown = {42, 1}, b[kTonerByte] = 0; break;
-    case Condition::CoverOpen: shown = {33, 0}; break;
+    case Condition::Ready:
+      break;
+    case Condition::WarmingUp:
+      shown = {2, 0};
+      break;
+    case Condition::Printing:
+      shown = {4, 0};
+      break;
+    case Condition::EnergySaver:
+      shown = {15, 0};
+      break;
+    case Condition::PaperOutTray1:
+      shown = {35, 1}, b[kPaperOutByte] |= kOutTray1;
+      break;
+    case Condition::PaperOutTray2:
+      shown = {35, 2}, b[kPaperOutByte] |= kOutTray2;
+      break;
+    case Condition::PaperOutBypass:
+      shown = {35, 3}, b[kPaperOutByte] |= kOutBypass;
+      break;
+    case Condition::Jam:
+      shown = {34, 1};
+      break;
+    case Condition::TonerLow:
+      b[kWarnings0] |= kTonerNearEmpty, b[kTonerByte] = 10;
+      break;
+    case Condition::TonerEmpty:
+      shown = {42, 1}, b[kTonerByte] = 0;
+      break;
+    case Condition::CoverOpen:
+      shown = {33, 0};
+      break;
   }
   b[kStateByte] = shown.state;
   b[kSubStateByte] = shown.subState;

@@ -69,7 +69,8 @@ bool Device::start(const std::string& address, unsigned services) {
   }
   {
     std::lock_guard lock(d.mutex);
-    if (d.wiredAddress != std::array<std::uint8_t, 4>{0, 0, 0, 0}) setWiredAddress(d.blocks, d.wiredAddress, {255, 0, 0, 0});
+    if (d.wiredAddress != std::array<std::uint8_t, 4>{0, 0, 0, 0})
+      setWiredAddress(d.blocks, d.wiredAddress, {255, 0, 0, 0});
   }
   d.loop.start();
   return true;

@@ -33,7 +33,8 @@ std::optional<Endpoint> endpointOf(const std::string& address, std::uint16_t por
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (address.empty() || getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return std::nullopt;
+  if (address.empty() || getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+    return std::nullopt;
   Endpoint e;
   std::memcpy(&e.address, found->ai_addr, found->ai_addrlen);
   e.length = found->ai_addrlen;
@@ -129,7 +130,8 @@ Fd openUnixListener(const std::string& path, std::string& error) {
     return {};
   }
   struct stat existing {};
-  if (lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode)) unlink(path.c_str());  // left by an earlier run
+  if (lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode))
+    unlink(path.c_str());  // left by an earlier run
   if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd.get(), 16) != 0) {
     error = "bind " + path + ": " + std::strerror(errno);
     return {};

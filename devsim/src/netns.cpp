@@ -1,9 +1,9 @@
 #include <devsim/netns.h>
 
-#include <cstdlib>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace devsim {
 
@@ -21,7 +21,8 @@ std::string inNetworkNamespace(const std::function<std::string()>& body) {
   close(pipeFds[1]);
   std::string result;
   char buffer[512];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<std::size_t>(n));
   close(pipeFds[0]);
   int status = 0;
   waitpid(child, &status, 0);

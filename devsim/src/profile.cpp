@@ -5,8 +5,8 @@
 namespace devsim {
 namespace {
 
-constexpr std::string_view kModelNames[] = {"VX 4100L",  "VX 520DN", "VX 6200",  "VX 6300DN", "VX 4100SFL",
-                                            "VX 520SN",  "VX 520SFN", "VX 6200SF", "VX 6300SF"};
+constexpr std::string_view kModelNames[] = {"VX 4100L", "VX 520DN",  "VX 6200",   "VX 6300DN", "VX 4100SFL",
+                                            "VX 520SN", "VX 520SFN", "VX 6200SF", "VX 6300SF"};
 
 bool parseByte(std::string_view text, std::uint8_t& out) {
   unsigned value = 0;
@@ -53,21 +53,36 @@ bool applyProfileItem(Profile& p, std::string_view item, std::string& error) {
   }
   std::string_view key = item.substr(0, eq), value = item.substr(eq + 1);
   bool ok = true;
-  if (key == "model") ok = parseByte(value, p.modelIndex);
-  else if (key == "brand") ok = parseByte(value, p.brandCode) && p.brandCode < 8;
-  else if (key == "variant") ok = parseByte(value, p.variant);
-  else if (key == "name") p.modelName = value;
-  else if (key == "brand-name") p.brandName = value;
-  else if (key == "tray2") ok = parseFlag(value, p.secondTray);
-  else if (key == "duplex") ok = parseFlag(value, p.duplex);
-  else if (key == "wifi") ok = parseFlag(value, p.wifi);
-  else if (key == "pcl") ok = parseFlag(value, p.pcl);
-  else if (key == "protect") ok = parseFlag(value, p.accessProtection);
-  else if (key == "admin-code") ok = value.size() <= 8, p.adminCode = value;
-  else if (key == "service-code") ok = value.size() <= 8, p.serviceCode = value;
-  else if (key == "mac") ok = parseMac(value, p.mac);
-  else if (key == "wifi-mac") ok = parseMac(value, p.wifiMac);
-  else if (key == "serial") ok = value.size() <= 12, p.serialNumber = value;
+  if (key == "model")
+    ok = parseByte(value, p.modelIndex);
+  else if (key == "brand")
+    ok = parseByte(value, p.brandCode) && p.brandCode < 8;
+  else if (key == "variant")
+    ok = parseByte(value, p.variant);
+  else if (key == "name")
+    p.modelName = value;
+  else if (key == "brand-name")
+    p.brandName = value;
+  else if (key == "tray2")
+    ok = parseFlag(value, p.secondTray);
+  else if (key == "duplex")
+    ok = parseFlag(value, p.duplex);
+  else if (key == "wifi")
+    ok = parseFlag(value, p.wifi);
+  else if (key == "pcl")
+    ok = parseFlag(value, p.pcl);
+  else if (key == "protect")
+    ok = parseFlag(value, p.accessProtection);
+  else if (key == "admin-code")
+    ok = value.size() <= 8, p.adminCode = value;
+  else if (key == "service-code")
+    ok = value.size() <= 8, p.serviceCode = value;
+  else if (key == "mac")
+    ok = parseMac(value, p.mac);
+  else if (key == "wifi-mac")
+    ok = parseMac(value, p.wifiMac);
+  else if (key == "serial")
+    ok = value.size() <= 12, p.serialNumber = value;
   else {
     error = "unknown profile item: " + std::string(key);
     return false;

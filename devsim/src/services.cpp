@@ -15,8 +15,8 @@ namespace devsim {
 namespace {
 
 constexpr std::size_t kMaxDatagram = 2048;
-constexpr std::size_t kMaxText = 16 * 1024;          // longest setting text taken over TCP
-constexpr std::size_t kMaxUsbText = 4 * 1024;        // longest unfinished text over USB
+constexpr std::size_t kMaxText = 16 * 1024;            // longest setting text taken over TCP
+constexpr std::size_t kMaxUsbText = 4 * 1024;          // longest unfinished text over USB
 constexpr platform::clock::Ms kTextTimeoutMs = 10000;  // a TCP peer must end its text by then
 constexpr std::uint8_t kAddressPrefix = 0xFF;
 constexpr std::size_t kAddressRecordSize = 16;
@@ -100,48 +100,52 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
   auto command = endpointOf(address, kCommandPort);
   auto search = endpointOf(address, kSearchPort);
   if (!command || !search) return fail("not a numeric IPv4 or IPv6 address: " + address);
-  if (command->family() == AF_INET) std::memcpy(wiredAddress.data(), &reinterpret_cast<sockaddr_in*>(&command->address)->sin_addr, 4);
+  if (command->family() == AF_INET)
+    std::memcpy(wiredAddress.data(), &reinterpret_cast<sockaddr_in*>(&command->address)->sin_addr, 4);
 
   std::string error;
   if (services & kBlockQueryService) {
     udpCommand = openUdp(*command, error);
     if (!udpCommand) return fail(error);
     loop.watch(udpCommand.get(), POLLIN, [this](short) {
-      serveDatagram(udpCommand.get(), udpCommand.get(), [this](std::span<const std::uint8_t> d, std::string& what) -> std::optional<Datagram> {
-        std::lock_guard lock(mutex);
-        if (d.size() == 1 && d[0] >= 1 && d[0] <= kHighestBlock) {
-          what = "block query " + std::to_string(d[0]);
-          std::string reply = blockReply(blocks, d[0], faults);
-          return Datagram(reply.begin(), reply.end());
-        }
-        if (d.size() == 1 && d[0] == kAddressPrefix) {
-          what = "address-setting announcement";
-          return std::nullopt;
-        }
-        if (d.size() == kAddressRecordSize && d[0] == kAddressPrefix && d[1] == 0 && d[2] == 0 && d[3] == 0) {
-          std::array<std::uint8_t, 4> ip, mask, gateway;
-          std::memcpy(ip.data(), &d[4], 4);
-          std::memcpy(mask.data(), &d[8], 4);
-          std::memcpy(gateway.data(), &d[12], 4);
-          Block shown = emptyBlock(0);
-          putAddress(shown, 4, ip);
-          putAddress(shown, 8, mask);
-          putAddress(shown, 12, gateway);
-          const std::string text = getAddress(shown, 4) + " mask " + getAddress(shown, 8) + " gateway " + getAddress(shown, 12);
-          // A unicast host address; a loopback one only when it is the address
-          // the device was reached at, as a device on loopback takes it.
-          const bool usable = ip[0] != 0 && ip[0] < 224 && (ip[0] != 127 || ip == wiredAddress);
-          if (faults.addressRefused || !usable) {
-            what = "address setting " + text + ": refused";
-            return Datagram{'F'};
-          }
-          setStaticAddress(blocks, ip, mask, gateway);
-          what = "address setting " + text + ": taken";
-          return Datagram{'S'};
-        }
-        what = "ignored datagram of " + std::to_string(d.size()) + " bytes";
-        return std::nullopt;
-      });
+      serveDatagram(
+          udpCommand.get(), udpCommand.get(),
+          [this](std::span<const std::uint8_t> d, std::string& what) -> std::optional<Datagram> {
+            std::lock_guard lock(mutex);
+            if (d.size() == 1 && d[0] >= 1 && d[0] <= kHighestBlock) {
+              what = "block query " + std::to_string(d[0]);
+              std::string reply = blockReply(blocks, d[0], faults);
+              return Datagram(reply.begin(), reply.end());
+            }
+            if (d.size() == 1 && d[0] == kAddressPrefix) {
+              what = "address-setting announcement";
+              return std::nullopt;
+            }
+            if (d.size() == kAddressRecordSize && d[0] == kAddressPrefix && d[1] == 0 && d[2] == 0 && d[3] == 0) {
+              std::array<std::uint8_t, 4> ip, mask, gateway;
+              std::memcpy(ip.data(), &d[4], 4);
+              std::memcpy(mask.data(), &d[8], 4);
+              std::memcpy(gateway.data(), &d[12], 4);
+              Block shown = emptyBlock(0);
+              putAddress(shown, 4, ip);
+              putAddress(shown, 8, mask);
+              putAddress(shown, 12, gateway);
+              const std::string text =
+                  getAddress(shown, 4) + " mask " + getAddress(shown, 8) + " gateway " + getAddress(shown, 12);
+              // A unicast host address; a loopback one only when it is the address
+              // the device was reached at, as a device on loopback takes it.
+              const bool usable = ip[0] != 0 && ip[0] < 224 && (ip[0] != 127 || ip == wiredAddress);
+              if (faults.addressRefused || !usable) {
+                what = "address setting " + text + ": refused";
+                return Datagram{'F'};
+              }
+              setStaticAddress(blocks, ip, mask, gateway);
+              what = "address setting " + text + ": taken";
+              return Datagram{'S'};
+            }
+            what = "ignored datagram of " + std::to_string(d.size()) + " bytes";
+            return std::nullopt;
+          });
     });
     addEndpoint("udp " + describe(*command) + " (block query, address setting)");
   }
@@ -166,15 +170,25 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
       switch (reason) {
         case CloseReason::EndOfInput: {
           TyvParse parsed = parseTyvText(c.input);
-          if (!parsed.error.empty()) refuseText(c.input.size(), peer, parsed.error);
-          else if (parsed.complete != c.input.size()) refuseText(c.input.size(), peer, "text ends inside an element");
-          else takeElements(parsed.elements, Transport::Tcp, peer, true);
+          if (!parsed.error.empty())
+            refuseText(c.input.size(), peer, parsed.error);
+          else if (parsed.complete != c.input.size())
+            refuseText(c.input.size(), peer, "text ends inside an element");
+          else
+            takeElements(parsed.elements, Transport::Tcp, peer, true);
           break;
         }
-        case CloseReason::TooLong: refuseText(c.input.size(), peer, "text longer than " + std::to_string(kMaxText) + " bytes"); break;
-        case CloseReason::TimedOut: refuseText(c.input.size(), peer, "text not ended within " + std::to_string(kTextTimeoutMs) + " ms"); break;
-        case CloseReason::Failed: refuseText(c.input.size(), peer, "connection failed"); break;
-        case CloseReason::ByService: break;
+        case CloseReason::TooLong:
+          refuseText(c.input.size(), peer, "text longer than " + std::to_string(kMaxText) + " bytes");
+          break;
+        case CloseReason::TimedOut:
+          refuseText(c.input.size(), peer, "text not ended within " + std::to_string(kTextTimeoutMs) + " ms");
+          break;
+        case CloseReason::Failed:
+          refuseText(c.input.size(), peer, "connection failed");
+          break;
+        case CloseReason::ByService:
+          break;
       }
     };
     auto where = *command;
@@ -207,13 +221,15 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
       what = "ignored datagram of " + std::to_string(d.size()) + " bytes";
       return std::nullopt;
     };
-    loop.watch(udpSearch.get(), POLLIN, [this, answer](short) { serveDatagram(udpSearch.get(), udpSearch.get(), answer); });
+    loop.watch(udpSearch.get(), POLLIN,
+               [this, answer](short) { serveDatagram(udpSearch.get(), udpSearch.get(), answer); });
     addEndpoint("udp " + describe(*search) + " (search)");
     if (services & kSearchBroadcast) {
       // Replies leave from the device's own address, as a device's do.
       searchGroup = openSearchListener(*search, error);
       if (!searchGroup) return fail(error);
-      loop.watch(searchGroup.get(), POLLIN, [this, answer](short) { serveDatagram(searchGroup.get(), udpSearch.get(), answer); });
+      loop.watch(searchGroup.get(), POLLIN,
+                 [this, answer](short) { serveDatagram(searchGroup.get(), udpSearch.get(), answer); });
       addEndpoint(std::string("udp ") + (search->family() == AF_INET ? "255.255.255.255" : "[ff12::fb88:1]") +
                   ":53550 (search to all devices)");
     }
@@ -236,7 +252,8 @@ void Device::Impl::applyTcpRefusal() {
   }
 }
 
-bool Device::Impl::openUsb(const std::string& path, std::function<usb::Reply(Connection&, const usb::Request&)> handler) {
+bool Device::Impl::openUsb(const std::string& path,
+                           std::function<usb::Reply(Connection&, const usb::Request&)> handler) {
   StreamServer::Limits limits;
   limits.maxInput = usb::kRequestHeaderSize + usb::kMaxPayload;
   limits.idleTimeoutMs = kTextTimeoutMs;  // for a frame left unfinished
@@ -254,7 +271,10 @@ bool Device::Impl::openUsb(const std::string& path, std::function<usb::Reply(Con
       if (!taken) {
         log(name + ": malformed frame; connection closed");
         reply.status = usb::Status::Malformed;
-        (*server)->send(id, [&] { auto f = usb::encodeReply(reply); return std::string(f.begin(), f.end()); }());
+        (*server)->send(id, [&] {
+          auto f = usb::encodeReply(reply);
+          return std::string(f.begin(), f.end());
+        }());
         (*server)->close(id, CloseReason::ByService);
         return;
       }

@@ -47,33 +47,72 @@ constexpr Choice kConnectMode[] = {{"WIFI", 1}};  // block 45 byte 39: 1 wireles
 constexpr Choice kDebugTool[] = {{"OFF", 0}, {"TCP", 1}, {"USB", 2}};
 constexpr Choice kMachineType[] = {{"REMOTE", 1}, {"PAAS", 2}};
 constexpr Choice kRefillMode[] = {{"AUTOREFILL", 0}, {"PUREREFILL", 1}};
-constexpr Choice kLanguage[] = {
-    {"ENGLISH", 1},     {"FRENCH", 2},     {"GERMAN", 3},     {"ITALIAN", 4},    {"SPANISH", 5},
-    {"DUTCH", 6},       {"DANISH", 7},     {"SWEDISH", 8},    {"NORWEGIAN", 9},  {"PORTUGUESE", 10},
-    {"POLISH", 11},     {"CZECH", 12},     {"HUNGARIAN", 13}, {"FINNISH", 14},   {"JAPANESE", 15},
-    {"SIMPLIFIEDCHINESE", 16}, {"TRADITIONALCHINESE", 17}, {"RUSSIAN", 18}, {"TURKISH", 19},
-    {"BRAZIL", 20},     {"ARABIC", 21},    {"KAZAKH", 22}};
+constexpr Choice kLanguage[] = {{"ENGLISH", 1},
+                                {"FRENCH", 2},
+                                {"GERMAN", 3},
+                                {"ITALIAN", 4},
+                                {"SPANISH", 5},
+                                {"DUTCH", 6},
+                                {"DANISH", 7},
+                                {"SWEDISH", 8},
+                                {"NORWEGIAN", 9},
+                                {"PORTUGUESE", 10},
+                                {"POLISH", 11},
+                                {"CZECH", 12},
+                                {"HUNGARIAN", 13},
+                                {"FINNISH", 14},
+                                {"JAPANESE", 15},
+                                {"SIMPLIFIEDCHINESE", 16},
+                                {"TRADITIONALCHINESE", 17},
+                                {"RUSSIAN", 18},
+                                {"TURKISH", 19},
+                                {"BRAZIL", 20},
+                                {"ARABIC", 21},
+                                {"KAZAKH", 22}};
 constexpr Choice kSymbolSet[] = {
-    {"ROMAN8", 0},  {"ROMAN9", 1},  {"ISOL1", 2},   {"ISOL2", 3},   {"ISOL5", 4},   {"PC8", 5},
-    {"PC8DN", 6},   {"PC850", 7},   {"PC852", 8},   {"PC858", 9},   {"PC8TK", 10},  {"WINL1", 11},
-    {"WINL2", 12},  {"WINL5", 13},  {"DESKTOP", 14}, {"PSTEXT", 15}, {"VNINTL", 16}, {"VNUS", 17},
-    {"MSPUBL", 18}, {"MATH8", 19},  {"PSMATH", 20}, {"VNMATH", 21}, {"PIFONT", 22}, {"LEGAL", 23},
-    {"ISO4", 24},   {"ISO6", 25},   {"ISO11", 26},  {"ISO15", 27},  {"ISO17", 28},  {"ISO21", 29},
-    {"ISO60", 30},  {"ISO69", 31},  {"WIN30", 32},  {"MCTEXT", 33}, {"ISOL6", 34},  {"ISOL9", 35},
-    {"PC775", 36},  {"PC1004", 37}, {"WINBALT", 38}, {"SYMBOL", 39}, {"WDINGS", 40}, {"ITCZD", 41}};
+    {"ROMAN8", 0},   {"ROMAN9", 1},  {"ISOL1", 2},   {"ISOL2", 3},    {"ISOL5", 4},   {"PC8", 5},     {"PC8DN", 6},
+    {"PC850", 7},    {"PC852", 8},   {"PC858", 9},   {"PC8TK", 10},   {"WINL1", 11},  {"WINL2", 12},  {"WINL5", 13},
+    {"DESKTOP", 14}, {"PSTEXT", 15}, {"VNINTL", 16}, {"VNUS", 17},    {"MSPUBL", 18}, {"MATH8", 19},  {"PSMATH", 20},
+    {"VNMATH", 21},  {"PIFONT", 22}, {"LEGAL", 23},  {"ISO4", 24},    {"ISO6", 25},   {"ISO11", 26},  {"ISO15", 27},
+    {"ISO17", 28},   {"ISO21", 29},  {"ISO60", 30},  {"ISO69", 31},   {"WIN30", 32},  {"MCTEXT", 33}, {"ISOL6", 34},
+    {"ISOL9", 35},   {"PC775", 36},  {"PC1004", 37}, {"WINBALT", 38}, {"SYMBOL", 39}, {"WDINGS", 40}, {"ITCZD", 41}};
 // The device's paper codes by keyword ("B6" is code 35 and 88; the first wins).
-constexpr Choice kPaperSize[] = {
-    {"LETTER", 1},  {"LEGAL", 5},    {"HALFLETTER", 6}, {"EXECUTIVE", 7}, {"A4", 9},       {"A5", 11},
-    {"B5", 13},     {"FOOLSCAP", 14}, {"FOLIO", 15},    {"FGL", 16},      {"COM10", 20},   {"DL", 27},
-    {"C5", 28},     {"C6", 31},      {"B6", 35},        {"MONARCH", 37},  {"POSTCARDS", 43}, {"REPLYPAIDCARD", 69},
-    {"A6", 70},     {"JPNENV3", 73}, {"JPNENV4", 74},   {"A5L", 78},      {"REPLYPAIDCARDR", 82}, {"YOH0ENV", 86},
-    {"YOH4ENV", 91}, {"K16", 93},    {"GLEGAL", 124},   {"FS", 126},      {"AFOOLSCAP", 127}, {"ANYSIZE", 254},
-    {"CUSTOM", 255}};
-constexpr Choice kPaperType[] = {
-    {"PLAIN", 1},      {"RECYCLED", 2},   {"COLOR", 3},     {"LETTERHEAD", 4}, {"PREPRINTED", 5},
-    {"PREPUNCHED", 6}, {"LABELS", 7},     {"BOND", 8},      {"CARDSTOCK", 9},  {"TABSTOCK", 10},
-    {"OHP", 11},       {"THICK", 12},     {"THICKPAPER", 13}, {"ENVELOPE", 14}, {"THIN", 15},
-    {"THICKPLAIN", 16}, {"THINNER", 17},  {"SPECIAL", 18},  {"ANYTYPE", 254}};
+constexpr Choice kPaperSize[] = {{"LETTER", 1},
+                                 {"LEGAL", 5},
+                                 {"HALFLETTER", 6},
+                                 {"EXECUTIVE", 7},
+                                 {"A4", 9},
+                                 {"A5", 11},
+                                 {"B5", 13},
+                                 {"FOOLSCAP", 14},
+                                 {"FOLIO", 15},
+                                 {"FGL", 16},
+                                 {"COM10", 20},
+                                 {"DL", 27},
+                                 {"C5", 28},
+                                 {"C6", 31},
+                                 {"B6", 35},
+                                 {"MONARCH", 37},
+                                 {"POSTCARDS", 43},
+                                 {"REPLYPAIDCARD", 69},
+                                 {"A6", 70},
+                                 {"JPNENV3", 73},
+                                 {"JPNENV4", 74},
+                                 {"A5L", 78},
+                                 {"REPLYPAIDCARDR", 82},
+                                 {"YOH0ENV", 86},
+                                 {"YOH4ENV", 91},
+                                 {"K16", 93},
+                                 {"GLEGAL", 124},
+                                 {"FS", 126},
+                                 {"AFOOLSCAP", 127},
+                                 {"ANYSIZE", 254},
+                                 {"CUSTOM", 255}};
+constexpr Choice kPaperType[] = {{"PLAIN", 1},       {"RECYCLED", 2},   {"COLOR", 3},    {"LETTERHEAD", 4},
+                                 {"PREPRINTED", 5},  {"PREPUNCHED", 6}, {"LABELS", 7},   {"BOND", 8},
+                                 {"CARDSTOCK", 9},   {"TABSTOCK", 10},  {"OHP", 11},     {"THICK", 12},
+                                 {"THICKPAPER", 13}, {"ENVELOPE", 14},  {"THIN", 15},    {"THICKPLAIN", 16},
+                                 {"THINNER", 17},    {"SPECIAL", 18},   {"ANYTYPE", 254}};
 
 // A place in the blocks: `width` bytes of block `block` from `offset`.
 struct Place {
@@ -351,7 +390,8 @@ ElementOutcome apply(Blocks& blocks, const Rule& rule, std::string_view value) {
   const Place& first = rule.places[0];
   switch (rule.form) {
     case Form::Choice: {
-      auto found = std::find_if(rule.choices.begin(), rule.choices.end(), [&](const Choice& c) { return c.text == value; });
+      auto found =
+          std::find_if(rule.choices.begin(), rule.choices.end(), [&](const Choice& c) { return c.text == value; });
       if (found == rule.choices.end()) return ElementOutcome::BadValue;
       if (rule.mask != 0xFF) {
         std::uint8_t& byte = blocks[first.block][first.offset];
@@ -396,9 +436,9 @@ ElementOutcome apply(Blocks& blocks, const Rule& rule, std::string_view value) {
 }
 
 constexpr std::string_view kCommands[] = {
-    "TESTPAGE",          "ADMINACCESSCODE",  "INITIALIZE",         "SPINITIALIZE",      "CLEARENGINEMEMORY",
-    "FUSINGSCRESET",     "CLEARFUSINGUINT",  "CLEARPAPERCOUNTER",  "CLEARTRANSFER",     "COMMUTEST",
-    "EXECUTEREFERENCE",  "EXECUTEREGISTRATION", "REMOTECONFIRM"};
+    "TESTPAGE",         "ADMINACCESSCODE",     "INITIALIZE",        "SPINITIALIZE",  "CLEARENGINEMEMORY",
+    "FUSINGSCRESET",    "CLEARFUSINGUINT",     "CLEARPAPERCOUNTER", "CLEARTRANSFER", "COMMUTEST",
+    "EXECUTEREFERENCE", "EXECUTEREGISTRATION", "REMOTECONFIRM"};
 
 }  // namespace
 

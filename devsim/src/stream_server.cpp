@@ -10,7 +10,10 @@ namespace devsim {
 
 StreamServer::StreamServer(EventLoop& loop, std::function<Fd(std::string&)> openListener, Limits limits,
                            Callbacks callbacks, std::function<void(const std::string&)> log)
-    : loop_(loop), openListener_(std::move(openListener)), limits_(limits), callbacks_(std::move(callbacks)),
+    : loop_(loop),
+      openListener_(std::move(openListener)),
+      limits_(limits),
+      callbacks_(std::move(callbacks)),
       log_(std::move(log)) {}
 
 StreamServer::~StreamServer() {

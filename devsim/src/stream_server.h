@@ -30,12 +30,12 @@ class StreamServer {
  public:
   struct Limits {
     std::size_t maxConnections = 16;
-    std::size_t maxInput = 16 * 1024;          // unread bytes one connection may hold
+    std::size_t maxInput = 16 * 1024;           // unread bytes one connection may hold
     platform::clock::Ms idleTimeoutMs = 10000;  // 0: none
-    bool idleOnlyWithInput = false;            // time out only while unread bytes wait
+    bool idleOnlyWithInput = false;             // time out only while unread bytes wait
   };
   struct Callbacks {
-    std::function<void(Connection&)> onData;             // new bytes in `input`
+    std::function<void(Connection&)> onData;                // new bytes in `input`
     std::function<void(Connection&, CloseReason)> onClose;  // before the socket closes
   };
 

@@ -54,7 +54,8 @@ TyvParse parseTyvText(std::string_view text) {
     }
     pos += 3;
     if (pos + static_cast<std::size_t>(valueLength) > text.size()) return result;
-    result.elements.push_back({std::move(keyword), std::string(text.substr(pos, static_cast<std::size_t>(valueLength)))});
+    result.elements.push_back(
+        {std::move(keyword), std::string(text.substr(pos, static_cast<std::size_t>(valueLength)))});
     at = pos + static_cast<std::size_t>(valueLength);
     result.complete = at;
   }

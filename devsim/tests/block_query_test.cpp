@@ -104,7 +104,8 @@ Profile named() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, StatusBlockContents,
-                         ::testing::Values(ProfileCase{"printer", printer()}, ProfileCase{"multifunction", multifunction()},
+                         ::testing::Values(ProfileCase{"printer", printer()},
+                                           ProfileCase{"multifunction", multifunction()},
                                            ProfileCase{"named", named()}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -60,26 +60,27 @@ TEST_P(ReplyFaults, ChangeTheBlockReplyOverUdpAndUsb) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReplyFaults,
-    ::testing::Values(
-        ReplyFault{"WrongBlockNumber", [](Faults& f) { f.wrongBlockNumber = true; }, 5,
-                   [](const std::string& r, const Block&) { EXPECT_EQ(r[4], 6); }},
-        ReplyFault{"WrongBlockNumberWraps", [](Faults& f) { f.wrongBlockNumber = true; }, 127,
-                   [](const std::string& r, const Block&) { EXPECT_EQ(r[4], 1); }},
-        ReplyFault{"ShortReply", [](Faults& f) { f.replyLength = Faults::Length::Short; }, 4,
-                   [](const std::string& r, const Block& b) { EXPECT_EQ(r, bytesOf(b).substr(0, 63)); }},
-        ReplyFault{"LongReply", [](Faults& f) { f.replyLength = Faults::Length::Long; }, 4,
-                   [](const std::string& r, const Block& b) { EXPECT_EQ(r, bytesOf(b) + '\0'); }},
-        ReplyFault{"NoPclHead", [](Faults& f) { f.noPclHead = true; }, 127,
-                   [](const std::string& r, const Block& b) {
-                     EXPECT_EQ(r.substr(0, 3), std::string(3, '\0'));
-                     EXPECT_EQ(r.substr(3), bytesOf(b).substr(3));
-                   }},
-        ReplyFault{"StateNoAnswer", [](Faults& f) { f.state = Faults::State::NoAnswer; }, 127,
-                   [](const std::string& r, const Block&) { EXPECT_EQ(static_cast<std::uint8_t>(r[36]), 0xFF); }},
-        ReplyFault{"StateZero", [](Faults& f) { f.state = Faults::State::Zero; }, 127,
-                   [](const std::string& r, const Block&) { EXPECT_EQ(r[36], 0); }},
-        ReplyFault{"StateLeavesOtherBlocks", [](Faults& f) { f.state = Faults::State::Zero; }, 1,
-                   [](const std::string& r, const Block& b) { EXPECT_EQ(r, bytesOf(b)); }}),
+    ::testing::Values(ReplyFault{"WrongBlockNumber", [](Faults& f) { f.wrongBlockNumber = true; }, 5,
+                                 [](const std::string& r, const Block&) { EXPECT_EQ(r[4], 6); }},
+                      ReplyFault{"WrongBlockNumberWraps", [](Faults& f) { f.wrongBlockNumber = true; }, 127,
+                                 [](const std::string& r, const Block&) { EXPECT_EQ(r[4], 1); }},
+                      ReplyFault{"ShortReply", [](Faults& f) { f.replyLength = Faults::Length::Short; }, 4,
+                                 [](const std::string& r, const Block& b) { EXPECT_EQ(r, bytesOf(b).substr(0, 63)); }},
+                      ReplyFault{"LongReply", [](Faults& f) { f.replyLength = Faults::Length::Long; }, 4,
+                                 [](const std::string& r, const Block& b) { EXPECT_EQ(r, bytesOf(b) + '\0'); }},
+                      ReplyFault{"NoPclHead", [](Faults& f) { f.noPclHead = true; }, 127,
+                                 [](const std::string& r, const Block& b) {
+                                   EXPECT_EQ(r.substr(0, 3), std::string(3, '\0'));
+                                   EXPECT_EQ(r.substr(3), bytesOf(b).substr(3));
+                                 }},
+                      ReplyFault{"StateNoAnswer", [](Faults& f) { f.state = Faults::State::NoAnswer; }, 127,
+                                 [](const std::string& r, const Block&) {
+                                   EXPECT_EQ(static_cast<std::uint8_t>(r[36]), 0xFF);
+                                 }},
+                      ReplyFault{"StateZero", [](Faults& f) { f.state = Faults::State::Zero; }, 127,
+                                 [](const std::string& r, const Block&) { EXPECT_EQ(r[36], 0); }},
+                      ReplyFault{"StateLeavesOtherBlocks", [](Faults& f) { f.state = Faults::State::Zero; }, 1,
+                                 [](const std::string& r, const Block& b) { EXPECT_EQ(r, bytesOf(b)); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultyDevice, SilentAnswersNoDatagramUntilToldOtherwise) {

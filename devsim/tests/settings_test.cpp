@@ -183,8 +183,7 @@ TEST_P(MalformedText, IsRefusedWithoutHarmAndTheServiceAnswersOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MalformedText,
-    ::testing::Values(Malformed{"NoMarker", "COPIES 3"},
-                      Malformed{"BadKeywordLength", "@TYV_SET0x6COPIES0013"},
+    ::testing::Values(Malformed{"NoMarker", "COPIES 3"}, Malformed{"BadKeywordLength", "@TYV_SET0x6COPIES0013"},
                       Malformed{"BadValueLength", "@TYV_SET006COPIES0-13"},
                       Malformed{"EmptyKeyword", "@TYV_SET000001X"},
                       Malformed{"TruncatedValue", tyvElement("COPIES", "3") + "@TYV_SET006COPIES0053"},

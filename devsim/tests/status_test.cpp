@@ -31,18 +31,19 @@ TEST_P(Conditions, AreShownInTheStatusBlock) {
   EXPECT_EQ(conditionFromName(conditionName(s.condition)), s.condition);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, Conditions,
-    ::testing::Values(Shown{Condition::WarmingUp, 2, 0, 0}, Shown{Condition::Printing, 4, 0, 0},
-                      Shown{Condition::EnergySaver, 15, 0, 0}, Shown{Condition::PaperOutTray1, 35, 1, 0x20},
-                      Shown{Condition::PaperOutTray2, 35, 2, 0x40}, Shown{Condition::PaperOutBypass, 35, 3, 0x10},
-                      Shown{Condition::Jam, 34, 1, 0}, Shown{Condition::TonerEmpty, 42, 1, 0},
-                      Shown{Condition::CoverOpen, 33, 0, 0}, Shown{Condition::Ready, 1, 0, 0}),
-    [](const auto& info) {
-      std::string name(conditionName(info.param.condition));
-      std::erase(name, '-');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(All, Conditions,
+                         ::testing::Values(Shown{Condition::WarmingUp, 2, 0, 0}, Shown{Condition::Printing, 4, 0, 0},
+                                           Shown{Condition::EnergySaver, 15, 0, 0},
+                                           Shown{Condition::PaperOutTray1, 35, 1, 0x20},
+                                           Shown{Condition::PaperOutTray2, 35, 2, 0x40},
+                                           Shown{Condition::PaperOutBypass, 35, 3, 0x10},
+                                           Shown{Condition::Jam, 34, 1, 0}, Shown{Condition::TonerEmpty, 42, 1, 0},
+                                           Shown{Condition::CoverOpen, 33, 0, 0}, Shown{Condition::Ready, 1, 0, 0}),
+                         [](const auto& info) {
+                           std::string name(conditionName(info.param.condition));
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 TEST(Toner, LowWarnsUntilTheDeviceIsReadyAgain) {
   Device device;

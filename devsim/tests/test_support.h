@@ -6,14 +6,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -192,7 +192,9 @@ class Program {
     }
     return true;
   }
-  void command(const std::string& line) { ASSERT_EQ(write(input_, (line + "\n").data(), line.size() + 1), ssize_t(line.size() + 1)); }
+  void command(const std::string& line) {
+    ASSERT_EQ(write(input_, (line + "\n").data(), line.size() + 1), ssize_t(line.size() + 1));
+  }
 
   // Sends `signal` and returns the exit status (-1 when it does not end in 5 s).
   int end(int signal) {

@@ -40,7 +40,8 @@ class UsbPlug : public ::testing::Test {
       std::vector<std::uint8_t> block(size);
       auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.data());
       detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-      if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr)) paths.emplace_back(detail->DevicePath);
+      if (SetupDiGetDeviceInterfaceDetailW(set, &data, detail, size, nullptr, nullptr))
+        paths.emplace_back(detail->DevicePath);
     }
     SetupDiDestroyDeviceInfoList(set);
     return paths;

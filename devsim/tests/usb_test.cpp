@@ -40,7 +40,8 @@ TEST_F(UsbPrinter, BothGetStepsAnswerEveryBlock) {
     auto block = client.get(usb::kBlockRead, static_cast<std::uint8_t>(n));
     ASSERT_TRUE(block);
     EXPECT_EQ(block->status, usb::Status::Done);
-    EXPECT_EQ(std::string(block->payload.begin(), block->payload.end()), bytesOf(device.block(static_cast<std::uint8_t>(n))));
+    EXPECT_EQ(std::string(block->payload.begin(), block->payload.end()),
+              bytesOf(device.block(static_cast<std::uint8_t>(n))));
   }
 }
 
@@ -85,10 +86,10 @@ TEST_F(UsbPrinter, OneShotCommandOverUsbIsRecorded) {
 TEST_F(UsbPrinter, RefusedRequestsStallAndTheInterfaceAnswersOn) {
   UsbClient client(path);
   const std::vector<usb::Request> refused = {
-      {usb::RequestType::VendorIn, usb::kBlockRead, 0, 0, 64, {}},                        // no block 0
-      {usb::RequestType::VendorIn, usb::kBlockRead, 0x0101, 0, 64, {}},                   // high half set
-      {usb::RequestType::VendorIn, 0x70, 0, 0, 64, {}},                                    // not this interface's
-      {usb::RequestType::VendorOut, usb::kSetText, 0x1234, 0, 0, {'x'}},                   // wrong value
+      {usb::RequestType::VendorIn, usb::kBlockRead, 0, 0, 64, {}},        // no block 0
+      {usb::RequestType::VendorIn, usb::kBlockRead, 0x0101, 0, 64, {}},   // high half set
+      {usb::RequestType::VendorIn, 0x70, 0, 0, 64, {}},                   // not this interface's
+      {usb::RequestType::VendorOut, usb::kSetText, 0x1234, 0, 0, {'x'}},  // wrong value
       {usb::RequestType::VendorOut, usb::kSetText, usb::kSetTextValue, 0, 0, std::vector<std::uint8_t>(253, 'x')},
       {usb::RequestType::BulkIn, 0, 0, 0, 512, {}},
   };

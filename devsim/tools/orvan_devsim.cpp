@@ -63,20 +63,34 @@ bool applyFault(devsim::Faults& f, const std::string& item) {
   const std::string name = item.substr(0, eq);
   if (name == "late") return eq != std::string::npos && parseMs(std::string_view(item).substr(eq + 1), f.lateMs);
   if (eq != std::string::npos) return false;
-  if (name == "silent") f.silent = true;
-  else if (name == "wrong-block") f.wrongBlockNumber = true;
-  else if (name == "short-reply") f.replyLength = F::Length::Short;
-  else if (name == "long-reply") f.replyLength = F::Length::Long;
-  else if (name == "no-pcl") f.noPclHead = true;
-  else if (name == "state-ff") f.state = F::State::NoAnswer;
-  else if (name == "state-zero") f.state = F::State::Zero;
-  else if (name == "tcp-refused") f.tcpRefused = true;
-  else if (name == "tcp-drop") f.tcpDropMidText = true;
-  else if (name == "address-refused") f.addressRefused = true;
-  else if (name == "usb-first-fails") f.usbFirstFails = true;
-  else if (name == "usb-second-fails") f.usbSecondFails = true;
-  else if (name == "usb-set-fails") f.usbSetFailsFrom = 0;
-  else return false;
+  if (name == "silent")
+    f.silent = true;
+  else if (name == "wrong-block")
+    f.wrongBlockNumber = true;
+  else if (name == "short-reply")
+    f.replyLength = F::Length::Short;
+  else if (name == "long-reply")
+    f.replyLength = F::Length::Long;
+  else if (name == "no-pcl")
+    f.noPclHead = true;
+  else if (name == "state-ff")
+    f.state = F::State::NoAnswer;
+  else if (name == "state-zero")
+    f.state = F::State::Zero;
+  else if (name == "tcp-refused")
+    f.tcpRefused = true;
+  else if (name == "tcp-drop")
+    f.tcpDropMidText = true;
+  else if (name == "address-refused")
+    f.addressRefused = true;
+  else if (name == "usb-first-fails")
+    f.usbFirstFails = true;
+  else if (name == "usb-second-fails")
+    f.usbSecondFails = true;
+  else if (name == "usb-set-fails")
+    f.usbSetFailsFrom = 0;
+  else
+    return false;
   return true;
 }
 
@@ -84,12 +98,18 @@ bool parseServices(const std::string& list, unsigned& out) {
   out = 0;
   std::stringstream items(list);
   for (std::string item; std::getline(items, item, ',');) {
-    if (item == "all") out |= devsim::kAllNetworkServices;
-    else if (item == "query") out |= devsim::kBlockQueryService;
-    else if (item == "settings") out |= devsim::kSettingService;
-    else if (item == "search") out |= devsim::kSearchService;
-    else if (item == "broadcast") out |= devsim::kSearchService | devsim::kSearchBroadcast;
-    else if (item != "none") return false;
+    if (item == "all")
+      out |= devsim::kAllNetworkServices;
+    else if (item == "query")
+      out |= devsim::kBlockQueryService;
+    else if (item == "settings")
+      out |= devsim::kSettingService;
+    else if (item == "search")
+      out |= devsim::kSearchService;
+    else if (item == "broadcast")
+      out |= devsim::kSearchService | devsim::kSearchBroadcast;
+    else if (item != "none")
+      return false;
   }
   return true;
 }
@@ -97,8 +117,8 @@ bool parseServices(const std::string& list, unsigned& out) {
 // One round of conditions for --cycle: each followed by a return to ready.
 void scheduleCycle(devsim::Device& device, platform::clock::Ms period) {
   using C = devsim::Condition;
-  const C round[] = {C::Printing, C::Ready,     C::PaperOutTray1, C::Ready, C::Jam,       C::Ready,
-                     C::TonerLow, C::Ready,     C::CoverOpen,     C::Ready, C::TonerEmpty, C::Ready};
+  const C round[] = {C::Printing, C::Ready, C::PaperOutTray1, C::Ready, C::Jam,        C::Ready,
+                     C::TonerLow, C::Ready, C::CoverOpen,     C::Ready, C::TonerEmpty, C::Ready};
   platform::clock::Ms at = 0;
   for (C c : round) device.scheduleCondition(at += period, c);
 }
@@ -137,8 +157,10 @@ bool runCommand(devsim::Device& device, const UsbPlug& usb, const std::string& l
     std::string item;
     words >> item;
     devsim::Faults f = device.faults();
-    if (applyFault(f, item)) device.setFaults(f);
-    else say("unknown fault: " + item);
+    if (applyFault(f, item))
+      device.setFaults(f);
+    else
+      say("unknown fault: " + item);
   } else if (verb == "clear-faults") {
     device.setFaults({});
   } else if (verb == "unplug") {

@@ -33,7 +33,9 @@ DialogTemplate dialog(DWORD style, short width, short height, std::wstring capti
   d.pointSize = 8;
   return d;
 }
-DialogTemplate page(std::wstring caption = {}) { return dialog(kPageStyle, kPageWidth, kPageHeight, std::move(caption)); }
+DialogTemplate page(std::wstring caption = {}) {
+  return dialog(kPageStyle, kPageWidth, kPageHeight, std::move(caption));
+}
 
 DialogItem control(const wchar_t* className, WORD id, DWORD style, short x, short y, short cx, short cy,
                    std::wstring text = {}) {
@@ -45,7 +47,9 @@ class Column {
  public:
   Column(DialogTemplate& d, short x, short y, short width) : d_(d), x_(x), y_(y), width_(width) {}
 
-  Column& label(WORD id, std::wstring text = {}) { return place(control(L"Static", id, 0, x_, y_, width_, 8, std::move(text)), 10); }
+  Column& label(WORD id, std::wstring text = {}) {
+    return place(control(L"Static", id, 0, x_, y_, width_, 8, std::move(text)), 10);
+  }
   Column& text(WORD id) { return place(control(L"Static", id, 0x1000 /* sunken */, x_, y_, width_, 12), 16); }
   // A drop-down list; its height is that of the open list.
   Column& combo(WORD id) { return place(control(L"ComboBox", id, 0x3 | kVScroll | kTabStop, x_, y_, width_, 100), 16); }
@@ -93,9 +97,7 @@ void groupBox(DialogTemplate& d, WORD id, short x, short y, short width, short h
 }
 
 // The restore-defaults button at the same place on every page.
-void defaultsButton(DialogTemplate& d) {
-  d.items.push_back(control(L"Button", 1377, kTabStop, 360, 270, 68, 14));
-}
+void defaultsButton(DialogTemplate& d) { d.items.push_back(control(L"Button", 1377, kTabStop, 360, 270, 68, 14)); }
 
 void okCancel(DialogTemplate& d, short y, std::wstring okText = L"OK", bool withCancel = true) {
   short right = static_cast<short>(d.cx - 7);
@@ -109,9 +111,24 @@ DialogTemplate setupPage() {
   groupBox(d, 1101, 7, 7, 200, 52);
   Column(d, 14, 18, 110).radio(1102, true).radio(1103).radio(1104);
   Column(d, 150, 18, 40).picture(1105, 353, 40, 44);
-  Column(d, 7, 66, 95).label(1106).field(115, 116).check(1107).label(1109).combo(1110).label(1111).combo(131)
-      .check(1112).picture(1108, 357, 16, 16);
-  Column(d, 110, 66, 97).label(1113).combo(1114).check(1116).label(1117).combo(1118).label(1119).combo(1120)
+  Column(d, 7, 66, 95)
+      .label(1106)
+      .field(115, 116)
+      .check(1107)
+      .label(1109)
+      .combo(1110)
+      .label(1111)
+      .combo(131)
+      .check(1112)
+      .picture(1108, 357, 16, 16);
+  Column(d, 110, 66, 97)
+      .label(1113)
+      .combo(1114)
+      .check(1116)
+      .label(1117)
+      .combo(1118)
+      .label(1119)
+      .combo(1120)
       .picture(1115, 350, 40, 40);
   groupBox(d, 1121, 215, 7, 212, 110);
   Column(d, 240, 18, 170).picture(1122, 391, 160, 90);
@@ -134,8 +151,17 @@ DialogTemplate setupPage() {
 DialogTemplate paperPage() {
   DialogTemplate d = page();
   groupBox(d, 203, 7, 7, 200, 128);
-  Column(d, 14, 18, 186).label(202).combo(201).label(211).combo(212).label(215).combo(216).label(219).combo(217)
-      .label(220).combo(218);
+  Column(d, 14, 18, 186)
+      .label(202)
+      .combo(201)
+      .label(211)
+      .combo(212)
+      .label(215)
+      .combo(216)
+      .label(219)
+      .combo(217)
+      .label(220)
+      .combo(218);
   groupBox(d, 221, 7, 140, 200, 66);
   Column(d, 14, 150, 120).check(1302).radio(1309, true).label(1303).field(1304, 1305);
   Column(d, 80, 189, 20).label(1306, L"%");
@@ -189,8 +215,7 @@ DialogTemplate printQualityPage() {
 DialogTemplate colourSettingsDialog() {
   DialogTemplate d = dialog(kModalStyle, 336, 159);
   groupBox(d, 1445, 7, 7, 226, 128);
-  Column(d, 14, 20, 90).label(1480).label(1481).label(1482).label(1483).label(1484).label(1485).label(1486)
-      .label(1449);
+  Column(d, 14, 20, 90).label(1480).label(1481).label(1482).label(1483).label(1484).label(1485).label(1486).label(1449);
   Column(d, 106, 18, 120).combo(1444).combo(1452).combo(1453).combo(1454).combo(1455).combo(1456).combo(1457);
   Column(d, 240, 7, 89).picture(1447, 372, 50, 50).label(1446).label(1450).check(1448);
   okCancel(d, 138);
@@ -257,17 +282,30 @@ DialogTemplate layoutPage() {
 
 DialogTemplate debuggingPage() {
   DialogTemplate d = page(L"Debugging");
-  static constexpr const wchar_t* kCaptures[] = {
-      L"&TextOut(...)",      L"Stro&kePath(...)",       L"&BitBlt(...)",         L"&StretchBlt(...)",
-      L"StretchBlt&Rop(...)", L"&FillPath(...)",         L"Stroke&AndFillPath(...)", L"&Output(...)",
-      L"&Pixel(...)",        L"&DeviceBitmapBits(...)", L"SetD&IBitsToDevice(...)", L"St&retchDIB(...)"};
+  static constexpr const wchar_t* kCaptures[] = {L"&TextOut(...)",
+                                                 L"Stro&kePath(...)",
+                                                 L"&BitBlt(...)",
+                                                 L"&StretchBlt(...)",
+                                                 L"StretchBlt&Rop(...)",
+                                                 L"&FillPath(...)",
+                                                 L"Stroke&AndFillPath(...)",
+                                                 L"&Output(...)",
+                                                 L"&Pixel(...)",
+                                                 L"&DeviceBitmapBits(...)",
+                                                 L"SetD&IBitsToDevice(...)",
+                                                 L"St&retchDIB(...)"};
   groupBox(d, 1526, 7, 7, 200, 190, L"Capture Calls");
   Column captures(d, 14, 20, 186);
   WORD id = 1530;
   for (const wchar_t* caption : kCaptures) captures.check(id++, caption);
   groupBox(d, 1527, 215, 7, 212, 110, L"Capture File");
-  Column(d, 222, 20, 198).label(1542, L"Compress Mode").combo(1525).check(1543, L"Save &Capture File")
-      .label(1528, L"File name:").edit(1544).button(1529, L"&Browse...");
+  Column(d, 222, 20, 198)
+      .label(1542, L"Compress Mode")
+      .combo(1525)
+      .check(1543, L"Save &Capture File")
+      .label(1528, L"File name:")
+      .edit(1544)
+      .button(1529, L"&Browse...");
   Column(d, 215, 124, 100).button(1545, L"Restore &Defaults", 100);
   return d;
 }
@@ -282,8 +320,8 @@ DialogTemplate commentPage() {
   DialogTemplate d = page();
   groupBox(d, 1567, 7, 7, 420, 120);
   Column(d, 14, 18, 400).label(1568);
-  d.items.push_back(control(L"Edit", 1569, 0x1004 /* multi-line, want return */ | kBorder | kVScroll | kTabStop, 14,
-                            30, 406, 60));
+  d.items.push_back(
+      control(L"Edit", 1569, 0x1004 /* multi-line, want return */ | kBorder | kVScroll | kTabStop, 14, 30, 406, 60));
   Column(d, 14, 96, 200).check(1570).check(1571);
   Column(d, 220, 96, 200).label(1572);
   defaultsButton(d);
@@ -313,10 +351,10 @@ constexpr WORD kAddString = 0x143;  // CB_ADDSTRING
 
 void addDialogs(platform::res::ResourceTable& table) {
   const std::pair<int, DialogTemplate> dialogs[] = {
-      {100, setupPage()},          {200, paperPage()},         {300, qualityPage()},     {346, colourSettingsDialog()},
-      {347, optionsPage()},        {348, userSettingsPage()},  {400, watermarksPage()},  {600, layoutPage()},
-      {611, debuggingPage()},      {614, messageWindow()},     {617, commentPage()},     {702, customSizeDialog()},
-      {714, listDialog()},         {715, printQualityPage()},
+      {100, setupPage()},     {200, paperPage()},        {300, qualityPage()},    {346, colourSettingsDialog()},
+      {347, optionsPage()},   {348, userSettingsPage()}, {400, watermarksPage()}, {600, layoutPage()},
+      {611, debuggingPage()}, {614, messageWindow()},    {617, commentPage()},    {702, customSizeDialog()},
+      {714, listDialog()},    {715, printQualityPage()},
   };
   for (const auto& [id, d] : dialogs) table.dialog(id, kDutch, d);
   table.dialogInit(100, kDutch,

@@ -32,8 +32,7 @@ const std::vector<BitmapGroup>& bitmapGroups() {
       {20, 20, 8, Kind::icon, {{387, 387}}},
       {32, 32, 8, Kind::icon, {{349, 349}}},
       {56, 20, 8, Kind::banner, {{359, 359}}},
-      {40, 40, 8, Kind::icon,
-       {{350, 352}, {371, 371}, {374, 377}, {380, 382}, {384, 385}, {395, 445}, {610, 610}}},
+      {40, 40, 8, Kind::icon, {{350, 352}, {371, 371}, {374, 377}, {380, 382}, {384, 385}, {395, 445}, {610, 610}}},
       {40, 44, 8, Kind::icon, {{353, 356}}},
       {43, 47, 8, Kind::icon, {{364, 365}, {367, 367}}},
       {40, 60, 8, Kind::icon, {{366, 366}, {369, 370}, {447, 448}}},
@@ -72,8 +71,9 @@ const std::vector<RGBQUAD>& palette256() {
 // otherwise.
 DWORD paletteIndex(COLORREF colour) {
   const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-  if (r == g && g == b && r % 51) return static_cast<DWORD>(kCubeLevels * kCubeLevels * kCubeLevels +
-                                                            std::clamp(r * (kGreys + 1) / 255 - 1, 0, kGreys - 1));
+  if (r == g && g == b && r % 51)
+    return static_cast<DWORD>(kCubeLevels * kCubeLevels * kCubeLevels +
+                              std::clamp(r * (kGreys + 1) / 255 - 1, 0, kGreys - 1));
   auto level = [](int v) { return (v + 25) / 51; };
   return static_cast<DWORD>((level(r) * kCubeLevels + level(g)) * kCubeLevels + level(b));
 }
@@ -121,7 +121,7 @@ COLORREF previewPixel(int id, int width, int height, int x, int y) {
   if (px < margin || px >= margin + columns * columnWidth || py < margin || py >= pageHeight - margin) return kWhite;
   const int inColumn = (px - margin) % columnWidth;
   if (inColumn >= columnWidth - 3) return kWhite;  // the gutter
-  if (py < margin + 6) return accent(id);           // a heading
+  if (py < margin + 6) return accent(id);          // a heading
   return (py - margin) % 6 < 2 ? kLine : kWhite;
 }
 
@@ -183,9 +183,9 @@ bool pageCovers(int x, int y) { return x >= 20 && x < 30 && y >= 18 && y < 30; }
 std::vector<BYTE> cursorImage(const CursorShape& shape, int bitCount, int tipX, int tipY) {
   // The 16 standard colours; the monochrome image has black and white only.
   static const std::vector<RGBQUAD> kColours16 = {
-      {0, 0, 0, 0},     {0, 0, 128, 0},   {0, 128, 0, 0},   {0, 128, 128, 0}, {128, 0, 0, 0},   {128, 0, 128, 0},
-      {128, 128, 0, 0}, {192, 192, 192, 0}, {128, 128, 128, 0}, {0, 0, 255, 0}, {0, 255, 0, 0},   {0, 255, 255, 0},
-      {255, 0, 0, 0},   {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0}};
+      {0, 0, 0, 0},     {0, 0, 128, 0},     {0, 128, 0, 0},     {0, 128, 128, 0},  {128, 0, 0, 0}, {128, 0, 128, 0},
+      {128, 128, 0, 0}, {192, 192, 192, 0}, {128, 128, 128, 0}, {0, 0, 255, 0},    {0, 255, 0, 0}, {0, 255, 255, 0},
+      {255, 0, 0, 0},   {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0}};
   static const std::vector<RGBQUAD> kMonochrome = {{0, 0, 0, 0}, {255, 255, 255, 0}};
   const DWORD white = bitCount == 1 ? 1 : 15, page = bitCount == 1 ? 1 : 12;
   auto covered = [&](int x, int y) { return arrowCovers(x, y, tipX, tipY) || (shape.withPage && pageCovers(x, y)); };

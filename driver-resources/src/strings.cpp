@@ -36,15 +36,15 @@ void addGeneral(StringWriter& s) {
   s.add(1100, L"DUT");
   s.run(1126, {L"inch", L"cm", L"Meeteenheid", L"mm"});
   // The count says 13 although 17 paper types follow; the driver reads it as it stands.
-  s.run(1201, {L"13", L"Normaal/medium dik/gerecycled", L"Dik 1", L"Dik 2", L"Dik 3", L"Dun papier",
-               L"Glanzend papier", L"Gekleurd papier", L"Transparant", L"Etiketten", L"Karton", L"Briefpapier",
-               L"Voorbedrukt papier", L"Geperforeerd papier", L"Normaal (66 tot 74 g/m2)",
-               L"Medium dik (75 tot 90 g/m2)", L"Dik (91 tot 163 g/m2)", L"Envelop"});
+  s.run(1201, {L"13", L"Normaal/medium dik/gerecycled", L"Dik 1", L"Dik 2", L"Dik 3", L"Dun papier", L"Glanzend papier",
+               L"Gekleurd papier", L"Transparant", L"Etiketten", L"Karton", L"Briefpapier", L"Voorbedrukt papier",
+               L"Geperforeerd papier", L"Normaal (66 tot 74 g/m2)", L"Medium dik (75 tot 90 g/m2)",
+               L"Dik (91 tot 163 g/m2)", L"Envelop"});
   s.run(1321, {L"3", L"Downloaden als TrueType", L"Downloaden als bitmap", L"Afdrukken als afbeelding"});
   s.run(1326, {L"4", L"Rechts, dan omlaag", L"Omlaag, dan rechts", L"Links, dan omlaag", L"Omlaag, dan links"});
   s.add(1346, L"Dubbelzijdig afdrukken");
-  s.run(1350, {L"Uit", L"Lange zijde", L"Korte zijde", L"Handmatig dubbelzijdig", L"Boekje",
-               L"Boekje (rechts binden)", L"Dubbelzijdig afdrukken is niet mogelijk met deze papiersoort.",
+  s.run(1350, {L"Uit", L"Lange zijde", L"Korte zijde", L"Handmatig dubbelzijdig", L"Boekje", L"Boekje (rechts binden)",
+               L"Dubbelzijdig afdrukken is niet mogelijk met deze papiersoort.",
                L"Voor een boekje is dubbelzijdig afdrukken nodig."});
   s.add(1368, L"Informatie");
   s.run(1458, {L"6", L"300"});
@@ -136,8 +136,8 @@ void addWatermarks(StringWriter& s) {
   UINT id = 10129;
   int number = 1;
   for (const Watermark& w : kWatermarks) {
-    s.add(id++, format(L"|1|%d|%ls|%ls|%d|0|%d|0|255,192,192|0|0|%d", number++, w.text, w.font, w.points, w.weight,
-                       w.angle));
+    s.add(id++,
+          format(L"|1|%d|%ls|%ls|%d|0|%d|0|255,192,192|0|0|%d", number++, w.text, w.font, w.points, w.weight, w.angle));
     s.add(id++, w.displayName);
   }
   s.add(10139, L"Times New Roman");
@@ -149,14 +149,14 @@ void addMessages(StringWriter& s) {
                 L"Kan het bestand niet laden '%s'\n\nToegang is geweigerd.\n",
                 L"Het bestand '%s' is geen geldig instellingenbestand.",
                 L"Het bestand '%s' bestaat al.\nWilt u het vervangen?"});
-  s.run(10104, {L"<Untitled>", L"Factory Defaults", L"Fout", L"Waarschuwing", L"Voer een getal in van %d tot %d.",
-                L"Voer een waarde in van %s tot %s.", L"Het aantal exemplaren moet tussen 1 en 999 liggen.",
-                L"De zoomfactor moet tussen 25 en 400 liggen.",
-                L"De grootte van het watermerk moet tussen 6 en 300 punten liggen.",
-                L"De hoek van het watermerk moet tussen -90 en 90 graden liggen.", L"Voer een naam in.",
-                L"Deze naam bestaat al. Voer een andere naam in.",
-                L"Voer 4-8 cijfers in voor Wachtwoord beveiligde afdruk.",
-                L"Voer een gebruikersnaam in van ten hoogste 16 tekens."});
+  s.run(10104,
+        {L"<Untitled>", L"Factory Defaults", L"Fout", L"Waarschuwing", L"Voer een getal in van %d tot %d.",
+         L"Voer een waarde in van %s tot %s.", L"Het aantal exemplaren moet tussen 1 en 999 liggen.",
+         L"De zoomfactor moet tussen 25 en 400 liggen.",
+         L"De grootte van het watermerk moet tussen 6 en 300 punten liggen.",
+         L"De hoek van het watermerk moet tussen -90 en 90 graden liggen.", L"Voer een naam in.",
+         L"Deze naam bestaat al. Voer een andere naam in.", L"Voer 4-8 cijfers in voor Wachtwoord beveiligde afdruk.",
+         L"Voer een gebruikersnaam in van ten hoogste 16 tekens."});
   // The custom size's ranges: width and height in inches, then in millimetres.
   s.run(10144, {L"[3,87 .. 12,00]", L"[5,83 .. 18,00]", L"[98,3 .. 304,8]", L"[148,0 .. 457,2]"});
   s.add(10172, L"My User Setting");
@@ -168,42 +168,120 @@ void addLabels(StringWriter& s) {
   s.run(11002, {L"Eigenschappen", L"OK", L"Toepassen", L"Help", L"Standaardwaarden", L"Info..."});
   s.add(11009, L"Sluiten");
   s.run(11011, {L"Ja", L"Nee"});
-  s.run(11016, {L"Afdrukstand", L"Staand", L"Liggend", L"180 graden draaien", L"Exemplaren", L"Sorteren",
-                L"Paginavolgorde", L"Pagina's per vel", L"Paginaranden afdrukken", L"Dubbelzijdig afdrukken",
-                L"Bindpositie", L"Boekje", L"Voorbeeld", L"Annul.", L"Favorieten", L"Opslaan...", L"Laden...",
-                L"Verwijderen"});
+  s.run(11016,
+        {L"Afdrukstand", L"Staand", L"Liggend", L"180 graden draaien", L"Exemplaren", L"Sorteren", L"Paginavolgorde",
+         L"Pagina's per vel", L"Paginaranden afdrukken", L"Dubbelzijdig afdrukken", L"Bindpositie", L"Boekje",
+         L"Voorbeeld", L"Annul.", L"Favorieten", L"Opslaan...", L"Laden...", L"Verwijderen"});
   s.run(11035, {L"Papierformaat", L"Uitvoerformaat", L"Papierbron"});
   s.run(11061, {L"Setup", L"Geavanceerd", L"Kwaliteit"});
   s.run(11071, {L"Papiersoort", L"Uitvoerlade", L"Zoomen", L"Aanpassen aan papierformaat", L"Aangepast formaat...",
                 L"Eenheid"});
   s.run(11078, {L"Breedte", L"Hoogte", L"Formaatbereik"});
-  s.run(11089, {L"Papier", L"Afdrukkwaliteit", L"Resolutie", L"Grafische modus", L"TrueType-lettertypen",
-                L"Kleurmodus"});
-  s.run(11097, {L"Kleur", L"Zwart-wit", L"Tonerbesparing", L"Helderheid", L"Contrast", L"Verzadiging",
-                L"Kleurbalans", L"Kleuraanpassing"});
+  s.run(11089,
+        {L"Papier", L"Afdrukkwaliteit", L"Resolutie", L"Grafische modus", L"TrueType-lettertypen", L"Kleurmodus"});
+  s.run(11097, {L"Kleur", L"Zwart-wit", L"Tonerbesparing", L"Helderheid", L"Contrast", L"Verzadiging", L"Kleurbalans",
+                L"Kleuraanpassing"});
   s.run(11110, {L"Watermerk", L"Nieuw", L"Bewerken", L"Verwijderen", L"Tekst", L"Lettertype", L"Grootte", L"Vet",
                 L"Cursief", L"Kleur...", L"Hoek", L"Positie", L"Horizontaal", L"Verticaal", L"Centreren",
                 L"Alleen eerste pagina", L"Transparant"});
-  s.run(11140, {L"Taakbeheer", L"Beveiligde afdruk", L"Wachtwoord", L"Gebruikersnaam", L"Taaknaam",
-                L"Proefafdruk", L"Opslaan op printer", L"Afdrukken en opslaan", L"Gebruikersverificatie",
-                L"Afdeling", L"Scheidingsvellen", L"Voorblad", L"Achterblad", L"Lade voor voorblad",
-                L"Lade voor achterblad", L"Blanco pagina's overslaan", L"Spiegelen", L"Negatief afdrukken",
-                L"Randloos", L"Marges", L"Boven", L"Onder", L"Links", L"Rechts", L"Bindmarge",
-                L"Afbeelding verschuiven", L"Poster", L"Posterformaat", L"Overlapping", L"Snijlijnen afdrukken",
-                L"Overlay", L"Overlay maken", L"Overlay gebruiken", L"Overlaybestand", L"Bladeren...",
-                L"Kop- en voettekst", L"Datum", L"Tijd", L"Paginanummer", L"Gebruikersnaam afdrukken",
-                L"Lettertypen", L"Lettertypevervanging", L"Printerlettertypen gebruiken", L"Tekst zwart afdrukken",
-                L"Lijnen zwart afdrukken", L"Fijne lijnen verbeteren", L"Randverbetering", L"Halftoon",
-                L"Automatisch", L"Foto", L"Tekst", L"Grafiek", L"Presentatie", L"Kleurprofiel", L"Grijstinten",
-                L"Rood", L"Groen", L"Blauw", L"Cyaan", L"Magenta", L"Geel", L"Zwart", L"Gamma", L"Scherpte",
-                L"Tint", L"Afdrukdichtheid", L"Lichter", L"Donkerder", L"Spoolinstellingen", L"Taakgegevens",
-                L"Status", L"Printer", L"Poort", L"Model", L"Geheugen", L"Opties", L"Lade 2 geïnstalleerd",
-                L"Duplexeenheid geïnstalleerd", L"Printeropties ophalen", L"Bijwerken", L"Compatibiliteit",
-                L"EMF-spooling", L"Gegevens comprimeren", L"Taakvolgorde omkeren",
-                L"Pagina-afhankelijke instellingen", L"Melding na afdrukken", L"Foutmelding weergeven",
-                L"Geluid bij fout", L"Statusmonitor", L"Statusmonitor starten", L"Printerstatus weergeven",
-                L"Display Tavrin automatically", L"Tonerniveau weergeven", L"Onderhoud", L"Reinigen",
-                L"Kalibreren", L"Registratie aanpassen", L"Testpagina afdrukken"});
+  s.run(11140, {L"Taakbeheer",
+                L"Beveiligde afdruk",
+                L"Wachtwoord",
+                L"Gebruikersnaam",
+                L"Taaknaam",
+                L"Proefafdruk",
+                L"Opslaan op printer",
+                L"Afdrukken en opslaan",
+                L"Gebruikersverificatie",
+                L"Afdeling",
+                L"Scheidingsvellen",
+                L"Voorblad",
+                L"Achterblad",
+                L"Lade voor voorblad",
+                L"Lade voor achterblad",
+                L"Blanco pagina's overslaan",
+                L"Spiegelen",
+                L"Negatief afdrukken",
+                L"Randloos",
+                L"Marges",
+                L"Boven",
+                L"Onder",
+                L"Links",
+                L"Rechts",
+                L"Bindmarge",
+                L"Afbeelding verschuiven",
+                L"Poster",
+                L"Posterformaat",
+                L"Overlapping",
+                L"Snijlijnen afdrukken",
+                L"Overlay",
+                L"Overlay maken",
+                L"Overlay gebruiken",
+                L"Overlaybestand",
+                L"Bladeren...",
+                L"Kop- en voettekst",
+                L"Datum",
+                L"Tijd",
+                L"Paginanummer",
+                L"Gebruikersnaam afdrukken",
+                L"Lettertypen",
+                L"Lettertypevervanging",
+                L"Printerlettertypen gebruiken",
+                L"Tekst zwart afdrukken",
+                L"Lijnen zwart afdrukken",
+                L"Fijne lijnen verbeteren",
+                L"Randverbetering",
+                L"Halftoon",
+                L"Automatisch",
+                L"Foto",
+                L"Tekst",
+                L"Grafiek",
+                L"Presentatie",
+                L"Kleurprofiel",
+                L"Grijstinten",
+                L"Rood",
+                L"Groen",
+                L"Blauw",
+                L"Cyaan",
+                L"Magenta",
+                L"Geel",
+                L"Zwart",
+                L"Gamma",
+                L"Scherpte",
+                L"Tint",
+                L"Afdrukdichtheid",
+                L"Lichter",
+                L"Donkerder",
+                L"Spoolinstellingen",
+                L"Taakgegevens",
+                L"Status",
+                L"Printer",
+                L"Poort",
+                L"Model",
+                L"Geheugen",
+                L"Opties",
+                L"Lade 2 geïnstalleerd",
+                L"Duplexeenheid geïnstalleerd",
+                L"Printeropties ophalen",
+                L"Bijwerken",
+                L"Compatibiliteit",
+                L"EMF-spooling",
+                L"Gegevens comprimeren",
+                L"Taakvolgorde omkeren",
+                L"Pagina-afhankelijke instellingen",
+                L"Melding na afdrukken",
+                L"Foutmelding weergeven",
+                L"Geluid bij fout",
+                L"Statusmonitor",
+                L"Statusmonitor starten",
+                L"Printerstatus weergeven",
+                L"Display Tavrin automatically",
+                L"Tonerniveau weergeven",
+                L"Onderhoud",
+                L"Reinigen",
+                L"Kalibreren",
+                L"Registratie aanpassen",
+                L"Testpagina afdrukken"});
   s.run(11239, {L"Instellingen", L"Gebruikersinstelling", L"Naam", L"Opmerking", L"Instellingen overschrijven?"});
   s.add(11247, L"Versie");
 }
@@ -219,8 +297,8 @@ struct Conflict {
 void addConflicts(StringWriter& s, UINT first, const std::vector<Conflict>& conflicts) {
   for (const Conflict& c : conflicts)
     for (const wchar_t* choice : c.ruledOut)
-      s.add(first++, format(L"[%ls] is niet beschikbaar wanneer [%ls] is ingesteld op [%ls].", choice, c.setting,
-                            c.value));
+      s.add(first++,
+            format(L"[%ls] is niet beschikbaar wanneer [%ls] is ingesteld op [%ls].", choice, c.setting, c.value));
 }
 
 std::wstring integerRange(int low, int high, const wchar_t* setting) {
@@ -234,26 +312,31 @@ void addConstraints(StringWriter& s) {
   s.add(20000, L"message begin 20000");
   addConflicts(s, 20001,
                {
-                   {L"Papiersoort", L"Transparant",
+                   {L"Papiersoort",
+                    L"Transparant",
                     {L"Dubbelzijdig afdrukken", L"Boekje", L"Lade 2", L"Tonerbesparing", L"Poster", L"Overlay"}},
-                   {L"Papiersoort", L"Etiketten",
+                   {L"Papiersoort",
+                    L"Etiketten",
                     {L"Dubbelzijdig afdrukken", L"Boekje", L"Lade 2", L"Pagina's per vel", L"Scheidingsvellen"}},
-                   {L"Papiersoort", L"Envelop",
+                   {L"Papiersoort",
+                    L"Envelop",
                     {L"Dubbelzijdig afdrukken", L"Boekje", L"Lade 1", L"Lade 2", L"Poster", L"Voorblad"}},
                    {L"Papiersoort", L"Karton", {L"Dubbelzijdig afdrukken", L"Boekje", L"Lade 2", L"Achterblad"}},
                    {L"Papiersoort", L"Dik 3", {L"Dubbelzijdig afdrukken", L"Boekje", L"Lade 2"}},
-                   {L"Papierformaat", L"A6 (105 x 148 mm)",
+                   {L"Papierformaat",
+                    L"A6 (105 x 148 mm)",
                     {L"Dubbelzijdig afdrukken", L"Boekje", L"Lade 2", L"Poster", L"Papiersoort"}},
-                   {L"Papierformaat", L"Aangepaste papierformaten",
+                   {L"Papierformaat",
+                    L"Aangepaste papierformaten",
                     {L"Dubbelzijdig afdrukken", L"Boekje", L"Aanpassen aan papierformaat", L"Poster"}},
                    {L"Papierbron", L"Handinvoer", {L"Voorblad", L"Achterblad", L"Scheidingsvellen", L"Bindmarge"}},
                    {L"Kleurmodus", L"Zwart-wit", {L"Kleurbalans", L"Kleuraanpassing"}},
                });
-  s.run(20040, {integerRange(1, 999, L"Exemplaren"), integerRange(6, 300, L"Grootte"),
-                integerRange(-90, 90, L"Hoek"), integerRange(25, 400, L"Zoom"),
-                decimalRange(L"3,87", L"12,00", L"Breedte"), decimalRange(L"5,83", L"18,00", L"Hoogte"),
-                decimalRange(L"98,3", L"304,8", L"Breedte"), decimalRange(L"148,0", L"457,2", L"Hoogte"),
-                integerRange(-50, 50, L"Horizontaal"), integerRange(-50, 50, L"Verticaal")});
+  s.run(20040, {integerRange(1, 999, L"Exemplaren"), integerRange(6, 300, L"Grootte"), integerRange(-90, 90, L"Hoek"),
+                integerRange(25, 400, L"Zoom"), decimalRange(L"3,87", L"12,00", L"Breedte"),
+                decimalRange(L"5,83", L"18,00", L"Hoogte"), decimalRange(L"98,3", L"304,8", L"Breedte"),
+                decimalRange(L"148,0", L"457,2", L"Hoogte"), integerRange(-50, 50, L"Horizontaal"),
+                integerRange(-50, 50, L"Verticaal")});
   addConflicts(s, 20050,
                {
                    {L"Boekje", L"Aan", {L"Pagina's per vel", L"Poster", L"Paginavolgorde", L"Sorteren"}},

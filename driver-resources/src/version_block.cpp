@@ -19,14 +19,9 @@ constexpr WORD kTranslationCodePage = 0x04B0;  // UTF-16
 constexpr std::wstring_view kTranslationKey = L"041304b0";
 
 constexpr std::pair<std::wstring_view, std::wstring_view> kStrings[] = {
-    {L"CompanyName", L"Orvan"},
-    {L"FileDescription", kProductName},
-    {L"FileVersion", kVersionText},
-    {L"InternalName", L"Pommel"},
-    {L"LegalCopyright", L"Copyright (C) Orvan"},
-    {L"OriginalFilename", L"Pommel.dll"},
-    {L"ProductName", kProductName},
-    {L"ProductVersion", kVersionText},
+    {L"CompanyName", L"Orvan"},     {L"FileDescription", kProductName},          {L"FileVersion", kVersionText},
+    {L"InternalName", L"Pommel"},   {L"LegalCopyright", L"Copyright (C) Orvan"}, {L"OriginalFilename", L"Pommel.dll"},
+    {L"ProductName", kProductName}, {L"ProductVersion", kVersionText},
 };
 
 using Bytes = std::vector<BYTE>;
@@ -77,18 +72,18 @@ Bytes fixedFileInfo() {
   Bytes out;
   const DWORD versionHigh = (DWORD{kMajor} << 16) | kMinor;
   const DWORD versionLow = (DWORD{kBuild} << 16) | kRevision;
-  put32(out, 0xFEEF04BD);  // signature
-  put32(out, 0x00010000);  // structure version 1.0
+  put32(out, 0xFEEF04BD);   // signature
+  put32(out, 0x00010000);   // structure version 1.0
   put32(out, versionHigh);  // file version
   put32(out, versionLow);
   put32(out, versionHigh);  // product version
   put32(out, versionLow);
-  put32(out, 0x3F);       // flags mask
-  put32(out, 0);          // flags: a release build
+  put32(out, 0x3F);        // flags mask
+  put32(out, 0);           // flags: a release build
   put32(out, 0x00040004);  // operating system: 32-bit Windows on NT
-  put32(out, 2);          // file type: a library
-  put32(out, 0);          // subtype
-  put32(out, 0);          // date, high and low
+  put32(out, 2);           // file type: a library
+  put32(out, 0);           // subtype
+  put32(out, 0);           // date, high and low
   put32(out, 0);
   return out;
 }

@@ -24,13 +24,13 @@ struct Expected {
 };
 
 constexpr Expected kDialogs[] = {
-    {100, Kind::page, 435, 291, L"", 53},  {200, Kind::page, 435, 291, L"", 47},
-    {300, Kind::page, 435, 291, L"", 37},  {346, Kind::modal, 336, 159, L"", 22},
-    {347, Kind::page, 435, 291, L"", 6},   {348, Kind::page, 435, 291, L"", 15},
-    {400, Kind::page, 435, 291, L"", 45},  {600, Kind::page, 435, 291, L"", 10},
+    {100, Kind::page, 435, 291, L"", 53},          {200, Kind::page, 435, 291, L"", 47},
+    {300, Kind::page, 435, 291, L"", 37},          {346, Kind::modal, 336, 159, L"", 22},
+    {347, Kind::page, 435, 291, L"", 6},           {348, Kind::page, 435, 291, L"", 15},
+    {400, Kind::page, 435, 291, L"", 45},          {600, Kind::page, 435, 291, L"", 10},
     {611, Kind::page, 435, 291, L"Debugging", 21}, {614, Kind::popup, 182, 64, L"", 1},
-    {617, Kind::page, 435, 291, L"", 7},   {702, Kind::modal, 273, 195, L"", 15},
-    {714, Kind::modal, 299, 220, L"", 3},  {715, Kind::page, 435, 291, L"Print Quality", 20},
+    {617, Kind::page, 435, 291, L"", 7},           {702, Kind::modal, 273, 195, L"", 15},
+    {714, Kind::modal, 299, 220, L"", 3},          {715, Kind::page, 435, 291, L"Print Quality", 20},
 };
 
 class Dialogs : public PommelLibrary {
@@ -121,23 +121,74 @@ TEST_F(Dialogs, NamedControlsHaveTheirClasses) {
     const wchar_t* className;
   };
   static constexpr Control kControls[] = {
-      {100, 115, L"Edit"},      {100, 116, L"msctls_updown32"}, {100, 131, L"ComboBox"},  {100, 1381, L"ListBox"},
-      {200, 201, L"ComboBox"},  {200, 212, L"ComboBox"},  {200, 216, L"ComboBox"},  {200, 217, L"ComboBox"},
-      {200, 218, L"ComboBox"},  {200, 1399, L"ComboBox"}, {200, 1304, L"Edit"},     {200, 1305, L"msctls_updown32"},
-      {200, 1401, L"ListBox"},  {300, 402, L"ComboBox"},  {300, 403, L"ComboBox"},  {300, 405, L"ComboBox"},
-      {300, 1428, L"ComboBox"}, {300, 1438, L"ComboBox"}, {346, 1444, L"ComboBox"}, {346, 1452, L"ComboBox"},
-      {346, 1453, L"ComboBox"}, {346, 1454, L"ComboBox"}, {346, 1455, L"ComboBox"}, {346, 1456, L"ComboBox"},
-      {346, 1457, L"ComboBox"}, {346, 1, L"Button"},      {346, 2, L"Button"},      {348, 1491, L"ComboBox"},
-      {348, 1493, L"ComboBox"}, {348, 1502, L"ListBox"},  {400, 1519, L"Edit"},     {400, 1520, L"msctls_updown32"},
-      {400, 1521, L"Edit"},     {400, 1522, L"msctls_updown32"}, {400, 1515, L"Edit"}, {400, 1516, L"Edit"},
-      {400, 1015, L"ScrollBar"}, {400, 1016, L"ScrollBar"}, {400, 1017, L"ScrollBar"}, {400, 1018, L"ScrollBar"},
-      {400, 1009, L"Edit"},     {400, 1005, L"ComboBox"}, {400, 1467, L"ComboBox"}, {600, 1470, L"ComboBox"},
-      {611, 1525, L"ComboBox"}, {611, 1544, L"Edit"},     {614, 1559, L"Static"},   {617, 1569, L"Edit"},
-      {702, 300, L"Edit"},      {702, 304, L"Edit"},      {702, 301, L"msctls_updown32"}, {702, 305, L"msctls_updown32"},
-      {702, 302, L"Static"},    {702, 303, L"Static"},    {702, 310, L"Static"},    {702, 311, L"Static"},
-      {702, 308, L"Button"},    {702, 309, L"Button"},    {702, 1321, L"Button"},   {702, 1512, L"Button"},
-      {702, 1513, L"Button"},   {702, 1, L"Button"},      {702, 2, L"Button"},      {714, 1388, L"ListBox"},
-      {714, 1318, L"Button"},   {714, 1, L"Button"},      {715, 402, L"ComboBox"},  {715, 405, L"ComboBox"},
+      {100, 115, L"Edit"},
+      {100, 116, L"msctls_updown32"},
+      {100, 131, L"ComboBox"},
+      {100, 1381, L"ListBox"},
+      {200, 201, L"ComboBox"},
+      {200, 212, L"ComboBox"},
+      {200, 216, L"ComboBox"},
+      {200, 217, L"ComboBox"},
+      {200, 218, L"ComboBox"},
+      {200, 1399, L"ComboBox"},
+      {200, 1304, L"Edit"},
+      {200, 1305, L"msctls_updown32"},
+      {200, 1401, L"ListBox"},
+      {300, 402, L"ComboBox"},
+      {300, 403, L"ComboBox"},
+      {300, 405, L"ComboBox"},
+      {300, 1428, L"ComboBox"},
+      {300, 1438, L"ComboBox"},
+      {346, 1444, L"ComboBox"},
+      {346, 1452, L"ComboBox"},
+      {346, 1453, L"ComboBox"},
+      {346, 1454, L"ComboBox"},
+      {346, 1455, L"ComboBox"},
+      {346, 1456, L"ComboBox"},
+      {346, 1457, L"ComboBox"},
+      {346, 1, L"Button"},
+      {346, 2, L"Button"},
+      {348, 1491, L"ComboBox"},
+      {348, 1493, L"ComboBox"},
+      {348, 1502, L"ListBox"},
+      {400, 1519, L"Edit"},
+      {400, 1520, L"msctls_updown32"},
+      {400, 1521, L"Edit"},
+      {400, 1522, L"msctls_updown32"},
+      {400, 1515, L"Edit"},
+      {400, 1516, L"Edit"},
+      {400, 1015, L"ScrollBar"},
+      {400, 1016, L"ScrollBar"},
+      {400, 1017, L"ScrollBar"},
+      {400, 1018, L"ScrollBar"},
+      {400, 1009, L"Edit"},
+      {400, 1005, L"ComboBox"},
+      {400, 1467, L"ComboBox"},
+      {600, 1470, L"ComboBox"},
+      {611, 1525, L"ComboBox"},
+      {611, 1544, L"Edit"},
+      {614, 1559, L"Static"},
+      {617, 1569, L"Edit"},
+      {702, 300, L"Edit"},
+      {702, 304, L"Edit"},
+      {702, 301, L"msctls_updown32"},
+      {702, 305, L"msctls_updown32"},
+      {702, 302, L"Static"},
+      {702, 303, L"Static"},
+      {702, 310, L"Static"},
+      {702, 311, L"Static"},
+      {702, 308, L"Button"},
+      {702, 309, L"Button"},
+      {702, 1321, L"Button"},
+      {702, 1512, L"Button"},
+      {702, 1513, L"Button"},
+      {702, 1, L"Button"},
+      {702, 2, L"Button"},
+      {714, 1388, L"ListBox"},
+      {714, 1318, L"Button"},
+      {714, 1, L"Button"},
+      {715, 402, L"ComboBox"},
+      {715, 405, L"ComboBox"},
   };
   std::map<int, DialogTemplate> dialogs;
   for (const Control& c : kControls) {
@@ -159,7 +210,8 @@ TEST_F(Dialogs, NamedControlsHaveTheirClasses) {
 
 TEST_F(Dialogs, WatermarkLimitsAndMarksCarryTheirTexts) {
   const DialogTemplate d = dialog(400);
-  const std::pair<WORD, const wchar_t*> kTexts[] = {{1458, L"6"}, {1459, L"300"}, {1460, L"-90"}, {1462, L"0"}, {1461, L"+90"}};
+  const std::pair<WORD, const wchar_t*> kTexts[] = {
+      {1458, L"6"}, {1459, L"300"}, {1460, L"-90"}, {1462, L"0"}, {1461, L"+90"}};
   for (const auto& [id, text] : kTexts) {
     const DialogItem* item = find(d, id);
     ASSERT_NE(item, nullptr) << id;
@@ -182,17 +234,28 @@ TEST_F(Dialogs, RestoreDefaultsButtonOnTheNinePages) {
 
 TEST_F(Dialogs, DebuggingPageCapturesTheDriversGraphicsCalls) {
   const DialogTemplate d = dialog(611);
-  static constexpr const wchar_t* kSwitches[] = {
-      L"&TextOut(...)", L"Stro&kePath(...)", L"&BitBlt(...)", L"&StretchBlt(...)", L"StretchBlt&Rop(...)",
-      L"&FillPath(...)", L"Stroke&AndFillPath(...)", L"&Output(...)", L"&Pixel(...)", L"&DeviceBitmapBits(...)",
-      L"SetD&IBitsToDevice(...)", L"St&retchDIB(...)", L"Save &Capture File"};
+  static constexpr const wchar_t* kSwitches[] = {L"&TextOut(...)",
+                                                 L"Stro&kePath(...)",
+                                                 L"&BitBlt(...)",
+                                                 L"&StretchBlt(...)",
+                                                 L"StretchBlt&Rop(...)",
+                                                 L"&FillPath(...)",
+                                                 L"Stroke&AndFillPath(...)",
+                                                 L"&Output(...)",
+                                                 L"&Pixel(...)",
+                                                 L"&DeviceBitmapBits(...)",
+                                                 L"SetD&IBitsToDevice(...)",
+                                                 L"St&retchDIB(...)",
+                                                 L"Save &Capture File"};
   for (const wchar_t* text : kSwitches) {
     auto it = std::ranges::find(d.items, std::wstring(text), &DialogItem::text);
     ASSERT_NE(it, d.items.end()) << text;
     EXPECT_EQ(it->className, L"Button");
     EXPECT_EQ(it->style & 0xF, 0x3u) << "an automatic check box: " << text;
   }
-  auto labelled = [&](const wchar_t* text) { return std::ranges::find(d.items, std::wstring(text), &DialogItem::text); };
+  auto labelled = [&](const wchar_t* text) {
+    return std::ranges::find(d.items, std::wstring(text), &DialogItem::text);
+  };
   ASSERT_NE(labelled(L"Compress Mode"), d.items.end());
   ASSERT_NE(labelled(L"Restore &Defaults"), d.items.end());
   EXPECT_EQ(labelled(L"Restore &Defaults")->style & 0xF, 0x0u) << "a push button";
@@ -236,7 +299,8 @@ TEST_F(Dialogs, PageOrderListIsFilledByTheInitData) {
   EXPECT_EQ(dword(*bytes, 4), 17u);
   auto entries = platform::res::parseDialogInit(bytes->data(), bytes->size());
   ASSERT_TRUE(entries);
-  const std::vector<std::string> expected = {"Right, then Down", "Down, then Right", "Left, then Down", "Down, then Left"};
+  const std::vector<std::string> expected = {"Right, then Down", "Down, then Right", "Left, then Down",
+                                             "Down, then Left"};
   ASSERT_EQ(entries->size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ((*entries)[i].controlId, 131);

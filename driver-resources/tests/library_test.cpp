@@ -23,7 +23,8 @@ std::vector<std::string> exportedSymbols(const std::filesystem::path& file) {
   for (const Elf64_Shdr& s : sections) {
     if (s.sh_type != SHT_DYNSYM || s.sh_link >= sections.size()) continue;
     const Elf64_Shdr& strings = sections[s.sh_link];
-    for (size_t offset = s.sh_offset; offset + sizeof(Elf64_Sym) <= s.sh_offset + s.sh_size; offset += sizeof(Elf64_Sym)) {
+    for (size_t offset = s.sh_offset; offset + sizeof(Elf64_Sym) <= s.sh_offset + s.sh_size;
+         offset += sizeof(Elf64_Sym)) {
       Elf64_Sym symbol;
       std::memcpy(&symbol, bytes.data() + offset, sizeof symbol);
       const int binding = ELF64_ST_BIND(symbol.st_info);
@@ -43,7 +44,8 @@ TEST_F(PommelLibrary, ExportsNothing) {
 }
 
 TEST_F(PommelLibrary, HoldsExactlyItsResourceNumbers) {
-  EXPECT_EQ(numbersOf(RT_DIALOG), std::set<int>({100, 200, 300, 346, 347, 348, 400, 600, 611, 614, 617, 702, 714, 715}));
+  EXPECT_EQ(numbersOf(RT_DIALOG),
+            std::set<int>({100, 200, 300, 346, 347, 348, 400, 600, 611, 614, 617, 702, 714, 715}));
   EXPECT_EQ(numbersOf(RT_DLGINIT), std::set<int>({100}));
   EXPECT_EQ(numbersOf(RT_BITMAP).size(), 243u);
   EXPECT_EQ(numbersOf(RT_CURSOR), std::set<int>({1, 2, 3, 4}));
@@ -60,9 +62,9 @@ TEST_F(PommelLibrary, EverythingButTheManifestIsDutchOnly) {
     LPCWSTR type;
     int id;
   };
-  for (const auto& [type, id] : {Case{RT_DIALOG, 611}, Case{RT_DLGINIT, 100}, Case{RT_BITMAP, 349},
-                                 Case{RT_GROUP_CURSOR, 386}, Case{RT_CURSOR, 1}, Case{RT_VERSION, 1},
-                                 Case{RT_STRING, 3009 / 16 + 1}}) {
+  for (const auto& [type, id] :
+       {Case{RT_DIALOG, 611}, Case{RT_DLGINIT, 100}, Case{RT_BITMAP, 349}, Case{RT_GROUP_CURSOR, 386},
+        Case{RT_CURSOR, 1}, Case{RT_VERSION, 1}, Case{RT_STRING, 3009 / 16 + 1}}) {
     SCOPED_TRACE(id);
     EXPECT_TRUE(resource(type, id, kDutch));
     SetLastError(0);

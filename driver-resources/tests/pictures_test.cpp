@@ -1,6 +1,5 @@
 #include "pommel_library.h"
 
-
 namespace pommel_test {
 namespace {
 
@@ -79,7 +78,8 @@ TEST_F(Pictures, BitmapsArePictures) {
       auto bytes = resource(RT_BITMAP, id);
       ASSERT_TRUE(bytes);
       const size_t colours = g.bitCount <= 8 ? 256 : 0;
-      const std::set<BYTE> values(bytes->begin() + static_cast<long>(sizeof(BITMAPINFOHEADER) + colours * 4), bytes->end());
+      const std::set<BYTE> values(bytes->begin() + static_cast<long>(sizeof(BITMAPINFOHEADER) + colours * 4),
+                                  bytes->end());
       EXPECT_GT(values.size(), 2u) << id;
     }
 }

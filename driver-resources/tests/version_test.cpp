@@ -24,7 +24,8 @@ std::optional<VersionNode> parseNode(std::span<const BYTE> bytes) {
   VersionNode node;
   node.type = word(bytes, 4);
   size_t offset = 6;
-  for (WORD c; offset + 2 <= bytes.size() && (c = word(bytes, offset)) != 0; offset += 2) node.key += static_cast<wchar_t>(c);
+  for (WORD c; offset + 2 <= bytes.size() && (c = word(bytes, offset)) != 0; offset += 2)
+    node.key += static_cast<wchar_t>(c);
   offset = align(offset + 2);
   const size_t valueBytes = node.type == 1 ? valueLength * 2u : valueLength;
   if (offset + valueBytes > bytes.size()) return std::nullopt;

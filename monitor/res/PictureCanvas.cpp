@@ -41,7 +41,10 @@ const Glyph* glyphOf(char letter) {
 }  // namespace
 
 PictureCanvas::PictureCanvas(int width, int height, COLORREF background)
-    : width_(width), height_(height), background_(background), pixels_(static_cast<size_t>(width * height), background) {}
+    : width_(width),
+      height_(height),
+      background_(background),
+      pixels_(static_cast<size_t>(width * height), background) {}
 
 COLORREF PictureCanvas::at(int x, int y) const { return pixels_[static_cast<size_t>(y * width_ + x)]; }
 

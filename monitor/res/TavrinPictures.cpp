@@ -35,8 +35,8 @@ void drawPrinterBody(Canvas& c, COLORREF accent) {
   c.fill(36, 22, 48, 3, kPaper);
   c.fill(80, 34, 16, 8, kBodyDark);  // control panel
   c.disc(84, 38, 2, kGreen);
-  c.fill(30, 55, 60, 4, kOutline);   // bypass slot
-  c.fill(24, 70, 72, 10, kBodyDark); // tray 1
+  c.fill(30, 55, 60, 4, kOutline);    // bypass slot
+  c.fill(24, 70, 72, 10, kBodyDark);  // tray 1
   c.fill(50, 73, 20, 3, kOutline);
   c.fill(20, 44, 4, 22, accent);
 }
@@ -187,22 +187,22 @@ void AddTavrinPictures(platform::res::ResourceTable& table, WORD language) {
 
   // State pictures; 227 is also the warning mark.
   bitmap(227, warningPicture());
-  bitmap(228, badgePicture(kRed, "+", kPaper));    // service call
-  bitmap(355, badgePicture(kBlue, "~", kPaper));   // processing
-  bitmap(361, badgePicture(kGreen, "0", kPaper));  // ready
-  bitmap(367, badgePicture(kOrange, "~", kPaper)); // warming up, waiting
-  bitmap(360, badgePicture(kGreen, "/", kPaper));  // printing
-  bitmap(362, badgePicture(kNight, "Z", kYellow)); // energy saver 1
-  bitmap(363, badgePicture(kNight, "ZZ", kYellow)); // energy saver 2
-  bitmap(354, badgePicture(kGrey, "X", kPaper));   // not ready, no response
-  bitmap(352, badgePicture(kRed, "O", kPaper));    // cover open
-  bitmap(356, badgePicture(kRed, "Z", kPaper));    // paper misfeed
-  bitmap(359, badgePicture(kOrange, "0", kBlack)); // no paper
-  bitmap(368, badgePicture(kRed, "V", kPaper));    // waste toner full
-  bitmap(365, badgePicture(kRed, "!", kBlack));    // no toner
+  bitmap(228, badgePicture(kRed, "+", kPaper));      // service call
+  bitmap(355, badgePicture(kBlue, "~", kPaper));     // processing
+  bitmap(361, badgePicture(kGreen, "0", kPaper));    // ready
+  bitmap(367, badgePicture(kOrange, "~", kPaper));   // warming up, waiting
+  bitmap(360, badgePicture(kGreen, "/", kPaper));    // printing
+  bitmap(362, badgePicture(kNight, "Z", kYellow));   // energy saver 1
+  bitmap(363, badgePicture(kNight, "ZZ", kYellow));  // energy saver 2
+  bitmap(354, badgePicture(kGrey, "X", kPaper));     // not ready, no response
+  bitmap(352, badgePicture(kRed, "O", kPaper));      // cover open
+  bitmap(356, badgePicture(kRed, "Z", kPaper));      // paper misfeed
+  bitmap(359, badgePicture(kOrange, "0", kBlack));   // no paper
+  bitmap(368, badgePicture(kRed, "V", kPaper));      // waste toner full
+  bitmap(365, badgePicture(kRed, "!", kBlack));      // no toner
   bitmap(364, badgePicture(kRed, "1", kPaper));
-  bitmap(358, badgePicture(kRed, "?", kPaper));    // unit not detected
-  bitmap(357, badgePicture(kOrange, "?", kBlack)); // tray not detected
+  bitmap(358, badgePicture(kRed, "?", kPaper));     // unit not detected
+  bitmap(357, badgePicture(kOrange, "?", kBlack));  // tray not detected
 
   // The Input Tray list: 203 empty tray, 205 with paper, 208 paper to add
   // (orange), 207 red, 209 and 210 the bypass tray.
@@ -246,9 +246,9 @@ void AddTavrinPictures(platform::res::ResourceTable& table, WORD language) {
     COLORREF signColour;
   };
   constexpr IconDesign kIcons[] = {
-      {292, kBody, "", kWhite},      {301, kBody, "", kWhite},      {302, kBody, "0", kGreen},
-      {303, kBody, "/", kBlue},      {304, kBody, "~", kOrange},    {305, kBody, "!", kRed},
-      {306, kGrey, "X", kBodyDark},  {307, kBodyDark, "", kWhite},  {348, kBlue, "", kWhite},
+      {292, kBody, "", kWhite},     {301, kBody, "", kWhite},     {302, kBody, "0", kGreen},
+      {303, kBody, "/", kBlue},     {304, kBody, "~", kOrange},   {305, kBody, "!", kRed},
+      {306, kGrey, "X", kBodyDark}, {307, kBodyDark, "", kWhite}, {348, kBlue, "", kWhite},
   };
   WORD imageId = 1;
   for (const IconDesign& design : kIcons) {

@@ -140,64 +140,140 @@ constexpr TavrinStringEntry kStrings[] = {
     {817, L"Engine FW download completed.\nTurn power switch off, then on."},
     {818, L"Energy Saver Mode 1"},
     {822, L"Engine detected size error has occurred.\n\nPaper size was incorrect against the commanded size."},
-    {824, L"Tray Not Detected\n\nThe selected paper source tray is not set, or is not set properly. \nCheck the indicated tray. \n[[Tray 2]]"},
+    {824,
+     L"Tray Not Detected\n\nThe selected paper source tray is not set, or is not set properly. \nCheck the indicated "
+     L"tray. \n[[Tray 2]]"},
     {827, L"Printing has been interrupted because of the memory overflow."},
     {828, L"Cover Open\n\nClose the indicated cover.\n[[Front or Rear Cover]]"},
-    {829, L"Paper Misfeed\n\nOpen the indicated cover, and pull out Print Cartridge. Then remove any misfed paper.\n[[Front Cover]]\n\nIf no paper, pull out Tray 1, then remove any misfed paper."},
-    {830, L"Paper Misfeed\n\nPull out the loaded paper from the indicated unit, and then remove any misfed paper.\n[[Bypass Tray]]\n\nIf no paper, open Front Cover and pull out Print Cartridge, then remove any misfed paper."},
-    {831, L"Paper Misfeed\n\nPull out the indicated unit, and then remove any misfed paper.\n[[Tray 2]]\n\nIf no paper, open Front Cover and pull out Print Cartridge, then remove any misfed paper."},
-    {832, L"Paper Misfeed\n\nOpen the indicated cover, and pull out Print Cartridge. Then remove any misfed paper.\n[[Front Cover]]"},
-    {833, L"Paper Misfeed\n\nOpen the indicated cover, and then remove any misfed paper.\n[[Rear Cover]]\n\nIf no paper, open Front Cover and pull out Print Cartridge, then remove any misfed paper."},
-    {834, L"Paper Misfeed\n\nPull out the indicated unit, and push Duplex Path Release Lever away. Then remove any misfed paper.\n[[Tray 1]]"},
-    {835, L"Tray Not Detected or No Paper\n\nThe indicated paper source tray is not set properly, or no paper loaded.\nCheck the indicated tray. \n[[Tray 2]]"},
+    {829,
+     L"Paper Misfeed\n\nOpen the indicated cover, and pull out Print Cartridge. Then remove any misfed paper.\n[[Front "
+     L"Cover]]\n\nIf no paper, pull out Tray 1, then remove any misfed paper."},
+    {830,
+     L"Paper Misfeed\n\nPull out the loaded paper from the indicated unit, and then remove any misfed paper.\n[[Bypass "
+     L"Tray]]\n\nIf no paper, open Front Cover and pull out Print Cartridge, then remove any misfed paper."},
+    {831,
+     L"Paper Misfeed\n\nPull out the indicated unit, and then remove any misfed paper.\n[[Tray 2]]\n\nIf no paper, "
+     L"open Front Cover and pull out Print Cartridge, then remove any misfed paper."},
+    {832,
+     L"Paper Misfeed\n\nOpen the indicated cover, and pull out Print Cartridge. Then remove any misfed paper.\n[[Front "
+     L"Cover]]"},
+    {833,
+     L"Paper Misfeed\n\nOpen the indicated cover, and then remove any misfed paper.\n[[Rear Cover]]\n\nIf no paper, "
+     L"open Front Cover and pull out Print Cartridge, then remove any misfed paper."},
+    {834,
+     L"Paper Misfeed\n\nPull out the indicated unit, and push Duplex Path Release Lever away. Then remove any misfed "
+     L"paper.\n[[Tray 1]]"},
+    {835,
+     L"Tray Not Detected or No Paper\n\nThe indicated paper source tray is not set properly, or no paper "
+     L"loaded.\nCheck the indicated tray. \n[[Tray 2]]"},
     {836, L"No Paper\n\nLoad paper in the indicated paper source tray.\n[[Bypass Tray]]"},
-    {837, L"Paper Size Mismatch\n\nPaper of the selected paper size is not loaded in the indicated paper source tray. \nCheck the indicated tray.\n[[Bypass Tray]]"},
-    {838, L"Paper Size Mismatch\n\nPaper of the selected paper size is not loaded in the indicated paper source tray. \nCheck the indicated tray.\n[[Tray 1]]"},
-    {839, L"Paper Size Mismatch\n\nPaper of the selected paper size is not loaded in the indicated paper source tray. \nCheck the indicated tray.\n[[Tray 2]]"},
+    {837,
+     L"Paper Size Mismatch\n\nPaper of the selected paper size is not loaded in the indicated paper source tray. "
+     L"\nCheck the indicated tray.\n[[Bypass Tray]]"},
+    {838,
+     L"Paper Size Mismatch\n\nPaper of the selected paper size is not loaded in the indicated paper source tray. "
+     L"\nCheck the indicated tray.\n[[Tray 1]]"},
+    {839,
+     L"Paper Size Mismatch\n\nPaper of the selected paper size is not loaded in the indicated paper source tray. "
+     L"\nCheck the indicated tray.\n[[Tray 2]]"},
     {840, L"Unit Not Detected\n\nOpen the indicated cover, and then check Print Cartridge.\n[[Front Cover]]"},
     {841, L"Controller FW download failed."},
     {842, L"Engine FW download failed."},
-    {843, L"No Toner or Waste Toner full\n\nNo printing is available.\nOpen the indicated cover, and then replace Print Cartridge.\n[[Front Cover]]"},
-    {844, L"Tray Not Detected\n\nThe selected paper source tray is not set, or is not set properly. \nCheck the indicated tray. \n[[Tray 1]]"},
-    {845, L"Tray Not Detected or No Paper\n\nThe indicated paper source tray is not set properly, or no paper loaded.\nCheck the indicated tray. \n[[Tray 1]]"},
-    {846, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC857"},
-    {848, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC670"},
-    {849, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC541"},
-    {850, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC542"},
-    {851, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC545"},
-    {852, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC559"},
-    {853, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC543"},
-    {854, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC544"},
-    {855, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC202"},
-    {856, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC203"},
-    {857, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC204"},
-    {858, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC220"},
-    {859, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC491"},
-    {860, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC500"},
-    {861, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC547"},
-    {862, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC530"},
-    {863, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC688"},
+    {843,
+     L"No Toner or Waste Toner full\n\nNo printing is available.\nOpen the indicated cover, and then replace Print "
+     L"Cartridge.\n[[Front Cover]]"},
+    {844,
+     L"Tray Not Detected\n\nThe selected paper source tray is not set, or is not set properly. \nCheck the indicated "
+     L"tray. \n[[Tray 1]]"},
+    {845,
+     L"Tray Not Detected or No Paper\n\nThe indicated paper source tray is not set properly, or no paper "
+     L"loaded.\nCheck the indicated tray. \n[[Tray 1]]"},
+    {846,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC857"},
+    {848,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC670"},
+    {849,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC541"},
+    {850,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC542"},
+    {851,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC545"},
+    {852,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC559"},
+    {853,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC543"},
+    {854,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC544"},
+    {855,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC202"},
+    {856,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC203"},
+    {857,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC204"},
+    {858,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC220"},
+    {859,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC491"},
+    {860,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC500"},
+    {861,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC547"},
+    {862,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC530"},
+    {863,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC688"},
     {866, L"Print Cartridge is near empty."},
-    {868, L"Waste Toner full\n\nNo printing is available.\nOpen the indicated cover, and then replace Print Cartridge.\n[[Front Cover]]"},
+    {868,
+     L"Waste Toner full\n\nNo printing is available.\nOpen the indicated cover, and then replace Print "
+     L"Cartridge.\n[[Front Cover]]"},
     {869, L"[Fusing Unit] has reached to replacing period."},
     {870, L"[Transfer Roller] has reached to replacing period."},
     {871, L"[Feed Roller] has reached to replacing period."},
     {872, L"Independent-supplier toner has been set."},
     {873, L"Replace Soon"},
     {874, L"Replace Now"},
-    {875, L"Paper Type Mismatch\n\nPaper of the selected paper type is not loaded in the indicated paper source tray. \nCheck the indicated tray.\n[[Bypass Tray]]"},
-    {876, L"Paper Type Mismatch\n\nPaper of the selected paper type is not loaded in the indicated paper source tray. \nCheck the indicated tray.\n[[Tray 1]]"},
-    {877, L"Paper Type Mismatch\n\nPaper of the selected paper type is not loaded in the indicated paper source tray. \nCheck the indicated tray.\n[[Tray 2]]"},
+    {875,
+     L"Paper Type Mismatch\n\nPaper of the selected paper type is not loaded in the indicated paper source tray. "
+     L"\nCheck the indicated tray.\n[[Bypass Tray]]"},
+    {876,
+     L"Paper Type Mismatch\n\nPaper of the selected paper type is not loaded in the indicated paper source tray. "
+     L"\nCheck the indicated tray.\n[[Tray 1]]"},
+    {877,
+     L"Paper Type Mismatch\n\nPaper of the selected paper type is not loaded in the indicated paper source tray. "
+     L"\nCheck the indicated tray.\n[[Tray 2]]"},
     {878, L"Shortly printing becomes not available. Please keep Print Cartridge handy."},
-    {879, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC268"},
-    {881, L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC669"},
+    {879,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC268"},
+    {881,
+     L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC669"},
     {938, L"Duplex Counter"},
     {941, L"IP Address Setting"},
     {942, L"*MAC Address:"},
     {943, L"*IP Address:"},
     {944, L"Subnet Mask:"},
     {945, L"Default Gateway Address:"},
-    {946, L"It is necessary to enter information to the item with *. [Mac Address] is to be printed on the sheet of [List/Test Print]."},
+    {946,
+     L"It is necessary to enter information to the item with *. [Mac Address] is to be printed on the sheet of "
+     L"[List/Test Print]."},
     {947, L"Setting IP Address failed. Try again."},
     {948, L"IP Address has been set well."},
     {952, L"Double Postcard (148 x 200 mm)"},
@@ -208,17 +284,35 @@ constexpr TavrinStringEntry kStrings[] = {
     {957, L"8.5\" x 13.4\""},
     {958, L"8.11\" x 13.3\""},
     {959, L"A5 (210 x 148mm)"},
-    {960, L"Printing has stopped due to the low\u00A0voltage of the\u00A0power supply.\n\nTurn the main power switch off and then back\u00A0on."},
+    {960,
+     L"Printing has stopped due to the low\u00A0voltage of the\u00A0power supply.\n\nTurn the main power switch off "
+     L"and then back\u00A0on."},
     {961, L"IDS_STSSC501==English"},
-    {962, L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC546"},
+    {962,
+     L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC546"},
     {963, L"IDS_STSSC550==English"},
-    {964, L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC551"},
-    {965, L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC552"},
-    {966, L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC580"},
-    {967, L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC520"},
-    {968, L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC553"},
-    {969, L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC554"},
-    {970, L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please call service.\n\nSC990"},
+    {964,
+     L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC551"},
+    {965,
+     L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC552"},
+    {966,
+     L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC580"},
+    {967,
+     L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC520"},
+    {968,
+     L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC553"},
+    {969,
+     L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC554"},
+    {970,
+     L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
+     L"call service.\n\nSC990"},
 };
 
 }  // namespace

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     namespace spool = platform::spooler;
     spool::Printer printer;
     printer.name = queue;
-    const spool::Driver driver{L"6200SF PCL", spool::kEnvironment, 3,
-                               L"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\HZM4VUI.DLL", L"", L""};
+    const spool::Driver driver{
+        L"6200SF PCL", spool::kEnvironment, 3, L"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\HZM4VUI.DLL", L"", L""};
     if (!spool::installQueue(printer, driver, spool::usbPort(usbPortName(usbPort)))) {
       std::fputs("tavrin-demo-setup: cannot install the printer queue\n", stderr);
       return 1;

@@ -13,7 +13,7 @@ constexpr int kLogo = 1208;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
-  ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
+ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
 END_MESSAGE_MAP()
 
 BOOL CAboutDlg::OnInitDialog() {
@@ -37,8 +37,8 @@ LRESULT CAboutDlg::OnDrawItem(WPARAM wParam, LPARAM lParam) {
   HDC source = CreateCompatibleDC(item->hDC);
   HGDIOBJ old = SelectObject(source, logo);
   const RECT& target = item->rcItem;
-  StretchBlt(item->hDC, target.left, target.top, target.right - target.left, target.bottom - target.top, source, 0,
-             0, info.bmWidth, info.bmHeight, SRCCOPY);
+  StretchBlt(item->hDC, target.left, target.top, target.right - target.left, target.bottom - target.top, source, 0, 0,
+             info.bmWidth, info.bmHeight, SRCCOPY);
   SelectObject(source, old);
   DeleteDC(source);
   DeleteObject(logo);

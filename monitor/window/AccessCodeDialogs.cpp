@@ -23,8 +23,8 @@ void report(CWnd& dialog, UINT textId, UINT icon) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CInputAccessCode, CDialog)
-  ON_WM_SHOWWINDOW()
-  ON_EN_CHANGE(1418, OnCodeChanged)
+ON_WM_SHOWWINDOW()
+ON_EN_CHANGE(1418, OnCodeChanged)
 END_MESSAGE_MAP()
 
 void CInputAccessCode::DoDataExchange(CDataExchange* dx) {

@@ -3,7 +3,7 @@
 #include "FilteredEdit.h"
 
 BEGIN_MESSAGE_MAP(CAdjustEdit, CEdit)
-  ON_WM_CHAR()
+ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 void CAdjustEdit::OnChar(UINT ch, UINT, UINT) {

@@ -12,7 +12,8 @@ class MemoryPicture {
  public:
   MemoryPicture(HDC compatible, int width, int height, bool monochrome) {
     dc_ = CreateCompatibleDC(compatible);
-    bitmap_ = monochrome ? CreateBitmap(width, height, 1, 1, nullptr) : CreateCompatibleBitmap(compatible, width, height);
+    bitmap_ =
+        monochrome ? CreateBitmap(width, height, 1, 1, nullptr) : CreateCompatibleBitmap(compatible, width, height);
     if (dc_ && bitmap_) old_ = SelectObject(dc_, bitmap_);
   }
   ~MemoryPicture() {

@@ -36,14 +36,14 @@ void showCursor(LPCWSTR cursor) { ::SetCursor(::LoadCursorW(nullptr, cursor)); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CIPAddressSet, CDialog)
-  ON_WM_SHOWWINDOW()
-  ON_EN_CHANGE(kMacField, OnEntriesChanged)
-  ON_EN_CHANGE(kAddressField, OnEntriesChanged)
-  ON_WM_TIMER()
-  ON_MESSAGE(WM_SETIP_RESULT, OnSetIpResult)
-  ON_WM_ACTIVATE()
-  ON_WM_MOUSEMOVE()
-  ON_WM_DESTROY()
+ON_WM_SHOWWINDOW()
+ON_EN_CHANGE(kMacField, OnEntriesChanged)
+ON_EN_CHANGE(kAddressField, OnEntriesChanged)
+ON_WM_TIMER()
+ON_MESSAGE(WM_SETIP_RESULT, OnSetIpResult)
+ON_WM_ACTIVATE()
+ON_WM_MOUSEMOVE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 void CIPAddressSet::DoDataExchange(CDataExchange* dx) {
@@ -90,7 +90,8 @@ void CIPAddressSet::OnOK() {
   ShowBusy();
   const CString address = textOf(m_hWnd, kAddressField);
   if (IsReservedDeviceAddress(address)) return Refuse();
-  SetIpEntries entries{addressOf(m_hWnd, kAddressField), addressOf(m_hWnd, kMaskField), addressOf(m_hWnd, kGatewayField)};
+  SetIpEntries entries{addressOf(m_hWnd, kAddressField), addressOf(m_hWnd, kMaskField),
+                       addressOf(m_hWnd, kGatewayField)};
   const bool inSubnet = CompleteSetIpEntries(entries);
   setAddress(m_hWnd, kMaskField, entries.mask);
   setAddress(m_hWnd, kGatewayField, entries.gateway);
@@ -99,8 +100,8 @@ void CIPAddressSet::OnOK() {
   bool invalid = false;
   const CString mac = FormatMacText(textOf(m_hWnd, kMacField), invalid);
   SetTimer(IDT_SETIP_TIMEOUT, kSetIpTimeLimitMs, nullptr);
-  m_worker.Start(m_hWnd, {platform::toAnsi(DottedAddress(entries.address).GetString()), platform::toAnsi(mac.GetString()),
-                          platform::toAnsi(DottedAddress(entries.mask).GetString()),
+  m_worker.Start(m_hWnd, {platform::toAnsi(DottedAddress(entries.address).GetString()),
+                          platform::toAnsi(mac.GetString()), platform::toAnsi(DottedAddress(entries.mask).GetString()),
                           platform::toAnsi(DottedAddress(entries.gateway).GetString())});
 }
 

@@ -27,12 +27,17 @@ CString JobStartDate(unsigned secondsSince1970) {
 
 CString JobStatusText(unsigned status) {
   switch (status) {
-    case 1: return LoadText(621);
+    case 1:
+      return LoadText(621);
     case 2:
-    case 3: return LoadText(622);
-    case 4: return LoadText(623);
-    case 5: return LoadText(624);
-    default: return {};
+    case 3:
+      return LoadText(622);
+    case 4:
+      return LoadText(623);
+    case 5:
+      return LoadText(624);
+    default:
+      return {};
   }
 }
 

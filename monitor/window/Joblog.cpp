@@ -18,7 +18,7 @@ constexpr int kJobListRequest = 9;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CJoblog, CDialog)
-  ON_MESSAGE(WM_DATA_JOBLOG, OnJobData)
+ON_MESSAGE(WM_DATA_JOBLOG, OnJobData)
 END_MESSAGE_MAP()
 
 void FocusAboutButton() {

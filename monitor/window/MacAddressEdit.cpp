@@ -6,8 +6,8 @@
 #include <win/dialogs.h>
 
 BEGIN_MESSAGE_MAP(CMacAddressEdit, CEdit)
-  ON_WM_CHAR()
-  ON_WM_KILLFOCUS()
+ON_WM_CHAR()
+ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 void CMacAddressEdit::OnChar(UINT ch, UINT, UINT) {

@@ -25,13 +25,13 @@ struct PaperSizeName {
   int keywordRow;
 };
 constexpr PaperSizeName kSizeNames[] = {
-    {505, 0},  // Letter (8.5" x 11")
-    {506, 1},  // Legal (8.5" x 14")
-    {499, 2},  // 5.5" x 8.5"
-    {445, 4},  // A4 (210 x 297 mm)
-    {446, 5},  // A5 (148 x 210 mm)
-    {447, 6},  // B5 JIS (182 x 257 mm)
-    {448, 7},  // 8.5" x 13"
+    {505, 0},   // Letter (8.5" x 11")
+    {506, 1},   // Legal (8.5" x 14")
+    {499, 2},   // 5.5" x 8.5"
+    {445, 4},   // A4 (210 x 297 mm)
+    {446, 5},   // A5 (148 x 210 mm)
+    {447, 6},   // B5 JIS (182 x 257 mm)
+    {448, 7},   // 8.5" x 13"
     {500, 10},  // Com10 Envelope (4.125" x 9.5")
     {504, 11},  // DL Envelope (110 x 220 mm)
     {502, 12},  // C5 Envelope (162 x 229 mm)
@@ -57,21 +57,21 @@ constexpr PaperSizeName kSizeNames[] = {
 
 // Type code 11 has no display name.
 constexpr PaperTypeName kTypeNames[] = {
-    {517, 1},  // Plain Paper
-    {518, 2},  // Recycled Paper
-    {519, 3},  // Color Paper
-    {520, 4},  // Letterhead
-    {524, 5},  // Preprinted Paper
-    {525, 6},  // Prepunched Paper
-    {521, 7},  // Labels
-    {526, 8},  // Bond Paper
-    {527, 9},  // Cardstock
-    {451, 10},  // Postcard (100 x 148mm)
-    {522, 12},  // Thick Paper 1
-    {533, 13},  // Thick Paper 2
-    {532, 14},  // Envelope
-    {530, 15},  // Thin Paper
-    {794, 18},  // two spaces
+    {517, 1},    // Plain Paper
+    {518, 2},    // Recycled Paper
+    {519, 3},    // Color Paper
+    {520, 4},    // Letterhead
+    {524, 5},    // Preprinted Paper
+    {525, 6},    // Prepunched Paper
+    {521, 7},    // Labels
+    {526, 8},    // Bond Paper
+    {527, 9},    // Cardstock
+    {451, 10},   // Postcard (100 x 148mm)
+    {522, 12},   // Thick Paper 1
+    {533, 13},   // Thick Paper 2
+    {532, 14},   // Envelope
+    {530, 15},   // Thin Paper
+    {794, 18},   // two spaces
     {528, 254},  // Any Type
 };
 

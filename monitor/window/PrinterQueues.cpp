@@ -30,9 +30,9 @@ class PrinterHandle {
 
 constexpr const wchar_t* kPostScriptCode = L"PSCRIPT5";
 constexpr const wchar_t* kPostScriptDriverNames[] = {
-    L"ORVAN VX 6200SF PS", L"ORVAN VX 520SN PS", L"ORVAN VX 520SFN PS", L"ORVAN VX 6300SF PS",
-    L"VX 520SN PS",        L"VX 520SFN PS",      L"VX 6300SF PS",       L"ORVAN VX 6200 PS",
-    L"ORVAN VX 520DN PS",  L"ORVAN VX 6300DN PS", L"VX 520DN PS",       L"VX 6300DN PS",
+    L"ORVAN VX 6200SF PS", L"ORVAN VX 520SN PS",  L"ORVAN VX 520SFN PS", L"ORVAN VX 6300SF PS",
+    L"VX 520SN PS",        L"VX 520SFN PS",       L"VX 6300SF PS",       L"ORVAN VX 6200 PS",
+    L"ORVAN VX 520DN PS",  L"ORVAN VX 6300DN PS", L"VX 520DN PS",        L"VX 6300DN PS",
 };
 
 bool beginsWith(const CString& text, const wchar_t* start) { return std::wstring_view(text).starts_with(start); }

@@ -93,7 +93,8 @@ CString hostOfUrl(const CString& url) {
 }  // namespace
 
 int ResolvePortAddress(const CString& portName, CString& address, int osCode) {
-  if (Key internetPorts(HKEY_LOCAL_MACHINE, kInternetPortsKey); internetPorts && hasPortSubkey(internetPorts, portName)) {
+  if (Key internetPorts(HKEY_LOCAL_MACHINE, kInternetPortsKey);
+      internetPorts && hasPortSubkey(internetPorts, portName)) {
     address = hostOfUrl(portName);
     return 1;
   }

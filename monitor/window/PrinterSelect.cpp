@@ -39,8 +39,8 @@ void storeQueueChoice(const CPrinterSelect& dialog) {
 void SetNetworkPrinterSearch(NetworkPrinterSearch search) { networkSearch = search; }
 
 BEGIN_MESSAGE_MAP(CPrinterSelect, CDialog)
-  ON_BN_CLICKED(kSearchButton, OnSearchNetworkPrinter)
-  ON_CBN_SELCHANGE(kPrinterList, OnSelChangePrinter)
+ON_BN_CLICKED(kSearchButton, OnSearchNetworkPrinter)
+ON_CBN_SELCHANGE(kPrinterList, OnSelChangePrinter)
 END_MESSAGE_MAP()
 
 CPrinterSelect::~CPrinterSelect() { PrinterSelectWindow = nullptr; }

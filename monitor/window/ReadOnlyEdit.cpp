@@ -1,7 +1,7 @@
 #include "ReadOnlyEdit.h"
 
 BEGIN_MESSAGE_MAP(CReadOnlyEdit, CEdit)
-  ON_WM_CTLCOLOR_REFLECT()
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 CReadOnlyEdit::~CReadOnlyEdit() {

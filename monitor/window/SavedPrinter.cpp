@@ -25,8 +25,7 @@ CString readStoredName(HKEY key, const wchar_t* value) {
 
 bool storeName(HKEY key, const wchar_t* value, const CString& text) {
   const auto bytes = static_cast<DWORD>((text.GetLength() + 1) * sizeof(wchar_t));
-  if (RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()), bytes) ==
-      ERROR_SUCCESS) {
+  if (RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()), bytes) == ERROR_SUCCESS) {
     return true;
   }
   OutputDebugStringW((CString(L"Storing the printer's ") + value + L" failed.\r\n").GetString());
@@ -50,7 +49,8 @@ bool StorePrinterChoice(const PrinterChoice& choice) {
     OutputDebugStringW(L"Creating the printer choice's key failed.\r\n");
     return false;
   }
-  const bool stored = storeName(key, L"PortName", choice.portName) && storeName(key, L"PrinterName", choice.printerName);
+  const bool stored =
+      storeName(key, L"PortName", choice.portName) && storeName(key, L"PrinterName", choice.printerName);
   RegCloseKey(key);
   return stored;
 }

@@ -38,9 +38,9 @@ struct StatusRow {
   BYTE third;      // compared when depth is 3
   WORD textId;
   WORD iconId;
-  BYTE depth;      // how many of the three bytes must match
-  int area;        // indicator area 1 to 7, 0 none
-  int picture;     // state picture 9 to 25, 0 none
+  BYTE depth;   // how many of the three bytes must match
+  int area;     // indicator area 1 to 7, 0 none
+  int picture;  // state picture 9 to 25, 0 none
 };
 
 constexpr int kStatusRows = 75;

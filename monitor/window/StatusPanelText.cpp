@@ -77,8 +77,8 @@ SystemValues SystemStatusValues(BlockBytes block1, BlockBytes block36, BlockByte
                                 BlockBytes block44, int modelIndex) {
   CString memory;
   memory.Format(L"%s %s", number(BlockWord(block1, 62)).GetString(), LoadText(535).GetString());
-  return {BlockText(block44, 6, 37), BlockText(block1, 36, 43), memory,
-          BlockText(block36, 32, 63), BlockText(block37, 32, 63), BlockText(block38, 32, 63),
+  return {BlockText(block44, 6, 37),         BlockText(block1, 36, 43),  memory,
+          BlockText(block36, 32, 63),        BlockText(block37, 32, 63), BlockText(block38, 32, 63),
           modelIndex != 0 && modelIndex != 4};
 }
 

@@ -13,7 +13,14 @@
 
 namespace {
 
-enum List { kMaintenance = 1426, kCartridge = 1425, kCounter = 1203, kInputTray = 1202, kNetwork = 1204, kSystem = 1201 };
+enum List {
+  kMaintenance = 1426,
+  kCartridge = 1425,
+  kCounter = 1203,
+  kInputTray = 1202,
+  kNetwork = 1204,
+  kSystem = 1201
+};
 constexpr int kTree = 1200;
 constexpr int kLists[] = {kMaintenance, kCartridge, kCounter, kInputTray, kNetwork, kSystem};
 
@@ -31,8 +38,11 @@ HIMAGELIST createImageList(int probeId) {
   HBITMAP probe = ::LoadBitmapW(nullptr, MAKEINTRESOURCEW(probeId));
   BITMAP info{};
   GetObjectW(probe, sizeof info, &info);
-  const UINT depth = info.bmBitsPixel == 4 ? ILC_COLOR4 : info.bmBitsPixel == 8 ? ILC_COLOR8
-                     : info.bmBitsPixel == 16 ? ILC_COLOR16 : info.bmBitsPixel == 24 ? ILC_COLOR24 : ILC_COLOR32;
+  const UINT depth = info.bmBitsPixel == 4    ? ILC_COLOR4
+                     : info.bmBitsPixel == 8  ? ILC_COLOR8
+                     : info.bmBitsPixel == 16 ? ILC_COLOR16
+                     : info.bmBitsPixel == 24 ? ILC_COLOR24
+                                              : ILC_COLOR32;
   HIMAGELIST list = ImageList_Create(info.bmWidth, info.bmHeight, depth | ILC_MASK, 0, 1);
   ImageList_SetBkColor(list, platform::bitmapPixel(probe, 0, info.bmHeight - 1));
   DeleteObject(probe);
@@ -93,14 +103,14 @@ CString itemText(HWND tree, HTREEITEM item) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CStatusTab, CDialog)
-  ON_MESSAGE(WM_DATA_MAINTSTATUS, OnMaintenanceData)
-  ON_MESSAGE(WM_DATA_SYSTEM, OnSystemData)
-  ON_MESSAGE(WM_DATA_COUNTER, OnCounterData)
-  ON_MESSAGE(WM_DATA_NETSTATUS, OnNetworkData)
-  ON_MESSAGE(WM_STATUS_TRAYS, OnTraysChanged)
-  ON_MESSAGE(WM_STATUS_REFRESH, OnStatusRefresh)
-  ON_MESSAGE(WM_STATUS_SUPPLIES, OnSuppliesChanged)
-  ON_NOTIFY(TVN_SELCHANGED, kTree, OnSelChangedCategory)
+ON_MESSAGE(WM_DATA_MAINTSTATUS, OnMaintenanceData)
+ON_MESSAGE(WM_DATA_SYSTEM, OnSystemData)
+ON_MESSAGE(WM_DATA_COUNTER, OnCounterData)
+ON_MESSAGE(WM_DATA_NETSTATUS, OnNetworkData)
+ON_MESSAGE(WM_STATUS_TRAYS, OnTraysChanged)
+ON_MESSAGE(WM_STATUS_REFRESH, OnStatusRefresh)
+ON_MESSAGE(WM_STATUS_SUPPLIES, OnSuppliesChanged)
+ON_NOTIFY(TVN_SELCHANGED, kTree, OnSelChangedCategory)
 END_MESSAGE_MAP()
 
 CStatusTab::~CStatusTab() {
@@ -153,7 +163,8 @@ void CStatusTab::BuildTree(const CString& rootText) {
   HWND tree = List(kTree);
   ::SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   m_root = insertItem(tree, TVI_ROOT, rootText);
-  for (std::size_t i = 0; i < m_items.size(); ++i) m_items[i] = insertItem(tree, m_root, LoadText(kCategories[i].textId));
+  for (std::size_t i = 0; i < m_items.size(); ++i)
+    m_items[i] = insertItem(tree, m_root, LoadText(kCategories[i].textId));
   ::SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(m_root));
 }
 
@@ -236,8 +247,8 @@ LRESULT CStatusTab::OnMaintenanceData(WPARAM, LPARAM) {
 
 LRESULT CStatusTab::OnSystemData(WPARAM, LPARAM) {
   const tagTYVData data = TYVDataSnapshot();
-  const SystemValues values =
-      SystemStatusValues(slot(data, 1), slot(data, 36), slot(data, 37), slot(data, 38), slot(data, 44), data.ModelIndex);
+  const SystemValues values = SystemStatusValues(slot(data, 1), slot(data, 36), slot(data, 37), slot(data, 38),
+                                                 slot(data, 44), data.ModelIndex);
   HWND list = List(kSystem);
   const CString cells[] = {values.modelName, values.systemVersion, values.memorySize, values.pcl5e, values.pclXl};
   for (int row = 0; row < 5; ++row) {

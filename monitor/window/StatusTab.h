@@ -50,4 +50,3 @@ class CStatusTab : public CDialog {
   HTREEITEM m_root = nullptr;
   std::array<HTREEITEM, 6> m_items{};
 };
-

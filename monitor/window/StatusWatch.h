@@ -9,7 +9,7 @@
 
 struct StatusWatch {
   std::array<BYTE, 64> lastStatusBlock{};  // LastStatusBlock
-  int busyTicks = 0;                        // BusyTicks, at most 100
+  int busyTicks = 0;                       // BusyTicks, at most 100
 
   // One tick of the status timer; true when the display must be refreshed.
   // Changes of byte 8 (busy) between non-zero values, and from 0 to non-zero,

@@ -60,24 +60,24 @@ std::array<BYTE, 64> statusBlock() {
 void SetConfigurationSheetRunner(ConfigurationSheetRunner runner) { sheetRunner = runner; }
 
 BEGIN_MESSAGE_MAP(CTYVGDIPCLDlg, CDialog)
-  ON_WM_SYSCOMMAND()
-  ON_WM_PAINT()
-  ON_WM_QUERYDRAGICON()
-  ON_WM_SIZE()
-  ON_WM_TIMER()
-  ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
-  ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
-  ON_MESSAGE(WM_HOUSEKEEP, OnHousekeep)
-  ON_MESSAGE(WM_TRAYNOTIFY, OnTrayNotify)
-  ON_REGISTERED_MESSAGE(WM_TASKBARCREATED, OnTaskbarCreated)
-  ON_NOTIFY(TCN_SELCHANGE, kTabControl, OnTabChanged)
-  ON_CBN_SELCHANGE(kRefreshList, OnRefreshChanged)
-  ON_BN_CLICKED(kAboutButton, OnAbout)
-  ON_BN_CLICKED(kPortalButton, OnPortal)
-  ON_BN_CLICKED(kCloseButton, OnClose)
-  ON_BN_CLICKED(kConnectButton, OnConnectPrinter)
-  ON_BN_CLICKED(kMinimizeButton, OnMinimize)
-  ON_WM_DESTROY()
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
+ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
+ON_MESSAGE(WM_HOUSEKEEP, OnHousekeep)
+ON_MESSAGE(WM_TRAYNOTIFY, OnTrayNotify)
+ON_REGISTERED_MESSAGE(WM_TASKBARCREATED, OnTaskbarCreated)
+ON_NOTIFY(TCN_SELCHANGE, kTabControl, OnTabChanged)
+ON_CBN_SELCHANGE(kRefreshList, OnRefreshChanged)
+ON_BN_CLICKED(kAboutButton, OnAbout)
+ON_BN_CLICKED(kPortalButton, OnPortal)
+ON_BN_CLICKED(kCloseButton, OnClose)
+ON_BN_CLICKED(kConnectButton, OnConnectPrinter)
+ON_BN_CLICKED(kMinimizeButton, OnMinimize)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CTYVGDIPCLDlg::CTYVGDIPCLDlg(CWnd* parent) : CDialog(103, parent) {
@@ -557,8 +557,8 @@ void CTYVGDIPCLDlg::StopMonitoring() {
   StatusPanelWindow = nullptr;
   JobLogWindow = nullptr;
   for (auto* page : {&PaperInputWindow, &MaintenanceWindow, &SystemPageWindow, &Network1Window, &Network2Window,
-                     &Network3Window, &PrinterPageWindow, &SPMode1Window, &SPMode2Window, &SPMode3Window,
-                     &IPv6Window, &WirelessWindow, &SPMode4Window, &RemotePageWindow}) {
+                     &Network3Window, &PrinterPageWindow, &SPMode1Window, &SPMode2Window, &SPMode3Window, &IPv6Window,
+                     &WirelessWindow, &SPMode4Window, &RemotePageWindow}) {
     *page = nullptr;
   }
   m_portMutex.Release();

@@ -13,7 +13,7 @@ constexpr int kJobListRequest = 9;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTabSheet, CWnd)
-  ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 void InsertTab(HWND tabControl, int index, LPCWSTR title) {

@@ -32,11 +32,11 @@ CString scanDialogLibraryPath() {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CUserTools, CDialog)
-  ON_BN_CLICKED(kConfigurationButton, OnPrinterConfiguration)
-  ON_BN_CLICKED(kPrintButton, OnPrint)
-  ON_BN_CLICKED(kIpAddressButton, OnIPAddress)
-  ON_BN_CLICKED(kScanButton, OnScan)
-  ON_CONTROL(CBN_SETFOCUS, kReportList, OnReportListFocus)
+ON_BN_CLICKED(kConfigurationButton, OnPrinterConfiguration)
+ON_BN_CLICKED(kPrintButton, OnPrint)
+ON_BN_CLICKED(kIpAddressButton, OnIPAddress)
+ON_BN_CLICKED(kScanButton, OnScan)
+ON_CONTROL(CBN_SETFOCUS, kReportList, OnReportListFocus)
 END_MESSAGE_MAP()
 
 int CurrentPdlMenu() {

@@ -11,8 +11,7 @@ struct Report {
   UINT entryId;
   const char* value;
 };
-constexpr Report kReports[] = {
-    {615, "SELFTEST"}, {616, "TESTPAGE"}, {618, "PCLTYPELIST"}, {619, "PSTYPELIST"}};
+constexpr Report kReports[] = {{615, "SELFTEST"}, {616, "TESTPAGE"}, {618, "PCLTYPELIST"}, {619, "PSTYPELIST"}};
 
 constexpr const wchar_t* kScannerHardwareId = L"VID_1C4E&PID_0463&MI_01";
 constexpr int kPairingFragmentAt = 32;

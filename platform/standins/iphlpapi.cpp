@@ -5,8 +5,8 @@
 // Exported under the plain name that GetProcAddress looks for; the label keeps
 // it apart from the layer's own C++ function of the same name.
 extern "C" __attribute__((visibility("default"))) ULONG standinGetAdaptersAddresses(
-    ULONG family, ULONG flags, PVOID reserved, PIP_ADAPTER_ADDRESSES addresses, PULONG size)
-    __asm__("GetAdaptersAddresses");
+    ULONG family, ULONG flags, PVOID reserved, PIP_ADAPTER_ADDRESSES addresses,
+    PULONG size) __asm__("GetAdaptersAddresses");
 
 ULONG standinGetAdaptersAddresses(ULONG family, ULONG flags, PVOID reserved, PIP_ADAPTER_ADDRESSES addresses,
                                   PULONG size) {

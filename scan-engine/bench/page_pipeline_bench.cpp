@@ -18,13 +18,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <fstream>
 #include <jpeglib.h>
-#include <opencv2/core.hpp>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstring>
+#include <fstream>
+#include <opencv2/core.hpp>
 
 namespace {
 
@@ -49,7 +49,6 @@ long StatusKb(const char* key) {
     if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
   return 0;
 }
-
 
 struct Rig {
   Rig() {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace pellam {
 
@@ -89,7 +89,8 @@ constexpr AxisTables kAxis;
 
 template <bool Exchanged>
 void PVardecm::Convert(uint8_t* p) const {
-  const int32_t* w = &weights_[static_cast<size_t>(kAxis.weight[0][p[0]] + kAxis.weight[1][p[1]] + kAxis.weight[2][p[2]]) * 8];
+  const int32_t* w =
+      &weights_[static_cast<size_t>(kAxis.weight[0][p[0]] + kAxis.weight[1][p[1]] + kAxis.weight[2][p[2]]) * 8];
   // Nodes go up to 31 for every value, so the far corners stay within node 32.
   const uint64_t* base = packed_.data() + kAxis.grid[0][p[0]] + kAxis.grid[1][p[1]] + kAxis.grid[2][p[2]];
   // The three components side by side in 21-bit lanes: a weighted sum of 8

@@ -23,8 +23,8 @@ std::wstring NameOf(const uint8_t* reply, int length) {
   const int available = std::max(0, length - static_cast<int>(scan::port_status::kName));
   const int n = std::min({stated, static_cast<int>(scan::port_status::kMaxName), available});
   wchar_t wide[scan::port_status::kMaxName + 1] = {};
-  const int converted = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(reply + scan::port_status::kName), n,
-                                            wide, static_cast<int>(scan::port_status::kMaxName));
+  const int converted = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(reply + scan::port_status::kName),
+                                            n, wide, static_cast<int>(scan::port_status::kMaxName));
   return std::wstring(wide, static_cast<size_t>(std::max(0, converted)));
 }
 
@@ -67,7 +67,8 @@ std::wstring DeviceListText(const std::vector<tagDeviceInfo>& devices) {
   std::wstring text;
   for (const auto& d : devices) {
     std::wstring name = d.name;
-    std::replace_if(name.begin(), name.end(), [](wchar_t c) { return c == L',' || c == L';'; }, L' ');
+    std::replace_if(
+        name.begin(), name.end(), [](wchar_t c) { return c == L',' || c == L';'; }, L' ');
     text += std::to_wstring(d.kind) + L"," + std::to_wstring(d.flags) + L"," + std::to_wstring(d.familyId) + L"," +
             d.address + L"," + name + L";";
   }

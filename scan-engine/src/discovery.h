@@ -32,7 +32,6 @@ std::vector<tagDeviceInfo> MulticastIPv6(const std::vector<tagProjectInfo>& proj
 // given). For a network address without a family (*familyId 0) every family
 // is tried and the one that answered is written back; an unknown family gives
 // 0. Any other text is a still-image device path, listed exactly so.
-int ProbeScanner(const std::vector<tagProjectInfo>& projects, int* familyId, const wchar_t* address,
-                 uint8_t* status80);
+int ProbeScanner(const std::vector<tagProjectInfo>& projects, int* familyId, const wchar_t* address, uint8_t* status80);
 
 }  // namespace pellam

@@ -199,8 +199,10 @@ int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, cons
 int ReceiveJpegPage(ChunkChannel& channel, size_t headerSize, PageSink& sink) {
   ChunkQueue queue;
   JpegPageDecoder decoder(queue, sink);
-  const int result = ReceiveChunks(channel, headerSize, 1, [&](const JpegChunkHeader&, const std::vector<uint8_t>&,
-                                                                std::vector<uint8_t>&& data) { queue.Push(std::move(data)); });
+  const int result = ReceiveChunks(
+      channel, headerSize, 1, [&](const JpegChunkHeader&, const std::vector<uint8_t>&, std::vector<uint8_t>&& data) {
+        queue.Push(std::move(data));
+      });
   // Also after the last chunk: a stream without an end marker must not keep
   // the decoder waiting.
   queue.Finish();

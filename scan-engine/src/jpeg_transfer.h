@@ -13,7 +13,7 @@
 
 namespace pellam {
 
-constexpr size_t kChunkHeaderLong = 20;   // families without open-job variant 1 or flag bit 3
+constexpr size_t kChunkHeaderLong = 20;  // families without open-job variant 1 or flag bit 3
 constexpr size_t kChunkHeaderShort = 16;
 constexpr size_t kMaxChunks = 768;
 constexpr size_t kMaxChunkBytes = size_t{64} << 20;

@@ -97,9 +97,12 @@ std::wstring AddressToText(const sockaddr* address, int length) {
   sockaddr_storage copy{};
   std::memcpy(&copy, address, static_cast<size_t>(std::min<int>(length, sizeof copy)));
   // The text without a port.
-  if (copy.ss_family == AF_INET) reinterpret_cast<sockaddr_in*>(&copy)->sin_port = 0;
-  else if (copy.ss_family == AF_INET6) reinterpret_cast<sockaddr_in6*>(&copy)->sin6_port = 0;
-  else return {};
+  if (copy.ss_family == AF_INET)
+    reinterpret_cast<sockaddr_in*>(&copy)->sin_port = 0;
+  else if (copy.ss_family == AF_INET6)
+    reinterpret_cast<sockaddr_in6*>(&copy)->sin6_port = 0;
+  else
+    return {};
   wchar_t text[64] = {};
   DWORD size = 64;
   if (WSAAddressToStringW(reinterpret_cast<sockaddr*>(&copy), static_cast<DWORD>(Length(copy.ss_family)), nullptr, text,
@@ -111,10 +114,11 @@ std::wstring AddressToText(const sockaddr* address, int length) {
 bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b) {
   if (a.ss_family != b.ss_family) return false;
   if (a.ss_family == AF_INET)
-    return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr == reinterpret_cast<const sockaddr_in&>(b).sin_addr.s_addr;
+    return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr ==
+           reinterpret_cast<const sockaddr_in&>(b).sin_addr.s_addr;
   if (a.ss_family == AF_INET6)
-    return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr,
-                       sizeof(in6_addr)) == 0;
+    return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
+                       &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr, sizeof(in6_addr)) == 0;
   return false;
 }
 

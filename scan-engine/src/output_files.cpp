@@ -141,8 +141,8 @@ bool TiffEncoder(const std::filesystem::path& path, const cv::Mat& image, const 
   const int outChannels = channels == 1 ? 1 : 3;
   const size_t sampleBytes = static_cast<size_t>(bits / 8);
   const int rowsPerStrip =
-      std::clamp(Param(params, 278, static_cast<int>(8192 / (static_cast<size_t>(image.cols) * bits * channels / 8))), 1,
-                 image.rows);
+      std::clamp(Param(params, 278, static_cast<int>(8192 / (static_cast<size_t>(image.cols) * bits * channels / 8))),
+                 1, image.rows);
   bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, image.cols) && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, image.rows) &&
             TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits) &&
             TIFFSetField(tif, TIFFTAG_COMPRESSION, Param(params, 259, COMPRESSION_LZW)) &&
@@ -198,8 +198,7 @@ bool PdfDocument::AddPage(const std::vector<uint8_t>& jpeg, int imageWidth, int 
     HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
     HPDF_ResetStream(doc);
     HPDF_ReadFromStream(doc, bytes.data(), &size);
-    ok = size == bytes.size() &&
-         WriteFileData(platform::hostPath(info.tempPdfPath), bytes.data(), bytes.size());
+    ok = size == bytes.size() && WriteFileData(platform::hostPath(info.tempPdfPath), bytes.data(), bytes.size());
   }
   if (ok) {
     saved_ = true;
@@ -269,7 +268,7 @@ int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int re
       return scan::kScanMoveFailed;
     if (info.format == kFormatPdf)
       return pdf.AddPage(prepared.jpeg, page.cols, page.rows, resolution, resolution, info) ? scan::kScanOk
-                                                                                             : scan::kScanMoveFailed;
+                                                                                            : scan::kScanMoveFailed;
   } else if (!TiffEncoder(temporary, page, {{296, 2}, {282, resolution}, {283, resolution}})) {
     return scan::kScanMoveFailed;
   }

@@ -99,8 +99,8 @@ int ScanEngine::SetParameters(HWND notify, int left, int top, int width, int hei
                               const wchar_t* outputPath) {
   cancel_ = false;
   notify_ = notify;
-  PageRequest r{left, top, width, height, resolution, pixelType, source, duplex != 0, backOrientation, jpegTransfer,
-                format};
+  PageRequest r{left,   top,         width,           height,       resolution, pixelType,
+                source, duplex != 0, backOrientation, jpegTransfer, format};
   if (const int code = ValidateRequest(r); code != 0) return code;
   request_ = r;
   area_ = DeriveDeviceArea(r);
@@ -152,8 +152,8 @@ int ScanEngine::StartScanPage() {
   bool lutLoaded = false;
   if (request_.pixelType == kColour) {
     lut.InitWeights();
-    lutLoaded = lut.LoadLut(
-        platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
+    lutLoaded =
+        lut.LoadLut(platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
   }
   // Such a page, when its file takes it as it is, is also encoded for its
   // file as its rows are matched.
@@ -262,16 +262,17 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
   if (pageCounter_ % 2 == 1 || sourceCode_ == 1 || sourceCode_ == 2) {
     if (pageCounter_ % 2 == 1 && request_.duplex) RemoveFile(spool);
     bool spoolFailed = false;
-    result = ReceiveChunks(live, kChunkHeaderShort, adfDuplex ? 2 : 1,
-                           [&](const JpegChunkHeader& h, const std::vector<uint8_t>& header, std::vector<uint8_t>&& data) {
-                             if (h.side == 0) {
-                               queue.Push(std::move(data));
-                             } else if (h.side == 1 && sourceCode_ == 4) {
-                               spoolFailed |= !WriteFileData(spool, header.data(), header.size(), true) ||
-                                              !WriteFileData(spool, data.data(), data.size(), true);
-                               backSpooled_ = true;
-                             }
-                           });
+    result =
+        ReceiveChunks(live, kChunkHeaderShort, adfDuplex ? 2 : 1,
+                      [&](const JpegChunkHeader& h, const std::vector<uint8_t>& header, std::vector<uint8_t>&& data) {
+                        if (h.side == 0) {
+                          queue.Push(std::move(data));
+                        } else if (h.side == 1 && sourceCode_ == 4) {
+                          spoolFailed |= !WriteFileData(spool, header.data(), header.size(), true) ||
+                                         !WriteFileData(spool, data.data(), data.size(), true);
+                          backSpooled_ = true;
+                        }
+                      });
     if (result == 0 && spoolFailed) result = scan::kScanChannel;
   } else {
     auto bytes = ReadWholeFile(spool);

@@ -46,7 +46,13 @@ int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family
 class PScanSession {
  public:
   enum Command : int32_t {
-    kStatus = 1, kOpenJob = 2, kParameters = 3, kStartPage = 4, kCancel = 12, kEndJob = 13, kEndPage = 30,
+    kStatus = 1,
+    kOpenJob = 2,
+    kParameters = 3,
+    kStartPage = 4,
+    kCancel = 12,
+    kEndJob = 13,
+    kEndPage = 30,
   };
   static constexpr platform::clock::Ms kReplyLimitMs = 120000;
   static constexpr platform::clock::Ms kUsbDataLimitMs = 35000;

@@ -50,7 +50,9 @@ TEST(ColourMatch, WhiteTakesTheLastEntryWhole) {
 
 TEST(ColourMatch, IndexOrderAndPlacement) {
   // Entry bytes in bitmap order (B, G, R) for an R, G, B index: red stays red.
-  const PVardecm lut = Loaded(BuildLutFile([](int r, int g, int b) { return Entry{uint8_t(b), uint8_t(g), uint8_t(r)}; }));
+  const PVardecm lut = Loaded(BuildLutFile([](int r, int g, int b) {
+    return Entry{uint8_t(b), uint8_t(g), uint8_t(r)};
+  }));
   EXPECT_EQ(Match(lut, {200, 16, 40}), (Entry{40, 16, 200}));
   PVardecm none;
   none.InitWeights();
@@ -64,8 +66,10 @@ class SharedMatching : public ::testing::Test {
     // Noise with flat runs, so that reused results meet band borders.
     uint32_t seed = 12345;
     for (size_t i = 0; i < pixels.size(); ++i) {
-      if (i >= 3 && (seed >> 28) < 4) pixels[i] = pixels[i - 3];
-      else pixels[i] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+      if (i >= 3 && (seed >> 28) < 4)
+        pixels[i] = pixels[i - 3];
+      else
+        pixels[i] = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
     }
   }
   // Converted pixel by pixel, with the engine's byte exchange.

@@ -40,12 +40,9 @@ TEST(IPv6Scope, MatchTable) {
     bool match;
     const wchar_t* remoteAfter;
   } cases[] = {
-      {L"fe80::5%12", L"fe80::1", true, L"fe80::1%12"},
-      {L"fe80::5%12", L"2001:db8::1", false, L"2001:db8::1"},
-      {L"fe80::5%12", L"fe80::1%12", true, L"fe80::1%12"},
-      {L"fe80::5%12", L"fe80::1%13", false, L"fe80::1%13"},
-      {L"2001:db8::5", L"2001:db8::1", true, L"2001:db8::1"},
-      {L"10.0.0.1", L"fe80::1", false, L"fe80::1"},
+      {L"fe80::5%12", L"fe80::1", true, L"fe80::1%12"},       {L"fe80::5%12", L"2001:db8::1", false, L"2001:db8::1"},
+      {L"fe80::5%12", L"fe80::1%12", true, L"fe80::1%12"},    {L"fe80::5%12", L"fe80::1%13", false, L"fe80::1%13"},
+      {L"2001:db8::5", L"2001:db8::1", true, L"2001:db8::1"}, {L"10.0.0.1", L"fe80::1", false, L"fe80::1"},
   };
   for (const auto& c : cases) {
     std::wstring remote = c.remote;

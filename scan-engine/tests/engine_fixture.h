@@ -15,8 +15,8 @@
 
 #include <array>
 #include <mutex>
-#include <thread>
 #include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 namespace pellam::test {
 
@@ -52,7 +52,8 @@ inline void UseLoopbackAdapter(int n) {
 class EngineTest : public ::testing::Test {
  protected:
   // Each test class picks its own subnet.
-  void Start(int subnet, devsim::scanner::ScannerProfile profile = {}, tagProjectInfo family = BuiltInProjects().front()) {
+  void Start(int subnet, devsim::scanner::ScannerProfile profile = {},
+             tagProjectInfo family = BuiltInProjects().front()) {
     UseLoopbackAdapter(subnet);
     scannerAddress = L"127.0." + std::to_wstring(subnet) + L".2";
     scanner = std::make_unique<devsim::scanner::Scanner>(profile);
@@ -74,11 +75,11 @@ class EngineTest : public ::testing::Test {
     config.tempPdf = config.tempFolder + L"TYVPDF.pdf";
     config.glassColourTable = dir.win("glass.lut");
     config.adfColourTable = dir.win("adf.lut");
-    engine = std::make_unique<ScanEngine>(config, std::vector<tagProjectInfo>{family},
-                                          [this](HWND, WPARAM w, LPARAM l) {
-                                            std::lock_guard lock(noticeMutex);
-                                            notices.push_back({w, l});
-                                          });
+    engine =
+        std::make_unique<ScanEngine>(config, std::vector<tagProjectInfo>{family}, [this](HWND, WPARAM w, LPARAM l) {
+          std::lock_guard lock(noticeMutex);
+          notices.push_back({w, l});
+        });
   }
   void TearDown() override {
     engine.reset();
@@ -87,8 +88,8 @@ class EngineTest : public ::testing::Test {
     platform::clock::setSpeed(1.0);
   }
   void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   int Page(int pixelType, int source, int jpeg, int format, const std::string& output, int duplex = 0,
            int orientation = 0, int width = 300, int height = 200, int resolution = 100) {

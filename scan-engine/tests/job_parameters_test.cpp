@@ -91,8 +91,8 @@ TEST(JobParameters, ParameterBlockBytes) {
   r.left = 10;
   r.top = 20;
   const ParamBlock block = BuildParamBlock(2, DeriveDeviceArea(r), 1);
-  const ParamBlock expected = {2, 1, 2, 0, 0x2C, 1, 0, 0, 0x2C, 1, 0, 0, 0xF8, 9, 0, 0,
-                               0xE4, 0x0C, 0, 0, 20, 0, 0, 0, 40, 0, 0, 0, 8, 0, 1, 0};
+  const ParamBlock expected = {2,    1,    2, 0, 0x2C, 1, 0, 0, 0x2C, 1, 0, 0, 0xF8, 9, 0, 0,
+                               0xE4, 0x0C, 0, 0, 20,   0, 0, 0, 40,   0, 0, 0, 8,    0, 1, 0};
   EXPECT_EQ(block, expected);
   r.pixelType = kGrey;
   EXPECT_EQ(BuildParamBlock(1, DeriveDeviceArea(r), 0)[2], 1);

@@ -74,7 +74,8 @@ std::vector<uint8_t> Chunked(const std::vector<uint8_t>& jpeg, std::vector<size_
     if (i == beforeChunk) stream.insert(stream.end(), before.begin(), before.end());
     const auto header = MakeChunkHeader(headerSize, static_cast<uint32_t>(cuts[i] - from), i + 1 == cuts.size(), 0);
     stream.insert(stream.end(), header.begin(), header.end());
-    stream.insert(stream.end(), jpeg.begin() + static_cast<ptrdiff_t>(from), jpeg.begin() + static_cast<ptrdiff_t>(cuts[i]));
+    stream.insert(stream.end(), jpeg.begin() + static_cast<ptrdiff_t>(from),
+                  jpeg.begin() + static_cast<ptrdiff_t>(cuts[i]));
     from = cuts[i];
   }
   return stream;

@@ -12,9 +12,7 @@ using pellam::test::TempFolder;
 
 class ModuleConfigTest : public ::testing::Test {
  protected:
-  void Ini(const std::string& text) {
-    std::ofstream(dir / "MFPCFG.INI") << text;
-  }
+  void Ini(const std::string& text) { std::ofstream(dir / "MFPCFG.INI") << text; }
   scan::ModuleConfig Load(std::wstring_view user = L"scanuser") {
     return scan::LoadModuleConfigFor(dir.win("Pellam.dll"), user);
   }

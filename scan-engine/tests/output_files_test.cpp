@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <thread>
 #include <jpeglib.h>
-#include <opencv2/imgcodecs.hpp>
 #include <tiffio.h>
+#include <cstdio>
+#include <opencv2/imgcodecs.hpp>
+#include <thread>
 
 namespace pellam {
 namespace {
@@ -100,9 +100,14 @@ TEST_F(OutputFiles, BackPagesTurnByExactlyHalfATurn) {
   EXPECT_EQ(out.at<cv::Vec3b>(5, 7), cv::Vec3b(0, 255, 0));
   EXPECT_EQ(out.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 0, 0));
 
-  struct Case { bool duplex; int page; uint32_t flags; int orientation; bool turn; } cases[] = {
-      {true, 2, 7, 3, true}, {true, 2, 7, 0, true}, {true, 2, 7, 1, false}, {true, 1, 7, 3, false},
-      {false, 2, 7, 3, false}, {true, 2, 8, 1, true}, {true, 2, 8, 0, false}, {true, 4, 3, 3, false}};
+  struct Case {
+    bool duplex;
+    int page;
+    uint32_t flags;
+    int orientation;
+    bool turn;
+  } cases[] = {{true, 2, 7, 3, true},   {true, 2, 7, 0, true}, {true, 2, 7, 1, false}, {true, 1, 7, 3, false},
+               {false, 2, 7, 3, false}, {true, 2, 8, 1, true}, {true, 2, 8, 0, false}, {true, 4, 3, 3, false}};
   for (const auto& c : cases)
     EXPECT_EQ(ShouldTurnPage(c.duplex, c.page, c.flags, c.orientation), c.turn)
         << c.page << " " << c.flags << " " << c.orientation;

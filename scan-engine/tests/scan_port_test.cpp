@@ -12,10 +12,15 @@ TEST(ScanPort, NamesMakeNetworkOrUsbPorts) {
     const wchar_t* name;
     PScanPort::Kind kind;
   } cases[] = {
-      {L"192.168.1.20", PScanPort::kNetwork}, {L"10.1", PScanPort::kNetwork},
-      {L"255.255.255.255", PScanPort::kUsb}, {L"0.0.0.0", PScanPort::kUsb},
-      {L"fe80::2a0:b0ff:fe12:3456%11", PScanPort::kNetwork}, {L"2001:db8:0:0:1:0:0:1", PScanPort::kNetwork},
-      {L"fe80::1%", PScanPort::kUsb}, {L"fe80::1%eth0", PScanPort::kUsb}, {L"12345::1", PScanPort::kUsb},
+      {L"192.168.1.20", PScanPort::kNetwork},
+      {L"10.1", PScanPort::kNetwork},
+      {L"255.255.255.255", PScanPort::kUsb},
+      {L"0.0.0.0", PScanPort::kUsb},
+      {L"fe80::2a0:b0ff:fe12:3456%11", PScanPort::kNetwork},
+      {L"2001:db8:0:0:1:0:0:1", PScanPort::kNetwork},
+      {L"fe80::1%", PScanPort::kUsb},
+      {L"fe80::1%eth0", PScanPort::kUsb},
+      {L"12345::1", PScanPort::kUsb},
   };
   PScanPort port;
   EXPECT_EQ(port.kind(), PScanPort::kUnnamed);

@@ -38,25 +38,25 @@ extern "C" {
 
 /* Results of kolr_CreateInstantFromDLink. */
 enum {
-    KOLR_LINK_LOADED = 0,
-    KOLR_LINK_GRID33 = 1,   /* lut16 with 33 grid points: input curves read, grid not */
-    KOLR_LINK_GRID48 = 2,   /* lut16 with 48 grid points: input curves read, grid not */
-    KOLR_NOT_DEVICE_LINK = 101,
-    KOLR_CANNOT_OPEN = 102,
-    KOLR_UNSUPPORTED = 103, /* tag type other than mft1/mft2, or a shape the transfer
-                               cannot convert: not 3 or 4 inputs, not 4 outputs, not
-                               17 grid points, channels that disagree with the header */
-    KOLR_NO_A2B0 = 104,
-    KOLR_DAMAGED = 105,     /* the file ends before the header, tag table or tables */
-    KOLR_NO_MEMORY = 106
+  KOLR_LINK_LOADED = 0,
+  KOLR_LINK_GRID33 = 1, /* lut16 with 33 grid points: input curves read, grid not */
+  KOLR_LINK_GRID48 = 2, /* lut16 with 48 grid points: input curves read, grid not */
+  KOLR_NOT_DEVICE_LINK = 101,
+  KOLR_CANNOT_OPEN = 102,
+  KOLR_UNSUPPORTED = 103, /* tag type other than mft1/mft2, or a shape the transfer
+                             cannot convert: not 3 or 4 inputs, not 4 outputs, not
+                             17 grid points, channels that disagree with the header */
+  KOLR_NO_A2B0 = 104,
+  KOLR_DAMAGED = 105, /* the file ends before the header, tag table or tables */
+  KOLR_NO_MEMORY = 106
 };
 
 /* DLink.flags */
 enum {
-    KOLR_FLAG_IN_CURVES = 1u << 0,
-    KOLR_FLAG_OUT_CURVES = 1u << 1,
-    KOLR_FLAG_MATRIX = 1u << 2,
-    KOLR_FLAG_LUT8 = 1u << 3
+  KOLR_FLAG_IN_CURVES = 1u << 0,
+  KOLR_FLAG_OUT_CURVES = 1u << 1,
+  KOLR_FLAG_MATRIX = 1u << 2,
+  KOLR_FLAG_LUT8 = 1u << 3
 };
 
 struct DLink;
@@ -66,39 +66,39 @@ struct DLink;
 typedef void (*KolrConvertProc)(const struct DLink* link, const uint16_t* in, uint16_t* out);
 
 typedef struct DLink {
-    uint32_t flags;
-    uint16_t inCurveLength[4];  /* 0 = no curve (identity) */
-    void* inCurve[4];           /* 256 bytes (lut8) or inCurveLength 16-bit entries */
-    uint16_t outCurveLength[4];
-    void* outCurve[4];
-    uint8_t reserved0;
-    uint8_t gridPoints;
-    uint8_t reserved1[2];
-    void* grid;                 /* bytes (lut8) or 16-bit host-order values (lut16) */
-    uint16_t gridStride[6];     /* [0] outputs, [k] = [k-1] * gridPoints */
-    double matrix[9];           /* never read from the profile */
-    uint32_t inSpace;
-    uint32_t inChannels;
-    uint32_t outSpace;
-    uint32_t outChannels;
-    KolrConvertProc convert;
-    uint32_t cacheKey;          /* one-pixel cache: input bytes, little-endian */
-    uint32_t cacheValue;        /* the four output bytes stored for cacheKey */
-    uint32_t cacheClass;        /* library-internal: which settings filled the cache
-                                   (the 32-bit ABI's reserved tail) */
+  uint32_t flags;
+  uint16_t inCurveLength[4]; /* 0 = no curve (identity) */
+  void* inCurve[4];          /* 256 bytes (lut8) or inCurveLength 16-bit entries */
+  uint16_t outCurveLength[4];
+  void* outCurve[4];
+  uint8_t reserved0;
+  uint8_t gridPoints;
+  uint8_t reserved1[2];
+  void* grid;             /* bytes (lut8) or 16-bit host-order values (lut16) */
+  uint16_t gridStride[6]; /* [0] outputs, [k] = [k-1] * gridPoints */
+  double matrix[9];       /* never read from the profile */
+  uint32_t inSpace;
+  uint32_t inChannels;
+  uint32_t outSpace;
+  uint32_t outChannels;
+  KolrConvertProc convert;
+  uint32_t cacheKey;   /* one-pixel cache: input bytes, little-endian */
+  uint32_t cacheValue; /* the four output bytes stored for cacheKey */
+  uint32_t cacheClass; /* library-internal: which settings filled the cache
+                          (the 32-bit ABI's reserved tail) */
 } DLink;
 
 typedef struct TransferContext {
-    uint32_t cmykPassThrough;   /* lowest byte nonzero: CMYK input skips the link */
-    int32_t inkLimit3;          /* total-ink limit in percent, object type 3; 0 = none */
-    int32_t inkLimit2;          /* object type 2 */
-    int32_t inkLimit;           /* default object type and untagged runs */
-    uint32_t halve;             /* nonzero: every output value is halved */
-    uint32_t greyToBlack;       /* nonzero: neutral input prints with black only (lut8) */
-    const uint8_t* toneCurve[4];/* C, M, Y, K: 256 entries each; used when [0] is set */
-    DLink* link3;               /* object type 3 */
-    DLink* link2;               /* object type 2 */
-    DLink* link;                /* default link; must be set */
+  uint32_t cmykPassThrough;    /* lowest byte nonzero: CMYK input skips the link */
+  int32_t inkLimit3;           /* total-ink limit in percent, object type 3; 0 = none */
+  int32_t inkLimit2;           /* object type 2 */
+  int32_t inkLimit;            /* default object type and untagged runs */
+  uint32_t halve;              /* nonzero: every output value is halved */
+  uint32_t greyToBlack;        /* nonzero: neutral input prints with black only (lut8) */
+  const uint8_t* toneCurve[4]; /* C, M, Y, K: 256 entries each; used when [0] is set */
+  DLink* link3;                /* object type 3 */
+  DLink* link2;                /* object type 2 */
+  DLink* link;                 /* default link; must be set */
 } TransferContext;
 
 /* Tag byte per pixel: bits 0-3 object type, bits 6-7 == 01 direct conversion. */
@@ -126,13 +126,12 @@ KOLR_API uint16_t KOLR_CALL kolr_DLinkDestroy(DLink* link);
  * changed; within a call they serve runs of equal pixels of one object type.
  * Links of types 2 and 3 that are missing, or differ from the default link in
  * precision or input count, are replaced by the default link. */
-KOLR_API int32_t KOLR_CALL kolr_ColorTransferProc(const TransferContext* context, int32_t inputMode,
-                                                  int32_t count, uint8_t* src, uint8_t* dst,
-                                                  const uint8_t* tags);
+KOLR_API int32_t KOLR_CALL kolr_ColorTransferProc(const TransferContext* context, int32_t inputMode, int32_t count,
+                                                  uint8_t* src, uint8_t* dst, const uint8_t* tags);
 
 /* Tone curves, halving and total-ink limit on count CMYK pixels in place. */
-KOLR_API int32_t KOLR_CALL CMYKtoCMYK_byObject(const TransferContext* context, int32_t count,
-                                               uint8_t* cmyk, const uint8_t* tags);
+KOLR_API int32_t KOLR_CALL CMYKtoCMYK_byObject(const TransferContext* context, int32_t count, uint8_t* cmyk,
+                                               const uint8_t* tags);
 
 #ifdef __cplusplus
 }

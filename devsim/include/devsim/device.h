@@ -59,21 +59,21 @@ std::string_view conditionName(Condition condition);
 
 // Ways to misbehave; the default is a well-behaved device.
 struct Faults {
-  enum class Length { Normal, Short, Long };  // block replies of 64, 63 or 65 bytes
+  enum class Length { Normal, Short, Long };    // block replies of 64, 63 or 65 bytes
   enum class State { Normal, NoAnswer, Zero };  // status byte 36 forced to 0xFF or 0
 
-  bool silent = false;                  // no datagram is answered (UDP 49999 and 53550)
-  platform::clock::Ms lateMs = 0;       // every answer (UDP and USB) goes this much later
-  bool wrongBlockNumber = false;        // block replies echo the next block number
+  bool silent = false;             // no datagram is answered (UDP 49999 and 53550)
+  platform::clock::Ms lateMs = 0;  // every answer (UDP and USB) goes this much later
+  bool wrongBlockNumber = false;   // block replies echo the next block number
   Length replyLength = Length::Normal;
-  bool noPclHead = false;               // block replies without "PCL"
+  bool noPclHead = false;  // block replies without "PCL"
   State state = State::Normal;
-  bool tcpRefused = false;              // TCP 49999 does not accept connections
-  bool tcpDropMidText = false;          // TCP connections are reset after their first bytes
-  bool addressRefused = false;          // the address-setting datagram is answered 'F'
-  bool usbFirstFails = false;           // USB vendor request 0x60 stalls
-  bool usbSecondFails = false;          // USB vendor request 0x61 stalls
-  int usbSetFailsFrom = -1;             // USB SET requests stall from this one on (counted from 0)
+  bool tcpRefused = false;      // TCP 49999 does not accept connections
+  bool tcpDropMidText = false;  // TCP connections are reset after their first bytes
+  bool addressRefused = false;  // the address-setting datagram is answered 'F'
+  bool usbFirstFails = false;   // USB vendor request 0x60 stalls
+  bool usbSecondFails = false;  // USB vendor request 0x61 stalls
+  int usbSetFailsFrom = -1;     // USB SET requests stall from this one on (counted from 0)
 };
 
 // A one-shot command or setting element the device received.

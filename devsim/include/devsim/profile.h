@@ -16,12 +16,12 @@ struct Profile {
   std::uint8_t variant = 0;     // `NormalUse` byte 63
   std::string modelName;        // empty: the name of the model index
   std::string brandName = "ORVAN";
-  bool secondTray = true;       // `NormalUse` byte 57 bit 4
-  bool duplex = true;           // a duplex unit: duplex counter and settings
-  bool wifi = false;            // `NormalUse` byte 9 bit 0, a wireless interface
-  bool pcl = true;              // `NormalUse` byte 51, printer languages offered
-  bool accessProtection = false;  // block 1 byte 57
-  std::string adminCode = "Admin";     // block 5 bytes 46 to 53
+  bool secondTray = true;               // `NormalUse` byte 57 bit 4
+  bool duplex = true;                   // a duplex unit: duplex counter and settings
+  bool wifi = false;                    // `NormalUse` byte 9 bit 0, a wireless interface
+  bool pcl = true;                      // `NormalUse` byte 51, printer languages offered
+  bool accessProtection = false;        // block 1 byte 57
+  std::string adminCode = "Admin";      // block 5 bytes 46 to 53
   std::string serviceCode = "Service";  // block 9 bytes 56 to 63
   std::array<std::uint8_t, 6> mac{0x00, 0x80, 0x92, 0x1A, 0x2B, 0x3C};
   std::array<std::uint8_t, 6> wifiMac{0x00, 0x80, 0x92, 0x1A, 0x2B, 0x3D};

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace devsim::testing {
 

@@ -23,8 +23,8 @@ namespace devsim::scanner {
 
 namespace {
 
-constexpr int kCmdStatus = 1, kCmdOpenJob = 2, kCmdParameters = 3, kCmdStartPage = 4, kCmdCancel = 12,
-              kCmdEndJob = 13, kCmdEndPage = 30;
+constexpr int kCmdStatus = 1, kCmdOpenJob = 2, kCmdParameters = 3, kCmdStartPage = 4, kCmdCancel = 12, kCmdEndJob = 13,
+              kCmdEndPage = 30;
 constexpr size_t kRowsPerBand = 64;
 
 void Put32(uint8_t* at, uint32_t v) {
@@ -117,10 +117,21 @@ struct Scanner::Impl {
       const int32_t code = Get32(input.data());
       size_t rest;
       switch (code) {
-        case kCmdOpenJob: rest = profile.openJobVariant == 1 ? 0 : 8; break;
-        case kCmdParameters: rest = 4 + 32; break;
-        case kCmdStatus: case kCmdStartPage: case kCmdCancel: case kCmdEndJob: case kCmdEndPage: rest = 4; break;
-        default: return false;
+        case kCmdOpenJob:
+          rest = profile.openJobVariant == 1 ? 0 : 8;
+          break;
+        case kCmdParameters:
+          rest = 4 + 32;
+          break;
+        case kCmdStatus:
+        case kCmdStartPage:
+        case kCmdCancel:
+        case kCmdEndJob:
+        case kCmdEndPage:
+          rest = 4;
+          break;
+        default:
+          return false;
       }
       if (input.size() < 4 + rest) return true;
       Command command;
@@ -168,14 +179,21 @@ struct Scanner::Impl {
         Reply(std::move(reply));
         return;
       }
-      case kCmdParameters: params = c.payload; return;
-      case kCmdStartPage: StreamPage(); return;
+      case kCmdParameters:
+        params = c.payload;
+        return;
+      case kCmdStartPage:
+        StreamPage();
+        return;
       case kCmdCancel:
         // Stops the page at once; replies already queued stay.
         std::erase_if(output, [](const Piece& p) { return p.page; });
         return;
-      case kCmdEndJob: jobOpen = false; return;
-      default: return;
+      case kCmdEndJob:
+        jobOpen = false;
+        return;
+      default:
+        return;
     }
   }
 
@@ -213,7 +231,8 @@ struct Scanner::Impl {
         for (size_t at = 0; at < pixels.size(); at += band)
           pieces.push_back(Piece{{pixels.begin() + static_cast<ptrdiff_t>(at),
                                   pixels.begin() + static_cast<ptrdiff_t>(std::min(pixels.size(), at + band))},
-                                 faults.chunkDelayMs, Action::None});
+                                 faults.chunkDelayMs,
+                                 Action::None});
         continue;
       }
       std::vector<uint8_t> data = faults.garbage ? pixels : Jpeg(width, height, colour, isBack);
@@ -241,16 +260,17 @@ struct Scanner::Impl {
     for (auto& [k, jpeg] : jpegCache)
       if (k == key) return jpeg;
     if (jpegCache.size() >= 4) jpegCache.erase(jpegCache.begin());
-    jpegCache.emplace_back(key, EncodeJpeg(Scanner::PatternPage(width, height, colour, back), width, height, colour,
-                                           profile.jpegQuality));
+    jpegCache.emplace_back(
+        key, EncodeJpeg(Scanner::PatternPage(width, height, colour, back), width, height, colour, profile.jpegQuality));
     return jpegCache.back().second;
   }
   std::vector<std::pair<std::tuple<int, int, bool, bool>, std::vector<uint8_t>>> jpegCache;
 
   // The first fault whose byte count the page reaches cuts it there.
   void CutAtFault(std::vector<Piece>& pieces) const {
-    const std::pair<long, Action> cuts[] = {
-        {faults.jamAfterBytes, Action::Jam}, {faults.stallAfterBytes, Action::Stall}, {faults.dropAfterBytes, Action::Drop}};
+    const std::pair<long, Action> cuts[] = {{faults.jamAfterBytes, Action::Jam},
+                                            {faults.stallAfterBytes, Action::Stall},
+                                            {faults.dropAfterBytes, Action::Drop}};
     for (const auto& [limit, action] : cuts) {
       if (limit < 0) continue;
       size_t sent = 0;
@@ -405,8 +425,10 @@ int BoundSocket(const std::string& address, int type, uint16_t port, bool wildca
   ::freeaddrinfo(found);
   scope = family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_scope_id : 0;
   if (wildcard) {
-    if (family == AF_INET) reinterpret_cast<sockaddr_in*>(&local)->sin_addr.s_addr = htonl(INADDR_ANY);
-    else reinterpret_cast<sockaddr_in6*>(&local)->sin6_addr = in6addr_any;
+    if (family == AF_INET)
+      reinterpret_cast<sockaddr_in*>(&local)->sin_addr.s_addr = htonl(INADDR_ANY);
+    else
+      reinterpret_cast<sockaddr_in6*>(&local)->sin6_addr = in6addr_any;
   }
   const int fd = ::socket(family, type | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -507,7 +529,8 @@ bool Scanner::HandleUsb(int type, uint8_t request, std::span<const uint8_t> out,
       }
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <jpeglib.h>
+#include <cstring>
 
 namespace devsim::scanner {
 namespace {
@@ -35,7 +35,9 @@ class Client {
     EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
   }
   ~Client() { ::close(fd_); }
-  void Send(const std::vector<uint8_t>& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size())); }
+  void Send(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+  }
   // Exactly n bytes, or fewer when nothing comes for `quietMs`.
   std::vector<uint8_t> Read(size_t n, int quietMs = 2000) {
     std::vector<uint8_t> out(n);
@@ -87,8 +89,8 @@ TEST(ScannerSim, RawColourPageIsThePatternInRgbOrder) {
   const auto page = client.Read(48 * 16 * 3);
   ASSERT_EQ(page.size(), 48u * 16 * 3);
   auto pixel = [&](int x, int y) { return std::vector<uint8_t>(&page[(y * 48 + x) * 3], &page[(y * 48 + x) * 3] + 3); };
-  EXPECT_EQ(pixel(0, 0), (std::vector<uint8_t>{255, 255, 255}));   // the white block
-  EXPECT_EQ(pixel(10, 8), (std::vector<uint8_t>{255, 0, 0}));      // red band
+  EXPECT_EQ(pixel(0, 0), (std::vector<uint8_t>{255, 255, 255}));  // the white block
+  EXPECT_EQ(pixel(10, 8), (std::vector<uint8_t>{255, 0, 0}));     // red band
   EXPECT_EQ(pixel(24, 8), (std::vector<uint8_t>{0, 255, 0}));
   EXPECT_EQ(pixel(40, 8), (std::vector<uint8_t>{0, 0, 255}));
   const auto commands = scanner.Commands();

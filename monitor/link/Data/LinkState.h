@@ -27,9 +27,9 @@ constexpr int kFirstJobBlockA = 16;
 constexpr int kFirstJobBlockB = 46;
 
 // Byte positions of the status block that the link itself reads or derives.
-constexpr int kStatusBrandByte = 9;     // bit 0 Wi-Fi, bits 3 to 5 brand
+constexpr int kStatusBrandByte = 9;  // bit 0 Wi-Fi, bits 3 to 5 brand
 constexpr int kStatusModelByte = 10;
-constexpr int kStatusStateByte = 36;    // 0xFF: the device does not answer
+constexpr int kStatusStateByte = 36;  // 0xFF: the device does not answer
 constexpr int kStatusPdlMenuByte = 51;
 constexpr int kStatusVariantByte = 63;
 constexpr BYTE kStateNotAnswering = 0xFF;

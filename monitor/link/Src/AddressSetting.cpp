@@ -163,8 +163,8 @@ int EchoAttempts(SOCKET s, DWORD host, int count) {
   for (int attempt = 1; attempt <= count; ++attempt) {
     const WORD identifier = ++echoCounter;
     std::vector<BYTE> request = EchoRequest(identifier);
-    if (sendto(s, reinterpret_cast<const char*>(request.data()), kEchoSize, 0, reinterpret_cast<const sockaddr*>(&target),
-               sizeof target) == SOCKET_ERROR)
+    if (sendto(s, reinterpret_cast<const char*>(request.data()), kEchoSize, 0,
+               reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR)
       std::printf("send to error!\n");
     // Other ICMP traffic may reach the socket meanwhile: wait out the second
     // for this request's own reply.
@@ -181,17 +181,16 @@ int EchoAttempts(SOCKET s, DWORD host, int count) {
       BYTE reply[kMaxReplySize] = {};
       sockaddr_in from{};
       int fromLength = sizeof from;
-      int received = recvfrom(s, reinterpret_cast<char*>(reply), sizeof reply, 0, reinterpret_cast<sockaddr*>(&from),
-                              &fromLength);
+      int received =
+          recvfrom(s, reinterpret_cast<char*>(reply), sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
       if (received == SOCKET_ERROR) {
         std::printf("receive from error!\n");
         continue;
       }
       if (!IsReplyTo(reply, received, host, identifier)) continue;
       const int headerLength = (reply[0] & 0x0F) * 4;
-      std::printf("Reply[%d] from: %s: bytes=%d time=%ldms TTL=%d\n", attempt, inet_ntoa(from.sin_addr),
-                  kEchoDataSize, static_cast<long>(GetTickCount() - GetLe32(reply + headerLength + 12)),
-                  static_cast<int>(reply[8]));
+      std::printf("Reply[%d] from: %s: bytes=%d time=%ldms TTL=%d\n", attempt, inet_ntoa(from.sin_addr), kEchoDataSize,
+                  static_cast<long>(GetTickCount() - GetLe32(reply + headerLength + 12)), static_cast<int>(reply[8]));
       return 1;
     }
     std::printf("Request Timed Out\n");

@@ -5,11 +5,11 @@
 #include <win/base.h>
 
 enum class UsbBlockOutcome {
-  Read,                 // both steps succeeded and both echoes matched
+  Read,  // both steps succeeded and both echoes matched
   FirstRequestFailed,
-  FirstAnswerWrong,     // byte 0 of the first answer is not the block number
+  FirstAnswerWrong,  // byte 0 of the first answer is not the block number
   SecondRequestFailed,
-  SecondAnswerWrong,    // byte 4 of the second answer is not the block number
+  SecondAnswerWrong,  // byte 4 of the second answer is not the block number
 };
 
 // Reads `block` into `out64` over USB. On a failed request, `error` (when

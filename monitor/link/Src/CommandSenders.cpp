@@ -62,7 +62,8 @@ SOCKET OpenCommandSocket(const char* host) {
     return INVALID_SOCKET;
   }
   SOCKET s = socket(addresses->ai_family, addresses->ai_socktype, addresses->ai_protocol);
-  bool connected = s != INVALID_SOCKET && ConnectBounded(s, addresses->ai_addr, static_cast<int>(addresses->ai_addrlen));
+  bool connected =
+      s != INVALID_SOCKET && ConnectBounded(s, addresses->ai_addr, static_cast<int>(addresses->ai_addrlen));
   freeaddrinfo(addresses);
   if (!connected) {
     if (s != INVALID_SOCKET) closesocket(s);

@@ -7,20 +7,45 @@
 #include <utility>
 
 const PaperKeywordRow PaperSizeKeywordTable[32] = {
-    {"LETTER", 1},     {"LEGAL", 5},          {"HALFLETTER", 6},  {"EXECUTIVE", 7},      {"A4", 9},
-    {"A5", 11},        {"B5", 13},            {"FOOLSCAP", 14},   {"FOLIO", 15},         {"FGL", 16},
-    {"COM10", 20},     {"DL", 27},            {"C5", 28},         {"C6", 31},            {"B6", 35},
-    {"MONARCH", 37},   {"POSTCARDS", 43},     {"REPLYPAIDCARD", 69}, {"A6", 70},         {"JPNENV3", 73},
-    {"JPNENV4", 74},   {"A5L", 78},           {"REPLYPAIDCARDR", 82}, {"YOH0ENV", 86},   {"B6", 88},
-    {"YOH4ENV", 91},   {"K16", 93},           {"GLEGAL", 124},    {"FS", 126},           {"AFOOLSCAP", 127},
-    {"ANYSIZE", 254},  {"CUSTOM", 255},
+    {"LETTER", 1},
+    {"LEGAL", 5},
+    {"HALFLETTER", 6},
+    {"EXECUTIVE", 7},
+    {"A4", 9},
+    {"A5", 11},
+    {"B5", 13},
+    {"FOOLSCAP", 14},
+    {"FOLIO", 15},
+    {"FGL", 16},
+    {"COM10", 20},
+    {"DL", 27},
+    {"C5", 28},
+    {"C6", 31},
+    {"B6", 35},
+    {"MONARCH", 37},
+    {"POSTCARDS", 43},
+    {"REPLYPAIDCARD", 69},
+    {"A6", 70},
+    {"JPNENV3", 73},
+    {"JPNENV4", 74},
+    {"A5L", 78},
+    {"REPLYPAIDCARDR", 82},
+    {"YOH0ENV", 86},
+    {"B6", 88},
+    {"YOH4ENV", 91},
+    {"K16", 93},
+    {"GLEGAL", 124},
+    {"FS", 126},
+    {"AFOOLSCAP", 127},
+    {"ANYSIZE", 254},
+    {"CUSTOM", 255},
 };
 
 const PaperKeywordRow PaperTypeKeywordTable[19] = {
-    {"PLAIN", 1},       {"RECYCLED", 2},  {"COLOR", 3},     {"LETTERHEAD", 4}, {"PREPRINTED", 5},
-    {"PREPUNCHED", 6},  {"LABELS", 7},    {"BOND", 8},      {"CARDSTOCK", 9},  {"TABSTOCK", 10},
-    {"OHP", 11},        {"THICK", 12},    {"THICKPAPER", 13}, {"ENVELOPE", 14}, {"THIN", 15},
-    {"THICKPLAIN", 16}, {"THINNER", 17},  {"SPECIAL", 18},  {"ANYTYPE", 254},
+    {"PLAIN", 1},       {"RECYCLED", 2}, {"COLOR", 3},       {"LETTERHEAD", 4}, {"PREPRINTED", 5},
+    {"PREPUNCHED", 6},  {"LABELS", 7},   {"BOND", 8},        {"CARDSTOCK", 9},  {"TABSTOCK", 10},
+    {"OHP", 11},        {"THICK", 12},   {"THICKPAPER", 13}, {"ENVELOPE", 14},  {"THIN", 15},
+    {"THICKPLAIN", 16}, {"THINNER", 17}, {"SPECIAL", 18},    {"ANYTYPE", 254},
 };
 
 namespace {
@@ -71,17 +96,19 @@ struct TextBufferEntry {
 
 // Sizes include the terminating zero.
 constexpr TextBufferEntry kTextBuffers[] = {
-    {0x1001B, 0, 32},  {0x1001C, 0, 128}, {0x1001D, 0, 40},  {0x10030, 0, 32},  {0x10031, 0, 33},
-    {0x10033, 0, 32},  {0x10039, 0x10033, 32}, {0x10034, 0, 32}, {0x1003A, 0x10034, 32},
-    {0x10035, 0, 32},  {0x1003B, 0x10035, 32}, {0x10037, 0, 32}, {0x1003D, 0x10037, 32},
-    {0x10038, 0, 32},  {0x1003E, 0x10038, 32}, {0x1004E, 0, 65}, {0x10050, 0, 33},  {0x10051, 0, 33},
-    {0x10052, 0, 91},  {0x10053, 0, 16},  {0x10054, 0, 65},  {0x10056, 0, 40},  {0x10057, 0, 72},
-    {0x10058, 0, 40},  {0x10059, 0, 72},  {0x100CF, 0, 13},  {0x100EC, 0, 58},  {0x100EE, 0, 58},
-    {0x100F2, 0, 58},  {0x100F4, 0, 58},  {0x100F6, 0, 58},  {0x100F8, 0, 33},  {0x100FD, 0, 72},
-    {0x10101, 0, 32},  {0x10103, 0, 16},  {0x10104, 0, 18},  {0x10105, 0, 82},  {0x10106, 0, 82},
-    {0x10107, 0, 128}, {0x10108, 0, 32},  {0x10109, 0, 32},  {0x1010A, 0, 64},  {0x1010B, 0, 9},
-    {0x1010C, 0, 17},  {0x1010D, 0, 82},  {0x1010E, 0, 32},  {0x1010F, 0, 128}, {0x10112, 0, 128},
-    {0x10113, 0, 32},  {0x10114, 0, 32},  {0x10115, 0, 32},  {0x10116, 0, 128},
+    {0x1001B, 0, 32},       {0x1001C, 0, 128}, {0x1001D, 0, 40},       {0x10030, 0, 32},
+    {0x10031, 0, 33},       {0x10033, 0, 32},  {0x10039, 0x10033, 32}, {0x10034, 0, 32},
+    {0x1003A, 0x10034, 32}, {0x10035, 0, 32},  {0x1003B, 0x10035, 32}, {0x10037, 0, 32},
+    {0x1003D, 0x10037, 32}, {0x10038, 0, 32},  {0x1003E, 0x10038, 32}, {0x1004E, 0, 65},
+    {0x10050, 0, 33},       {0x10051, 0, 33},  {0x10052, 0, 91},       {0x10053, 0, 16},
+    {0x10054, 0, 65},       {0x10056, 0, 40},  {0x10057, 0, 72},       {0x10058, 0, 40},
+    {0x10059, 0, 72},       {0x100CF, 0, 13},  {0x100EC, 0, 58},       {0x100EE, 0, 58},
+    {0x100F2, 0, 58},       {0x100F4, 0, 58},  {0x100F6, 0, 58},       {0x100F8, 0, 33},
+    {0x100FD, 0, 72},       {0x10101, 0, 32},  {0x10103, 0, 16},       {0x10104, 0, 18},
+    {0x10105, 0, 82},       {0x10106, 0, 82},  {0x10107, 0, 128},      {0x10108, 0, 32},
+    {0x10109, 0, 32},       {0x1010A, 0, 64},  {0x1010B, 0, 9},        {0x1010C, 0, 17},
+    {0x1010D, 0, 82},       {0x1010E, 0, 32},  {0x1010F, 0, 128},      {0x10112, 0, 128},
+    {0x10113, 0, 32},       {0x10114, 0, 32},  {0x10115, 0, 32},       {0x10116, 0, 128},
 };
 
 constexpr std::size_t kTextStorageSize = [] {
@@ -124,23 +151,45 @@ void PriorityTrayKeyword(std::int32_t v, char* a) { writeSequence(v, a, 1, {"TRA
 void PowerSaveKeyword(std::int32_t v, char* a) { writeSequence(v, a, 0, {"OFF", "30S", "ON"}); }
 void LanguageKeyword(std::int32_t v, char* a) {
   writeSequence(v, a, 1,
-                {"ENGLISH", "FRENCH", "GERMAN", "ITALIAN", "SPANISH", "DUTCH", "DANISH", "SWEDISH",
-                 "NORWEGIAN", "PORTUGUESE", "POLISH", "CZECH", "HUNGARIAN", "FINNISH", "JAPANESE",
-                 "SIMPLIFIEDCHINESE", "TRADITIONALCHINESE", "RUSSIAN", "TURKISH", "BRAZIL", "ARABIC", "KAZAKH"});
+                {"ENGLISH",
+                 "FRENCH",
+                 "GERMAN",
+                 "ITALIAN",
+                 "SPANISH",
+                 "DUTCH",
+                 "DANISH",
+                 "SWEDISH",
+                 "NORWEGIAN",
+                 "PORTUGUESE",
+                 "POLISH",
+                 "CZECH",
+                 "HUNGARIAN",
+                 "FINNISH",
+                 "JAPANESE",
+                 "SIMPLIFIEDCHINESE",
+                 "TRADITIONALCHINESE",
+                 "RUSSIAN",
+                 "TURKISH",
+                 "BRAZIL",
+                 "ARABIC",
+                 "KAZAKH"});
 }
 void SymbolSetKeyword(std::int32_t v, char* a) {
-  writeSequence(v, a, 0,
-                {"ROMAN8", "ROMAN9", "ISOL1",  "ISOL2",  "ISOL5",  "PC8",    "PC8DN",   "PC850",  "PC852",
-                 "PC858",  "PC8TK",  "WINL1",  "WINL2",  "WINL5",  "DESKTOP", "PSTEXT", "VNINTL", "VNUS",
-                 "MSPUBL", "MATH8",  "PSMATH", "VNMATH", "PIFONT", "LEGAL",  "ISO4",    "ISO6",   "ISO11",
-                 "ISO15",  "ISO17",  "ISO21",  "ISO60",  "ISO69",  "WIN30",  "MCTEXT",  "ISOL6",  "ISOL9",
-                 "PC775",  "PC1004", "WINBALT", "SYMBOL", "WDINGS", "ITCZD"});
+  writeSequence(v, a, 0, {"ROMAN8", "ROMAN9", "ISOL1",   "ISOL2",  "ISOL5",  "PC8",     "PC8DN",  "PC850",  "PC852",
+                          "PC858",  "PC8TK",  "WINL1",   "WINL2",  "WINL5",  "DESKTOP", "PSTEXT", "VNINTL", "VNUS",
+                          "MSPUBL", "MATH8",  "PSMATH",  "VNMATH", "PIFONT", "LEGAL",   "ISO4",   "ISO6",   "ISO11",
+                          "ISO15",  "ISO17",  "ISO21",   "ISO60",  "ISO69",  "WIN30",   "MCTEXT", "ISOL6",  "ISOL9",
+                          "PC775",  "PC1004", "WINBALT", "SYMBOL", "WDINGS", "ITCZD"});
 }
 void MarketingKeyword(std::int32_t v, char* a) {
   writeSequence(v, a, 0, {"JAPAN", "USA", "EUROPE", "ASIA", "CHINA", "TAIWAN"}, Unlisted::NothingWritten);
 }
-void DebugToolKeyword(std::int32_t v, char* a) { writeSequence(v, a, 0, {"OFF", "TCP", "USB"}, Unlisted::NothingWritten); }
-void MachineTypeKeyword(std::int32_t v, char* a) { writeSequence(v, a, 1, {"REMOTE", "PAAS"}, Unlisted::NothingWritten); }
+void DebugToolKeyword(std::int32_t v, char* a) {
+  writeSequence(v, a, 0, {"OFF", "TCP", "USB"}, Unlisted::NothingWritten);
+}
+void MachineTypeKeyword(std::int32_t v, char* a) {
+  writeSequence(v, a, 1, {"REMOTE", "PAAS"}, Unlisted::NothingWritten);
+}
 void WifiTypeKeyword(std::int32_t v, char* a) { writeSequence(v, a, 0, {"24GHZ", "5GHZ"}, Unlisted::NothingWritten); }
 void SleepModeKeyword(std::int32_t v, char* a) {
   writeSequence(v, a, 1, {"NOTLIMITED", "LIMITEDHIGH", "LIMITEDMID", "LIMITEDLOW"}, Unlisted::NothingWritten);

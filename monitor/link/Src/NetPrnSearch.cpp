@@ -38,7 +38,7 @@ const platform::res::ModuleResources searchResources(SearchResources);
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CNetPrnSearch, CDialog)
-  ON_BN_CLICKED(IDC_SEARCH_UPDATE, OnBnClickedUpdate)
+ON_BN_CLICKED(IDC_SEARCH_UPDATE, OnBnClickedUpdate)
 END_MESSAGE_MAP()
 
 CNetPrnSearch::CNetPrnSearch(CWnd* parent) : CDialog(IDD_NET_PRN_SEARCH, parent) {}
@@ -89,7 +89,8 @@ void CNetPrnSearch::RunSearch() {
   EndWaitCursor();
   if (update) update->EnableWindow(TRUE);
   m_lstPrinter.SetFocus();
-  if (GetCurrentAddressNoZone().empty()) m_lstPrinter.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  if (GetCurrentAddressNoZone().empty())
+    m_lstPrinter.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void CNetPrnSearch::SearchIPv4() { InsertRows(SearchIPv4Devices()); }

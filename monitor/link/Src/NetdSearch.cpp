@@ -97,7 +97,8 @@ void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, Accept acce
     std::vector<char> reply(bufferSize, '\0');
     sockaddr_storage from{};
     int fromLength = sizeof from;
-    int received = recvfrom(s, reply.data(), static_cast<int>(bufferSize), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    int received =
+        recvfrom(s, reply.data(), static_cast<int>(bufferSize), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received == SOCKET_ERROR) {
       if (WSAGetLastError() != WSAETIMEDOUT) continue;  // too large, or the network's complaint
       if (timeouts > kTimeoutsPerExchange) return;
@@ -221,7 +222,8 @@ NetdDevices SearchIPv4Devices() {
     everyone.sin_family = AF_INET;
     everyone.sin_port = htons(kSearchPort);
     everyone.sin_addr.s_addr = INADDR_BROADCAST;
-    if (sendto(s, kRequest, sizeof kRequest, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) == SOCKET_ERROR) {
+    if (sendto(s, kRequest, sizeof kRequest, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) ==
+        SOCKET_ERROR) {
       LinkTrace(L"Send error!\n");
       closesocket(s);
       continue;

@@ -107,16 +107,11 @@ tagSetOption Network1OptionTable[] = {
 
 // Group 5, 9 options.
 tagSetOption Network2OptionTable[] = {
-    Row(0x10053, "SNMPCMMNAME", OptionTextLookup),
-    Row(0x10054, "SNMPIPADDR", OptionTextLookup),
-    Row(0x1004D, "SMTPAUTH", SmtpAuthKeyword),
-    Row(0x1004E, "SMTPSERVERADDR", OptionTextLookup),
-    Row(0x1004F, "SMTPPORTNO", NumberToText),
-    Row(0x10050, "SMTPUSERNAME", OptionTextLookup),
-    Row(0x10051, "SMTPPASSWORD", OptionTextLookup),
-    Row(0x10052, "SMTPADMINEMALADDR", OptionTextLookup),
-    Row(0x10055, "IPSECACTIVATED", OnOffKeyword),
-    EndRow(),
+    Row(0x10053, "SNMPCMMNAME", OptionTextLookup),  Row(0x10054, "SNMPIPADDR", OptionTextLookup),
+    Row(0x1004D, "SMTPAUTH", SmtpAuthKeyword),      Row(0x1004E, "SMTPSERVERADDR", OptionTextLookup),
+    Row(0x1004F, "SMTPPORTNO", NumberToText),       Row(0x10050, "SMTPUSERNAME", OptionTextLookup),
+    Row(0x10051, "SMTPPASSWORD", OptionTextLookup), Row(0x10052, "SMTPADMINEMALADDR", OptionTextLookup),
+    Row(0x10055, "IPSECACTIVATED", OnOffKeyword),   EndRow(),
 };
 
 // Group 6, 16 options.
@@ -185,32 +180,19 @@ tagSetOption SPMode1OptionTable[] = {
 
 // Group 9, 25 options.
 tagSetOption SPMode2OptionTable[] = {
-    Row(0x100AD, "BUCKLEAMOUNTTRAY1PLAIN", NumberToText),
-    Row(0x100AE, "BUCKLEAMOUNTTRAY1THICK", NumberToText),
-    Row(0x100AF, "BUCKLEAMOUNTTRAY1THIN", NumberToText),
-    Row(0x100B0, "BUCKLEAMOUNTTRAY2PLAIN", NumberToText),
-    Row(0x100B1, "BUCKLEAMOUNTTRAY2THIN", NumberToText),
-    Row(0x100B2, "BUCKLEAMOUNTTRAY2THICK", NumberToText),
-    Row(0x100B3, "BUCKLEAMOUNTBPTRAYPLAIN", NumberToText),
-    Row(0x100B4, "BUCKLEAMOUNTBPTRAYTHICK", NumberToText),
-    Row(0x100B5, "BUCKLEAMOUNTBPTRAYTHIN", NumberToText),
-    Row(0x100B6, "BUCKLEAMOUNTDPTRAYPLAIN", NumberToText),
-    Row(0x100B7, "BUCKLEAMOUNTDPTRAYTHICK", NumberToText),
-    Row(0x100B8, "BUCKLEAMOUNTDPTRAYTHIN", NumberToText),
-    Row(0x100B9, "FUSINGTEMPERATUREPLAIN", NumberToText),
-    Row(0x100BA, "FUSINGTEMPERATURETHICK", NumberToText),
-    Row(0x100BB, "FUSINGTEMPERATURETHICK2", NumberToText),
-    Row(0x100BC, "FUSINGTEMPERATURERECYCLED", NumberToText),
-    Row(0x100BD, "FUSINGTEMPERATURESTANDBY", NumberToText),
-    Row(0x100BE, "FUSINGTEMPERATURELOWPOWER", NumberToText),
-    Row(0x100BF, "FUSINGTEMPERATURETHIN", NumberToText),
-    Row(0x100C0, "FUSINGTEMPERATUREENVELOPE", NumberToText),
-    Row(0x100C1, "FUSINGTEMPERATUREPOSTCARD", NumberToText),
-    Row(0x100C2, "FUSINGTEMPERATURESPECIAL", NumberToText),
-    Row(0x100C5, "SETTINGSC559DETECTION", OnOffKeyword),
-    Row(0x100CB, "SETTINGHANDINGMODE", OnOffKeyword),
-    Row(0x100CC, "REFILLMODESETTING", RefillModeKeyword),
-    EndRow(),
+    Row(0x100AD, "BUCKLEAMOUNTTRAY1PLAIN", NumberToText),    Row(0x100AE, "BUCKLEAMOUNTTRAY1THICK", NumberToText),
+    Row(0x100AF, "BUCKLEAMOUNTTRAY1THIN", NumberToText),     Row(0x100B0, "BUCKLEAMOUNTTRAY2PLAIN", NumberToText),
+    Row(0x100B1, "BUCKLEAMOUNTTRAY2THIN", NumberToText),     Row(0x100B2, "BUCKLEAMOUNTTRAY2THICK", NumberToText),
+    Row(0x100B3, "BUCKLEAMOUNTBPTRAYPLAIN", NumberToText),   Row(0x100B4, "BUCKLEAMOUNTBPTRAYTHICK", NumberToText),
+    Row(0x100B5, "BUCKLEAMOUNTBPTRAYTHIN", NumberToText),    Row(0x100B6, "BUCKLEAMOUNTDPTRAYPLAIN", NumberToText),
+    Row(0x100B7, "BUCKLEAMOUNTDPTRAYTHICK", NumberToText),   Row(0x100B8, "BUCKLEAMOUNTDPTRAYTHIN", NumberToText),
+    Row(0x100B9, "FUSINGTEMPERATUREPLAIN", NumberToText),    Row(0x100BA, "FUSINGTEMPERATURETHICK", NumberToText),
+    Row(0x100BB, "FUSINGTEMPERATURETHICK2", NumberToText),   Row(0x100BC, "FUSINGTEMPERATURERECYCLED", NumberToText),
+    Row(0x100BD, "FUSINGTEMPERATURESTANDBY", NumberToText),  Row(0x100BE, "FUSINGTEMPERATURELOWPOWER", NumberToText),
+    Row(0x100BF, "FUSINGTEMPERATURETHIN", NumberToText),     Row(0x100C0, "FUSINGTEMPERATUREENVELOPE", NumberToText),
+    Row(0x100C1, "FUSINGTEMPERATUREPOSTCARD", NumberToText), Row(0x100C2, "FUSINGTEMPERATURESPECIAL", NumberToText),
+    Row(0x100C5, "SETTINGSC559DETECTION", OnOffKeyword),     Row(0x100CB, "SETTINGHANDINGMODE", OnOffKeyword),
+    Row(0x100CC, "REFILLMODESETTING", RefillModeKeyword),    EndRow(),
 };
 
 // Group 11, 26 options.
@@ -267,20 +249,13 @@ tagSetOption IPv6OptionTable[] = {
 
 // Group 13, 13 options.
 tagSetOption WirelessOptionTable[] = {
-    Row(0x100F8, "SSIDSET", OptionTextLookup),
-    Row(0x100F9, "COMMUNIMODESET", CommunicationModeKeyword),
-    Row(0x100FA, "CHANNELSET", NumberToText),
-    Row(0x100FB, "AUTHENTICATION", AuthenticationKeyword),
-    Row(0x100FC, "ENCRYPTION", EncryptionKeyword),
-    Row(0x100FD, "WPAPASS", OptionTextLookup),
-    Row(0x100FE, "WEPKEYLEN", WepKeyLengthKeyword),
-    Row(0x100FF, "WEPKEYID", WepKeyIdKeyword),
-    Row(0x10100, "WEPFORMAT", WepFormatKeyword),
-    Row(0x10101, "WEPKEY", OptionTextLookup),
-    Row(0x100F7, "CONFIGMETHOD", ConfigMethodKeyword),
-    Row(0x10103, "PINCODE", OptionTextLookup),
-    Row(0x10102, "WPSMETHOD", WpsMethodKeyword),
-    EndRow(),
+    Row(0x100F8, "SSIDSET", OptionTextLookup),         Row(0x100F9, "COMMUNIMODESET", CommunicationModeKeyword),
+    Row(0x100FA, "CHANNELSET", NumberToText),          Row(0x100FB, "AUTHENTICATION", AuthenticationKeyword),
+    Row(0x100FC, "ENCRYPTION", EncryptionKeyword),     Row(0x100FD, "WPAPASS", OptionTextLookup),
+    Row(0x100FE, "WEPKEYLEN", WepKeyLengthKeyword),    Row(0x100FF, "WEPKEYID", WepKeyIdKeyword),
+    Row(0x10100, "WEPFORMAT", WepFormatKeyword),       Row(0x10101, "WEPKEY", OptionTextLookup),
+    Row(0x100F7, "CONFIGMETHOD", ConfigMethodKeyword), Row(0x10103, "PINCODE", OptionTextLookup),
+    Row(0x10102, "WPSMETHOD", WpsMethodKeyword),       EndRow(),
 };
 
 // Group 14, 12 options.
@@ -302,14 +277,10 @@ tagSetOption SPMode4OptionTable[] = {
 
 // Group 15, 7 options.
 tagSetOption RemoteOptionTable[] = {
-    Row(0x10110, "HTTPPROXYUSE", EnableDisableKeyword),
-    Row(0x10111, "HTTPPROXPORTNO", NumberToText),
-    Row(0x10112, "HTTPPROXYHOST", OptionTextLookup),
-    Row(0x10113, "HTTPPROXAUTUSR", OptionTextLookup),
-    Row(0x10114, "HTTPPROXAUTPASS", OptionTextLookup),
-    Row(0x10115, "INSTLID", OptionTextLookup),
-    Row(0x10116, "INSTLREFSECTION", OptionTextLookup),
-    EndRow(),
+    Row(0x10110, "HTTPPROXYUSE", EnableDisableKeyword), Row(0x10111, "HTTPPROXPORTNO", NumberToText),
+    Row(0x10112, "HTTPPROXYHOST", OptionTextLookup),    Row(0x10113, "HTTPPROXAUTUSR", OptionTextLookup),
+    Row(0x10114, "HTTPPROXAUTPASS", OptionTextLookup),  Row(0x10115, "INSTLID", OptionTextLookup),
+    Row(0x10116, "INSTLREFSECTION", OptionTextLookup),  EndRow(),
 };
 struct GroupTable {
   int group;

@@ -128,8 +128,7 @@ void DeriveStatusValues(bool setWirelessCapable) {
   if (status[kStatusStateByte] != kStateNotAnswering) {
     BrandCode = static_cast<BYTE>((status[kStatusBrandByte] & 0x38) >> 3);
     ModelVariant = status[kStatusVariantByte];
-    if (setWirelessCapable)
-      UpdateTYVData([&](tagTYVData& r) { r.WirelessCapable = status[kStatusBrandByte] & 1; });
+    if (setWirelessCapable) UpdateTYVData([&](tagTYVData& r) { r.WirelessCapable = status[kStatusBrandByte] & 1; });
   } else {
     BrandCode = 0xFF;
     ModelVariant = 1;
@@ -203,7 +202,8 @@ void LookUpUsbPrinter(const std::wstring& channel) {
   const std::wstring port = GetCurrentPortName();
   for (const tagUSBDevice& printer : printers) {
     if (std::wstring(static_cast<LPCWSTR>(printer.strPortName)) != port) continue;
-    HANDLE handle = CreateFileW(printer.strDevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE handle =
+        CreateFileW(printer.strDevicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       LinkTrace(L"Failed to open up the usb port\n");
       continue;
@@ -301,9 +301,7 @@ void ServeUsb(const RequestSpec& spec) {
 
 // --- Network -------------------------------------------------------------------
 
-bool ZeroesFailedBlocks(int code) {
-  return (code >= 5 && code <= 9) || code == 50 || code == 51 || code == 52;
-}
+bool ZeroesFailedBlocks(int code) { return (code >= 5 && code <= 9) || code == 50 || code == 51 || code == 52; }
 
 int QueryBlock(int block, BYTE* reply) {
   std::string host = platform::toAnsi(GetDeviceAddress());

@@ -86,7 +86,8 @@ int GetUsbPortDescription(tagUSBDevice& device) {
     WCHAR description[kPortDescriptionBytes / sizeof(WCHAR)] = {};
     DWORD size = sizeof description;
     DWORD type = 0;
-    LONG result = RegQueryValueExW(key, L"Port Description", nullptr, &type, reinterpret_cast<BYTE*>(description), &size);
+    LONG result =
+        RegQueryValueExW(key, L"Port Description", nullptr, &type, reinterpret_cast<BYTE*>(description), &size);
     // The value need not end in a zero; never read past the buffer.
     description[std::size(description) - 1] = L'\0';
     if (result != ERROR_SUCCESS || type != REG_SZ) {
@@ -124,14 +125,20 @@ int GetOSVersionCode(int* code) {
   const DWORD major = info->dwMajorVersion;
   const DWORD minor = info->dwMinorVersion;
   if (info->dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) {
-    if (major == 4 && minor == 0) *code = 1;
-    else if (major == 4 && minor == 10) *code = 2;
-    else if (major == 4 && minor == 90) *code = 3;
+    if (major == 4 && minor == 0)
+      *code = 1;
+    else if (major == 4 && minor == 10)
+      *code = 2;
+    else if (major == 4 && minor == 90)
+      *code = 3;
     // Other 95-family versions leave the code unwritten.
   } else if (info->dwPlatformId == VER_PLATFORM_WIN32_NT) {
-    if (major <= 4) *code = 4;
-    else if (major == 5) *code = minor == 0 ? 5 : minor == 1 ? 6 : 7;
-    else *code = 8;
+    if (major <= 4)
+      *code = 4;
+    else if (major == 5)
+      *code = minor == 0 ? 5 : minor == 1 ? 6 : 7;
+    else
+      *code = 8;
   } else {
     *code = 0;
   }

@@ -13,7 +13,7 @@ struct tagUSBDevice {
   CString strReserved1;
   CString strReserved2;
   CString strReserved3;
-  CString strImagePath;        // still-image interface: its device path
+  CString strImagePath;  // still-image interface: its device path
 };
 
 using USBDeviceList = std::vector<tagUSBDevice>;

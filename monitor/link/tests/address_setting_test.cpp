@@ -73,11 +73,9 @@ TEST_F(AddressSetting, MacTextsAreCheckedByLengthAndDigits) {
     const char* mac;
     int expected;
   } cases[] = {
-      {"00-80-92-1A-2B-3C", 0},
-      {"00a80b92c1Ad2Be3C", 0},  // 17 characters, only the pairs are read
-      {"0080921A2B3C", 1},       // no dashes: not 17 characters
-      {"00-80-92-1A-2B-3G", 1},
-      {"", 1},
+      {"00-80-92-1A-2B-3C", 0}, {"00a80b92c1Ad2Be3C", 0},  // 17 characters, only the pairs are read
+      {"0080921A2B3C", 1},                                 // no dashes: not 17 characters
+      {"00-80-92-1A-2B-3G", 1}, {"", 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AddStaticArpEntry("192.168.1.20", c.mac), c.expected) << c.mac;

@@ -50,11 +50,8 @@ TEST_F(UdpBlockQuery, FaultsGiveTheirResults) {
   longReply.replyLength = devsim::Faults::Length::Long;
   silent.silent = true;
   const Case cases[] = {
-      {"wrong block number", wrongEcho, -2},
-      {"no PCL head", noHead, -2},
-      {"63-byte reply", shortReply, -1},
-      {"65-byte reply", longReply, -1},
-      {"silent device", silent, 0},
+      {"wrong block number", wrongEcho, -2}, {"no PCL head", noHead, -2},  {"63-byte reply", shortReply, -1},
+      {"65-byte reply", longReply, -1},      {"silent device", silent, 0},
   };
   for (const auto& c : cases) {
     device_.setFaults(c.faults);

@@ -17,10 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <vector>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace linktest {
 
@@ -96,9 +96,9 @@ class DeviceLog {
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    machine_ = std::filesystem::temp_directory_path() /
-               ("link-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    machine_ =
+        std::filesystem::temp_directory_path() / ("link-test-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(machine_);
     std::filesystem::create_directories(machine_);
     platform::setMachineDir(machine_);

@@ -86,9 +86,9 @@ TEST_F(NetPrnSearchDialog, CancelChoosesNothing) {
 // selected when the search ends, and Update searches again.
 TEST(NetPrnSearchOnALink, ListsTheDevicesAndSelectsTheMonitoredOne) {
   std::string result = devsim::inNetworkNamespace([]() -> std::string {
-    for (const char* command : {"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                                "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0", "ip addr add 10.77.0.2/24 dev v1",
-                                "ip addr add 10.77.0.3/24 dev v1"})
+    for (const char* command :
+         {"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up", "ip link set v1 up",
+          "ip addr add 10.77.0.1/24 dev v0", "ip addr add 10.77.0.2/24 dev v1", "ip addr add 10.77.0.3/24 dev v1"})
       if (std::string error = devsim::runCommand(command); !error.empty()) return error;
     devsim::Profile other;
     other.modelIndex = 6;
@@ -106,8 +106,7 @@ TEST(NetPrnSearchOnALink, ListsTheDevicesAndSelectsTheMonitoredOne) {
       after = Rows(ui::dump(dialog));
     });
     if (before != after) return "Update changed the rows: " + platform::toUtf8(after);
-    if (before != L"VX 520DN | 10.77.0.2\nVX 520SFN | 10.77.0.3 selected\n")
-      return "rows: " + platform::toUtf8(before);
+    if (before != L"VX 520DN | 10.77.0.2\nVX 520SFN | 10.77.0.3 selected\n") return "rows: " + platform::toUtf8(before);
     if (chosen != 1 || address != L"10.77.0.3") return "chose " + platform::toUtf8(address);
     return "";
   });

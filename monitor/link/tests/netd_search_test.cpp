@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 TEST(NetdReply, ModelIsTheTextAfterModelUpToTheNextField) {
@@ -17,12 +16,9 @@ TEST(NetdReply, ModelIsTheTextAfterModelUpToTheNextField) {
     std::string reply;
     std::optional<std::string> model;
   } cases[] = {
-      {"MODEL:VX 520DN;BRAND:ORVAN", "VX 520DN"},
-      {"BRAND:ORVAN;MODEL:VX 6200;SERIAL:1", "VX 6200"},
-      {"BRAND:ORVAN;MODEL:VX 6200", "VX 6200"},
-      {"BRAND:ORVAN", std::nullopt},
-      {std::string("MODEL:A\0MODEL:B", 15), "A"},
-      {"", std::nullopt},
+      {"MODEL:VX 520DN;BRAND:ORVAN", "VX 520DN"}, {"BRAND:ORVAN;MODEL:VX 6200;SERIAL:1", "VX 6200"},
+      {"BRAND:ORVAN;MODEL:VX 6200", "VX 6200"},   {"BRAND:ORVAN", std::nullopt},
+      {std::string("MODEL:A\0MODEL:B", 15), "A"}, {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(NetdModelOf(c.reply), c.model) << c.reply;
 
@@ -60,15 +56,16 @@ std::string SetUpLink(const std::vector<std::string>& commands) {
 std::string Describe(const NetdDevices& devices) {
   std::string text;
   for (const auto& d : devices)
-    text += platform::toUtf8(static_cast<LPCWSTR>(d.address)) + "=" + platform::toUtf8(static_cast<LPCWSTR>(d.model)) + ";";
+    text +=
+        platform::toUtf8(static_cast<LPCWSTR>(d.address)) + "=" + platform::toUtf8(static_cast<LPCWSTR>(d.model)) + ";";
   return text;
 }
 
 TEST(NetdSearchOnALink, IPv4BroadcastFindsTheDevicesOfTheSubnet) {
   std::string result = devsim::inNetworkNamespace([]() -> std::string {
     if (auto e = SetUpLink({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                            "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0",
-                            "ip addr add 10.77.0.2/24 dev v1", "ip addr add 10.99.0.5/24 dev v1"});
+                            "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0", "ip addr add 10.77.0.2/24 dev v1",
+                            "ip addr add 10.99.0.5/24 dev v1"});
         !e.empty())
       return e;
     devsim::Profile other;
@@ -76,8 +73,8 @@ TEST(NetdSearchOnALink, IPv4BroadcastFindsTheDevicesOfTheSubnet) {
     devsim::Device near, far(other);
     if (!near.start("10.77.0.2", devsim::kSearchService | devsim::kSearchBroadcast)) return near.lastError();
     if (!far.start("10.99.0.5", devsim::kSearchService | devsim::kSearchBroadcast)) return far.lastError();
-    platform::setAdapterListForTest({{"v0", InterfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500,
-                                      {{"10.77.0.1", 24}}}});
+    platform::setAdapterListForTest(
+        {{"v0", InterfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.77.0.1", 24}}}});
     if (GetSubnetMask(L"10.77.0.1") != inet_addr("255.255.255.0")) return "wrong subnet mask";
     // The far device hears the broadcast too, but it is on another subnet.
     std::string found = Describe(SearchIPv4Devices());
@@ -102,7 +99,8 @@ TEST(NetdSearchOnALink, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
     std::vector<CString> locals = LocalLinkLocalAddresses();
     const std::wstring expectedLocal = L"fe80::9%" + std::to_wstring(index);
     if (locals.size() != 1 || std::wstring(locals[0]) != expectedLocal)
-      return "local addresses: " + std::to_string(locals.size()) + " " + (locals.empty() ? "" : platform::toUtf8(static_cast<LPCWSTR>(locals[0])));
+      return "local addresses: " + std::to_string(locals.size()) + " " +
+             (locals.empty() ? "" : platform::toUtf8(static_cast<LPCWSTR>(locals[0])));
     std::string found = Describe(SearchIPv6Devices(locals[0]));
     std::string expected = "fe80::5%" + std::to_string(index) + "=VX 520DN;";
     return found == expected ? "" : "found " + found;

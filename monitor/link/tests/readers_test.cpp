@@ -30,10 +30,10 @@ class ReaderTest : public LinkTest {
   void TearDown() override {
     StopReader();
     device_->stop();
-    for (auto* handle : {&MainWindowHandle, &StatusPanelWindow, &JobLogWindow, &PaperInputWindow, &MaintenanceWindow,
-                         &SystemPageWindow, &Network1Window, &Network2Window, &Network3Window, &PrinterPageWindow,
-                         &SPMode1Window, &SPMode2Window, &SPMode3Window, &IPv6Window, &WirelessWindow,
-                         &SPMode4Window, &RemotePageWindow})
+    for (auto* handle :
+         {&MainWindowHandle, &StatusPanelWindow, &JobLogWindow, &PaperInputWindow, &MaintenanceWindow,
+          &SystemPageWindow, &Network1Window, &Network2Window, &Network3Window, &PrinterPageWindow, &SPMode1Window,
+          &SPMode2Window, &SPMode3Window, &IPv6Window, &WirelessWindow, &SPMode4Window, &RemotePageWindow})
       handle->store(nullptr);
     LinkTest::TearDown();
   }
@@ -129,7 +129,8 @@ TEST_F(NetworkReader, ServesEachRequestWithItsBlocksAndMessage) {
     EXPECT_EQ(msg->message, c.message) << "request " << c.code;
     EXPECT_EQ(msg->wParam, c.wParam) << "request " << c.code;
     EXPECT_EQ(RequestID.load(), kRequestIdle) << "request " << c.code;
-    for (int block : c.blocks) EXPECT_TRUE(SlotEquals(block, device_->block(static_cast<std::uint8_t>(block)))) << block;
+    for (int block : c.blocks)
+      EXPECT_TRUE(SlotEquals(block, device_->block(static_cast<std::uint8_t>(block)))) << block;
     c.receiver->store(nullptr);
   }
 }
@@ -247,7 +248,6 @@ class UsbReader : public ReaderTest {
     NetworkMode = 0;
     StartReader(UsbReaderThread);
   }
-
 };
 
 TEST_F(UsbReader, ServesRequestsOverTheInterface) {
@@ -257,7 +257,8 @@ TEST_F(UsbReader, ServesRequestsOverTheInterface) {
   auto msg = Ask(12);
   ASSERT_TRUE(msg);
   EXPECT_EQ(msg->message, WM_DATA_MAINTENANCE);
-  for (int block : {2, 93, 99, 100, 101}) EXPECT_TRUE(SlotEquals(block, device_->block(static_cast<std::uint8_t>(block))));
+  for (int block : {2, 93, 99, 100, 101})
+    EXPECT_TRUE(SlotEquals(block, device_->block(static_cast<std::uint8_t>(block))));
   MaintenanceWindow = nullptr;
 }
 
@@ -301,7 +302,7 @@ TEST_F(UsbReader, MaintenanceStatusNeedsBlock71) {
   device_->setFaults(faults);
   RequestID = 5;
   ASSERT_TRUE(eventually([] { return RequestID == kRequestIdle; }));  // reset before the reads
-  ASSERT_TRUE(eventually([] { return SlotIsZero(71); }));              // a failed request zeroes its slot
+  ASSERT_TRUE(eventually([] { return SlotIsZero(71); }));             // a failed request zeroes its slot
   EXPECT_FALSE(NextMessage(receiver_, 300ms));
 }
 

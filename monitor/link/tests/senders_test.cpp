@@ -78,7 +78,8 @@ class UsbSender : public LinkTest {
     LinkTest::SetUp();
     ASSERT_TRUE(device_.plugUsb(machine_.string(), 1));
     std::lock_guard lock(UsbPrinterLock);
-    UsbPrinterHandle = CreateFileW(device_.usbDevicePaths().at(0).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    UsbPrinterHandle = CreateFileW(device_.usbDevicePaths().at(0).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(UsbPrinterHandle, INVALID_HANDLE_VALUE);
     NetworkMode = 0;
   }

@@ -58,9 +58,8 @@ TEST(KeywordConverters, ValuesGiveTheirTexts) {
 }
 
 TEST(KeywordConverters, FiveConvertersLeaveTheAreaAloneForUnlistedValues) {
-  for (OptionKeywordConverter converter :
-       {MarketingKeyword, DebugToolKeyword, MachineTypeKeyword, WifiTypeKeyword, SleepModeKeyword,
-        PaperSizeKeyword, PaperTypeKeyword}) {
+  for (OptionKeywordConverter converter : {MarketingKeyword, DebugToolKeyword, MachineTypeKeyword, WifiTypeKeyword,
+                                           SleepModeKeyword, PaperSizeKeyword, PaperTypeKeyword}) {
     char area[kValueTextAreaSize] = "kept";
     converter(-1, area);
     EXPECT_STREQ(area, "kept");
@@ -97,7 +96,7 @@ class SetOptionsTest : public ::testing::Test {
 };
 
 TEST_F(SetOptionsTest, TablesHoldEveryOptionOnce) {
-  const std::pair<int, int> sizes[] = {{1, 19}, {2, 10}, {3, 17}, {4, 21}, {5, 9},   {6, 16}, {7, 9},
+  const std::pair<int, int> sizes[] = {{1, 19}, {2, 10}, {3, 17},  {4, 21},  {5, 9},   {6, 16},  {7, 9},
                                        {8, 24}, {9, 25}, {11, 26}, {12, 16}, {13, 13}, {14, 12}, {15, 7}};
   std::set<std::int32_t> ids;
   int total = 0;
@@ -130,8 +129,8 @@ TEST_F(SetOptionsTest, RendersTheNetworkExample) {
 
 TEST_F(SetOptionsTest, FollowsTableOrderAndLastValue) {
   CPJLSetOptions options;
-  options.SetPaperInputOption(0x1000B, 1);  // PRIORITYTRAY
-  options.SetPaperInputOption(0x1000D, 8);  // BPTRAYCUSTOMWIDTHINCH
+  options.SetPaperInputOption(0x1000B, 1);    // PRIORITYTRAY
+  options.SetPaperInputOption(0x1000D, 8);    // BPTRAYCUSTOMWIDTHINCH
   options.SetPaperInputOption(0x1000F, 210);  // BPTRAYCUSTOMWIDTHMM
   options.SetPaperInputOption(0x1000F, 200);
   EXPECT_EQ(Render(PaperInputGroup),

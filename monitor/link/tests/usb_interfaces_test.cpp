@@ -14,8 +14,8 @@ class UsbInterfaces : public LinkTest {
   std::wstring Publish(platform::usb::InterfaceClass kind, const wchar_t* device, DWORD port) {
     platform::usb::Interface entry;
     entry.kind = kind;
-    entry.hardwareId = kind == platform::usb::InterfaceClass::Printer ? L"VID_1C4E&PID_0463&MI_00"
-                                                                       : L"VID_1C4E&PID_0463&MI_01";
+    entry.hardwareId =
+        kind == platform::usb::InterfaceClass::Printer ? L"VID_1C4E&PID_0463&MI_00" : L"VID_1C4E&PID_0463&MI_01";
     entry.device = device;
     entry.socket = machine_ / (std::wstring(device) + L".sock");
     entry.portNumber = port;
@@ -50,8 +50,8 @@ TEST_F(UsbInterfaces, PrinterWithoutPortNumberDoesNotHideTheOthers) {
   Publish(platform::usb::InterfaceClass::Printer, L"DEV2", 2);
   std::wstring devicePart = broken;
   std::replace(devicePart.begin(), devicePart.end(), L'\\', L'#');
-  std::wstring key = L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\" + devicePart +
-        L"\\#\\Device Parameters";
+  std::wstring key = L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\" +
+                     devicePart + L"\\#\\Device Parameters";
   HKEY handle = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &handle), ERROR_SUCCESS);
   ASSERT_EQ(RegDeleteValueW(handle, L"Port Number"), ERROR_SUCCESS);

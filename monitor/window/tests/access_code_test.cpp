@@ -49,8 +49,7 @@ TEST(AccessCode, AnEmptyDeviceCodeMatchesTheEmptyEntryOnlyWhenItsBlockWasRead) {
   const TestBlock cleared{};
   EXPECT_EQ(FirstAccessCode(cleared), std::nullopt);
   EXPECT_EQ(AccessModeForEntry(L"", FirstAccessCode(cleared), SecondAccessCode(cleared)), kAccessEmptyCode);
-  EXPECT_EQ(AccessModeForEntry(L"", FirstAccessCode(emptySecond.block5), SecondAccessCode(cleared)),
-            kAccessEmptyCode);
+  EXPECT_EQ(AccessModeForEntry(L"", FirstAccessCode(emptySecond.block5), SecondAccessCode(cleared)), kAccessEmptyCode);
   // A block echoed under another number does not count either.
   TestBlock wrongNumber = readBlock(6);
   EXPECT_EQ(SecondAccessCode(wrongNumber), std::nullopt);

@@ -61,7 +61,8 @@ struct CodeUser {
   }
 };
 
-BYTE runAccessDialog(std::deque<std::optional<std::wstring>> answers, std::vector<ui::MessageBoxInfo>* messages = nullptr) {
+BYTE runAccessDialog(std::deque<std::optional<std::wstring>> answers,
+                     std::vector<ui::MessageBoxInfo>* messages = nullptr) {
   CodeUser user(std::move(answers));
   AccessMode = 99;
   CInputAccessCode dialog(nullptr);
@@ -89,7 +90,8 @@ TEST_F(AccessDialogs, EntriesGiveTheirAccessLevels) {
 TEST_F(AccessDialogs, AWrongCodeAsksAgainInTheSameDialog) {
   std::vector<ui::MessageBoxInfo> messages;
   int openings = 0;
-  ui::Hook count(ui::Match::dialog(117), [&](HWND) { ++openings; }, ui::Times::Always);
+  ui::Hook count(
+      ui::Match::dialog(117), [&](HWND) { ++openings; }, ui::Times::Always);
   EXPECT_EQ(runAccessDialog({L"ab12", std::nullopt}, &messages), kAccessCancelled);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, L"Invalid Access Code.");
@@ -111,18 +113,24 @@ TEST_F(AccessDialogs, UnreadCodesNeverMatch) {
 TEST_F(AccessDialogs, TheFieldTakesEightPrintableCharacters) {
   std::wstring shown;
   std::vector<ui::MessageBoxInfo> messages;
-  ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
-    messages.push_back(*ui::messageBoxInfo(box));
-    ui::answer(box, IDOK);
-  }, ui::Times::Always);
-  ui::Hook dialog(ui::Match::dialog(117), [&](HWND window) {
-    HWND field = ui::findControl(window, 1418);
-    ui::type(field, L"123456789");
-    shown = platform::windowText(field);
-    SetWindowTextW(field, L"ab\x00E9");  // pasted text with a character above 0x7E
-    shown += L"|" + platform::windowText(field);
-    ui::click(window, IDCANCEL);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook boxes(
+      ui::Match::messageBox(),
+      [&](HWND box) {
+        messages.push_back(*ui::messageBoxInfo(box));
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
+  ui::Hook dialog(
+      ui::Match::dialog(117),
+      [&](HWND window) {
+        HWND field = ui::findControl(window, 1418);
+        ui::type(field, L"123456789");
+        shown = platform::windowText(field);
+        SetWindowTextW(field, L"ab\x00E9");  // pasted text with a character above 0x7E
+        shown += L"|" + platform::windowText(field);
+        ui::click(window, IDCANCEL);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   CInputAccessCode(nullptr).DoModal();
   EXPECT_EQ(shown, L"12345678|");
   ASSERT_EQ(messages.size(), 1u);
@@ -149,25 +157,31 @@ class NewAccessCode : public DeviceTest {
   std::vector<ui::MessageBoxInfo> Run(std::vector<std::pair<std::wstring, std::wstring>> entries,
                                       std::vector<std::wstring>* fieldsAfter = nullptr) {
     std::vector<ui::MessageBoxInfo> messages;
-    ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
-      messages.push_back(*ui::messageBoxInfo(box));
-      ui::answer(box, IDOK);
-    }, ui::Times::Always);
-    ui::Hook dialog(ui::Match::dialog(291), [&](HWND window) {
-      for (const auto& [code, confirmation] : entries) {
-        if (!IsWindow(window)) return;
-        SetWindowTextW(ui::findControl(window, 311), L"");
-        SetWindowTextW(ui::findControl(window, 313), L"");
-        ui::type(ui::findControl(window, 311), code);
-        ui::type(ui::findControl(window, 313), confirmation);
-        ui::click(window, IDOK);
-        if (fieldsAfter && IsWindow(window)) {
-          fieldsAfter->push_back(platform::windowText(ui::findControl(window, 311)) + L"/" +
-                                 platform::windowText(ui::findControl(window, 313)));
-        }
-      }
-      if (IsWindow(window)) ui::click(window, IDCANCEL);
-    }, ui::Times::Once, ui::When::AtIdle);
+    ui::Hook boxes(
+        ui::Match::messageBox(),
+        [&](HWND box) {
+          messages.push_back(*ui::messageBoxInfo(box));
+          ui::answer(box, IDOK);
+        },
+        ui::Times::Always);
+    ui::Hook dialog(
+        ui::Match::dialog(291),
+        [&](HWND window) {
+          for (const auto& [code, confirmation] : entries) {
+            if (!IsWindow(window)) return;
+            SetWindowTextW(ui::findControl(window, 311), L"");
+            SetWindowTextW(ui::findControl(window, 313), L"");
+            ui::type(ui::findControl(window, 311), code);
+            ui::type(ui::findControl(window, 313), confirmation);
+            ui::click(window, IDOK);
+            if (fieldsAfter && IsWindow(window)) {
+              fieldsAfter->push_back(platform::windowText(ui::findControl(window, 311)) + L"/" +
+                                     platform::windowText(ui::findControl(window, 313)));
+            }
+          }
+          if (IsWindow(window)) ui::click(window, IDCANCEL);
+        },
+        ui::Times::Once, ui::When::AtIdle);
     CSetAccessCode(nullptr).DoModal();
     return messages;
   }
@@ -207,12 +221,15 @@ TEST_F(NewAccessCode, RefusedEntriesKeepTheDialogOpen) {
 
 TEST_F(NewAccessCode, OnlyLettersAndDigitsCanBeTyped) {
   std::wstring typed;
-  ui::Hook dialog(ui::Match::dialog(291), [&](HWND window) {
-    HWND field = ui::findControl(window, 311);
-    ui::type(field, L"a-b c_1");
-    typed = platform::windowText(field);
-    ui::click(window, IDCANCEL);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook dialog(
+      ui::Match::dialog(291),
+      [&](HWND window) {
+        HWND field = ui::findControl(window, 311);
+        ui::type(field, L"a-b c_1");
+        typed = platform::windowText(field);
+        ui::click(window, IDCANCEL);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   CSetAccessCode(nullptr).DoModal();
   EXPECT_EQ(typed, L"abc1");
 }
@@ -234,22 +251,25 @@ TEST(ExecutingDialog, OnlyCloseDialogEndsIt) {
 
   std::wstring text;
   bool stillOpen = false;
-  ui::Hook box(ui::Match::dialog(337), [&](HWND window) {
-    text = platform::windowText(GetDlgItem(window, 1638));
-    PostMessageW(window, WM_COMMAND, IDOK, 0);
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    ui::waitIdle();
-    stillOpen = IsWindow(window) && !platform::modalLoopEnded(window);
-    SPMode4ExecuteDialog.CloseDialog();  // the other box is not shown: nothing happens
-    SetTimer(helper, 1, 10, nullptr);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook box(
+      ui::Match::dialog(337),
+      [&](HWND window) {
+        text = platform::windowText(GetDlgItem(window, 1638));
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        ui::waitIdle();
+        stillOpen = IsWindow(window) && !platform::modalLoopEnded(window);
+        SPMode4ExecuteDialog.CloseDialog();  // the other box is not shown: nothing happens
+        SetTimer(helper, 1, 10, nullptr);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   EXPECT_EQ(RemoteExecuteDialog.DoModal(), IDOK);
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(text, L"Executing... Please wait.");
   // Closed, it can run again.
-  ui::Hook again(ui::Match::dialog(337), [&](HWND) { SetTimer(helper, 1, 10, nullptr); }, ui::Times::Once,
-                 ui::When::AtIdle);
+  ui::Hook again(
+      ui::Match::dialog(337), [&](HWND) { SetTimer(helper, 1, 10, nullptr); }, ui::Times::Once, ui::When::AtIdle);
   EXPECT_EQ(RemoteExecuteDialog.DoModal(), IDOK);
   DestroyWindow(helper);
 }

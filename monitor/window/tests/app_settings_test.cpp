@@ -110,11 +110,9 @@ TEST(Housekeeping, SheetOpeningAfterTheAccessCheck) {
     int request;
     bool busyMessage;
   } cases[] = {
-      {1, 0, 4, kSheetOpen, false},        {2, 29, 4, kSheetOpen, false},
-      {4, 0, 1, kSheetCancelled, false},   {1, 30, 4, kSheetNoRequest, true},
-      {4, 30, 4, kSheetNoRequest, false},  {0, 30, 1, kSheetOpen, false},
-      {1, 50, 5, kSheetOpen, false},       {1, 50, 15, kSheetOpen, false},
-      {1, 0, 0xFF, kSheetNoRequest, true},
+      {1, 0, 4, kSheetOpen, false},      {2, 29, 4, kSheetOpen, false},      {4, 0, 1, kSheetCancelled, false},
+      {1, 30, 4, kSheetNoRequest, true}, {4, 30, 4, kSheetNoRequest, false}, {0, 30, 1, kSheetOpen, false},
+      {1, 50, 5, kSheetOpen, false},     {1, 50, 15, kSheetOpen, false},     {1, 0, 0xFF, kSheetNoRequest, true},
   };
   for (const auto& c : cases) {
     const SheetDecision decision = DecideSheetOpening(c.accessMode, c.busyTicks, c.state);

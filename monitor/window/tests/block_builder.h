@@ -3,8 +3,8 @@
 
 #include <win/base.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 using TestBlock = std::array<BYTE, 64>;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 // A 4 x 4 picture: white on the left half, red and blue on the right.
@@ -16,7 +15,8 @@ HBITMAP quarterPicture() {
   HDC dc = CreateCompatibleDC(screen);
   HGDIOBJ old = SelectObject(dc, picture);
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) SetPixel(dc, x, y, x < 2 ? RGB(255, 255, 255) : (y < 2 ? RGB(255, 0, 0) : RGB(0, 0, 255)));
+    for (int x = 0; x < 4; ++x)
+      SetPixel(dc, x, y, x < 2 ? RGB(255, 255, 255) : (y < 2 ? RGB(255, 0, 0) : RGB(0, 0, 255)));
   }
   SelectObject(dc, old);
   DeleteDC(dc);
@@ -49,9 +49,9 @@ TEST(DevicePicture, LayersShowThroughEachOther) {
   DrawPictureLayers(target, RECT{0, 0, kSize, kSize}, {201, 215, 216, 361});
   const COLORREF body = GetPixel(target, 2 * 60, 2 * 50);
   EXPECT_NE(body, RGB(255, 255, 255));
-  EXPECT_EQ(GetPixel(target, 2 * 60, 2 * 92), body);              // the optional tray
+  EXPECT_EQ(GetPixel(target, 2 * 60, 2 * 92), body);                  // the optional tray
   EXPECT_EQ(GetPixel(target, 2 * 22 + 1, 2 * 74), RGB(220, 32, 32));  // the area's frame
-  EXPECT_EQ(GetPixel(target, 2 * 100, 2 * 30), RGB(40, 170, 60));   // the state badge
+  EXPECT_EQ(GetPixel(target, 2 * 100, 2 * 30), RGB(40, 170, 60));     // the state badge
   EXPECT_EQ(GetPixel(target, 4, 4), RGB(255, 255, 255));
   EXPECT_EQ(GetPixel(target, 2 * 60, 2 * 110), RGB(255, 255, 255));
 

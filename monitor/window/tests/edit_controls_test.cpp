@@ -37,10 +37,10 @@ void registerTestTemplate() {
                               WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0});
       y += 16;
     }
-    dialog.items.push_back({L"Edit", kReadOnly, L"", 4, y, 120, 24,
-                            WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 0});
-    dialog.items.push_back({L"Button", IDCANCEL, L"Cancel", 130, 4, 50, 14,
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0});
+    dialog.items.push_back(
+        {L"Edit", kReadOnly, L"", 4, y, 120, 24, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 0});
+    dialog.items.push_back(
+        {L"Button", IDCANCEL, L"Cancel", 130, 4, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0});
     table.dialog(kTestTemplate, 0, dialog);
     return table;
   }());
@@ -69,10 +69,13 @@ class FieldsDialog : public CDialog {
 void withFields(const std::function<void(FieldsDialog&, HWND)>& act) {
   registerTestTemplate();
   FieldsDialog dialog;
-  ui::Hook hook(ui::Match::dialog(kTestTemplate), [&](HWND window) {
-    act(dialog, window);
-    if (IsWindow(window)) ui::click(window, IDCANCEL);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook hook(
+      ui::Match::dialog(kTestTemplate),
+      [&](HWND window) {
+        act(dialog, window);
+        if (IsWindow(window)) ui::click(window, IDCANCEL);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   dialog.DoModal();
 }
 
@@ -103,10 +106,13 @@ TEST(EditControls, TypedKeysAreFilteredAsTheUserTypesThem) {
 
 TEST(EditControls, TheMacFieldIsShownAsSixPairsWhenTheFocusLeaves) {
   std::vector<std::wstring> messages;
-  ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
-    messages.push_back(ui::messageBoxInfo(box)->text);
-    ui::answer(box, IDOK);
-  }, ui::Times::Always);
+  ui::Hook boxes(
+      ui::Match::messageBox(),
+      [&](HWND box) {
+        messages.push_back(ui::messageBoxInfo(box)->text);
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
   withFields([&](FieldsDialog&, HWND window) {
     HWND mac = ui::findControl(window, kMac);
     EXPECT_EQ(typed(window, kMac, L"01:23-45z6789a"), L"0123-456789a");

@@ -81,19 +81,14 @@ TEST(LimitEdit, BackspaceAndControlCharactersInEveryMode) {
 
 TEST(AdjustEdit, AdmitsAnOptionalLeadingMinusAndTwoDigits) {
   const KeyCase cases[] = {
-      {L"", 0, 0, L'-', true},
-      {L"-", 1, 1, L'5', true},
-      {L"-5", 2, 2, L'3', true},
-      {L"-53", 3, 3, L'1', false},  // three characters already
-      {L"12", 2, 2, L'3', false},
-      {L"1", 1, 1, L'-', false},    // a minus after a digit
-      {L"12", 0, 0, L'-', true},    // a minus in front of two digits
-      {L"-", 1, 1, L'-', false},    // a second minus
-      {L"-1", 0, 0, L'-', false},
-      {L"5", 0, 0, L'7', true},
-      {L"-5", 0, 0, L'7', false},   // a digit in front of the minus
-      {L"", 0, 0, L'+', false},
-      {L"12", 0, 2, L'9', true},    // typed over the whole text
+      {L"", 0, 0, L'-', true},          {L"-", 1, 1, L'5', true},
+      {L"-5", 2, 2, L'3', true},        {L"-53", 3, 3, L'1', false},  // three characters already
+      {L"12", 2, 2, L'3', false},       {L"1", 1, 1, L'-', false},    // a minus after a digit
+      {L"12", 0, 0, L'-', true},                                      // a minus in front of two digits
+      {L"-", 1, 1, L'-', false},                                      // a second minus
+      {L"-1", 0, 0, L'-', false},       {L"5", 0, 0, L'7', true},
+      {L"-5", 0, 0, L'7', false},                                   // a digit in front of the minus
+      {L"", 0, 0, L'+', false},         {L"12", 0, 2, L'9', true},  // typed over the whole text
       {L"-53", 3, 3, kBackspace, true},
   };
   for (const auto& c : cases) {
@@ -103,16 +98,11 @@ TEST(AdjustEdit, AdmitsAnOptionalLeadingMinusAndTwoDigits) {
 
 TEST(PitchEdit, AdmitsFiveCharactersWithTwoDecimals) {
   const KeyCase cases[] = {
-      {L"12", 2, 2, L'3', false},
-      {L"12", 2, 2, L'.', true},
-      {L"12.", 3, 3, L'3', true},
-      {L"12.3", 4, 4, L'4', true},
-      {L"12.34", 5, 5, L'5', false},  // five characters already
-      {L"1.23", 4, 4, L'4', false},   // a third decimal
-      {L"1", 0, 0, L'.', true},
-      {L"", 0, 0, L'-', false},
-      {L"12.34", 5, 5, kBackspace, true},
-      {L"123", 3, 3, L'.', true},     // pasted text is not checked; typing goes on from it
+      {L"12", 2, 2, L'3', false},   {L"12", 2, 2, L'.', true},     {L"12.", 3, 3, L'3', true},
+      {L"12.3", 4, 4, L'4', true},  {L"12.34", 5, 5, L'5', false},  // five characters already
+      {L"1.23", 4, 4, L'4', false},                                 // a third decimal
+      {L"1", 0, 0, L'.', true},     {L"", 0, 0, L'-', false},      {L"12.34", 5, 5, kBackspace, true},
+      {L"123", 3, 3, L'.', true},  // pasted text is not checked; typing goes on from it
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PitchEditAccepts(keyOf(c)), c.accepted) << "text '" << c.text << "' key " << char(c.ch);

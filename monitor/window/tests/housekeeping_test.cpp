@@ -48,14 +48,17 @@ class ConfigurationRequest : public DeviceTest {
   // Runs the monitor: once the device answers, `act` plays the user; then
   // the window is closed.
   void RunMonitor(const std::function<void(HWND main, HWND tools)>& act) {
-    ui::Hook main(ui::Match::dialog(103), [&](HWND window) {
-      HWND tools = GetParent(ui::findControl(window, kConfigurationButton));
-      EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, kConfigurationButton)) != FALSE; }));
-      // The user turns to the User Tools tab.
-      EXPECT_TRUE(ui::userChoose(ui::findControl(window, 1217), 2));
-      act(window, tools);
-      ui::click(window, 1533);
-    }, ui::Times::Once, ui::When::AtIdle);
+    ui::Hook main(
+        ui::Match::dialog(103),
+        [&](HWND window) {
+          HWND tools = GetParent(ui::findControl(window, kConfigurationButton));
+          EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, kConfigurationButton)) != FALSE; }));
+          // The user turns to the User Tools tab.
+          EXPECT_TRUE(ui::userChoose(ui::findControl(window, 1217), 2));
+          act(window, tools);
+          ui::click(window, 1533);
+        },
+        ui::Times::Once, ui::When::AtIdle);
     CTYVGDIPCLDlg dialog(nullptr);
     dialog.DoModal();
   }
@@ -65,10 +68,13 @@ class ConfigurationRequest : public DeviceTest {
 TEST_F(ConfigurationRequest, AnUnprotectedDeviceOpensTheSheetAtOnce) {
   StartWith(devsim::Profile{});
   int accessDialogs = 0;
-  ui::Hook access(ui::Match::dialog(117), [&](HWND window) {
-    ++accessDialogs;
-    ui::click(window, IDCANCEL);
-  }, ui::Times::Always, ui::When::AtIdle);
+  ui::Hook access(
+      ui::Match::dialog(117),
+      [&](HWND window) {
+        ++accessDialogs;
+        ui::click(window, IDCANCEL);
+      },
+      ui::Times::Always, ui::When::AtIdle);
   RunMonitor([&](HWND, HWND tools) {
     ASSERT_TRUE(ui::click(tools, kConfigurationButton));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(tools, kConfigurationButton)));
@@ -84,12 +90,15 @@ TEST_F(ConfigurationRequest, AProtectedDeviceAsksForTheCodeFirst) {
   profile.accessProtection = true;
   StartWith(profile);
   std::deque<std::wstring> codes{L"Service", L""};
-  ui::Hook access(ui::Match::dialog(117), [&](HWND window) {
-    if (codes.empty()) return ui::click(window, IDCANCEL), void();
-    ui::type(ui::findControl(window, 1418), codes.front());
-    codes.pop_front();
-    ui::click(window, IDOK);
-  }, ui::Times::Always, ui::When::AtIdle);
+  ui::Hook access(
+      ui::Match::dialog(117),
+      [&](HWND window) {
+        if (codes.empty()) return ui::click(window, IDCANCEL), void();
+        ui::type(ui::findControl(window, 1418), codes.front());
+        codes.pop_front();
+        ui::click(window, IDOK);
+      },
+      ui::Times::Always, ui::When::AtIdle);
   RunMonitor([&](HWND, HWND tools) {
     ui::click(tools, kConfigurationButton);
     EXPECT_TRUE(PumpUntil([] { return sheetOpenings.size() == 1; }));
@@ -106,10 +115,13 @@ TEST_F(ConfigurationRequest, AProtectedDeviceAsksForTheCodeFirst) {
 TEST_F(ConfigurationRequest, ADeviceThatStopsAnsweringGivesTheTimeOutMessage) {
   StartWith(devsim::Profile{});
   std::vector<std::wstring> messages;
-  ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
-    messages.push_back(ui::messageBoxInfo(box)->text);
-    ui::answer(box, IDOK);
-  }, ui::Times::Always);
+  ui::Hook boxes(
+      ui::Match::messageBox(),
+      [&](HWND box) {
+        messages.push_back(ui::messageBoxInfo(box)->text);
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
   RunMonitor([&](HWND, HWND tools) {
     devsim::Faults faults;
     faults.silent = true;

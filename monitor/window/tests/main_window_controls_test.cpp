@@ -47,11 +47,14 @@ class MainWindowControls : public DeviceTest {
   // Runs the main window until the device has answered, then `steps`, then
   // closes it.
   void run(const std::function<void(HWND)>& steps) {
-    ui::Hook hook(ui::Match::dialog(103), [&](HWND main) {
-      EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(main, 1214)).starts_with(L"Ready"); }));
-      steps(main);
-      ui::click(main, kCloseButton);
-    }, ui::Times::Once, ui::When::AtIdle);
+    ui::Hook hook(
+        ui::Match::dialog(103),
+        [&](HWND main) {
+          EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(main, 1214)).starts_with(L"Ready"); }));
+          steps(main);
+          ui::click(main, kCloseButton);
+        },
+        ui::Times::Once, ui::When::AtIdle);
     CTYVGDIPCLDlg dialog(nullptr);
     MainDialogObject = &dialog;
     dialog.DoModal();
@@ -78,15 +81,18 @@ platform::clock::Ms untilHousekeepingTick(HWND main) {
 TEST_F(MainWindowControls, AboutFromTheSystemMenuAndTheButton) {
   std::vector<std::wstring> firstLines;
   bool ownerDisabled = false;
-  ui::Hook about(ui::Match::dialog(101), [&](HWND box) {
-    wchar_t line[128] = {};
-    for (int i = 0; i < 2; ++i) {
-      SendDlgItemMessageW(box, 1206, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
-      firstLines.emplace_back(line);
-    }
-    ownerDisabled = !IsWindowEnabled(MainWindowHandle);
-    ui::answer(box, IDOK);
-  }, ui::Times::Always);
+  ui::Hook about(
+      ui::Match::dialog(101),
+      [&](HWND box) {
+        wchar_t line[128] = {};
+        for (int i = 0; i < 2; ++i) {
+          SendDlgItemMessageW(box, 1206, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+          firstLines.emplace_back(line);
+        }
+        ownerDisabled = !IsWindowEnabled(MainWindowHandle);
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
   std::wstring itemText;
   bool chosen = false;
   run([&](HWND main) {
@@ -153,9 +159,8 @@ TEST_F(MainWindowControls, TabLeadsFromTheTabsIntoThePageAndOnToAbout) {
 TEST_F(MainWindowControls, MinimizeHidesTheMonitoringWindow) {
   bool iconic = false;
   run([&](HWND main) {
-    EXPECT_TRUE(PumpUntil([&] {
-      return ReadInstanceWindow(GetTmpIniPath(DriverFilePrefix), CString(GetCurrentPortName())) == main;
-    }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return ReadInstanceWindow(GetTmpIniPath(DriverFilePrefix), CString(GetCurrentPortName())) == main; }));
     EXPECT_TRUE(ui::click(main, kMinimizeButton));
     iconic = IsIconic(main) != FALSE;
     ShowWindow(main, SW_RESTORE);

@@ -1,8 +1,8 @@
+#include "ListView.h"
 #include "MonitorGlobals.h"
 #include "SavedPrinter.h"
 #include "TYVGDIPCL.h"
 #include "TYVGDIPCLDlg.h"
-#include "ListView.h"
 
 #include "device_fixture.h"
 #include "test_print.h"
@@ -38,28 +38,31 @@ TEST_F(MainWindow, FollowsTheDeviceOverTheNetworkAndShutsDownInOrder) {
   std::vector<std::wstring> statusTexts;
   std::wstring title, tooltip;
   int tabs = 0;
-  ui::Hook run(ui::Match::dialog(103), [&](HWND main) {
-    // Until the device has answered, only the User Tools tab shows.
-    EXPECT_EQ(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0), 1);
-    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); })) << StatusText(main);
-    statusTexts.push_back(StatusText(main));
-    title = platform::windowText(main);
-    tabs = static_cast<int>(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0));
-    if (!ui::trayIcons().empty()) tooltip = ui::trayIcons()[0].tip;
-    // The shell restarts: the icon comes back with the current status.
-    ui::simulateShellRestart();
-    EXPECT_TRUE(PumpUntil([] { return !ui::trayIcons().empty() && ui::trayIcons()[0].tip == L"Ready"; }));
+  ui::Hook run(
+      ui::Match::dialog(103),
+      [&](HWND main) {
+        // Until the device has answered, only the User Tools tab shows.
+        EXPECT_EQ(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0), 1);
+        EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); })) << StatusText(main);
+        statusTexts.push_back(StatusText(main));
+        title = platform::windowText(main);
+        tabs = static_cast<int>(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0));
+        if (!ui::trayIcons().empty()) tooltip = ui::trayIcons()[0].tip;
+        // The shell restarts: the icon comes back with the current status.
+        ui::simulateShellRestart();
+        EXPECT_TRUE(PumpUntil([] { return !ui::trayIcons().empty() && ui::trayIcons()[0].tip == L"Ready"; }));
 
-    device_.setCondition(devsim::Condition::PaperOutTray1);
-    EXPECT_TRUE(PumpUntil([&] { return StatusText(main) != statusTexts.back(); }));
-    statusTexts.push_back(StatusText(main));
+        device_.setCondition(devsim::Condition::PaperOutTray1);
+        EXPECT_TRUE(PumpUntil([&] { return StatusText(main) != statusTexts.back(); }));
+        statusTexts.push_back(StatusText(main));
 
-    device_.stop();  // the device stops answering
-    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"No Response"); }, std::chrono::seconds(30)));
-    statusTexts.push_back(StatusText(main));
-    EXPECT_EQ(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0), 1);
-    ui::click(main, 1533);
-  }, ui::Times::Once, ui::When::AtIdle);
+        device_.stop();  // the device stops answering
+        EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"No Response"); }, std::chrono::seconds(30)));
+        statusTexts.push_back(StatusText(main));
+        EXPECT_EQ(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0), 1);
+        ui::click(main, 1533);
+      },
+      ui::Times::Once, ui::When::AtIdle);
 
   CTYVGDIPCLDlg dialog(nullptr);
   MainDialogObject = &dialog;
@@ -84,33 +87,36 @@ namespace {
 TEST_F(MainWindow, TheStatusPanelAndTheJobLogShowWhatTheDeviceReports) {
   int jobRows = 0;
   std::wstring jobUser, counter, model, trayRows;
-  ui::Hook run(ui::Match::dialog(103), [&](HWND main) {
-    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
-    device_.print({"report.pdf", "bob", 2}, 5000);
-    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Printing"); }));
-    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
+  ui::Hook run(
+      ui::Match::dialog(103),
+      [&](HWND main) {
+        EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
+        device_.print({"report.pdf", "bob", 2}, 5000);
+        EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Printing"); }));
+        EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
 
-    HWND tabs = ui::findControl(main, 1217);
-    EXPECT_TRUE(ui::userChoose(tabs, 1));  // Job Log
-    HWND jobs = ui::findControl(main, 1225);
-    EXPECT_TRUE(PumpUntil([&] { return listview::RowCount(jobs) > 0; }));
-    jobRows = listview::RowCount(jobs);
-    if (jobRows > 0) jobUser = listview::CellText(jobs, 0, 0).GetString();
+        HWND tabs = ui::findControl(main, 1217);
+        EXPECT_TRUE(ui::userChoose(tabs, 1));  // Job Log
+        HWND jobs = ui::findControl(main, 1225);
+        EXPECT_TRUE(PumpUntil([&] { return listview::RowCount(jobs) > 0; }));
+        jobRows = listview::RowCount(jobs);
+        if (jobRows > 0) jobUser = listview::CellText(jobs, 0, 0).GetString();
 
-    EXPECT_TRUE(ui::userChoose(tabs, 0));  // Status
-    HWND tree = ui::findControl(main, 1200);
-    EXPECT_TRUE(ui::userChoose(tree, 5));  // Counter
-    HWND counters = ui::findControl(main, 1203);
-    EXPECT_TRUE(PumpUntil([&] { return !listview::CellText(counters, 0, 1).IsEmpty(); }));
-    counter = listview::CellText(counters, 0, 1).GetString();
-    EXPECT_TRUE(ui::userChoose(tree, 4));  // System
-    HWND system = ui::findControl(main, 1201);
-    EXPECT_TRUE(PumpUntil([&] { return !listview::CellText(system, 0, 1).IsEmpty(); }));
-    model = listview::CellText(system, 0, 1).GetString();
-    HWND trays = ui::findControl(main, 1202);
-    trayRows = std::to_wstring(listview::RowCount(trays));
-    ui::click(main, 1533);
-  }, ui::Times::Once, ui::When::AtIdle);
+        EXPECT_TRUE(ui::userChoose(tabs, 0));  // Status
+        HWND tree = ui::findControl(main, 1200);
+        EXPECT_TRUE(ui::userChoose(tree, 5));  // Counter
+        HWND counters = ui::findControl(main, 1203);
+        EXPECT_TRUE(PumpUntil([&] { return !listview::CellText(counters, 0, 1).IsEmpty(); }));
+        counter = listview::CellText(counters, 0, 1).GetString();
+        EXPECT_TRUE(ui::userChoose(tree, 4));  // System
+        HWND system = ui::findControl(main, 1201);
+        EXPECT_TRUE(PumpUntil([&] { return !listview::CellText(system, 0, 1).IsEmpty(); }));
+        model = listview::CellText(system, 0, 1).GetString();
+        HWND trays = ui::findControl(main, 1202);
+        trayRows = std::to_wstring(listview::RowCount(trays));
+        ui::click(main, 1533);
+      },
+      ui::Times::Once, ui::When::AtIdle);
 
   CTYVGDIPCLDlg dialog(nullptr);
   dialog.DoModal();
@@ -130,25 +136,28 @@ namespace {
 // and no other window that happens to have that title.
 TEST_F(MainWindow, ADeviceThatStopsAnsweringClosesTheSheetAndOnlyOurInformationBoxes) {
   bool boxClosed = false, sheetTold = false, otherTold = true, otherAlive = false;
-  ui::Hook run(ui::Match::dialog(103), [&](HWND main) {
-    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
-    HWND sheet = TestWindow();
-    HWND other = TestWindow();
-    SetWindowTextW(other, L"Information");
-    SheetWindowHandle = sheet;
-    device_.stop();
-    // A page's message box is open when the device goes.
-    MessageBoxW(main, L"Invalid Format Input!", L"Information", MB_OK);
-    boxClosed = true;
-    MSG msg{};
-    sheetTold = PeekMessageW(&msg, sheet, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
-    otherTold = PeekMessageW(&msg, other, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
-    otherAlive = IsWindow(other) != FALSE;
-    EXPECT_EQ(SheetWindowHandle, nullptr);
-    DestroyWindow(sheet);
-    DestroyWindow(other);
-    ui::click(main, 1533);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook run(
+      ui::Match::dialog(103),
+      [&](HWND main) {
+        EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
+        HWND sheet = TestWindow();
+        HWND other = TestWindow();
+        SetWindowTextW(other, L"Information");
+        SheetWindowHandle = sheet;
+        device_.stop();
+        // A page's message box is open when the device goes.
+        MessageBoxW(main, L"Invalid Format Input!", L"Information", MB_OK);
+        boxClosed = true;
+        MSG msg{};
+        sheetTold = PeekMessageW(&msg, sheet, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+        otherTold = PeekMessageW(&msg, other, WM_CLOSE, WM_CLOSE, PM_REMOVE) != FALSE;
+        otherAlive = IsWindow(other) != FALSE;
+        EXPECT_EQ(SheetWindowHandle, nullptr);
+        DestroyWindow(sheet);
+        DestroyWindow(other);
+        ui::click(main, 1533);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   CTYVGDIPCLDlg dialog(nullptr);
   dialog.DoModal();
   EXPECT_TRUE(boxClosed);
@@ -163,12 +172,15 @@ namespace {
 
 TEST_F(MainWindow, EnterDoesNothingAndEscapeClosesAndStopsTheReaders) {
   bool openAfterEnter = false;
-  ui::Hook run(ui::Match::dialog(103), [&](HWND main) {
-    EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
-    ui::pressKey(main, VK_RETURN);
-    openAfterEnter = IsWindow(main) && !platform::modalLoopEnded(main);
-    ui::pressKey(main, VK_ESCAPE);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook run(
+      ui::Match::dialog(103),
+      [&](HWND main) {
+        EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
+        ui::pressKey(main, VK_RETURN);
+        openAfterEnter = IsWindow(main) && !platform::modalLoopEnded(main);
+        ui::pressKey(main, VK_ESCAPE);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   CTYVGDIPCLDlg dialog(nullptr);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(openAfterEnter);

@@ -118,10 +118,13 @@ TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
   page.ShowWindow(SW_SHOW);
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(page.m_hWnd, kScanButton)));
   std::vector<std::wstring> messages;
-  ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
-    messages.push_back(ui::messageBoxInfo(box)->text);
-    ui::answer(box, IDOK);
-  }, ui::Times::Always);
+  ui::Hook boxes(
+      ui::Match::messageBox(),
+      [&](HWND box) {
+        messages.push_back(ui::messageBoxInfo(box)->text);
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
   NetworkMode = 1;
   SetDeviceAddress(L"127.0.0.9");
   ui::click(page.m_hWnd, kScanButton);  // no scan dialog library: nothing at all
@@ -134,16 +137,18 @@ TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
   // A USB printer whose device shows no scanner interface: the TWAIN message.
   namespace usb = platform::usb;
   const std::filesystem::path socket = machine() / "device.sock";
-  ASSERT_FALSE(usb::publishInterface({usb::InterfaceClass::Printer, L"VID_1C4E&PID_0463&MI_00", L"SCANTEST01",
-                                      socket, 1, L""}).empty());
+  ASSERT_FALSE(
+      usb::publishInterface({usb::InterfaceClass::Printer, L"VID_1C4E&PID_0463&MI_00", L"SCANTEST01", socket, 1, L""})
+          .empty());
   messages.clear();
   ui::click(page.m_hWnd, kScanButton);
   EXPECT_EQ(messages,
             std::vector<std::wstring>{L"The scanner is not working. Please check the USB TWAIN driver is installed."});
   // With its scanner interface the device is found; without the scan dialog
   // library nothing more happens.
-  ASSERT_FALSE(usb::publishInterface({usb::InterfaceClass::StillImage, L"VID_1C4E&PID_0463&MI_01", L"SCANTEST01",
-                                      socket, 0, L""}).empty());
+  ASSERT_FALSE(usb::publishInterface(
+                   {usb::InterfaceClass::StillImage, L"VID_1C4E&PID_0463&MI_01", L"SCANTEST01", socket, 0, L""})
+                   .empty());
   messages.clear();
   ui::click(page.m_hWnd, kScanButton);
   EXPECT_TRUE(messages.empty());
@@ -172,32 +177,38 @@ TEST_F(IPAddressDialog, AnAddressTheDeviceTakesClosesTheDialog) {
   std::vector<std::wstring> messages;
   std::wstring maskShown, gatewayShown;
   bool okEnabledFirst = true;
-  ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
-    messages.push_back(ui::messageBoxInfo(box)->text);
-    ui::answer(box, IDOK);
-  }, ui::Times::Always);
-  ui::Hook dialog(ui::Match::dialog(317), [&](HWND window) {
-    okEnabledFirst = IsWindowEnabled(GetDlgItem(window, IDOK));
-    // A reserved address is refused at once.
-    ui::type(ui::findControl(window, 1532), L"0080921a2b3c");
-    SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder("127.0.0.1")));
-    ui::click(window, IDOK);
-    // The device's own address, with a blank mask and gateway.
-    SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
-    ui::click(window, IDOK);
-    wchar_t text[64];
-    GetDlgItemTextW(window, 1534, text, 64);
-    maskShown = text;
-    GetDlgItemTextW(window, 1535, text, 64);
-    gatewayShown = text;
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook boxes(
+      ui::Match::messageBox(),
+      [&](HWND box) {
+        messages.push_back(ui::messageBoxInfo(box)->text);
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
+  ui::Hook dialog(
+      ui::Match::dialog(317),
+      [&](HWND window) {
+        okEnabledFirst = IsWindowEnabled(GetDlgItem(window, IDOK));
+        // A reserved address is refused at once.
+        ui::type(ui::findControl(window, 1532), L"0080921a2b3c");
+        SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder("127.0.0.1")));
+        ui::click(window, IDOK);
+        // The device's own address, with a blank mask and gateway.
+        SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
+        ui::click(window, IDOK);
+        wchar_t text[64];
+        GetDlgItemTextW(window, 1534, text, 64);
+        maskShown = text;
+        GetDlgItemTextW(window, 1535, text, 64);
+        gatewayShown = text;
+      },
+      ui::Times::Once, ui::When::AtIdle);
   CIPAddressSet setting(nullptr);
   setting.DoModal();
   EXPECT_FALSE(okEnabledFirst);
   EXPECT_EQ(maskShown, L"0.0.0.0");  // a 127 address has no class mask
   EXPECT_EQ(gatewayShown, std::wstring(address_.begin(), address_.end()));
-  EXPECT_EQ(messages, (std::vector<std::wstring>{L"Setting IP Address failed. Try again.",
-                                                 L"IP Address has been set well."}));
+  EXPECT_EQ(messages,
+            (std::vector<std::wstring>{L"Setting IP Address failed. Try again.", L"IP Address has been set well."}));
   EXPECT_EQ(DataPending.load(), 0);
 }
 
@@ -205,13 +216,16 @@ TEST_F(IPAddressDialog, ClosingTheDialogWhileTheDeviceRefusesEndsTheWorker) {
   devsim::Faults faults;
   faults.addressRefused = true;
   device_.setFaults(faults);
-  ui::Hook dialog(ui::Match::dialog(317), [&](HWND window) {
-    ui::type(ui::findControl(window, 1532), L"00-80-92-1A-2B-3C");
-    SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
-    ui::click(window, IDOK);
-    EXPECT_EQ(DataPending.load(), 1);
-    ui::altF4(window);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook dialog(
+      ui::Match::dialog(317),
+      [&](HWND window) {
+        ui::type(ui::findControl(window, 1532), L"00-80-92-1A-2B-3C");
+        SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
+        ui::click(window, IDOK);
+        EXPECT_EQ(DataPending.load(), 1);
+        ui::altF4(window);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   CIPAddressSet setting(nullptr);
   setting.DoModal();
   EXPECT_EQ(DataPending.load(), 0);

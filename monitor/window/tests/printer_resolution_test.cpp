@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr const wchar_t* kTcpPorts = L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
+constexpr const wchar_t* kTcpPorts =
+    L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
 constexpr const wchar_t* kLprPorts = L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\LPR Port\\Ports";
 constexpr const wchar_t* kInternetPorts =
     L"SYSTEM\\CurrentControlSet\\Control\\Print\\Providers\\Internet Print Provider\\Ports";
@@ -47,9 +48,8 @@ TEST_F(PortResolution, StandardTcpIpPortsGiveTheValueOfTheSystem) {
 
 TEST_F(PortResolution, LprAndInternetPortsAreNetworkPorts) {
   addMonitorPort(kLprPorts, L"lpr-office", L"HostName", L"10.1.2.3");
-  ASSERT_TRUE(platform::registry::setString(HKEY_LOCAL_MACHINE,
-                                            std::wstring(kInternetPorts) + L"\\http://host.example/printers/x",
-                                            L"", L""));
+  ASSERT_TRUE(platform::registry::setString(
+      HKEY_LOCAL_MACHINE, std::wstring(kInternetPorts) + L"\\http://host.example/printers/x", L"", L""));
   CString address;
   EXPECT_EQ(ResolvePortAddress(L"lpr-office", address, 8), 1);
   EXPECT_EQ(address, L"10.1.2.3");

@@ -12,18 +12,18 @@
 
 #include <Data/LinkState.h>
 #include <platform/spooler.h>
-#include <win/iphlpapi.h>
 #include <platform/ui.h>
 #include <platform/windows.h>
 #include <win/commctrl.h>
+#include <win/iphlpapi.h>
 #include <win/registry.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <csignal>
+#include <thread>
 
 namespace ui = platform::ui;
 
@@ -42,8 +42,10 @@ class Program : public DeviceTest {
 
 TEST_F(Program, ModeTwoEndsWithoutAWindow) {
   int windows = 0;
-  ui::Hook any(ui::Match::dialog(103), [&](HWND) { ++windows; }, ui::Times::Always);
-  ui::Hook selection(ui::Match::dialog(106), [&](HWND) { ++windows; }, ui::Times::Always);
+  ui::Hook any(
+      ui::Match::dialog(103), [&](HWND) { ++windows; }, ui::Times::Always);
+  ui::Hook selection(
+      ui::Match::dialog(106), [&](HWND) { ++windows; }, ui::Times::Always);
   RunApplication(L"x");
   RunApplication(L" 0");
   EXPECT_EQ(windows, 0);
@@ -52,17 +54,23 @@ TEST_F(Program, ModeTwoEndsWithoutAWindow) {
 
 TEST_F(Program, ModeOneStoresTheFirstChoiceAndEnds) {
   int mainWindows = 0;
-  ui::Hook main(ui::Match::dialog(103), [&](HWND window) {
-    ++mainWindows;
-    ui::click(window, 1533);
-  }, ui::Times::Always, ui::When::AtIdle);
-  ui::Hook selection(ui::Match::dialog(106), [&](HWND window) {
-    // No queue is installed: "Connect Printer" is the only entry and the
-    // address field is open.
-    EXPECT_EQ(SendDlgItemMessageW(window, 1224, CB_GETCOUNT, 0, 0), 1);
-    ui::type(ui::findControl(window, 1565), std::wstring(address_.begin(), address_.end()));
-    ui::click(window, IDOK);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook main(
+      ui::Match::dialog(103),
+      [&](HWND window) {
+        ++mainWindows;
+        ui::click(window, 1533);
+      },
+      ui::Times::Always, ui::When::AtIdle);
+  ui::Hook selection(
+      ui::Match::dialog(106),
+      [&](HWND window) {
+        // No queue is installed: "Connect Printer" is the only entry and the
+        // address field is open.
+        EXPECT_EQ(SendDlgItemMessageW(window, 1224, CB_GETCOUNT, 0, 0), 1);
+        ui::type(ui::findControl(window, 1565), std::wstring(address_.begin(), address_.end()));
+        ui::click(window, IDOK);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   RunApplication(L"0");
   EXPECT_EQ(m_bExecMode, 1);
   const auto stored = ReadSavedPrinter();
@@ -72,10 +80,13 @@ TEST_F(Program, ModeOneStoresTheFirstChoiceAndEnds) {
 
   // With a printer stored, mode 1 runs the monitor like mode 0.
   int selections = 0;
-  ui::Hook noSelection(ui::Match::dialog(106), [&](HWND window) {
-    ++selections;
-    ui::click(window, IDCANCEL);
-  }, ui::Times::Always, ui::When::AtIdle);
+  ui::Hook noSelection(
+      ui::Match::dialog(106),
+      [&](HWND window) {
+        ++selections;
+        ui::click(window, IDCANCEL);
+      },
+      ui::Times::Always, ui::When::AtIdle);
   const int before = mainWindows;
   RunApplication(L"0");
   EXPECT_EQ(selections, 0);
@@ -86,12 +97,15 @@ TEST_F(Program, TheFirstChoiceCanComeFromTheNetworkSearch) {
   platform::setAdapterListForTest({});  // no network to search: nothing leaves the machine
   UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusStateByte] = kStateNotAnswering; });
   int searches = 0;
-  ui::Hook search(ui::Match::dialog(105), [&](HWND window) {
-    ++searches;
-    ui::click(window, IDOK);  // nothing found, no device answering: the fallback address
-  }, ui::Times::Once, ui::When::AtIdle);
-  ui::Hook selection(ui::Match::dialog(106), [&](HWND window) { ui::click(window, 1219); }, ui::Times::Once,
-                     ui::When::AtIdle);
+  ui::Hook search(
+      ui::Match::dialog(105),
+      [&](HWND window) {
+        ++searches;
+        ui::click(window, IDOK);  // nothing found, no device answering: the fallback address
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  ui::Hook selection(
+      ui::Match::dialog(106), [&](HWND window) { ui::click(window, 1219); }, ui::Times::Once, ui::When::AtIdle);
   RunApplication(L"0");
   platform::clearAdapterListForTest();
   EXPECT_EQ(searches, 1);
@@ -102,8 +116,8 @@ TEST_F(Program, TheFirstChoiceCanComeFromTheNetworkSearch) {
 }
 
 TEST_F(Program, CancellingTheFirstSelectionStoresNothing) {
-  ui::Hook selection(ui::Match::dialog(106), [&](HWND window) { ui::click(window, IDCANCEL); }, ui::Times::Once,
-                     ui::When::AtIdle);
+  ui::Hook selection(
+      ui::Match::dialog(106), [&](HWND window) { ui::click(window, IDCANCEL); }, ui::Times::Once, ui::When::AtIdle);
   RunApplication(L"");
   EXPECT_FALSE(ReadSavedPrinter().has_value());
 }
@@ -116,19 +130,26 @@ TEST_F(Program, AQueueOnTheDevicesUsbPortIsMonitoredOverUsb) {
       printer, {L"6200SF PCL", platform::spooler::kEnvironment, 3, L"C:\\drivers\\HZM4VUI.DLL", L"", L""},
       platform::spooler::usbPort(L"USB001")));
   // The selection lists the queue; choosing it stores port and queue.
-  ui::Hook selection(ui::Match::dialog(106), [&](HWND window) {
-    EXPECT_EQ(SendDlgItemMessageW(window, 1224, CB_GETCOUNT, 0, 0), 2);
-    ui::click(window, IDOK);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook selection(
+      ui::Match::dialog(106),
+      [&](HWND window) {
+        EXPECT_EQ(SendDlgItemMessageW(window, 1224, CB_GETCOUNT, 0, 0), 2);
+        ui::click(window, IDOK);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   std::wstring status, channel;
-  ui::Hook main(ui::Match::dialog(103), [&](HWND window) {
-    EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(window, 1214)).starts_with(L"Ready"); }));
-    status = platform::windowText(GetDlgItem(window, 1214));
-    channel = GetChannelName();
-    device_.setCondition(devsim::Condition::CoverOpen);
-    EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(window, 1214)).starts_with(L"Cover Open"); }));
-    ui::click(window, 1533);
-  }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook main(
+      ui::Match::dialog(103),
+      [&](HWND window) {
+        EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(window, 1214)).starts_with(L"Ready"); }));
+        status = platform::windowText(GetDlgItem(window, 1214));
+        channel = GetChannelName();
+        device_.setCondition(devsim::Condition::CoverOpen);
+        EXPECT_TRUE(
+            PumpUntil([&] { return platform::windowText(GetDlgItem(window, 1214)).starts_with(L"Cover Open"); }));
+        ui::click(window, 1533);
+      },
+      ui::Times::Once, ui::When::AtIdle);
   ProgramPathStem = L"C:\\TAVRIN\\TAVRIN.";
   CTYVGDIPCLDlg dialog(nullptr);
   dialog.DoModal();

@@ -33,11 +33,13 @@ class SetIpWorkerTest : public DeviceTest {
   }
   std::optional<WPARAM> Result(std::chrono::milliseconds realTimeout = std::chrono::seconds(20)) {
     std::optional<WPARAM> result;
-    eventually([&] {
-      MSG msg{};
-      if (PeekMessageW(&msg, window_, WM_SETIP_RESULT, WM_SETIP_RESULT, PM_REMOVE)) result = msg.wParam;
-      return result.has_value();
-    }, realTimeout);
+    eventually(
+        [&] {
+          MSG msg{};
+          if (PeekMessageW(&msg, window_, WM_SETIP_RESULT, WM_SETIP_RESULT, PM_REMOVE)) result = msg.wParam;
+          return result.has_value();
+        },
+        realTimeout);
     return result;
   }
   HWND window_ = nullptr;

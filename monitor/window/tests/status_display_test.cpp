@@ -22,7 +22,7 @@ TEST(StatusTable, RowsMatchByDepthInOrder) {
     WORD textId, iconId;
     int area, picture;
   } cases[] = {
-      {1, 77, 801, kIconNormal, 0, 12},        // depth 1 ignores the sub-state
+      {1, 77, 801, kIconNormal, 0, 12},  // depth 1 ignores the sub-state
       {2, 0, 802, kIconWarmingUp, 0, 13},
       {2, 1, 806, kIconNormal, 0, 11},
       {4, 0, 803, kIconPrinting, 0, 14},
@@ -92,16 +92,11 @@ TEST(StatusDisplay, ModelDisplayNamesFollowVariantAndBrand) {
     const wchar_t* name;
     int picture;
   } cases[] = {
-      {0, 0, 0, L"ORVAN VX 4100L", kPictureOfPrinter},
-      {0, 0, 2, L"VX 4100L", kPictureOfPrinter},
-      {0, 2, 0, L"VX 4100L", kPictureOfPrinter},
-      {0, 9, 0, L"ORVAN VX 4100L", kPictureOfPrinter},
-      {1, 4, 0, L"VX 520DN", kPictureOfPrinter},
-      {2, 4, 0, L"ORVAN VX 6200", kPictureOfPrinter},
-      {5, 0, 7, L"ORVAN VX 520SN", kPictureOf520SN},
-      {7, 1, 0, L"ORVAN VX 6200SF", kPictureOfMultifunction},
-      {8, 3, 0, L"VX 6300SF", kPictureOfMultifunction},
-      {42, 0, 0, L"ORVAN VX 520DN", kPictureOfPrinter},
+      {0, 0, 0, L"ORVAN VX 4100L", kPictureOfPrinter},  {0, 0, 2, L"VX 4100L", kPictureOfPrinter},
+      {0, 2, 0, L"VX 4100L", kPictureOfPrinter},        {0, 9, 0, L"ORVAN VX 4100L", kPictureOfPrinter},
+      {1, 4, 0, L"VX 520DN", kPictureOfPrinter},        {2, 4, 0, L"ORVAN VX 6200", kPictureOfPrinter},
+      {5, 0, 7, L"ORVAN VX 520SN", kPictureOf520SN},    {7, 1, 0, L"ORVAN VX 6200SF", kPictureOfMultifunction},
+      {8, 3, 0, L"VX 6300SF", kPictureOfMultifunction}, {42, 0, 0, L"ORVAN VX 520DN", kPictureOfPrinter},
       {-1, 1, 0, L"VX 520DN", kPictureOfPrinter},
   };
   for (const auto& c : cases) {
@@ -136,7 +131,7 @@ TEST(StatusDisplay, TooltipsAreCutAtAWordBoundary) {
   const CString sixty(L'a', 60);
   EXPECT_EQ(TrayTooltipText(sixty), sixty);
   EXPECT_EQ(TrayTooltipText(sixty + L"b"), L"...");  // no blank among the first 60
-  const CString text = LoadText(838);  // "Paper Size Mismatch\n\nPaper of the selected ..."
+  const CString text = LoadText(838);                // "Paper Size Mismatch\n\nPaper of the selected ..."
   const CString tip = TrayTooltipText(text);
   EXPECT_EQ(tip, L"Paper Size Mismatch\n\nPaper of the selected paper size is...");
   EXPECT_LE(tip.GetLength(), 63);

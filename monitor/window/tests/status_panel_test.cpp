@@ -15,11 +15,16 @@ TEST(StatusPanel, CartridgeLevels) {
     const wchar_t* text;
     int picture;
   } cases[] = {
-      {100, 1, 0, 0, L"Remaining Level 5", 3}, {76, 1, 0, 0, L"Remaining Level 5", 3},
-      {75, 1, 0, 0, L"Remaining Level 4", 2},  {26, 1, 0, 0, L"Remaining Level 3", 1},
-      {11, 1, 0, 0, L"Remaining Level 2", 0},  {10, 1, 0, 0, L"Almost Empty", 4},
-      {0, 1, 0, 0, L"Empty", 5},               {101, 1, 0, 0, L"", 0},
-      {80, 0, 1, 0, L"***", 5},                {80, 0, 1, 1, L"", 7},
+      {100, 1, 0, 0, L"Remaining Level 5", 3},
+      {76, 1, 0, 0, L"Remaining Level 5", 3},
+      {75, 1, 0, 0, L"Remaining Level 4", 2},
+      {26, 1, 0, 0, L"Remaining Level 3", 1},
+      {11, 1, 0, 0, L"Remaining Level 2", 0},
+      {10, 1, 0, 0, L"Almost Empty", 4},
+      {0, 1, 0, 0, L"Empty", 5},
+      {101, 1, 0, 0, L"", 0},
+      {80, 0, 1, 0, L"***", 5},
+      {80, 0, 1, 1, L"", 7},
       {50, 1, 1, 0, L"Remaining Level 3", 1},
   };
   for (const auto& c : cases) {
@@ -34,8 +39,8 @@ TEST(StatusPanel, MaintenanceLife) {
     BYTE value;
     const wchar_t* text;
     int picture;
-  } cases[] = {{0, L"Replace Now", 1},  {9, L"Status OK", 6},  {10, L"Replace Soon", 2}, {11, L"Status OK", 3},
-               {50, L"Status OK", 4},   {75, L"Status OK", 5}, {76, L"Status OK", 6},    {255, L"Status OK", 6}};
+  } cases[] = {{0, L"Replace Now", 1}, {9, L"Status OK", 6},  {10, L"Replace Soon", 2}, {11, L"Status OK", 3},
+               {50, L"Status OK", 4},  {75, L"Status OK", 5}, {76, L"Status OK", 6},    {255, L"Status OK", 6}};
   for (const auto& c : cases) {
     const PanelCell cell = MaintenanceLife(c.value);
     EXPECT_EQ(cell.text, c.text) << int(c.value);
@@ -48,7 +53,7 @@ TEST(StatusPanel, InputTrays) {
   TestBlock status = readBlock(127);
   status[43] = 0x20;  // tray 1 out of paper
   status[44] = 9;
-  status[45] = 7;     // no display name: element 0
+  status[45] = 7;  // no display name: element 0
   status[46] = 0;
   status[48] = 1;
   status[49] = 14;
@@ -148,7 +153,7 @@ TEST(StatusWatch, ChangesOfTheBusyByteAndBusyTicks) {
   status[8] = 4;
   EXPECT_FALSE(watch.Tick(status));  // 3 to 4 does not count
   status[8] = 0;
-  EXPECT_TRUE(watch.Tick(status));   // to 0 does
+  EXPECT_TRUE(watch.Tick(status));  // to 0 does
   EXPECT_EQ(watch.busyTicks, 0);
 
   status[8] = 1;

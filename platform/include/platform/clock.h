@@ -48,7 +48,7 @@ namespace detail {
 // One slice of waiting: until notified, or until the real time that the
 // remaining virtual time takes, or (stepping) a short poll for advance().
 void waitSlice(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Ms deadline);
-}
+}  // namespace detail
 
 constexpr Ms kForever = ~Ms{0};
 

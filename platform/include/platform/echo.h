@@ -25,8 +25,8 @@ namespace platform::echo {
 
 // What comes back for one ICMP message sent.
 struct Answer {
-  DWORD from = 0;   // the replier's IPv4 address, network byte order
-  BYTE ttl = 64;    // the time-to-live of the reply's IPv4 header
+  DWORD from = 0;          // the replier's IPv4 address, network byte order
+  BYTE ttl = 64;           // the time-to-live of the reply's IPv4 header
   std::vector<BYTE> icmp;  // the ICMP message that arrives
 };
 

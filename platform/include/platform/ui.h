@@ -50,14 +50,13 @@ int dialogTemplateId(HWND hwnd);
 struct MessageBoxInfo {
   std::wstring text;
   std::wstring caption;
-  UINT type = 0;                       // the MB_* flags given
+  UINT type = 0;                             // the MB_* flags given
   UINT icon() const { return type & 0xF0; }  // MB_ICONHAND, MB_ICONQUESTION...
-  std::vector<std::wstring> buttons;   // captions in order, without '&'
+  std::vector<std::wstring> buttons;         // captions in order, without '&'
 };
 bool isMessageBox(HWND hwnd);
 // What a message box shows; nothing for another window.
 std::optional<MessageBoxInfo> messageBoxInfo(HWND hwnd);
-
 
 // --- The shell, as the tests see it -----------------------------------------------
 struct TrayIcon {

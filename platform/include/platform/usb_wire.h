@@ -55,7 +55,7 @@ inline constexpr std::uint8_t kBlockEcho = 0x60;  // answers 64 bytes, byte 0 th
 inline constexpr std::uint8_t kBlockRead = 0x61;  // answers the block
 inline constexpr std::uint8_t kSetText = 0x62;    // carries "@TYV_SET" text
 inline constexpr std::uint16_t kSetTextValue = 0xFF00;
-inline constexpr std::size_t kMaxSetText = 252;   // text bytes per SET request
+inline constexpr std::size_t kMaxSetText = 252;  // text bytes per SET request
 
 // Class request of the printing class.
 inline constexpr std::uint8_t kGetDeviceId = 0;
@@ -66,8 +66,8 @@ struct Request {
   std::uint8_t request = 0;
   std::uint16_t value = 0;
   std::uint16_t index = 0;
-  std::uint16_t length = 0;            // IN: most bytes wanted; OUT: payload.size()
-  std::vector<std::uint8_t> payload;   // OUT only
+  std::uint16_t length = 0;           // IN: most bytes wanted; OUT: payload.size()
+  std::vector<std::uint8_t> payload;  // OUT only
 
   bool isOut() const { return type == RequestType::VendorOut || type == RequestType::BulkOut; }
 };
@@ -81,9 +81,7 @@ inline void putLe16(std::uint8_t* at, std::uint16_t v) {
   at[0] = static_cast<std::uint8_t>(v & 0xFF);
   at[1] = static_cast<std::uint8_t>(v >> 8);
 }
-inline std::uint16_t getLe16(const std::uint8_t* at) {
-  return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
+inline std::uint16_t getLe16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
 
 inline bool validType(std::uint8_t t) { return t >= 1 && t <= 5; }
 

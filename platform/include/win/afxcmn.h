@@ -47,7 +47,9 @@ class CImageList {
 
 class CStatic : public CWnd {
  public:
-  HICON SetIcon(HICON icon) { return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon))); }
+  HICON SetIcon(HICON icon) {
+    return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon)));
+  }
   HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
   HBITMAP SetBitmap(HBITMAP bitmap) {
     return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
@@ -118,7 +120,9 @@ class AfxStringList : public CWnd {
   int GetCount() const { return static_cast<int>(SendMessage(Count)); }
   int GetCurSel() const { return static_cast<int>(SendMessage(GetCur)); }
   int SetCurSel(int index) { return static_cast<int>(SendMessage(SetCur, static_cast<WPARAM>(index))); }
-  DWORD_PTR GetItemData(int index) const { return static_cast<DWORD_PTR>(SendMessage(GetData, static_cast<WPARAM>(index))); }
+  DWORD_PTR GetItemData(int index) const {
+    return static_cast<DWORD_PTR>(SendMessage(GetData, static_cast<WPARAM>(index)));
+  }
   int SetItemData(int index, DWORD_PTR data) {
     return static_cast<int>(SendMessage(SetData, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
   }
@@ -148,10 +152,10 @@ class AfxStringList : public CWnd {
   int ItemTextLength(int index) const { return static_cast<int>(SendMessage(TextLen, static_cast<WPARAM>(index))); }
 };
 
-class CListBox : public AfxStringList<LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT,
-                                      LB_GETCURSEL, LB_SETCURSEL, LB_GETTEXT, LB_GETTEXTLEN, LB_GETITEMDATA,
-                                      LB_SETITEMDATA, LB_FINDSTRING, LB_FINDSTRINGEXACT, LB_SELECTSTRING,
-                                      LB_SETHORIZONTALEXTENT> {
+class CListBox
+    : public AfxStringList<LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_GETCOUNT, LB_GETCURSEL,
+                           LB_SETCURSEL, LB_GETTEXT, LB_GETTEXTLEN, LB_GETITEMDATA, LB_SETITEMDATA, LB_FINDSTRING,
+                           LB_FINDSTRINGEXACT, LB_SELECTSTRING, LB_SETHORIZONTALEXTENT> {
  public:
   void GetText(int index, CString& text) const { ItemText(index, text); }
   int GetTextLen(int index) const { return ItemTextLength(index); }
@@ -163,10 +167,10 @@ class CListBox : public AfxStringList<LB_ADDSTRING, LB_INSERTSTRING, LB_DELETEST
   UINT GetHorizontalExtent() const { return static_cast<UINT>(SendMessage(LB_GETHORIZONTALEXTENT)); }
 };
 
-class CComboBox : public AfxStringList<CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT,
-                                       CB_GETCURSEL, CB_SETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETITEMDATA,
-                                       CB_SETITEMDATA, CB_FINDSTRING, CB_FINDSTRINGEXACT, CB_SELECTSTRING,
-                                       CB_SETHORIZONTALEXTENT> {
+class CComboBox
+    : public AfxStringList<CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT, CB_GETCURSEL,
+                           CB_SETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETITEMDATA, CB_SETITEMDATA, CB_FINDSTRING,
+                           CB_FINDSTRINGEXACT, CB_SELECTSTRING, CB_SETHORIZONTALEXTENT> {
  public:
   void GetLBText(int index, CString& text) const { ItemText(index, text); }
   int GetLBTextLen(int index) const { return ItemTextLength(index); }
@@ -175,7 +179,9 @@ class CComboBox : public AfxStringList<CB_ADDSTRING, CB_INSERTSTRING, CB_DELETES
   int GetDroppedWidth() const { return static_cast<int>(SendMessage(CB_GETDROPPEDWIDTH)); }
   void ShowDropDown(BOOL show = TRUE) { SendMessage(CB_SHOWDROPDOWN, show); }
   BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
-  BOOL SetEditSel(int start, int end) { return static_cast<BOOL>(SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(start, end))); }
+  BOOL SetEditSel(int start, int end) {
+    return static_cast<BOOL>(SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(start, end)));
+  }
   DWORD GetEditSel() const { return static_cast<DWORD>(SendMessage(CB_GETEDITSEL)); }
   int SetItemHeight(int index, UINT height) {
     return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, static_cast<WPARAM>(index), height));
@@ -214,7 +220,8 @@ class CTabCtrl : public CWnd {
   }
   void AdjustRect(BOOL larger, LPRECT rect) { SendMessage(TCM_ADJUSTRECT, larger, reinterpret_cast<LPARAM>(rect)); }
   HIMAGELIST SetImageList(CImageList* list) {
-    return reinterpret_cast<HIMAGELIST>(SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list ? list->m_hImageList : nullptr)));
+    return reinterpret_cast<HIMAGELIST>(
+        SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list ? list->m_hImageList : nullptr)));
   }
   int SetMinTabWidth(int width) { return static_cast<int>(SendMessage(TCM_SETMINTABWIDTH, 0, width)); }
   void SetPadding(CSize padding) { SendMessage(TCM_SETPADDING, 0, MAKELPARAM(padding.cx, padding.cy)); }
@@ -232,23 +239,34 @@ class CListCtrl : public CWnd {
  public:
   int InsertColumn(int index, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
   BOOL DeleteColumn(int index) { return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(index))); }
-  int GetColumnWidth(int index) const { return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index))); }
+  int GetColumnWidth(int index) const {
+    return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(index)));
+  }
   BOOL SetColumnWidth(int index, int width) {
     return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(index), width));
   }
   BOOL SetColumnOrderArray(int count, int* order) {
-    return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
+    return static_cast<BOOL>(
+        SendMessage(LVM_SETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
   }
-  int InsertItem(const LVITEMW* item) { return static_cast<int>(SendMessage(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(item))); }
+  int InsertItem(const LVITEMW* item) {
+    return static_cast<int>(SendMessage(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(item)));
+  }
   int InsertItem(int index, LPCWSTR text) { return InsertItem(index, text, -1); }
   int InsertItem(int index, LPCWSTR text, int image);
-  BOOL GetItem(LVITEMW* item) const { return static_cast<BOOL>(SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(item))); }
-  BOOL SetItem(const LVITEMW* item) { return static_cast<BOOL>(SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(item))); }
+  BOOL GetItem(LVITEMW* item) const {
+    return static_cast<BOOL>(SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(item)));
+  }
+  BOOL SetItem(const LVITEMW* item) {
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(item)));
+  }
   BOOL SetItem(int index, int subItem, UINT mask, LPCWSTR text, int image, UINT state, UINT stateMask, LPARAM data);
   BOOL SetItemText(int index, int subItem, LPCWSTR text);
   CString GetItemText(int index, int subItem) const;
   DWORD_PTR GetItemData(int index) const;
-  BOOL SetItemData(int index, DWORD_PTR data) { return SetItem(index, 0, LVIF_PARAM, nullptr, 0, 0, 0, static_cast<LPARAM>(data)); }
+  BOOL SetItemData(int index, DWORD_PTR data) {
+    return SetItem(index, 0, LVIF_PARAM, nullptr, 0, 0, 0, static_cast<LPARAM>(data));
+  }
   UINT GetItemState(int index, UINT mask) const {
     return static_cast<UINT>(SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(index), mask));
   }
@@ -263,20 +281,26 @@ class CListCtrl : public CWnd {
   BOOL EnsureVisible(int index, BOOL partialOk) {
     return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), partialOk));
   }
-  DWORD SetExtendedStyle(DWORD style) { return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, style)); }
+  DWORD SetExtendedStyle(DWORD style) {
+    return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, style));
+  }
   DWORD GetExtendedStyle() const { return static_cast<DWORD>(SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE)); }
   HIMAGELIST SetImageList(CImageList* list, int kind) {
-    return reinterpret_cast<HIMAGELIST>(
-        SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(list ? list->m_hImageList : nullptr)));
+    return reinterpret_cast<HIMAGELIST>(SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(kind),
+                                                    reinterpret_cast<LPARAM>(list ? list->m_hImageList : nullptr)));
   }
   int GetTopIndex() const { return static_cast<int>(SendMessage(LVM_GETTOPINDEX)); }
   int GetCountPerPage() const { return static_cast<int>(SendMessage(LVM_GETCOUNTPERPAGE)); }
   BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {
     return static_cast<BOOL>(SendMessage(LVM_SORTITEMS, data, reinterpret_cast<LPARAM>(compare)));
   }
-  BOOL SetBkColor(COLORREF color) { return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(color))); }
+  BOOL SetBkColor(COLORREF color) {
+    return static_cast<BOOL>(SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(color)));
+  }
   BOOL GetItemRect(int index, LPRECT rect, UINT code) const;
-  int HitTest(LVHITTESTINFO* info) const { return static_cast<int>(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(info))); }
+  int HitTest(LVHITTESTINFO* info) const {
+    return static_cast<int>(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
+  }
   int FindItem(LVFINDINFOW* info, int start = -1) const {
     return static_cast<int>(SendMessage(LVM_FINDITEMW, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(info)));
   }
@@ -290,7 +314,9 @@ class CTreeCtrl : public CWnd {
   HTREEITEM InsertItem(LPCWSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
   HTREEITEM InsertItem(LPCWSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
                        HTREEITEM after = TVI_LAST);
-  BOOL DeleteItem(HTREEITEM item) { return static_cast<BOOL>(SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item))); }
+  BOOL DeleteItem(HTREEITEM item) {
+    return static_cast<BOOL>(SendMessage(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item)));
+  }
   BOOL DeleteAllItems() { return DeleteItem(TVI_ROOT); }
   BOOL Expand(HTREEITEM item, UINT code) {
     return static_cast<BOOL>(SendMessage(TVM_EXPAND, code, reinterpret_cast<LPARAM>(item)));
@@ -310,8 +336,12 @@ class CTreeCtrl : public CWnd {
   }
   BOOL SelectItem(HTREEITEM item) { return Select(item, TVGN_CARET); }
   BOOL SelectDropTarget(HTREEITEM item) { return Select(item, TVGN_DROPHILITE); }
-  BOOL GetItem(TVITEMW* item) const { return static_cast<BOOL>(SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(item))); }
-  BOOL SetItem(TVITEMW* item) { return static_cast<BOOL>(SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(item))); }
+  BOOL GetItem(TVITEMW* item) const {
+    return static_cast<BOOL>(SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(item)));
+  }
+  BOOL SetItem(TVITEMW* item) {
+    return static_cast<BOOL>(SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(item)));
+  }
   CString GetItemText(HTREEITEM item) const;
   BOOL SetItemText(HTREEITEM item, LPCWSTR text);
   DWORD_PTR GetItemData(HTREEITEM item) const;
@@ -328,8 +358,8 @@ class CTreeCtrl : public CWnd {
     return static_cast<BOOL>(SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item)));
   }
   HIMAGELIST SetImageList(CImageList* list, int kind) {
-    return reinterpret_cast<HIMAGELIST>(
-        SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(list ? list->m_hImageList : nullptr)));
+    return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(kind),
+                                                    reinterpret_cast<LPARAM>(list ? list->m_hImageList : nullptr)));
   }
   HTREEITEM HitTest(TVHITTESTINFO* info) const {
     return reinterpret_cast<HTREEITEM>(SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
@@ -346,7 +376,8 @@ class CSpinButtonCtrl : public CWnd {
   int SetPos(int pos) { return static_cast<int>(SendMessage(UDM_SETPOS32, 0, pos)); }
   int GetPos() const { return static_cast<int>(SendMessage(UDM_GETPOS32)); }
   CWnd* SetBuddy(CWnd* buddy) {
-    return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr))));
+    return CWnd::FromHandle(
+        reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr))));
   }
   CWnd* GetBuddy() const { return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY))); }
   int SetBase(int base) { return static_cast<int>(SendMessage(UDM_SETBASE, static_cast<WPARAM>(base))); }
@@ -379,8 +410,12 @@ class CProgressCtrl : public CWnd {
   int OffsetPos(int delta) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta))); }
   int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
   int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
-  COLORREF SetBarColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(PBM_SETBARCOLOR, 0, static_cast<LPARAM>(c))); }
-  COLORREF SetBkColor(COLORREF c) { return static_cast<COLORREF>(SendMessage(PBM_SETBKCOLOR, 0, static_cast<LPARAM>(c))); }
+  COLORREF SetBarColor(COLORREF c) {
+    return static_cast<COLORREF>(SendMessage(PBM_SETBARCOLOR, 0, static_cast<LPARAM>(c)));
+  }
+  COLORREF SetBkColor(COLORREF c) {
+    return static_cast<COLORREF>(SendMessage(PBM_SETBKCOLOR, 0, static_cast<LPARAM>(c)));
+  }
 };
 
 class CIPAddressCtrl : public CWnd {

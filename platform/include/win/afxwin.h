@@ -150,9 +150,13 @@ class CBitmap : public CGdiObject {
 
 class CRgn : public CGdiObject {
  public:
-  BOOL CreateRectRgn(int left, int top, int right, int bottom) { return Attach(::CreateRectRgn(left, top, right, bottom)); }
+  BOOL CreateRectRgn(int left, int top, int right, int bottom) {
+    return Attach(::CreateRectRgn(left, top, right, bottom));
+  }
   BOOL CreateRectRgnIndirect(LPCRECT rect) { return Attach(::CreateRectRgnIndirect(rect)); }
-  int CombineRgn(CRgn* a, CRgn* b, int mode) { return ::CombineRgn(*this, *a, b ? static_cast<HRGN>(*b) : nullptr, mode); }
+  int CombineRgn(CRgn* a, CRgn* b, int mode) {
+    return ::CombineRgn(*this, *a, b ? static_cast<HRGN>(*b) : nullptr, mode);
+  }
   BOOL PtInRegion(int x, int y) const { return ::PtInRegion(*this, x, y); }
   int GetRgnBox(LPRECT rect) const { return ::GetRgnBox(*this, rect); }
   int OffsetRgn(int dx, int dy) { return ::OffsetRgn(*this, dx, dy); }
@@ -307,18 +311,18 @@ constexpr UINT WM_REFLECT_BASE = 0xBC00;
                                                     \
  public:
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                   \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                              \
-    using ThisClass [[maybe_unused]] = theClass;                                 \
-    using TheBaseClass = baseClass;                                              \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass = baseClass;                                                 \
     static const AFX_MSGMAP_ENTRY entries[] = {
-#define END_MESSAGE_MAP()                                                        \
-  {0, 0, 0, 0, nullptr, nullptr}                                                 \
-  }                                                                              \
-  ;                                                                              \
-  static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries};     \
-  return &map;                                                                   \
+#define END_MESSAGE_MAP()                                                    \
+  { 0, 0, 0, 0, nullptr, nullptr }                                           \
+  }                                                                          \
+  ;                                                                          \
+  static const AFX_MSGMAP map = {&TheBaseClass::GetThisMessageMap, entries}; \
+  return &map;                                                               \
   }
 
 // Run-time class information: accepted so that the classes keep their
@@ -328,12 +332,16 @@ constexpr UINT WM_REFLECT_BASE = 0xBC00;
 #define IMPLEMENT_DYNAMIC(theClass, baseClass)
 #define IMPLEMENT_DYNCREATE(theClass, baseClass)
 
-#define AFX_ENTRY(message, code, id, lastId, body)                                              \
-  {message, code, static_cast<UINT>(id), static_cast<UINT>(lastId), nullptr,                  \
-   [](CCmdTarget* target_, [[maybe_unused]] WPARAM wParam, [[maybe_unused]] LPARAM lParam,    \
-      [[maybe_unused]] LRESULT* result_) -> bool {                                            \
-     [[maybe_unused]] auto* self_ = static_cast<ThisClass*>(target_);                         \
-     body;                                                                                     \
+#define AFX_ENTRY(message, code, id, lastId, body)                                         \
+  {message,                                                                                \
+   code,                                                                                   \
+   static_cast<UINT>(id),                                                                  \
+   static_cast<UINT>(lastId),                                                              \
+   nullptr,                                                                                \
+   [](CCmdTarget* target_, [[maybe_unused]] WPARAM wParam, [[maybe_unused]] LPARAM lParam, \
+      [[maybe_unused]] LRESULT* result_) -> bool {                                         \
+     [[maybe_unused]] auto* self_ = static_cast<ThisClass*>(target_);                      \
+     body;                                                                                 \
    }},
 #define AFX_MSG(message, call) AFX_ENTRY(message, 0, 0, 0, call; return true)
 
@@ -342,9 +350,9 @@ constexpr UINT WM_REFLECT_BASE = 0xBC00;
 #define ON_WM_DESTROY() AFX_MSG(WM_DESTROY, self_->OnDestroy())
 #define ON_WM_CLOSE() AFX_MSG(WM_CLOSE, self_->OnClose())
 #define ON_WM_TIMER() AFX_MSG(WM_TIMER, self_->OnTimer(static_cast<UINT_PTR>(wParam)))
-#define ON_WM_SIZE() \
-  AFX_MSG(WM_SIZE, self_->OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)))
-#define ON_WM_MOVE() AFX_MSG(WM_MOVE, self_->OnMove(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))))
+#define ON_WM_SIZE() AFX_MSG(WM_SIZE, self_->OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)))
+#define ON_WM_MOVE() \
+  AFX_MSG(WM_MOVE, self_->OnMove(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))))
 #define ON_WM_SHOWWINDOW() \
   AFX_MSG(WM_SHOWWINDOW, self_->OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)))
 #define ON_WM_PAINT() AFX_MSG(WM_PAINT, self_->OnPaint())
@@ -364,34 +372,37 @@ constexpr UINT WM_REFLECT_BASE = 0xBC00;
 #define ON_WM_CAPTURECHANGED() \
   AFX_MSG(WM_CAPTURECHANGED, self_->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))))
 #define ON_WM_SYSCOMMAND() AFX_MSG(WM_SYSCOMMAND, self_->OnSysCommand(static_cast<UINT>(wParam), lParam))
-#define ON_WM_ACTIVATE()                                                                              \
-  AFX_MSG(WM_ACTIVATE, self_->OnActivate(LOWORD(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), \
-                                         HIWORD(wParam)))
+#define ON_WM_ACTIVATE() \
+  AFX_MSG(WM_ACTIVATE,   \
+          self_->OnActivate(LOWORD(wParam), CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam)))
 #define ON_WM_HELPINFO() \
   AFX_ENTRY(WM_HELP, 0, 0, 0, *result_ = self_->OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam)); return true)
 #define ON_WM_ENABLE() AFX_MSG(WM_ENABLE, self_->OnEnable(static_cast<BOOL>(wParam)))
-#define ON_WM_HSCROLL()                                                                                \
-  AFX_MSG(WM_HSCROLL, self_->OnHScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)),               \
-                                       reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam)))))
-#define ON_WM_VSCROLL()                                                                                \
-  AFX_MSG(WM_VSCROLL, self_->OnVScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)),               \
-                                       reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam)))))
-#define ON_WM_ERASEBKGND() \
-  AFX_ENTRY(WM_ERASEBKGND, 0, 0, 0, *result_ = self_->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam))); return true)
+#define ON_WM_HSCROLL()                                                        \
+  AFX_MSG(WM_HSCROLL,                                                          \
+          self_->OnHScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)), \
+                           reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam)))))
+#define ON_WM_VSCROLL()                                                        \
+  AFX_MSG(WM_VSCROLL,                                                          \
+          self_->OnVScroll(LOWORD(wParam), static_cast<SHORT>(HIWORD(wParam)), \
+                           reinterpret_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam)))))
+#define ON_WM_ERASEBKGND()                                                                                          \
+  AFX_ENTRY(WM_ERASEBKGND, 0, 0, 0, *result_ = self_->OnEraseBkgnd(CDC::FromHandle(reinterpret_cast<HDC>(wParam))); \
+            return true)
 #define ON_WM_QUERYDRAGICON() \
   AFX_ENTRY(WM_QUERYDRAGICON, 0, 0, 0, *result_ = reinterpret_cast<LRESULT>(self_->OnQueryDragIcon()); return true)
 #define ON_WM_GETDLGCODE() AFX_ENTRY(WM_GETDLGCODE, 0, 0, 0, *result_ = self_->OnGetDlgCode(); return true)
-#define ON_WM_SETCURSOR()                                                                                  \
-  AFX_ENTRY(WM_SETCURSOR, 0, 0, 0,                                                                       \
-            *result_ = self_->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), \
-                                          HIWORD(lParam));                                                 \
-            return true)
+#define ON_WM_SETCURSOR()                                                                                              \
+  AFX_ENTRY(                                                                                                           \
+      WM_SETCURSOR, 0, 0, 0,                                                                                           \
+      *result_ = self_->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam)); \
+      return true)
 // The framework's one colour message (every WM_CTLCOLOR*, with its kind).
-#define ON_WM_CTLCOLOR()                                                                                 \
-  AFX_ENTRY(WM_CTLCOLOR, 0, 0, 0,                                                                      \
-            *result_ = reinterpret_cast<LRESULT>(self_->OnCtlColor(                                    \
-                CDC::FromHandle(reinterpret_cast<HDC>(wParam)),                                        \
-                CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), static_cast<UINT>(*result_)));       \
+#define ON_WM_CTLCOLOR()                                                                                             \
+  AFX_ENTRY(WM_CTLCOLOR, 0, 0, 0,                                                                                    \
+            *result_ = reinterpret_cast<LRESULT>(self_->OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),   \
+                                                                   CWnd::FromHandle(reinterpret_cast<HWND>(lParam)), \
+                                                                   static_cast<UINT>(*result_)));                    \
             return true)
 
 #define ON_COMMAND(id, fn) AFX_ENTRY(WM_COMMAND, 0, id, id, self_->fn(); return true)
@@ -414,36 +425,36 @@ constexpr UINT WM_REFLECT_BASE = 0xBC00;
 #define ON_CBN_SELENDOK(id, fn) ON_CONTROL(CBN_SELENDOK, id, fn)
 #define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
 #define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
-#define ON_NOTIFY(code, id, fn) \
-  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(code), id, id, self_->fn(reinterpret_cast<NMHDR*>(lParam), result_); return true)
-#define ON_NOTIFY_RANGE(code, id, lastId, fn)                                                          \
-  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(code), id, lastId,                                           \
-            self_->fn(static_cast<UINT>(reinterpret_cast<NMHDR*>(lParam)->idFrom),                     \
-                      reinterpret_cast<NMHDR*>(lParam), result_);                                      \
+#define ON_NOTIFY(code, id, fn)                                                                               \
+  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(code), id, id, self_->fn(reinterpret_cast<NMHDR*>(lParam), result_); \
+            return true)
+#define ON_NOTIFY_RANGE(code, id, lastId, fn)                                                                        \
+  AFX_ENTRY(WM_NOTIFY, static_cast<UINT>(code), id, lastId,                                                          \
+            self_->fn(static_cast<UINT>(reinterpret_cast<NMHDR*>(lParam)->idFrom), reinterpret_cast<NMHDR*>(lParam), \
+                      result_);                                                                                      \
             return true)
 #define ON_MESSAGE(message, fn) AFX_ENTRY(message, 0, 0, 0, *result_ = self_->fn(wParam, lParam); return true)
-#define ON_REGISTERED_MESSAGE(variable, fn)                                                         \
-  {0, 0, 0, 0, &variable,                                                                            \
-   [](CCmdTarget* target_, WPARAM wParam, LPARAM lParam, LRESULT* result_) -> bool {                 \
-     *result_ = static_cast<ThisClass*>(target_)->fn(wParam, lParam);                               \
-     return true;                                                                                    \
+#define ON_REGISTERED_MESSAGE(variable, fn)                                                                 \
+  {0, 0, 0, 0, &variable, [](CCmdTarget* target_, WPARAM wParam, LPARAM lParam, LRESULT* result_) -> bool { \
+     *result_ = static_cast<ThisClass*>(target_)->fn(wParam, lParam);                                       \
+     return true;                                                                                           \
    }},
 
 // Reflection: the control's own object sees its notifications first.
 #define ON_CONTROL_REFLECT(code, fn) AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, self_->fn(); return true)
 #define ON_CONTROL_REFLECT_EX(code, fn) AFX_ENTRY(WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, return self_->fn() != FALSE)
-#define ON_NOTIFY_REFLECT(code, fn)                                                                 \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0,                            \
-            self_->fn(reinterpret_cast<NMHDR*>(lParam), result_); return true)
-#define ON_NOTIFY_REFLECT_EX(code, fn)                                                              \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0,                            \
+#define ON_NOTIFY_REFLECT(code, fn)                                     \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, \
+            self_->fn(reinterpret_cast<NMHDR*>(lParam), result_);       \
+            return true)
+#define ON_NOTIFY_REFLECT_EX(code, fn)                                  \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, \
             return self_->fn(reinterpret_cast<NMHDR*>(lParam), result_) != FALSE)
-#define ON_WM_CTLCOLOR_REFLECT()                                                                    \
-  AFX_ENTRY(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, {                                              \
-    HBRUSH brush_ = self_->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),                \
-                                    static_cast<UINT>(*result_));                                   \
-    *result_ = reinterpret_cast<LRESULT>(brush_);                                                   \
-    return brush_ != nullptr;                                                                       \
+#define ON_WM_CTLCOLOR_REFLECT()                                                                                  \
+  AFX_ENTRY(WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, {                                                             \
+    HBRUSH brush_ = self_->CtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)), static_cast<UINT>(*result_)); \
+    *result_ = reinterpret_cast<LRESULT>(brush_);                                                                 \
+    return brush_ != nullptr;                                                                                     \
   })
 
 // --- Command targets ------------------------------------------------------------
@@ -476,7 +487,9 @@ class CMenu {
   HMENU m_hMenu = nullptr;
   operator HMENU() const { return m_hMenu; }
   static CMenu* FromHandle(HMENU menu);
-  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCWSTR text = nullptr) { return ::AppendMenuW(m_hMenu, flags, id, text); }
+  BOOL AppendMenu(UINT flags, UINT_PTR id = 0, LPCWSTR text = nullptr) {
+    return ::AppendMenuW(m_hMenu, flags, id, text);
+  }
   BOOL DeleteMenu(UINT item, UINT flags) { return ::DeleteMenu(m_hMenu, item, flags); }
   UINT EnableMenuItem(UINT item, UINT flags) { return ::EnableMenuItem(m_hMenu, item, flags); }
   UINT GetMenuState(UINT item, UINT flags) const { return ::GetMenuState(m_hMenu, item, flags); }
@@ -616,7 +629,8 @@ class CWnd : public CCmdTarget {
   void InvalidateRect(LPCRECT rect, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, rect, erase); }
   void ValidateRect(LPCRECT rect) { ::ValidateRect(m_hWnd, rect); }
   void UpdateWindow() { ::UpdateWindow(m_hWnd); }
-  BOOL RedrawWindow(LPCRECT rect = nullptr, CRgn* region = nullptr, UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE) {
+  BOOL RedrawWindow(LPCRECT rect = nullptr, CRgn* region = nullptr,
+                    UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE) {
     return ::RedrawWindow(m_hWnd, rect, region ? static_cast<HRGN>(*region) : nullptr, flags);
   }
   CDC* GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
@@ -729,7 +743,8 @@ void DDV_MinMaxDouble(CDataExchange* dx, double const& value, double minValue, d
 class CDialog : public CWnd {
  public:
   CDialog() = default;
-  explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDHelp(templateId), m_pParentWnd(parent), templateId_(templateId) {}
+  explicit CDialog(UINT templateId, CWnd* parent = nullptr)
+      : m_nIDHelp(templateId), m_pParentWnd(parent), templateId_(templateId) {}
   explicit CDialog(LPCWSTR templateName, CWnd* parent = nullptr);
 
   // Runs the dialog modally: with no parent, the application's main window

@@ -47,7 +47,9 @@ using HRESULT = LONG;
 
 using HANDLE = void*;
 // Distinct handle types, so that overloads and mistakes show at compile time.
-#define ORVAN_DECLARE_HANDLE(name) struct name##__; using name = name##__*
+#define ORVAN_DECLARE_HANDLE(name) \
+  struct name##__;                 \
+  using name = name##__*
 ORVAN_DECLARE_HANDLE(HWND);
 ORVAN_DECLARE_HANDLE(HINSTANCE);
 ORVAN_DECLARE_HANDLE(HKEY);

@@ -20,10 +20,10 @@
 class CString {
  public:
   CString() = default;
-  CString(const wchar_t* text);  // null gives an empty text
+  CString(const wchar_t* text);              // null gives an empty text
   CString(const wchar_t* text, int length);  // exactly `length` characters, NULs included
   CString(const char* ansi);
-  CString(const char* ansi, int length);     // exactly `length` bytes
+  CString(const char* ansi, int length);  // exactly `length` bytes
   CString(wchar_t c, int repeat = 1);
   CString(std::wstring_view text);
   CString(const std::wstring& text);

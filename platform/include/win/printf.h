@@ -185,9 +185,9 @@ int sprintf_s(char (&buffer)[N], const char* format, const A&... args) {
 // of characters stored without the NUL, or -1 on a bad format.
 template <class Buffer, class... A>
 int wsprintfW(Buffer&& buffer, LPCWSTR format, const A&... args) {
-  return platform::detail::printToBuffer(static_cast<wchar_t*>(buffer),
-                                         platform::detail::wsprintfCapacity<Buffer>(), format,
-                                         platform::makeFormatArgs(args...), platform::detail::Overflow::Truncate);
+  return platform::detail::printToBuffer(static_cast<wchar_t*>(buffer), platform::detail::wsprintfCapacity<Buffer>(),
+                                         format, platform::makeFormatArgs(args...),
+                                         platform::detail::Overflow::Truncate);
 }
 template <class Buffer, class... A>
 int wsprintf(Buffer&& buffer, LPCWSTR format, const A&... args) {

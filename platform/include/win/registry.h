@@ -81,8 +81,7 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
 // Shorthands for tests and the demo, which seed and read keys by path.
 namespace platform::registry {
 
-bool setString(HKEY root, std::wstring_view path, std::wstring_view name, std::wstring_view value,
-               DWORD type = REG_SZ);
+bool setString(HKEY root, std::wstring_view path, std::wstring_view name, std::wstring_view value, DWORD type = REG_SZ);
 bool setDword(HKEY root, std::wstring_view path, std::wstring_view name, DWORD value);
 std::optional<std::wstring> getString(HKEY root, std::wstring_view path, std::wstring_view name);
 std::optional<DWORD> getDword(HKEY root, std::wstring_view path, std::wstring_view name);

@@ -40,10 +40,9 @@ constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 // cannot hold becomes the default character ('?' unless given) and sets
 // *usedDefaultChar; there is no "best fit" to look-alike letters, so text never
 // changes into other meaningful characters (a quote or a backslash).
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
-                        int wideCount);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,
-                        int multiByteCount, LPCSTR defaultChar, BOOL* usedDefaultChar);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide, int wideCount);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte, int multiByteCount,
+                        LPCSTR defaultChar, BOOL* usedDefaultChar);
 
 // Length and comparison (lstrcmpiW folds case over all of Unicode, _wcsicmp
 // and CString::CompareNoCase only A-Z, as the "C" locale does). Results are

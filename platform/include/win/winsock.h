@@ -200,9 +200,7 @@ constexpr ULONG INADDR_NONE = 0xffffffff;
 
 constexpr USHORT htons(USHORT v) { return static_cast<USHORT>((v << 8) | (v >> 8)); }
 constexpr USHORT ntohs(USHORT v) { return htons(v); }
-constexpr ULONG htonl(ULONG v) {
-  return (v >> 24) | ((v >> 8) & 0xff00) | ((v << 8) & 0xff0000) | (v << 24);
-}
+constexpr ULONG htonl(ULONG v) { return (v >> 24) | ((v >> 8) & 0xff00) | ((v << 8) & 0xff0000) | (v << 24); }
 constexpr ULONG ntohl(ULONG v) { return htonl(v); }
 
 // The classic dotted form: one to four parts, each decimal, octal (leading 0)

@@ -1,7 +1,7 @@
 #include "byte_locks.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <cerrno>
 
 namespace platform::detail {
 

@@ -130,8 +130,8 @@ void sleep(Ms ms) {
       s.stepped.wait(lock);
     } else {
       auto real = std::chrono::duration<double, std::milli>((deadline - current) / s.speed);
-      s.stepped.wait_for(lock, std::chrono::duration_cast<std::chrono::nanoseconds>(real) +
-                                   std::chrono::nanoseconds(1));
+      s.stepped.wait_for(lock,
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(real) + std::chrono::nanoseconds(1));
     }
   }
 }

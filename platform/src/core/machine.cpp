@@ -1,9 +1,9 @@
 #include <platform/machine.h>
 
-#include <cstdlib>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <mutex>
 
 namespace platform {
 namespace {

@@ -28,8 +28,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <span>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace {
@@ -55,8 +55,8 @@ bool takeShareLocks(int fd, DWORD access, DWORD share) {
                         (!sharesRead && lockedElsewhere(fd, kHasRead)) ||
                         (!sharesWrite && lockedElsewhere(fd, kHasWrite));
   if (!conflict) {
-    for (auto [holds, byte] : {std::pair{reads, kHasRead}, {writes, kHasWrite}, {!sharesRead, kDeniesRead},
-                               {!sharesWrite, kDeniesWrite}})
+    for (auto [holds, byte] :
+         {std::pair{reads, kHasRead}, {writes, kHasWrite}, {!sharesRead, kDeniesRead}, {!sharesWrite, kDeniesWrite}})
       if (holds) lockByte(fd, F_RDLCK, byte, false);
   }
   lockByte(fd, F_UNLCK, kGuardByte, false);
@@ -64,7 +64,8 @@ bool takeShareLocks(int fd, DWORD access, DWORD share) {
 }
 
 void releaseShareLocks(int fd) {
-  for (off_t byte : {kHasRead, kHasWrite, kDeniesRead, kDeniesWrite}) platform::detail::lockByte(fd, F_UNLCK, byte, false);
+  for (off_t byte : {kHasRead, kHasWrite, kDeniesRead, kDeniesWrite})
+    platform::detail::lockByte(fd, F_UNLCK, byte, false);
 }
 
 int connectTo(const std::filesystem::path& socketPath) {
@@ -102,7 +103,8 @@ class DeviceFile : public platform::KernelObject {
       : record_(std::move(record)),
         socket_(socket),
         overlapped_(overlapped),
-        interfaceNumber_(static_cast<std::uint16_t>(platform::usb::detail::interfaceNumber(record_.interface.devicePath))) {}
+        interfaceNumber_(
+            static_cast<std::uint16_t>(platform::usb::detail::interfaceNumber(record_.interface.devicePath))) {}
 
   ~DeviceFile() override {
     closed();
@@ -235,7 +237,8 @@ class DeviceFile : public platform::KernelObject {
       const clock::Ms now = clock::now();
       if (now >= deadline) return ERROR_SEM_TIMEOUT;
       // Short slices, so that a stepped clock's advance is seen.
-      const auto slice = std::min<std::chrono::nanoseconds>(clock::realDuration(deadline - now), std::chrono::milliseconds(50));
+      const auto slice =
+          std::min<std::chrono::nanoseconds>(clock::realDuration(deadline - now), std::chrono::milliseconds(50));
       pollfd p{socket_, POLLIN, 0};
       const int ready = ::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(slice).count()));
       if (ready < 0 && errno != EINTR) return ERROR_DEVICE_NOT_CONNECTED;
@@ -313,14 +316,24 @@ bool controlRequest(const DeviceFile& file, DWORD code, const BYTE* input, DWORD
     if (!input || inputSize < 3) return false;
     const bool set = code == IOCTL_USBPRINT_VENDOR_SET_COMMAND;
     if (set && inputSize - 3 > wire::kMaxPayload) return false;
-    request = {set ? wire::RequestType::VendorOut : wire::RequestType::VendorIn, input[0],
-               static_cast<std::uint16_t>(input[1] << 8 | input[2]), file.interfaceNumber(), wanted, {}};
+    request = {set ? wire::RequestType::VendorOut : wire::RequestType::VendorIn,
+               input[0],
+               static_cast<std::uint16_t>(input[1] << 8 | input[2]),
+               file.interfaceNumber(),
+               wanted,
+               {}};
     if (set) request.payload.assign(input + 3, input + inputSize);
     return true;
   }
   if (printer && code == IOCTL_PAR_QUERY_DEVICE_ID) {
-    const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(outputSize + wire::kDeviceIdLengthSize, wire::kMaxPayload));
-    request = {wire::RequestType::ClassIn, wire::kGetDeviceId, 0, static_cast<std::uint16_t>(file.interfaceNumber() << 8), length, {}};
+    const auto length =
+        static_cast<std::uint16_t>(std::min<std::size_t>(outputSize + wire::kDeviceIdLengthSize, wire::kMaxPayload));
+    request = {wire::RequestType::ClassIn,
+               wire::kGetDeviceId,
+               0,
+               static_cast<std::uint16_t>(file.interfaceNumber() << 8),
+               length,
+               {}};
     return true;
   }
   if (!printer && code == IOCTL_SEND_USB_REQUEST) {
@@ -329,9 +342,12 @@ bool controlRequest(const DeviceFile& file, DWORD code, const BYTE* input, DWORD
     std::memcpy(&block, input, sizeof block);
     if ((block.uLength > 0 && !block.pbyData) || block.uLength > wire::kMaxPayload) return false;
     const bool in = block.fTransferDirectionIn != 0;
-    request = {in ? wire::RequestType::VendorIn : wire::RequestType::VendorOut, block.bRequest,
-               static_cast<std::uint16_t>(block.uOffset), static_cast<std::uint16_t>(block.uIndex),
-               static_cast<std::uint16_t>(block.uLength), {}};
+    request = {in ? wire::RequestType::VendorIn : wire::RequestType::VendorOut,
+               block.bRequest,
+               static_cast<std::uint16_t>(block.uOffset),
+               static_cast<std::uint16_t>(block.uIndex),
+               static_cast<std::uint16_t>(block.uLength),
+               {}};
     if (!in) request.payload.assign(block.pbyData, block.pbyData + block.uLength);
     return true;
   }
@@ -343,7 +359,8 @@ bool controlRequest(const DeviceFile& file, DWORD code, const BYTE* input, DWORD
 // still-image request coming in also its data buffer. Returns the bytes given.
 DWORD deliverAnswer(DWORD code, const wire::Request& request, const wire::Reply& reply, const BYTE* input, BYTE* output,
                     DWORD outputSize, DWORD& error) {
-  std::span<const std::uint8_t> answer(reply.payload.data(), std::min<std::size_t>(reply.payload.size(), request.length));
+  std::span<const std::uint8_t> answer(reply.payload.data(),
+                                       std::min<std::size_t>(reply.payload.size(), request.length));
   if (code == IOCTL_PAR_QUERY_DEVICE_ID) {
     // The length prefix counts itself; a device that claims more than it sent is taken at what it sent.
     if (answer.size() < wire::kDeviceIdLengthSize) {
@@ -351,8 +368,9 @@ DWORD deliverAnswer(DWORD code, const wire::Request& request, const wire::Reply&
       return 0;
     }
     const std::size_t claimed = static_cast<std::size_t>(answer[0] << 8 | answer[1]);
-    answer = answer.subspan(wire::kDeviceIdLengthSize,
-                            std::min(answer.size(), std::max(claimed, wire::kDeviceIdLengthSize)) - wire::kDeviceIdLengthSize);
+    answer = answer.subspan(
+        wire::kDeviceIdLengthSize,
+        std::min(answer.size(), std::max(claimed, wire::kDeviceIdLengthSize)) - wire::kDeviceIdLengthSize);
   }
   if (code == IOCTL_SEND_USB_REQUEST && request.type == wire::RequestType::VendorIn) {
     IO_BLOCK_EX block;
@@ -396,7 +414,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
     return INVALID_HANDLE_VALUE;
   }
   const int socket = connectTo(record->interface.socket);
-  if (socket < 0) {  // published, but nobody serves it
+  if (socket < 0) {       // published, but nobody serves it
     ::close(record->fd);  // and with it the share locks
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -440,7 +458,8 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD size, LPDWORD written, LPOVE
   DWORD done = 0, error = 0;
   while (done < size && !error) {
     const DWORD piece = std::min<DWORD>(size - done, wire::kMaxPayload);
-    wire::Request request{wire::RequestType::BulkOut, 0, 0, file->interfaceNumber(), 0, {bytes + done, bytes + done + piece}};
+    wire::Request request{wire::RequestType::BulkOut, 0, 0,
+                          file->interfaceNumber(),    0, {bytes + done, bytes + done + piece}};
     wire::Reply reply;
     error = file->call(request, reply);
     if (!error) done += piece;

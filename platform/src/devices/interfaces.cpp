@@ -107,8 +107,8 @@ bool writePrinterValues(const Interface& interface, const std::wstring& path) {
 std::filesystem::path folder() { return machinePath("devices"); }
 
 std::string recordText(const PresentInterface& i) {
-  return std::string("class=") + className(i.kind) + "\npath=" + toUtf8(i.devicePath) + "\nsocket=" +
-         i.socket.string() + "\n";
+  return std::string("class=") + className(i.kind) + "\npath=" + toUtf8(i.devicePath) +
+         "\nsocket=" + i.socket.string() + "\n";
 }
 
 std::optional<PresentInterface> parseRecord(const std::string& text) {

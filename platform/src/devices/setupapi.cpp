@@ -115,7 +115,8 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA
     const auto* interface = interfaceOf(set, data);
     if (!interface) return FALSE;
     const std::wstring& path = interface->devicePath;
-    const std::size_t needed = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) + (path.size() + 1) * sizeof(WCHAR);
+    const std::size_t needed =
+        offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) + (path.size() + 1) * sizeof(WCHAR);
     if (requiredSize) *requiredSize = static_cast<DWORD>(needed);
     if (!detail && detailSize != 0) {
       SetLastError(ERROR_INVALID_USER_BUFFER);

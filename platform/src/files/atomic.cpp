@@ -2,13 +2,13 @@
 
 #include <win/files.h>
 
-#include <atomic>
-#include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <random>
 
 namespace platform::detail {
 namespace {

@@ -7,18 +7,18 @@
 #include <platform/utf8.h>
 #include <win/files.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cwctype>
-#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -38,24 +38,35 @@ int openNoFollow(const fs::path& path, int flags, unsigned mode) {
 
 DWORD errorFromErrno(int error) {
   switch (error) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
     case EEXIST:
-    case ENOTEMPTY: return error == ENOTEMPTY ? ERROR_DIR_NOT_EMPTY : ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+      return error == ENOTEMPTY ? ERROR_DIR_NOT_EMPTY : ERROR_ALREADY_EXISTS;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ELOOP: return ERROR_ACCESS_DENIED;
+    case ELOOP:
+      return ERROR_ACCESS_DENIED;
     case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
+    case EDQUOT:
+      return ERROR_DISK_FULL;
     case EBUSY:
-    case ETXTBSY: return ERROR_SHARING_VIOLATION;
-    case ENAMETOOLONG: return ERROR_INVALID_NAME;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    default: return ERROR_GEN_FAILURE;
+    case ETXTBSY:
+      return ERROR_SHARING_VIOLATION;
+    case ENAMETOOLONG:
+      return ERROR_INVALID_NAME;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    default:
+      return ERROR_GEN_FAILURE;
   }
 }
 
@@ -311,8 +322,8 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   struct stat st {};
   if (!platform::present(source, &st)) return fail(ENOENT, source);
   const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
-  int error = replace ? (::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno)
-                      : platform::renameNoReplace(source, target);
+  int error =
+      replace ? (::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno) : platform::renameNoReplace(source, target);
   if (error == EXDEV) {
     if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(st.st_mode)) {
       SetLastError(17);  // ERROR_NOT_SAME_DEVICE
@@ -391,7 +402,8 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     struct stat entry {};
     // Links are listed as what they are, never as the folder they point to,
     // so that walking a tree does not leave it.
-    if (!platform::matchesWildcard(namePattern, platform::fromUtf8(name)) || ::lstat((folder / name).c_str(), &entry) != 0)
+    if (!platform::matchesWildcard(namePattern, platform::fromUtf8(name)) ||
+        ::lstat((folder / name).c_str(), &entry) != 0)
       continue;
     state->entries.push_back(platform::findEntry(name, entry));
   }

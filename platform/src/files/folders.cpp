@@ -5,12 +5,12 @@
 #include <win/files.h>
 #include <win/loader.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -37,9 +37,7 @@ std::string userName() {
 }
 
 // The user's profile on drive C, as Windows lays it out.
-fs::path userFolder(const char* below) {
-  return platform::driveRoot(L'C') / "Users" / userName() / below;
-}
+fs::path userFolder(const char* below) { return platform::driveRoot(L'C') / "Users" / userName() / below; }
 
 fs::path makeFolder(const fs::path& folder) {
   std::error_code ec;
@@ -101,10 +99,18 @@ UINT GetWindowsDirectoryW(LPWSTR buffer, UINT nSize) {
 BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
   fs::path folder;
   switch (csidl & 0xFF) {
-    case CSIDL_PERSONAL: folder = userFolder("Documents"); break;
-    case CSIDL_LOCAL_APPDATA: folder = userFolder("AppData/Local"); break;
-    case CSIDL_COMMON_APPDATA: folder = platform::driveRoot(L'C') / "ProgramData"; break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    case CSIDL_PERSONAL:
+      folder = userFolder("Documents");
+      break;
+    case CSIDL_LOCAL_APPDATA:
+      folder = userFolder("AppData/Local");
+      break;
+    case CSIDL_COMMON_APPDATA:
+      folder = platform::driveRoot(L'C') / "ProgramData";
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
   }
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);

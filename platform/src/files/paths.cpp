@@ -5,10 +5,10 @@
 #include <platform/utf8.h>
 #include <win/files.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cwctype>
 #include <optional>
-#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -100,9 +100,8 @@ fs::path hostPath(std::wstring_view path) {
     path.remove_prefix(2);
     // A drive-relative path ("C:name") counts from the current folder on the
     // real drive and from the root elsewhere.
-    fs::path base = (!path.empty() && isSeparator(path[0])) || std::towlower(letter) != L'z'
-                        ? driveRoot(letter)
-                        : fs::current_path();
+    fs::path base = (!path.empty() && isSeparator(path[0])) || std::towlower(letter) != L'z' ? driveRoot(letter)
+                                                                                             : fs::current_path();
     return resolve(base, components(path));
   }
   if (!path.empty() && isSeparator(path[0])) return resolve("/", components(path));

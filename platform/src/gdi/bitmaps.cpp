@@ -72,7 +72,8 @@ std::vector<RECT> clipRects(const DeviceContext* dc) {
            std::min(r.bottom, bounds.bottom)};
     if (c.left < c.right && c.top < c.bottom) out.push_back(c);
   };
-  if (!dc->s.clip) add(bounds);
+  if (!dc->s.clip)
+    add(bounds);
   else
     for (const RECT& r : *dc->s.clip) add(r);
   return out;

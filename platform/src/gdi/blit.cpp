@@ -78,7 +78,8 @@ Pixel average(const Image& s, int x0, int x1, int y0, int y1, int mode, bool& va
 // Resizes to w x h: COLORONCOLOR samples the nearest pixel; BLACKONWHITE and
 // WHITEONBLACK keep black or white of the pixels they merge; HALFTONE averages.
 Image stretch(const Image& s, int w, int h, int mode, bool mirrorX, bool mirrorY) {
-  Image out{w, h, std::vector<Pixel>(size_t(w) * h), std::vector<BYTE>(size_t(w) * h), std::vector<bool>(size_t(w) * h)};
+  Image out{w, h, std::vector<Pixel>(size_t(w) * h), std::vector<BYTE>(size_t(w) * h),
+            std::vector<bool>(size_t(w) * h)};
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       int dx = mirrorX ? w - 1 - x : x, dy = mirrorY ? h - 1 - y : y;
@@ -178,8 +179,8 @@ BOOL stretchImage(DeviceContext* dest, int x, int y, int w, int h, Image img, in
   return TRUE;
 }
 
-BOOL blit(const char* name, HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int ySrc, int srcW,
-          int srcH, DWORD rop) {
+BOOL blit(const char* name, HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int ySrc, int srcW, int srcH,
+          DWORD rop) {
   Guard g(lock());
   DeviceContext* dest = findDC(hdcDest);
   if (!dest) return FALSE;
@@ -204,9 +205,7 @@ BOOL blit(const char* name, HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc,
 
 // The top row, in bitmap rows, of a source rectangle given in DIB
 // coordinates: a bottom-up DIB counts its rows from the bottom.
-int dibTop(const BITMAPINFOHEADER& h, int y, int height) {
-  return h.biHeight > 0 ? h.biHeight - (y + height) : y;
-}
+int dibTop(const BITMAPINFOHEADER& h, int y, int height) { return h.biHeight > 0 ? h.biHeight - (y + height) : y; }
 
 // A DIB handed to a DC, as an untracked bitmap of colour depth (a 1-bit DIB
 // keeps its own colour table rather than the DC's colours).
@@ -258,8 +257,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
   return blit("BitBlt", dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
-                int srcHeight, DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                DWORD rop) {
   return blit("StretchBlt", dest, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, rop);
 }
 
@@ -285,13 +284,12 @@ BOOL AlphaBlend(HDC hdcDest, int x, int y, int width, int height, HDC hdcSrc, in
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  logCall(dest, "AlphaBlend %d,%d %dx%d src=%dx%d@%d,%d alpha=%u format=%u", x, y, width, height, srcWidth,
-          srcHeight, xSrc, ySrc, blend.SourceConstantAlpha, blend.AlphaFormat);
+  logCall(dest, "AlphaBlend %d,%d %dx%d src=%dx%d@%d,%d alpha=%u format=%u", x, y, width, height, srcWidth, srcHeight,
+          xSrc, ySrc, blend.SourceConstantAlpha, blend.AlphaFormat);
   if (!width || !height || !srcWidth || !srcHeight) return TRUE;
   // Per-pixel alpha exists only where the bits are kept: a 32-bit DIB section.
-  const BYTE* alphaBits = (blend.AlphaFormat & AC_SRC_ALPHA) && sb->dibBits && sb->dibHeader.biBitCount == 32
-                              ? sb->dibBits.get()
-                              : nullptr;
+  const BYTE* alphaBits =
+      (blend.AlphaFormat & AC_SRC_ALPHA) && sb->dibBits && sb->dibHeader.biBitCount == 32 ? sb->dibBits.get() : nullptr;
   Image img = readImage(*sb, sp.x, sp.y, srcWidth, srcHeight, alphaBits);
   if (width != srcWidth || height != srcHeight) img = stretch(img, width, height, COLORONCOLOR, false, false);
   Bitmap* t = dest->target();
@@ -326,7 +324,8 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
   if (!dc || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader) || startScan != 0 ||
-      !spanAllowed(static_cast<int>(std::min<DWORD>(width, kMaxSide)), static_cast<int>(std::min<DWORD>(height, kMaxSide))))
+      !spanAllowed(static_cast<int>(std::min<DWORD>(width, kMaxSide)),
+                   static_cast<int>(std::min<DWORD>(height, kMaxSide))))
     return 0;
   logCall(dc, "SetDIBitsToDevice %d,%d %ux%u", xDest, yDest, width, height);
   auto b = dibBitmap(info, bits);

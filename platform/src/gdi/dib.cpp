@@ -13,9 +13,7 @@ bool dibSupported(const BITMAPINFOHEADER& h) {
          (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
 }
 
-size_t dibStride(const BITMAPINFOHEADER& h) {
-  return ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
-}
+size_t dibStride(const BITMAPINFOHEADER& h) { return ((static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4; }
 
 int dibColorCount(const BITMAPINFOHEADER& h) {
   if (h.biBitCount > 8) return 0;
@@ -78,16 +76,19 @@ void dibToPixels(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const BYTE* b
           out[x] = (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
           break;
         }
-        case 24: out[x] = (src[x * 3 + 2] << 16) | (src[x * 3 + 1] << 8) | src[x * 3]; break;
-        case 32: out[x] = (src[x * 4 + 2] << 16) | (src[x * 4 + 1] << 8) | src[x * 4]; break;
+        case 24:
+          out[x] = (src[x * 3 + 2] << 16) | (src[x * 3 + 1] << 8) | src[x * 3];
+          break;
+        case 32:
+          out[x] = (src[x * 4 + 2] << 16) | (src[x * 4 + 1] << 8) | src[x * 4];
+          break;
       }
     }
   }
   cairo_surface_mark_dirty(target.surface);
 }
 
-void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* colors, BYTE* bits, int start,
-                 int lines) {
+void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* colors, BYTE* bits, int start, int lines) {
   const size_t stride = dibStride(h);
   const int colorCount = dibColorCount(h);
   const int width = std::min<int>(h.biWidth, source.width);
@@ -145,10 +146,18 @@ void ddbToPixels(const BYTE* bits, Bitmap& target) {
     Pixel* out = target.row(y);
     for (int x = 0; x < target.width; ++x) {
       switch (target.bitsPixel) {
-        case 1: out[x] = (src[x / 8] >> (7 - x % 8)) & 1 ? kWhite : kBlack; break;
-        case 8: out[x] = src[x] * 0x010101u; break;  // no palette: grey levels
-        case 24: out[x] = (src[x * 3 + 2] << 16) | (src[x * 3 + 1] << 8) | src[x * 3]; break;
-        case 32: out[x] = (src[x * 4 + 2] << 16) | (src[x * 4 + 1] << 8) | src[x * 4]; break;
+        case 1:
+          out[x] = (src[x / 8] >> (7 - x % 8)) & 1 ? kWhite : kBlack;
+          break;
+        case 8:
+          out[x] = src[x] * 0x010101u;
+          break;  // no palette: grey levels
+        case 24:
+          out[x] = (src[x * 3 + 2] << 16) | (src[x * 3 + 1] << 8) | src[x * 3];
+          break;
+        case 32:
+          out[x] = (src[x * 4 + 2] << 16) | (src[x * 4 + 1] << 8) | src[x * 4];
+          break;
       }
     }
   }

@@ -17,8 +17,7 @@ int dibColorCount(const BITMAPINFOHEADER& h);
 // from the top for a top-down one, as SetDIBits and GetDIBits count them.
 void dibToPixels(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const BYTE* bits, int start, int lines,
                  Bitmap& target);
-void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* colors, BYTE* bits, int start,
-                 int lines);
+void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* colors, BYTE* bits, int start, int lines);
 
 // The colour table GetDIBits gives for a depth of 8 bits or less: black and
 // white for 1 bit; a grey ramp otherwise.

@@ -135,8 +135,8 @@ struct DcState {
 struct DeviceContext : Object {
   DeviceContext() : Object(Kind::DC) {}
   ~DeviceContext() override;
-  bool memory = true;                // a memory DC; otherwise a window surface DC
-  std::shared_ptr<Bitmap> surface;   // the surface of a window surface DC, shared with its sub-DCs
+  bool memory = true;               // a memory DC; otherwise a window surface DC
+  std::shared_ptr<Bitmap> surface;  // the surface of a window surface DC, shared with its sub-DCs
   // Where a sub-DC lies on its surface: its (0, 0) and the part it may draw
   // on, in surface pixels. Clip regions cannot reach past `visible`.
   POINT dcOrigin{0, 0};

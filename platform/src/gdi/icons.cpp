@@ -32,7 +32,6 @@ using namespace platform::gdi;
 namespace {
 Icon* findIcon(const void* h) { return find<Icon>(h, Kind::Icon); }
 
-
 // The drawn size: the colour image, or the top half of a monochrome icon's mask.
 SIZE iconSize(const Icon& icon) {
   if (icon.color) return {icon.color->width, icon.color->height};
@@ -100,7 +99,8 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int width, int height, UINT, HBR
   if (flags & DI_IMAGE) {
     if (icon->color)
       drawBitmap(dc, x, y, width, height, *icon->color, 0, 0, size.cx, size.cy, RGB(255, 255, 255), SRCINVERT);
-    else drawMask(dc, x, y, width, height, *icon->mask, 0, size.cy, size.cx, size.cy, SRCINVERT);
+    else
+      drawMask(dc, x, y, width, height, *icon->mask, 0, size.cy, size.cx, size.cy, SRCINVERT);
   }
   return TRUE;
 }

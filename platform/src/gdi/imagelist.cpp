@@ -27,9 +27,7 @@ std::unordered_set<const void*>& lists() {
   return *set;
 }
 
-ImageList* findList(HIMAGELIST h) {
-  return lists().count(h) ? reinterpret_cast<ImageList*>(h) : nullptr;
-}
+ImageList* findList(HIMAGELIST h) { return lists().count(h) ? reinterpret_cast<ImageList*>(h) : nullptr; }
 
 std::unique_ptr<Bitmap> untracked(int w, int h, int bits) {
   std::unique_ptr<Bitmap> b(newBitmap(w, h, bits));
@@ -136,7 +134,8 @@ int ImageList_ReplaceIcon(HIMAGELIST h, int index, HICON hicon) {
   scratch.s.bitmap = p.image.get();
   if (icon->color)
     drawBitmap(&scratch, 0, 0, list->cx, list->cy, *icon->color, 0, 0, icon->color->width, height, 0, SRCCOPY);
-  else drawMask(&scratch, 0, 0, list->cx, list->cy, mask, 0, height, mask.width, height, SRCCOPY);
+  else
+    drawMask(&scratch, 0, 0, list->cx, list->cy, mask, 0, height, mask.width, height, SRCCOPY);
   scratch.s.bitmap = p.mask.get();
   drawMask(&scratch, 0, 0, list->cx, list->cy, mask, 0, 0, mask.width, height, SRCCOPY);
   scratch.s.bitmap = nullptr;
@@ -163,8 +162,10 @@ BOOL ImageList_Remove(HIMAGELIST h, int index) {
   Guard g(lock());
   ImageList* list = findList(h);
   if (!list || index < -1 || index >= static_cast<int>(list->pictures.size())) return FALSE;
-  if (index == -1) list->pictures.clear();
-  else list->pictures.erase(list->pictures.begin() + index);
+  if (index == -1)
+    list->pictures.clear();
+  else
+    list->pictures.erase(list->pictures.begin() + index);
   return TRUE;
 }
 
@@ -227,7 +228,8 @@ HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int gr
   Bitmap* b = findBitmap(bitmap);
   HIMAGELIST list = ImageList_Create(cx > 0 ? cx : b->height, b->height, crMask == CLR_NONE ? 0 : ILC_MASK, 0, grow);
   if (list) {
-    if (crMask == CLR_NONE) ImageList_Add(list, bitmap, nullptr);
+    if (crMask == CLR_NONE)
+      ImageList_Add(list, bitmap, nullptr);
     else {
       b->begin();
       COLORREF key = crMask == CLR_DEFAULT ? toColorref(b->at(0, 0)) : crMask;

@@ -3,9 +3,9 @@
 
 #include <platform/utf8.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -201,8 +201,7 @@ BOOL RestoreDC(HDC hdc, int savedDC) {
   int index = savedDC < 0 ? count + savedDC : savedDC - 1;  // -1 is the latest
   if (index < 0 || index >= count) return FALSE;
   DcState restored = dc->saved[index];
-  if (restored.bitmap != dc->s.bitmap && restored.bitmap->selectedInto &&
-      restored.bitmap->selectedInto != dc)
+  if (restored.bitmap != dc->s.bitmap && restored.bitmap->selectedInto && restored.bitmap->selectedInto != dc)
     return FALSE;
   holdState(restored);
   DcState old = dc->s;
@@ -231,13 +230,19 @@ int GetDeviceCaps(HDC hdc, int index) {
   DeviceContext* dc = findDC(hdc);
   if (!dc) return 0;
   switch (index) {
-    case HORZRES: return dc->target()->width;
-    case VERTRES: return dc->target()->height;
-    case BITSPIXEL: return dc->target()->bitsPixel;
-    case PLANES: return 1;
+    case HORZRES:
+      return dc->target()->width;
+    case VERTRES:
+      return dc->target()->height;
+    case BITSPIXEL:
+      return dc->target()->bitsPixel;
+    case PLANES:
+      return 1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    default: return 0;
+    case LOGPIXELSY:
+      return 96;
+    default:
+      return 0;
   }
 }
 
@@ -246,14 +251,22 @@ DWORD GetObjectType(HGDIOBJ h) {
   Object* o = findAny(h);
   if (!o) return 0;
   switch (o->kind) {
-    case Kind::Pen: return OBJ_PEN;
-    case Kind::Brush: return OBJ_BRUSH;
-    case Kind::Font: return OBJ_FONT;
-    case Kind::Bitmap: return OBJ_BITMAP;
-    case Kind::Region: return OBJ_REGION;
-    case Kind::Palette: return OBJ_PAL;
-    case Kind::DC: return static_cast<DeviceContext*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
-    case Kind::Icon: return 0;
+    case Kind::Pen:
+      return OBJ_PEN;
+    case Kind::Brush:
+      return OBJ_BRUSH;
+    case Kind::Font:
+      return OBJ_FONT;
+    case Kind::Bitmap:
+      return OBJ_BITMAP;
+    case Kind::Region:
+      return OBJ_REGION;
+    case Kind::Palette:
+      return OBJ_PAL;
+    case Kind::DC:
+      return static_cast<DeviceContext*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::Icon:
+      return 0;
   }
   return 0;
 }
@@ -263,11 +276,16 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   DeviceContext* dc = findDC(hdc);
   if (!dc) return nullptr;
   switch (type) {
-    case OBJ_PEN: return dc->s.pen;
-    case OBJ_BRUSH: return dc->s.brush;
-    case OBJ_FONT: return dc->s.font;
-    case OBJ_BITMAP: return dc->s.bitmap;
-    default: return nullptr;
+    case OBJ_PEN:
+      return dc->s.pen;
+    case OBJ_BRUSH:
+      return dc->s.brush;
+    case OBJ_FONT:
+      return dc->s.font;
+    case OBJ_BITMAP:
+      return dc->s.bitmap;
+    default:
+      return nullptr;
   }
 }
 
@@ -287,9 +305,12 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     return old;
   };
   switch (o->kind) {
-    case Kind::Pen: return swap(dc->s.pen, static_cast<Pen*>(o));
-    case Kind::Brush: return swap(dc->s.brush, static_cast<Brush*>(o));
-    case Kind::Font: return swap(dc->s.font, static_cast<Font*>(o));
+    case Kind::Pen:
+      return swap(dc->s.pen, static_cast<Pen*>(o));
+    case Kind::Brush:
+      return swap(dc->s.brush, static_cast<Brush*>(o));
+    case Kind::Font:
+      return swap(dc->s.font, static_cast<Font*>(o));
     case Kind::Bitmap: {
       auto* bitmap = static_cast<Bitmap*>(o);
       // Only a memory DC takes a bitmap, and a bitmap sits in one DC at a time.
@@ -304,7 +325,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       int kind = SelectClipRgn(hdc, reinterpret_cast<HRGN>(h));
       return reinterpret_cast<HGDIOBJ>(static_cast<INT_PTR>(kind));
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -364,8 +386,10 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out) {
       auto* b = static_cast<Brush*>(o);
       return give(LOGBRUSH{b->style, b->color, 0});
     }
-    case Kind::Font: return give(static_cast<Font*>(o)->log);
-    case Kind::Palette: return give(static_cast<WORD>(static_cast<Palette*>(o)->entries.size()));
+    case Kind::Font:
+      return give(static_cast<Font*>(o)->log);
+    case Kind::Palette:
+      return give(static_cast<WORD>(static_cast<Palette*>(o)->entries.size()));
     case Kind::Bitmap: {
       auto* b = static_cast<Bitmap*>(o);
       LONG bytes = ((b->width * b->bitsPixel + 15) / 16) * 2;  // BITMAP rows are word aligned
@@ -378,7 +402,8 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out) {
       if (b->dibBits) bm.bmWidthBytes = ((b->width * b->bitsPixel + 31) / 32) * 4;
       return give(bm);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

@@ -10,11 +10,16 @@ namespace {
 // Dash patterns of one-pixel pens (on, off, on, off...), in pixels.
 std::vector<int> dashes(int style) {
   switch (style) {
-    case PS_DASH: return {18, 6};
-    case PS_DOT: return {3, 3};
-    case PS_DASHDOT: return {9, 6, 3, 6};
-    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
-    default: return {};
+    case PS_DASH:
+      return {18, 6};
+    case PS_DOT:
+      return {3, 3};
+    case PS_DASHDOT:
+      return {9, 6, 3, 6};
+    case PS_DASHDOTDOT:
+      return {9, 3, 3, 3, 3, 3};
+    default:
+      return {};
   }
 }
 
@@ -66,8 +71,10 @@ bool clipSegment(POINT& a, POINT& b, const RECT& box) {
       continue;
     }
     double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
     if (t0 > t1) return false;
   }
   a = {LONG(std::lround(x0 + t0 * dx)), LONG(std::lround(y0 + t0 * dy))};
@@ -185,14 +192,18 @@ RECT drawEdge(DeviceContext* dc, const RECT& rect, UINT edge, UINT flags) {
   struct Ring {
     UINT raised, sunken;
     int raisedColors[2], sunkenColors[2];
-  } rings[2] = {{BDR_RAISEDOUTER, BDR_SUNKENOUTER, {COLOR_3DLIGHT, COLOR_3DDKSHADOW}, {COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT}},
-                {BDR_RAISEDINNER, BDR_SUNKENINNER, {COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW}, {COLOR_3DDKSHADOW, COLOR_3DLIGHT}}};
+  } rings[2] = {
+      {BDR_RAISEDOUTER, BDR_SUNKENOUTER, {COLOR_3DLIGHT, COLOR_3DDKSHADOW}, {COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT}},
+      {BDR_RAISEDINNER, BDR_SUNKENINNER, {COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW}, {COLOR_3DDKSHADOW, COLOR_3DLIGHT}}};
   for (const Ring& ring : rings) {
     if (!(edge & (ring.raised | ring.sunken))) continue;
     const int* colors = (edge & ring.raised) ? ring.raisedColors : ring.sunkenColors;
-    if (flags & BF_MONO) edgeRing(dc, r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, sides);
-    else if (flags & BF_FLAT) edgeRing(dc, r, COLOR_BTNSHADOW, COLOR_BTNSHADOW, sides);
-    else edgeRing(dc, r, colors[0], colors[1], sides);
+    if (flags & BF_MONO)
+      edgeRing(dc, r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, sides);
+    else if (flags & BF_FLAT)
+      edgeRing(dc, r, COLOR_BTNSHADOW, COLOR_BTNSHADOW, sides);
+    else
+      edgeRing(dc, r, colors[0], colors[1], sides);
     r = shrink(r, sides, 1);
   }
   if (flags & BF_MIDDLE)
@@ -320,8 +331,10 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   bool outline = dc->s.pen && dc->s.pen->style != PS_NULL;
   // The outline lies inside the rectangle's last row and column; without a
   // pen the brush fills one pixel less on the right and bottom, as in GDI.
-  if (outline) fillDeviceRect(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, dc->s.brush);
-  else fillDeviceRect(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, dc->s.brush);
+  if (outline)
+    fillDeviceRect(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, dc->s.brush);
+  else
+    fillDeviceRect(dc, RECT{r.left, r.top, r.right - 1, r.bottom - 1}, dc->s.brush);
   if (outline)
     strokePath(dc, {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}}, true);
   return TRUE;
@@ -415,8 +428,7 @@ BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
   if (!dc || !rect) return FALSE;
   logCall(dc, "DrawEdge %d,%d,%d,%d edge=%X flags=%X", rect->left, rect->top, rect->right, rect->bottom, edge, flags);
   RECT inside = drawEdge(dc, deviceRect(dc, *rect), edge, flags);
-  if (flags & BF_ADJUST)
-    *rect = logicalRect(dc, inside);
+  if (flags & BF_ADJUST) *rect = logicalRect(dc, inside);
   return TRUE;
 }
 
@@ -424,14 +436,21 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
   if (!dc || !rect || type != DFC_BUTTON) return FALSE;
-  logCall(dc, "DrawFrameControl %d,%d,%d,%d type=%u state=%X", rect->left, rect->top, rect->right, rect->bottom,
-          type, state);
+  logCall(dc, "DrawFrameControl %d,%d,%d,%d type=%u state=%X", rect->left, rect->top, rect->right, rect->bottom, type,
+          state);
   RECT r = deviceRect(dc, *rect);
   switch (state & 0x1F) {
-    case DFCS_BUTTONPUSH: drawPushButton(dc, r, state); return TRUE;
-    case DFCS_BUTTONCHECK: drawCheckBox(dc, r, state); return TRUE;
-    case DFCS_BUTTONRADIO: drawRadio(dc, r, state); return TRUE;
-    default: return FALSE;
+    case DFCS_BUTTONPUSH:
+      drawPushButton(dc, r, state);
+      return TRUE;
+    case DFCS_BUTTONCHECK:
+      drawCheckBox(dc, r, state);
+      return TRUE;
+    case DFCS_BUTTONRADIO:
+      drawRadio(dc, r, state);
+      return TRUE;
+    default:
+      return FALSE;
   }
 }
 
@@ -467,7 +486,9 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   Region* b = find<Region>(src2, Kind::Region);
   if (!d || !a) return ERROR;
   switch (mode) {
-    case RGN_COPY: d->rects = a->rects; break;
+    case RGN_COPY:
+      d->rects = a->rects;
+      break;
     case RGN_AND:
       if (!b) return ERROR;
       d->rects = intersectAll(a->rects, b->rects);
@@ -479,7 +500,8 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
       d->rects = std::move(both);
       break;
     }
-    default: return ERROR;
+    default:
+      return ERROR;
   }
   return regionKind(d->rects);
 }
@@ -519,8 +541,8 @@ int SelectClipRgn(HDC hdc, HRGN rgn) {
   // A copy; region coordinates are device units from the DC's own origin.
   dc->s.clip.emplace();
   for (const RECT& x : r->rects)
-    dc->s.clip->push_back(RECT{x.left + dc->dcOrigin.x, x.top + dc->dcOrigin.y, x.right + dc->dcOrigin.x,
-                               x.bottom + dc->dcOrigin.y});
+    dc->s.clip->push_back(
+        RECT{x.left + dc->dcOrigin.x, x.top + dc->dcOrigin.y, x.right + dc->dcOrigin.x, x.bottom + dc->dcOrigin.y});
   return regionKind(clipRects(dc));
 }
 

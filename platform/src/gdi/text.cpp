@@ -90,9 +90,12 @@ void resolve(Font& f) {
   // Positive heights are cell heights (ascent + descent), negative ones em
   // heights; zero asks for the default size.
   double cell = ff.ascent + ff.descent;
-  if (lf.lfHeight > 0) f.em = lf.lfHeight * ff.unitsPerEm / cell;
-  else if (lf.lfHeight < 0) f.em = -lf.lfHeight;
-  else f.em = 12;
+  if (lf.lfHeight > 0)
+    f.em = lf.lfHeight * ff.unitsPerEm / cell;
+  else if (lf.lfHeight < 0)
+    f.em = -lf.lfHeight;
+  else
+    f.em = 12;
   double naturalAverage = ff.averageWidth * f.em / ff.unitsPerEm;
   f.xScale = lf.lfWidth > 0 && naturalAverage > 0 ? std::abs(lf.lfWidth) / naturalAverage : 1.0;
 
@@ -177,7 +180,8 @@ int drawRun(DeviceContext* dc, int x, int y, std::wstring_view text, int underli
   };
   if (f.log.lfUnderline) line(0, pen, under);
   if (f.log.lfStrikeOut) line(0, pen, y + f.metrics.tmAscent - f.metrics.tmAscent / 3);
-  if (underline >= 0 && underline < static_cast<int>(text.size())) line(offsets[underline], offsets[underline + 1], under);
+  if (underline >= 0 && underline < static_cast<int>(text.size()))
+    line(offsets[underline], offsets[underline + 1], under);
   return pen;
 }
 
@@ -281,12 +285,19 @@ Font* stockFont(int index) {
   switch (index) {
     case OEM_FIXED_FONT:
     case ANSI_FIXED_FONT:
-    case SYSTEM_FIXED_FONT: lf = logFont(-13, FW_NORMAL, L"Courier New"); break;
+    case SYSTEM_FIXED_FONT:
+      lf = logFont(-13, FW_NORMAL, L"Courier New");
+      break;
     case ANSI_VAR_FONT:
-    case DEFAULT_GUI_FONT: lf = logFont(-11, FW_NORMAL, L"MS Shell Dlg"); break;
+    case DEFAULT_GUI_FONT:
+      lf = logFont(-11, FW_NORMAL, L"MS Shell Dlg");
+      break;
     case SYSTEM_FONT:
-    case DEVICE_DEFAULT_FONT: lf = logFont(16, FW_BOLD, L"System"); break;
-    default: return nullptr;
+    case DEVICE_DEFAULT_FONT:
+      lf = logFont(16, FW_BOLD, L"System");
+      break;
+    default:
+      return nullptr;
   }
   Font* f = makeFont(lf);
   f->stock = true;
@@ -421,11 +432,15 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
   int width = 0;
   for (UINT i = 0; i < count; ++i) width += dx ? dx[i] : advance(f, run[i]);
   int left = x;
-  if ((align & TA_CENTER) == TA_CENTER) left = x - width / 2;
-  else if (align & TA_RIGHT) left = x - width;
+  if ((align & TA_CENTER) == TA_CENTER)
+    left = x - width / 2;
+  else if (align & TA_RIGHT)
+    left = x - width;
   int top = y;
-  if ((align & TA_BASELINE) == TA_BASELINE) top = y - f.metrics.tmAscent;
-  else if (align & TA_BOTTOM) top = y - f.metrics.tmHeight;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    top = y - f.metrics.tmAscent;
+  else if (align & TA_BOTTOM)
+    top = y - f.metrics.tmHeight;
   auto savedClip = dc->s.clip;
   if (rect) {
     RECT r = deviceRect(dc, *rect);
@@ -467,16 +482,20 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
           quoted(all.data(), static_cast<int>(all.size())).c_str(), format);
   int top = rect->top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - height) / 2;
-    else if (format & DT_BOTTOM) top = rect->bottom - height;
+    if (format & DT_VCENTER)
+      top = rect->top + (rect->bottom - rect->top - height) / 2;
+    else if (format & DT_BOTTOM)
+      top = rect->bottom - height;
   }
   auto savedClip = dc->s.clip;
   if (!(format & DT_NOCLIP)) IntersectClipRect(hdc, rect->left, rect->top, rect->right, rect->bottom);
   int y = top;
   for (const Line& l : lines) {
     int x = rect->left;
-    if (format & DT_CENTER) x = rect->left + (boxWidth - l.width) / 2;
-    else if (format & DT_RIGHT) x = rect->right - l.width;
+    if (format & DT_CENTER)
+      x = rect->left + (boxWidth - l.width) / 2;
+    else if (format & DT_RIGHT)
+      x = rect->right - l.width;
     POINT p = device(dc, x, y);
     drawRun(dc, p.x, p.y, l.text, l.underline);
     y += lineHeight;

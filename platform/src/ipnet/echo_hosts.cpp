@@ -6,9 +6,9 @@
 #include <platform/echo.h>
 #include <platform/machine.h>
 
+#include <unistd.h>
 #include <cerrno>
 #include <sstream>
-#include <unistd.h>
 
 namespace platform::echo {
 namespace {

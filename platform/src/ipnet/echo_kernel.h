@@ -15,7 +15,7 @@ int datagramPair(int fds[2]);
 int openIcmpSocket();
 
 struct Received {
-  long length = 0;     // of the whole message, also when `size` cut it short
+  long length = 0;         // of the whole message, also when `size` cut it short
   std::uint32_t from = 0;  // network byte order
   std::uint32_t to = 0;
   int ttl = 64;

@@ -7,13 +7,13 @@
 
 #include <platform/echo.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
-#include <unistd.h>
 
 namespace platform::echo {
 namespace {
@@ -45,7 +45,7 @@ void storeChecksum(BYTE* at, WORD checksum) {
 // the ICMP message.
 std::vector<BYTE> ipv4Datagram(DWORD from, DWORD to, BYTE ttl, const BYTE* icmp, std::size_t length) {
   std::vector<BYTE> datagram(kIpHeaderBytes + length);
-  datagram[0] = 0x45;  // version 4, five 32-bit words of header
+  datagram[0] = 0x45;                                               // version 4, five 32-bit words of header
   storeChecksum(&datagram[2], static_cast<WORD>(datagram.size()));  // the total length, high byte first
   datagram[8] = ttl;
   datagram[9] = IPPROTO_ICMP;
@@ -120,8 +120,8 @@ class ResponderSocket : public EchoSocket {
   long receiveFrom(void* buffer, std::size_t length, bool peek, sockaddr* from, int* fromLength) override {
     if (!senderFits(from, fromLength)) return -1;
     std::vector<BYTE> datagram(kLargestDatagram);
-    const long got = net::kernel::recvfrom(programEnd_, datagram.data(), datagram.size(), peek ? MSG_PEEK : 0,
-                                           nullptr, nullptr);
+    const long got =
+        net::kernel::recvfrom(programEnd_, datagram.data(), datagram.size(), peek ? MSG_PEEK : 0, nullptr, nullptr);
     if (got < 0) return -1;
     datagram.resize(static_cast<std::size_t>(got));
     if (datagram.size() < kIpHeaderBytes) return 0;

@@ -23,8 +23,8 @@ struct SyncState {
   std::uint32_t manualReset;  // event
   std::uint32_t ownerPid;     // mutex: the owning thread's process and thread
   std::uint32_t ownerTid;
-  std::uint32_t count;        // mutex: recursion count, 0 when free
-  std::uint32_t abandoned;    // mutex: the last owner ended without releasing it
+  std::uint32_t count;      // mutex: recursion count, 0 when free
+  std::uint32_t abandoned;  // mutex: the last owner ended without releasing it
 };
 
 class SyncStore {

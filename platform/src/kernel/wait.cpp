@@ -39,8 +39,7 @@ std::optional<DWORD> takeAny(const Objects& objects) {
 
 // Wait for all: only when every object is signalled at once are they all taken.
 std::optional<DWORD> takeAll(const Objects& objects) {
-  if (!std::all_of(objects.begin(), objects.end(), [](const auto& o) { return o->signalled(); }))
-    return std::nullopt;
+  if (!std::all_of(objects.begin(), objects.end(), [](const auto& o) { return o->signalled(); })) return std::nullopt;
   std::optional<std::size_t> abandoned;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     Taken taken = objects[i]->take();
@@ -54,7 +53,8 @@ std::optional<DWORD> takeAll(const Objects& objects) {
 }
 
 DWORD wait(const Objects& objects, bool all, DWORD milliseconds) {
-  const bool elsewhere = std::any_of(objects.begin(), objects.end(), [](const auto& o) { return o->changedElsewhere(); });
+  const bool elsewhere =
+      std::any_of(objects.begin(), objects.end(), [](const auto& o) { return o->changedElsewhere(); });
   const clk::Ms timeout = milliseconds == INFINITE ? clk::kForever : milliseconds;
   const clk::Ms start = clk::now();
 
@@ -66,7 +66,8 @@ DWORD wait(const Objects& objects, bool all, DWORD milliseconds) {
     if (timeout != clk::kForever && elapsed >= timeout) return WAIT_TIMEOUT;
     clk::Ms slice = timeout == clk::kForever ? clk::kForever : timeout - elapsed;
     if (elsewhere) {
-      auto pollMs = static_cast<clk::Ms>(std::chrono::duration<double, std::milli>(kElsewherePoll).count() * clk::speed());
+      auto pollMs =
+          static_cast<clk::Ms>(std::chrono::duration<double, std::milli>(kElsewherePoll).count() * clk::speed());
       slice = std::min(slice, std::max<clk::Ms>(pollMs, 1));
     }
     const std::uint64_t seen = w.generation;
@@ -89,7 +90,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     std::vector<KernelObject*> distinct;
     for (const auto& o : objects) distinct.push_back(o.get());
     std::sort(distinct.begin(), distinct.end());
-    if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end()) return failWith(ERROR_INVALID_PARAMETER);
+    if (std::adjacent_find(distinct.begin(), distinct.end()) != distinct.end())
+      return failWith(ERROR_INVALID_PARAMETER);
   }
   return wait(objects, waitAll, milliseconds);
 }

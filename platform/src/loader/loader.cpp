@@ -4,10 +4,10 @@
 
 #include <platform/utf8.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <link.h>
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -18,7 +18,6 @@ namespace {
 
 std::mutex systemDirMutex;
 fs::path overrideSystemDir;
-
 
 fs::path ownProgram() {
   std::error_code ec;

@@ -28,8 +28,7 @@ std::optional<ULONG> parsePart(std::string_view part) {
 std::optional<USHORT> parsePort(std::string_view text) {
   unsigned value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 0xFFFF)
-    return std::nullopt;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 0xFFFF) return std::nullopt;
   return static_cast<USHORT>(value);
 }
 

@@ -7,11 +7,11 @@
 
 #include <platform/utf8.h>
 
+#include <unistd.h>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace platform::net {
@@ -77,14 +77,22 @@ std::string localHostName() {
 
 int resolveErrorCode(kernel::ResolveError error) {
   switch (error) {
-    case kernel::ResolveError::None: return 0;
-    case kernel::ResolveError::TryAgain: return WSATRY_AGAIN;
-    case kernel::ResolveError::Family: return WSAEAFNOSUPPORT;
-    case kernel::ResolveError::Memory: return WSA_NOT_ENOUGH_MEMORY;
-    case kernel::ResolveError::Service: return WSATYPE_NOT_FOUND;
-    case kernel::ResolveError::NoData: return WSANO_DATA;
-    case kernel::ResolveError::NoName: return WSAHOST_NOT_FOUND;
-    case kernel::ResolveError::Fail: return WSANO_RECOVERY;
+    case kernel::ResolveError::None:
+      return 0;
+    case kernel::ResolveError::TryAgain:
+      return WSATRY_AGAIN;
+    case kernel::ResolveError::Family:
+      return WSAEAFNOSUPPORT;
+    case kernel::ResolveError::Memory:
+      return WSA_NOT_ENOUGH_MEMORY;
+    case kernel::ResolveError::Service:
+      return WSATYPE_NOT_FOUND;
+    case kernel::ResolveError::NoData:
+      return WSANO_DATA;
+    case kernel::ResolveError::NoName:
+      return WSAHOST_NOT_FOUND;
+    case kernel::ResolveError::Fail:
+      return WSANO_RECOVERY;
   }
   return WSANO_RECOVERY;
 }
@@ -184,8 +192,7 @@ int getAddresses(const std::string* host, const std::string* service, const Info
   if (!host && !service) return failWith(WSAHOST_NOT_FOUND, WSAHOST_NOT_FOUND);
   const int family = hints ? hints->ai_family : AF_UNSPEC;
   const int flags = hints ? hints->ai_flags : 0;
-  if (family != AF_UNSPEC && family != AF_INET && family != AF_INET6)
-    return failWith(WSAEAFNOSUPPORT, WSAEAFNOSUPPORT);
+  if (family != AF_UNSPEC && family != AF_INET && family != AF_INET6) return failWith(WSAEAFNOSUPPORT, WSAEAFNOSUPPORT);
   const auto port = portOf(service ? service->c_str() : nullptr);
   if (!port) return failWith(WSATYPE_NOT_FOUND, WSATYPE_NOT_FOUND);
 
@@ -258,13 +265,11 @@ PCSTR inet_ntop(int family, const void* address, char* text, size_t size) {
   return text;
 }
 
-int WSAAddressToStringW(LPSOCKADDR address, DWORD addressLength, LPWSAPROTOCOL_INFOW, LPWSTR text,
-                        LPDWORD textLength) {
+int WSAAddressToStringW(LPSOCKADDR address, DWORD addressLength, LPWSAPROTOCOL_INFOW, LPWSTR text, LPDWORD textLength) {
   return addressToString<wchar_t>(address, addressLength, text, textLength, widen);
 }
 
-int WSAAddressToStringA(LPSOCKADDR address, DWORD addressLength, LPWSAPROTOCOL_INFOA, LPSTR text,
-                        LPDWORD textLength) {
+int WSAAddressToStringA(LPSOCKADDR address, DWORD addressLength, LPWSAPROTOCOL_INFOA, LPSTR text, LPDWORD textLength) {
   return addressToString<char>(address, addressLength, text, textLength, narrow);
 }
 
@@ -290,8 +295,8 @@ void freeaddrinfo(addrinfo* result) { freeList(result); }
 int GetAddrInfoW(PCWSTR host, PCWSTR service, const addrinfoW* hints, addrinfoW** result) {
   const std::string hostText = host ? platform::toUtf8(host) : "";
   const std::string serviceText = service ? platform::toUtf8(service) : "";
-  return getAddresses<addrinfoW, wchar_t>(host ? &hostText : nullptr, service ? &serviceText : nullptr, hints,
-                                          result, widen);
+  return getAddresses<addrinfoW, wchar_t>(host ? &hostText : nullptr, service ? &serviceText : nullptr, hints, result,
+                                          widen);
 }
 
 void FreeAddrInfoW(addrinfoW* result) { freeList(result); }

@@ -1,8 +1,6 @@
 #include "kernel.h"
 
 #include <arpa/inet.h>
-#include <filesystem>
-#include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <net/if_arp.h>
@@ -12,6 +10,8 @@
 #include <netpacket/packet.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <filesystem>
+#include <fstream>
 
 #include <bit>
 #include <cstring>
@@ -20,13 +20,36 @@
 namespace platform::net::kernel {
 
 const Numbers numbers = {
-    SOL_SOCKET, SO_REUSEADDR, SO_KEEPALIVE, SO_DONTROUTE, SO_BROADCAST, SO_LINGER, SO_OOBINLINE, SO_SNDBUF,
-    SO_RCVBUF, SO_SNDTIMEO, SO_RCVTIMEO, SO_ERROR, SO_TYPE,
-    IP_TTL, IP_MULTICAST_IF, IP_MULTICAST_TTL, IP_MULTICAST_LOOP, IP_ADD_MEMBERSHIP, IP_DROP_MEMBERSHIP,
-    IPV6_UNICAST_HOPS, IPV6_MULTICAST_IF, IPV6_MULTICAST_HOPS, IPV6_MULTICAST_LOOP, IPV6_JOIN_GROUP,
-    IPV6_LEAVE_GROUP, IPV6_V6ONLY,
+    SOL_SOCKET,
+    SO_REUSEADDR,
+    SO_KEEPALIVE,
+    SO_DONTROUTE,
+    SO_BROADCAST,
+    SO_LINGER,
+    SO_OOBINLINE,
+    SO_SNDBUF,
+    SO_RCVBUF,
+    SO_SNDTIMEO,
+    SO_RCVTIMEO,
+    SO_ERROR,
+    SO_TYPE,
+    IP_TTL,
+    IP_MULTICAST_IF,
+    IP_MULTICAST_TTL,
+    IP_MULTICAST_LOOP,
+    IP_ADD_MEMBERSHIP,
+    IP_DROP_MEMBERSHIP,
+    IPV6_UNICAST_HOPS,
+    IPV6_MULTICAST_IF,
+    IPV6_MULTICAST_HOPS,
+    IPV6_MULTICAST_LOOP,
+    IPV6_JOIN_GROUP,
+    IPV6_LEAVE_GROUP,
+    IPV6_V6ONLY,
     TCP_NODELAY,
-    MSG_WAITALL, MSG_TRUNC, MSG_NOSIGNAL,
+    MSG_WAITALL,
+    MSG_TRUNC,
+    MSG_NOSIGNAL,
 };
 
 namespace {
@@ -45,14 +68,22 @@ long withLength(int* length, Call call) {
 
 ResolveError resolveError(int code) {
   switch (code) {
-    case 0: return ResolveError::None;
-    case EAI_AGAIN: return ResolveError::TryAgain;
-    case EAI_FAMILY: return ResolveError::Family;
-    case EAI_MEMORY: return ResolveError::Memory;
-    case EAI_SERVICE: return ResolveError::Service;
-    case EAI_NODATA: return ResolveError::NoData;
-    case EAI_NONAME: return ResolveError::NoName;
-    default: return ResolveError::Fail;
+    case 0:
+      return ResolveError::None;
+    case EAI_AGAIN:
+      return ResolveError::TryAgain;
+    case EAI_FAMILY:
+      return ResolveError::Family;
+    case EAI_MEMORY:
+      return ResolveError::Memory;
+    case EAI_SERVICE:
+      return ResolveError::Service;
+    case EAI_NODATA:
+      return ResolveError::NoData;
+    case EAI_NONAME:
+      return ResolveError::NoName;
+    default:
+      return ResolveError::Fail;
   }
 }
 
@@ -117,7 +148,8 @@ long sendto(int fd, const void* data, std::size_t length, int flags, const void*
 
 long recvfrom(int fd, void* buffer, std::size_t length, int flags, void* from, int* fromLength) {
   if (!from) return ::recvfrom(fd, buffer, length, flags, nullptr, nullptr);
-  return withLength(fromLength, [&](socklen_t* l) { return ::recvfrom(fd, buffer, length, flags, asAddress(from), l); });
+  return withLength(fromLength,
+                    [&](socklen_t* l) { return ::recvfrom(fd, buffer, length, flags, asAddress(from), l); });
 }
 
 int shutdown(int fd, int how) { return ::shutdown(fd, how); }

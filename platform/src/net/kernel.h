@@ -16,8 +16,7 @@ struct Numbers {
   int solSocket, soReuseAddr, soKeepAlive, soDontRoute, soBroadcast, soLinger, soOobInline, soSndBuf, soRcvBuf,
       soSndTimeo, soRcvTimeo, soError, soType;
   int ipTtl, ipMulticastIf, ipMulticastTtl, ipMulticastLoop, ipAddMembership, ipDropMembership;
-  int ipv6UnicastHops, ipv6MulticastIf, ipv6MulticastHops, ipv6MulticastLoop, ipv6JoinGroup, ipv6LeaveGroup,
-      ipv6V6Only;
+  int ipv6UnicastHops, ipv6MulticastIf, ipv6MulticastHops, ipv6MulticastLoop, ipv6JoinGroup, ipv6LeaveGroup, ipv6V6Only;
   int tcpNoDelay;
   int msgWaitAll, msgTrunc, msgNoSignal;
 };
@@ -55,8 +54,7 @@ enum class ResolveError { None, NoName, TryAgain, Fail, Family, Memory, Service,
 ResolveError resolve(const char* host, int family, std::vector<Resolved>& out, std::string& canonical);
 // The name of an address (and of a port): false when it has none and
 // `nameRequired`, or the look-up fails.
-bool nameOf(const void* address, int length, std::string* host, std::string* service, bool nameRequired,
-            bool datagram);
+bool nameOf(const void* address, int length, std::string* host, std::string* service, bool nameRequired, bool datagram);
 
 struct InterfaceAddress {
   int family = 0;

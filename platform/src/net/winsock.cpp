@@ -7,13 +7,13 @@
 
 #include <platform/clock.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 #include <vector>
 
 namespace platform::net {
@@ -149,9 +149,10 @@ int keepReady(fd_set* set, const std::vector<Watched>& watched, const std::vecto
 int pollFor(std::vector<pollfd>& polled, long long timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const bool forever = timeoutMs < 0;
-  const auto deadline = Clock::now() + (forever ? Clock::duration::zero()
-                                                : std::chrono::duration_cast<Clock::duration>(
-                                                      clock::realDuration(static_cast<clock::Ms>(timeoutMs))));
+  const auto deadline =
+      Clock::now() +
+      (forever ? Clock::duration::zero()
+               : std::chrono::duration_cast<Clock::duration>(clock::realDuration(static_cast<clock::Ms>(timeoutMs))));
   for (;;) {
     timespec wait{};
     if (!forever) {
@@ -207,9 +208,7 @@ int closesocket(SOCKET s) {
   return 0;
 }
 
-int bind(SOCKET s, const sockaddr* name, int nameLength) {
-  return checked(kernel::bind(fdOf(s), name, nameLength));
-}
+int bind(SOCKET s, const sockaddr* name, int nameLength) { return checked(kernel::bind(fdOf(s), name, nameLength)); }
 
 int listen(SOCKET s, int backlog) { return checked(kernel::listen(fdOf(s), backlog)); }
 
@@ -252,18 +251,16 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
   const int type = socketType(fd);
   if (type == 0) return failWith(WSAENOTSOCK);
   const auto echo = platform::echo::echoSocket(s);
-  long received = echo ? echo->receiveFrom(buffer, static_cast<std::size_t>(length), flags & MSG_PEEK, from, fromLength)
-                       : kernel::recvfrom(fd, buffer, static_cast<std::size_t>(length),
-                                          kernelFlags(flags) | (isDatagram(type) ? numbers.msgTrunc : 0), from,
-                                          fromLength);
+  long received =
+      echo ? echo->receiveFrom(buffer, static_cast<std::size_t>(length), flags & MSG_PEEK, from, fromLength)
+           : kernel::recvfrom(fd, buffer, static_cast<std::size_t>(length),
+                              kernelFlags(flags) | (isDatagram(type) ? numbers.msgTrunc : 0), from, fromLength);
   if (received < 0) return failWith(transferFailure(fd, errno));
   if (received > length) return failWith(WSAEMSGSIZE);
   return static_cast<int>(received);
 }
 
-int recv(SOCKET s, char* buffer, int length, int flags) {
-  return recvfrom(s, buffer, length, flags, nullptr, nullptr);
-}
+int recv(SOCKET s, char* buffer, int length, int flags) { return recvfrom(s, buffer, length, flags, nullptr, nullptr); }
 
 int shutdown(SOCKET s, int how) { return checked(kernel::shutdown(fdOf(s), how)); }
 

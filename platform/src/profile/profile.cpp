@@ -5,12 +5,12 @@
 #include <win/files.h>
 #include <win/profile.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -112,8 +112,8 @@ int load(const fs::path& path, IniFile& ini) {
   }
   ::close(fd);
   ini.utf16 = bytes.starts_with(kUtf16Mark);
-  const std::wstring text = ini.utf16 ? platform::fromUtf16leBytes(std::string_view(bytes).substr(2))
-                                      : platform::fromAnsi(bytes);
+  const std::wstring text =
+      ini.utf16 ? platform::fromUtf16leBytes(std::string_view(bytes).substr(2)) : platform::fromAnsi(bytes);
   for (std::size_t start = 0; start < text.size();) {
     auto end = text.find(L'\n', start);
     if (end == std::wstring::npos) end = text.size();
@@ -128,8 +128,7 @@ int load(const fs::path& path, IniFile& ini) {
 std::string save(const IniFile& ini) {
   std::wstring text;
   for (const auto& line : ini.lines) text += line + L"\r\n";
-  return ini.utf16 ? std::string(kUtf16Mark) + platform::toUtf16leBytes(text)
-                   : platform::toAnsi(text);
+  return ini.utf16 ? std::string(kUtf16Mark) + platform::toUtf16leBytes(text) : platform::toAnsi(text);
 }
 
 DWORD copyValue(std::wstring_view value, LPWSTR buffer, DWORD size) {
@@ -268,15 +267,15 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   platform::detail::FileLock lock(path.parent_path(), platform::detail::FileLock::On::Folder);
   if (!lock.held()) return failWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::errorFromErrno(errno));
   // A read-only file stays as it is, as on Windows.
-  if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
-    return failWith(ERROR_ACCESS_DENIED);
+  if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return failWith(ERROR_ACCESS_DENIED);
   IniFile ini;
   if (const int error = load(path, ini); error && error != ENOENT) return failWith(platform::errorFromErrno(error));
   if (!apply(ini, section, key, value)) {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  if (const int error = platform::detail::replaceFile(path, save(ini))) return failWith(platform::errorFromErrno(error));
+  if (const int error = platform::detail::replaceFile(path, save(ini)))
+    return failWith(platform::errorFromErrno(error));
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

@@ -77,8 +77,7 @@ LSTATUS locate(HKEY key, LPCWSTR subKey, Target& target) {
 }
 
 // Runs `action` on the key of an open handle that has `needed` access.
-LSTATUS onKey(HKEY handle, REGSAM needed,
-              const std::function<LSTATUS(Key& key, Tree& tree, bool& changed)>& action) {
+LSTATUS onKey(HKEY handle, REGSAM needed, const std::function<LSTATUS(Key& key, Tree& tree, bool& changed)>& action) {
   const auto open = resolve(handle);
   if (!open) return ERROR_INVALID_HANDLE;
   if ((open->access & needed) != needed) return ERROR_ACCESS_DENIED;
@@ -238,8 +237,9 @@ template <class Use>
 bool withKey(HKEY root, std::wstring_view path, bool create, Use use) {
   const std::wstring text(path);
   HKEY key = nullptr;
-  const LSTATUS opened = create ? RegCreateKeyExW(root, text.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
-                                : RegOpenKeyExW(root, text.c_str(), 0, KEY_READ, &key);
+  const LSTATUS opened =
+      create ? RegCreateKeyExW(root, text.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+             : RegOpenKeyExW(root, text.c_str(), 0, KEY_READ, &key);
   if (opened != ERROR_SUCCESS) return false;
   const bool done = use(key);
   RegCloseKey(key);

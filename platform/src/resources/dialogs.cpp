@@ -7,8 +7,8 @@ namespace platform::res {
 namespace {
 
 constexpr DWORD kSetFont = 0x40;  // DS_SETFONT: the template names its font
-constexpr std::array<const wchar_t*, 6> kClassAtoms = {L"Button", L"Edit", L"Static", L"ListBox", L"ScrollBar",
-                                                        L"ComboBox"};  // atoms 0x80 to 0x85
+constexpr std::array<const wchar_t*, 6> kClassAtoms = {L"Button",  L"Edit",      L"Static",
+                                                       L"ListBox", L"ScrollBar", L"ComboBox"};  // atoms 0x80 to 0x85
 
 // A name or an ordinal: empty is 0, "#n" (or a standard class) 0xFFFF n.
 void nameOrOrdinal(Writer& w, const std::wstring& text, bool isClass) {

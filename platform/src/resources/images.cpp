@@ -4,8 +4,8 @@
 #include "../gdi/gdi_internal.h"
 #include "resources_internal.h"
 
-#include <cmath>
 #include <platform/utf8.h>
+#include <cmath>
 
 #include <fstream>
 #include <iterator>
@@ -18,7 +18,7 @@ using namespace platform::gdi;
 
 namespace {
 BITMAPINFOHEADER infoHeader(int width, int height, int bitCount, size_t colors) {
-  return BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, height, 1, static_cast<WORD>(bitCount), BI_RGB, 0, 0, 0,
+  return BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),   width, height, 1, static_cast<WORD>(bitCount), BI_RGB, 0, 0, 0,
                           static_cast<DWORD>(colors), 0};
 }
 
@@ -127,8 +127,7 @@ HICON iconFromImage(const BYTE* data, size_t size, bool isIcon, WORD hotX, WORD 
   } else {
     icon->color = newBitmap(h->biWidth, h->biHeight, h->biBitCount);
     untrack(icon->color);
-    dibToPixels(*h, reinterpret_cast<const RGBQUAD*>(data + h->biSize), data + xorOffset, 0, h->biHeight,
-                *icon->color);
+    dibToPixels(*h, reinterpret_cast<const RGBQUAD*>(data + h->biSize), data + xorOffset, 0, h->biHeight, *icon->color);
   }
   track(icon);
   return reinterpret_cast<HICON>(icon);
@@ -207,8 +206,7 @@ HICON loadGroup(HINSTANCE instance, LPCWSTR name, bool isIcon, int cx, int cy) {
   auto images = readGroup(group->bytes, isIcon ? kIconType : kCursorType);
   const GroupImage* g = choose(images, cx ? cx : 32, cy ? cy : 32);
   if (!g) return nullptr;
-  const Entry* image =
-      findEntry(instance, isIcon ? RT_ICON : RT_CURSOR, MAKEINTRESOURCEW(g->id), group->language);
+  const Entry* image = findEntry(instance, isIcon ? RT_ICON : RT_CURSOR, MAKEINTRESOURCEW(g->id), group->language);
   if (!image) return nullptr;
   if (isIcon) return iconFromImage(image->bytes.data(), image->bytes.size(), true, 0, 0);
   Reader r(image->bytes.data(), image->bytes.size());
@@ -239,7 +237,9 @@ HICON standardImage(WORD id, bool isIcon) {
   } else {
     // An arrow: black, white-edged, pointing to the top left.
     auto inArrow = [](int x, int y) { return y < 20 && x <= y / 2 + 1; };
-    auto edge = [&](int x, int y) { return inArrow(x, y) && !(inArrow(x - 1, y) && inArrow(x + 1, y) && inArrow(x, y + 1)); };
+    auto edge = [&](int x, int y) {
+      return inArrow(x, y) && !(inArrow(x - 1, y) && inArrow(x + 1, y) && inArrow(x, y + 1));
+    };
     image = makeIconImage(
         32, 32, 24, {}, [&](int x, int y) { return edge(x, y) ? RGB(255, 255, 255) : 0; },
         [&](int x, int y) { return !inArrow(x, y); });
@@ -360,8 +360,10 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
       return b ? adjust(b, cx, cy, flags & LR_MONOCHROME) : nullptr;
     }
     case IMAGE_ICON:
-    case IMAGE_CURSOR: return loadIconOrCursor(instance, name, type == IMAGE_ICON, cx, cy);
-    default: return nullptr;
+    case IMAGE_CURSOR:
+      return loadIconOrCursor(instance, name, type == IMAGE_ICON, cx, cy);
+    default:
+      return nullptr;
   }
 }
 

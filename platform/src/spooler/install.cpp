@@ -147,9 +147,8 @@ const Printer* Contents::printer(const std::wstring& name) const {
 }
 
 const Driver* Contents::driver(const std::wstring& name, const std::wstring& environment) const {
-  const auto found = std::ranges::find_if(drivers, [&](const Driver& d) {
-    return equalsNoCase(d.name, name) && equalsNoCase(d.environment, environment);
-  });
+  const auto found = std::ranges::find_if(
+      drivers, [&](const Driver& d) { return equalsNoCase(d.name, name) && equalsNoCase(d.environment, environment); });
   return found == drivers.end() ? nullptr : &*found;
 }
 

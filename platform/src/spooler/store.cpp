@@ -44,12 +44,9 @@ const Field<Printer> kPrinterFields[] = {
 };
 
 const Field<Driver> kDriverFields[] = {
-    {"name", &Driver::name},
-    {"environment", &Driver::environment},
-    {"version", &Driver::version},
-    {"driverpath", &Driver::driverPath},
-    {"datafile", &Driver::dataFile},
-    {"configfile", &Driver::configFile},
+    {"name", &Driver::name},         {"environment", &Driver::environment},
+    {"version", &Driver::version},   {"driverpath", &Driver::driverPath},
+    {"datafile", &Driver::dataFile}, {"configfile", &Driver::configFile},
 };
 
 const Field<Port> kPortFields[] = {
@@ -63,11 +60,20 @@ std::string escape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -81,10 +87,17 @@ std::string unescape(std::string_view text) {
       continue;
     }
     switch (text[++i]) {
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      default: out += text[i];
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      default:
+        out += text[i];
     }
   }
   return out;

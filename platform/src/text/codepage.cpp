@@ -13,10 +13,10 @@ namespace {
 
 // Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves undefined
 // keep the C1 control character of the same value, so every byte round-trips.
-constexpr wchar_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr wchar_t kHighControls[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
 
@@ -108,8 +108,8 @@ std::wstring fromUtf16leBytes(std::string_view bytes) {
   std::u16string units;
   units.reserve(bytes.size() / 2);
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                   (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    units +=
+        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
   }
   std::wstring out = fromUtf16le(units);
   if (bytes.size() % 2) out += static_cast<wchar_t>(0xFFFD);
@@ -147,9 +147,7 @@ std::wstring fromAnsiField(std::span<const unsigned char> field) {
   return fromAnsiField(std::span(reinterpret_cast<const char*>(field.data()), field.size()));
 }
 
-void toAnsiField(std::span<char> field, std::wstring_view text) {
-  fillField<char>(field, toAnsi(text));
-}
+void toAnsiField(std::span<char> field, std::wstring_view text) { fillField<char>(field, toAnsi(text)); }
 
 std::wstring fromUtf16Field(std::span<const char16_t> field) { return fromUtf16le(untilNul(field)); }
 
@@ -191,14 +189,12 @@ bool badBuffers(const void* in, int inCount, const void* out, int outCount) {
 
 }  // namespace
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
-                        int wideCount) {
-  if ((!isAnsiCodePage(codePage) && codePage != CP_UTF8) ||
-      badBuffers(multiByte, multiByteCount, wide, wideCount)) {
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide, int wideCount) {
+  if ((!isAnsiCodePage(codePage) && codePage != CP_UTF8) || badBuffers(multiByte, multiByteCount, wide, wideCount)) {
     return fail(ERROR_INVALID_PARAMETER);
   }
-  std::string_view in(multiByte, multiByteCount == -1 ? std::strlen(multiByte) + 1
-                                                      : static_cast<std::size_t>(multiByteCount));
+  std::string_view in(multiByte,
+                      multiByteCount == -1 ? std::strlen(multiByte) + 1 : static_cast<std::size_t>(multiByteCount));
   std::wstring converted;
   if (codePage == CP_UTF8) {
     converted = platform::fromUtf8(in);
@@ -212,8 +208,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiB
   return deliver(converted, wide, wideCount);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte,
-                        int multiByteCount, LPCSTR defaultChar, BOOL* usedDefaultChar) {
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte, int multiByteCount,
+                        LPCSTR defaultChar, BOOL* usedDefaultChar) {
   bool utf8 = codePage == CP_UTF8;
   if ((!isAnsiCodePage(codePage) && !utf8) || badBuffers(wide, wideCount, multiByte, multiByteCount) ||
       (utf8 && (defaultChar || usedDefaultChar))) {

@@ -21,8 +21,7 @@ std::size_t nonNegative(int count) { return count <= 0 ? 0 : static_cast<std::si
 }  // namespace
 
 CString::CString(const wchar_t* text) : text_(viewOf(text)) {}
-CString::CString(const wchar_t* text, int length)
-    : text_(text ? std::wstring_view(text, nonNegative(length)) : L"") {}
+CString::CString(const wchar_t* text, int length) : text_(text ? std::wstring_view(text, nonNegative(length)) : L"") {}
 CString::CString(const char* ansi) : text_(ansi ? platform::fromAnsi(ansi) : L"") {}
 CString::CString(const char* ansi, int length)
     : text_(ansi ? platform::fromAnsi(std::string_view(ansi, nonNegative(length))) : L"") {}
@@ -197,15 +196,42 @@ using platform::text::isSpace;
 
 }  // namespace
 
-CString& CString::Trim() { trimEnds(text_, Ends::Both, isSpace); return *this; }
-CString& CString::Trim(wchar_t c) { trimEnds(text_, Ends::Both, isChar(c)); return *this; }
-CString& CString::Trim(const wchar_t* set) { trimEnds(text_, Ends::Both, inSet(set)); return *this; }
-CString& CString::TrimLeft() { trimEnds(text_, Ends::Left, isSpace); return *this; }
-CString& CString::TrimLeft(wchar_t c) { trimEnds(text_, Ends::Left, isChar(c)); return *this; }
-CString& CString::TrimLeft(const wchar_t* set) { trimEnds(text_, Ends::Left, inSet(set)); return *this; }
-CString& CString::TrimRight() { trimEnds(text_, Ends::Right, isSpace); return *this; }
-CString& CString::TrimRight(wchar_t c) { trimEnds(text_, Ends::Right, isChar(c)); return *this; }
-CString& CString::TrimRight(const wchar_t* set) { trimEnds(text_, Ends::Right, inSet(set)); return *this; }
+CString& CString::Trim() {
+  trimEnds(text_, Ends::Both, isSpace);
+  return *this;
+}
+CString& CString::Trim(wchar_t c) {
+  trimEnds(text_, Ends::Both, isChar(c));
+  return *this;
+}
+CString& CString::Trim(const wchar_t* set) {
+  trimEnds(text_, Ends::Both, inSet(set));
+  return *this;
+}
+CString& CString::TrimLeft() {
+  trimEnds(text_, Ends::Left, isSpace);
+  return *this;
+}
+CString& CString::TrimLeft(wchar_t c) {
+  trimEnds(text_, Ends::Left, isChar(c));
+  return *this;
+}
+CString& CString::TrimLeft(const wchar_t* set) {
+  trimEnds(text_, Ends::Left, inSet(set));
+  return *this;
+}
+CString& CString::TrimRight() {
+  trimEnds(text_, Ends::Right, isSpace);
+  return *this;
+}
+CString& CString::TrimRight(wchar_t c) {
+  trimEnds(text_, Ends::Right, isChar(c));
+  return *this;
+}
+CString& CString::TrimRight(const wchar_t* set) {
+  trimEnds(text_, Ends::Right, inSet(set));
+  return *this;
+}
 
 CString& CString::MakeUpper() {
   std::transform(text_.begin(), text_.end(), text_.begin(), platform::text::asciiUpper);

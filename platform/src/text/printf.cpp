@@ -84,12 +84,18 @@ class Formatter {
   std::optional<Spec> parseSpec() {
     Spec spec;
     for (;;) {
-      if (take("-")) spec.left = true;
-      else if (take("+")) spec.plus = true;
-      else if (take(" ")) spec.space = true;
-      else if (take("#")) spec.alternate = true;
-      else if (take("0")) spec.zero = true;
-      else break;
+      if (take("-"))
+        spec.left = true;
+      else if (take("+"))
+        spec.plus = true;
+      else if (take(" "))
+        spec.space = true;
+      else if (take("#"))
+        spec.alternate = true;
+      else if (take("0"))
+        spec.zero = true;
+      else
+        break;
     }
     auto width = number();
     if (!width) return std::nullopt;
@@ -105,13 +111,20 @@ class Formatter {
     if (*width > kMaxFieldWidth || spec.precision > kMaxFieldWidth) return std::nullopt;
     spec.width = static_cast<int>(*width);
 
-    if (take("hh")) spec.length = Length::Char;
-    else if (take("h")) spec.length = Length::Short;
-    else if (take("ll") || take("I64")) spec.length = Length::Wide64;
-    else if (take("I32") || take("l")) spec.length = Length::Long;
-    else if (take("I") || take("j") || take("z") || take("t")) spec.length = Length::Wide64;
-    else if (take("L")) spec.length = Length::LongDouble;
-    else if (take("w")) spec.length = Length::WideText;
+    if (take("hh"))
+      spec.length = Length::Char;
+    else if (take("h"))
+      spec.length = Length::Short;
+    else if (take("ll") || take("I64"))
+      spec.length = Length::Wide64;
+    else if (take("I32") || take("l"))
+      spec.length = Length::Long;
+    else if (take("I") || take("j") || take("z") || take("t"))
+      spec.length = Length::Wide64;
+    else if (take("L"))
+      spec.length = Length::LongDouble;
+    else if (take("w"))
+      spec.length = Length::WideText;
     if (pos_ >= format_.size()) return std::nullopt;
     Ch conversion = format_[pos_++];
     if (conversion < Ch(0x21) || conversion > Ch(0x7E)) return std::nullopt;
@@ -124,7 +137,12 @@ class Formatter {
       case '%':
         out_ += Ch('%');
         return true;
-      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
+      case 'd':
+      case 'i':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 'X':
         return integer(spec);
       case 'p': {
         Spec pointer = spec;
@@ -133,11 +151,18 @@ class Formatter {
         pointer.precision = 2 * sizeof(void*);
         return integer(pointer);
       }
-      case 'c': case 'C':
+      case 'c':
+      case 'C':
         return character(spec);
-      case 's': case 'S':
+      case 's':
+      case 'S':
         return text(spec);
-      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+      case 'f':
+      case 'F':
+      case 'e':
+      case 'E':
+      case 'g':
+      case 'G':
         return floating(spec);
       default:
         return false;  // %n among them: never written through
@@ -159,7 +184,8 @@ class Formatter {
 
   static std::basic_string<Ch> widen(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
   static void toUpper(std::string& ascii) {
-    std::transform(ascii.begin(), ascii.end(), ascii.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(ascii.begin(), ascii.end(), ascii.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
   }
 
   bool integer(const Spec& spec) {
@@ -185,9 +211,12 @@ class Formatter {
     if (spec.alternate && base == 8 && (body.empty() || body[0] != '0')) body.insert(0, 1, '0');
 
     std::string prefix;
-    if (negative) prefix = "-";
-    else if (isSigned && spec.plus) prefix = "+";
-    else if (isSigned && spec.space) prefix = " ";
+    if (negative)
+      prefix = "-";
+    else if (isSigned && spec.plus)
+      prefix = "+";
+    else if (isSigned && spec.space)
+      prefix = " ";
     if (spec.alternate && base == 16 && value != 0) prefix = spec.conversion == 'x' ? "0x" : "0X";
     emit(widen(prefix), widen(body), spec, spec.zero && spec.precision < 0);
     return true;
@@ -217,12 +246,16 @@ class Formatter {
   }
 
   static std::basic_string<Ch> encode(std::string_view narrow) {
-    if constexpr (std::is_same_v<Ch, char>) return std::string(narrow);
-    else return fromAnsi(narrow);
+    if constexpr (std::is_same_v<Ch, char>)
+      return std::string(narrow);
+    else
+      return fromAnsi(narrow);
   }
   static std::basic_string<Ch> encode(std::wstring_view wide) {
-    if constexpr (std::is_same_v<Ch, wchar_t>) return std::wstring(wide);
-    else return toAnsi(wide);
+    if constexpr (std::is_same_v<Ch, wchar_t>)
+      return std::wstring(wide);
+    else
+      return toAnsi(wide);
   }
 
   bool text(const Spec& spec) {
@@ -230,9 +263,12 @@ class Formatter {
     if (!arg || (arg->kind != Kind::Narrow && arg->kind != Kind::Wide)) return false;
     std::size_t limit = spec.precision < 0 ? std::string_view::npos : static_cast<std::size_t>(spec.precision);
     std::basic_string<Ch> body;
-    if (arg->nullText) body = encode(std::string_view("(null)").substr(0, limit));
-    else if (arg->kind == Kind::Narrow) body = encode(arg->narrow.substr(0, limit));
-    else body = encode(arg->wide.substr(0, limit));
+    if (arg->nullText)
+      body = encode(std::string_view("(null)").substr(0, limit));
+    else if (arg->kind == Kind::Narrow)
+      body = encode(arg->narrow.substr(0, limit));
+    else
+      body = encode(arg->wide.substr(0, limit));
     emit({}, body, spec, spec.zero);
     return true;
   }
@@ -241,10 +277,14 @@ class Formatter {
     const FormatArg* arg = nextArg();
     if (!arg) return false;
     double value = 0;
-    if (arg->kind == Kind::Floating) value = arg->floating;
-    else if (arg->kind == Kind::Signed) value = static_cast<double>(static_cast<std::int64_t>(arg->bits));
-    else if (arg->kind == Kind::Unsigned) value = static_cast<double>(arg->bits);
-    else return false;
+    if (arg->kind == Kind::Floating)
+      value = arg->floating;
+    else if (arg->kind == Kind::Signed)
+      value = static_cast<double>(static_cast<std::int64_t>(arg->bits));
+    else if (arg->kind == Kind::Unsigned)
+      value = static_cast<double>(arg->bits);
+    else
+      return false;
 
     char conversion = spec.conversion;
     bool upper = conversion == 'F' || conversion == 'E' || conversion == 'G';

@@ -4,18 +4,30 @@
 
 #include <win/text.h>
 
-#include <cstdlib>
+#include <locale.h>
 #include <climits>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
-#include <locale.h>
 
 namespace platform::text {
 
 bool isSpace(wchar_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -56,7 +68,9 @@ const wchar_t* skipSpace(const wchar_t* text) {
 
 int lstrlenW(LPCWSTR text) { return text ? static_cast<int>(std::wcslen(text)) : 0; }
 
-int lstrcmpW(LPCWSTR a, LPCWSTR b) { return compareFolded(orEmpty(a), orEmpty(b), [](wchar_t c) { return c; }); }
+int lstrcmpW(LPCWSTR a, LPCWSTR b) {
+  return compareFolded(orEmpty(a), orEmpty(b), [](wchar_t c) { return c; });
+}
 
 int lstrcmpiW(LPCWSTR a, LPCWSTR b) { return compareFolded(orEmpty(a), orEmpty(b), unicodeUpper); }
 

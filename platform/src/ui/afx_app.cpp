@@ -78,8 +78,10 @@ void AfxSetResourceHandleOf(HMODULE module, HINSTANCE resources) {
 int AfxMessageBoxOf(HMODULE module, LPCWSTR text, UINT type) {
   CWinApp* app = AfxGetAppOf(module);
   HWND owner = nullptr;
-  if (auto stack = platform::modalStack(); !stack.empty()) owner = stack.back();
-  else if (app && app->m_pMainWnd) owner = app->m_pMainWnd->m_hWnd;
+  if (auto stack = platform::modalStack(); !stack.empty())
+    owner = stack.back();
+  else if (app && app->m_pMainWnd)
+    owner = app->m_pMainWnd->m_hWnd;
   if (owner && !IsWindow(owner)) owner = nullptr;
   return ::MessageBoxW(owner, text, app ? app->m_pszAppName : L"", type);
 }

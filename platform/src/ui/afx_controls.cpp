@@ -60,7 +60,8 @@ int CListCtrl::InsertColumn(int index, LPCWSTR heading, int format, int width, i
   LVCOLUMNW column{LVCF_TEXT | LVCF_FMT, format, width, const_cast<LPWSTR>(heading), 0, subItem, 0, 0};
   if (width != -1) column.mask |= LVCF_WIDTH;
   if (subItem != -1) column.mask |= LVCF_SUBITEM;
-  return static_cast<int>(SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column)));
+  return static_cast<int>(
+      SendMessage(LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column)));
 }
 
 int CListCtrl::InsertItem(int index, LPCWSTR text, int image) {

@@ -24,9 +24,8 @@ struct ExchangeFailed {};
 
 const AFX_MSGMAP* CDialog::GetThisMessageMap() {
   using ThisClass = CDialog;
-  static const AFX_MSGMAP_ENTRY entries[] = {
-      ON_COMMAND(IDOK, OnOK) ON_COMMAND(IDCANCEL, OnCancel) ON_MESSAGE(WM_INITDIALOG, HandleInitDialog){
-          0, 0, 0, 0, nullptr, nullptr}};
+  static const AFX_MSGMAP_ENTRY entries[] = {ON_COMMAND(IDOK, OnOK) ON_COMMAND(IDCANCEL, OnCancel) ON_MESSAGE(
+      WM_INITDIALOG, HandleInitDialog){0, 0, 0, 0, nullptr, nullptr}};
   static const AFX_MSGMAP map = {&CWnd::GetThisMessageMap, entries};
   return &map;
 }
@@ -47,8 +46,9 @@ BOOL CDialog::CreateFromTemplate(HWND parent, bool modal, bool asPage) {
     found->dialog.style = (found->dialog.style & ~kFrame) | WS_CHILD | DS_CONTROL;
     found->dialog.x = found->dialog.y = 0;
   }
-  return createDialog(found->dialog, instance, found->id, found->init, parent, nullptr, 0,
-                      [this](HWND hwnd) { SubclassWindow(hwnd); }, modal) != nullptr;
+  return createDialog(
+             found->dialog, instance, found->id, found->init, parent, nullptr, 0,
+             [this](HWND hwnd) { SubclassWindow(hwnd); }, modal) != nullptr;
 }
 
 namespace platform::ui::framework {
@@ -79,8 +79,10 @@ INT_PTR CDialog::DoModal() {
   }
   HWND dialog = m_hWnd;
   const INT_PTR result = runModal(dialog, owner);
-  if (m_hWnd == dialog) DestroyWindow();  // the object's own, which a dialog may extend
-  else if (IsWindow(dialog)) ::DestroyWindow(dialog);
+  if (m_hWnd == dialog)
+    DestroyWindow();  // the object's own, which a dialog may extend
+  else if (IsWindow(dialog))
+    ::DestroyWindow(dialog);
   modal_ = false;
   return result;
 }
@@ -276,8 +278,10 @@ void DDX_Text(CDataExchange* dx, int id, float& value) { exchangeReal(dx, id, va
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
   HWND control = dx->PrepareEditCtrl(id);
   if (!control) return;
-  if (dx->m_bSaveAndValidate) value = controlText(control);
-  else setControlText(control, value.GetString());
+  if (dx->m_bSaveAndValidate)
+    value = controlText(control);
+  else
+    setControlText(control, value.GetString());
 }
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {
@@ -311,16 +315,18 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
   HWND control = dx->PrepareCtrl(id);
   if (!control) return;
-  if (dx->m_bSaveAndValidate) index = static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0));
-  else ::SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (dx->m_bSaveAndValidate)
+    index = static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0));
+  else
+    ::SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void DDX_CBString(CDataExchange* dx, int id, CString& value) {
   HWND control = dx->PrepareCtrl(id);
   if (!control) return;
   if (!dx->m_bSaveAndValidate) {
-    if (::SendMessageW(control, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString())) ==
-        CB_ERR)
+    if (::SendMessageW(control, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                       reinterpret_cast<LPARAM>(value.GetString())) == CB_ERR)
       setControlText(control, value.GetString());
     return;
   }
@@ -353,9 +359,15 @@ void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars) {
   if (value.GetLength() > maxChars) refuse(dx, fill(kMaxChars, std::to_wstring(maxChars)));
 }
 
-void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue) { checkRange(dx, value, minValue, maxValue); }
-void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minValue, UINT maxValue) { checkRange(dx, value, minValue, maxValue); }
-void DDV_MinMaxLong(CDataExchange* dx, long value, long minValue, long maxValue) { checkRange(dx, value, minValue, maxValue); }
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue) {
+  checkRange(dx, value, minValue, maxValue);
+}
+void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minValue, UINT maxValue) {
+  checkRange(dx, value, minValue, maxValue);
+}
+void DDV_MinMaxLong(CDataExchange* dx, long value, long minValue, long maxValue) {
+  checkRange(dx, value, minValue, maxValue);
+}
 void DDV_MinMaxDWord(CDataExchange* dx, DWORD value, DWORD minValue, DWORD maxValue) {
   checkRange(dx, value, minValue, maxValue);
 }

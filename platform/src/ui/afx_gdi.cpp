@@ -59,9 +59,7 @@ template CBrush* AfxGdiWrapper<CBrush>(HGDIOBJ);
 template CFont* AfxGdiWrapper<CFont>(HGDIOBJ);
 template CBitmap* AfxGdiWrapper<CBitmap>(HGDIOBJ);
 
-BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) {
-  return bitmap && Attach(::CreatePatternBrush(*bitmap));
-}
+BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) { return bitmap && Attach(::CreatePatternBrush(*bitmap)); }
 
 BOOL CFont::CreatePointFont(int tenthsOfPoint, LPCWSTR faceName) {
   constexpr int kPixelsPerInch = 96, kTenthsPerInch = 720;

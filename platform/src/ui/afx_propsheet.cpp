@@ -49,8 +49,10 @@ CString CPropertyPage::GetCaption() const {
 }
 
 BOOL CPropertyPage::OnSetActive() {
-  if (m_bFirstSetActive) m_bFirstSetActive = FALSE;
-  else UpdateData(FALSE);
+  if (m_bFirstSetActive)
+    m_bFirstSetActive = FALSE;
+  else
+    UpdateData(FALSE);
   return TRUE;
 }
 
@@ -81,9 +83,8 @@ void CPropertyPage::CancelToClose() {
 
 const AFX_MSGMAP* CPropertySheet::GetThisMessageMap() {
   using ThisClass = CPropertySheet;
-  static const AFX_MSGMAP_ENTRY entries[] = {
-      ON_COMMAND(IDOK, OnSheetOK) ON_COMMAND(IDCANCEL, OnSheetCancel) ON_COMMAND(ID_APPLY_NOW, OnSheetApply)
-          ON_MESSAGE(WM_INITDIALOG, HandleInitDialog){0, 0, 0, 0, nullptr, nullptr}};
+  static const AFX_MSGMAP_ENTRY entries[] = {ON_COMMAND(IDOK, OnSheetOK) ON_COMMAND(IDCANCEL, OnSheetCancel) ON_COMMAND(
+      ID_APPLY_NOW, OnSheetApply) ON_MESSAGE(WM_INITDIALOG, HandleInitDialog){0, 0, 0, 0, nullptr, nullptr}};
   static const AFX_MSGMAP map = {&CWnd::GetThisMessageMap, entries};
   return &map;
 }
@@ -287,8 +288,10 @@ INT_PTR CPropertySheet::DoModal() {
   HWND hwnd = createDialog(sheet, nullptr, 0, {}, owner, nullptr, 0, attach, true);
   if (!hwnd) return -1;
   const INT_PTR result = runModal(hwnd, owner);
-  if (m_hWnd == hwnd) DestroyWindow();  // the object's own, which a sheet may extend
-  else if (IsWindow(hwnd)) ::DestroyWindow(hwnd);
+  if (m_hWnd == hwnd)
+    DestroyWindow();  // the object's own, which a sheet may extend
+  else if (IsWindow(hwnd))
+    ::DestroyWindow(hwnd);
   active_ = -1;
   return result;
 }

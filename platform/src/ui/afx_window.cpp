@@ -127,9 +127,7 @@ CWnd::~CWnd() {
   }
 }
 
-CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
-  return hwnd ? static_cast<CWnd*>(platform::windowObject(hwnd)) : nullptr;
-}
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) { return hwnd ? static_cast<CWnd*>(platform::windowObject(hwnd)) : nullptr; }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
@@ -162,7 +160,8 @@ HWND CWnd::Detach() {
 
 BOOL CWnd::SubclassWindow(HWND hwnd) {
   if (!Attach(hwnd)) return FALSE;
-  auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+  auto previous =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
   m_pfnSuper = previous == &AfxWndProc ? &::DefWindowProcW : previous;
   return TRUE;
 }
@@ -178,8 +177,8 @@ HWND CWnd::UnsubclassWindow() {
   return Detach();
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                    CWnd* parent, UINT id, LPVOID param) {
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                    UINT id, LPVOID param) {
   installWalk();
   CWnd* outer = pendingCreate;
   pendingCreate = this;
@@ -287,9 +286,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                     : ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CWnd::Default() {
-  return DefWindowProc(currentMessage.message, currentMessage.wParam, currentMessage.lParam);
-}
+LRESULT CWnd::Default() { return DefWindowProc(currentMessage.message, currentMessage.wParam, currentMessage.lParam); }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
@@ -459,7 +456,8 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   GetWindowRect(&inner);
   if (!around || !::GetWindowRect(around, &outer)) return;
   const int width = inner.right - inner.left, height = inner.bottom - inner.top;
-  POINT origin{outer.left + (outer.right - outer.left - width) / 2, outer.top + (outer.bottom - outer.top - height) / 2};
+  POINT origin{outer.left + (outer.right - outer.left - width) / 2,
+               outer.top + (outer.bottom - outer.top - height) / 2};
   if (GetStyle() & WS_CHILD) ::ScreenToClient(::GetParent(m_hWnd), &origin);
   ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -116,7 +116,8 @@ BOOL fileDialog(LPOPENFILENAMEW ofn, bool open) {
   ofn->lpstrFile[path.size()] = L'\0';
   ofn->nFileOffset = static_cast<WORD>(name);
   ofn->nFileExtension = static_cast<WORD>(dot != std::wstring::npos && dot >= name ? dot + 1 : path.size());
-  if (ofn->lpstrFileTitle && ofn->nMaxFileTitle) lstrcpynW(ofn->lpstrFileTitle, path.c_str() + name, static_cast<int>(ofn->nMaxFileTitle));
+  if (ofn->lpstrFileTitle && ofn->nMaxFileTitle)
+    lstrcpynW(ofn->lpstrFileTitle, path.c_str() + name, static_cast<int>(ofn->nMaxFileTitle));
   return TRUE;
 }
 

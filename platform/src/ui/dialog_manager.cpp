@@ -243,8 +243,8 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       if (state) state->defaultId = static_cast<WORD>(wParam);
       return TRUE;
     case WM_NEXTDLGCTL: {
-      HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
-                                   : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
+      HWND target =
+          LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
       if (target) SetFocus(target);
       return 0;
     }
@@ -259,7 +259,8 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     case WM_PRINTCLIENT: {
       auto hdc = reinterpret_cast<HDC>(wParam);
-      auto brush = reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+      auto brush =
+          reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
       RECT r{};
       GetClientRect(dialog, &r);
       FillRect(hdc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
@@ -332,7 +333,8 @@ BOOL IsDialogMessageW(HWND dialogIn, LPMSG msg) {
       }
     }
     // The characters of the dialog keys go nowhere, as their key-downs did.
-    if (msg->message == WM_CHAR && !controlTakesIt && (key == L'\r' || key == 0x1B || (key == L'\t' && !(code & DLGC_WANTTAB))))
+    if (msg->message == WM_CHAR && !controlTakesIt &&
+        (key == L'\r' || key == 0x1B || (key == L'\t' && !(code & DLGC_WANTTAB))))
       return TRUE;
   }
   TranslateMessage(msg);
@@ -346,8 +348,10 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
   std::function<void(HWND)> collect = [&](HWND parent) {
     for (HWND child : platform::childWindows(parent)) {
       if (!IsWindowVisible(child)) continue;
-      if (isDialogWindow(child)) collect(child);
-      else if (isTabStop(child)) stops.push_back(child);
+      if (isDialogWindow(child))
+        collect(child);
+      else if (isTabStop(child))
+        stops.push_back(child);
     }
   };
   collect(dialog);

@@ -30,9 +30,9 @@ Menus& menus() {
 }
 
 std::vector<Item> standardSystemMenu() {
-  return {{MF_STRING, SC_RESTORE, L"&Restore"},       {MF_STRING, SC_MOVE, L"&Move"},
-          {MF_STRING, SC_SIZE, L"&Size"},             {MF_STRING, SC_MINIMIZE, L"Mi&nimize"},
-          {MF_STRING, SC_MAXIMIZE, L"Ma&ximize"},     {MF_SEPARATOR, 0, L""},
+  return {{MF_STRING, SC_RESTORE, L"&Restore"},    {MF_STRING, SC_MOVE, L"&Move"},
+          {MF_STRING, SC_SIZE, L"&Size"},          {MF_STRING, SC_MINIMIZE, L"Mi&nimize"},
+          {MF_STRING, SC_MAXIMIZE, L"Ma&ximize"},  {MF_SEPARATOR, 0, L""},
           {MF_STRING, SC_CLOSE, L"&Close\tAlt+F4"}};
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 constexpr WORD kTextId = 0xFFFF;
 constexpr int kIconSize = 32;
-constexpr int kMargin = 11;         // pixels around the content
-constexpr int kButtonWidth = 50;    // dialog units
+constexpr int kMargin = 11;       // pixels around the content
+constexpr int kButtonWidth = 50;  // dialog units
 constexpr int kButtonHeight = 14;
 constexpr int kButtonGap = 4;
 constexpr int kMaxTextWidth = 420;  // pixels, before the text wraps
@@ -24,12 +24,18 @@ struct Button {
 
 std::vector<Button> buttonsFor(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, L"&Abort"}, {IDRETRY, L"&Retry"}, {IDIGNORE, L"&Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, L"&Yes"}, {IDNO, L"&No"}, {IDCANCEL, L"Cancel"}};
-    case MB_YESNO: return {{IDYES, L"&Yes"}, {IDNO, L"&No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, L"&Retry"}, {IDCANCEL, L"Cancel"}};
-    default: return {{IDOK, L"OK"}};
+    case MB_OKCANCEL:
+      return {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, L"&Abort"}, {IDRETRY, L"&Retry"}, {IDIGNORE, L"&Ignore"}};
+    case MB_YESNOCANCEL:
+      return {{IDYES, L"&Yes"}, {IDNO, L"&No"}, {IDCANCEL, L"Cancel"}};
+    case MB_YESNO:
+      return {{IDYES, L"&Yes"}, {IDNO, L"&No"}};
+    case MB_RETRYCANCEL:
+      return {{IDRETRY, L"&Retry"}, {IDCANCEL, L"Cancel"}};
+    default:
+      return {{IDOK, L"OK"}};
   }
 }
 
@@ -89,7 +95,9 @@ res::DialogTemplate layout(const std::wstring& text, const std::wstring& caption
 void drawIcon(HDC hdc, UINT icon) {
   const int x = kMargin, y = kMargin;
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
-  COLORREF fill = icon == MB_ICONHAND ? RGB(200, 30, 30) : icon == MB_ICONEXCLAMATION ? RGB(245, 200, 20) : RGB(30, 90, 200);
+  COLORREF fill = icon == MB_ICONHAND          ? RGB(200, 30, 30)
+                  : icon == MB_ICONEXCLAMATION ? RGB(245, 200, 20)
+                                               : RGB(30, 90, 200);
   HBRUSH brush = CreateSolidBrush(fill);
   HGDIOBJ oldPen = SelectObject(hdc, pen), oldBrush = SelectObject(hdc, brush);
   if (icon == MB_ICONEXCLAMATION) {
@@ -98,7 +106,10 @@ void drawIcon(HDC hdc, UINT icon) {
   } else {
     Ellipse(hdc, x, y, x + kIconSize, y + kIconSize);
   }
-  const wchar_t* mark = icon == MB_ICONHAND ? L"X" : icon == MB_ICONEXCLAMATION ? L"!" : icon == MB_ICONQUESTION ? L"?" : L"i";
+  const wchar_t* mark = icon == MB_ICONHAND          ? L"X"
+                        : icon == MB_ICONEXCLAMATION ? L"!"
+                        : icon == MB_ICONQUESTION    ? L"?"
+                                                     : L"i";
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, icon == MB_ICONEXCLAMATION ? RGB(0, 0, 0) : RGB(255, 255, 255));
   RECT r{x, y + 4, x + kIconSize, y + kIconSize};

@@ -48,8 +48,10 @@ HDC drawingDC(HWND hwnd) {
 }
 
 void releaseDrawingDC(HDC hdc) {
-  if (hdc == pictureDC) RestoreDC(hdc, -1);
-  else DeleteDC(hdc);
+  if (hdc == pictureDC)
+    RestoreDC(hdc, -1);
+  else
+    DeleteDC(hdc);
 }
 
 }  // namespace

@@ -69,10 +69,10 @@ Key keyFor(wchar_t c) {
     int vk;
   };
   constexpr Punctuation kPunctuation[] = {
-      {L';', L':', VK_OEM_1},  {L'=', L'+', VK_OEM_PLUS},   {L',', L'<', VK_OEM_COMMA}, {L'-', L'_', VK_OEM_MINUS},
-      {L'.', L'>', VK_OEM_PERIOD}, {L'/', L'?', VK_OEM_2}, {L'`', L'~', VK_OEM_3},      {L'[', L'{', VK_OEM_4},
-      {L'\\', L'|', VK_OEM_5}, {L']', L'}', VK_OEM_6},     {L'\'', L'"', VK_OEM_7},     {L' ', 0, VK_SPACE},
-      {L'\r', 0, VK_RETURN},   {L'\b', 0, VK_BACK},        {L'\t', 0, VK_TAB},          {0x1B, 0, VK_ESCAPE},
+      {L';', L':', VK_OEM_1},      {L'=', L'+', VK_OEM_PLUS}, {L',', L'<', VK_OEM_COMMA}, {L'-', L'_', VK_OEM_MINUS},
+      {L'.', L'>', VK_OEM_PERIOD}, {L'/', L'?', VK_OEM_2},    {L'`', L'~', VK_OEM_3},     {L'[', L'{', VK_OEM_4},
+      {L'\\', L'|', VK_OEM_5},     {L']', L'}', VK_OEM_6},    {L'\'', L'"', VK_OEM_7},    {L' ', 0, VK_SPACE},
+      {L'\r', 0, VK_RETURN},       {L'\b', 0, VK_BACK},       {L'\t', 0, VK_TAB},         {0x1B, 0, VK_ESCAPE},
   };
   for (const auto& p : kPunctuation) {
     if (c == p.plain) return {p.vk, false};
@@ -213,9 +213,7 @@ std::vector<HWND> openMessageBoxes() {
 
 void waitIdle() { pumpUntilIdle(); }
 
-bool waitIdle(DWORD threadId, std::chrono::milliseconds realTimeout) {
-  return waitUntilIdle(threadId, realTimeout);
-}
+bool waitIdle(DWORD threadId, std::chrono::milliseconds realTimeout) { return waitUntilIdle(threadId, realTimeout); }
 
 // --- Hooks --------------------------------------------------------------------
 
@@ -263,8 +261,7 @@ struct Hook::Impl {
   }
 };
 
-Hook::Hook(Match match, std::function<void(HWND)> action, Times times, When when)
-    : impl_(std::make_shared<Impl>()) {
+Hook::Hook(Match match, std::function<void(HWND)> action, Times times, When when) : impl_(std::make_shared<Impl>()) {
   impl_->match = std::move(match);
   impl_->action = std::move(action);
   impl_->times = times;

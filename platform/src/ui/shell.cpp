@@ -147,8 +147,8 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
 // --- Launching and help --------------------------------------------------------------
 
 HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show) {
-  platform::ui::ShellExecution record{textOrEmpty(verb), textOrEmpty(file), textOrEmpty(parameters),
-                                      textOrEmpty(directory), show, false};
+  platform::ui::ShellExecution record{
+      textOrEmpty(verb), textOrEmpty(file), textOrEmpty(parameters), textOrEmpty(directory), show, false};
   if (isWebAddress(record.file) && desktopPresent()) record.launched = openWithDesktop(record.file);
   std::lock_guard lock(shell().mutex);
   shell().executions.push_back(std::move(record));

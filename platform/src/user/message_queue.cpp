@@ -106,8 +106,7 @@ void pushPostedLocked(Queue& queue, const MSG& msg) {
 }
 
 BOOL postToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return withOwnerQueue(hwnd,
-                        [&](Queue& q) { pushPostedLocked(q, makeMessage(hwnd, message, wParam, lParam)); });
+  return withOwnerQueue(hwnd, [&](Queue& q) { pushPostedLocked(q, makeMessage(hwnd, message, wParam, lParam)); });
 }
 
 LRESULT sendToOtherThread(HWND hwnd, DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -173,8 +172,8 @@ bool peekMessage(Queue& queue, MSG* msg, const MessageFilter& filter, bool remov
   std::lock_guard lock(queue.mutex);
   queue.scannedPostSerial = queue.postSerial;
   queue.scannedTimerSerial = queue.timerSerial;
-  auto posted = std::find_if(queue.posted.begin(), queue.posted.end(),
-                             [&](const MSG& m) { return matches(m.hwnd, m.message); });
+  auto posted =
+      std::find_if(queue.posted.begin(), queue.posted.end(), [&](const MSG& m) { return matches(m.hwnd, m.message); });
   if (posted != queue.posted.end()) {
     *msg = *posted;
     if (remove) queue.posted.erase(posted);
@@ -334,9 +333,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
     bool known = false;
     withOwnerQueue(msg->hwnd, [&](Queue& q) {
-      known = std::any_of(q.timers.begin(), q.timers.end(), [&](const Timer& t) {
-        return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
-      });
+      known = std::any_of(q.timers.begin(), q.timers.end(),
+                          [&](const Timer& t) { return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc; });
     });
     if (known) proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
     return 0;
@@ -349,8 +347,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
   const UINT elapse = std::clamp(elapseMs, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
   bool set = withOwnerQueue(hwnd, [&](Queue& q) {
     const Timer timer{hwnd, id, elapse, platform::clock::now() + elapse, proc};
-    auto it = std::find_if(q.timers.begin(), q.timers.end(),
-                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it =
+        std::find_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it != q.timers.end()) {
       *it = timer;  // the same id replaces the timer and restarts its period
     } else {

@@ -14,8 +14,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -95,8 +95,7 @@ void serveRequests(int fd) {
     Request request{};
     sockaddr_un from{};
     socklen_t fromLength = sizeof(from);
-    const ssize_t got =
-        ::recvfrom(fd, &request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t got = ::recvfrom(fd, &request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return;
     if (got != sizeof(request) || request.magic != kMagic || request.op < 1 ||

@@ -165,7 +165,15 @@ void postFront(const MSG& msg);
 void raiseEvent(WindowEvent event, HWND hwnd);
 
 // Windows of other processes (remote_windows.cpp).
-enum class RemoteOp : std::uint32_t { IsWindow = 1, IsIconic, GetParent, GetDlgItem, ThreadId, ShowWindow, SetForeground };
+enum class RemoteOp : std::uint32_t {
+  IsWindow = 1,
+  IsIconic,
+  GetParent,
+  GetDlgItem,
+  ThreadId,
+  ShowWindow,
+  SetForeground
+};
 // Whether a handle carries another process's tag.
 bool isForeignWindow(HWND hwnd);
 // Asks the process owning a foreign window; no value when it does not answer

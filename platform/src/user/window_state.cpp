@@ -16,9 +16,7 @@ struct Snapshot {
 };
 
 Snapshot snapshot(HWND hwnd) {
-  return withWindow(hwnd, Snapshot{}, [](Window& w) {
-    return Snapshot{true, w.threadId, w.style, !w.parent, w.rect};
-  });
+  return withWindow(hwnd, Snapshot{}, [](Window& w) { return Snapshot{true, w.threadId, w.style, !w.parent, w.rect}; });
 }
 
 void updateStyle(HWND hwnd, DWORD set, DWORD clear) {
@@ -114,8 +112,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
       return wasVisible;
     case SW_SHOWMAXIMIZED:
       updateStyle(hwnd, WS_MAXIMIZE, WS_MINIMIZE);
-      if (!wasMaximized)
-        SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+      if (!wasMaximized) SendMessageW(hwnd, WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
       break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
@@ -229,8 +226,7 @@ HWND SetCapture(HWND hwnd) {
     return previous;
   }
   queue->capture = hwnd;
-  if (previous && previous != hwnd)
-    SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (previous && previous != hwnd) SendMessageW(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return previous;
 }
 
@@ -290,8 +286,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   if (!rect) return FALSE;
   return withWindow(hwnd, FALSE, [&](Window& w) {
     POINT origin = screenOriginLocked(hwnd);
-    *rect = {origin.x, origin.y, origin.x + (w.rect.right - w.rect.left),
-             origin.y + (w.rect.bottom - w.rect.top)};
+    *rect = {origin.x, origin.y, origin.x + (w.rect.right - w.rect.left), origin.y + (w.rect.bottom - w.rect.top)};
     return TRUE;
   });
 }
@@ -332,9 +327,7 @@ BOOL ClientToScreen(HWND hwnd, LPPOINT point) { return mapPoint(hwnd, point, +1)
 BOOL ScreenToClient(HWND hwnd, LPPOINT point) { return mapPoint(hwnd, point, -1); }
 
 namespace {
-bool contains(const RECT& r, POINT p) {
-  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
+bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 // The first of `candidates` (in z-order) whose rectangle holds `point`, in
 // the coordinates of their parent's client area, and that `flags` accept.
@@ -388,8 +381,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
       return setText(reinterpret_cast<LPCWSTR>(lParam));
     case WM_GETTEXT:
-      return static_cast<LRESULT>(
-          copyToBuffer(platform::windowText(hwnd), reinterpret_cast<LPWSTR>(lParam), wParam));
+      return static_cast<LRESULT>(copyToBuffer(platform::windowText(hwnd), reinterpret_cast<LPWSTR>(lParam), wParam));
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(platform::windowText(hwnd).size());
     case WM_CLOSE:

@@ -251,12 +251,11 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return static_cast<int>(
-      copyToBuffer(platform::windowClassName(hwnd), buffer, static_cast<std::size_t>(maxCount)));
+  return static_cast<int>(copyToBuffer(platform::windowClassName(hwnd), buffer, static_cast<std::size_t>(maxCount)));
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
   auto queue = currentQueue();
   auto usedOrZero = [](int v) { return v == CW_USEDEFAULT ? 0 : v; };
   HWND hwnd = nullptr;
@@ -287,8 +286,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->exStyle = exStyle;
     w->instance = instance;
     w->extra.assign(static_cast<std::size_t>(cls->info.cbWndExtra), 0);
-    w->rect = {usedOrZero(x), usedOrZero(y), usedOrZero(x) + usedOrZero(width),
-               usedOrZero(y) + usedOrZero(height)};
+    w->rect = {usedOrZero(x), usedOrZero(y), usedOrZero(x) + usedOrZero(width), usedOrZero(y) + usedOrZero(height)};
     if (isChildStyle(style)) {
       w->parent = parent;
       w->id = reinterpret_cast<LONG_PTR>(menuOrId);
@@ -429,9 +427,7 @@ T accessField(HWND hwnd, int index, const T* value) {
 }  // namespace
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) { return accessField<LONG_PTR>(hwnd, index, nullptr); }
-LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
-  return accessField<LONG_PTR>(hwnd, index, &value);
-}
+LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) { return accessField<LONG_PTR>(hwnd, index, &value); }
 LONG GetWindowLongW(HWND hwnd, int index) { return accessField<LONG>(hwnd, index, nullptr); }
 LONG SetWindowLongW(HWND hwnd, int index, LONG value) { return accessField<LONG>(hwnd, index, &value); }
 
@@ -514,8 +510,7 @@ HWND SetParent(HWND child, HWND newParent) {
   std::lock_guard lock(s.mutex);
   Window* w = findLocked(child);
   Window* target = newParent ? findLocked(newParent) : nullptr;
-  if (!w || (newParent && !target) || child == newParent ||
-      (newParent && isDescendantLocked(child, newParent))) {
+  if (!w || (newParent && !target) || child == newParent || (newParent && isDescendantLocked(child, newParent))) {
     SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }

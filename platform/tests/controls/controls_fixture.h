@@ -107,9 +107,15 @@ class ControlsTest : public ::testing::Test {
     auto* self = static_cast<ControlsTest*>(platform::windowObject(hwnd));
     if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
-      case WM_COMMAND: self->events.push_back(command(HIWORD(wParam))); return 0;
-      case WM_HSCROLL: self->events.push_back(hscroll(LOWORD(wParam))); return 0;
-      case WM_VSCROLL: self->events.push_back(vscroll(LOWORD(wParam))); return 0;
+      case WM_COMMAND:
+        self->events.push_back(command(HIWORD(wParam)));
+        return 0;
+      case WM_HSCROLL:
+        self->events.push_back(hscroll(LOWORD(wParam)));
+        return 0;
+      case WM_VSCROLL:
+        self->events.push_back(vscroll(LOWORD(wParam)));
+        return 0;
       case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
         self->drawItems.push_back(*item);
@@ -130,7 +136,8 @@ class ControlsTest : public ::testing::Test {
         if (code == IPN_FIELDCHANGED) self->fieldChanges.push_back(*reinterpret_cast<NMIPADDRESS*>(lParam));
         return self->answer ? self->answer(*header) : 0;
       }
-      default: return DefWindowProcW(hwnd, message, wParam, lParam);
+      default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     }
   }
 };

@@ -5,9 +5,9 @@
 
 #include <win/resources.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <set>
-#include <unistd.h>
 
 namespace controls_test {
 namespace {

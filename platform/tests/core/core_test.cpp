@@ -28,9 +28,11 @@ TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
     std::string input;
     std::wstring expected;
   } cases[] = {
-      {"a\x80" "b", L"a\uFFFDb"},             // stray continuation byte
-      {"\xC3", L"\uFFFD"},                     // truncated sequence
-      {"\xC0\xAF", L"\uFFFD\uFFFD"},           // overlong encoding
+      {"a\x80"
+       "b",
+       L"a\uFFFDb"},                            // stray continuation byte
+      {"\xC3", L"\uFFFD"},                      // truncated sequence
+      {"\xC0\xAF", L"\uFFFD\uFFFD"},            // overlong encoding
       {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // UTF-16 surrogate
   };
   for (const auto& c : cases) EXPECT_EQ(platform::fromUtf8(c.input), c.expected) << c.input;

@@ -53,21 +53,23 @@ TEST_F(DeviceFiles, ShareModesDecideASecondOpen) {
     bool opens;
   };
   const Case cases[] = {
-      {RW, 0, RW, SRW, false},                                  // exclusive first open
-      {RW, SRW, RW, 0, false},                                  // the second would exclude the first
-      {RW, SRW, RW, SRW, true},                                 // both share
+      {RW, 0, RW, SRW, false},                                   // exclusive first open
+      {RW, SRW, RW, 0, false},                                   // the second would exclude the first
+      {RW, SRW, RW, SRW, true},                                  // both share
       {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, SRW, true},  // readers sharing reading
-      {GENERIC_READ, FILE_SHARE_READ, RW, SRW, false},          // the first does not share writing
-      {RW, SRW, GENERIC_READ, FILE_SHARE_READ, false},          // the second does not share the first's writing
+      {GENERIC_READ, FILE_SHARE_READ, RW, SRW, false},           // the first does not share writing
+      {RW, SRW, GENERIC_READ, FILE_SHARE_READ, false},           // the second does not share the first's writing
   };
   for (const auto& c : cases) {
     HANDLE first = CreateFileW(path.c_str(), c.firstAccess, c.firstShare, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     HANDLE second = CreateFileW(path.c_str(), c.secondAccess, c.secondShare, nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens) << c.firstAccess << "/" << c.firstShare << " then "
-                                                       << c.secondAccess << "/" << c.secondShare;
-    if (second == INVALID_HANDLE_VALUE) EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
-    else CloseHandle(second);
+    EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.opens)
+        << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
+    if (second == INVALID_HANDLE_VALUE)
+      EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    else
+      CloseHandle(second);
     CloseHandle(first);
   }
   HANDLE again = openDevice(path);
@@ -80,8 +82,10 @@ TEST_F(DeviceFiles, AnExclusiveOpenHoldsAcrossProcesses) {
   const std::wstring path = publishPrinter(server);
   HANDLE mine = openDevice(path);
   ASSERT_NE(mine, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(inChild([&] { return openDevice(path, FILE_SHARE_READ | FILE_SHARE_WRITE) == INVALID_HANDLE_VALUE &&
-                                   GetLastError() == ERROR_SHARING_VIOLATION; }));
+  EXPECT_TRUE(inChild([&] {
+    return openDevice(path, FILE_SHARE_READ | FILE_SHARE_WRITE) == INVALID_HANDLE_VALUE &&
+           GetLastError() == ERROR_SHARING_VIOLATION;
+  }));
   CloseHandle(mine);
   EXPECT_TRUE(inChild([&] {
     HANDLE theirs = openDevice(path);
@@ -105,7 +109,8 @@ TEST_F(DeviceFiles, VendorRequestsCarryCodeValueAndInterface) {
 
   std::vector<BYTE> set = {0x62, 0xFF, 0x00};
   set.insert(set.end(), 252, 'x');
-  ASSERT_TRUE(DeviceIoControl(file, IOCTL_USBPRINT_VENDOR_SET_COMMAND, set.data(), 255, nullptr, 0, &returned, nullptr));
+  ASSERT_TRUE(
+      DeviceIoControl(file, IOCTL_USBPRINT_VENDOR_SET_COMMAND, set.data(), 255, nullptr, 0, &returned, nullptr));
   EXPECT_EQ(returned, 0u);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -131,10 +136,14 @@ TEST_F(DeviceFiles, RefusedSilentAndVanishingDevicesFailWithTheirCodes) {
   std::atomic<int> mode{0};
   WireServer server(socketPath("s"), [&](const wire::Request& r) {
     switch (mode.load()) {
-      case 0: return stall();
-      case 1: return Answer{Answer::Kind::Silence, {}};
-      case 2: return Answer{Answer::Kind::Hangup, {}};
-      default: return echo(r);
+      case 0:
+        return stall();
+      case 1:
+        return Answer{Answer::Kind::Silence, {}};
+      case 2:
+        return Answer{Answer::Kind::Hangup, {}};
+      default:
+        return echo(r);
     }
   });
   HANDLE file = openDevice(publishPrinter(server));
@@ -144,7 +153,8 @@ TEST_F(DeviceFiles, RefusedSilentAndVanishingDevicesFailWithTheirCodes) {
     int mode;
     DWORD error;
   };
-  for (auto [m, error] : {Case{0, ERROR_GEN_FAILURE}, Case{1, ERROR_SEM_TIMEOUT}, Case{2, ERROR_DEVICE_NOT_CONNECTED}}) {
+  for (auto [m, error] :
+       {Case{0, ERROR_GEN_FAILURE}, Case{1, ERROR_SEM_TIMEOUT}, Case{2, ERROR_DEVICE_NOT_CONNECTED}}) {
     mode = m;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(DeviceIoControl(file, IOCTL_USBPRINT_VENDOR_GET_COMMAND, get, 3, answer, 64, &returned, nullptr));
@@ -359,7 +369,8 @@ TEST_F(DeviceFiles, ClosingAHandleEndsAWaitingRead) {
     DWORD count = 0;
     if (!ReadFile(file, buffer, sizeof buffer, &count, nullptr)) error = GetLastError();
   });
-  for (int i = 0; i < 2000 && server.requests().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 2000 && server.requests().size() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_GE(server.requests().size(), 3u) << "the read asks the device again and again";
   CloseHandle(file);
   reader.join();

@@ -9,7 +9,8 @@
 
 namespace devices_test {
 
-WireServer::WireServer(std::filesystem::path path, Handler handler) : path_(std::move(path)), handler_(std::move(handler)) {
+WireServer::WireServer(std::filesystem::path path, Handler handler)
+    : path_(std::move(path)), handler_(std::move(handler)) {
   listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;

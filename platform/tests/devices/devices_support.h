@@ -30,7 +30,9 @@ struct Answer {
   enum class Kind { Reply, Silence, Hangup } kind = Kind::Reply;
   wire::Reply reply;
 };
-inline Answer reply(std::vector<std::uint8_t> payload) { return {Answer::Kind::Reply, {wire::Status::Done, std::move(payload)}}; }
+inline Answer reply(std::vector<std::uint8_t> payload) {
+  return {Answer::Kind::Reply, {wire::Status::Done, std::move(payload)}};
+}
 inline Answer stall() { return {Answer::Kind::Reply, {wire::Status::Stalled, {}}}; }
 
 class WireServer {

@@ -52,7 +52,8 @@ TEST_F(Interfaces, RefusesUnusableFieldsAndASecondPublicationOfOnePath) {
 TEST_F(Interfaces, ASetIsASnapshotAndTheNextShowsChanges) {
   WireServer server(socketPath("s"), nothing);
   const std::wstring first = publishPrinter(server, 1, L"A");
-  HDEVINFO before = SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USBPRINT, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  HDEVINFO before =
+      SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USBPRINT, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   const std::wstring late = publishPrinter(server, 2, L"B");
   SP_DEVICE_INTERFACE_DATA data{};
   data.cbSize = sizeof data;
@@ -73,7 +74,8 @@ TEST_F(Interfaces, ASetIsASnapshotAndTheNextShowsChanges) {
 TEST_F(Interfaces, DetailFollowsTheSizeQueryRules) {
   WireServer server(socketPath("s"), nothing);
   const std::wstring path = publishPrinter(server);
-  HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USBPRINT, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  HDEVINFO set =
+      SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USBPRINT, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   SP_DEVICE_INTERFACE_DATA data{};
   data.cbSize = sizeof data;
   ASSERT_TRUE(SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USBPRINT, 0, &data));
@@ -124,10 +126,12 @@ std::optional<std::wstring> portOf(const std::wstring& path, std::wstring* descr
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &parameters) != ERROR_SUCCESS) return std::nullopt;
   wchar_t text[64] = {};
   DWORD size = sizeof text, number = 0, type = 0;
-  EXPECT_EQ(RegQueryValueExW(parameters, L"Port Description", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(parameters, L"Port Description", nullptr, &type, reinterpret_cast<BYTE*>(text), &size),
+            ERROR_SUCCESS);
   if (description) *description = text;
   size = sizeof number;
-  EXPECT_EQ(RegQueryValueExW(parameters, L"Port Number", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(parameters, L"Port Number", nullptr, &type, reinterpret_cast<BYTE*>(&number), &size),
+            ERROR_SUCCESS);
   EXPECT_EQ(type, REG_DWORD);
   RegCloseKey(parameters);
   wchar_t name[16];
@@ -172,10 +176,12 @@ TEST_F(Interfaces, InterfaceRegistryKeyHoldsBaseNameAndNumber) {
       ASSERT_NE(key, reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE));
       wchar_t base[16] = {};
       DWORD size = sizeof base, number = 0;
-      EXPECT_EQ(RegQueryValueExW(key, L"Base Name", nullptr, nullptr, reinterpret_cast<BYTE*>(base), &size), ERROR_SUCCESS);
+      EXPECT_EQ(RegQueryValueExW(key, L"Base Name", nullptr, nullptr, reinterpret_cast<BYTE*>(base), &size),
+                ERROR_SUCCESS);
       EXPECT_STREQ(base, L"USB");
       size = sizeof number;
-      EXPECT_EQ(RegQueryValueExW(key, L"Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size), ERROR_SUCCESS);
+      EXPECT_EQ(RegQueryValueExW(key, L"Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size),
+                ERROR_SUCCESS);
       EXPECT_EQ(number, 12u);
       RegCloseKey(key);
     }
@@ -185,7 +191,8 @@ TEST_F(Interfaces, InterfaceRegistryKeyHoldsBaseNameAndNumber) {
 
 TEST_F(Interfaces, AnInterfaceEndsWithTheProcessThatPublishedIt) {
   WireServer server(socketPath("s"), nothing);
-  const std::wstring path = platform::usb::devicePath({InterfaceClass::Printer, L"VID_1C4E&PID_0463&MI_00", L"child", server.path(), 5, L""});
+  const std::wstring path =
+      platform::usb::devicePath({InterfaceClass::Printer, L"VID_1C4E&PID_0463&MI_00", L"child", server.path(), 5, L""});
   ASSERT_TRUE(inChild([&] {
     return !publishPrinter(server, 5, L"child").empty() && listPaths(GUID_DEVINTERFACE_USBPRINT).size() == 1;
   }));

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <cwchar>
-#include <fstream>
-#include <map>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cwchar>
+#include <fstream>
+#include <map>
 
 namespace {
 
@@ -126,8 +126,7 @@ TEST_F(Modules, ProgramPathIsThisExecutable) {
 
 TEST_F(Modules, LibraryPathFromItsHandleOrAnAddressInside) {
   wchar_t byAddress[1024];
-  ASSERT_GT(GetModuleFileNameW(reinterpret_cast<HMODULE>(reinterpret_cast<void*>(&GetTempPathW)), byAddress, 1024),
-            0u);
+  ASSERT_GT(GetModuleFileNameW(reinterpret_cast<HMODULE>(reinterpret_cast<void*>(&GetTempPathW)), byAddress, 1024), 0u);
   EXPECT_EQ(platform::hostPath(byAddress).filename(), "libplatform.so");
   EXPECT_TRUE(fs::exists(platform::hostPath(byAddress)));
 
@@ -239,7 +238,8 @@ TEST_F(FileOps, MoveNeverReplacesUnlessAsked) {
 
 TEST_F(FileOps, MoveAcrossFileSystemsCopiesWithoutReplacing) {
   const fs::path shm = "/dev/shm";
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (::stat(machine().c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 || here.st_dev == there.st_dev)
     GTEST_SKIP() << "no second file system to move across";
   const fs::path source = shm / ("orvan-move-" + std::to_string(::getpid()));

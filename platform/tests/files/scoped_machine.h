@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <functional>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 class ScopedMachine : public ::testing::Test {
  protected:
@@ -74,6 +74,5 @@ inline bool inTwoProcesses(const std::function<bool(bool inChild)>& work) {
   if (child == 0) ::_exit(work(true) ? 0 : 1);
   const bool here = work(false);
   int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-         here;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && here;
 }

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -430,7 +430,7 @@ TEST(Bitmaps, DibSectionBitsAndDrawingStayInStep) {
   RECT top{0, 0, 3, 1};
   HBRUSH red = CreateSolidBrush(kRed);
   FillRect(mem, &top, red);
-  const size_t stride = 12;  // 3 pixels x 3 bytes, padded to 4
+  const size_t stride = 12;        // 3 pixels x 3 bytes, padded to 4
   EXPECT_EQ(px[stride + 2], 255);  // the top row is stored second
   EXPECT_EQ(px[stride + 0], 0);
   DIBSECTION ds{};
@@ -443,7 +443,7 @@ TEST(Bitmaps, DibSectionBitsAndDrawingStayInStep) {
   want.bmiHeader = {sizeof(BITMAPINFOHEADER), 3, -2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   BYTE out[3 * 2 * 4] = {};
   EXPECT_EQ(GetDIBits(mem, dib, 0, 2, out, &want, DIB_RGB_COLORS), 2);
-  EXPECT_EQ(out[2], 255);      // (0, 0) red
+  EXPECT_EQ(out[2], 255);       // (0, 0) red
   EXPECT_EQ(out[12 + 0], 255);  // (0, 1) blue
   SelectObject(mem, old);
   DeleteDC(mem);
@@ -534,8 +534,8 @@ TEST(Text, ExtentIsDeterministicAndAdditive) {
 TEST(Text, HeightAndWidthOfALogicalFont) {
   Surface s(10, 10);
   // The cover-sheet fonts: cell height and average width, no face name.
-  HFONT font = CreateFontW(30, 16, 0, 0, FW_BOLD, 0, 0, 0, OEM_CHARSET, OUT_TT_ONLY_PRECIS, 0, PROOF_QUALITY, 0,
-                           nullptr);
+  HFONT font =
+      CreateFontW(30, 16, 0, 0, FW_BOLD, 0, 0, 0, OEM_CHARSET, OUT_TT_ONLY_PRECIS, 0, PROOF_QUALITY, 0, nullptr);
   ASSERT_NE(font, nullptr);
   SelectObject(s, font);
   TEXTMETRICW tm{};

@@ -95,7 +95,7 @@ void expectEchoReply(const Received& reply, const char* from, WORD identifier) {
   EXPECT_EQ(reply.datagram[0], 0x45);
   EXPECT_EQ(reply.datagram[9], IPPROTO_ICMP);
   EXPECT_EQ(internetChecksum(reply.datagram.data(), 20), 0);  // a sound header
-  EXPECT_EQ(reply.datagram[20], 0);                          // echo reply
+  EXPECT_EQ(reply.datagram[20], 0);                           // echo reply
   EXPECT_EQ(reply.datagram[24] | reply.datagram[25] << 8, identifier);
   EXPECT_EQ(reply.datagram[26] | reply.datagram[27] << 8, identifier);
   DWORD sendTime = 0;

@@ -58,8 +58,7 @@ int runMode(const std::string& mode, const std::wstring& name) {
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     CloseHandle(CreateThread(nullptr, 0, sleepForEver, nullptr, 0, nullptr));
     CloseHandle(CreateThread(
-        nullptr, 0, [](LPVOID e) { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }, event, 0,
-        nullptr));
+        nullptr, 0, [](LPVOID e) { return WaitForSingleObject(static_cast<HANDLE>(e), INFINITE); }, event, 0, nullptr));
     Sleep(20);
     return 0;
   }

@@ -71,10 +71,8 @@ TEST_F(NamedTest, NamesAreCaseSensitiveInTwoNamespaces) {
     const wchar_t* second;
     bool same;
   } cases[] = {
-      {L"Global\\Port", L"Global\\port", false},
-      {L"Global\\Port", L"Port", false},
-      {L"Global\\Port", L"Local\\Port", false},
-      {L"Local\\Port", L"Port", true},
+      {L"Global\\Port", L"Global\\port", false}, {L"Global\\Port", L"Port", false},
+      {L"Global\\Port", L"Local\\Port", false},  {L"Local\\Port", L"Port", true},
       {L"Global\\Port", L"Global\\Port", true},
   };
   for (const auto& c : cases) {
@@ -99,8 +97,8 @@ TEST_F(NamedTest, NameOfTheOtherKindIsRefused) {
 }
 
 TEST_F(NamedTest, NoNameReachesOutsideTheFolder) {
-  const wchar_t* names[] = {L"Global\\..\\..\\escape", L"../escape", L"a/b", L"/tmp/x", L".", L"..",
-                            L"%2E%2E", L"caf\u00e9 \U0001F5A8", L"Global\\"};
+  const wchar_t* names[] = {L"Global\\..\\..\\escape", L"../escape", L"a/b", L"/tmp/x", L".", L"..", L"%2E%2E",
+                            L"caf\u00e9 \U0001F5A8",   L"Global\\"};
   std::vector<HANDLE> handles;
   for (const wchar_t* name : names) {
     handles.push_back(CreateEventW(nullptr, TRUE, FALSE, name));

@@ -1,11 +1,11 @@
-#include <win/iphlpapi.h>
 #include <win/files.h>
+#include <win/iphlpapi.h>
 #include <win/loader.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 namespace fs = std::filesystem;
 
@@ -105,11 +105,8 @@ TEST_F(Loader, DeliverablesMapToTheirTargetsSharedObjects) {
     const char* windowsName;
     const char* sharedObject;
   } cases[] = {
-      {"Mirvo.dll", "libscan-dialog.so"},
-      {"MIRVO.DLL", "libscan-dialog.so"},
-      {"Pellam.dll", "libscan-engine.so"},
-      {"IPHLPAPI.DLL", "libwin-iphlpapi.so"},
-      {"Unknown.dll", "Unknown.dll"},
+      {"Mirvo.dll", "libscan-dialog.so"},     {"MIRVO.DLL", "libscan-dialog.so"}, {"Pellam.dll", "libscan-engine.so"},
+      {"IPHLPAPI.DLL", "libwin-iphlpapi.so"}, {"Unknown.dll", "Unknown.dll"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::sharedObjectName(c.windowsName), c.sharedObject) << c.windowsName;
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-platform::Adapter adapter(std::string name, unsigned index, ULONG type, std::vector<platform::AdapterAddress> addresses) {
+platform::Adapter adapter(std::string name, unsigned index, ULONG type,
+                          std::vector<platform::AdapterAddress> addresses) {
   platform::Adapter result;
   result.name = std::move(name);
   result.index = index;
@@ -24,8 +25,8 @@ class ReplacedAdapters : public ::testing::Test {
   void SetUp() override {
     platform::setAdapterListForTest({
         adapter("lo", 1, IF_TYPE_SOFTWARE_LOOPBACK, {{"127.0.0.1", 8}, {"::1", 128}}),
-        adapter("eth0", 2, IF_TYPE_ETHERNET_CSMACD, {{"192.168.1.20", 24}, {"fe80::21b:2cff:fe3d:4e02", 64},
-                                                    {"10.20.0.5", 16}}),
+        adapter("eth0", 2, IF_TYPE_ETHERNET_CSMACD,
+                {{"192.168.1.20", 24}, {"fe80::21b:2cff:fe3d:4e02", 64}, {"10.20.0.5", 16}}),
         adapter("wlan0", 3, IF_TYPE_IEEE80211, {{"fe80::3", 64}}),
     });
   }
@@ -35,9 +36,8 @@ class ReplacedAdapters : public ::testing::Test {
 std::wstring textOf(const SOCKET_ADDRESS& address) {
   wchar_t text[128];
   DWORD length = 128;
-  EXPECT_EQ(WSAAddressToStringW(address.lpSockaddr, static_cast<DWORD>(address.iSockaddrLength), nullptr, text,
-                                &length),
-            0);
+  EXPECT_EQ(
+      WSAAddressToStringW(address.lpSockaddr, static_cast<DWORD>(address.iSockaddrLength), nullptr, text, &length), 0);
   return text;
 }
 
@@ -72,7 +72,10 @@ TEST_F(ReplacedAdapters, AddressesOfOneFamilyPerAdapter) {
         {L"wlan0", IF_TYPE_IEEE80211, {L"fe80::3%3"}, {64}}}},
       {AF_UNSPEC,
        {{L"lo", IF_TYPE_SOFTWARE_LOOPBACK, {L"127.0.0.1", L"::1"}, {8, 128}},
-        {L"eth0", IF_TYPE_ETHERNET_CSMACD, {L"192.168.1.20", L"fe80::21b:2cff:fe3d:4e02%2", L"10.20.0.5"}, {24, 64, 16}},
+        {L"eth0",
+         IF_TYPE_ETHERNET_CSMACD,
+         {L"192.168.1.20", L"fe80::21b:2cff:fe3d:4e02%2", L"10.20.0.5"},
+         {24, 64, 16}},
         {L"wlan0", IF_TYPE_IEEE80211, {L"fe80::3%3"}, {64}}}},
   };
   for (const auto& c : cases) {
@@ -124,9 +127,9 @@ TEST_F(ReplacedAdapters, AddressesBufferSizes) {
   // One byte short still overflows and asks for the same size again.
   std::vector<char> buffer(size);
   ULONG shortSize = size - 1;
-  EXPECT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.data()),
-                                 &shortSize),
-            ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(
+      GetAdaptersAddresses(AF_INET, 0, nullptr, reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.data()), &shortSize),
+      ERROR_BUFFER_OVERFLOW);
   EXPECT_EQ(shortSize, size);
   EXPECT_EQ(GetAdaptersAddresses(AF_INET, 0, nullptr, nullptr, nullptr), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(GetAdaptersAddresses(99, 0, nullptr, nullptr, &size), ERROR_INVALID_PARAMETER);

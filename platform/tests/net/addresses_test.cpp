@@ -58,8 +58,12 @@ TEST(AddressText, BracketedHostWithoutPortAndShortForms) {
 }
 
 TEST(AddressText, BadTextsAndShortBuffersFail) {
-  for (auto [text, family] : {std::pair{L"fe80::1", AF_INET}, {L"1.2.3.4", AF_INET6}, {L"1.2.3.4:70000", AF_INET},
-                              {L"fe80::1%eth0", AF_INET6}, {L"[::1", AF_INET6}, {L"", AF_INET},
+  for (auto [text, family] : {std::pair{L"fe80::1", AF_INET},
+                              {L"1.2.3.4", AF_INET6},
+                              {L"1.2.3.4:70000", AF_INET},
+                              {L"fe80::1%eth0", AF_INET6},
+                              {L"[::1", AF_INET6},
+                              {L"", AF_INET},
                               {L"printer.local", AF_INET}}) {
     sockaddr_storage address{};
     int length = sizeof address;
@@ -93,8 +97,8 @@ TEST(AddressText, InetAddrTakesTheClassicForms) {
     const char* text;
     ULONG hostOrder;
   } cases[] = {
-      {"192.168.1.20", 0xC0A80114},  {"10.1", 0x0A000001},      {"10.1.2", 0x0A010002},
-      {"0x7f.1", 0x7F000001},        {"010.0.0.1", 0x08000001}, {"3232235796", 0xC0A80114},
+      {"192.168.1.20", 0xC0A80114},    {"10.1", 0x0A000001},         {"10.1.2", 0x0A010002},
+      {"0x7f.1", 0x7F000001},          {"010.0.0.1", 0x08000001},    {"3232235796", 0xC0A80114},
       {"255.255.255.255", 0xFFFFFFFF}, {"1.2.3.4 rest", 0x01020304}, {" ", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(ntohl(inet_addr(c.text)), c.hostOrder) << c.text;
@@ -128,11 +132,8 @@ TEST(Resolver, NumericHostsNeedNoConfiguredFamily) {
     int family;
     ULONG scope;
   } cases[] = {
-      {"fe80::1%5", AF_INET6, 5},
-      {"ff12::fb88:1", AF_INET6, 0},
-      {"2001:db8::7", AF_UNSPEC, 0},
-      {"127.0.0.9", AF_INET, 0},
-      {"192.168.3.4", AF_UNSPEC, 0},
+      {"fe80::1%5", AF_INET6, 5}, {"ff12::fb88:1", AF_INET6, 0}, {"2001:db8::7", AF_UNSPEC, 0},
+      {"127.0.0.9", AF_INET, 0},  {"192.168.3.4", AF_UNSPEC, 0},
   };
   for (const auto& c : cases) {
     addrinfo hints{};
@@ -208,8 +209,7 @@ TEST(Resolver, NumericNamesOfAddresses) {
   EXPECT_STREQ(host, "fe80::1%4");
   EXPECT_STREQ(service, "53550");
   char tiny[4];
-  EXPECT_EQ(getnameinfo(raw(address), sizeof(sockaddr_in6), tiny, sizeof tiny, nullptr, 0, NI_NUMERICHOST),
-            WSAEFAULT);
+  EXPECT_EQ(getnameinfo(raw(address), sizeof(sockaddr_in6), tiny, sizeof tiny, nullptr, 0, NI_NUMERICHOST), WSAEFAULT);
 
   hostent* entry = gethostbyname("127.0.0.3");
   ASSERT_NE(entry, nullptr);

@@ -13,8 +13,8 @@ namespace nettest {
 inline sockaddr_storage address(const std::string& text, int family) {
   sockaddr_storage result{};
   int length = sizeof result;
-  EXPECT_EQ(WSAStringToAddressA(const_cast<char*>(text.c_str()), family, nullptr,
-                                reinterpret_cast<sockaddr*>(&result), &length),
+  EXPECT_EQ(WSAStringToAddressA(const_cast<char*>(text.c_str()), family, nullptr, reinterpret_cast<sockaddr*>(&result),
+                                &length),
             0)
       << text;
   return result;

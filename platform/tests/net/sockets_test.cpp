@@ -174,8 +174,7 @@ TEST_F(FastClock, ReceiveTimeOutGivesTimedOut) {
   Socket s(AF_INET, SOCK_DGRAM);
   s.bindTo("127.0.0.24:0", AF_INET);
   const DWORD fiveSeconds = 5000;
-  ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&fiveSeconds), sizeof fiveSeconds),
-            0);
+  ASSERT_EQ(setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&fiveSeconds), sizeof fiveSeconds), 0);
 
   char buffer[16];
   int result = 0;
@@ -326,7 +325,12 @@ TEST(Winsock, FailuresGiveWinsockNumbers) {
       {"bind twice", [&] { return bind(first, raw(taken), lengthOf(taken)); }, WSAEINVAL},
       {"bind to a foreign address", [&] { return bind(second, raw(foreign), lengthOf(foreign)); }, WSAEADDRNOTAVAIL},
       {"listen on a datagram socket", [&] { return listen(first, 1); }, WSAEOPNOTSUPP},
-      {"receive on no connection", [&] { char b; return recv(stream, &b, 1, 0); }, WSAENOTCONN},
+      {"receive on no connection",
+       [&] {
+         char b;
+         return recv(stream, &b, 1, 0);
+       },
+       WSAENOTCONN},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.call(), SOCKET_ERROR) << c.what;

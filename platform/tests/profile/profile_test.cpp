@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <unistd.h>
+#include <fstream>
 
 namespace {
 
@@ -31,8 +31,8 @@ class Profile : public ScopedMachine {
     std::ifstream in(real(file), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-  std::wstring get(const std::wstring& file, const wchar_t* section, const wchar_t* key,
-                   const wchar_t* fallback = L"", DWORD size = 260) const {
+  std::wstring get(const std::wstring& file, const wchar_t* section, const wchar_t* key, const wchar_t* fallback = L"",
+                   DWORD size = 260) const {
     std::vector<wchar_t> buffer(size + 1, L'#');
     const DWORD length = GetPrivateProfileStringW(section, key, fallback, buffer.data(), size, name(file).c_str());
     return std::wstring(buffer.data(), length);
@@ -170,11 +170,10 @@ TEST_F(Profile, IntegersAreDecimalWithOptionalSign) {
   struct Case {
     const wchar_t* key;
     int expected;
-  } cases[] = {{L"plain", 42}, {L"neg", -5}, {L"plus", 7},   {L"tail", 12},
+  } cases[] = {{L"plain", 42}, {L"neg", -5},  {L"plus", 7},    {L"tail", 12},
                {L"word", 0},   {L"empty", 9}, {L"missing", 9}, {L"hex", 0}};
   for (const auto& c : cases)
-    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"tyv", c.key, 9, name(L"int.ini").c_str())), c.expected)
-        << c.key;
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(L"tyv", c.key, 9, name(L"int.ini").c_str())), c.expected) << c.key;
   EXPECT_EQ(GetPrivateProfileIntW(L"TYV", L"tyvscan", 1, name(L"none.ini").c_str()), 1u);
 }
 

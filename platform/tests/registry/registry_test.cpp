@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -23,9 +23,9 @@ constexpr const wchar_t* kChoice = L"Software\\ORVAN\\MIRDTYVInformation\\";
 
 HKEY create(HKEY root, const wchar_t* path, DWORD* disposition = nullptr) {
   HKEY key = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                            disposition),
-            LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(
+      RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, disposition),
+      LSTATUS(ERROR_SUCCESS));
   return key;
 }
 
@@ -75,8 +75,7 @@ TEST_F(Registry, ValuesOfEveryTypeWithWindowsBufferRules) {
       {L"", REG_SZ, L"default", 8 * sizeof(WCHAR)},
   };
   for (const auto& c : cases)
-    ASSERT_EQ(RegSetValueExW(key, c.name, 0, c.type, static_cast<const BYTE*>(c.data), c.size),
-              LSTATUS(ERROR_SUCCESS));
+    ASSERT_EQ(RegSetValueExW(key, c.name, 0, c.type, static_cast<const BYTE*>(c.data), c.size), LSTATUS(ERROR_SUCCESS));
 
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::toUtf8(c.name));
@@ -122,8 +121,8 @@ TEST_F(Registry, ErrorsAreReturnedAsWindowsReturnsThem) {
 }
 
 TEST_F(Registry, EnumerationOrderAndShortBuffers) {
-  HKEY ports = create(HKEY_LOCAL_MACHINE,
-                      L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports");
+  HKEY ports =
+      create(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports");
   for (const wchar_t* name : {L"IP_192.0.2.9", L"b", L"IP_192.0.2.10", L"A"}) RegCloseKey(create(ports, name));
   std::vector<std::wstring> keys;
   wchar_t name[256];
@@ -194,8 +193,8 @@ TEST_F(Registry, OddNamesStayNamesInTheStore) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(machine()))
     files.push_back(std::filesystem::relative(entry.path(), machine()).string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"registry", "registry/HKEY_LOCAL_MACHINE",
-                                             "registry/HKEY_LOCAL_MACHINE.lock"}));
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"registry", "registry/HKEY_LOCAL_MACHINE", "registry/HKEY_LOCAL_MACHINE.lock"}));
   // A key name longer than Windows allows is refused.
   EXPECT_FALSE(setDword(HKEY_LOCAL_MACHINE, std::wstring(256, L'k'), L"x", 1));
 }
@@ -212,8 +211,7 @@ TEST_F(Registry, DamagedStoreLosesOnlyTheDamagedRecords) {
                                         "V =Extra 1 \n";
   EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SYSTEM\\Kept", L"Port Number"), 2u);
   EXPECT_EQ(getString(HKEY_LOCAL_MACHINE, L"SYSTEM\\Kept", L"Extra"), L"");
-  for (const wchar_t* name : {L"bad", L"odd"})
-    EXPECT_FALSE(getDword(HKEY_LOCAL_MACHINE, L"SYSTEM\\Kept", name));
+  for (const wchar_t* name : {L"bad", L"odd"}) EXPECT_FALSE(getDword(HKEY_LOCAL_MACHINE, L"SYSTEM\\Kept", name));
 
   std::ofstream(file, std::ios::trunc) << "not a registry\nK =SYSTEM\n";
   HKEY key = nullptr;

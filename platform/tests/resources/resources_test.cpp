@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace {
 
@@ -17,7 +17,7 @@ using platform::res::DialogItem;
 using platform::res::DialogTemplate;
 using platform::res::ResourceTable;
 
-constexpr WORD kDutch = MAKELANGID(LANG_DUTCH, SUBLANG_DEFAULT);  // 1043
+constexpr WORD kDutch = MAKELANGID(LANG_DUTCH, SUBLANG_DEFAULT);        // 1043
 constexpr WORD kEnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);  // 1033
 constexpr WORD kCbAddString = 0x143;
 
@@ -51,19 +51,25 @@ std::vector<BYTE> smallIcon(int size, COLORREF color) {
 // static object, under the program's module (HINSTANCE null).
 ResourceTable programResources() {
   ResourceTable t;
-  t.strings(kDutch, {{1100, L"DUT"}, {3009, L"A4 (210 x 297 mm)"}, {4031, L"5"}, {4032, L"Autom. ladekeuze"},
+  t.strings(kDutch, {{1100, L"DUT"},
+                     {3009, L"A4 (210 x 297 mm)"},
+                     {4031, L"5"},
+                     {4032, L"Autom. ladekeuze"},
                      {50300, L"\uFF7D\uFF77\uFF6C\uFF85 \U0001F5A8"}});
   t.dialog(611, kDutch, debuggingPage());
   t.dialogInit(100, kDutch, {{131, kCbAddString, "Right, then Down"}, {131, kCbAddString, "Down, then Right"}});
-  t.bitmap(350, kDutch, platform::res::makePackedDib(40, 40, 8, kPalette, [](int x, int y) { return picture(x, y, 40); }));
+  t.bitmap(350, kDutch,
+           platform::res::makePackedDib(40, 40, 8, kPalette, [](int x, int y) { return picture(x, y, 40); }));
   t.bitmap(L"SWIDTHU", kDutch, platform::res::makePackedDib(4, 2, 24, {}, [](int, int) { return RGB(0, 128, 0); }));
   t.icon(301, LANG_NEUTRAL, {{1, smallIcon(16, RGB(255, 0, 0))}, {2, smallIcon(32, RGB(0, 0, 255))}});
   const std::vector<RGBQUAD> blackWhite = {{0, 0, 0, 0}, {255, 255, 255, 0}};
   t.cursor(386, kDutch,
-           {{1, 12, 3, platform::res::makeIconImage(32, 32, 4, kPalette, [](int, int) { return 1u; },
-                                                    [](int x, int) { return x > 20; })},
-            {2, 0, 0, platform::res::makeIconImage(32, 32, 1, blackWhite, [](int, int) { return 0u; },
-                                                   [](int, int y) { return y > 16; })}});
+           {{1, 12, 3,
+             platform::res::makeIconImage(
+                 32, 32, 4, kPalette, [](int, int) { return 1u; }, [](int x, int) { return x > 20; })},
+            {2, 0, 0,
+             platform::res::makeIconImage(
+                 32, 32, 1, blackWhite, [](int, int) { return 0u; }, [](int, int y) { return y > 16; })}});
   t.raw(RT_MANIFEST, 2, kEnglishUs, {'<', 'a', '/', '>'});
   const std::vector<RGBQUAD> blueYellow = {{255, 0, 0, 0}, {0, 255, 255, 0}};
   t.bitmap(361, LANG_NEUTRAL, platform::res::makePackedDib(2, 1, 1, blueYellow, [](int x, int) { return DWORD(x); }));
@@ -199,8 +205,7 @@ TEST(Dialogs, TemplateRoundTripsThroughItsByteFormat) {
   // Standard classes are stored as atoms: "Button" is 0xFFFF 0x0080.
   const BYTE atom[] = {0xFF, 0xFF, 0x80, 0x00};
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin(atom), std::end(atom)), bytes.end());
-  for (size_t cut = 0; cut < bytes.size(); ++cut)
-    EXPECT_FALSE(platform::res::parseDialog(bytes.data(), cut)) << cut;
+  for (size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(platform::res::parseDialog(bytes.data(), cut)) << cut;
 }
 
 TEST(Dialogs, LoadedByNumberWithControlsAndInitData) {
@@ -291,8 +296,10 @@ TEST_F(BmpFile, LoadedFromFileAndAsMonochrome) {
   std::vector<RGBQUAD> palette(256);
   palette[0] = {0, 0, 255, 0};
   palette[1] = {240, 240, 240, 0};
-  auto path = write("logo.bmp", bmp(platform::res::makePackedDib(6, 4, 8, palette, [](int x, int) { return x < 3 ? 0u : 1u; })));
-  HBITMAP colour = static_cast<HBITMAP>(LoadImageW(nullptr, path.wstring().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  auto path = write("logo.bmp",
+                    bmp(platform::res::makePackedDib(6, 4, 8, palette, [](int x, int) { return x < 3 ? 0u : 1u; })));
+  HBITMAP colour =
+      static_cast<HBITMAP>(LoadImageW(nullptr, path.wstring().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(platform::bitmapPixel(colour, 0, 0), RGB(255, 0, 0));
   DeleteObject(colour);

@@ -18,10 +18,12 @@ using platform::registry::getString;
 
 using Spooler = ScopedMachine;
 
-const Driver kPclDriver{L"ORVAN VX 520SN PCL", kEnvironment, 3, L"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\HZM4V.DLL",
-                        L"HZM4V.GPD", L"HZM4VUI.DLL"};
-const Driver kPsDriver{L"ORVAN VX 520SN PS", kEnvironment, 3, L"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\PSCRIPT5.DLL",
-                       L"OZK4V.PPD", L"PS5UI.DLL"};
+const Driver kPclDriver{
+    L"ORVAN VX 520SN PCL", kEnvironment,  3, L"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\HZM4V.DLL",
+    L"HZM4V.GPD",          L"HZM4VUI.DLL"};
+const Driver kPsDriver{
+    L"ORVAN VX 520SN PS", kEnvironment, 3, L"C:\\Windows\\System32\\spool\\DRIVERS\\x64\\3\\PSCRIPT5.DLL",
+    L"OZK4V.PPD",         L"PS5UI.DLL"};
 
 Printer queue(const std::wstring& name, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL) {
   Printer printer;
@@ -104,8 +106,8 @@ TEST_F(Spooler, EnumerationAsksForTheSizeFirstAndLaysTextsOutAfterTheRecords) {
   EXPECT_EQ(office.pDevMode, nullptr);
   EXPECT_EQ(office.Attributes, PRINTER_ATTRIBUTE_LOCAL);
   EXPECT_STREQ(list.records()[1].pPortName, L"IP_10.0.0.5");
-  for (const auto* text : {office.pPrinterName, office.pPortName, office.pDriverName, office.pComment,
-                           list.records()[1].pParameters})
+  for (const auto* text :
+       {office.pPrinterName, office.pPortName, office.pDriverName, office.pComment, list.records()[1].pParameters})
     EXPECT_TRUE(insideBuffer(list, text));
 }
 

@@ -32,9 +32,8 @@ TEST(AnsiCodePage, MapsTheWindows1252Characters) {
   struct Case {
     unsigned char byte;
     wchar_t wide;
-  } cases[] = {{0x41, L'A'},      {0x80, 0x20AC}, {0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F},
-               {0x90, 0x0090},    {0x9D, 0x009D}, {0x92, 0x2019}, {0x9F, 0x0178}, {0xA0, 0x00A0},
-               {0xE9, L'\u00e9'}, {0xFF, 0x00FF}};
+  } cases[] = {{0x41, L'A'},   {0x80, 0x20AC}, {0x81, 0x0081}, {0x8D, 0x008D}, {0x8F, 0x008F},    {0x90, 0x0090},
+               {0x9D, 0x009D}, {0x92, 0x2019}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE9, L'\u00e9'}, {0xFF, 0x00FF}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));
     EXPECT_EQ(platform::fromAnsi(std::string(1, static_cast<char>(c.byte))), std::wstring(1, c.wide));
@@ -73,7 +72,10 @@ TEST(MultiByteToWideChar, FollowsWindowsBufferRules) {
     const char* input;
     int inputCount;
     int outputCount;
-  } bad[] = {{932, "abc", -1, 4}, {CP_ACP, nullptr, -1, 4}, {CP_ACP, "abc", 0, 4}, {CP_ACP, "abc", -2, 4},
+  } bad[] = {{932, "abc", -1, 4},
+             {CP_ACP, nullptr, -1, 4},
+             {CP_ACP, "abc", 0, 4},
+             {CP_ACP, "abc", -2, 4},
              {CP_ACP, "abc", 3, -1}};
   for (const auto& b : bad) {
     SetLastError(0);
@@ -83,7 +85,9 @@ TEST(MultiByteToWideChar, FollowsWindowsBufferRules) {
 }
 
 TEST(MultiByteToWideChar, InvalidUtf8IsReplacedOrRefused) {
-  const char input[] = "a\xFF" "b\xC3";
+  const char input[] =
+      "a\xFF"
+      "b\xC3";
   wchar_t out[8] = {};
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, input, 4, out, 8), 4);
   EXPECT_EQ(std::wstring(out, 4), L"a\uFFFDb\uFFFD");

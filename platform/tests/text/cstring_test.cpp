@@ -77,10 +77,20 @@ TEST(CString, Extraction) {
     CString actual;
     const wchar_t* expected;
   } cases[] = {
-      {s.Mid(2), L"cdef"},       {s.Mid(2, 3), L"cde"},   {s.Mid(4, 10), L"ef"},   {s.Mid(6), L""},
-      {s.Mid(10), L""},          {s.Mid(-1, 2), L"ab"},   {s.Mid(1, -1), L""},     {s.Left(2), L"ab"},
-      {s.Left(10), L"abcdef"},   {s.Left(-1), L""},       {s.Right(2), L"ef"},     {s.Right(10), L"abcdef"},
-      {s.Right(0), L""},         {CString(L"123abc").SpanIncluding(L"0123456789"), L"123"},
+      {s.Mid(2), L"cdef"},
+      {s.Mid(2, 3), L"cde"},
+      {s.Mid(4, 10), L"ef"},
+      {s.Mid(6), L""},
+      {s.Mid(10), L""},
+      {s.Mid(-1, 2), L"ab"},
+      {s.Mid(1, -1), L""},
+      {s.Left(2), L"ab"},
+      {s.Left(10), L"abcdef"},
+      {s.Left(-1), L""},
+      {s.Right(2), L"ef"},
+      {s.Right(10), L"abcdef"},
+      {s.Right(0), L""},
+      {CString(L"123abc").SpanIncluding(L"0123456789"), L"123"},
       {CString(L"key=value").SpanExcluding(L"=;"), L"key"},
       {CString(L"novalue").SpanExcluding(L"="), L"novalue"},
       {CString(L"abc").SpanIncluding(L"x"), L""},
@@ -94,10 +104,10 @@ TEST(CString, Searching) {
     int actual;
     int expected;
   } cases[] = {
-      {s.Find(L'.'), 1},        {s.Find(L'.', 2), 3},      {s.Find(L'x'), -1},      {s.Find(L'.', 5), -1},
-      {s.Find(L'.', -1), -1},   {s.Find(L"b.c"), 2},       {s.Find(L"b", 3), -1},   {s.Find(L"", 2), 2},
-      {s.Find(L"c", 9), -1},    {s.ReverseFind(L'.'), 3},  {s.ReverseFind(L'x'), -1},
-      {s.FindOneOf(L"cb"), 2},  {s.FindOneOf(L"xyz"), -1}, {s.FindOneOf(L""), -1},
+      {s.Find(L'.'), 1},         {s.Find(L'.', 2), 3},     {s.Find(L'x'), -1},        {s.Find(L'.', 5), -1},
+      {s.Find(L'.', -1), -1},    {s.Find(L"b.c"), 2},      {s.Find(L"b", 3), -1},     {s.Find(L"", 2), 2},
+      {s.Find(L"c", 9), -1},     {s.ReverseFind(L'.'), 3}, {s.ReverseFind(L'x'), -1}, {s.FindOneOf(L"cb"), 2},
+      {s.FindOneOf(L"xyz"), -1}, {s.FindOneOf(L""), -1},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].actual, cases[i].expected) << "case " << i;
 }

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cmath>
-#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -189,7 +189,9 @@ TEST(Printf, NarrowFormatsTakeWideTextUnderCapitalS) {
   EXPECT_EQ(platform::formatNarrow("@TYV_SET%03d%s%03d%s", 8, "TESTPAGE", 8, "SELFTEST"),
             "@TYV_SET008TESTPAGE008SELFTEST");
   EXPECT_EQ(platform::formatNarrow("%s|%S|%ls", "n", L"w\u00e9", L"\u4e2d"), "n|w\xE9|?");
-  EXPECT_EQ(platform::formatNarrow("%c%C%lc%hc", 'a', L'\u20ac', L'\u00e9', 'b'), "a\x80\xE9" "b");
+  EXPECT_EQ(platform::formatNarrow("%c%C%lc%hc", 'a', L'\u20ac', L'\u00e9', 'b'),
+            "a\x80\xE9"
+            "b");
   EXPECT_EQ(platform::formatNarrow("%s", L"wide"), "wide");
   EXPECT_EQ(platform::formatNarrow("%5.2f", 8.5), " 8.50");
 }

@@ -11,9 +11,9 @@ TEST(StringFunctions, Comparisons) {
   struct Case {
     const wchar_t* a;
     const wchar_t* b;
-    int exact;       // lstrcmpW
-    int anyCase;     // lstrcmpiW
-    int asciiCase;   // _wcsicmp
+    int exact;      // lstrcmpW
+    int anyCase;    // lstrcmpiW
+    int asciiCase;  // _wcsicmp
   } cases[] = {
       {L"USB001", L"USB001", 0, 0, 0},
       {L"usb001", L"USB001", 1, 0, 0},
@@ -52,10 +52,18 @@ TEST(StringFunctions, DecimalParsing) {
     const wchar_t* text;
     int integer;
   } cases[] = {
-      {L"42", 42},          {L"  -17x", -17},         {L"+8", 8},
-      {L"\t300 dpi", 300},  {L"abc", 0},              {L"", 0},
-      {L"- 5", 0},          {L"2147483647", INT_MAX}, {L"99999999999", INT_MAX},
-      {L"-2147483648", INT_MIN}, {L"-99999999999999999999", INT_MIN}, {L"007", 7},
+      {L"42", 42},
+      {L"  -17x", -17},
+      {L"+8", 8},
+      {L"\t300 dpi", 300},
+      {L"abc", 0},
+      {L"", 0},
+      {L"- 5", 0},
+      {L"2147483647", INT_MAX},
+      {L"99999999999", INT_MAX},
+      {L"-2147483648", INT_MIN},
+      {L"-99999999999999999999", INT_MIN},
+      {L"007", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
@@ -68,8 +76,8 @@ TEST(StringFunctions, DecimalParsing) {
     const wchar_t* text;
     double value;
   } floats[] = {
-      {L"8.5", 8.5},  {L" 11.693in", 11.693}, {L"-0.25", -0.25}, {L".5", 0.5},  {L"5.", 5.0},
-      {L"1e3", 1000}, {L"2.5E-1x", 0.25},     {L"7e", 7.0},      {L"+3", 3.0},  {L"x1", 0.0},
+      {L"8.5", 8.5},  {L" 11.693in", 11.693}, {L"-0.25", -0.25},      {L".5", 0.5},     {L"5.", 5.0},
+      {L"1e3", 1000}, {L"2.5E-1x", 0.25},     {L"7e", 7.0},           {L"+3", 3.0},     {L"x1", 0.0},
       {L".", 0.0},    {L"1,5", 1.0},          {L"-1e999", -HUGE_VAL}, {L"1e-999", 0.0},
   };
   for (const auto& c : floats) {

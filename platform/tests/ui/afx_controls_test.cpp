@@ -66,9 +66,8 @@ class CControlsDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CControlsDialog, CDialog)
-  ON_CBN_SELCHANGE(kCombo, OnPaperChanged)
+ON_CBN_SELCHANGE(kCombo, OnPaperChanged)
 END_MESSAGE_MAP()
-
 
 TEST(AfxControlsTest, ControlObjectsDriveTheControlsAndSeeTheUsersChoices) {
   registerTestResources();
@@ -128,7 +127,8 @@ TEST(AfxControlsTest, ControlObjectsDriveTheControlsAndSeeTheUsersChoices) {
 
 TEST(AfxControlsTest, TreeAndListBoxObjectsMadeByTheProgram) {
   CWnd host;
-  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  ASSERT_TRUE(
+      host.CreateEx(0, AfxRegisterWndClass(0), L"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
   CTreeCtrl tree;
   ASSERT_TRUE(tree.Create(WC_TREEVIEWW, L"", WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 150, 150), &host, 5));
   HTREEITEM group = tree.InsertItem(L"Group");

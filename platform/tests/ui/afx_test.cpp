@@ -29,9 +29,7 @@ struct MessageBoxes {
 
 class AfxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    registerTestResources();
-  }
+  void SetUp() override { registerTestResources(); }
   void TearDown() override {
     testApp.m_pMainWnd = nullptr;
     for (HWND h : platform::topLevelWindows())
@@ -51,7 +49,7 @@ class CDigitsEdit : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CDigitsEdit, CWnd)
-  ON_WM_CHAR()
+ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 void CDigitsEdit::OnChar(UINT c, UINT repeat, UINT flags) {
@@ -110,9 +108,9 @@ class CNumberDialog : public CDialog {
 constexpr UINT WM_FINISH = WM_APP + 5;
 
 BEGIN_MESSAGE_MAP(CNumberDialog, CDialog)
-  ON_BN_CLICKED(kButtonId, OnTest)
-  ON_BN_CLICKED(kCheckId, OnCheck)
-  ON_MESSAGE(WM_FINISH, OnFinish)
+ON_BN_CLICKED(kButtonId, OnTest)
+ON_BN_CLICKED(kCheckId, OnCheck)
+ON_MESSAGE(WM_FINISH, OnFinish)
 END_MESSAGE_MAP()
 
 TEST_F(AfxTest, TheDataExchangeRefusesANonNumberWithTheFrameworksMessageAndKeepsTheDialog) {
@@ -137,8 +135,8 @@ TEST_F(AfxTest, TheDataExchangeRefusesANonNumberWithTheFrameworksMessageAndKeeps
   });
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(dialog.m_nValue, 42);
-  EXPECT_EQ(boxes.texts, (std::vector<std::wstring>{L"Please enter an integer.",
-                                                    L"Please enter an integer between 1 and 999."}));
+  EXPECT_EQ(boxes.texts,
+            (std::vector<std::wstring>{L"Please enter an integer.", L"Please enter an integer between 1 and 999."}));
   EXPECT_EQ(boxes.icons, (std::vector<UINT>{MB_ICONEXCLAMATION, MB_ICONEXCLAMATION}));
   EXPECT_EQ(focusAfterRefusal.size(), 1u);
   EXPECT_NE(focusAfterRefusal[0], nullptr);
@@ -154,9 +152,12 @@ TEST_F(AfxTest, TheFrameworksTextsForEachKindOfValue) {
     const wchar_t* text;
     const wchar_t* message;  // null: accepted
   };
-  const Case unsignedCases[] = {{L"17", nullptr}, {L"-1", L"Please enter a positive integer."},
-                                {L"", L"Please enter a positive integer."}, {L"4294967296", L"Please enter a positive integer."}};
-  const Case doubleCases[] = {{L"2.5", nullptr}, {L"2,5", L"Please enter a number."}, {L"x", L"Please enter a number."}};
+  const Case unsignedCases[] = {{L"17", nullptr},
+                                {L"-1", L"Please enter a positive integer."},
+                                {L"", L"Please enter a positive integer."},
+                                {L"4294967296", L"Please enter a positive integer."}};
+  const Case doubleCases[] = {
+      {L"2.5", nullptr}, {L"2,5", L"Please enter a number."}, {L"x", L"Please enter a number."}};
   const Case textCases[] = {{L"12345678", nullptr}, {L"123456789", L"Please enter no more than 8 characters."}};
 
   struct Exchange : CDialog {
@@ -223,17 +224,20 @@ TEST_F(AfxTest, ClicksReachTheMessageMapAndPostedMessagesEndTheDialog) {
 }
 
 TEST_F(AfxTest, AParentlessDialogDisablesTheMainWindowWhileAPlainMessageBoxDoesNot) {
-  HWND main = CreateWindowExW(0, L"Static", L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND main =
+      CreateWindowExW(0, L"Static", L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(main);
   CWnd mainWnd;
   mainWnd.Attach(main);
   testApp.m_pMainWnd = &mainWnd;
   std::vector<BOOL> mainEnabled;
-  ui::Hook onBox(ui::Match::messageBox(), [&](HWND box) {
-    mainEnabled.push_back(IsWindowEnabled(main));
-    ui::answer(box, IDOK);
-  }, ui::Times::Always);
+  ui::Hook onBox(
+      ui::Match::messageBox(),
+      [&](HWND box) {
+        mainEnabled.push_back(IsWindowEnabled(main));
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
   CNumberDialog dialog;
   ui::Hook user(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) {
     mainEnabled.push_back(IsWindowEnabled(main));
@@ -263,7 +267,7 @@ class CReflectButton : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CReflectButton, CWnd)
-  ON_CONTROL_REFLECT_EX(BN_CLICKED, OnClicked)
+ON_CONTROL_REFLECT_EX(BN_CLICKED, OnClicked)
 END_MESSAGE_MAP()
 
 TEST_F(AfxTest, AReflectedNotificationReachesTheControlFirst) {
@@ -313,7 +317,7 @@ class CYellowEdit : public CEdit {
 };
 
 BEGIN_MESSAGE_MAP(CYellowEdit, CEdit)
-  ON_WM_CTLCOLOR_REFLECT()
+ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 // A dialog whose own background is blue (the parent's colour handler).
@@ -337,7 +341,7 @@ class CBlueDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CBlueDialog, CDialog)
-  ON_WM_CTLCOLOR()
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 TEST_F(AfxTest, ColourMessagesReachTheParentsHandlerAndTheControlsReflectedOne) {
@@ -373,14 +377,16 @@ class CAboutMenuDialog : public CDialog {
     return TRUE;
   }
   afx_msg void OnSysCommand(UINT id, LPARAM lParam) {
-    if ((id & 0xFFF0) == 0x10) ++abouts;
-    else CDialog::OnSysCommand(id, lParam);
+    if ((id & 0xFFF0) == 0x10)
+      ++abouts;
+    else
+      CDialog::OnSysCommand(id, lParam);
   }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CAboutMenuDialog, CDialog)
-  ON_WM_SYSCOMMAND()
+ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 TEST_F(AfxTest, TheSystemMenuCarriesTheProgramsItemsAndADisabledCloseKeepsTheWindowOpen) {
@@ -416,7 +422,7 @@ class CHelpDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CHelpDialog, CDialog)
-  ON_WM_HELPINFO()
+ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
 TEST_F(AfxTest, F1AsksTheDialogForHelpOnTheFocusedControl) {
@@ -434,7 +440,8 @@ TEST_F(AfxTest, F1AsksTheDialogForHelpOnTheFocusedControl) {
 
 TEST_F(AfxTest, AWindowGoesTopmostAndBackThroughTheFrameworksPlaces) {
   CWnd window;
-  ASSERT_TRUE(window.CreateEx(0, AfxRegisterWndClass(0), L"Preview", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0));
+  ASSERT_TRUE(
+      window.CreateEx(0, AfxRegisterWndClass(0), L"Preview", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0));
   window.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_TRUE(window.GetExStyle() & WS_EX_TOPMOST);
   window.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

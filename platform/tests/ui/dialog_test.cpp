@@ -16,9 +16,7 @@ namespace {
 
 class DialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    registerTestResources();
-  }
+  void SetUp() override { registerTestResources(); }
   void TearDown() override {
     for (HWND h : platform::topLevelWindows())
       if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) DestroyWindow(h);
@@ -117,12 +115,15 @@ TEST_F(DialogTest, BeepsAreCounted) {
 
 TEST_F(DialogTest, AMessageBoxFromAnotherThreadIsFoundAndAnswered) {
   std::atomic<int> result{0};
-  std::thread worker([&] { result = MessageBoxW(nullptr, L"From a worker", L"Worker", MB_OKCANCEL | MB_ICONEXCLAMATION); });
+  std::thread worker(
+      [&] { result = MessageBoxW(nullptr, L"From a worker", L"Worker", MB_OKCANCEL | MB_ICONEXCLAMATION); });
   HWND box = nullptr;
   for (int i = 0; i < 2000 && !box; ++i) {
     auto boxes = ui::openMessageBoxes();
-    if (!boxes.empty() && IsWindowVisible(boxes.front())) box = boxes.front();
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!boxes.empty() && IsWindowVisible(boxes.front()))
+      box = boxes.front();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(box);
   EXPECT_EQ(ui::messageBoxInfo(box)->icon(), MB_ICONEXCLAMATION);
@@ -139,8 +140,10 @@ TEST_F(DialogTest, AWorkersMessageBoxOwnedByAUiWindowDisablesItWhileItRuns) {
   for (int i = 0; i < 5000 && !box; ++i) {
     platform::pumpUntilIdle();  // the UI thread keeps serving its windows
     auto boxes = ui::openMessageBoxes();
-    if (!boxes.empty() && IsWindowVisible(boxes.front())) box = boxes.front();
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!boxes.empty() && IsWindowVisible(boxes.front()))
+      box = boxes.front();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(box);
   EXPECT_FALSE(IsWindowEnabled(owner));
@@ -215,8 +218,10 @@ TEST_F(DialogTest, AModalDialogInsideATimerHandlerKeepsTheOwnersTimersFiring) {
   // four nested ticks the user presses OK.
   auto listener = platform::addWindowListener([&](platform::WindowEvent event, HWND hwnd) {
     if (event != platform::WindowEvent::LoopIdle || ui::dialogTemplateId(hwnd) != kSampleDialog) return;
-    if (ticksWhileOpen < 4) clk::advance(100);
-    else ui::click(hwnd, IDOK);
+    if (ticksWhileOpen < 4)
+      clk::advance(100);
+    else
+      ui::click(hwnd, IDOK);
   });
   SetTimer(owner, 102, 100, nullptr);
   clk::advance(100);

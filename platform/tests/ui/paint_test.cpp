@@ -36,7 +36,7 @@ class CSwatch : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CSwatch, CWnd)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 // A window that paints nothing over its background.
@@ -47,15 +47,15 @@ class CBlank : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CBlank, CWnd)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 class PaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registerTestResources();
-    host.Attach(CreateWindowExW(0, L"Static", L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
-                                nullptr, nullptr));
+    host.Attach(CreateWindowExW(0, L"Static", L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr, nullptr,
+                                nullptr));
     ASSERT_TRUE(swatch.Make(&host));
   }
   void TearDown() override { host.DestroyWindow(); }
@@ -84,8 +84,8 @@ TEST_F(PaintTest, InvalidationGivesOnePaintThroughTheQueueAndUpdateWindowPaintsA
 TEST_F(PaintTest, APictureShowsWhatAWindowPaintsOnWmPaint) {
   HDC picture = ui::render(host.m_hWnd);
   ASSERT_TRUE(picture);
-  EXPECT_EQ(GetPixel(picture, 45, 15), RGB(255, 0, 0));   // the swatch, at its place
-  EXPECT_EQ(GetPixel(picture, 20, 20), RGB(0, 0, 255));   // its diagonal
+  EXPECT_EQ(GetPixel(picture, 45, 15), RGB(255, 0, 0));  // the swatch, at its place
+  EXPECT_EQ(GetPixel(picture, 20, 20), RGB(0, 0, 255));  // its diagonal
   EXPECT_NE(GetPixel(picture, 60, 60), RGB(255, 0, 0));  // outside it
   DeleteDC(picture);
   EXPECT_EQ(swatch.paints, 1);

@@ -58,8 +58,11 @@ class CLogPage : public CPropertyPage {
 class CLogSheet : public CPropertySheet {
  public:
   explicit CLogSheet(Calls& calls)
-      : CPropertySheet(L"Settings"), one(kPageOne, "One", calls), two(kPageTwo, "Two", calls),
-        three(kPageThree, "Three", calls), calls_(calls) {
+      : CPropertySheet(L"Settings"),
+        one(kPageOne, "One", calls),
+        two(kPageTwo, "Two", calls),
+        three(kPageThree, "Three", calls),
+        calls_(calls) {
     AddPage(&one);
     AddPage(&two);
     AddPage(&three);
@@ -85,15 +88,13 @@ class CLogSheet : public CPropertySheet {
 };
 
 BEGIN_MESSAGE_MAP(CLogSheet, CPropertySheet)
-  ON_WM_CLOSE()
-  ON_BN_CLICKED(IDHELP, OnHelp)
+ON_WM_CLOSE()
+ON_BN_CLICKED(IDHELP, OnHelp)
 END_MESSAGE_MAP()
 
 class PropertySheetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    registerTestResources();
-  }
+  void SetUp() override { registerTestResources(); }
 
   // The calls logged since the last look.
   Calls take() {
@@ -139,8 +140,8 @@ TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndActivatedInTheFrameworksO
     ui::pressKey(VK_ESCAPE);
   });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
-  EXPECT_EQ(take(), (Calls{"sheet:help", "Three:querycancel", "One:reset", "One:cancel", "Three:reset",
-                           "Three:cancel"}));
+  EXPECT_EQ(take(),
+            (Calls{"sheet:help", "Three:querycancel", "One:reset", "One:cancel", "Three:reset", "Three:cancel"}));
   EXPECT_EQ(sheet.one.m_hWnd, nullptr);
 }
 
@@ -177,10 +178,13 @@ TEST_F(PropertySheetTest, ApplyAndOkApplyEveryPageWithAWindowAndARefusalKeepsThe
 TEST_F(PropertySheetTest, AValueThatIsNoNumberKeepsThePageWithTheFrameworksMessage) {
   CLogSheet sheet(calls);
   std::vector<std::wstring> messages;
-  ui::Hook boxes(ui::Match::messageBox(), [&](HWND box) {
-    messages.push_back(ui::messageBoxInfo(box)->text);
-    ui::answer(box, IDOK);
-  }, ui::Times::Always);
+  ui::Hook boxes(
+      ui::Match::messageBox(),
+      [&](HWND box) {
+        messages.push_back(ui::messageBoxInfo(box)->text);
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
   ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
     HWND edit = sheet.one.GetDlgItem(kEditId)->m_hWnd;
     EXPECT_EQ(platform::windowText(edit), L"1");

@@ -52,7 +52,8 @@ TEST_F(ShellTest, TrayIconsAreAddedChangedAndRemovedAndComeBackAfterTheShellRest
   };
   wc.lpszClassName = L"UiTestTrayOwner";
   RegisterClassW(&wc);
-  HWND owner = CreateWindowExW(0, L"UiTestTrayOwner", L"Tray", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND owner =
+      CreateWindowExW(0, L"UiTestTrayOwner", L"Tray", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 
   auto data = iconData(owner, 292, L"Ready");
   EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
@@ -87,8 +88,8 @@ TEST_F(ShellTest, TrayIconsAreAddedChangedAndRemovedAndComeBackAfterTheShellRest
 }
 
 TEST_F(ShellTest, LaunchesAndHelpAreRecordedAndNothingIsOpenedWithoutADesktop) {
-  EXPECT_GT(reinterpret_cast<ULONG_PTR>(ShellExecuteW(nullptr, nullptr, L"https://portal.example/", nullptr, nullptr,
-                                                      SW_SHOWMAXIMIZED)),
+  EXPECT_GT(reinterpret_cast<ULONG_PTR>(
+                ShellExecuteW(nullptr, nullptr, L"https://portal.example/", nullptr, nullptr, SW_SHOWMAXIMIZED)),
             32u);
   ShellExecuteW(nullptr, L"runas", L"setup.exe", L"/q", L"C:\\Temp", SW_SHOW);
   auto runs = ui::shellExecutions();

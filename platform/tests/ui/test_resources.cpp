@@ -69,8 +69,6 @@ platform::res::ResourceTable buildTable() {
 
 }  // namespace
 
-void registerTestResources() {
-  static platform::res::Registration registration(nullptr, buildTable());
-}
+void registerTestResources() { static platform::res::Registration registration(nullptr, buildTable()); }
 
 }  // namespace uitest

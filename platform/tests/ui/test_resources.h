@@ -9,14 +9,14 @@
 
 namespace uitest {
 
-constexpr int kSampleDialog = 100;   // OK, Cancel, an edit (id 1000), a check box (1001), a button (1002)
-constexpr int kNumberDialog = 101;   // an edit (1000) for a number
-constexpr int kPageOne = 110;        // caption "First"
-constexpr int kPageTwo = 111;        // caption "Second"
-constexpr int kPageThree = 112;      // caption "Third"
-constexpr int kControlsDialog = 102; // a combo (1010), list view (1011), tab (1012), IP address (1013),
-                                     // owner-drawn button (1014), edit (1000)
-constexpr int kGreenBitmap = 120;   // 4 x 4, green
+constexpr int kSampleDialog = 100;    // OK, Cancel, an edit (id 1000), a check box (1001), a button (1002)
+constexpr int kNumberDialog = 101;    // an edit (1000) for a number
+constexpr int kPageOne = 110;         // caption "First"
+constexpr int kPageTwo = 111;         // caption "Second"
+constexpr int kPageThree = 112;       // caption "Third"
+constexpr int kControlsDialog = 102;  // a combo (1010), list view (1011), tab (1012), IP address (1013),
+                                      // owner-drawn button (1014), edit (1000)
+constexpr int kGreenBitmap = 120;     // 4 x 4, green
 constexpr int kEditId = 1000;
 constexpr int kCheckId = 1001;
 constexpr int kButtonId = 1002;

@@ -19,8 +19,7 @@ TEST_F(MessageQueueTest, PostsFromAnotherThreadArriveInOrderOnTheOwnerThread) {
   Created w = createRecording();
   constexpr int kCount = 500;
   std::thread reader([&] {
-    for (int i = 0; i < kCount; ++i)
-      ASSERT_TRUE(PostMessageW(w.hwnd, kReaderNotice, static_cast<WPARAM>(i), -i));
+    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(PostMessageW(w.hwnd, kReaderNotice, static_cast<WPARAM>(i), -i));
   });
   reader.join();
   EXPECT_EQ(platform::pumpUntilIdle(), kCount);
@@ -84,8 +83,7 @@ TEST_F(MessageQueueTest, SendMessageAcrossThreadsRunsOnTheOwnerAndWaitsForTheRes
   };
   auto result = std::async(std::launch::async, [&] { return SendMessageW(w.hwnd, kReaderNotice, 21, 0); });
   // The owner thread serves the sent message whenever it looks at its queue.
-  while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-    platform::pumpUntilIdle();
+  while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) platform::pumpUntilIdle();
   EXPECT_EQ(result.get(), 42);
   auto notices = w.record->of(kReaderNotice);
   ASSERT_EQ(notices.size(), 1u);

@@ -80,8 +80,8 @@ struct Created {
   std::shared_ptr<Record> record;
 };
 
-inline Created createRecording(const wchar_t* title = L"", DWORD style = WS_OVERLAPPEDWINDOW,
-                               HWND parent = nullptr, int id = 0) {
+inline Created createRecording(const wchar_t* title = L"", DWORD style = WS_OVERLAPPEDWINDOW, HWND parent = nullptr,
+                               int id = 0) {
   registerRecordingClass();
   auto record = std::make_shared<Record>();
   HWND hwnd = CreateWindowExW(0, kClassName, title, style, 10, 20, 300, 200, parent,

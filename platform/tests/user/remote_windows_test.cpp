@@ -36,8 +36,8 @@ TEST_F(RemoteWindows, AnotherProcessFindsAndBringsForwardATopLevelWindow) {
                            GetDlgItem(main.hwnd, 1217) == item.hwnd && GetDlgItem(main.hwnd, 99) == nullptr &&
                            GetWindowThreadProcessId(main.hwnd, &process) == ownerThread && process == ownerProcess;
         // Only showing and activating top-level windows is served.
-        const bool refused = !ShowWindow(main.hwnd, SW_HIDE) && !ShowWindow(item.hwnd, SW_SHOWNORMAL) &&
-                             !SetForegroundWindow(item.hwnd);
+        const bool refused =
+            !ShowWindow(main.hwnd, SW_HIDE) && !ShowWindow(item.hwnd, SW_SHOWNORMAL) && !SetForegroundWindow(item.hwnd);
         const bool brought =
             ShowWindow(main.hwnd, SW_SHOWNORMAL) && !IsIconic(main.hwnd) && SetForegroundWindow(main.hwnd);
         return found && refused && brought;

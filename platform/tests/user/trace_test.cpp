@@ -20,8 +20,7 @@ TEST(TraceTest, ACaptureRecordsEveryTextTracedWhileItLives) {
     EXPECT_TRUE(capture.contains(L"....111"));
     EXPECT_FALSE(capture.contains(L"before"));
   }
-  std::vector<std::wstring> expected{L"housekeep....111\r\n", L"Ostrel \u20AC ready",
-                                     L"from a reader thread"};
+  std::vector<std::wstring> expected{L"housekeep....111\r\n", L"Ostrel \u20AC ready", L"from a reader thread"};
   EXPECT_EQ(lines, expected);
 }
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cwchar>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 
 using namespace usertest;
 
@@ -26,8 +26,7 @@ TEST_F(WindowTableTest, CreationSendsNcCreateThenCreateWithTheCreateStruct) {
 }
 
 TEST_F(WindowTableTest, CreationFailsForAnUnknownClassOrARefusingWindow) {
-  EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
-            nullptr);
+  EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
 
   auto record = std::make_shared<Record>();
@@ -62,8 +61,8 @@ TEST_F(WindowTableTest, ClassNamesAreCaseInsensitiveAndRegisteredOnce) {
   EXPECT_EQ(found.cbWndExtra, 30);
   EXPECT_STREQ(found.lpszClassName, L"OrvanTemporaryClass");
   EXPECT_FALSE(GetClassInfoW(nullptr, L"NoSuchClass", &found));
-  HWND byAtom = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(atom)), L"", 0, 0, 0,
-                                1, 1, nullptr, nullptr, nullptr, nullptr);
+  HWND byAtom = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(atom)), L"", 0, 0, 0, 1, 1,
+                                nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(byAtom, nullptr);
   wchar_t name[64];
   EXPECT_EQ(GetClassNameW(byAtom, name, 64), 19);
@@ -211,10 +210,8 @@ TEST_F(WindowTableTest, DestroyNotifiesParentFirstThenFreesChildrenFirst) {
     return note(hwnd, message, w, l);
   };
   ASSERT_TRUE(DestroyWindow(parent.hwnd));
-  std::vector<std::pair<HWND, UINT>> expected{{parent.hwnd, WM_DESTROY},
-                                              {child.hwnd, WM_DESTROY},
-                                              {child.hwnd, WM_NCDESTROY},
-                                              {parent.hwnd, WM_NCDESTROY}};
+  std::vector<std::pair<HWND, UINT>> expected{
+      {parent.hwnd, WM_DESTROY}, {child.hwnd, WM_DESTROY}, {child.hwnd, WM_NCDESTROY}, {parent.hwnd, WM_NCDESTROY}};
   EXPECT_EQ(order, expected);
   EXPECT_FALSE(IsWindow(child.hwnd));
   EXPECT_FALSE(DestroyWindow(parent.hwnd));

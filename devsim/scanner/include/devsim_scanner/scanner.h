@@ -34,8 +34,8 @@ constexpr uint8_t kStatusIn = 0x71;   // USB vendor IN: the 80-byte status
 
 struct ScannerProfile {
   std::string name = "ORVAN MFP SCANNER";
-  uint8_t caps = 0x86;            // valid, ADF, duplex
-  int openJobVariant = 2;         // 1: the open-job command has no source
+  uint8_t caps = 0x86;               // valid, ADF, duplex
+  int openJobVariant = 2;            // 1: the open-job command has no source
   bool duplexInOneTransfer = false;  // both sides of a page in one transfer (16-byte headers)
   int adfSheets = 3;
   size_t chunkBytes = 48 * 1024;  // JPEG data per chunk
@@ -44,26 +44,26 @@ struct ScannerProfile {
 
 // Ways to misbehave.
 struct ScanFaults {
-  bool refuseJob = false;          // open job answered with id -1
-  bool busy = false;               // side-channel busy byte, status state 3
-  bool warmingUp = false;          // status state 2
-  bool silentStatus = false;       // UDP and USB status requests go unanswered
-  bool silentDataStatus = false;   // the status command on the data channel goes unanswered
-  bool wrongStatusToken = false;   // the status reply carries another token
-  bool splitReplies = false;       // replies leave in two parts, the second a little later
-  long jamAfterBytes = -1;         // page data stops, the side channel reports a jam
-  long stallAfterBytes = -1;       // page data stops, the side channel stays well
-  long dropAfterBytes = -1;        // the connection is closed mid-page
-  bool garbage = false;            // page data replaced by noise (JPEG: noise behind good headers)
-  bool badChunkLength = false;     // a JPEG chunk header claims a negative length
-  uint64_t chunkDelayMs = 0;       // pause (virtual ms) before each chunk or band
+  bool refuseJob = false;         // open job answered with id -1
+  bool busy = false;              // side-channel busy byte, status state 3
+  bool warmingUp = false;         // status state 2
+  bool silentStatus = false;      // UDP and USB status requests go unanswered
+  bool silentDataStatus = false;  // the status command on the data channel goes unanswered
+  bool wrongStatusToken = false;  // the status reply carries another token
+  bool splitReplies = false;      // replies leave in two parts, the second a little later
+  long jamAfterBytes = -1;        // page data stops, the side channel reports a jam
+  long stallAfterBytes = -1;      // page data stops, the side channel stays well
+  long dropAfterBytes = -1;       // the connection is closed mid-page
+  bool garbage = false;           // page data replaced by noise (JPEG: noise behind good headers)
+  bool badChunkLength = false;    // a JPEG chunk header claims a negative length
+  uint64_t chunkDelayMs = 0;      // pause (virtual ms) before each chunk or band
 };
 
 // One command the scanner received on its data channel.
 struct Command {
   int32_t code = 0;
-  int32_t id = 0;                  // job id, or the token of a status command
-  std::vector<uint8_t> payload;    // open job: what followed; parameters: the 32-byte block
+  int32_t id = 0;                // job id, or the token of a status command
+  std::vector<uint8_t> payload;  // open job: what followed; parameters: the 32-byte block
 };
 
 class Scanner {
@@ -86,8 +86,7 @@ class Scanner {
   // status as vendor requests 0x70/0x71. Frames as in devsim/usb_wire.h:
   // `type` 1 vendor IN, 2 vendor OUT, 3 bulk IN, 4 bulk OUT. Returns false
   // for a request that stalls.
-  bool HandleUsb(int type, uint8_t request, std::span<const uint8_t> out, size_t inLength,
-                 std::vector<uint8_t>& in);
+  bool HandleUsb(int type, uint8_t request, std::span<const uint8_t> out, size_t inLength, std::vector<uint8_t>& in);
 
   void SetFaults(const ScanFaults& faults);
   void SetAdfSheets(int sheets);

@@ -16,12 +16,17 @@ ButtonKind kindOf(DWORD style) {
     case BS_CHECKBOX:
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
-    case BS_AUTO3STATE: return ButtonKind::Check;
+    case BS_AUTO3STATE:
+      return ButtonKind::Check;
     case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON: return ButtonKind::Radio;
-    case BS_GROUPBOX: return ButtonKind::Group;
-    case BS_OWNERDRAW: return ButtonKind::OwnerDraw;
-    default: return ButtonKind::Push;
+    case BS_AUTORADIOBUTTON:
+      return ButtonKind::Radio;
+    case BS_GROUPBOX:
+      return ButtonKind::Group;
+    case BS_OWNERDRAW:
+      return ButtonKind::OwnerDraw;
+    default:
+      return ButtonKind::Push;
   }
 }
 
@@ -34,10 +39,18 @@ bool isThreeState(DWORD style) {
 UINT textFormat(DWORD style, UINT horizontalDefault) {
   UINT format = 0;
   switch (style & BS_CENTER) {
-    case BS_LEFT: format |= DT_LEFT; break;
-    case BS_RIGHT: format |= DT_RIGHT; break;
-    case BS_CENTER: format |= DT_CENTER; break;
-    default: format |= horizontalDefault; break;
+    case BS_LEFT:
+      format |= DT_LEFT;
+      break;
+    case BS_RIGHT:
+      format |= DT_RIGHT;
+      break;
+    case BS_CENTER:
+      format |= DT_CENTER;
+      break;
+    default:
+      format |= horizontalDefault;
+      break;
   }
   format |= (style & BS_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
   return format;
@@ -50,15 +63,19 @@ class Button final : public Control {
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     const ButtonKind kind = kindOf(style());
     switch (message) {
-      case BM_GETCHECK: return (kind == ButtonKind::Check || kind == ButtonKind::Radio) ? check_ : BST_UNCHECKED;
+      case BM_GETCHECK:
+        return (kind == ButtonKind::Check || kind == ButtonKind::Radio) ? check_ : BST_UNCHECKED;
       case BM_SETCHECK:
         if (kind == ButtonKind::Check || kind == ButtonKind::Radio) {
           check_ =
               (wParam == BST_INDETERMINATE && !isThreeState(style())) ? BST_CHECKED : static_cast<UINT>(wParam & 3);
         }
         return 0;
-      case BM_GETSTATE: return check_ | (pushed_ ? BST_PUSHED : 0) | (focused() ? BST_FOCUS : 0);
-      case BM_SETSTATE: pushed_ = wParam != 0; return 0;
+      case BM_GETSTATE:
+        return check_ | (pushed_ ? BST_PUSHED : 0) | (focused() ? BST_FOCUS : 0);
+      case BM_SETSTATE:
+        pushed_ = wParam != 0;
+        return 0;
       case BM_SETSTYLE:
         SetWindowLongW(hwnd(), GWL_STYLE, static_cast<LONG>((style() & 0xFFFF0000u) | (wParam & 0xFFFF)));
         return 0;
@@ -70,7 +87,8 @@ class Button final : public Control {
         SendMessageW(hwnd(), WM_LBUTTONUP, 0, centre);
         return 0;
       }
-      case BM_GETIMAGE: return reinterpret_cast<LRESULT>(wParam == static_cast<WPARAM>(imageKind_) ? image_ : nullptr);
+      case BM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(wParam == static_cast<WPARAM>(imageKind_) ? image_ : nullptr);
       case BM_SETIMAGE: {
         HANDLE previous = image_;
         image_ = reinterpret_cast<HANDLE>(lParam);
@@ -82,9 +100,12 @@ class Button final : public Control {
           case ButtonKind::Push:
             return DLGC_BUTTON |
                    ((style() & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
-          case ButtonKind::Radio: return DLGC_BUTTON | DLGC_RADIOBUTTON;
-          case ButtonKind::Group: return DLGC_STATIC;
-          default: return DLGC_BUTTON;
+          case ButtonKind::Radio:
+            return DLGC_BUTTON | DLGC_RADIOBUTTON;
+          case ButtonKind::Group:
+            return DLGC_STATIC;
+          default:
+            return DLGC_BUTTON;
         }
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
@@ -109,7 +130,8 @@ class Button final : public Control {
           click();
         }
         return 0;
-      default: return Control::handle(message, wParam, lParam);
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -202,10 +224,17 @@ class Button final : public Control {
   // state first, then the parent hears BN_CLICKED.
   void click() {
     switch (style() & BS_TYPEMASK) {
-      case BS_AUTOCHECKBOX: check_ = check_ == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED; break;
-      case BS_AUTO3STATE: check_ = (check_ + 1) % 3; break;
-      case BS_AUTORADIOBUTTON: checkInGroup(); break;
-      default: break;
+      case BS_AUTOCHECKBOX:
+        check_ = check_ == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        break;
+      case BS_AUTO3STATE:
+        check_ = (check_ + 1) % 3;
+        break;
+      case BS_AUTORADIOBUTTON:
+        checkInGroup();
+        break;
+      default:
+        break;
     }
     command(BN_CLICKED);
   }
@@ -243,19 +272,27 @@ class Static final : public Control {
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case WM_CREATE: loadPicture(*reinterpret_cast<const CREATESTRUCTW*>(lParam)); return 0;
-      case STM_SETICON: return exchangeImage(reinterpret_cast<HANDLE>(wParam), ImageKind::Icon);
-      case STM_GETICON: return reinterpret_cast<LRESULT>(imageKind_ == ImageKind::Icon ? image_ : nullptr);
-      case STM_SETIMAGE: return exchangeImage(reinterpret_cast<HANDLE>(lParam), static_cast<ImageKind>(wParam));
-      case STM_GETIMAGE: return reinterpret_cast<LRESULT>(wParam == static_cast<WPARAM>(imageKind_) ? image_ : nullptr);
-      case WM_GETDLGCODE: return DLGC_STATIC;
+      case WM_CREATE:
+        loadPicture(*reinterpret_cast<const CREATESTRUCTW*>(lParam));
+        return 0;
+      case STM_SETICON:
+        return exchangeImage(reinterpret_cast<HANDLE>(wParam), ImageKind::Icon);
+      case STM_GETICON:
+        return reinterpret_cast<LRESULT>(imageKind_ == ImageKind::Icon ? image_ : nullptr);
+      case STM_SETIMAGE:
+        return exchangeImage(reinterpret_cast<HANDLE>(lParam), static_cast<ImageKind>(wParam));
+      case STM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(wParam == static_cast<WPARAM>(imageKind_) ? image_ : nullptr);
+      case WM_GETDLGCODE:
+        return DLGC_STATIC;
       case WM_LBUTTONUP:
         if (style() & SS_NOTIFY) command(STN_CLICKED);
         return 0;
       case WM_LBUTTONDBLCLK:
         if (style() & SS_NOTIFY) command(STN_DBLCLK);
         return 0;
-      default: return Control::handle(message, wParam, lParam);
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -265,12 +302,18 @@ class Static final : public Control {
     auto solid = [&](int sysColor) { fillRect(hdc, client, GetSysColor(sysColor)); };
     auto frame = [&](int sysColor) { frameRect(hdc, client, GetSysColor(sysColor)); };
     switch (type) {
-      case SS_BLACKRECT: return solid(COLOR_WINDOWFRAME);
-      case SS_GRAYRECT: return solid(COLOR_BTNSHADOW);
-      case SS_WHITERECT: return solid(COLOR_WINDOW);
-      case SS_BLACKFRAME: return frame(COLOR_WINDOWFRAME);
-      case SS_GRAYFRAME: return frame(COLOR_BTNSHADOW);
-      case SS_WHITEFRAME: return frame(COLOR_WINDOW);
+      case SS_BLACKRECT:
+        return solid(COLOR_WINDOWFRAME);
+      case SS_GRAYRECT:
+        return solid(COLOR_BTNSHADOW);
+      case SS_WHITERECT:
+        return solid(COLOR_WINDOW);
+      case SS_BLACKFRAME:
+        return frame(COLOR_WINDOWFRAME);
+      case SS_GRAYFRAME:
+        return frame(COLOR_BTNSHADOW);
+      case SS_WHITEFRAME:
+        return frame(COLOR_WINDOW);
       case SS_ETCHEDHORZ: {
         RECT r = client;
         DrawEdge(hdc, &r, EDGE_ETCHED, BF_TOP);
@@ -300,7 +343,8 @@ class Static final : public Control {
           SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
         return;
       }
-      default: break;
+      default:
+        break;
     }
     // Texts and pictures: the parent may choose the background and the text
     // colour (WM_CTLCOLORSTATIC sets it on the DC).

@@ -44,8 +44,10 @@ bool isUserInput(UINT message) {
     case WM_RBUTTONUP:
     case WM_KEYDOWN:
     case WM_KEYUP:
-    case WM_CHAR: return true;
-    default: return false;
+    case WM_CHAR:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -66,9 +68,13 @@ void paintOn(Control& control, HDC hdc) {
 LRESULT dispatch(Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND hwnd = control.hwnd();
   switch (message) {
-    case WM_SETFONT: control.font_ = reinterpret_cast<HFONT>(wParam); return control.handle(message, wParam, lParam);
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(control.font_);
-    case WM_ERASEBKGND: return 1;
+    case WM_SETFONT:
+      control.font_ = reinterpret_cast<HFONT>(wParam);
+      return control.handle(message, wParam, lParam);
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(control.font_);
+    case WM_ERASEBKGND:
+      return 1;
     case WM_PRINTCLIENT:
       if (wParam) paintOn(control, reinterpret_cast<HDC>(wParam));
       return 0;
@@ -89,7 +95,8 @@ LRESULT dispatch(Control& control, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case PLATFORM_WM_DUMP_ITEMS:
       return lParam && control.dumpItems(*reinterpret_cast<std::vector<std::wstring>*>(lParam));
-    case PLATFORM_WM_USER_CHOOSE: return acceptsInput(hwnd) && control.choose(static_cast<int>(wParam));
+    case PLATFORM_WM_USER_CHOOSE:
+      return acceptsInput(hwnd) && control.choose(static_cast<int>(wParam));
     default:
       if (isUserInput(message) && !acceptsInput(hwnd)) return 0;
       return control.handle(message, wParam, lParam);

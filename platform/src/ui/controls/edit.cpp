@@ -38,8 +38,12 @@ class Edit final : public Control {
         changed();
         return ok;
       }
-      case WM_CHAR: typeCharacter(static_cast<wchar_t>(wParam)); return 0;
-      case WM_KEYDOWN: pressKey(static_cast<int>(wParam)); return 0;
+      case WM_CHAR:
+        typeCharacter(static_cast<wchar_t>(wParam));
+        return 0;
+      case WM_KEYDOWN:
+        pressKey(static_cast<int>(wParam));
+        return 0;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
         SetFocus(hwnd());
@@ -48,7 +52,9 @@ class Edit final : public Control {
       case WM_CLEAR:
         if (!readOnly()) replaceSelection(L"");
         return 0;
-      case WM_COPY: copySelection(); return 0;
+      case WM_COPY:
+        copySelection();
+        return 0;
       case WM_CUT:
         if (!readOnly() && copySelection()) replaceSelection(L"");
         return 0;
@@ -66,27 +72,39 @@ class Edit final : public Control {
         if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(end);
         return MAKELONG(std::min<std::size_t>(start, 0xFFFF), std::min<std::size_t>(end, 0xFFFF));
       }
-      case EM_SETSEL: setSelection(static_cast<LONG>(wParam), static_cast<LONG>(lParam)); return 0;
-      case EM_REPLACESEL: replaceSelection(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L""); return 0;
+      case EM_SETSEL:
+        setSelection(static_cast<LONG>(wParam), static_cast<LONG>(lParam));
+        return 0;
+      case EM_REPLACESEL:
+        replaceSelection(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
+        return 0;
       case EM_LIMITTEXT:
         limit_ = wParam ? static_cast<std::size_t>(wParam)
                         : ((style() & ES_MULTILINE) ? kMultiLineMaximum : kSingleLineMaximum);
         return 0;
-      case EM_GETLIMITTEXT: return static_cast<LRESULT>(limit_);
+      case EM_GETLIMITTEXT:
+        return static_cast<LRESULT>(limit_);
       case EM_SETPASSWORDCHAR:
         passwordChar_ = static_cast<wchar_t>(wParam);
         SetWindowLongW(hwnd(), GWL_STYLE,
                        static_cast<LONG>(passwordChar_ ? style() | ES_PASSWORD : style() & ~ES_PASSWORD));
         return 0;
-      case EM_GETPASSWORDCHAR: return passwordChar_;
+      case EM_GETPASSWORDCHAR:
+        return passwordChar_;
       case EM_SETREADONLY:
         SetWindowLongW(hwnd(), GWL_STYLE, static_cast<LONG>(wParam ? style() | ES_READONLY : style() & ~ES_READONLY));
         return TRUE;
-      case EM_GETMODIFY: return modified_;
-      case EM_SETMODIFY: modified_ = wParam != 0; return 0;
-      case EM_GETLINECOUNT: return (style() & ES_MULTILINE) ? std::count(text().begin(), text().end(), L'\n') + 1 : 1;
-      case EM_SCROLLCARET: return TRUE;
-      default: return Control::handle(message, wParam, lParam);
+      case EM_GETMODIFY:
+        return modified_;
+      case EM_SETMODIFY:
+        modified_ = wParam != 0;
+        return 0;
+      case EM_GETLINECOUNT:
+        return (style() & ES_MULTILINE) ? std::count(text().begin(), text().end(), L'\n') + 1 : 1;
+      case EM_SCROLLCARET:
+        return TRUE;
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -280,11 +298,20 @@ class Edit final : public Control {
         replaceSelection(L"");
         return;
       }
-      case VK_LEFT: caret = caret > 0 ? caret - 1 : 0; break;
-      case VK_RIGHT: caret = std::min(caret + 1, size); break;
-      case VK_HOME: caret = 0; break;
-      case VK_END: caret = size; break;
-      default: return;
+      case VK_LEFT:
+        caret = caret > 0 ? caret - 1 : 0;
+        break;
+      case VK_RIGHT:
+        caret = std::min(caret + 1, size);
+        break;
+      case VK_HOME:
+        caret = 0;
+        break;
+      case VK_END:
+        caret = size;
+        break;
+      default:
+        return;
     }
     caret_ = caret;
     if (!extend) anchor_ = caret;

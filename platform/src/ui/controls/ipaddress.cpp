@@ -15,7 +15,9 @@ class IpAddress final : public Control {
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case WM_CREATE: storeText(); return 0;
+      case WM_CREATE:
+        storeText();
+        return 0;
       case IPM_SETADDRESS: {
         const auto address = static_cast<DWORD>(lParam);
         for (int i = 0; i < 4; ++i) fields_[i] = static_cast<int>((address >> (24 - 8 * i)) & 0xFF);
@@ -50,7 +52,8 @@ class IpAddress final : public Control {
         parse(lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"");
         changed();
         return TRUE;
-      case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
+      case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_WANTARROWS;
       case WM_LBUTTONDOWN: {
         SetFocus(hwnd());
         RECT r{};
@@ -58,12 +61,15 @@ class IpAddress final : public Control {
         moveTo(std::clamp(static_cast<int>(pointFromLParam(lParam).x * 4 / std::max<LONG>(1, r.right)), 0, 3));
         return 0;
       }
-      case WM_CHAR: typeCharacter(static_cast<wchar_t>(wParam)); return 0;
+      case WM_CHAR:
+        typeCharacter(static_cast<wchar_t>(wParam));
+        return 0;
       case WM_KEYDOWN:
         if (wParam == VK_LEFT && field_ > 0) moveTo(field_ - 1);
         if (wParam == VK_RIGHT && field_ < 3) moveTo(field_ + 1);
         return 0;
-      default: return Control::handle(message, wParam, lParam);
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 

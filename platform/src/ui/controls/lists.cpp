@@ -184,15 +184,21 @@ class ListBox final : public ItemControl {
         }
         return n;
       }
-      case LB_GETTOPINDEX: return top_;
+      case LB_GETTOPINDEX:
+        return top_;
       case LB_SETTOPINDEX:
         if (!valid(static_cast<int>(wParam))) return LB_ERR;
         top_ = static_cast<int>(wParam);
         return LB_OKAY;
-      case LB_GETHORIZONTALEXTENT: return extent_;
-      case LB_SETHORIZONTALEXTENT: extent_ = static_cast<int>(wParam); return 0;
-      case LB_GETITEMHEIGHT: return itemHeight();
-      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case LB_GETHORIZONTALEXTENT:
+        return extent_;
+      case LB_SETHORIZONTALEXTENT:
+        extent_ = static_cast<int>(wParam);
+        return 0;
+      case LB_GETITEMHEIGHT:
+        return itemHeight();
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK: {
         SetFocus(hwnd());
@@ -222,7 +228,8 @@ class ListBox final : public ItemControl {
         userSelect(i);
         return 0;
       }
-      default: break;
+      default:
+        break;
     }
     return ItemControl::handle(message, wParam, lParam);
   }
@@ -315,8 +322,12 @@ class ComboBox final : public ItemControl {
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case WM_CREATE: create(); return 0;
-      case WM_SIZE: placeEdit(); return 0;
+      case WM_CREATE:
+        create();
+        return 0;
+      case WM_SIZE:
+        placeEdit();
+        return 0;
       case WM_SETFONT:
         if (edit_) SendMessageW(edit_, WM_SETFONT, wParam, lParam);
         if (!(style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE))) {
@@ -344,21 +355,35 @@ class ComboBox final : public ItemControl {
       case CB_LIMITTEXT:
         if (edit_) SendMessageW(edit_, EM_LIMITTEXT, wParam, 0);
         return TRUE;
-      case CB_GETEDITSEL: return edit_ ? SendMessageW(edit_, EM_GETSEL, wParam, lParam) : CB_ERR;
+      case CB_GETEDITSEL:
+        return edit_ ? SendMessageW(edit_, EM_GETSEL, wParam, lParam) : CB_ERR;
       case CB_SETEDITSEL:
         if (!edit_) return CB_ERR;
         SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(lParam))),
                      static_cast<SHORT>(HIWORD(lParam)));
         return TRUE;
-      case CB_SHOWDROPDOWN: showDropDown(wParam != 0); return TRUE;
-      case CB_GETDROPPEDSTATE: return dropped_;
-      case CB_GETDROPPEDWIDTH: return droppedWidth_;
-      case CB_SETDROPPEDWIDTH: droppedWidth_ = static_cast<int>(wParam); return droppedWidth_;
-      case CB_GETITEMHEIGHT: return itemHeight_;
-      case CB_SETITEMHEIGHT: itemHeight_ = static_cast<int>(lParam); return 0;
-      case CB_GETHORIZONTALEXTENT: return extent_;
-      case CB_SETHORIZONTALEXTENT: extent_ = static_cast<int>(wParam); return 0;
-      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case CB_SHOWDROPDOWN:
+        showDropDown(wParam != 0);
+        return TRUE;
+      case CB_GETDROPPEDSTATE:
+        return dropped_;
+      case CB_GETDROPPEDWIDTH:
+        return droppedWidth_;
+      case CB_SETDROPPEDWIDTH:
+        droppedWidth_ = static_cast<int>(wParam);
+        return droppedWidth_;
+      case CB_GETITEMHEIGHT:
+        return itemHeight_;
+      case CB_SETITEMHEIGHT:
+        itemHeight_ = static_cast<int>(lParam);
+        return 0;
+      case CB_GETHORIZONTALEXTENT:
+        return extent_;
+      case CB_SETHORIZONTALEXTENT:
+        extent_ = static_cast<int>(wParam);
+        return 0;
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
       case WM_LBUTTONDOWN:
         SetFocus(hwnd());
         showDropDown(!dropped_);
@@ -375,7 +400,8 @@ class ComboBox final : public ItemControl {
           if (found >= 0) userSelect(found);
         }
         return 0;
-      default: return ItemControl::handle(message, wParam, lParam);
+      default:
+        return ItemControl::handle(message, wParam, lParam);
     }
   }
 
@@ -507,12 +533,15 @@ class ComboBox final : public ItemControl {
       case EN_UPDATE:
         if (!settingEdit_) command(CBN_EDITUPDATE);
         break;
-      case EN_SETFOCUS: command(CBN_SETFOCUS); break;
+      case EN_SETFOCUS:
+        command(CBN_SETFOCUS);
+        break;
       case EN_KILLFOCUS:
         showDropDown(false);
         command(CBN_KILLFOCUS);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 

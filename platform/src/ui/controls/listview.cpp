@@ -44,7 +44,8 @@ class ListView final : public Control {
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     const int index = static_cast<int>(static_cast<INT_PTR>(wParam));
     switch (message) {
-      case LVM_INSERTCOLUMNW: return insertColumn(index, reinterpret_cast<const LVCOLUMNW*>(lParam));
+      case LVM_INSERTCOLUMNW:
+        return insertColumn(index, reinterpret_cast<const LVCOLUMNW*>(lParam));
       case LVM_DELETECOLUMN:
         if (!validColumn(index)) return FALSE;
         columns_.erase(columns_.begin() + index);
@@ -54,9 +55,12 @@ class ListView final : public Control {
         if (!validColumn(index) || !lParam) return FALSE;
         setColumn(columns_[index], *reinterpret_cast<const LVCOLUMNW*>(lParam));
         return TRUE;
-      case LVM_GETCOLUMNW: return getColumn(index, reinterpret_cast<LVCOLUMNW*>(lParam));
-      case LVM_SETCOLUMNWIDTH: return setColumnWidth(index, static_cast<int>(static_cast<SHORT>(LOWORD(lParam))));
-      case LVM_GETCOLUMNWIDTH: return validColumn(index) ? columns_[index].width : 0;
+      case LVM_GETCOLUMNW:
+        return getColumn(index, reinterpret_cast<LVCOLUMNW*>(lParam));
+      case LVM_SETCOLUMNWIDTH:
+        return setColumnWidth(index, static_cast<int>(static_cast<SHORT>(LOWORD(lParam))));
+      case LVM_GETCOLUMNWIDTH:
+        return validColumn(index) ? columns_[index].width : 0;
       case LVM_SETCOLUMNORDERARRAY: {
         // Only a permutation of the columns is an order.
         const auto* order = reinterpret_cast<const int*>(lParam);
@@ -76,9 +80,12 @@ class ListView final : public Control {
         std::copy(shown.begin(), shown.end(), order);
         return TRUE;
       }
-      case LVM_INSERTITEMW: return insertItem(reinterpret_cast<const LVITEMW*>(lParam));
-      case LVM_SETITEMW: return setItem(reinterpret_cast<const LVITEMW*>(lParam));
-      case LVM_GETITEMW: return getItem(reinterpret_cast<LVITEMW*>(lParam));
+      case LVM_INSERTITEMW:
+        return insertItem(reinterpret_cast<const LVITEMW*>(lParam));
+      case LVM_SETITEMW:
+        return setItem(reinterpret_cast<const LVITEMW*>(lParam));
+      case LVM_GETITEMW:
+        return getItem(reinterpret_cast<LVITEMW*>(lParam));
       case LVM_SETITEMTEXTW: {
         const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
         if (!validRow(index) || !item || item->iSubItem < 0) return FALSE;
@@ -101,9 +108,12 @@ class ListView final : public Control {
         }
         return TRUE;
       }
-      case LVM_GETITEMSTATE: return validRow(index) ? rows_[index].state & static_cast<UINT>(lParam) : 0;
-      case LVM_GETNEXTITEM: return nextItem(index, static_cast<UINT>(LOWORD(lParam)));
-      case LVM_GETITEMCOUNT: return count();
+      case LVM_GETITEMSTATE:
+        return validRow(index) ? rows_[index].state & static_cast<UINT>(lParam) : 0;
+      case LVM_GETNEXTITEM:
+        return nextItem(index, static_cast<UINT>(LOWORD(lParam)));
+      case LVM_GETITEMCOUNT:
+        return count();
       case LVM_GETSELECTEDCOUNT:
         return std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.state & LVIS_SELECTED; });
       case LVM_DELETEITEM: {
@@ -137,7 +147,8 @@ class ListView final : public Control {
         exStyle_ = (exStyle_ & ~mask) | (static_cast<DWORD>(lParam) & mask);
         return previous;
       }
-      case LVM_GETEXTENDEDLISTVIEWSTYLE: return exStyle_;
+      case LVM_GETEXTENDEDLISTVIEWSTYLE:
+        return exStyle_;
       case LVM_SETIMAGELIST: {
         if (index < LVSIL_NORMAL || index > LVSIL_STATE) return 0;
         HIMAGELIST previous = images_[index];
@@ -150,8 +161,10 @@ class ListView final : public Control {
         if (!validRow(index)) return FALSE;
         ensureVisible(index);
         return TRUE;
-      case LVM_GETTOPINDEX: return top_;
-      case LVM_GETCOUNTPERPAGE: return rowsPerPage();
+      case LVM_GETTOPINDEX:
+        return top_;
+      case LVM_GETCOUNTPERPAGE:
+        return rowsPerPage();
       case LVM_GETITEMRECT: {
         auto* rect = reinterpret_cast<RECT*>(lParam);
         if (!validRow(index) || !rect) return FALSE;
@@ -175,13 +188,20 @@ class ListView final : public Control {
         });
         return TRUE;
       }
-      case LVM_FINDITEMW: return findItem(index, reinterpret_cast<const LVFINDINFOW*>(lParam));
-      case LVM_SETBKCOLOR: background_ = static_cast<COLORREF>(lParam); return TRUE;
-      case LVM_GETBKCOLOR: return background_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : background_;
-      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case LVM_FINDITEMW:
+        return findItem(index, reinterpret_cast<const LVFINDINFOW*>(lParam));
+      case LVM_SETBKCOLOR:
+        background_ = static_cast<COLORREF>(lParam);
+        return TRUE;
+      case LVM_GETBKCOLOR:
+        return background_ == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : background_;
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
       case WM_LBUTTONDOWN:
       case WM_LBUTTONDBLCLK:
-      case WM_RBUTTONDOWN: mouseDown(message, pointFromLParam(lParam)); return 0;
+      case WM_RBUTTONDOWN:
+        mouseDown(message, pointFromLParam(lParam));
+        return 0;
       case WM_LBUTTONUP:
       case WM_RBUTTONUP:
         if (pressed_) {
@@ -190,8 +210,11 @@ class ListView final : public Control {
                    pointFromLParam(lParam));
         }
         return 0;
-      case WM_KEYDOWN: keyDown(static_cast<WORD>(wParam)); return 0;
-      default: return Control::handle(message, wParam, lParam);
+      case WM_KEYDOWN:
+        keyDown(static_cast<WORD>(wParam));
+        return 0;
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -492,9 +515,12 @@ class ListView final : public Control {
     int imageWidth = 0, imageHeight = 0;
     if (images_[LVSIL_SMALL]) ImageList_GetIconSize(images_[LVSIL_SMALL], &imageWidth, &imageHeight);
     switch (part) {
-      case LVIR_ICON: return {left, top, left + imageWidth + 2, top + rowHeight()};
-      case LVIR_LABEL: return {left + imageWidth + 2, top, left + width, top + rowHeight()};
-      default: return {border(), top, border() + std::max(totalWidth(), width), top + rowHeight()};
+      case LVIR_ICON:
+        return {left, top, left + imageWidth + 2, top + rowHeight()};
+      case LVIR_LABEL:
+        return {left + imageWidth + 2, top, left + width, top + rowHeight()};
+      default:
+        return {border(), top, border() + std::max(totalWidth(), width), top + rowHeight()};
     }
   }
 
@@ -573,11 +599,20 @@ class ListView final : public Control {
     const int focus = nextItem(-1, LVNI_FOCUSED);
     int target = focus;
     switch (key) {
-      case VK_UP: target = std::max(0, focus - 1); break;
-      case VK_DOWN: target = std::min(count() - 1, focus + 1); break;
-      case VK_HOME: target = 0; break;
-      case VK_END: target = count() - 1; break;
-      default: return;
+      case VK_UP:
+        target = std::max(0, focus - 1);
+        break;
+      case VK_DOWN:
+        target = std::min(count() - 1, focus + 1);
+        break;
+      case VK_HOME:
+        target = 0;
+        break;
+      case VK_END:
+        target = count() - 1;
+        break;
+      default:
+        return;
     }
     ensureVisible(target);
     userSelect(target);

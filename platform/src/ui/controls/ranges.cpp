@@ -60,7 +60,8 @@ class UpDown final : public Control {
         min_ = static_cast<SHORT>(HIWORD(lParam));
         max_ = static_cast<SHORT>(LOWORD(lParam));
         return 0;
-      case UDM_GETRANGE: return MAKELONG(static_cast<SHORT>(max_), static_cast<SHORT>(min_));
+      case UDM_GETRANGE:
+        return MAKELONG(static_cast<SHORT>(max_), static_cast<SHORT>(min_));
       case UDM_SETRANGE32:
         min_ = static_cast<int>(wParam);
         max_ = static_cast<int>(lParam);
@@ -69,8 +70,10 @@ class UpDown final : public Control {
         if (wParam) *reinterpret_cast<int*>(wParam) = min_;
         if (lParam) *reinterpret_cast<int*>(lParam) = max_;
         return 0;
-      case UDM_SETPOS: return setPosition(static_cast<SHORT>(LOWORD(lParam)));
-      case UDM_SETPOS32: return setPosition(static_cast<int>(lParam));
+      case UDM_SETPOS:
+        return setPosition(static_cast<SHORT>(LOWORD(lParam)));
+      case UDM_SETPOS32:
+        return setPosition(static_cast<int>(lParam));
       case UDM_GETPOS: {
         const bool ok = readBuddy();
         return MAKELONG(static_cast<SHORT>(pos_), ok ? 0 : 1);
@@ -85,14 +88,16 @@ class UpDown final : public Control {
         setBuddy(reinterpret_cast<HWND>(wParam));
         return reinterpret_cast<LRESULT>(previous);
       }
-      case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(buddy_);
+      case UDM_GETBUDDY:
+        return reinterpret_cast<LRESULT>(buddy_);
       case UDM_SETBASE: {
         if (wParam != 10 && wParam != 16) return 0;
         const int previous = base_;
         base_ = static_cast<int>(wParam);
         return previous;
       }
-      case UDM_GETBASE: return base_;
+      case UDM_GETBASE:
+        return base_;
       case WM_LBUTTONDOWN: {
         RECT r{};
         GetClientRect(hwnd(), &r);
@@ -114,7 +119,8 @@ class UpDown final : public Control {
       case WM_KEYUP:
         if ((style() & UDS_ARROWKEYS) && (wParam == VK_UP || wParam == VK_DOWN)) scrollNotice(SB_ENDSCROLL);
         return 0;
-      default: return Control::handle(message, wParam, lParam);
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -246,21 +252,41 @@ class Trackbar final : public Control {
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case TBM_GETPOS: return pos_;
-      case TBM_SETPOS: pos_ = std::clamp(static_cast<int>(lParam), min_, std::max(min_, max_)); return 0;
-      case TBM_GETRANGEMIN: return min_;
-      case TBM_GETRANGEMAX: return max_;
-      case TBM_SETRANGE: setRange(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))); return 0;
-      case TBM_SETRANGEMIN: setRange(static_cast<int>(lParam), max_); return 0;
-      case TBM_SETRANGEMAX: setRange(min_, static_cast<int>(lParam)); return 0;
-      case TBM_SETTICFREQ: ticFrequency_ = std::max(1, static_cast<int>(wParam)); return 0;
-      case TBM_CLEARTICS: return 0;
-      case TBM_GETNUMTICS: return (style() & TBS_NOTICKS) ? 0 : (max_ - min_) / ticFrequency_ + 1;
-      case TBM_SETPAGESIZE: return std::exchange(page_, static_cast<int>(lParam));
-      case TBM_GETPAGESIZE: return page_;
-      case TBM_SETLINESIZE: return std::exchange(line_, static_cast<int>(lParam));
-      case TBM_GETLINESIZE: return line_;
-      case WM_GETDLGCODE: return DLGC_WANTARROWS;
+      case TBM_GETPOS:
+        return pos_;
+      case TBM_SETPOS:
+        pos_ = std::clamp(static_cast<int>(lParam), min_, std::max(min_, max_));
+        return 0;
+      case TBM_GETRANGEMIN:
+        return min_;
+      case TBM_GETRANGEMAX:
+        return max_;
+      case TBM_SETRANGE:
+        setRange(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+        return 0;
+      case TBM_SETRANGEMIN:
+        setRange(static_cast<int>(lParam), max_);
+        return 0;
+      case TBM_SETRANGEMAX:
+        setRange(min_, static_cast<int>(lParam));
+        return 0;
+      case TBM_SETTICFREQ:
+        ticFrequency_ = std::max(1, static_cast<int>(wParam));
+        return 0;
+      case TBM_CLEARTICS:
+        return 0;
+      case TBM_GETNUMTICS:
+        return (style() & TBS_NOTICKS) ? 0 : (max_ - min_) / ticFrequency_ + 1;
+      case TBM_SETPAGESIZE:
+        return std::exchange(page_, static_cast<int>(lParam));
+      case TBM_GETPAGESIZE:
+        return page_;
+      case TBM_SETLINESIZE:
+        return std::exchange(line_, static_cast<int>(lParam));
+      case TBM_GETLINESIZE:
+        return line_;
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
       case WM_LBUTTONDOWN: {
         SetFocus(hwnd());
         const int at = positionAt(pointFromLParam(lParam));
@@ -284,18 +310,34 @@ class Trackbar final : public Control {
       case WM_KEYDOWN:
         switch (wParam) {
           case VK_LEFT:
-          case VK_UP: move(TB_LINEUP, pos_ - line_); break;
+          case VK_UP:
+            move(TB_LINEUP, pos_ - line_);
+            break;
           case VK_RIGHT:
-          case VK_DOWN: move(TB_LINEDOWN, pos_ + line_); break;
-          case VK_PRIOR: move(TB_PAGEUP, pos_ - page_); break;
-          case VK_NEXT: move(TB_PAGEDOWN, pos_ + page_); break;
-          case VK_HOME: move(TB_TOP, min_); break;
-          case VK_END: move(TB_BOTTOM, max_); break;
-          default: break;
+          case VK_DOWN:
+            move(TB_LINEDOWN, pos_ + line_);
+            break;
+          case VK_PRIOR:
+            move(TB_PAGEUP, pos_ - page_);
+            break;
+          case VK_NEXT:
+            move(TB_PAGEDOWN, pos_ + page_);
+            break;
+          case VK_HOME:
+            move(TB_TOP, min_);
+            break;
+          case VK_END:
+            move(TB_BOTTOM, max_);
+            break;
+          default:
+            break;
         }
         return 0;
-      case WM_KEYUP: scrollNotice(TB_ENDTRACK); return 0;
-      default: return Control::handle(message, wParam, lParam);
+      case WM_KEYUP:
+        scrollNotice(TB_ENDTRACK);
+        return 0;
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -399,15 +441,21 @@ class Progress final : public Control {
 
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
-      case PBM_SETRANGE: return setRange(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
-      case PBM_SETRANGE32: return setRange(static_cast<int>(wParam), static_cast<int>(lParam));
+      case PBM_SETRANGE:
+        return setRange(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+      case PBM_SETRANGE32:
+        return setRange(static_cast<int>(wParam), static_cast<int>(lParam));
       case PBM_GETRANGE:
         if (auto* range = reinterpret_cast<PBRANGE*>(lParam)) *range = {low_, high_};
         return wParam ? low_ : high_;
-      case PBM_SETPOS: return std::exchange(pos_, clamped(static_cast<int>(wParam)));
-      case PBM_DELTAPOS: return std::exchange(pos_, clamped(pos_ + static_cast<int>(wParam)));
-      case PBM_GETPOS: return pos_;
-      case PBM_SETSTEP: return std::exchange(step_, static_cast<int>(wParam));
+      case PBM_SETPOS:
+        return std::exchange(pos_, clamped(static_cast<int>(wParam)));
+      case PBM_DELTAPOS:
+        return std::exchange(pos_, clamped(pos_ + static_cast<int>(wParam)));
+      case PBM_GETPOS:
+        return pos_;
+      case PBM_SETSTEP:
+        return std::exchange(step_, static_cast<int>(wParam));
       case PBM_STEPIT: {
         // Past the end the bar starts again from the beginning.
         const int previous = pos_;
@@ -417,9 +465,12 @@ class Progress final : public Control {
         pos_ = clamped(next);
         return previous;
       }
-      case PBM_SETBARCOLOR: return static_cast<LRESULT>(std::exchange(bar_, static_cast<COLORREF>(lParam)));
-      case PBM_SETBKCOLOR: return static_cast<LRESULT>(std::exchange(background_, static_cast<COLORREF>(lParam)));
-      default: return Control::handle(message, wParam, lParam);
+      case PBM_SETBARCOLOR:
+        return static_cast<LRESULT>(std::exchange(bar_, static_cast<COLORREF>(lParam)));
+      case PBM_SETBKCOLOR:
+        return static_cast<LRESULT>(std::exchange(background_, static_cast<COLORREF>(lParam)));
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 

@@ -63,15 +63,18 @@ class TabControl final : public Control {
         tabs_.clear();
         current_ = focus_ = -1;
         return TRUE;
-      case TCM_GETITEMCOUNT: return count();
-      case TCM_GETCURSEL: return current_;
+      case TCM_GETITEMCOUNT:
+        return count();
+      case TCM_GETCURSEL:
+        return current_;
       case TCM_SETCURSEL: {
         if (!valid(index)) return -1;
         const int previous = current_;
         current_ = focus_ = index;
         return previous;
       }
-      case TCM_GETCURFOCUS: return focus_;
+      case TCM_GETCURFOCUS:
+        return focus_;
       case TCM_SETCURFOCUS:
         if (valid(index)) userSelect(index);
         return 0;
@@ -96,15 +99,20 @@ class TabControl final : public Control {
                        : RECT{rect->left + 4, rect->top + top + 2, rect->right - 4, rect->bottom - 4};
         return 0;
       }
-      case TCM_GETROWCOUNT: return 1;
+      case TCM_GETROWCOUNT:
+        return 1;
       case TCM_SETIMAGELIST: {
         HIMAGELIST previous = images_;
         images_ = reinterpret_cast<HIMAGELIST>(lParam);
         return reinterpret_cast<LRESULT>(previous);
       }
-      case TCM_GETIMAGELIST: return reinterpret_cast<LRESULT>(images_);
-      case TCM_SETTOOLTIPS: tooltips_ = reinterpret_cast<HWND>(wParam); return 0;
-      case TCM_GETTOOLTIPS: return reinterpret_cast<LRESULT>(tooltips_);
+      case TCM_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(images_);
+      case TCM_SETTOOLTIPS:
+        tooltips_ = reinterpret_cast<HWND>(wParam);
+        return 0;
+      case TCM_GETTOOLTIPS:
+        return reinterpret_cast<LRESULT>(tooltips_);
       case TCM_SETPADDING:
         padding_ = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
         return 0;
@@ -118,7 +126,8 @@ class TabControl final : public Control {
         fixed_ = {static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
         return previous;
       }
-      case WM_GETDLGCODE: return DLGC_WANTARROWS;
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
       case WM_LBUTTONDOWN: {
         if (!(style() & TCS_FOCUSNEVER)) SetFocus(hwnd());
         const int hit = tabAt(pointFromLParam(lParam));
@@ -129,7 +138,8 @@ class TabControl final : public Control {
         if (wParam == VK_LEFT && current_ > 0) userSelect(current_ - 1);
         if (wParam == VK_RIGHT && current_ + 1 < count()) userSelect(current_ + 1);
         return 0;
-      default: return Control::handle(message, wParam, lParam);
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 

@@ -51,13 +51,17 @@ class Tooltip final : public Control {
         }
         return 0;
       }
-      case TTM_GETTOOLCOUNT: return static_cast<LRESULT>(tools_.size());
-      case TTM_SETMAXTIPWIDTH: return std::exchange(maxWidth_, static_cast<int>(lParam));
+      case TTM_GETTOOLCOUNT:
+        return static_cast<LRESULT>(tools_.size());
+      case TTM_SETMAXTIPWIDTH:
+        return std::exchange(maxWidth_, static_cast<int>(lParam));
       case TTM_ACTIVATE:
       case TTM_SETDELAYTIME:
       case TTM_RELAYEVENT:
-      case TTM_POP: return 0;
-      default: return Control::handle(message, wParam, lParam);
+      case TTM_POP:
+        return 0;
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 

@@ -36,7 +36,8 @@ class TreeView final : public Control {
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     const auto item = reinterpret_cast<HTREEITEM>(lParam);
     switch (message) {
-      case TVM_INSERTITEMW: return reinterpret_cast<LRESULT>(insert(reinterpret_cast<const TVINSERTSTRUCTW*>(lParam)));
+      case TVM_INSERTITEMW:
+        return reinterpret_cast<LRESULT>(insert(reinterpret_cast<const TVINSERTSTRUCTW*>(lParam)));
       case TVM_DELETEITEM:
         if (!item || item == TVI_ROOT) {
           clear();
@@ -57,15 +58,20 @@ class TreeView final : public Control {
         const Node* node = next(find(item), static_cast<UINT>(wParam));
         return reinterpret_cast<LRESULT>(node ? node->handle : nullptr);
       }
-      case TVM_SELECTITEM: return select(static_cast<UINT>(wParam), item);
-      case TVM_GETITEMW: return getItem(reinterpret_cast<TVITEMW*>(lParam));
-      case TVM_SETITEMW: return setItem(reinterpret_cast<const TVITEMW*>(lParam));
+      case TVM_SELECTITEM:
+        return select(static_cast<UINT>(wParam), item);
+      case TVM_GETITEMW:
+        return getItem(reinterpret_cast<TVITEMW*>(lParam));
+      case TVM_SETITEMW:
+        return setItem(reinterpret_cast<const TVITEMW*>(lParam));
       case TVM_GETITEMSTATE: {
         const Node* node = find(reinterpret_cast<HTREEITEM>(wParam));
         return node ? stateOf(*node) & static_cast<UINT>(lParam) : 0;
       }
-      case TVM_GETCOUNT: return static_cast<LRESULT>(nodes_.size());
-      case TVM_GETVISIBLECOUNT: return rowsPerPage();
+      case TVM_GETCOUNT:
+        return static_cast<LRESULT>(nodes_.size());
+      case TVM_GETVISIBLECOUNT:
+        return rowsPerPage();
       case TVM_SETIMAGELIST: {
         const bool state = wParam == static_cast<WPARAM>(TVSIL_STATE);
         HIMAGELIST& slot = state ? stateImages_ : images_;
@@ -98,7 +104,8 @@ class TreeView final : public Control {
         info->flags = flags;
         return reinterpret_cast<LRESULT>(info->hItem);
       }
-      case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN: {
         SetFocus(hwnd());
@@ -126,8 +133,11 @@ class TreeView final : public Control {
         if (node && (flags & TVHT_ONITEM) && hasChildren(*node)) userExpand(*node, TVE_TOGGLE);
         return 0;
       }
-      case WM_KEYDOWN: keyDown(static_cast<WORD>(wParam)); return 0;
-      default: return Control::handle(message, wParam, lParam);
+      case WM_KEYDOWN:
+        keyDown(static_cast<WORD>(wParam));
+        return 0;
+      default:
+        return Control::handle(message, wParam, lParam);
     }
   }
 
@@ -353,9 +363,12 @@ class TreeView final : public Control {
       return at >= 0 && at < static_cast<std::ptrdiff_t>(rows.size()) ? rows[static_cast<std::size_t>(at)] : nullptr;
     };
     switch (relation) {
-      case TVGN_ROOT: return root_.children.empty() ? nullptr : root_.children.front().get();
-      case TVGN_CARET: return caret_;
-      case TVGN_DROPHILITE: return drop_;
+      case TVGN_ROOT:
+        return root_.children.empty() ? nullptr : root_.children.front().get();
+      case TVGN_CARET:
+        return caret_;
+      case TVGN_DROPHILITE:
+        return drop_;
       case TVGN_FIRSTVISIBLE: {
         const std::vector<Node*> rows = visibleRows();
         return rows.empty() ? nullptr : rows[static_cast<std::size_t>(firstShown(rows))];
@@ -368,16 +381,23 @@ class TreeView final : public Control {
         Node* parent = node ? node : &root_;
         return parent->children.empty() ? nullptr : parent->children.front().get();
       }
-      default: break;
+      default:
+        break;
     }
     if (!node) return nullptr;
     switch (relation) {
-      case TVGN_NEXT: return siblingOf(node, 1);
-      case TVGN_PREVIOUS: return siblingOf(node, -1);
-      case TVGN_PARENT: return node->parent == &root_ ? nullptr : node->parent;
-      case TVGN_NEXTVISIBLE: return visibleStep(node, 1);
-      case TVGN_PREVIOUSVISIBLE: return visibleStep(node, -1);
-      default: return nullptr;
+      case TVGN_NEXT:
+        return siblingOf(node, 1);
+      case TVGN_PREVIOUS:
+        return siblingOf(node, -1);
+      case TVGN_PARENT:
+        return node->parent == &root_ ? nullptr : node->parent;
+      case TVGN_NEXTVISIBLE:
+        return visibleStep(node, 1);
+      case TVGN_PREVIOUSVISIBLE:
+        return visibleStep(node, -1);
+      default:
+        return nullptr;
     }
   }
 
@@ -409,13 +429,17 @@ class TreeView final : public Control {
     Node* node = item ? find(item) : nullptr;
     if (item && !node) return FALSE;
     switch (how) {
-      case TVGN_CARET: return changeCaret(node, TVC_UNKNOWN);
-      case TVGN_DROPHILITE: drop_ = node; return TRUE;
+      case TVGN_CARET:
+        return changeCaret(node, TVC_UNKNOWN);
+      case TVGN_DROPHILITE:
+        drop_ = node;
+        return TRUE;
       case TVGN_FIRSTVISIBLE:
         if (node) ensureVisible(*node);
         top_ = node;
         return TRUE;
-      default: return FALSE;
+      default:
+        return FALSE;
     }
   }
 
@@ -450,9 +474,12 @@ class TreeView final : public Control {
 
   static bool expansionAfter(const Node& node, UINT code) {
     switch (code & 3) {
-      case TVE_EXPAND: return true;
-      case TVE_COLLAPSE: return false;
-      default: return !(node.state & TVIS_EXPANDED);
+      case TVE_EXPAND:
+        return true;
+      case TVE_COLLAPSE:
+        return false;
+      default:
+        return !(node.state & TVIS_EXPANDED);
     }
   }
 
@@ -491,10 +518,18 @@ class TreeView final : public Control {
     }
     Node* target = nullptr;
     switch (key) {
-      case VK_UP: target = next(caret_, TVGN_PREVIOUSVISIBLE); break;
-      case VK_DOWN: target = next(caret_, TVGN_NEXTVISIBLE); break;
-      case VK_HOME: target = next(nullptr, TVGN_ROOT); break;
-      case VK_END: target = next(nullptr, TVGN_LASTVISIBLE); break;
+      case VK_UP:
+        target = next(caret_, TVGN_PREVIOUSVISIBLE);
+        break;
+      case VK_DOWN:
+        target = next(caret_, TVGN_NEXTVISIBLE);
+        break;
+      case VK_HOME:
+        target = next(nullptr, TVGN_ROOT);
+        break;
+      case VK_END:
+        target = next(nullptr, TVGN_LASTVISIBLE);
+        break;
       case VK_RIGHT:
         if (hasChildren(*caret_) && !(caret_->state & TVIS_EXPANDED))
           userExpand(*caret_, TVE_EXPAND);
@@ -507,7 +542,8 @@ class TreeView final : public Control {
         else
           target = next(caret_, TVGN_PARENT);
         break;
-      default: break;
+      default:
+        break;
     }
     if (target) changeCaret(target, TVC_BYKEYBOARD);
   }

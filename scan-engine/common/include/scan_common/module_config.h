@@ -11,12 +11,12 @@
 namespace scan {
 
 struct ModuleConfig {
-  std::wstring moduleFolder;     // ends in a backslash
-  std::wstring configFile;       // module folder + "MFPCFG.INI"
+  std::wstring moduleFolder;  // ends in a backslash
+  std::wstring configFile;    // module folder + "MFPCFG.INI"
   std::wstring configFolder;
   std::wstring uiSettingsFile;
-  std::wstring engineFile;       // module folder + [MODULE_CONFIG] Pellam
-  std::wstring tempFolder;       // ends in a backslash
+  std::wstring engineFile;  // module folder + [MODULE_CONFIG] Pellam
+  std::wstring tempFolder;  // ends in a backslash
   std::wstring tempPdf, tempBitmap, tempJpeg, tempTiff;
   std::wstring rawFile, rawJpegFile, previewFile;
   std::wstring glassColourTable, adfColourTable;

@@ -11,12 +11,12 @@ namespace scan {
 // Negative results of the engine's exports (0 is success).
 enum ScanErrorCode : int {
   kScanOk = 0,
-  kScanDeviceError = -2,     // device error or original jammed
+  kScanDeviceError = -2,  // device error or original jammed
   kScanAdfEmpty = -5,
-  kScanNoJob = -7,           // cancel without an open job
+  kScanNoJob = -7,  // cancel without an open job
   kScanNotFound = -20,
   kScanJobRefused = -22,
-  kScanChannel = -31,        // channel, I/O, silent side channel, spool
+  kScanChannel = -31,  // channel, I/O, silent side channel, spool
   kScanTimeout = -32,
   kScanBadArgument = -40,
   kScanNoMemory = -41,
@@ -31,7 +31,7 @@ enum ScanErrorCode : int {
 // Posted to the window given to SetParameters (WM_USER + 2003).
 constexpr unsigned WM_SCAN_NOTIFY = 3027;
 enum ScanNotify : unsigned {
-  kNotifyProgress = 1,    // lParam 0..100, posted only when it changes
+  kNotifyProgress = 1,  // lParam 0..100, posted only when it changes
   kNotifyPageDone = 2,
   kNotifyPageFailed = 3,  // lParam the ScanErrorCode
 };
@@ -42,10 +42,10 @@ struct tagScannerStatus {
 };
 static_assert(sizeof(tagScannerStatus) == 12);
 namespace scanner_status {
-constexpr size_t kState = 3;      // 1 ready, 2 warming up, 3 busy
-constexpr size_t kAdfPaper = 6;   // non-zero when the ADF holds paper
-constexpr size_t kErrors = 7;     // bit 0 jam, bit 1 other error
-constexpr size_t kToken = 8;      // 4 bytes, the request's token
+constexpr size_t kState = 3;     // 1 ready, 2 warming up, 3 busy
+constexpr size_t kAdfPaper = 6;  // non-zero when the ADF holds paper
+constexpr size_t kErrors = 7;    // bit 0 jam, bit 1 other error
+constexpr size_t kToken = 8;     // 4 bytes, the request's token
 enum State : uint8_t { kReady = 1, kWarmingUp = 2, kBusy = 3 };
 constexpr uint8_t kErrorJam = 0x01;
 constexpr uint8_t kErrorOther = 0x02;
@@ -61,10 +61,10 @@ constexpr size_t kReplyMark = 4;  // 0x20 in every reply
 constexpr uint8_t kReplyMarkValue = 0x20;
 constexpr size_t kBusy = 5;
 constexpr size_t kToken = 8;
-constexpr size_t kCaps = 12;      // bit 7 valid, bit 1 ADF, bits 2 and 3 duplex
-constexpr size_t kFault = 13;     // bit 2 original jammed
+constexpr size_t kCaps = 12;   // bit 7 valid, bit 1 ADF, bits 2 and 3 duplex
+constexpr size_t kFault = 13;  // bit 2 original jammed
 constexpr size_t kNameLength = 15;
-constexpr size_t kName = 16;      // ANSI, not terminated
+constexpr size_t kName = 16;  // ANSI, not terminated
 constexpr size_t kMaxName = 63;
 constexpr uint8_t kCapsValid = 0x80;
 constexpr uint8_t kCapsAdf = 0x02;
