@@ -103,6 +103,7 @@ struct Scanner::Impl {
   bool dropRequested = false;
   std::vector<uint8_t> pendingStatus;  // USB: the last 0x70 request
   std::vector<uint8_t> usbCarry;       // USB: the rest of a piece a bulk read did not take
+  std::vector<size_t> bulkOutLengths;
 
   std::atomic<bool> stopping{false};
   int tcpListen = -1, udp = -1;
@@ -174,6 +175,7 @@ struct Scanner::Impl {
         std::vector<uint8_t> reply(36, 0);
         const int32_t id = faults.refuseJob ? -1 : nextJobId++;
         Put32(&reply[32], static_cast<uint32_t>(id));
+        if (faults.shortJobReply) reply.resize(20);
         jobOpen = id != -1;
         sidesStarted = 0;
         Reply(std::move(reply));
@@ -221,7 +223,7 @@ struct Scanner::Impl {
     const size_t headerSize = (profile.openJobVariant == 1 || profile.duplexInOneTransfer) ? 16 : 20;
     for (const bool isBack : sides) {
       std::vector<uint8_t> pixels;
-      if (!jpeg || faults.garbage) pixels = Scanner::PatternPage(width, height, colour, isBack);
+      if (!jpeg || faults.garbage) pixels = Scanner::PatternPage(width, height, colour, isBack, profile.content);
       if (faults.garbage) {
         std::mt19937 noise(7);
         for (auto& b : pixels) b = static_cast<uint8_t>(noise());
@@ -260,8 +262,8 @@ struct Scanner::Impl {
     for (auto& [k, jpeg] : jpegCache)
       if (k == key) return jpeg;
     if (jpegCache.size() >= 4) jpegCache.erase(jpegCache.begin());
-    jpegCache.emplace_back(
-        key, EncodeJpeg(Scanner::PatternPage(width, height, colour, back), width, height, colour, profile.jpegQuality));
+    jpegCache.emplace_back(key, EncodeJpeg(Scanner::PatternPage(width, height, colour, back, profile.content), width,
+                                           height, colour, profile.jpegQuality));
     return jpegCache.back().second;
   }
   std::vector<std::pair<std::tuple<int, int, bool, bool>, std::vector<uint8_t>>> jpegCache;
@@ -510,6 +512,7 @@ bool Scanner::HandleUsb(int type, uint8_t request, std::span<const uint8_t> out,
     }
     case 4: {  // bulk OUT
       std::lock_guard lock(impl_->mutex);
+      impl_->bulkOutLengths.push_back(out.size());
       impl_->input.insert(impl_->input.end(), out.begin(), out.end());
       if (!impl_->Parse()) impl_->input.clear();
       return true;
@@ -549,6 +552,11 @@ void Scanner::SetAdfSheets(int sheets) {
 std::vector<Command> Scanner::Commands() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->commands;
+}
+
+std::vector<size_t> Scanner::BulkOutLengths() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->bulkOutLengths;
 }
 
 int Scanner::PagesSent() const {
