@@ -4,6 +4,7 @@
 #include "tincal/tincal.h"
 
 #include "interpolation.h"
+#include "link_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,16 +105,20 @@ DLink* standIn(DLink* candidate, DLink& link) {
              : &link;
 }
 
+// The link's converter on a pixel of bytes, through the link's tables: the
+// same values as its convert function on the bytes (b x 257 in lut16),
+// reduced to bytes.
 template <bool Wide, int Inputs>
 void convertThroughLink(const DLink& link, const uint8_t* px, uint8_t* out) {
-  uint16_t in[Inputs];
-  uint16_t result[kOutputs];
-  for (int c = 0; c < Inputs; ++c) in[c] = Wide ? px[c] * 257 : px[c];
-  if (link.flags & (KOLR_FLAG_IN_CURVES | KOLR_FLAG_OUT_CURVES))
-    convertPixel<Wide, Inputs, true>(&link, in, result);
+  const LinkTables& t = tablesOf(link);
+  const auto* grid = static_cast<const GridEntry<Wide>*>(link.grid);
+  int32_t result[kOutputs];
+  if constexpr (Inputs == 4)
+    interpolate4<Wide>(grid, t.in[0][px[0]], t.in[1][px[1]], t.in[2][px[2]], t.in[3][px[3]], result);
   else
-    convertPixel<Wide, Inputs, false>(&link, in, result);
-  for (int k = 0; k < kOutputs; ++k) out[k] = static_cast<uint8_t>(Wide ? result[k] >> 8 : result[k]);
+    interpolate3<Wide>(grid, t.in[0][px[0]], t.in[1][px[1]], t.in[2][px[2]], result);
+  for (int k = 0; k < kOutputs; ++k)
+    out[k] = t.out[k] ? t.out[k][result[k]] : static_cast<uint8_t>(Wide ? result[k] >> 8 : result[k]);
 }
 
 template <bool Wide, int Inputs>
@@ -147,7 +152,9 @@ void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst
     uint8_t px[4];
     std::memcpy(px, in, Inputs);
     if (run.xyzInput && !tags) xyzToSrgb(px);
-    const bool greyToBlack = !Wide && ctx.greyToBlack && (!tags || type == 2 || type == 3);
+    // Grey to black: lut8, three inputs (a neutral CMYK pixel is no grey),
+    // untagged pixels and object types 2 and 3.
+    const bool greyToBlack = !Wide && Inputs == 3 && ctx.greyToBlack && (!tags || type == 2 || type == 3);
     uint8_t result[4];
     if (greyToBlack && px[0] == px[1] && px[1] == px[2]) {
       const uint8_t black[4] = {0, 0, 0, uint8_t(255 - px[0])};
