@@ -100,6 +100,7 @@ inline void interpolate3(const GridEntry<Wide>* plane, const Place& p0, const Pl
   const GridEntry<Wide>* ABC = AB + step[c];
   using Sum = std::conditional_t<Wide, int64_t, int32_t>;
   constexpr int shift = Wide ? 16 : 8;
+#pragma GCC unroll 4
   for (int k = 0; k < kOutputs; ++k) {
     const Sum sum = Sum(w[a]) * (int32_t(A[k]) - B[k]) + Sum(w[b]) * (int32_t(AB[k]) - A[k]) +
                     Sum(w[c]) * (int32_t(ABC[k]) - AB[k]);
@@ -117,6 +118,7 @@ inline void interpolate4(const GridEntry<Wide>* grid, const Place& plane, const 
   if (plane.weight == 0) return;  // on a plane: the next one does not contribute
   int32_t upper[kOutputs];
   interpolate3<Wide>(lower + plane.step, p1, p2, p3, upper);
+#pragma GCC unroll 4
   for (int k = 0; k < kOutputs; ++k) {
     const int64_t delta = int64_t(upper[k] - out[k]) * plane.weight;
     // Narrow results truncate toward zero, wide ones round down.

@@ -191,6 +191,12 @@ TEST_P(ArithmeticTest, TransferOfBytesIsTheModelExactly) {
   ctx.link = &link_;
   std::vector<uint8_t> out(size_t(count) * 4);
   ASSERT_EQ(kolr_ColorTransferProc(&ctx, 0, count, pixels.data(), out.data(), nullptr), count);
+  // A tagged run (every pixel of the default object type) takes the
+  // transfer's other path, to the same bytes.
+  const std::vector<uint8_t> tags(size_t(count), 0x01);
+  std::vector<uint8_t> tagged(out.size());
+  ASSERT_EQ(kolr_ColorTransferProc(&ctx, 0, count, pixels.data(), tagged.data(), tags.data()), count);
+  EXPECT_EQ(tagged, out);
   int mismatches = 0;
   for (int32_t i = 0; i < count && mismatches < 5; ++i) {
     const uint8_t* px = &pixels[size_t(i) * inputs];
