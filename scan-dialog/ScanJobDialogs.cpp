@@ -28,9 +28,9 @@ CProgressDlg::CProgressDlg(const CString& caption, int page, CWnd* parent, const
 
 BOOL CProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(res::kProgressBar));
-  bar->SetRange(0, 100);
-  bar->SetStep(1);
+  m_bar.SubclassDlgItem(res::kProgressBar, this);
+  m_bar.SetRange(0, 100);
+  m_bar.SetStep(1);
   SetWindowText(m_caption);
   CString text;
   text.Format(LoadText(res::kStrTransferring), std::to_wstring(m_nPage).c_str());
@@ -54,7 +54,7 @@ void CProgressDlg::Lock() {
 }
 
 void CProgressDlg::SetProgress(int percent) {
-  static_cast<CProgressCtrl*>(GetDlgItem(res::kProgressBar))->SetPos(percent);
+  m_bar.SetPos(percent);
   if (percent >= 100) Lock();
 }
 
@@ -83,9 +83,9 @@ BOOL CWakeUpDlg::OnInitDialog() {
   SetDlgItemText(res::kWakeUpCancel, LoadText(res::kStrWakeUpCancel));
   m_startTick = GetTickCount();
   SetTimer(kPollTimer, 1000, nullptr);
-  auto* bar = static_cast<CProgressCtrl*>(GetDlgItem(res::kWakeUpBar));
-  bar->SetRange(0, 100);
-  bar->SetStep(1);
+  m_bar.SubclassDlgItem(res::kWakeUpBar, this);
+  m_bar.SetRange(0, 100);
+  m_bar.SetStep(1);
   return TRUE;
 }
 
@@ -113,8 +113,7 @@ void CWakeUpDlg::OnTimer(UINT_PTR id) {
       break;
   }
   const DWORD elapsed = (GetTickCount() - m_startTick) / 1000;
-  static_cast<CProgressCtrl*>(GetDlgItem(res::kWakeUpBar))
-      ->SetPos(static_cast<int>(std::min<DWORD>(elapsed * 100 / kWarmUpLimitSeconds, 100)));
+  m_bar.SetPos(static_cast<int>(std::min<DWORD>(elapsed * 100 / kWarmUpLimitSeconds, 100)));
   if (elapsed > kWarmUpLimitSeconds) end(-111, IDCANCEL);
 }
 

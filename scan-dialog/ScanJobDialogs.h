@@ -28,6 +28,7 @@ class CProgressDlg : public CDialog {
 
  private:
   void Lock();
+  CProgressCtrl m_bar;
   CString m_caption;
   int m_nPage;
   bool m_bKeysAllowed = true;
@@ -49,6 +50,7 @@ class CWakeUpDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  CProgressCtrl m_bar;
   CString m_caption;
   DWORD m_startTick = 0;
   int m_nResult = 0;

@@ -136,7 +136,11 @@ TEST_F(ScanJob, CancelEndsThePageWithoutAMessage) {
       ui::Times::Once, ui::When::AtIdle);
   EXPECT_TRUE(Scan().empty());
   EXPECT_EQ(progress.runs(), 1);
-  EXPECT_NE(Log().find("CancelJob;CancelJob;CancelJob;"), std::string::npos);
+  // Twice "no job yet", then the cancel (the worker's StartScan may log between them).
+  const std::string log = Log();
+  size_t cancels = 0;
+  for (size_t at = log.find("CancelJob;"); at != std::string::npos; at = log.find("CancelJob;", at + 1)) ++cancels;
+  EXPECT_EQ(cancels, 3u) << log;
 }
 
 TEST_F(ScanJob, WithoutAnEngineScanAndPreviewAreDisabled) {
