@@ -22,7 +22,7 @@
 #include <Src/ReaderThreads.h>
 
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/kernel.h>
 #include <win/menus.h>

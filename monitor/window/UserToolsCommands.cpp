@@ -3,6 +3,7 @@
 #include "ResourceText.h"
 #include "resource.h"
 
+#include <platform/text.h>
 #include <win/text.h>
 #include <win/user.h>
 

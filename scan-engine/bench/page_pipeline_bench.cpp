@@ -12,6 +12,8 @@
 
 #include <devsim_scanner/scanner.h>
 
+#include <platform/adapters.h>
+#include <platform/files.h>
 #include <platform/machine.h>
 #include <win/files.h>
 #include <win/iphlpapi.h>

@@ -1,6 +1,7 @@
 // The link's debug lines, written to the layer's debug output.
 #pragma once
 
+#include <platform/format.h>
 #include <win/printf.h>
 #include <win/user.h>
 
