@@ -177,7 +177,8 @@ void Device::setFaults(const Faults& faults) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults = faults;
   }
-  impl_->loop.after(0, [d = impl_.get()] { d->applyTcpRefusal(); });
+  // In force when this returns: a connection made afterwards meets the new listener state.
+  impl_->loop.call([d = impl_.get()] { d->applyTcpRefusal(); });
 }
 
 Faults Device::faults() const {

@@ -71,7 +71,8 @@ struct Rig {
     config.tempTiff = config.tempFolder + L"TYVTIFF.tif";
     config.tempPdf = config.tempFolder + L"TYVPDF.pdf";
     config.glassColourTable = config.adfColourTable = Win("table.lut");
-    engine = std::make_unique<pellam::ScanEngine>(config, pellam::BuiltInProjects(), [](HWND, WPARAM, LPARAM) {});
+    engine = std::make_unique<pellam::ScanEngine>(config, pellam::PProjects(pellam::BuiltInProjects()),
+                                                  [](HWND, WPARAM, LPARAM) {});
     engine->SetPortName(-1, L"127.0.120.2");
     engine->OpenPort();
   }
