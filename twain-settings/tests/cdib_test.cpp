@@ -35,6 +35,15 @@ std::vector<uint8_t> BitmapFile(int width, int height, int bitCount, int entries
   return out;
 }
 
+// Changes the info header of a bitmap file in place.
+template <class Change>
+void ChangeInfo(std::vector<uint8_t>& file, Change change) {
+  BITMAPINFOHEADER info;
+  std::memcpy(&info, file.data() + 14, sizeof info);
+  change(info);
+  std::memcpy(file.data() + 14, &info, sizeof info);
+}
+
 TEST(Dib, Reads24BitFilesAndWritesThemBack) {
   MessageBoxes boxes;
   CDib dib;
@@ -52,7 +61,7 @@ TEST(Dib, Reads24BitFilesAndWritesThemBack) {
   EXPECT_EQ(dib.m_dGammaGreen, 1.0);
   auto written = dib.Write();
   auto expected = file;
-  reinterpret_cast<BITMAPINFOHEADER*>(expected.data() + 14)->biSizeImage = 48;
+  ChangeInfo(expected, [](BITMAPINFOHEADER& info) { info.biSizeImage = 48; });
   EXPECT_EQ(written, expected);
 }
 
@@ -71,16 +80,16 @@ TEST(Dib, BadFilesAreRefusedWithTheirMessage) {
     const wchar_t* message;
   };
   auto shortData = BitmapFile(4, 4, 24, 0);
-  shortData.resize(shortData.size() - 1);
+  shortData.pop_back();
   auto notBm = BitmapFile(4, 4, 24, 0);
   notBm[0] = 'X';
   auto smallOffset = BitmapFile(4, 4, 24, 0);
   smallOffset[10] = 20;
   auto hugeWidth = BitmapFile(4, 4, 24, 0);
-  reinterpret_cast<BITMAPINFOHEADER*>(hugeWidth.data() + 14)->biWidth = 0x7FFFFFFF;
+  ChangeInfo(hugeWidth, [](BITMAPINFOHEADER& info) { info.biWidth = 0x7FFFFFFF; });
   auto tooSmallImage = BitmapFile(4, 4, 24, 0, 20);
   auto oddBits = BitmapFile(4, 4, 24, 0);
-  reinterpret_cast<BITMAPINFOHEADER*>(oddBits.data() + 14)->biBitCount = 7;
+  ChangeInfo(oddBits, [](BITMAPINFOHEADER& info) { info.biBitCount = 7; });
   auto paletteOutside = BitmapFile(4, 4, 8, 16);  // 256 entries expected, 16 stored
   const Case cases[] = {
       {"shorter than its header", {'B', 'M', 1, 2}, L"read error 1"},

@@ -122,8 +122,8 @@ TEST_F(DiscoveryTest, ScannerListFileRoundTripAndDamage) {
   EXPECT_EQ(std::memcmp(&loaded[1], &devices[1], sizeof(tagDeviceInfo)), 0);
 
   // Texts without a terminator end with their field; an incomplete record ends the list.
-  std::fill(bytes.begin() + 4 + 4, bytes.begin() + 4 + sizeof(tagDeviceInfo), 0x41);
-  bytes.resize(bytes.size() - 10);
+  std::memset(bytes.data() + 8, 0x41, sizeof(tagDeviceInfo) - 4);
+  bytes.erase(bytes.end() - 10, bytes.end());
   {
     std::ofstream(dir / "scanners.dat", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -230,9 +230,8 @@ std::vector<uint8_t> Reply(size_t size, uint8_t caps) {
 }
 
 TEST_F(DiscoveryTest, TheCheckAcceptsOnlyAFullReplyFromTheAddressAsked) {
-  const std::string address = devsim::testing::testAddress(161);
-  std::string other = address;
-  other.back() = other.back() == '9' ? '8' : '9';
+  const std::string address = devsim::testing::testAddress(2);
+  const std::string other = devsim::testing::testAddress(3);
   struct Case {
     const char* what;
     std::string from;
@@ -257,7 +256,7 @@ TEST_F(DiscoveryTest, TheCheckAcceptsOnlyAFullReplyFromTheAddressAsked) {
 }
 
 TEST_F(DiscoveryTest, TheCheckOfTheSimulatedScanner) {
-  const std::string address = devsim::testing::testAddress(162);
+  const std::string address = devsim::testing::testAddress(4);
   devsim::scanner::ScannerProfile profile;
   profile.name = "ORVAN SIM";
   devsim::scanner::Scanner scanner(profile);
