@@ -4,8 +4,6 @@
 
 #include <devsim/testing_netns.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <platform/utf8.h>
@@ -62,33 +60,12 @@ TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
 
   // The scanner in its own process inside its namespace.
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  struct Child {
-    pid_t pid = ::fork();
-    ~Child() {
-      if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } child;
-  if (child.pid == 0) {
-    if (NamespaceLink::enter(link.peerNs()) < 0) ::_exit(1);
+  ASSERT_TRUE(link.runInPeer([&] {
     devsim::scanner::ScannerProfile profile;
     profile.name = "ORVAN SIM";
-    devsim::scanner::Scanner v4(profile), v6(profile);
-    const bool started = v4.Start("10.77.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-    const char byte = started ? 'y' : 'n';
-    (void)!::write(ready[1], &byte, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  ASSERT_EQ(byte, 'y');
+    static devsim::scanner::Scanner v4(profile), v6(profile);
+    return v4.Start("10.77.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
+  }));
 
   platform::clock::setSpeed(10);
   std::optional<NamespaceLink::Inside> inside(std::in_place, link.localNs());

@@ -101,6 +101,27 @@ int AskOnce(DatagramSocket& socket, const std::vector<uint8_t>& request, const s
   return 0;
 }
 
+// One round of a search: sends the request to `to`, then hands every status
+// reply to `accept` until the wait that brings nothing for the third time
+// (`empty` counts them; the caller decides over how many rounds) or a receive
+// error. False when the request could not be sent.
+template <class Accept>
+bool SearchRound(DatagramSocket& socket, const std::vector<uint8_t>& request, const sockaddr_storage& to, int length,
+                 int& empty, Accept accept) {
+  if (!socket.SendTo(request, AsAddress(to), length)) return false;
+  while (empty < kEmptyWaitsPerRound) {
+    bool error = false;
+    const auto datagram = socket.Receive(kWaitMs, kSearchReadBytes, error);
+    if (error) break;
+    if (!datagram) {
+      ++empty;
+    } else if (IsStatusReply(datagram->bytes)) {
+      accept(*datagram);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void ScannerSearch::LoadPrefix() {
@@ -164,21 +185,15 @@ int SearchScannerIP_In_LAN(ScannerSearch& search, std::vector<tagDeviceInfo>& de
     const auto bound = NumericAddress(local.address, AF_INET, kScannerPort, &length);
     DatagramSocket socket(AF_INET);
     if (!bound || !socket.valid() || !socket.EnableBroadcast() || !socket.Bind(AsAddress(*bound), length)) continue;
+    const auto accept = [&](const quorra::Datagram& datagram) {
+      const ULONG sender = reinterpret_cast<const sockaddr_in&>(datagram.from).sin_addr.s_addr;
+      if ((sender & mask) != (self & mask)) return;
+      const std::string text = AddressText(AsAddress(datagram.from), datagram.fromLength);
+      AppendIfNew(devices, DeviceFromReply(kDeviceSearched, platform::fromAnsi(text), datagram.bytes.data()));
+    };
     for (int round = 0; round < 2; ++round) {
-      if (!socket.SendTo(request, AsAddress(*broadcast), broadcastLength)) break;
-      for (int empty = 0; empty < kEmptyWaitsPerRound;) {
-        bool error = false;
-        const auto datagram = socket.Receive(kWaitMs, kSearchReadBytes, error);
-        if (error) break;
-        if (!datagram) {
-          ++empty;
-          continue;
-        }
-        const ULONG sender = reinterpret_cast<const sockaddr_in&>(datagram->from).sin_addr.s_addr;
-        if (!IsStatusReply(datagram->bytes) || (sender & mask) != (self & mask)) continue;
-        const std::string text = AddressText(AsAddress(datagram->from), datagram->fromLength);
-        AppendIfNew(devices, DeviceFromReply(kDeviceSearched, platform::fromAnsi(text), datagram->bytes.data()));
-      }
+      int empty = 0;  // three waits without an answer end each round
+      if (!SearchRound(socket, request, *broadcast, broadcastLength, empty, accept)) break;
     }
   }
   return 1;
@@ -192,7 +207,6 @@ int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>&
   SocketSession session;
   if (!session.ok()) return 0;
   const std::vector<uint8_t> request = search.Request();
-  int empty = 0;  // counted over both rounds of every address
   for (const LocalAddress& local : locals) {
     const std::string zone = local.address.substr(local.address.find('%'));
     int length = 0, groupLength = 0;
@@ -201,20 +215,15 @@ int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>&
     DatagramSocket socket(AF_INET6);
     if (!bound || !group || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(AsAddress(*bound), length))
       continue;
+    const auto accept = [&](const quorra::Datagram& datagram) {
+      // The zone that reaches the sender is the local link's.
+      const std::wstring address =
+          WithoutZone(AddressText(AsAddress(datagram.from), datagram.fromLength)) + platform::fromAnsi(zone);
+      AppendIfNew(devices, DeviceFromReply(kDeviceSearched, address, datagram.bytes.data()));
+    };
+    int empty = 0;  // three waits without an answer over both rounds
     for (int round = 0; round < 2 && empty < kEmptyWaitsPerRound; ++round) {
-      if (!socket.SendTo(request, AsAddress(*group), groupLength)) break;
-      while (empty < kEmptyWaitsPerRound) {
-        bool error = false;
-        const auto datagram = socket.Receive(kWaitMs, kSearchReadBytes, error);
-        if (error) break;
-        if (!datagram) {
-          ++empty;
-          continue;
-        }
-        if (!IsStatusReply(datagram->bytes)) continue;
-        const std::wstring address = WithoutZone(AddressText(AsAddress(datagram->from), datagram->fromLength));
-        AppendIfNew(devices, DeviceFromReply(kDeviceSearched, address, datagram->bytes.data()));
-      }
+      if (!SearchRound(socket, request, *group, groupLength, empty, accept)) break;
     }
   }
   return 1;

@@ -15,8 +15,6 @@
 #include <win/profile.h>
 #include <win/text.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -277,34 +275,13 @@ TEST_F(DiscoveryTest, BroadcastAndMulticastSearchesOnALinkOfTheTestsOwn) {
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
 
   // The scanner in its own process inside its namespace.
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  struct Child {
-    pid_t pid = ::fork();
-    ~Child() {
-      if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } child;
-  if (child.pid == 0) {
-    if (devsim::testing::NamespaceLink::enter(link.peerNs()) < 0) ::_exit(1);
+  ASSERT_TRUE(link.runInPeer([&] {
     devsim::scanner::ScannerProfile profile;
     profile.name = "ORVAN NS";
     profile.caps = 0x82;
-    devsim::scanner::Scanner v4(profile), v6(profile);
-    const bool started = v4.Start("10.78.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-    const char byte = started ? 'y' : 'n';
-    (void)!::write(ready[1], &byte, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  ASSERT_EQ(byte, 'y');
+    static devsim::scanner::Scanner v4(profile), v6(profile);
+    return v4.Start("10.78.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
+  }));
 
   std::vector<tagDeviceInfo> v4, v6;
   int searched4 = 0, searched6 = 0, checked6 = 0;
@@ -325,7 +302,7 @@ TEST_F(DiscoveryTest, BroadcastAndMulticastSearchesOnALinkOfTheTestsOwn) {
   EXPECT_EQ(DeviceName(v4[0]), L"ORVAN NS");
   EXPECT_EQ(searched6, 1);
   ASSERT_EQ(v6.size(), 1u);
-  EXPECT_EQ(DeviceAddress(v6[0]), L"fe80::2");
+  EXPECT_TRUE(DeviceAddress(v6[0]).starts_with(L"fe80::2%")) << "with the zone of the local link";
   EXPECT_EQ(checked6, 1);
   EXPECT_TRUE(typed.starts_with(L"fe80::2%")) << "the zone of the link that answered";
   EXPECT_EQ(reply[12], 0x82);

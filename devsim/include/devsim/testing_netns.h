@@ -6,9 +6,12 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,10 @@ class NamespaceLink {
           setup(localNs_, localIf_, localAddresses) && setup(peerNs_, peerIf_, peerAddresses);
   }
   ~NamespaceLink() {
+    if (peerProcess_ > 0) {
+      ::kill(peerProcess_, SIGTERM);
+      ::waitpid(peerProcess_, nullptr, 0);
+    }
     shell("ip netns del " + localNs_);
     shell("ip netns del " + peerNs_);
   }
@@ -45,6 +52,26 @@ class NamespaceLink {
   const std::string& peerNs() const { return peerNs_; }
   const std::string& localIf() const { return localIf_; }
   const std::string& peerIf() const { return peerIf_; }
+
+  // Runs `start` in a child process inside the peer's namespace; what it
+  // starts (a simulated device) serves there until the link is destroyed.
+  // False when the child could not enter the namespace or `start` failed.
+  bool runInPeer(const std::function<bool()>& start) {
+    int ready[2];
+    if (::pipe(ready) != 0) return false;
+    peerProcess_ = ::fork();
+    if (peerProcess_ == 0) {
+      const char byte = enter(peerNs_) >= 0 && start() ? 'y' : 'n';
+      (void)!::write(ready[1], &byte, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char byte = 0;
+    const bool started = peerProcess_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return started;
+  }
 
   // Moves the calling thread into a namespace; returns the old one's descriptor.
   static int enter(const std::string& ns) {
@@ -91,6 +118,7 @@ class NamespaceLink {
   }
   std::string localNs_, peerNs_, localIf_, peerIf_;
   bool ok_ = false;
+  pid_t peerProcess_ = -1;
 };
 
 }  // namespace devsim::testing
