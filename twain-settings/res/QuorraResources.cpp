@@ -2,7 +2,7 @@
 // them.
 #include "QuorraStrings.h"
 
-#include <win/resources.h>
+#include <platform/resources.h>
 
 namespace {
 

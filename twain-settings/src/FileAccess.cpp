@@ -1,6 +1,6 @@
 #include "FileAccess.h"
 
-#include <win/files.h>
+#include <platform/files.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "RecordText.h"
 
-#include <win/text.h>
+#include <platform/text.h>
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 #include "ScannerSocket.h"
 #include "Trace.h"
 
+#include <platform/text.h>
 #include <scan_common/scan_codes.h>
 #include <win/iphlpapi.h>
 #include <win/kernel.h>
-#include <win/text.h>
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "FileAccess.h"
 
-#include <win/text.h>
+#include <platform/text.h>
 
 namespace quorra {
 

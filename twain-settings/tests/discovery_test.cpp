@@ -12,8 +12,8 @@
 #include <devsim/testing.h>
 #include <devsim/testing_netns.h>
 #include <devsim_scanner/device_hook.h>
+#include <platform/text.h>
 #include <win/profile.h>
-#include <win/text.h>
 
 #include <unistd.h>
 

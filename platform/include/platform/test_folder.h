@@ -2,8 +2,8 @@
 // (platform/machine.h) of the running test, removed at the end. Header-only.
 #pragma once
 
+#include <platform/files.h>
 #include <platform/machine.h>
-#include <win/files.h>
 
 #include <stdlib.h>
 
