@@ -9,10 +9,19 @@ namespace pellam {
 
 namespace {
 
-constexpr int kOneBits = 14;
-constexpr int32_t kOne = 1 << kOneBits;
+// Shares in fixed point, each set summing to exactly one, so that every result
+// stays within 0 to 255: columns in 1/16384ths, rows in 1/1024ths. A sum of
+// rows times a column share stays below 2^32.
+constexpr int kColumnBits = 14;
+constexpr int kRowBits = 10;
 
-uint8_t Store(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+// `shares` (summing to one) in 1/2^bits, summing to exactly 2^bits.
+void Fix(const float* shares, int count, int bits, uint32_t* fixed) {
+  const int64_t one = int64_t{1} << bits;
+  int64_t total = 0;
+  for (int k = 0; k < count; ++k) total += fixed[k] = static_cast<uint32_t>(std::llround(shares[k] * one));
+  *std::max_element(fixed, fixed + count) += static_cast<uint32_t>(one - total);
+}
 
 }  // namespace
 
@@ -21,6 +30,8 @@ PageScaler::PageScaler(cv::Mat source, int width, int height, bool turn)
   Spans(source_.cols, width_, columns_, columnWeights_);
   Spans(source_.rows, height_, rows_, rowWeights_);
   sum_.resize(static_cast<size_t>(source_.cols) * source_.channels());
+  rowFixed_.resize(rowWeights_.size());
+  for (const Span& span : rows_) Fix(&rowWeights_[span.weights], span.count, kRowBits, &rowFixed_[span.weights]);
   Taps();
 }
 
@@ -36,16 +47,8 @@ void PageScaler::Taps() {
     for (int k = 0; k < span.count; ++k)
       tapShares_[x * taps_ + static_cast<size_t>(span.first - first + k)] = columnWeights_[span.weights + k];
   }
-  // Rows of bytes are scaled in integers: shares that sum to exactly one keep
-  // every result within 0 to 255.
   tapFixed_.resize(tapShares_.size());
-  for (size_t x = 0; x < columns_.size(); ++x) {
-    int32_t* fixed = &tapFixed_[x * taps_];
-    const float* shares = &tapShares_[x * taps_];
-    int32_t total = 0;
-    for (int k = 0; k < taps_; ++k) total += fixed[k] = static_cast<int32_t>(std::lround(shares[k] * kOne));
-    *std::max_element(fixed, fixed + taps_) += kOne - total;
-  }
+  for (size_t x = 0; x < columns_.size(); ++x) Fix(&tapShares_[x * taps_], taps_, kColumnBits, &tapFixed_[x * taps_]);
 }
 
 // Output index i covers [i × scale, (i + 1) × scale) of the source; each
@@ -78,22 +81,30 @@ int PageScaler::SourceRowsFor(int y) const {
 
 template <int Channels, int Taps, typename Sample>
 void PageScaler::Columns(const Sample* in, uint8_t* scratch) const {
+  // Bytes carry no row shares; sums of rows carry them in kRowBits.
+  constexpr int shift = kColumnBits + (std::is_same_v<Sample, uint8_t> ? 0 : kRowBits);
+  const int channels = Channels > 0 ? Channels : source_.channels();
+  const int taps = Taps > 0 ? Taps : taps_;
   for (int x = 0; x < width_; ++x) {
-    uint8_t* out = scratch + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * Channels;
-    const Sample* from = in + static_cast<size_t>(tapFirst_[x]) * Channels;
-    if constexpr (std::is_same_v<Sample, uint8_t>) {
-      const int32_t* shares = &tapFixed_[static_cast<size_t>(x) * Taps];
+    const Sample* from = in + static_cast<size_t>(tapFirst_[x]) * channels;
+    const uint32_t* shares = &tapFixed_[static_cast<size_t>(x) * taps];
+    if constexpr (Channels > 0 && Taps > 0) {
+      // In locals first: a store through a byte pointer would make the
+      // compiler read the shares again for every channel.
+      uint32_t share[Taps], v[Channels];
+      for (int k = 0; k < Taps; ++k) share[k] = shares[k];
       for (int c = 0; c < Channels; ++c) {
-        int32_t v = kOne / 2;
-        for (int k = 0; k < Taps; ++k) v += shares[k] * from[k * Channels + c];
-        out[c] = static_cast<uint8_t>(v >> kOneBits);
+        v[c] = uint32_t{1} << (shift - 1);
+        for (int k = 0; k < Taps; ++k) v[c] += share[k] * from[k * Channels + c];
       }
+      uint8_t* out = scratch + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * Channels;
+      for (int c = 0; c < Channels; ++c) out[c] = static_cast<uint8_t>(v[c] >> shift);
     } else {
-      const float* shares = &tapShares_[static_cast<size_t>(x) * Taps];
-      for (int c = 0; c < Channels; ++c) {
-        float v = 0;
-        for (int k = 0; k < Taps; ++k) v += shares[k] * from[k * Channels + c];
-        out[c] = Store(v);
+      uint8_t* out = scratch + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * channels;
+      for (int c = 0; c < channels; ++c) {
+        uint32_t v = uint32_t{1} << (shift - 1);
+        for (int k = 0; k < taps; ++k) v += shares[k] * from[k * channels + c];
+        out[c] = static_cast<uint8_t>(v >> shift);
       }
     }
   }
@@ -108,17 +119,7 @@ void PageScaler::AnyColumns(const Sample* in, uint8_t* out) const {
   if (channels == 1 && taps_ == 1) return Columns<1, 1>(in, out);
   if (channels == 1 && taps_ == 2) return Columns<1, 2>(in, out);
   if (channels == 1 && taps_ == 3) return Columns<1, 3>(in, out);
-  // Other shapes (a page scaled down more than twice): the general loop.
-  for (int x = 0; x < width_; ++x) {
-    uint8_t* o = out + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * channels;
-    const Sample* from = in + static_cast<size_t>(tapFirst_[x]) * channels;
-    const float* shares = &tapShares_[static_cast<size_t>(x) * taps_];
-    for (int c = 0; c < channels; ++c) {
-      float v = 0;
-      for (int k = 0; k < taps_; ++k) v += shares[k] * from[k * channels + c];
-      o[c] = Store(v);
-    }
-  }
+  Columns<0, 0>(in, out);  // other shapes (a page scaled down more than twice)
 }
 
 const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
@@ -129,11 +130,13 @@ const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
     return scratch;
   }
   // The source rows combined, then the columns.
-  std::fill(sum_.begin(), sum_.end(), 0.0f);
-  for (int k = 0; k < rowSpan.count; ++k) {
-    const float share = rowWeights_[rowSpan.weights + k];
+  const uint32_t* shares = &rowFixed_[rowSpan.weights];
+  uint32_t* sum = sum_.data();
+  const uint8_t* first = source_.ptr<uint8_t>(rowSpan.first);
+  for (size_t s = 0; s < sum_.size(); ++s) sum[s] = shares[0] * first[s];
+  for (int k = 1; k < rowSpan.count; ++k) {
+    const uint32_t share = shares[k];
     const uint8_t* in = source_.ptr<uint8_t>(rowSpan.first + k);
-    float* sum = sum_.data();
     for (size_t s = 0; s < sum_.size(); ++s) sum[s] += share * in[s];
   }
   AnyColumns(sum_.data(), scratch);

@@ -49,8 +49,8 @@ class PageScaler {
   int taps_ = 0;
   std::vector<int> tapFirst_;
   std::vector<float> tapShares_;
-  std::vector<int32_t> tapFixed_;  // the same in 1/16384ths, summing to 16384
-  std::vector<float> sum_;         // one source row's width, rows combined
+  std::vector<uint32_t> tapFixed_, rowFixed_;  // the shares in fixed point
+  std::vector<uint32_t> sum_;                  // one source row's width, rows combined
 };
 
 }  // namespace pellam
