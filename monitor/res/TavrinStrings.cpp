@@ -89,6 +89,7 @@ constexpr TavrinStringEntry kStrings[] = {
     {583, L"Access Code"},
     {591, L"Printer Driver Selection"},
     {611, L"Invalid Format Input!"},
+    {612, L"The settings will become effective after restart of the printer."},
     {615, L"Configuration Page"},
     {616, L"Test Page"},
     {618, L"PCL Config./Font Page"},

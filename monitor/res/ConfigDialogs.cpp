@@ -1,0 +1,93 @@
+#include "ConfigDialogs.h"
+
+#include "ConfigResource.h"
+
+#include <win/commctrl.h>
+#include <win/dialogs.h>
+
+namespace {
+
+using platform::res::DialogItem;
+using platform::res::DialogTemplate;
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+DialogItem item(const wchar_t* className, int id, short x, short y, short cx, short cy, DWORD style,
+                const wchar_t* text = L"") {
+  return {className, static_cast<WORD>(id), text, x, y, cx, cy, kChild | style, 0, 0};
+}
+DialogItem label(int id, short x, short y, short cx, const wchar_t* text) {
+  return item(L"Static", id, x, y, cx, 10, SS_LEFT, text);
+}
+DialogItem groupBox(int id, short x, short y, short cx, short cy, const wchar_t* text) {
+  return item(L"Button", id, x, y, cx, cy, BS_GROUPBOX, text);
+}
+DialogItem pushButton(int id, short x, short y, short cx, const wchar_t* text) {
+  return item(L"Button", id, x, y, cx, 14, BS_PUSHBUTTON | WS_TABSTOP, text);
+}
+DialogItem editField(int id, short x, short y, short cx, DWORD style = 0) {
+  return item(L"Edit", id, x, y, cx, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | style);
+}
+// An up-down control without a buddy, beside its field.
+DialogItem spin(int id, short x, short y) { return item(UPDOWN_CLASSW, id, x, y, 10, 12, 0); }
+
+DialogTemplate page(const wchar_t* caption, short cx, short cy, std::vector<DialogItem> items) {
+  DialogTemplate dialog;
+  dialog.style = WS_CHILD | DS_CONTROL | WS_CAPTION | DS_SETFONT;
+  dialog.cx = cx;
+  dialog.cy = cy;
+  dialog.caption = caption;
+  dialog.items = std::move(items);
+  return dialog;
+}
+
+// One registration box of the Maintenance page: two offsets and the test
+// sheet of the path.
+struct RegistrationBox {
+  int group;
+  const wchar_t* title;
+  int horizontal, horizontalSpin, horizontalLabel;
+  int vertical, verticalSpin, verticalLabel;
+  int testButton;
+};
+
+void AddRegistrationBox(std::vector<DialogItem>& items, const RegistrationBox& box, short x, short y) {
+  items.push_back(groupBox(box.group, x, y, 200, 70, box.title));
+  items.push_back(label(box.horizontalLabel, x + 10, y + 16, 50, L"Horizontal:"));
+  items.push_back(editField(box.horizontal, x + 64, y + 14, 30));
+  items.push_back(spin(box.horizontalSpin, x + 95, y + 14));
+  items.push_back(label(box.verticalLabel, x + 10, y + 34, 50, L"Vertical:"));
+  items.push_back(editField(box.vertical, x + 64, y + 32, 30));
+  items.push_back(spin(box.verticalSpin, x + 95, y + 32));
+  items.push_back(pushButton(box.testButton, x + 120, y + 50, 72, L"Print Test Sheet"));
+}
+
+DialogTemplate Maintenance() {
+  std::vector<DialogItem> items;
+  AddRegistrationBox(items,
+                     {IDC_MAINT_TRAY1_GROUP, L"Registration: Tray 1", IDC_MAINT_TRAY1_HORIZ, IDC_MAINT_TRAY1_HORIZ_SPIN,
+                      0, IDC_MAINT_TRAY1_VERT, IDC_MAINT_TRAY1_VERT_SPIN, 0, IDC_MAINT_TRAY1_TEST},
+                     7, 7);
+  AddRegistrationBox(items,
+                     {IDC_MAINT_TRAY2_GROUP, L"Registration: Tray 2", IDC_MAINT_TRAY2_HORIZ, IDC_MAINT_TRAY2_HORIZ_SPIN,
+                      IDC_MAINT_TRAY2_HORIZ_LABEL, IDC_MAINT_TRAY2_VERT, IDC_MAINT_TRAY2_VERT_SPIN,
+                      IDC_MAINT_TRAY2_VERT_LABEL, IDC_MAINT_TRAY2_TEST},
+                     214, 7);
+  AddRegistrationBox(
+      items,
+      {IDC_MAINT_BYPASS_GROUP, L"Registration: Bypass Tray", IDC_MAINT_BYPASS_HORIZ, IDC_MAINT_BYPASS_HORIZ_SPIN, 0,
+       IDC_MAINT_BYPASS_VERT, IDC_MAINT_BYPASS_VERT_SPIN, 0, IDC_MAINT_BYPASS_TEST},
+      7, 84);
+  AddRegistrationBox(items,
+                     {IDC_MAINT_DUPLEX_GROUP, L"Registration: Duplex Tray", IDC_MAINT_DUPLEX_HORIZ,
+                      IDC_MAINT_DUPLEX_HORIZ_SPIN, IDC_MAINT_DUPLEX_HORIZ_LABEL, IDC_MAINT_DUPLEX_VERT,
+                      IDC_MAINT_DUPLEX_VERT_SPIN, IDC_MAINT_DUPLEX_VERT_LABEL, IDC_MAINT_DUPLEX_TEST},
+                     214, 84);
+  return page(L"Maintenance", 421, 237, std::move(items));
+}
+
+}  // namespace
+
+void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
+  table.dialog(IDD_MAINTENANCE, language, Maintenance());
+}

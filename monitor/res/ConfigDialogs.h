@@ -1,0 +1,6 @@
+// The dialog templates of the configuration sheet's pages.
+#pragma once
+
+#include <win/resources.h>
+
+void AddConfigDialogs(platform::res::ResourceTable& table, WORD language);
