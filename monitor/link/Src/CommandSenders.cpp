@@ -93,15 +93,16 @@ int CloseCommandSocket(SOCKET socket) {
   return 1;
 }
 
-void SendNetworkCommand(int length, const char* text) {
+SendStatus SendNetworkCommand(int length, const char* text) {
   std::string host = platform::toAnsi(GetDeviceAddress());
   SOCKET socket = OpenCommandSocket(host.c_str());
-  if (socket == INVALID_SOCKET) return;
-  SendAll(socket, text, length);
+  if (socket == INVALID_SOCKET) return SendStatus::NotConnected;
+  int sent = SendAll(socket, text, length);
   CloseCommandSocket(socket);
+  return sent >= length ? SendStatus::Complete : SendStatus::Incomplete;
 }
 
-void SendUsbVendorCommand(int length, const char* text) {
+SendStatus SendUsbVendorCommand(int length, const char* text) {
   std::lock_guard lock(UsbPrinterLock);
   for (int offset = 0; offset < length; offset += kSetChunk) {
     int chunk = std::min(kSetChunk, length - offset);
@@ -115,6 +116,7 @@ void SendUsbVendorCommand(int length, const char* text) {
     }
     // The device must not be left with the tail of a text whose head it
     // never got: stop at the first packet that does not get through.
-    if (!delivered) return;
+    if (!delivered) return offset == 0 ? SendStatus::NotConnected : SendStatus::Incomplete;
   }
+  return SendStatus::Complete;
 }

@@ -346,11 +346,9 @@ bool SetCommandText::AppendElement(std::string_view keyword, std::string_view af
   return true;
 }
 
-void SendSetCommand(const SetCommandText& text) {
-  if (NetworkMode != 0)
-    SendNetworkCommand(text.Length(), text.Data());
-  else
-    SendUsbVendorCommand(text.Length(), text.Data());
+SendStatus SendSetCommand(const SetCommandText& text) {
+  if (NetworkMode != 0) return SendNetworkCommand(text.Length(), text.Data());
+  return SendUsbVendorCommand(text.Length(), text.Data());
 }
 
 CPJLSetOptions::CPJLSetOptions() : m_valid(1) {
@@ -396,8 +394,9 @@ bool CPJLSetOptions::RenderGroup(int group, SetCommandText& text) {
 }
 
 int CPJLSetOptions::SendGroup(int group) {
+  m_lastSend.reset();
   SetCommandText text;
   if (!RenderGroup(group, text)) return 0;
-  SendSetCommand(text);
+  m_lastSend = SendSetCommand(text);
   return 1;
 }

@@ -3,10 +3,12 @@
 // to the command sender of the current connection.
 #pragma once
 
+#include "Src/CommandSenders.h"
 #include "Src/KeywordConverters.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // One option, one row of an option table.
@@ -73,7 +75,7 @@ class SetCommandText {
 };
 
 // Sends a finished command text over the connection that NetworkMode chooses.
-void SendSetCommand(const SetCommandText& text);
+SendStatus SendSetCommand(const SetCommandText& text);
 
 class CPJLSetOptions {
  public:
@@ -102,6 +104,13 @@ class CPJLSetOptions {
   // group or when nothing is marked, else 1 whatever the sender met.
   int SendGroup(int group);
 
+  // What the sender met in this builder's last SendGroup; nothing when that
+  // call sent no text.
+  std::optional<SendStatus> LastSendStatus() const { return m_lastSend; }
+  // True when the last SendGroup handed over a text and none of it reached
+  // the device, which a page reports as a communication failure.
+  bool NothingReachedDevice() const { return m_lastSend == SendStatus::NotConnected; }
+
   // The rendering step of SendGroup alone: the group's marked options as
   // command text, marks cleared. Returns false for an unknown group or when
   // nothing was marked.
@@ -109,6 +118,7 @@ class CPJLSetOptions {
 
  private:
   int m_valid;
+  std::optional<SendStatus> m_lastSend;
   // In the order of groups 1, 2, 3, 4, 5, 6, 7, 13, 8, 9, 11, 12, 14, 15.
   SetOptionGroup m_tables[14];
 };

@@ -25,13 +25,21 @@ class NetworkSender : public LinkTest {
     device_.stop();
     LinkTest::TearDown();
   }
+  // The device stops listening on its loop: wait until it has.
+  void RefuseConnections() {
+    linktest::DeviceLog refusal(device_, "connections refused");
+    devsim::Faults faults;
+    faults.tcpRefused = true;
+    device_.setFaults(faults);
+    ASSERT_TRUE(linktest::eventually([&] { return !refusal.Lines().empty(); }));
+  }
   devsim::Device device_;
 };
 
 TEST_F(NetworkSender, OneShotCommandArrivesAsSent) {
   SetCommandText text;
   ASSERT_TRUE(text.Append("TESTPAGE", "CRREGTRAY1"));
-  SendSetCommand(text);
+  EXPECT_EQ(SendSetCommand(text), SendStatus::Complete);
   ASSERT_TRUE(device_.waitForTexts(1, 10000));
   auto commands = device_.commands();
   ASSERT_EQ(commands.size(), 1u);
@@ -45,6 +53,8 @@ TEST_F(NetworkSender, SettingGroupIsAppliedByTheDevice) {
   options.SetSystemOption(0x1001F, 3);  // COPIES
   options.SetSystemOption(0x10021, 2);  // 2SIDEDPRINT LONGEDGE
   ASSERT_EQ(options.SendGroup(SystemGroup), 1);
+  EXPECT_EQ(options.LastSendStatus(), SendStatus::Complete);
+  EXPECT_FALSE(options.NothingReachedDevice());
   ASSERT_TRUE(device_.waitForTexts(1, 10000));
   auto applied = device_.applied();
   ASSERT_EQ(applied.size(), 2u);
@@ -53,22 +63,32 @@ TEST_F(NetworkSender, SettingGroupIsAppliedByTheDevice) {
   EXPECT_EQ(applied[1].keyword, "2SIDEDPRINT");
   EXPECT_EQ(applied[1].value, "LONGEDGE");
   EXPECT_EQ(options.SendGroup(SystemGroup), 0);  // nothing marked any more
+  EXPECT_EQ(options.LastSendStatus(), std::nullopt);
+  EXPECT_FALSE(options.NothingReachedDevice());
 }
 
 TEST_F(NetworkSender, RefusedConnectionSendsNothingAndTracesNoSendError) {
-  devsim::Faults faults;
-  faults.tcpRefused = true;
-  device_.setFaults(faults);
+  RefuseConnections();
   platform::trace::Capture trace;
-  SendNetworkCommand(5, "@TYV_");
+  EXPECT_EQ(SendNetworkCommand(5, "@TYV_"), SendStatus::NotConnected);
   EXPECT_FALSE(trace.contains(L"send error"));
   EXPECT_EQ(device_.textsTaken() + device_.textsRefused(), 0u);
+}
+
+TEST_F(NetworkSender, SendGroupSaysWhenNothingReachedTheDevice) {
+  RefuseConnections();
+  CPJLSetOptions options;
+  options.SetSystemOption(0x1001F, 3);  // COPIES
+  // The result stays what the pages expect: a text was handed over.
+  EXPECT_EQ(options.SendGroup(SystemGroup), 1);
+  EXPECT_EQ(options.LastSendStatus(), SendStatus::NotConnected);
+  EXPECT_TRUE(options.NothingReachedDevice());
 }
 
 TEST_F(NetworkSender, EmptyAddressIsRefusedWithoutSending) {
   SetDeviceAddress(L"");
   EXPECT_EQ(OpenCommandSocket(""), INVALID_SOCKET);
-  SendNetworkCommand(5, "@TYV_");
+  EXPECT_EQ(SendNetworkCommand(5, "@TYV_"), SendStatus::NotConnected);
   EXPECT_FALSE(device_.waitForTexts(1, 500));
 }
 
@@ -101,7 +121,7 @@ TEST_F(UsbSender, LongTextGoesInPacketsAndArrivesWhole) {
   ASSERT_TRUE(text.Append("MACHINECOMMENT", comment.substr(0, 39)));
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(text.Append("COPIES", std::to_string(i + 1)));
   ASSERT_GT(text.Length(), 2 * 252);  // three packets
-  SendSetCommand(text);
+  EXPECT_EQ(SendSetCommand(text), SendStatus::Complete);
   ASSERT_TRUE(device_.waitForTexts(1, 10000));
   EXPECT_EQ(device_.textsTaken(), 1u);
   auto applied = device_.applied();
@@ -118,7 +138,7 @@ TEST_F(UsbSender, StopsAtTheFirstPacketThatDoesNotGetThrough) {
   SetCommandText text;
   for (int i = 0; i < 40; ++i) ASSERT_TRUE(text.Append("COPIES", std::to_string(i + 1)));
   ASSERT_GT(text.Length(), 2 * 252);  // three packets
-  SendSetCommand(text);
+  EXPECT_EQ(SendSetCommand(text), SendStatus::Incomplete);
   std::vector<std::string> log = setRequests.Lines();
   // One packet taken, the second tried three times, the third never sent.
   ASSERT_EQ(log.size(), 4u);
@@ -127,12 +147,33 @@ TEST_F(UsbSender, StopsAtTheFirstPacketThatDoesNotGetThrough) {
   EXPECT_EQ(device_.textsTaken(), 0u);  // the device never saw a whole text
 }
 
+TEST_F(UsbSender, AFirstPacketThatNeverGetsThroughMeansNothingReachedTheDevice) {
+  devsim::Faults faults;
+  faults.usbSetFailsFrom = 0;
+  device_.setFaults(faults);
+  CPJLSetOptions options;
+  options.SetSystemOption(0x1001F, 3);  // COPIES
+  EXPECT_EQ(options.SendGroup(SystemGroup), 1);
+  EXPECT_EQ(options.LastSendStatus(), SendStatus::NotConnected);
+  EXPECT_TRUE(options.NothingReachedDevice());
+  EXPECT_EQ(device_.textsTaken(), 0u);
+}
+
+TEST_F(UsbSender, NoOpenInterfaceReachesNothing) {
+  {
+    std::lock_guard lock(UsbPrinterLock);
+    CloseHandle(UsbPrinterHandle);
+    UsbPrinterHandle = INVALID_HANDLE_VALUE;
+  }
+  EXPECT_EQ(SendUsbVendorCommand(5, "@TYV_"), SendStatus::NotConnected);
+}
+
 TEST_F(UsbSender, TextIsCutIntoPacketsOf252Bytes) {
   linktest::DeviceLog setRequests(device_, "SET 0x62");
   const std::string text252(252, 'x'), text253(253, 'y');
-  SendUsbVendorCommand(252, text252.c_str());
-  SendUsbVendorCommand(253, text253.c_str());
-  SendUsbVendorCommand(0, "");  // no request at all
+  EXPECT_EQ(SendUsbVendorCommand(252, text252.c_str()), SendStatus::Complete);
+  EXPECT_EQ(SendUsbVendorCommand(253, text253.c_str()), SendStatus::Complete);
+  EXPECT_EQ(SendUsbVendorCommand(0, ""), SendStatus::Complete);  // no request at all
   auto log = setRequests.Lines();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_NE(log[0].find("with 252 text bytes"), std::string::npos);
