@@ -8,6 +8,21 @@
 
 #include <win/user.h>
 
+namespace {
+
+// Copies into `record` the bytes in which `changed` differs from `original`,
+// leaving what the readers stored meanwhile everywhere else.
+void CopyChangedBytes(const tagTYVData& original, const tagTYVData& changed, tagTYVData& record) {
+  const auto* from = reinterpret_cast<const BYTE*>(&original);
+  const auto* to = reinterpret_cast<const BYTE*>(&changed);
+  auto* into = reinterpret_cast<BYTE*>(&record);
+  for (std::size_t i = 0; i < sizeof(tagTYVData); ++i) {
+    if (from[i] != to[i]) into[i] = to[i];
+  }
+}
+
+}  // namespace
+
 CConfigPage::CConfigPage(UINT templateId, const ConfigPageTraits& traits)
     : CPropertyPage(templateId), m_traits(traits) {}
 
@@ -60,9 +75,19 @@ BOOL CConfigPage::OnApply() {
   // Controls that were never filled from the device hold nothing to send.
   if (DataPending == 1 || !m_dataArrived) return FALSE;
   if (!CheckInput()) return FALSE;
+  // The values are written back into the record only once they reached the
+  // device: a page that could not send still shows what the device holds.
+  const tagTYVData before = TYVDataSnapshot();
+  tagTYVData sent = before;
   CPJLSetOptions options;
-  if (options.IsValid() == 1) UpdateTYVData([&](tagTYVData& record) { SetOptions(options, record); });
+  if (options.IsValid() == 1) SetOptions(options, sent);
   options.SendGroup(m_traits.group);
+  if (options.NothingReachedDevice()) {
+    ::MessageBoxW(m_hWnd, LoadText(IDS_WRONG_COMMUNICATION), LoadText(IDS_INFORMATION), MB_OK | MB_ICONEXCLAMATION);
+    m_bWatchChanges = 1;
+    return FALSE;
+  }
+  UpdateTYVData([&](tagTYVData& record) { CopyChangedBytes(before, sent, record); });
   if (m_traits.restartNoticeIcon != 0) {
     ::MessageBoxW(m_hWnd, LoadText(IDS_RESTART_TO_TAKE_EFFECT), LoadText(IDS_INFORMATION),
                   MB_OK | m_traits.restartNoticeIcon);

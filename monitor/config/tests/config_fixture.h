@@ -104,19 +104,20 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
   virtual void PrepareDevice(devsim::Device&) {}
 
   // Opens the sheet; `act` plays the user once it is idle. A sheet the user
-  // left open is cancelled.
-  void RunSheet(const std::function<void(HWND sheet, CCfgPrinterSheet& object)>& act) {
+  // left open is cancelled. Returns how the sheet ended (IDOK, IDCANCEL).
+  INT_PTR RunSheet(const std::function<void(HWND sheet, CCfgPrinterSheet& object)>& act) {
     CCfgPrinterSheet* object = nullptr;
     ui::Hook user(
         ui::Match::titled(L"Printer Configuration"),
         [&](HWND sheet) {
           act(sheet, *object);
-          if (IsWindow(sheet) && IsWindowVisible(sheet)) ui::click(sheet, IDCANCEL);
+          // Handled only when the sheet did not end meanwhile.
+          PostMessageW(sheet, WM_CLOSE, 0, 0);
         },
         ui::Times::Once, ui::When::AtIdle);
     CCfgPrinterSheet sheet(IDS_PRINTER_CONFIGURATION, CWnd::FromHandle(main_), 0);
     object = &sheet;
-    sheet.DoModal();
+    return sheet.DoModal();
   }
 
   // The user chooses a page's tab; true once its data has been shown.

@@ -124,13 +124,14 @@ TEST_P(MaintenancePage, SpinsStepByOneWithinTheRange) {
 }
 
 TEST_P(MaintenancePage, AValueConfirmedWithEnterIsHeldToTheRangeWhenSent) {
-  RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+  const INT_PTR ending = RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
     ASSERT_TRUE(ShowPage(sheet, object, ConfigPageId::Maintenance));
     Retype(Field(object, IDC_MAINT_TRAY1_VERT), L"-40");
     ui::pressKey(VK_RETURN);
     const Elements sent = TakeApplied();
     EXPECT_NE(std::find(sent.begin(), sent.end(), Element{"POSITIONREGTRAY1VERT", "-15"}), sent.end());
   });
+  EXPECT_EQ(ending, IDOK);
   EXPECT_EQ(device->block(2)[33], 0xF1);
 }
 
@@ -153,6 +154,31 @@ TEST_P(MaintenancePage, ATestSheetGoesOutWhileThePageStillWaitsForItsData) {
   EXPECT_EQ(device->commands()[0].value, "CRREGTRAY1");
   EXPECT_TRUE(device->applied().empty());
   EXPECT_EQ(DataPending, 0);  // Cancel ended the wait
+}
+
+TEST_P(MaintenancePage, ASettingThatReachesNoDeviceIsReportedAndTheSheetStays) {
+  const INT_PTR ending = RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+    ASSERT_TRUE(ShowPage(sheet, object, ConfigPageId::Maintenance));
+    devsim::Faults faults;
+    faults.tcpRefused = true;    // the network device takes no connection
+    faults.usbSetFailsFrom = 0;  // the USB device stalls every SET
+    device->setFaults(faults);
+    Retype(Field(object, IDC_MAINT_TRAY1_HORIZ), L"4");
+    const auto boxes = CollectMessages([&] { ui::click(sheet, IDOK); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Wrong communication with printer.");
+    EXPECT_EQ(boxes[0].caption, L"Information");
+    EXPECT_TRUE(IsWindowVisible(sheet));
+    // The record keeps the device's value, so the page still shows the change.
+    BYTE block[kDeviceBlockSize] = {};
+    CopyBlockSlot(2, block);
+    EXPECT_EQ(block[32], 0xF1);
+    // Once the device takes settings again, OK sends them and closes the sheet.
+    device->setFaults({});
+    ui::click(sheet, IDOK);
+  });
+  EXPECT_EQ(ending, IDOK);
+  EXPECT_EQ(device->block(2)[32], 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MaintenancePage, ::testing::Values(Link::Network, Link::Usb), LinkName);
