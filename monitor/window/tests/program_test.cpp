@@ -115,6 +115,28 @@ TEST_F(Program, TheFirstChoiceCanComeFromTheNetworkSearch) {
   EXPECT_EQ(stored->printerName, NetworkPrinterMarker);
 }
 
+TEST_F(Program, ASearchEndedWithOkThatChoseNothingStoresTheEmptyAddress) {
+  platform::setAdapterListForTest({});
+  UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusStateByte] = 1; });  // the device answers
+  int selections = 0;
+  ui::Hook search(
+      ui::Match::dialog(105), [&](HWND window) { ui::click(window, IDOK); }, ui::Times::Once, ui::When::AtIdle);
+  ui::Hook selection(
+      ui::Match::dialog(106),
+      [&](HWND window) {
+        ++selections;
+        ui::click(window, 1219);
+      },
+      ui::Times::Always, ui::When::AtIdle);
+  RunApplication(L"0");
+  platform::clearAdapterListForTest();
+  EXPECT_EQ(selections, 1);  // the selection closed with the search
+  const auto stored = ReadSavedPrinter();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portName, CString(L""));
+  EXPECT_EQ(stored->printerName, NetworkPrinterMarker);
+}
+
 TEST_F(Program, CancellingTheFirstSelectionStoresNothing) {
   ui::Hook selection(
       ui::Match::dialog(106), [&](HWND window) { ui::click(window, IDCANCEL); }, ui::Times::Once, ui::When::AtIdle);
