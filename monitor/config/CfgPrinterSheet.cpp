@@ -1,6 +1,6 @@
 #include "CfgPrinterSheet.h"
 
-#include <ConfigResource.h>
+#include <resource.h>
 
 #include <AccessCode.h>
 #include <MonitorGlobals.h>

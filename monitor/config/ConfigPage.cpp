@@ -1,6 +1,6 @@
 #include "ConfigPage.h"
 
-#include <ConfigResource.h>
+#include <resource.h>
 
 #include <MainTimers.h>
 #include <MonitorGlobals.h>

@@ -1,6 +1,6 @@
 #include "Maintenance.h"
 
-#include <ConfigResource.h>
+#include <resource.h>
 
 #include <win/commctrl.h>
 

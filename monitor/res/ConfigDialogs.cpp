@@ -1,6 +1,6 @@
 #include "ConfigDialogs.h"
 
-#include "ConfigResource.h"
+#include "resource.h"
 
 #include <win/commctrl.h>
 #include <win/dialogs.h>

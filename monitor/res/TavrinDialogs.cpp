@@ -1,5 +1,7 @@
 #include "TavrinDialogs.h"
 
+#include "resource.h"
+
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 
@@ -50,97 +52,105 @@ DialogTemplate modal(short cx, short cy, std::vector<DialogItem> items) {
 }  // namespace
 
 void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
-  // 117: the access code.
-  table.dialog(117, language,
+  // The access code.
+  table.dialog(IDD_INPUT_ACCESS_CODE, language,
                modal(200, 78,
-                     {label(1416, 10, 8, 180, 10), label(1417, 10, 28, 52, 10), edit(1418, 66, 26, 120, kCodeField),
-                      button(IDOK, 40, 54, L"OK", true), button(IDCANCEL, 110, 54, L"Cancel")}));
-  // 291: a new access code and its confirmation.
-  table.dialog(291, language,
+                     {label(IDC_CODE_PROMPT, 10, 8, 180, 10), label(IDC_CODE_LABEL, 10, 28, 52, 10),
+                      edit(IDC_CODE, 66, 26, 120, kCodeField), button(IDOK, 40, 54, L"OK", true),
+                      button(IDCANCEL, 110, 54, L"Cancel")}));
+  // A new access code and its confirmation.
+  table.dialog(IDD_SET_ACCESS_CODE, language,
                modal(220, 96,
-                     {label(309, 10, 8, 200, 10), label(310, 10, 28, 90, 10), edit(311, 104, 26, 104, kCodeField),
-                      label(312, 10, 46, 90, 10), edit(313, 104, 44, 104, kCodeField),
-                      button(IDOK, 50, 72, L"OK", true), button(IDCANCEL, 120, 72, L"Cancel")}));
-  // 107: the Job Log tab.
+                     {label(IDC_NEW_CODE_PROMPT, 10, 8, 200, 10), label(IDC_NEW_CODE_LABEL, 10, 28, 90, 10),
+                      edit(IDC_NEW_CODE, 104, 26, 104, kCodeField), label(IDC_CONFIRM_CODE_LABEL, 10, 46, 90, 10),
+                      edit(IDC_CONFIRM_CODE, 104, 44, 104, kCodeField), button(IDOK, 50, 72, L"OK", true),
+                      button(IDCANCEL, 120, 72, L"Cancel")}));
+  // The Job Log tab.
+  table.dialog(IDD_JOB_LOG_PAGE, language,
+               childPage(322, 89,
+                         {control(WC_LISTVIEWW, IDC_JOB_LIST, 2, 0, 315, 82,
+                                  WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER)}));
+  // The User Tools tab.
   table.dialog(
-      107, language,
-      childPage(322, 89,
-                {control(WC_LISTVIEWW, 1225, 2, 0, 315, 82, WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER)}));
-  // 108: the User Tools tab.
-  table.dialog(
-      108, language,
-      childPage(322, 89,
-                {control(L"Button", 1226, 6, 4, 196, 48, BS_GROUPBOX, L"List/Test Print"),
-                 control(L"Static", 1227, 14, 16, 120, 10, SS_LEFT, L"List/Test Print"),
-                 control(L"ComboBox", 1228, 14, 28, 120, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
-                 control(L"Button", 1229, 142, 27, 52, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Print"),
-                 control(L"Button", 1230, 212, 8, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Printer Configuration"),
-                 control(L"Button", 1529, 212, 28, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Scan"),
-                 control(L"Button", 1528, 212, 48, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"IP Address")}));
-  // 317: IP Address Setting.
+      IDD_USER_TOOLS_PAGE, language,
+      childPage(
+          322, 89,
+          {control(L"Button", IDC_REPORT_GROUP, 6, 4, 196, 48, BS_GROUPBOX, L"List/Test Print"),
+           control(L"Static", IDC_REPORT_LABEL, 14, 16, 120, 10, SS_LEFT, L"List/Test Print"),
+           control(L"ComboBox", IDC_REPORT_LIST, 14, 28, 120, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
+           control(L"Button", IDC_PRINT_REPORT, 142, 27, 52, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Print"),
+           control(L"Button", IDC_PRINTER_CONFIGURATION, 212, 8, 100, 14, BS_PUSHBUTTON | WS_TABSTOP,
+                   L"Printer Configuration"),
+           control(L"Button", IDC_SCAN, 212, 28, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Scan"),
+           control(L"Button", IDC_IP_ADDRESS_SETTING, 212, 48, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"IP Address")}));
+  // IP Address Setting.
   std::vector<DialogItem> ipItems;
-  const WORD labelIds[] = {1528, 1529, 1530, 1531};
-  const WORD fieldIds[] = {1532, 1533, 1534, 1535};
+  const WORD labelIds[] = {IDC_MAC_ADDRESS_LABEL, IDC_IP_ADDRESS_LABEL, IDC_SUBNET_MASK_LABEL, IDC_GATEWAY_LABEL};
+  const WORD fieldIds[] = {IDC_MAC_ADDRESS, IDC_IP_ADDRESS, IDC_SUBNET_MASK, IDC_GATEWAY};
   for (short i = 0; i < 4; ++i) {
     ipItems.push_back(label(labelIds[i], 21, static_cast<short>(8 + 16 * i), 134, 12));
     ipItems.push_back(
         i == 0 ? edit(fieldIds[i], 158, 8, 100, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL)
                : control(WC_IPADDRESSW, fieldIds[i], 158, static_cast<short>(8 + 16 * i), 100, 12, WS_TABSTOP));
   }
-  ipItems.push_back(label(1536, 21, 73, 225, 49));
+  ipItems.push_back(label(IDC_REQUIRED_NOTE, 21, 73, 225, 49));
   ipItems.push_back(button(IDOK, 58, 127, L"OK", true));
   ipItems.push_back(button(IDCANCEL, 135, 127, L"Cancel"));
   for (auto& item : ipItems) {
     if (item.id == IDOK || item.id == IDCANCEL) item.cx = 63;
   }
-  table.dialog(317, language, modal(263, 153, std::move(ipItems)));
-  // 101: About.
-  table.dialog(101, language,
+  table.dialog(IDD_IP_ADDRESS_SET, language, modal(263, 153, std::move(ipItems)));
+  // About.
+  table.dialog(IDD_ABOUTBOX, language,
                modal(220, 120,
                      {control(L"Static", 0, 8, 8, 20, 20, SS_ICON, L"#348"),
-                      control(L"ListBox", 1206, 36, 8, 176, 48, WS_BORDER | WS_VSCROLL),
-                      control(L"Button", 1208, 36, 62, 176, 30, BS_OWNERDRAW | WS_DISABLED),
+                      control(L"ListBox", IDC_ABOUT_LINES, 36, 8, 176, 48, WS_BORDER | WS_VSCROLL),
+                      control(L"Button", IDC_ABOUT_LOGO, 36, 62, 176, 30, BS_OWNERDRAW | WS_DISABLED),
                       button(IDOK, 85, 100, L"OK", true)}));
-  // 102: the Status tab: the categories and one list per category.
-  std::vector<DialogItem> statusItems{control(
-      WC_TREEVIEWW, 1200, 2, 0, 80, 82, WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT)};
-  for (WORD list : {1426, 1425, 1203, 1202, 1204, 1201}) {
+  // The Status tab: the categories and one list per category.
+  std::vector<DialogItem> statusItems{
+      control(WC_TREEVIEWW, IDC_STATUS_TREE, 2, 0, 80, 82,
+              WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT)};
+  for (WORD list : {IDC_MAINTENANCE_LIST, IDC_CARTRIDGE_LIST, IDC_COUNTER_LIST, IDC_INPUT_TRAY_LIST, IDC_NETWORK_LIST,
+                    IDC_SYSTEM_LIST}) {
     statusItems.push_back(
         control(WC_LISTVIEWW, list, 85, 0, 231, 82, WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER));
   }
-  table.dialog(102, language, childPage(323, 92, std::move(statusItems)));
-  // 103: the main window.
+  table.dialog(IDD_STATUS_PAGE, language, childPage(323, 92, std::move(statusItems)));
+  // The main window.
   DialogTemplate main = modal(
       340, 232,
-      {control(L"Button", 1213, 7, 7, 100, 88, BS_OWNERDRAW | WS_DISABLED),
-       control(L"Edit", 1214, 112, 7, 221, 62, WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL),
-       control(L"Static", 1576, 112, 78, 30, 10, SS_LEFT, L"Refresh:"),
-       control(L"ComboBox", 1338, 144, 76, 40, 80, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP),
-       control(L"Button", 1574, 258, 75, 75, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Connect Printer"),
-       control(WC_TABCONTROLW, 1217, 7, 100, 326, 106, WS_TABSTOP),
-       control(L"Button", 1210, 7, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"About..."),
-       control(L"Button", 1211, 74, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"NetORVAN..."),
-       control(L"Button", 1577, 206, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Minimize"),
-       control(L"Button", 1533, 271, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Close")});
+      {control(L"Button", IDC_DEVICE_PICTURE, 7, 7, 100, 88, BS_OWNERDRAW | WS_DISABLED),
+       control(L"Edit", IDC_STATUS_TEXT, 112, 7, 221, 62,
+               WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL),
+       control(L"Static", IDC_REFRESH_LABEL, 112, 78, 30, 10, SS_LEFT, L"Refresh:"),
+       control(L"ComboBox", IDC_REFRESH_LIST, 144, 76, 40, 80, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP),
+       control(L"Button", IDC_CONNECT_PRINTER, 258, 75, 75, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Connect Printer"),
+       control(WC_TABCONTROLW, IDC_TABS, 7, 100, 326, 106, WS_TABSTOP),
+       control(L"Button", IDC_ABOUT, 7, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"About..."),
+       control(L"Button", IDC_PORTAL, 74, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"NetORVAN..."),
+       control(L"Button", IDC_MINIMIZE, 206, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Minimize"),
+       control(L"Button", IDC_CLOSE, 271, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Close")});
   main.style |= WS_MINIMIZEBOX;
   for (auto& item : main.items) {
-    if (item.id == 1211) item.style = (item.style & ~WS_VISIBLE) | WS_DISABLED;
+    if (item.id == IDC_PORTAL) item.style = (item.style & ~WS_VISIBLE) | WS_DISABLED;
   }
-  table.dialog(103, language, main);
-  // 106: Printer Driver Selection.
-  table.dialog(106, language,
-               modal(276, 102,
-                     {label(1223, 15, 12, 201, 12),
-                      control(L"ComboBox", 1224, 37, 23, 205, 52, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
-                      label(1575, 31, 40, 56, 13, L"IP Address:"),
-                      edit(1565, 38, 54, 205, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
-                      {L"Button", IDOK, L"OK", 18, 76, 74, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0},
-                      {L"Button", IDCANCEL, L"Cancel", 96, 76, 74, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 0},
-                      {L"Button", 1219, L"Search Network Printer", 176, 76, 94, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON,
-                       0, 0}}));
-  // 337: "Executing... Please wait.", which the user cannot close or move.
-  DialogTemplate executing = modal(160, 40, {label(1638, 10, 14, 140, 10, L"Executing... Please wait.")});
+  table.dialog(IDD_MAIN_WINDOW, language, main);
+  // Printer Driver Selection.
+  table.dialog(
+      IDD_PRINTER_SELECT, language,
+      modal(276, 102,
+            {label(IDC_DRIVER_PROMPT, 15, 12, 201, 12),
+             control(L"ComboBox", IDC_DRIVER_LIST, 37, 23, 205, 52, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
+             label(IDC_ADDRESS_LABEL, 31, 40, 56, 13, L"IP Address:"),
+             edit(IDC_ADDRESS, 38, 54, 205, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
+             {L"Button", IDOK, L"OK", 18, 76, 74, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0},
+             {L"Button", IDCANCEL, L"Cancel", 96, 76, 74, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 0},
+             {L"Button", IDC_SEARCH_NETWORK_PRINTER, L"Search Network Printer", 176, 76, 94, 14,
+              kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 0}}));
+  // "Executing... Please wait.", which the user cannot close or move.
+  DialogTemplate executing = modal(160, 40, {label(IDC_EXECUTING_TEXT, 10, 14, 140, 10, L"Executing... Please wait.")});
   executing.style |= WS_DISABLED;
   executing.items[0].style = kChild | SS_CENTER;
-  table.dialog(337, language, executing);
+  table.dialog(IDD_REMOTE_EXECUTE, language, executing);
 }

@@ -4,13 +4,11 @@
 #include "ResourceText.h"
 #include "StatusDisplay.h"
 #include "TYVGDIPCL.h"
+#include "resource.h"
 
 #include <win/commctrl.h>
 
-namespace {
-constexpr int kLines = 1206;
-constexpr int kLogo = 1208;
-}  // namespace
+namespace {}  // namespace
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
 ON_MESSAGE(WM_DRAWITEM, OnDrawItem)
@@ -18,18 +16,19 @@ END_MESSAGE_MAP()
 
 BOOL CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(LoadText(439));
+  SetWindowText(LoadText(IDS_ABOUT_TITLE));
   CString version;
-  version.Format(L"%s %s.%s", LoadText(441).GetString(), L"1", L"03");
-  for (const CString& line : {LoadText(440), version, LoadText(442), LoadText(443)}) {
-    SendDlgItemMessage(kLines, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.GetString()));
+  version.Format(L"%s %s.%s", LoadText(IDS_VERSION).GetString(), L"1", L"03");
+  for (const CString& line :
+       {LoadText(IDS_PROGRAM_NAME), version, LoadText(IDS_COPYRIGHT), LoadText(IDS_COPYRIGHT_WARNING)}) {
+    SendDlgItemMessage(IDC_ABOUT_LINES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.GetString()));
   }
   return TRUE;
 }
 
 LRESULT CAboutDlg::OnDrawItem(WPARAM wParam, LPARAM lParam) {
   const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-  if (wParam != kLogo || !item) return Default();
+  if (wParam != IDC_ABOUT_LOGO || !item) return Default();
   HBITMAP logo = ::LoadBitmapW(nullptr, MAKEINTRESOURCEW(AboutLogoBitmap(m_bExecMode, DriverFilePrefix)));
   if (!logo || !item->hDC) return TRUE;
   BITMAP info{};

@@ -2,11 +2,13 @@
 // the driver family.
 #pragma once
 
+#include "resource.h"
+
 #include <win/afxwin.h>
 
 class CAboutDlg : public CDialog {
  public:
-  CAboutDlg() : CDialog(101, nullptr) {}
+  CAboutDlg() : CDialog(IDD_ABOUTBOX, nullptr) {}
   ~CAboutDlg() override = default;
 
  protected:

@@ -4,6 +4,7 @@
 #include "MonitorGlobals.h"
 #include "ResourceText.h"
 #include "UserToolsCommands.h"
+#include "resource.h"
 
 #include <Data/LinkState.h>
 
@@ -11,60 +12,57 @@
 
 namespace {
 
-constexpr int kCodeField = 1418;
-constexpr int kNewCodeField = 311;
-constexpr int kConfirmCodeField = 313;
 constexpr int kAlphanumericMode = 7;
 
 void report(CWnd& dialog, UINT textId, UINT icon) {
-  ::MessageBoxW(dialog.m_hWnd, LoadText(textId), LoadText(402), MB_OK | icon);
+  ::MessageBoxW(dialog.m_hWnd, LoadText(textId), LoadText(IDS_INFORMATION), MB_OK | icon);
 }
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CInputAccessCode, CDialog)
 ON_WM_SHOWWINDOW()
-ON_EN_CHANGE(1418, OnCodeChanged)
+ON_EN_CHANGE(IDC_CODE, OnCodeChanged)
 END_MESSAGE_MAP()
 
 void CInputAccessCode::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Text(dx, kCodeField, m_strCode);
+  DDX_Text(dx, IDC_CODE, m_strCode);
   DDV_MaxChars(dx, m_strCode, kAccessCodeChars);
 }
 
 BOOL CInputAccessCode::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(LoadText(583));
-  SetDlgItemText(1416, LoadText(510));
-  SetDlgItemText(1417, LoadText(511));
+  SetWindowText(LoadText(IDS_ACCESS_CODE_TITLE));
+  SetDlgItemText(IDC_CODE_PROMPT, LoadText(IDS_ENTER_ACCESS_CODE));
+  SetDlgItemText(IDC_CODE_LABEL, LoadText(IDS_ACCESS_CODE_LABEL));
   return TRUE;
 }
 
 void CInputAccessCode::OnShowWindow(BOOL show, UINT status) {
   CDialog::OnShowWindow(show, status);
-  ::SetFocus(::GetDlgItem(m_hWnd, kCodeField));
+  ::SetFocus(::GetDlgItem(m_hWnd, IDC_CODE));
 }
 
 void CInputAccessCode::OnCodeChanged() {
   CString text;
-  GetDlgItemText(kCodeField, text);
+  GetDlgItemText(IDC_CODE, text);
   if (IsPrintableAccessText(text)) return;
-  report(*this, 512, MB_ICONSTOP);
-  SetDlgItemText(kCodeField, L"");
-  ::SetFocus(::GetDlgItem(m_hWnd, kCodeField));
+  report(*this, IDS_INVALID_ACCESS_CODE, MB_ICONSTOP);
+  SetDlgItemText(IDC_CODE, L"");
+  ::SetFocus(::GetDlgItem(m_hWnd, IDC_CODE));
 }
 
 void CInputAccessCode::OnOK() {
   CString entry;
-  GetDlgItemText(kCodeField, entry);
+  GetDlgItemText(IDC_CODE, entry);
   const tagTYVData record = TYVDataSnapshot();
   const auto level = AccessModeForEntry(entry, FirstAccessCode(BlockBytes(record.Block4To14[5 - 4], 64)),
                                         SecondAccessCode(BlockBytes(record.Block4To14[9 - 4], 64)));
   if (!level) {
-    report(*this, 512, MB_ICONEXCLAMATION);
-    SetDlgItemText(kCodeField, L"");
-    ::SetFocus(::GetDlgItem(m_hWnd, kCodeField));
+    report(*this, IDS_INVALID_ACCESS_CODE, MB_ICONEXCLAMATION);
+    SetDlgItemText(IDC_CODE, L"");
+    ::SetFocus(::GetDlgItem(m_hWnd, IDC_CODE));
     return;
   }
   AccessMode = *level;
@@ -83,20 +81,20 @@ void CSetAccessCode::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   // The fields are bound after their text, so that the length is checked
   // when the codes are taken but typing is not cut at eight characters.
-  DDX_Text(dx, kNewCodeField, m_strNewCode);
-  DDX_Control(dx, kNewCodeField, m_editNewCode);
+  DDX_Text(dx, IDC_NEW_CODE, m_strNewCode);
+  DDX_Control(dx, IDC_NEW_CODE, m_editNewCode);
   DDV_MaxChars(dx, m_strNewCode, kAccessCodeChars);
-  DDX_Text(dx, kConfirmCodeField, m_strConfirmCode);
-  DDX_Control(dx, kConfirmCodeField, m_editConfirmCode);
+  DDX_Text(dx, IDC_CONFIRM_CODE, m_strConfirmCode);
+  DDX_Control(dx, IDC_CONFIRM_CODE, m_editConfirmCode);
   DDV_MaxChars(dx, m_strConfirmCode, kAccessCodeChars);
 }
 
 BOOL CSetAccessCode::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(LoadText(583));
-  SetDlgItemText(309, LoadText(655));
-  SetDlgItemText(310, LoadText(657));
-  SetDlgItemText(312, LoadText(656));
+  SetWindowText(LoadText(IDS_ACCESS_CODE_TITLE));
+  SetDlgItemText(IDC_NEW_CODE_PROMPT, LoadText(IDS_ENTER_NEW_ACCESS_CODE));
+  SetDlgItemText(IDC_NEW_CODE_LABEL, LoadText(IDS_NEW_ACCESS_CODE_LABEL));
+  SetDlgItemText(IDC_CONFIRM_CODE_LABEL, LoadText(IDS_CONFIRM_ACCESS_CODE_LABEL));
   m_editNewCode.m_nMode = kAlphanumericMode;
   m_editConfirmCode.m_nMode = kAlphanumericMode;
   return TRUE;
@@ -108,13 +106,13 @@ void CSetAccessCode::OnOK() {
     case NewCodeCheck::TooLong:
       return;
     case NewCodeCheck::Mismatch:
-      report(*this, 661, MB_ICONEXCLAMATION);
-      SetDlgItemText(kNewCodeField, L"");
-      SetDlgItemText(kConfirmCodeField, L"");
-      ::SetFocus(::GetDlgItem(m_hWnd, kNewCodeField));
+      report(*this, IDS_ACCESS_CODES_DIFFER, MB_ICONEXCLAMATION);
+      SetDlgItemText(IDC_NEW_CODE, L"");
+      SetDlgItemText(IDC_CONFIRM_CODE, L"");
+      ::SetFocus(::GetDlgItem(m_hWnd, IDC_NEW_CODE));
       return;
     case NewCodeCheck::Invalid:
-      report(*this, 512, MB_ICONEXCLAMATION);
+      report(*this, IDS_INVALID_ACCESS_CODE, MB_ICONEXCLAMATION);
       return;
     case NewCodeCheck::Accepted:
       break;

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "LimitEdit.h"
+#include "resource.h"
 
 #include <win/afxwin.h>
 
 class CInputAccessCode : public CDialog {
  public:
-  explicit CInputAccessCode(CWnd* parent = nullptr) : CDialog(117, parent) {}
+  explicit CInputAccessCode(CWnd* parent = nullptr) : CDialog(IDD_INPUT_ACCESS_CODE, parent) {}
   ~CInputAccessCode() override = default;
 
   CString m_strCode;
@@ -26,7 +27,7 @@ class CInputAccessCode : public CDialog {
 
 class CSetAccessCode : public CDialog {
  public:
-  explicit CSetAccessCode(CWnd* parent = nullptr) : CDialog(291, parent) {}
+  explicit CSetAccessCode(CWnd* parent = nullptr) : CDialog(IDD_SET_ACCESS_CODE, parent) {}
   ~CSetAccessCode() override = default;
 
   CString m_strNewCode;

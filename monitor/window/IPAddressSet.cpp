@@ -2,6 +2,7 @@
 
 #include "IPAddressRules.h"
 #include "ResourceText.h"
+#include "resource.h"
 
 #include <Data/LinkState.h>
 
@@ -9,11 +10,6 @@
 #include <win/text.h>
 
 namespace {
-
-constexpr int kMacField = 1532;
-constexpr int kAddressField = 1533;
-constexpr int kMaskField = 1534;
-constexpr int kGatewayField = 1535;
 
 DWORD addressOf(HWND dialog, int field) {
   DWORD value = 0;
@@ -37,8 +33,8 @@ void showCursor(LPCWSTR cursor) { ::SetCursor(::LoadCursorW(nullptr, cursor)); }
 
 BEGIN_MESSAGE_MAP(CIPAddressSet, CDialog)
 ON_WM_SHOWWINDOW()
-ON_EN_CHANGE(kMacField, OnEntriesChanged)
-ON_EN_CHANGE(kAddressField, OnEntriesChanged)
+ON_EN_CHANGE(IDC_MAC_ADDRESS, OnEntriesChanged)
+ON_EN_CHANGE(IDC_IP_ADDRESS, OnEntriesChanged)
 ON_WM_TIMER()
 ON_MESSAGE(WM_SETIP_RESULT, OnSetIpResult)
 ON_WM_ACTIVATE()
@@ -48,17 +44,21 @@ END_MESSAGE_MAP()
 
 void CIPAddressSet::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, kMacField, m_editMac);
-  DDX_Text(dx, kMacField, m_strMac);
+  DDX_Control(dx, IDC_MAC_ADDRESS, m_editMac);
+  DDX_Text(dx, IDC_MAC_ADDRESS, m_strMac);
 }
 
 BOOL CIPAddressSet::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(LoadText(941));
+  SetWindowText(LoadText(IDS_IP_ADDRESS_SETTING));
   const struct {
     int item;
     UINT text;
-  } labels[] = {{1528, 942}, {1529, 943}, {1530, 944}, {1531, 945}, {1536, 946}};
+  } labels[] = {{IDC_MAC_ADDRESS_LABEL, IDS_MAC_ADDRESS_LABEL},
+                {IDC_IP_ADDRESS_LABEL, IDS_IP_ADDRESS_LABEL},
+                {IDC_SUBNET_MASK_LABEL, IDS_SUBNET_MASK_LABEL},
+                {IDC_GATEWAY_LABEL, IDS_GATEWAY_LABEL},
+                {IDC_REQUIRED_NOTE, IDS_REQUIRED_NOTE}};
   for (const auto& label : labels) SetDlgItemText(label.item, LoadText(label.text));
   GetDlgItem(IDOK)->EnableWindow(FALSE);
   m_editMac.LimitText(kMacTextChars);
@@ -67,11 +67,11 @@ BOOL CIPAddressSet::OnInitDialog() {
 
 void CIPAddressSet::OnShowWindow(BOOL show, UINT status) {
   CDialog::OnShowWindow(show, status);
-  ::SetFocus(::GetDlgItem(m_hWnd, kMacField));
+  ::SetFocus(::GetDlgItem(m_hWnd, IDC_MAC_ADDRESS));
 }
 
 void CIPAddressSet::OnEntriesChanged() {
-  GetDlgItem(IDOK)->EnableWindow(SetIpEntriesComplete(textOf(m_hWnd, kMacField), textOf(m_hWnd, kAddressField)));
+  GetDlgItem(IDOK)->EnableWindow(SetIpEntriesComplete(textOf(m_hWnd, IDC_MAC_ADDRESS), textOf(m_hWnd, IDC_IP_ADDRESS)));
 }
 
 void CIPAddressSet::ShowBusy() {
@@ -83,7 +83,7 @@ void CIPAddressSet::Refuse() {
   showCursor(IDC_ARROW);
   ReleaseCapture();
   DataPending = 0;
-  ::MessageBoxW(m_hWnd, LoadText(947), LoadText(402), MB_OK | MB_ICONERROR);
+  ::MessageBoxW(m_hWnd, LoadText(IDS_SET_IP_FAILED), LoadText(IDS_INFORMATION), MB_OK | MB_ICONERROR);
 }
 
 void CIPAddressSet::RefuseMacText(const CString& shown) {
@@ -92,26 +92,26 @@ void CIPAddressSet::RefuseMacText(const CString& shown) {
   DataPending = 0;
   // The field shows what leaving it would show, so that its own check, as
   // the message takes the focus, has nothing more to say.
-  SetDlgItemText(kMacField, shown);
-  ::MessageBoxW(m_hWnd, LoadText(611), LoadText(402), MB_OK);
-  ::SetFocus(::GetDlgItem(m_hWnd, kMacField));
+  SetDlgItemText(IDC_MAC_ADDRESS, shown);
+  ::MessageBoxW(m_hWnd, LoadText(IDS_INVALID_FORMAT), LoadText(IDS_INFORMATION), MB_OK);
+  ::SetFocus(::GetDlgItem(m_hWnd, IDC_MAC_ADDRESS));
 }
 
 void CIPAddressSet::OnOK() {
   ShowBusy();
-  const CString address = textOf(m_hWnd, kAddressField);
+  const CString address = textOf(m_hWnd, IDC_IP_ADDRESS);
   if (IsReservedDeviceAddress(address)) return Refuse();
-  SetIpEntries entries{addressOf(m_hWnd, kAddressField), addressOf(m_hWnd, kMaskField),
-                       addressOf(m_hWnd, kGatewayField)};
+  SetIpEntries entries{addressOf(m_hWnd, IDC_IP_ADDRESS), addressOf(m_hWnd, IDC_SUBNET_MASK),
+                       addressOf(m_hWnd, IDC_GATEWAY)};
   const bool inSubnet = CompleteSetIpEntries(entries);
-  setAddress(m_hWnd, kMaskField, entries.mask);
-  setAddress(m_hWnd, kGatewayField, entries.gateway);
+  setAddress(m_hWnd, IDC_SUBNET_MASK, entries.mask);
+  setAddress(m_hWnd, IDC_GATEWAY, entries.gateway);
   if (!inSubnet) return Refuse();
   // The MAC text is taken as leaving the field would show it; a text that
   // is no MAC address (pasted and confirmed with Enter) is refused before
   // anything goes out.
   bool invalid = false;
-  const CString mac = FormatMacText(textOf(m_hWnd, kMacField), invalid);
+  const CString mac = FormatMacText(textOf(m_hWnd, IDC_MAC_ADDRESS), invalid);
   if (invalid) {
     RefuseMacText(mac);
     return;
@@ -133,9 +133,9 @@ LRESULT CIPAddressSet::OnSetIpResult(WPARAM result, LPARAM) {
   ReleaseCapture();
   DataPending = 0;
   if (result == 1) {
-    ::MessageBoxW(m_hWnd, LoadText(948), LoadText(402), MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxW(m_hWnd, LoadText(IDS_SET_IP_DONE), LoadText(IDS_INFORMATION), MB_OK | MB_ICONINFORMATION);
   } else {
-    ::MessageBoxW(m_hWnd, LoadText(947), LoadText(402), MB_OK | MB_ICONERROR);
+    ::MessageBoxW(m_hWnd, LoadText(IDS_SET_IP_FAILED), LoadText(IDS_INFORMATION), MB_OK | MB_ICONERROR);
   }
   if (result != 0) PostMessage(WM_CLOSE);
   return 0;

@@ -4,6 +4,7 @@
 
 #include "MacAddressEdit.h"
 #include "SetIpWorker.h"
+#include "resource.h"
 
 #include <win/afxwin.h>
 
@@ -12,7 +13,7 @@ constexpr UINT kSetIpTimeLimitMs = 150000;
 
 class CIPAddressSet : public CDialog {
  public:
-  explicit CIPAddressSet(CWnd* parent = nullptr) : CDialog(317, parent) {}
+  explicit CIPAddressSet(CWnd* parent = nullptr) : CDialog(IDD_IP_ADDRESS_SET, parent) {}
   ~CIPAddressSet() override = default;
 
   CMacAddressEdit m_editMac;

@@ -1,6 +1,7 @@
 #include "JobHistory.h"
 
 #include "ResourceText.h"
+#include "resource.h"
 
 #include <ctime>
 
@@ -28,14 +29,14 @@ CString JobStartDate(unsigned secondsSince1970) {
 CString JobStatusText(unsigned status) {
   switch (status) {
     case 1:
-      return LoadText(621);
+      return LoadText(IDS_JOB_CANCELLED);
     case 2:
     case 3:
-      return LoadText(622);
+      return LoadText(IDS_JOB_COMPLETED);
     case 4:
-      return LoadText(623);
+      return LoadText(IDS_JOB_PROCESSING);
     case 5:
-      return LoadText(624);
+      return LoadText(IDS_JOB_ERROR);
     default:
       return {};
   }

@@ -4,6 +4,7 @@
 #include "ListView.h"
 #include "MainTimers.h"
 #include "ResourceText.h"
+#include "resource.h"
 
 #include <Data/LinkState.h>
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-constexpr int kJobList = 1225;
-constexpr int kAboutButton = 1210;
 constexpr int kJobListRequest = 9;
 
 }  // namespace
@@ -22,18 +21,22 @@ ON_MESSAGE(WM_DATA_JOBLOG, OnJobData)
 END_MESSAGE_MAP()
 
 void FocusAboutButton() {
-  if (HWND about = ::GetDlgItem(MainWindowHandle, kAboutButton)) ::SetFocus(about);
+  if (HWND about = ::GetDlgItem(MainWindowHandle, IDC_ABOUT)) ::SetFocus(about);
 }
 
 BOOL CJoblog::OnInitDialog() {
   CDialog::OnInitDialog();
   JobLogWindow = m_hWnd;
-  HWND list = ::GetDlgItem(m_hWnd, kJobList);
+  HWND list = ::GetDlgItem(m_hWnd, IDC_JOB_LIST);
   listview::AddExtendedStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   const struct {
     UINT heading;
     int width;
-  } columns[] = {{435, 110}, {436, 230}, {437, 65}, {438, 110}, {417, 160}};
+  } columns[] = {{IDS_USER_NAME_COLUMN, 110},
+                 {IDS_FILE_NAME_COLUMN, 230},
+                 {IDS_PAGES_COLUMN, 65},
+                 {IDS_START_DATE_COLUMN, 110},
+                 {IDS_STATUS_COLUMN, 160}};
   for (int i = 0; i < 5; ++i) listview::InsertColumn(list, i, LoadText(columns[i].heading), columns[i].width);
   return TRUE;
 }
@@ -50,7 +53,7 @@ BOOL CJoblog::PreTranslateMessage(MSG* msg) {
 LRESULT CJoblog::OnJobData(WPARAM, LPARAM) {
   // A late answer still shows the jobs, but ends only its own wait.
   DataArrived(MainWindowHandle, kJobListRequest);
-  HWND list = ::GetDlgItem(m_hWnd, kJobList);
+  HWND list = ::GetDlgItem(m_hWnd, IDC_JOB_LIST);
   listview::DeleteAllRows(list);
   const tagTYVData record = TYVDataSnapshot();
   const auto rows = JobHistoryRows(JobArray(&record.JobArrayA[0][0], kJobEntries * 64),

@@ -1,11 +1,13 @@
 // The Job Log tab: the jobs the device remembers, newest first.
 #pragma once
 
+#include "resource.h"
+
 #include <win/afxwin.h>
 
 class CJoblog : public CDialog {
  public:
-  explicit CJoblog(CWnd* parent = nullptr) : CDialog(107, parent) {}
+  explicit CJoblog(CWnd* parent = nullptr) : CDialog(IDD_JOB_LOG_PAGE, parent) {}
   ~CJoblog() override = default;
 
  protected:

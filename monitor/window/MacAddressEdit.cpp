@@ -2,6 +2,7 @@
 
 #include "IPAddressRules.h"
 #include "ResourceText.h"
+#include "resource.h"
 
 #include <win/dialogs.h>
 
@@ -21,6 +22,6 @@ void CMacAddressEdit::OnKillFocus(CWnd* newWindow) {
   GetWindowText(text);
   bool invalid = false;
   const CString shown = FormatMacText(text, invalid);
-  if (invalid) ::MessageBoxW(::GetParent(m_hWnd), LoadText(611), LoadText(402), MB_OK);
+  if (invalid) ::MessageBoxW(::GetParent(m_hWnd), LoadText(IDS_INVALID_FORMAT), LoadText(IDS_INFORMATION), MB_OK);
   SetWindowText(shown);
 }

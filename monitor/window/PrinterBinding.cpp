@@ -4,15 +4,13 @@
 #include "PrinterQueues.h"
 #include "PrinterResolution.h"
 #include "SavedPrinter.h"
+#include "resource.h"
 
 #include <Data/LinkState.h>
 
 #include <win/user.h>
 
 namespace {
-
-constexpr int kTabControlId = 1217;
-constexpr int kCloseButtonId = 1533;
 
 CString deviceAddress() { return CString(GetDeviceAddress()); }
 
@@ -56,8 +54,8 @@ void BindPortObjects() {
 }
 
 bool IsMonitorMainWindow(HWND window) {
-  return window && IsWindow(window) && !GetParent(window) && GetDlgItem(window, kTabControlId) &&
-         GetDlgItem(window, kCloseButtonId);
+  return window && IsWindow(window) && !GetParent(window) && GetDlgItem(window, IDC_TABS) &&
+         GetDlgItem(window, IDC_CLOSE);
 }
 
 void BringWindowForward(HWND window) {

@@ -6,6 +6,7 @@
 #include "ResourceText.h"
 #include "SavedPrinter.h"
 #include "TYVGDIPCL.h"
+#include "resource.h"
 
 #include <Data/LinkState.h>
 
@@ -16,10 +17,6 @@
 
 namespace {
 
-constexpr int kPrinterList = 1224;
-constexpr int kAddressLabel = 1575;
-constexpr int kAddressField = 1565;
-constexpr int kSearchButton = 1219;
 constexpr int kAddressMode = 11;
 constexpr int kAddressChars = 39;
 
@@ -39,33 +36,33 @@ void storeQueueChoice(const CPrinterSelect& dialog) {
 void SetNetworkPrinterSearch(NetworkPrinterSearch search) { networkSearch = search; }
 
 BEGIN_MESSAGE_MAP(CPrinterSelect, CDialog)
-ON_BN_CLICKED(kSearchButton, OnSearchNetworkPrinter)
-ON_CBN_SELCHANGE(kPrinterList, OnSelChangePrinter)
+ON_BN_CLICKED(IDC_SEARCH_NETWORK_PRINTER, OnSearchNetworkPrinter)
+ON_CBN_SELCHANGE(IDC_DRIVER_LIST, OnSelChangePrinter)
 END_MESSAGE_MAP()
 
 CPrinterSelect::~CPrinterSelect() { PrinterSelectWindow = nullptr; }
 
 void CPrinterSelect::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, kAddressField, m_edAddress);
-  DDX_Text(dx, kAddressField, m_strIPAddress);
+  DDX_Control(dx, IDC_ADDRESS, m_edAddress);
+  DDX_Text(dx, IDC_ADDRESS, m_strIPAddress);
   DDV_MaxChars(dx, m_strIPAddress, kAddressChars);
 }
 
 void CPrinterSelect::EnableAddressField(bool enable) {
-  GetDlgItem(kAddressLabel)->EnableWindow(enable);
-  GetDlgItem(kAddressField)->EnableWindow(enable);
+  GetDlgItem(IDC_ADDRESS_LABEL)->EnableWindow(enable);
+  GetDlgItem(IDC_ADDRESS)->EnableWindow(enable);
 }
 
 BOOL CPrinterSelect::OnInitDialog() {
   m_bByAddress = 0;
   CDialog::OnInitDialog();
   PrinterSelectWindow = m_hWnd;
-  SetWindowText(LoadText(591));
-  SetDlgItemText(1223, LoadText(407));
-  SetDlgItemText(kSearchButton, LoadText(405));
-  SetDlgItemText(IDOK, LoadText(513));
-  SetDlgItemText(IDCANCEL, LoadText(581));
+  SetWindowText(LoadText(IDS_DRIVER_SELECTION_TITLE));
+  SetDlgItemText(IDC_DRIVER_PROMPT, LoadText(IDS_SELECT_DRIVER));
+  SetDlgItemText(IDC_SEARCH_NETWORK_PRINTER, LoadText(IDS_SEARCH_NETWORK_PRINTER));
+  SetDlgItemText(IDOK, LoadText(IDS_OK));
+  SetDlgItemText(IDCANCEL, LoadText(IDS_CANCEL));
   EnableAddressField(false);
   m_edAddress.m_nMode = kAddressMode;
   const auto entries = SupportedUsbQueueEntries();
@@ -74,17 +71,18 @@ BOOL CPrinterSelect::OnInitDialog() {
     return FALSE;
   }
   for (const CString& entry : *entries) {
-    SendDlgItemMessage(kPrinterList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.GetString()));
+    SendDlgItemMessage(IDC_DRIVER_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.GetString()));
   }
-  SendDlgItemMessage(kPrinterList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(582).GetString()));
-  SendDlgItemMessage(kPrinterList, CB_SETCURSEL, 0);
-  if (SendDlgItemMessage(kPrinterList, CB_GETCOUNT) == 1) EnableAddressField(true);
+  SendDlgItemMessage(IDC_DRIVER_LIST, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(LoadText(IDS_CONNECT_PRINTER).GetString()));
+  SendDlgItemMessage(IDC_DRIVER_LIST, CB_SETCURSEL, 0);
+  if (SendDlgItemMessage(IDC_DRIVER_LIST, CB_GETCOUNT) == 1) EnableAddressField(true);
   return TRUE;
 }
 
 void CPrinterSelect::OnSelChangePrinter() {
-  const LRESULT count = SendDlgItemMessage(kPrinterList, CB_GETCOUNT);
-  EnableAddressField(SendDlgItemMessage(kPrinterList, CB_GETCURSEL) == count - 1);
+  const LRESULT count = SendDlgItemMessage(IDC_DRIVER_LIST, CB_GETCOUNT);
+  EnableAddressField(SendDlgItemMessage(IDC_DRIVER_LIST, CB_GETCURSEL) == count - 1);
 }
 
 void CPrinterSelect::ChooseAddress(const CString& address) {
@@ -99,17 +97,17 @@ void CPrinterSelect::ChooseAddress(const CString& address) {
 }
 
 void CPrinterSelect::OnOK() {
-  const LRESULT count = SendDlgItemMessage(kPrinterList, CB_GETCOUNT);
-  const LRESULT selected = SendDlgItemMessage(kPrinterList, CB_GETCURSEL);
+  const LRESULT count = SendDlgItemMessage(IDC_DRIVER_LIST, CB_GETCOUNT);
+  const LRESULT selected = SendDlgItemMessage(IDC_DRIVER_LIST, CB_GETCURSEL);
   if (selected == count - 1 || count == 0) {
     CString typed;
-    GetDlgItemText(kAddressField, typed);
+    GetDlgItemText(IDC_ADDRESS, typed);
     ChooseAddress(typed.IsEmpty() ? CString(DefaultDeviceAddress) : typed.Left(kAddressChars));
     return;
   }
   wchar_t entry[256] = {};
-  if (SendDlgItemMessage(kPrinterList, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected)) < 256) {
-    SendDlgItemMessage(kPrinterList, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(entry));
+  if (SendDlgItemMessage(IDC_DRIVER_LIST, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected)) < 256) {
+    SendDlgItemMessage(IDC_DRIVER_LIST, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(entry));
   }
   std::wcsncpy(m_szEntry, entry, std::size(m_szEntry) - 1);
   PrinterChoice choice;

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "LimitEdit.h"
+#include "resource.h"
 
 #include <win/afxwin.h>
 
 class CPrinterSelect : public CDialog {
  public:
-  explicit CPrinterSelect(CWnd* parent = nullptr) : CDialog(106, parent) {}
+  explicit CPrinterSelect(CWnd* parent = nullptr) : CDialog(IDD_PRINTER_SELECT, parent) {}
   ~CPrinterSelect() override;
 
   wchar_t m_szEntry[256] = {};

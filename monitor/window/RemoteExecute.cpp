@@ -1,6 +1,7 @@
 #include "RemoteExecute.h"
 
 #include "ResourceText.h"
+#include "resource.h"
 
 #include <Data/LinkState.h>
 
@@ -12,7 +13,7 @@ END_MESSAGE_MAP()
 
 BOOL CRemoteExecute::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (ActivePage == kSPMode4Page) SetDlgItemText(1638, LoadText(361));
+  if (ActivePage == kSPMode4Page) SetDlgItemText(IDC_EXECUTING_TEXT, LoadText(IDS_EXECUTING));
   return TRUE;
 }
 

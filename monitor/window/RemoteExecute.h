@@ -3,11 +3,13 @@
 // it; only CloseDialog does, when the page has the result or the time-out.
 #pragma once
 
+#include "resource.h"
+
 #include <win/afxwin.h>
 
 class CRemoteExecute : public CDialog {
  public:
-  explicit CRemoteExecute(CWnd* parent = nullptr) : CDialog(337, parent) {}
+  explicit CRemoteExecute(CWnd* parent = nullptr) : CDialog(IDD_REMOTE_EXECUTE, parent) {}
   ~CRemoteExecute() override = default;
 
   // Ends the box's modal run with IDOK; nothing when it is not shown.

@@ -2,6 +2,7 @@
 
 #include "PaperTables.h"
 #include "ResourceText.h"
+#include "resource.h"
 
 namespace {
 
@@ -31,21 +32,21 @@ PanelCell CartridgeLevel(BYTE tonerLeft, BYTE byte53, BYTE byte54, BYTE byte42) 
   static constexpr Band kBands[] = {{76, 100, 5, 3}, {51, 75, 4, 2}, {26, 50, 3, 1}, {11, 25, 2, 0}};
   for (const Band& band : kBands) {
     if (tonerLeft >= band.low && tonerLeft <= band.high) {
-      cell.text.Format(L"%s %d", LoadText(672).GetString(), band.level);
+      cell.text.Format(L"%s %d", LoadText(IDS_REMAINING_LEVEL).GetString(), band.level);
       cell.picture = band.picture;
     }
   }
-  if (tonerLeft >= 1 && tonerLeft <= 10) cell = {LoadText(674), 4};
-  if (tonerLeft == 0) cell = {LoadText(673), 5};
+  if (tonerLeft >= 1 && tonerLeft <= 10) cell = {LoadText(IDS_TONER_ALMOST_EMPTY), 4};
+  if (tonerLeft == 0) cell = {LoadText(IDS_TONER_EMPTY), 5};
   if (byte54 == 1 && byte53 == 0) cell = {L"***", 5};
   if (byte42 & 0x01) cell = {CString(), 7};
   return cell;
 }
 
 PanelCell MaintenanceLife(BYTE remaining) {
-  if (remaining == 0) return {LoadText(874), 1};
-  if (remaining == 10) return {LoadText(873), 2};
-  const CString ok = LoadText(677);
+  if (remaining == 0) return {LoadText(IDS_REPLACE_NOW), 1};
+  if (remaining == 10) return {LoadText(IDS_REPLACE_SOON), 2};
+  const CString ok = LoadText(IDS_PART_OK);
   if (remaining >= 11 && remaining <= 25) return {ok, 3};
   if (remaining >= 26 && remaining <= 50) return {ok, 4};
   if (remaining >= 51 && remaining <= 75) return {ok, 5};
@@ -58,15 +59,17 @@ std::vector<TrayRow> InputTrayRows(BlockBytes normalUse) {
     UINT nameId;
     int sizeByte, typeByte;
   };
-  static constexpr Tray kTrays[] = {{0x10, 538, 44, 48}, {0x20, 572, 45, 49}, {0x40, 573, 46, 50}};
+  static constexpr Tray kTrays[] = {
+      {0x10, IDS_BYPASS_TRAY, 44, 48}, {0x20, IDS_TRAY1, 45, 49}, {0x40, IDS_TRAY2, 46, 50}};
   const bool tray2Installed = normalUse[57] & 0x10;
   std::vector<TrayRow> rows;
   for (const Tray& tray : kTrays) {
-    if (tray.nameId == 573 && !tray2Installed) break;
+    if (tray.nameId == IDS_TRAY2 && !tray2Installed) break;
     const bool out = normalUse[43] & tray.outOfPaperBit;
-    rows.push_back({out ? PanelCell{LoadText(625), kTrayOrange} : PanelCell{LoadText(626), kTrayWithPaper},
-                    LoadText(tray.nameId), GetPaperSizeByID(normalUse[tray.sizeByte]),
-                    GetPaperTypeByID(normalUse[tray.typeByte])});
+    rows.push_back(
+        {out ? PanelCell{LoadText(IDS_OUT_OF_PAPER), kTrayOrange} : PanelCell{LoadText(IDS_TRAY_OK), kTrayWithPaper},
+         LoadText(tray.nameId), GetPaperSizeByID(normalUse[tray.sizeByte]),
+         GetPaperTypeByID(normalUse[tray.typeByte])});
   }
   return rows;
 }
@@ -76,7 +79,7 @@ int LanguageRowCount(int pdlMenu) { return pdlMenu == 2 ? 3 : pdlMenu == 1 ? 2 :
 SystemValues SystemStatusValues(BlockBytes block1, BlockBytes block36, BlockBytes block37, BlockBytes block38,
                                 BlockBytes block44, int modelIndex) {
   CString memory;
-  memory.Format(L"%s %s", number(BlockWord(block1, 62)).GetString(), LoadText(535).GetString());
+  memory.Format(L"%s %s", number(BlockWord(block1, 62)).GetString(), LoadText(IDS_MEGABYTES).GetString());
   return {BlockText(block44, 6, 37),         BlockText(block1, 36, 43),  memory,
           BlockText(block36, 32, 63),        BlockText(block37, 32, 63), BlockText(block38, 32, 63),
           modelIndex != 0 && modelIndex != 4};

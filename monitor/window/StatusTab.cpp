@@ -6,6 +6,7 @@
 #include "PaperTables.h"
 #include "ResourceText.h"
 #include "StatusPanelText.h"
+#include "resource.h"
 
 #include <Data/LinkState.h>
 
@@ -13,16 +14,8 @@
 
 namespace {
 
-enum List {
-  kMaintenance = 1426,
-  kCartridge = 1425,
-  kCounter = 1203,
-  kInputTray = 1202,
-  kNetwork = 1204,
-  kSystem = 1201
-};
-constexpr int kTree = 1200;
-constexpr int kLists[] = {kMaintenance, kCartridge, kCounter, kInputTray, kNetwork, kSystem};
+constexpr int kLists[] = {IDC_MAINTENANCE_LIST, IDC_CARTRIDGE_LIST, IDC_COUNTER_LIST,
+                          IDC_INPUT_TRAY_LIST,  IDC_NETWORK_LIST,   IDC_SYSTEM_LIST};
 
 struct Category {
   UINT textId;
@@ -30,8 +23,10 @@ struct Category {
   int requestId;
 };
 // In the tree's order; StatusCategory is the index + 1.
-constexpr Category kCategories[] = {{664, kCartridge, 127}, {413, kInputTray, 127}, {665, kMaintenance, 5},
-                                    {414, kSystem, 6},      {415, kCounter, 7},     {416, kNetwork, 8}};
+constexpr Category kCategories[] = {
+    {IDS_CARTRIDGE_CATEGORY, IDC_CARTRIDGE_LIST, 127},   {IDS_INPUT_TRAY_CATEGORY, IDC_INPUT_TRAY_LIST, 127},
+    {IDS_MAINTENANCE_CATEGORY, IDC_MAINTENANCE_LIST, 5}, {IDS_SYSTEM_CATEGORY, IDC_SYSTEM_LIST, 6},
+    {IDS_COUNTER_CATEGORY, IDC_COUNTER_LIST, 7},         {IDS_NETWORK_CATEGORY, IDC_NETWORK_LIST, 8}};
 
 // An image list from a probe bitmap: its depth, size and first pixel.
 HIMAGELIST createImageList(int probeId) {
@@ -69,8 +64,8 @@ void attach(HWND list, HIMAGELIST images) {
 }
 
 void itemColumns(HWND list) {
-  listview::InsertColumn(list, 0, LoadText(421), 140);
-  listview::InsertColumn(list, 1, LoadText(402), 200);
+  listview::InsertColumn(list, 0, LoadText(IDS_ITEM_COLUMN), 140);
+  listview::InsertColumn(list, 1, LoadText(IDS_INFORMATION), 200);
 }
 
 void rows(HWND list, std::initializer_list<UINT> texts) {
@@ -110,7 +105,7 @@ ON_MESSAGE(WM_DATA_NETSTATUS, OnNetworkData)
 ON_MESSAGE(WM_STATUS_TRAYS, OnTraysChanged)
 ON_MESSAGE(WM_STATUS_REFRESH, OnStatusRefresh)
 ON_MESSAGE(WM_STATUS_SUPPLIES, OnSuppliesChanged)
-ON_NOTIFY(TVN_SELCHANGED, kTree, OnSelChangedCategory)
+ON_NOTIFY(TVN_SELCHANGED, IDC_STATUS_TREE, OnSelChangedCategory)
 END_MESSAGE_MAP()
 
 CStatusTab::~CStatusTab() {
@@ -124,17 +119,17 @@ BOOL CStatusTab::OnInitDialog() {
   StatusPanelWindow = m_hWnd;
   FillPaperSizeNames();
 
-  HWND cartridge = List(kCartridge);
+  HWND cartridge = List(IDC_CARTRIDGE_LIST);
   m_imlCartridge = imageListOf(229, {230, 231, 232, 233, 234, 235, 229});
   attach(cartridge, m_imlCartridge);
-  listview::InsertColumn(cartridge, 0, LoadText(417), 280);
-  listview::InsertColumn(cartridge, 1, LoadText(668), 70);
+  listview::InsertColumn(cartridge, 0, LoadText(IDS_STATUS_COLUMN), 280);
+  listview::InsertColumn(cartridge, 1, LoadText(IDS_COLOR), 70);
   listview::SetColumnOrder(cartridge, {1, 0});
   listview::InsertRow(cartridge, 0, L"", 6);
   listview::InsertRow(cartridge, 1, L"", 7);
-  listview::SetCell(cartridge, 1, 1, LoadText(667));
+  listview::SetCell(cartridge, 1, 1, LoadText(IDS_BLACK));
 
-  HWND trays = List(kInputTray);
+  HWND trays = List(IDC_INPUT_TRAY_LIST);
   m_imlInputTray = createImageList(203);
   ImageList_AddIcon(m_imlInputTray, ::LoadIconW(nullptr, MAKEINTRESOURCEW(307)));
   for (int id : {203, 204, 205, 206, 208, 207, 209, 210}) addPicture(m_imlInputTray, id);
@@ -142,16 +137,18 @@ BOOL CStatusTab::OnInitDialog() {
   const struct {
     UINT heading;
     int width;
-  } trayColumns[] = {{417, 80}, {418, 80}, {419, 100}, {420, 80}};
+  } trayColumns[] = {
+      {IDS_STATUS_COLUMN, 80}, {IDS_INPUT_TRAY_COLUMN, 80}, {IDS_PAPER_SIZE_COLUMN, 100}, {IDS_PAPER_TYPE_COLUMN, 80}};
   for (int i = 0; i < 4; ++i) listview::InsertColumn(trays, i, LoadText(trayColumns[i].heading), trayColumns[i].width);
 
-  itemColumns(List(kNetwork));
-  rows(List(kNetwork), {422, 423, 424, 425, 426, 514, 515, 516});
-  itemColumns(List(kCounter));
-  rows(List(kCounter), {427, 938});
-  itemColumns(List(kSystem));
-  listview::RemoveExtendedStyle(List(kSystem), LVS_EX_GRIDLINES);
-  rows(List(kSystem), {428, 429, 430});
+  itemColumns(List(IDC_NETWORK_LIST));
+  rows(List(IDC_NETWORK_LIST), {IDS_DEVICE_NAME, IDS_COMMENT, IDS_IP_ADDRESS, IDS_SUBNET_MASK, IDS_MAC_ADDRESS,
+                                IDS_IPV6_DHCP, IDS_IPV6_STATELESS, IDS_IPV6_LINK_LOCAL});
+  itemColumns(List(IDC_COUNTER_LIST));
+  rows(List(IDC_COUNTER_LIST), {IDS_TOTAL, IDS_DUPLEX_COUNTER});
+  itemColumns(List(IDC_SYSTEM_LIST));
+  listview::RemoveExtendedStyle(List(IDC_SYSTEM_LIST), LVS_EX_GRIDLINES);
+  rows(List(IDC_SYSTEM_LIST), {IDS_MODEL_NAME, IDS_SYSTEM_VERSION, IDS_MEMORY_SIZE});
   m_nShownPDLMenu = 0;
 
   BuildTree(L"");
@@ -160,7 +157,7 @@ BOOL CStatusTab::OnInitDialog() {
 }
 
 void CStatusTab::BuildTree(const CString& rootText) {
-  HWND tree = List(kTree);
+  HWND tree = List(IDC_STATUS_TREE);
   ::SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   m_root = insertItem(tree, TVI_ROOT, rootText);
   for (std::size_t i = 0; i < m_items.size(); ++i)
@@ -169,21 +166,21 @@ void CStatusTab::BuildTree(const CString& rootText) {
 }
 
 void CStatusTab::MarkItem(HTREEITEM item) {
-  ::SendMessageW(List(kTree), TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item));
+  ::SendMessageW(List(IDC_STATUS_TREE), TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(item));
 }
 
 void CStatusTab::ShowCategoryList(const CString& text) {
-  int shown = kCartridge;
+  int shown = IDC_CARTRIDGE_LIST;
   for (const Category& category : kCategories) {
     if (text == LoadText(category.textId)) shown = category.list;
   }
-  if (shown == kSystem) {
+  if (shown == IDC_SYSTEM_LIST) {
     const int menu = TYVDataSnapshot().NormalUse[kStatusPdlMenuByte];
     if (menu != m_nShownPDLMenu) {
-      HWND system = List(kSystem);
+      HWND system = List(IDC_SYSTEM_LIST);
       for (int row = 5; row >= 3; --row) listview::DeleteRow(system, row);
       m_nShownPDLMenu = menu;
-      const UINT languages[] = {431, 432, 433};
+      const UINT languages[] = {IDS_PCL5E, IDS_PCLXL, IDS_PS3};
       for (int i = 0; i < LanguageRowCount(menu); ++i) listview::InsertRow(system, 3 + i, LoadText(languages[i]));
     }
   }
@@ -191,7 +188,7 @@ void CStatusTab::ShowCategoryList(const CString& text) {
 }
 
 void CStatusTab::OnSelChangedCategory(NMHDR*, LRESULT* result) {
-  HWND tree = List(kTree);
+  HWND tree = List(IDC_STATUS_TREE);
   const auto item = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
   const CString text = itemText(tree, item);
   ShowCategoryList(text);
@@ -201,12 +198,12 @@ void CStatusTab::OnSelChangedCategory(NMHDR*, LRESULT* result) {
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     if (text != LoadText(kCategories[i].textId)) continue;
     StatusCategory = static_cast<int>(i) + 1;
-    if (kCategories[i].list == kMaintenance) {
+    if (kCategories[i].list == IDC_MAINTENANCE_LIST) {
       if (m_imlMaintenance) ImageList_Destroy(m_imlMaintenance);
       m_imlMaintenance = nullptr;
-      listview::DeleteAllRows(List(kMaintenance));
-      listview::DeleteColumn(List(kMaintenance), 1);
-      listview::DeleteColumn(List(kMaintenance), 0);
+      listview::DeleteAllRows(List(IDC_MAINTENANCE_LIST));
+      listview::DeleteColumn(List(IDC_MAINTENANCE_LIST), 1);
+      listview::DeleteColumn(List(IDC_MAINTENANCE_LIST), 0);
     }
     RequestID = kCategories[i].requestId;
   }
@@ -216,15 +213,15 @@ void CStatusTab::OnSelChangedCategory(NMHDR*, LRESULT* result) {
 void CStatusTab::BuildMaintenanceList() {
   const tagTYVData data = TYVDataSnapshot();
   if (slot(data, 71)[8] == 0) return;
-  HWND list = List(kMaintenance);
+  HWND list = List(IDC_MAINTENANCE_LIST);
   if (listview::RowCount(list) > 0) return;  // built by an earlier answer to the same selection
   m_imlMaintenance = imageListOf(229, {229, 242, 243, 244, 245, 246, 247});
   attach(list, m_imlMaintenance);
-  listview::InsertColumn(list, 0, LoadText(417), 250);
-  listview::InsertColumn(list, 1, LoadText(421), 100);
+  listview::InsertColumn(list, 0, LoadText(IDS_STATUS_COLUMN), 250);
+  listview::InsertColumn(list, 1, LoadText(IDS_ITEM_COLUMN), 100);
   listview::SetColumnOrder(list, {1, 0});
   listview::InsertRow(list, 0, L"", 0);
-  const UINT parts[] = {683, 684, 685};
+  const UINT parts[] = {IDS_FUSER_UNIT, IDS_TRANSFER_ROLLER_UNIT, IDS_FEED_ROLLER_UNIT};
   for (int i = 0; i < 3; ++i) {
     listview::InsertRow(list, i + 1, L"", 10);
     listview::SetCell(list, i + 1, 1, LoadText(parts[i]));
@@ -233,7 +230,7 @@ void CStatusTab::BuildMaintenanceList() {
 
 LRESULT CStatusTab::OnMaintenanceData(WPARAM, LPARAM) {
   BuildMaintenanceList();
-  HWND list = List(kMaintenance);
+  HWND list = List(IDC_MAINTENANCE_LIST);
   if (listview::RowCount(list) == 0) return 0;
   listview::SetCell(list, 0, 0, L"", 0);
   const tagTYVData data = TYVDataSnapshot();
@@ -249,7 +246,7 @@ LRESULT CStatusTab::OnSystemData(WPARAM, LPARAM) {
   const tagTYVData data = TYVDataSnapshot();
   const SystemValues values = SystemStatusValues(slot(data, 1), slot(data, 36), slot(data, 37), slot(data, 38),
                                                  slot(data, 44), data.ModelIndex);
-  HWND list = List(kSystem);
+  HWND list = List(IDC_SYSTEM_LIST);
   const CString cells[] = {values.modelName, values.systemVersion, values.memorySize, values.pcl5e, values.pclXl};
   for (int row = 0; row < 5; ++row) {
     if (row < listview::RowCount(list)) listview::SetCell(list, row, 1, cells[row]);
@@ -261,8 +258,8 @@ LRESULT CStatusTab::OnSystemData(WPARAM, LPARAM) {
 LRESULT CStatusTab::OnCounterData(WPARAM, LPARAM) {
   const tagTYVData data = TYVDataSnapshot();
   const CounterValues values = CounterStatusValues(slot(data, 1), slot(data, 2));
-  listview::SetCell(List(kCounter), 0, 1, values.total);
-  listview::SetCell(List(kCounter), 1, 1, values.duplex);
+  listview::SetCell(List(IDC_COUNTER_LIST), 0, 1, values.total);
+  listview::SetCell(List(IDC_COUNTER_LIST), 1, 1, values.duplex);
   return 0;
 }
 
@@ -272,7 +269,7 @@ LRESULT CStatusTab::OnNetworkData(WPARAM, LPARAM) {
                                                     slot(data, 73), slot(data, 74), slot(data, 76), slot(data, 86)});
   const CString cells[] = {values.deviceName, values.comment,  values.ipAddress,        values.subnetMask,
                            values.macAddress, values.ipv6Dhcp, values.statelessAddress, values.linkLocalAddress};
-  for (int row = 0; row < 8; ++row) listview::SetCell(List(kNetwork), row, 1, cells[row]);
+  for (int row = 0; row < 8; ++row) listview::SetCell(List(IDC_NETWORK_LIST), row, 1, cells[row]);
   return 0;
 }
 
@@ -281,14 +278,14 @@ LRESULT CStatusTab::OnTraysChanged(WPARAM, LPARAM) {
   root.mask = TVIF_TEXT | TVIF_HANDLE;
   root.hItem = m_root;
   root.pszText = const_cast<LPWSTR>(ModelDisplayName.GetString());
-  ::SendMessageW(List(kTree), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&root));
-  listview::DeleteAllRows(List(kInputTray));
+  ::SendMessageW(List(IDC_STATUS_TREE), TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&root));
+  listview::DeleteAllRows(List(IDC_INPUT_TRAY_LIST));
   FillInputTrayList();
   return 0;
 }
 
 void CStatusTab::FillInputTrayList() {
-  HWND list = List(kInputTray);
+  HWND list = List(IDC_INPUT_TRAY_LIST);
   const tagTYVData data = TYVDataSnapshot();
   const auto trays = InputTrayRows(BlockBytes(data.NormalUse, 64));
   for (int row = 0; row < static_cast<int>(trays.size()); ++row) {
@@ -307,14 +304,14 @@ LRESULT CStatusTab::OnStatusRefresh(WPARAM, LPARAM) {
   const int category = StatusCategory;
   const HTREEITEM item = category >= 1 && category <= 6 ? m_items[category - 1] : m_root;
   MarkItem(item);
-  ShowCategoryList(itemText(List(kTree), item));
+  ShowCategoryList(itemText(List(IDC_STATUS_TREE), item));
   return 0;
 }
 
 LRESULT CStatusTab::OnSuppliesChanged(WPARAM, LPARAM) {
   const tagTYVData data = TYVDataSnapshot();
   const PanelCell cell = CartridgeLevel(data.NormalUse[52], data.NormalUse[53], data.NormalUse[54], data.NormalUse[42]);
-  listview::SetCell(List(kCartridge), 1, 0, cell.text, cell.picture);
+  listview::SetCell(List(IDC_CARTRIDGE_LIST), 1, 0, cell.text, cell.picture);
   return 0;
 }
 

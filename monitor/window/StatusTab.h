@@ -2,6 +2,8 @@
 // list of the category chosen.
 #pragma once
 
+#include "resource.h"
+
 #include <win/afxwin.h>
 #include <win/commctrl.h>
 
@@ -13,7 +15,7 @@ constexpr UINT WM_STATUS_SUPPLIES = 0x879;
 
 class CStatusTab : public CDialog {
  public:
-  explicit CStatusTab(CWnd* parent = nullptr) : CDialog(102, parent) {}
+  explicit CStatusTab(CWnd* parent = nullptr) : CDialog(IDD_STATUS_PAGE, parent) {}
   ~CStatusTab() override;
 
  protected:

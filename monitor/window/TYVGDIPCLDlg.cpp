@@ -1,4 +1,5 @@
 #include "TYVGDIPCLDlg.h"
+#include "resource.h"
 
 #include "AboutDlg.h"
 #include "AccessCode.h"
@@ -31,15 +32,6 @@ CTYVGDIPCLDlg* MainDialogObject = nullptr;
 
 namespace {
 
-constexpr int kPictureButton = 1213;
-constexpr int kStatusTextBox = 1214;
-constexpr int kTabControl = 1217;
-constexpr int kRefreshList = 1338;
-constexpr int kAboutButton = 1210;
-constexpr int kPortalButton = 1211;
-constexpr int kCloseButton = 1533;
-constexpr int kConnectButton = 1574;
-constexpr int kMinimizeButton = 1577;
 constexpr UINT kAboutCommand = 0x10;
 constexpr UINT kTrayIconId = 292;
 constexpr UINT WM_POWERBROADCAST = 0x0218;
@@ -70,17 +62,17 @@ ON_MESSAGE(WM_POWERBROADCAST, OnPowerBroadcast)
 ON_MESSAGE(WM_HOUSEKEEP, OnHousekeep)
 ON_MESSAGE(WM_TRAYNOTIFY, OnTrayNotify)
 ON_REGISTERED_MESSAGE(WM_TASKBARCREATED, OnTaskbarCreated)
-ON_NOTIFY(TCN_SELCHANGE, kTabControl, OnTabChanged)
-ON_CBN_SELCHANGE(kRefreshList, OnRefreshChanged)
-ON_BN_CLICKED(kAboutButton, OnAbout)
-ON_BN_CLICKED(kPortalButton, OnPortal)
-ON_BN_CLICKED(kCloseButton, OnClose)
-ON_BN_CLICKED(kConnectButton, OnConnectPrinter)
-ON_BN_CLICKED(kMinimizeButton, OnMinimize)
+ON_NOTIFY(TCN_SELCHANGE, IDC_TABS, OnTabChanged)
+ON_CBN_SELCHANGE(IDC_REFRESH_LIST, OnRefreshChanged)
+ON_BN_CLICKED(IDC_ABOUT, OnAbout)
+ON_BN_CLICKED(IDC_PORTAL, OnPortal)
+ON_BN_CLICKED(IDC_CLOSE, OnClose)
+ON_BN_CLICKED(IDC_CONNECT_PRINTER, OnConnectPrinter)
+ON_BN_CLICKED(IDC_MINIMIZE, OnMinimize)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CTYVGDIPCLDlg::CTYVGDIPCLDlg(CWnd* parent) : CDialog(103, parent) {
+CTYVGDIPCLDlg::CTYVGDIPCLDlg(CWnd* parent) : CDialog(IDD_MAIN_WINDOW, parent) {
   m_hIcon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(301));
 }
 
@@ -88,8 +80,8 @@ CTYVGDIPCLDlg::~CTYVGDIPCLDlg() = default;
 
 void CTYVGDIPCLDlg::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
-  DDX_Control(dx, kTabControl, m_tabSheet);
-  DDX_Control(dx, kStatusTextBox, m_statusText);
+  DDX_Control(dx, IDC_TABS, m_tabSheet);
+  DDX_Control(dx, IDC_STATUS_TEXT, m_statusText);
 }
 
 void CTYVGDIPCLDlg::ResetDisplayState() {
@@ -98,7 +90,7 @@ void CTYVGDIPCLDlg::ResetDisplayState() {
   m_statusArea = 0;
   m_statusPicture = 0;
   m_portMutex.Release();
-  if (CWnd* picture = GetDlgItem(kPictureButton)) picture->Invalidate();
+  if (CWnd* picture = GetDlgItem(IDC_DEVICE_PICTURE)) picture->Invalidate();
 }
 
 void CTYVGDIPCLDlg::TakeModelFromDriver() {
@@ -116,7 +108,7 @@ BOOL CTYVGDIPCLDlg::OnInitDialog() {
   ResetDisplayState();
   m_statusText.UseWindowBkColor();
   m_statusText.SetTextColor(RGB(0, 0, 0));
-  const CString aboutItem = LoadText(401);
+  const CString aboutItem = LoadText(IDS_ABOUT_MENU);
   if (!aboutItem.IsEmpty()) {
     HMENU systemMenu = ::GetSystemMenu(m_hWnd, FALSE);
     ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
@@ -141,9 +133,9 @@ BOOL CTYVGDIPCLDlg::OnInitDialog() {
   UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusStateByte] = kStateNotAnswering; });
 
   for (const wchar_t* interval : {L"5s", L"4s", L"3s", L"2s", L"1s"}) {
-    SendDlgItemMessage(kRefreshList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(interval));
+    SendDlgItemMessage(IDC_REFRESH_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(interval));
   }
-  SendDlgItemMessage(kRefreshList, CB_SETCURSEL, 2);
+  SendDlgItemMessage(IDC_REFRESH_LIST, CB_SETCURSEL, 2);
   ArmTimers(kFirstRefreshMs);
 
   UsbReaderStop = 0;
@@ -151,13 +143,13 @@ BOOL CTYVGDIPCLDlg::OnInitDialog() {
   m_usbReader = CreateThread(nullptr, 0, UsbReaderThread, nullptr, 0, nullptr);
   m_networkReader = CreateThread(nullptr, 0, NetworkReaderThread, nullptr, 0, nullptr);
 
-  m_tabSheet.AddPage(L"Status", &m_statusTab, 102);
-  m_tabSheet.AddPage(L"Job Log", &m_jobLog, 107);
-  m_tabSheet.AddPage(L"User Tools", &m_userTools, 108);
+  m_tabSheet.AddPage(L"Status", &m_statusTab, IDD_STATUS_PAGE);
+  m_tabSheet.AddPage(L"Job Log", &m_jobLog, IDD_JOB_LOG_PAGE);
+  m_tabSheet.AddPage(L"User Tools", &m_userTools, IDD_USER_TOOLS_PAGE);
   m_tabSheet.Show();
   m_tabSheet.ShowWindow(SW_SHOW);
   m_tabSheet.SendMessage(TCM_DELETEALLITEMS);
-  InsertTab(m_tabSheet.m_hWnd, 0, LoadText(671));
+  InsertTab(m_tabSheet.m_hWnd, 0, LoadText(IDS_USER_TOOLS_TAB));
   ShowPage(kUserToolsTab);
   EnableUserTools(false, true);
   CurrentTab = 0;
@@ -176,8 +168,9 @@ void CTYVGDIPCLDlg::ShowPage(int tab) {
 }
 
 void CTYVGDIPCLDlg::EnableUserTools(bool enable, bool withScan) {
-  for (int id : {1228, 1226, 1227, 1229, 1230}) ::EnableWindow(::GetDlgItem(m_userTools.m_hWnd, id), enable);
-  if (withScan) ::EnableWindow(::GetDlgItem(m_userTools.m_hWnd, kScanButton), enable);
+  for (int id : {IDC_REPORT_LIST, IDC_REPORT_GROUP, IDC_REPORT_LABEL, IDC_PRINT_REPORT, IDC_PRINTER_CONFIGURATION})
+    ::EnableWindow(::GetDlgItem(m_userTools.m_hWnd, id), enable);
+  if (withScan) ::EnableWindow(::GetDlgItem(m_userTools.m_hWnd, IDC_SCAN), enable);
 }
 
 // ---- Timers -----------------------------------------------------------------------
@@ -227,13 +220,13 @@ void CTYVGDIPCLDlg::HousekeepingTick() {
 void CTYVGDIPCLDlg::OpenSheetWhenAsked() {
   if (m_sheetOpenRequest == kSheetOpen) {
     m_sheetOpenRequest = kSheetNoRequest;
-    CWnd* button = m_userTools.GetDlgItem(kConfigurationButton);
+    CWnd* button = m_userTools.GetDlgItem(IDC_PRINTER_CONFIGURATION);
     button->EnableWindow(FALSE);
     if (sheetRunner) sheetRunner(this);
     button->EnableWindow(TRUE);
     SheetWindowHandle = nullptr;
   } else if (m_sheetOpenRequest == kSheetCancelled) {
-    m_userTools.GetDlgItem(kConfigurationButton)->EnableWindow(TRUE);
+    m_userTools.GetDlgItem(IDC_PRINTER_CONFIGURATION)->EnableWindow(TRUE);
     m_sheetOpenRequest = kSheetNoRequest;
   }
 }
@@ -284,7 +277,8 @@ LRESULT CTYVGDIPCLDlg::OnHousekeep(WPARAM wParam, LPARAM) {
       const SheetDecision decision = DecideSheetOpening(AccessMode, m_statusWatch.busyTicks, status[kStateByte]);
       m_sheetOpenRequest = decision.sheetOpenRequest;
       if (decision.showBusyMessage) {
-        ::MessageBoxW(SheetWindowHandle, LoadText(662), LoadText(402), MB_OK | MB_ICONEXCLAMATION);
+        ::MessageBoxW(SheetWindowHandle, LoadText(IDS_PRINTER_IN_USE), LoadText(IDS_INFORMATION),
+                      MB_OK | MB_ICONEXCLAMATION);
         CString trace;
         trace.Format(L"-------------port busy %d----------------\r\n", m_statusWatch.busyTicks);
         OutputDebugStringW(trace);
@@ -297,8 +291,8 @@ LRESULT CTYVGDIPCLDlg::OnHousekeep(WPARAM wParam, LPARAM) {
   OutputDebugStringW(L"housekeep....DDDDDDDDDD\n");
   if (m_dataTimedOut) {
     m_dataTimedOut = 0;
-    ::MessageBoxW(SheetWindowHandle ? SheetWindowHandle : m_hWnd, LoadText(663), LoadText(402),
-                  MB_OK | MB_ICONEXCLAMATION);
+    ::MessageBoxW(SheetWindowHandle ? SheetWindowHandle : m_hWnd, LoadText(IDS_WRONG_COMMUNICATION),
+                  LoadText(IDS_INFORMATION), MB_OK | MB_ICONEXCLAMATION);
     StatusChanged = 1;
     if (SheetWindowHandle) {
       ::PostMessageW(SheetWindowHandle, WM_CLOSE, 0, 0);
@@ -311,7 +305,8 @@ LRESULT CTYVGDIPCLDlg::OnHousekeep(WPARAM wParam, LPARAM) {
       OutputDebugStringW(L"housekeep....FFFFFFFF\n");
       // Only this program's own "Information" boxes are closed.
       for (HWND window : platform::topLevelWindows()) {
-        if (platform::ui::isMessageBox(window) && platform::windowText(window) == LoadText(402).GetString()) {
+        if (platform::ui::isMessageBox(window) &&
+            platform::windowText(window) == LoadText(IDS_INFORMATION).GetString()) {
           ::PostMessageW(window, WM_CLOSE, 0, 0);
         }
       }
@@ -344,12 +339,12 @@ BOOL CTYVGDIPCLDlg::RefreshStatus() {
     m_statusArea = row->area;
     m_statusPicture = row->picture;
   }
-  CWnd* portal = GetDlgItem(kPortalButton);
+  CWnd* portal = GetDlgItem(IDC_PORTAL);
   portal->ShowWindow(BrandCode == 0 ? SW_SHOW : SW_HIDE);
   portal->EnableWindow(BrandCode == 0);
   UpdateStatusText();
   UpdateTrayIcon();
-  GetDlgItem(kPictureButton)->Invalidate();
+  GetDlgItem(IDC_DEVICE_PICTURE)->Invalidate();
   UpdateTitle();
   Invalidate();
   return 1;
@@ -382,16 +377,16 @@ void CTYVGDIPCLDlg::UpdateTitle() {
 
 void CTYVGDIPCLDlg::BuildTabs() {
   m_tabSheet.SendMessage(TCM_DELETEALLITEMS);
-  InsertTab(m_tabSheet.m_hWnd, 0, LoadText(669));
-  InsertTab(m_tabSheet.m_hWnd, 1, LoadText(670));
-  InsertTab(m_tabSheet.m_hWnd, 2, LoadText(671));
+  InsertTab(m_tabSheet.m_hWnd, 0, LoadText(IDS_STATUS_TAB));
+  InsertTab(m_tabSheet.m_hWnd, 1, LoadText(IDS_JOB_LOG_TAB));
+  InsertTab(m_tabSheet.m_hWnd, 2, LoadText(IDS_USER_TOOLS_TAB));
 }
 
 void CTYVGDIPCLDlg::UpdatePanels() {
   const auto status = statusBlock();
   if (status[kStateByte] == kNotAnswering) {
     m_tabSheet.SendMessage(TCM_DELETEALLITEMS);
-    InsertTab(m_tabSheet.m_hWnd, 0, LoadText(671));
+    InsertTab(m_tabSheet.m_hWnd, 0, LoadText(IDS_USER_TOOLS_TAB));
     ShowPage(kUserToolsTab);
     EnableUserTools(false, true);
     CurrentTab = 0;
@@ -418,7 +413,7 @@ void CTYVGDIPCLDlg::UpdatePanels() {
 
 LRESULT CTYVGDIPCLDlg::OnDrawItem(WPARAM wParam, LPARAM lParam) {
   const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-  if (wParam != kPictureButton || !item) return Default();
+  if (wParam != IDC_DEVICE_PICTURE || !item) return Default();
   GdiSetBatchLimit(1);
   const DevicePicture picture{ModelPictureId, IsMultifunctionModel(TYVDataSnapshot().ModelIndex), m_statusArea,
                               m_statusPicture};
@@ -487,7 +482,7 @@ void CTYVGDIPCLDlg::OnTabChanged(NMHDR*, LRESULT* result) {
 }
 
 void CTYVGDIPCLDlg::OnRefreshChanged() {
-  const int index = static_cast<int>(SendDlgItemMessage(kRefreshList, CB_GETCURSEL));
+  const int index = static_cast<int>(SendDlgItemMessage(IDC_REFRESH_LIST, CB_GETCURSEL));
   KillTimer(IDT_HOUSEKEEP);
   KillTimer(IDT_STATUS);
   ArmTimers(static_cast<UINT>(index + 1) * 1000);
@@ -497,11 +492,11 @@ BOOL CTYVGDIPCLDlg::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && ::GetFocus() == m_tabSheet.m_hWnd) {
     HWND target = nullptr;
     if (CurrentTab == kStatusTab && m_tabSheet.SendMessage(TCM_GETITEMCOUNT) == 3) {
-      target = ::GetDlgItem(m_statusTab.m_hWnd, 1200);
+      target = ::GetDlgItem(m_statusTab.m_hWnd, IDC_STATUS_TREE);
     } else if (CurrentTab == kJobLogTab) {
-      target = ::GetDlgItem(m_jobLog.m_hWnd, 1225);
+      target = ::GetDlgItem(m_jobLog.m_hWnd, IDC_JOB_LIST);
     } else {
-      for (int id : {kReportList, kConfigurationButton}) {
+      for (int id : {IDC_REPORT_LIST, IDC_PRINTER_CONFIGURATION}) {
         HWND candidate = ::GetDlgItem(m_userTools.m_hWnd, id);
         if (::IsWindowEnabled(candidate)) {
           target = candidate;

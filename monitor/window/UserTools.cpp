@@ -1,4 +1,5 @@
 #include "UserTools.h"
+#include "resource.h"
 
 #include "IPAddressSet.h"
 #include "Joblog.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kConfigurationRequest = 40;
 using ShowScanDialog = int (*)(const wchar_t* caption, const wchar_t* port);
 
-void showInformation(HWND owner, const wchar_t* text) { ::MessageBoxW(owner, text, LoadText(402), MB_OK); }
+void showInformation(HWND owner, const wchar_t* text) { ::MessageBoxW(owner, text, LoadText(IDS_INFORMATION), MB_OK); }
 
 // Mirvo beside the program.
 CString scanDialogLibraryPath() {
@@ -32,11 +33,11 @@ CString scanDialogLibraryPath() {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CUserTools, CDialog)
-ON_BN_CLICKED(kConfigurationButton, OnPrinterConfiguration)
-ON_BN_CLICKED(kPrintButton, OnPrint)
-ON_BN_CLICKED(kIpAddressButton, OnIPAddress)
-ON_BN_CLICKED(kScanButton, OnScan)
-ON_CONTROL(CBN_SETFOCUS, kReportList, OnReportListFocus)
+ON_BN_CLICKED(IDC_PRINTER_CONFIGURATION, OnPrinterConfiguration)
+ON_BN_CLICKED(IDC_PRINT_REPORT, OnPrint)
+ON_BN_CLICKED(IDC_IP_ADDRESS_SETTING, OnIPAddress)
+ON_BN_CLICKED(IDC_SCAN, OnScan)
+ON_CONTROL(CBN_SETFOCUS, IDC_REPORT_LIST, OnReportListFocus)
 END_MESSAGE_MAP()
 
 int CurrentPdlMenu() {
@@ -48,14 +49,14 @@ int CurrentPdlMenu() {
 BOOL CUserTools::OnInitDialog() {
   CDialog::OnInitDialog();
   FollowPrinterLanguages(m_nMenuForMessages);
-  GetDlgItem(kIpAddressButton)->ShowWindow(SW_SHOW);
+  GetDlgItem(IDC_IP_ADDRESS_SETTING)->ShowWindow(SW_SHOW);
   UpdateScanButton();
   return TRUE;
 }
 
 void CUserTools::UpdateScanButton() {
   const bool shown = ScanSwitch == 1 && !IsPrinterOnlyModel(TYVDataSnapshot().ModelIndex);
-  CWnd* scan = GetDlgItem(kScanButton);
+  CWnd* scan = GetDlgItem(IDC_SCAN);
   scan->ShowWindow(shown ? SW_SHOW : SW_HIDE);
   scan->EnableWindow(shown);
 }
@@ -64,7 +65,7 @@ void CUserTools::FollowPrinterLanguages(BYTE& shown) {
   const int menu = CurrentPdlMenu();
   if (menu == shown) return;
   shown = static_cast<BYTE>(menu);
-  HWND list = ::GetDlgItem(m_hWnd, kReportList);
+  HWND list = ::GetDlgItem(m_hWnd, IDC_REPORT_LIST);
   ::SendMessageW(list, CB_RESETCONTENT, 0, 0);
   for (UINT id : ReportEntryIds(menu)) {
     ::SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).GetString()));
@@ -75,7 +76,7 @@ void CUserTools::FollowPrinterLanguages(BYTE& shown) {
 BOOL CUserTools::PreTranslateMessage(MSG* msg) {
   FollowPrinterLanguages(m_nMenuForMessages);
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
-    HWND ipButton = ::GetDlgItem(m_hWnd, kIpAddressButton);
+    HWND ipButton = ::GetDlgItem(m_hWnd, IDC_IP_ADDRESS_SETTING);
     if (!::IsWindowVisible(ipButton) || ::GetFocus() == ipButton) {
       FocusAboutButton();
       return FALSE;
@@ -89,17 +90,17 @@ void CUserTools::OnReportListFocus() { FollowPrinterLanguages(m_nMenuForFocus); 
 
 void CUserTools::OnPrint() {
   CString entry;
-  const int selected = static_cast<int>(SendDlgItemMessage(kReportList, CB_GETCURSEL));
+  const int selected = static_cast<int>(SendDlgItemMessage(IDC_REPORT_LIST, CB_GETCURSEL));
   if (selected < 0) return;
   wchar_t text[256] = {};
-  SendDlgItemMessage(kReportList, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
+  SendDlgItemMessage(IDC_REPORT_LIST, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
   SetCommandText command;
   if (BuildReportCommand(text, CurrentPdlMenu(), command)) SendSetCommand(command);
 }
 
 void CUserTools::OnPrinterConfiguration() {
   ConfigRequested = 1;
-  GetDlgItem(kConfigurationButton)->EnableWindow(FALSE);
+  GetDlgItem(IDC_PRINTER_CONFIGURATION)->EnableWindow(FALSE);
   AskForData(MainWindowHandle, kConfigurationRequest);
 }
 

@@ -2,18 +2,13 @@
 // the IP Address Setting dialog and the scan dialog.
 #pragma once
 
-#include <win/afxwin.h>
+#include "resource.h"
 
-// Items of the page.
-constexpr int kReportList = 1228;
-constexpr int kPrintButton = 1229;
-constexpr int kConfigurationButton = 1230;
-constexpr int kIpAddressButton = 1528;
-constexpr int kScanButton = 1529;
+#include <win/afxwin.h>
 
 class CUserTools : public CDialog {
  public:
-  explicit CUserTools(CWnd* parent = nullptr) : CDialog(108, parent) {}
+  explicit CUserTools(CWnd* parent = nullptr) : CDialog(IDD_USER_TOOLS_PAGE, parent) {}
   ~CUserTools() override = default;
 
   // Shows the Scan button for a scanner model when scanning is switched on.

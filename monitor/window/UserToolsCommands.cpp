@@ -1,6 +1,7 @@
 #include "UserToolsCommands.h"
 
 #include "ResourceText.h"
+#include "resource.h"
 
 #include <win/text.h>
 #include <win/user.h>
@@ -11,7 +12,10 @@ struct Report {
   UINT entryId;
   const char* value;
 };
-constexpr Report kReports[] = {{615, "SELFTEST"}, {616, "TESTPAGE"}, {618, "PCLTYPELIST"}, {619, "PSTYPELIST"}};
+constexpr Report kReports[] = {{IDS_CONFIGURATION_PAGE, "SELFTEST"},
+                               {IDS_TEST_PAGE, "TESTPAGE"},
+                               {IDS_PCL_FONT_PAGE, "PCLTYPELIST"},
+                               {IDS_PS_FONT_PAGE, "PSTYPELIST"}};
 
 constexpr const wchar_t* kScannerHardwareId = L"VID_1C4E&PID_0463&MI_01";
 constexpr int kPairingFragmentAt = 32;

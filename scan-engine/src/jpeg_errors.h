@@ -1,5 +1,5 @@
 // libjpeg's error exit must never return into the library: ours jumps back
-// to the caller's setjmp with the codec object intact for destruction.
+// out of the codec call with the codec object intact for destruction.
 #pragma once
 
 #include <csetjmp>
@@ -16,5 +16,16 @@ struct JumpingJpegErrors {
 
 // Installs the jumping exit (and silences libjpeg's warnings on stderr).
 jpeg_error_mgr* InstallJumpingErrors(JumpingJpegErrors& errors);
+
+// Runs `work`, which calls into libjpeg, and gives its result, or false when
+// libjpeg gave up. This frame keeps no state of its own, so nothing is read
+// after the jump that the jump could have left stale: the codec object and
+// whatever `work` writes live in the caller's frame. While `work` is inside
+// libjpeg it must hold no object with a destructor (the jump skips them).
+template <typename Work>
+[[gnu::noinline]] bool CallJpeg(JumpingJpegErrors& errors, Work&& work) {
+  if (setjmp(errors.escape) != 0) return false;
+  return work();
+}
 
 }  // namespace pellam

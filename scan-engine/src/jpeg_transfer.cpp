@@ -131,41 +131,44 @@ void JpegPageDecoder::Run() {
   source.manager.skip_input_data = SkipInputData;
   source.manager.resync_to_restart = jpeg_resync_to_restart;
   source.manager.term_source = TermSource;
+  // On failure the receiver's later chunks pile up harmlessly: nobody reads them.
+  if (!CallJpeg(errors, [&] { return Decode(cinfo, source.manager); })) aborted_.store(true, std::memory_order_release);
+  jpeg_destroy_decompress(&cinfo);
+}
 
-  if (setjmp(errors.escape) != 0) {
-    aborted_.store(true, std::memory_order_release);
-    jpeg_destroy_decompress(&cinfo);
-    // Let the receiver's later chunks pile up harmlessly: nobody reads them.
-    return;
-  }
+bool JpegPageDecoder::Decode(jpeg_decompress_struct& cinfo, jpeg_source_mgr& source) {
   jpeg_create_decompress(&cinfo);
-  cinfo.src = &source.manager;
-
+  cinfo.src = &source;
+  // Whatever the stream declares, libjpeg may take no more than a page of the
+  // requested size needs (a progressive page's coefficients at most); beyond
+  // that its allocations fail through the error exit.
+  cinfo.mem->max_memory_to_use = static_cast<long>(std::min<size_t>(
+      kMaxDecoderMemory, size_t{sink_.width} * sink_.height * kDecoderBytesPerPixel + kDecoderBaseMemory));
   int header;
   while ((header = jpeg_read_header(&cinfo, TRUE)) == JPEG_HEADER_TABLES_ONLY) {
   }
-  if (header == JPEG_SUSPENDED || !jpeg_start_decompress(&cinfo)) {
-    jpeg_destroy_decompress(&cinfo);
-    return;
-  }
+  if (header == JPEG_SUSPENDED) return true;
+  // A frame larger than the page asked for is refused before anything is
+  // allocated for it.
+  if (cinfo.image_width > sink_.width || cinfo.image_height > sink_.height) return false;
+  if (!jpeg_start_decompress(&cinfo)) return true;
   const size_t scanlineBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
   scanline_.assign(scanlineBytes, 0);
   const size_t copy = std::min(scanlineBytes, sink_.rowBytes);
-  while (cinfo.output_scanline < cinfo.output_height) {
+  // Rows stop once the page is full, whatever the stream says.
+  while (cinfo.output_scanline < cinfo.output_height && sink_.rowBytes <= sink_.capacity - sink_.length) {
     JSAMPROW row = scanline_.data();
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
-    if (sink_.rowBytes <= sink_.capacity - sink_.length) {
-      // A scanline narrower than the page row is padded with black.
-      std::memcpy(sink_.data + sink_.length, scanline_.data(), copy);
-      std::memset(sink_.data + sink_.length + copy, 0, sink_.rowBytes - copy);
-      sink_.length += sink_.rowBytes;
-      if (sink_.stored) sink_.stored(sink_.length);
-    }
+    // A scanline narrower than the page row is padded with black.
+    std::memcpy(sink_.data + sink_.length, scanline_.data(), copy);
+    std::memset(sink_.data + sink_.length + copy, 0, sink_.rowBytes - copy);
+    sink_.length += sink_.rowBytes;
+    if (sink_.stored) sink_.stored(sink_.length);
     ++rows_;
     if (sink_.progress) sink_.progress(static_cast<int>(100.0 * cinfo.output_scanline / cinfo.output_height));
   }
   if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
+  return true;
 }
 
 int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, const ChunkHandler& take) {

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+struct jpeg_decompress_struct;
+struct jpeg_source_mgr;
+
 namespace pellam {
 
 constexpr size_t kChunkHeaderLong = 20;  // families without open-job variant 1 or flag bit 3
@@ -18,6 +21,11 @@ constexpr size_t kChunkHeaderShort = 16;
 constexpr size_t kMaxChunks = 768;
 constexpr size_t kMaxChunkBytes = size_t{64} << 20;
 constexpr size_t kMaxJpegPageBytes = size_t{256} << 20;
+// libjpeg's memory for one page: a progressive colour page keeps 6 bytes of
+// coefficients per pixel; the tables and buffers of any page fit in the base.
+constexpr size_t kDecoderBytesPerPixel = 8;
+constexpr size_t kDecoderBaseMemory = size_t{16} << 20;
+constexpr size_t kMaxDecoderMemory = size_t{2} << 30;
 
 struct JpegChunkHeader {
   bool signatureOk = false;
@@ -31,6 +39,9 @@ std::vector<uint8_t> MakeChunkHeader(size_t headerSize, uint32_t length, bool la
 
 // Rows decoded into the page buffer, and progress as the page grows.
 struct PageSink {
+  // The page asked for: a stream that declares a larger frame is refused.
+  uint32_t width = 0;  // pixels
+  uint32_t height = 0;
   uint8_t* data = nullptr;
   size_t capacity = 0;
   size_t length = 0;
@@ -69,6 +80,8 @@ class JpegPageDecoder {
 
  private:
   void Run();
+  // Inside libjpeg; false when the stream is refused.
+  bool Decode(jpeg_decompress_struct& cinfo, jpeg_source_mgr& source);
   ChunkQueue& queue_;
   PageSink& sink_;
   std::atomic<bool> aborted_{false};

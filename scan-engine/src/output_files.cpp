@@ -16,6 +16,7 @@
 #include <map>
 
 #include <hpdf.h>
+#include <jerror.h>
 #include <tiffio.h>
 
 #include <opencv2/imgproc.hpp>
@@ -53,6 +54,52 @@ bool Compress(jpeg_compress_struct& cinfo, const cv::Mat& image, const WriterPar
   return true;
 }
 
+// libjpeg's destination writing into a vector that the caller owns: however
+// the compression ends, its bytes belong to the vector alone.
+class VectorDestination : public jpeg_destination_mgr {
+ public:
+  VectorDestination(std::vector<uint8_t>& out, size_t firstSize)
+      : jpeg_destination_mgr{}, out_(out), firstSize_(std::max<size_t>(firstSize, 4096)) {
+    init_destination = Init;
+    empty_output_buffer = Empty;
+    term_destination = Term;
+  }
+
+ private:
+  static VectorDestination& Of(j_compress_ptr cinfo) { return *static_cast<VectorDestination*>(cinfo->dest); }
+  static void Init(j_compress_ptr cinfo) {
+    VectorDestination& d = Of(cinfo);
+    d.GrowTo(cinfo, d.firstSize_, 0);
+  }
+  // The whole buffer is full when libjpeg asks for more.
+  static boolean Empty(j_compress_ptr cinfo) {
+    VectorDestination& d = Of(cinfo);
+    const size_t used = d.out_.size();
+    d.GrowTo(cinfo, used * 2, used);
+    return TRUE;
+  }
+  static void Term(j_compress_ptr cinfo) {
+    VectorDestination& d = Of(cinfo);
+    d.out_.resize(d.out_.size() - d.free_in_buffer);
+  }
+  // An allocation failure leaves through libjpeg's error exit, once the
+  // exception is gone.
+  void GrowTo(j_compress_ptr cinfo, size_t size, size_t used) {
+    bool grown = true;
+    try {
+      out_.resize(size);
+    } catch (...) {
+      grown = false;
+    }
+    if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    next_output_byte = out_.data() + used;
+    free_in_buffer = out_.size() - used;
+  }
+
+  std::vector<uint8_t>& out_;
+  size_t firstSize_;
+};
+
 WriterParams JpegParams(int resolution) { return {{50, 1}, {51, resolution}, {52, resolution}}; }
 
 bool Encodable(const cv::Mat& image) {
@@ -64,23 +111,19 @@ bool Encodable(const cv::Mat& image) {
 
 bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params,
                         const RowWait& ready) {
+  out.clear();
   if (!Encodable(image)) return false;
   jpeg_compress_struct cinfo{};
   JumpingJpegErrors errors;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  VectorDestination destination(out, image.total() * image.elemSize() / 8);
   cinfo.err = InstallJumpingErrors(errors);
-  if (setjmp(errors.escape) != 0) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return false;
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  const bool whole = Compress(cinfo, image, params, ready);
+  const bool whole = CallJpeg(errors, [&] {
+    jpeg_create_compress(&cinfo);
+    cinfo.dest = &destination;
+    return Compress(cinfo, image, params, ready);
+  });
   jpeg_destroy_compress(&cinfo);
-  if (whole) out.assign(buffer, buffer + size);
-  std::free(buffer);
+  if (!whole) out.clear();
   return whole;
 }
 

@@ -202,6 +202,8 @@ int ScanEngine::StartScanPage() {
 int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, bool& matched) {
   if (request_.jpegTransfer == 0) return ReceiveRawPage();
   PageSink sink;
+  sink.width = static_cast<uint32_t>(area_.width);
+  sink.height = static_cast<uint32_t>(area_.height);
   sink.data = page_.data();
   sink.capacity = area_.PageBytes();
   sink.rowBytes = area_.BytesPerLine();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -83,6 +85,8 @@ std::vector<uint8_t> Chunked(const std::vector<uint8_t>& jpeg, std::vector<size_
 
 struct Page {
   Page(int width, int height, int channels) : buffer(static_cast<size_t>(width) * height * channels) {
+    sink.width = static_cast<uint32_t>(width);
+    sink.height = static_cast<uint32_t>(height);
     sink.data = buffer.data();
     sink.capacity = buffer.size();
     sink.rowBytes = static_cast<size_t>(width) * channels;
@@ -205,6 +209,60 @@ TEST(JpegTransfer, BrokenStreamsNeitherCrashNorHang) {
     EXPECT_EQ(ReceiveJpegPage(cut, kChunkHeaderLong, page.sink), scan::kScanTimeout);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A small JPEG whose frame header claims 65500 x 65500 pixels and whose
+// first scan stops after a few bytes, as anyone answering discovery can send.
+std::vector<uint8_t> HostileStream(bool progressive) {
+  std::vector<uint8_t> jpeg;
+  EXPECT_TRUE(cv::imencode(".jpg", Pattern(16, 16), jpeg, {cv::IMWRITE_JPEG_PROGRESSIVE, progressive ? 1 : 0}));
+  const uint8_t frame = progressive ? 0xC2 : 0xC0;
+  for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == frame) {
+      jpeg[i + 5] = jpeg[i + 7] = 0xFF;  // height, width: 65500
+      jpeg[i + 6] = jpeg[i + 8] = 0xDC;
+    }
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+      const size_t scanData = i + 2 + (size_t{jpeg[i + 2]} << 8 | jpeg[i + 3]);
+      jpeg.resize(std::min(jpeg.size(), scanData + 16));
+      break;
+    }
+  }
+  return jpeg;
+}
+
+TEST(JpegTransfer, AFrameLargerThanThePageIsRefusedBeforeDecoding) {
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const auto stream = HostileStream(progressive);
+    ASSERT_LT(stream.size(), 1000u);
+    StreamChannel channel(Chunked(stream, {}));
+    Page page(2480, 3508, 3);  // A4 at 300 dpi
+    ChunkQueue queue;
+    for (size_t at = 0; at < stream.size(); at += 100)
+      queue.Push({stream.begin() + static_cast<ptrdiff_t>(at),
+                  stream.begin() + static_cast<ptrdiff_t>(std::min(stream.size(), at + 100))});
+    queue.Finish();
+    JpegPageDecoder decoder(queue, page.sink);
+    decoder.Join();
+    EXPECT_TRUE(decoder.Aborted());
+    EXPECT_EQ(decoder.RowsDecoded(), 0);
+    EXPECT_EQ(page.sink.length, 0u);
+    // Through the receiver the page simply stays empty.
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+    EXPECT_EQ(page.sink.length, 0u);
+  }
+}
+
+TEST(JpegTransfer, RowsStopWhenThePageIsFull) {
+  // A page buffer with room for 10 of the frame's 16 rows.
+  const auto jpeg = Jpeg(Pattern(16, 16));
+  Page page(16, 16, 3);
+  page.sink.capacity = 10 * page.sink.rowBytes;
+  StreamChannel channel(Chunked(jpeg, {}));
+  EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+  EXPECT_EQ(page.sink.length, page.sink.capacity);
+  EXPECT_EQ(page.buffer[page.sink.capacity + 2], 0) << "nothing beyond the page (blue is 128 on every row)";
 }
 
 TEST(JpegTransfer, CancelDrainsAndEndsWithoutError) {

@@ -221,7 +221,7 @@ struct Scanner::Impl {
     const size_t headerSize = (profile.openJobVariant == 1 || profile.duplexInOneTransfer) ? 16 : 20;
     for (const bool isBack : sides) {
       std::vector<uint8_t> pixels;
-      if (!jpeg || faults.garbage) pixels = Scanner::PatternPage(width, height, colour, isBack);
+      if (!jpeg || faults.garbage) pixels = Scanner::PatternPage(width, height, colour, isBack, profile.content);
       if (faults.garbage) {
         std::mt19937 noise(7);
         for (auto& b : pixels) b = static_cast<uint8_t>(noise());
@@ -260,8 +260,8 @@ struct Scanner::Impl {
     for (auto& [k, jpeg] : jpegCache)
       if (k == key) return jpeg;
     if (jpegCache.size() >= 4) jpegCache.erase(jpegCache.begin());
-    jpegCache.emplace_back(
-        key, EncodeJpeg(Scanner::PatternPage(width, height, colour, back), width, height, colour, profile.jpegQuality));
+    jpegCache.emplace_back(key, EncodeJpeg(Scanner::PatternPage(width, height, colour, back, profile.content), width,
+                                           height, colour, profile.jpegQuality));
     return jpegCache.back().second;
   }
   std::vector<std::pair<std::tuple<int, int, bool, bool>, std::vector<uint8_t>>> jpegCache;

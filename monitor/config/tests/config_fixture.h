@@ -8,9 +8,9 @@
 #include "ui_support.h"
 
 #include <CfgPrinterSheet.h>
-#include <ConfigResource.h>
 #include <MonitorGlobals.h>
 #include <Src/ReaderThreads.h>
+#include <resource.h>
 
 #include <Data/LinkState.h>
 #include <devsim/device.h>

@@ -153,20 +153,20 @@ TEST_F(PrinterConfigurationButton, OpensTheSheetOnAnUnprotectedDevice) {
       [&](HWND sheet) {
         SendMessageW(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), PLATFORM_WM_DUMP_ITEMS, 0,
                      reinterpret_cast<LPARAM>(&tabs));
-        buttonGreyWhileOpen = !IsWindowEnabled(ui::findControl(MainWindowHandle, kConfigurationButton));
+        buttonGreyWhileOpen = !IsWindowEnabled(ui::findControl(MainWindowHandle, IDC_PRINTER_CONFIGURATION));
         ui::click(sheet, IDCANCEL);
       },
       ui::Times::Once, ui::When::AtIdle);
   ui::Hook main(
-      ui::Match::dialog(103),
+      ui::Match::dialog(IDD_MAIN_WINDOW),
       [&](HWND window) {
-        HWND tools = GetParent(ui::findControl(window, kConfigurationButton));
-        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, kConfigurationButton)) != FALSE; }));
-        EXPECT_TRUE(ui::userChoose(ui::findControl(window, 1217), 2));
-        ASSERT_TRUE(ui::click(tools, kConfigurationButton));
+        HWND tools = GetParent(ui::findControl(window, IDC_PRINTER_CONFIGURATION));
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
+        EXPECT_TRUE(ui::userChoose(ui::findControl(window, IDC_TABS), 2));
+        ASSERT_TRUE(ui::click(tools, IDC_PRINTER_CONFIGURATION));
         EXPECT_TRUE(PumpUntil([&] { return sheetHook.runs() == 1; }));
-        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, kConfigurationButton)) != FALSE; }));
-        ui::click(window, 1533);
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
+        ui::click(window, IDC_CLOSE);
       },
       ui::Times::Once, ui::When::AtIdle);
   CTYVGDIPCLDlg dialog(nullptr);

@@ -4,13 +4,9 @@
 
 #include "Src/NetdSearch.h"
 
-#include <win/afxwin.h>
+#include <resource.h>
 
-constexpr UINT IDD_NET_PRN_SEARCH = 105;
-constexpr int IDC_PRINTER_LIST = 1221;
-constexpr int IDC_SEARCH_UPDATE = 1222;
-constexpr UINT IDS_PRINTER_NAME_COLUMN = 585;
-constexpr UINT IDS_IP_ADDRESS_COLUMN = 586;
+#include <win/afxwin.h>
 
 class CNetPrnSearch : public CDialog {
  public:

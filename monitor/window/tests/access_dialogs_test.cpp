@@ -2,6 +2,7 @@
 #include "AccessCodeDialogs.h"
 #include "MonitorGlobals.h"
 #include "RemoteExecute.h"
+#include "resource.h"
 
 #include "block_builder.h"
 #include "device_fixture.h"
@@ -42,8 +43,8 @@ struct CodeUser {
                    ui::answer(box, IDOK);
                  },
                  ui::Times::Always};
-  ui::Hook dialog{ui::Match::dialog(117), [this](HWND window) { answerNext(window); }, ui::Times::Always,
-                  ui::When::AtIdle};
+  ui::Hook dialog{ui::Match::dialog(IDD_INPUT_ACCESS_CODE), [this](HWND window) { answerNext(window); },
+                  ui::Times::Always, ui::When::AtIdle};
 
   void answerNext(HWND window) {
     while (!answers.empty() && IsWindow(window)) {
@@ -53,7 +54,7 @@ struct CodeUser {
         ui::click(window, IDCANCEL);
         return;
       }
-      HWND field = ui::findControl(window, 1418);
+      HWND field = ui::findControl(window, IDC_CODE);
       SetWindowTextW(field, L"");
       if (!next->empty()) ui::type(field, *next);
       ui::click(window, IDOK);
@@ -91,7 +92,7 @@ TEST_F(AccessDialogs, AWrongCodeAsksAgainInTheSameDialog) {
   std::vector<ui::MessageBoxInfo> messages;
   int openings = 0;
   ui::Hook count(
-      ui::Match::dialog(117), [&](HWND) { ++openings; }, ui::Times::Always);
+      ui::Match::dialog(IDD_INPUT_ACCESS_CODE), [&](HWND) { ++openings; }, ui::Times::Always);
   EXPECT_EQ(runAccessDialog({L"ab12", std::nullopt}, &messages), kAccessCancelled);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, L"Invalid Access Code.");
@@ -121,9 +122,9 @@ TEST_F(AccessDialogs, TheFieldTakesEightPrintableCharacters) {
       },
       ui::Times::Always);
   ui::Hook dialog(
-      ui::Match::dialog(117),
+      ui::Match::dialog(IDD_INPUT_ACCESS_CODE),
       [&](HWND window) {
-        HWND field = ui::findControl(window, 1418);
+        HWND field = ui::findControl(window, IDC_CODE);
         ui::type(field, L"123456789");
         shown = platform::windowText(field);
         SetWindowTextW(field, L"ab\x00E9");  // pasted text with a character above 0x7E
@@ -165,18 +166,18 @@ class NewAccessCode : public DeviceTest {
         },
         ui::Times::Always);
     ui::Hook dialog(
-        ui::Match::dialog(291),
+        ui::Match::dialog(IDD_SET_ACCESS_CODE),
         [&](HWND window) {
           for (const auto& [code, confirmation] : entries) {
             if (!IsWindow(window)) return;
-            SetWindowTextW(ui::findControl(window, 311), L"");
-            SetWindowTextW(ui::findControl(window, 313), L"");
-            ui::type(ui::findControl(window, 311), code);
-            ui::type(ui::findControl(window, 313), confirmation);
+            SetWindowTextW(ui::findControl(window, IDC_NEW_CODE), L"");
+            SetWindowTextW(ui::findControl(window, IDC_CONFIRM_CODE), L"");
+            ui::type(ui::findControl(window, IDC_NEW_CODE), code);
+            ui::type(ui::findControl(window, IDC_CONFIRM_CODE), confirmation);
             ui::click(window, IDOK);
             if (fieldsAfter && IsWindow(window)) {
-              fieldsAfter->push_back(platform::windowText(ui::findControl(window, 311)) + L"/" +
-                                     platform::windowText(ui::findControl(window, 313)));
+              fieldsAfter->push_back(platform::windowText(ui::findControl(window, IDC_NEW_CODE)) + L"/" +
+                                     platform::windowText(ui::findControl(window, IDC_CONFIRM_CODE)));
             }
           }
           if (IsWindow(window)) ui::click(window, IDCANCEL);
@@ -222,9 +223,9 @@ TEST_F(NewAccessCode, RefusedEntriesKeepTheDialogOpen) {
 TEST_F(NewAccessCode, OnlyLettersAndDigitsCanBeTyped) {
   std::wstring typed;
   ui::Hook dialog(
-      ui::Match::dialog(291),
+      ui::Match::dialog(IDD_SET_ACCESS_CODE),
       [&](HWND window) {
-        HWND field = ui::findControl(window, 311);
+        HWND field = ui::findControl(window, IDC_NEW_CODE);
         ui::type(field, L"a-b c_1");
         typed = platform::windowText(field);
         ui::click(window, IDCANCEL);
@@ -252,9 +253,9 @@ TEST(ExecutingDialog, OnlyCloseDialogEndsIt) {
   std::wstring text;
   bool stillOpen = false;
   ui::Hook box(
-      ui::Match::dialog(337),
+      ui::Match::dialog(IDD_REMOTE_EXECUTE),
       [&](HWND window) {
-        text = platform::windowText(GetDlgItem(window, 1638));
+        text = platform::windowText(GetDlgItem(window, IDC_EXECUTING_TEXT));
         PostMessageW(window, WM_COMMAND, IDOK, 0);
         PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
         PostMessageW(window, WM_CLOSE, 0, 0);
@@ -269,7 +270,8 @@ TEST(ExecutingDialog, OnlyCloseDialogEndsIt) {
   EXPECT_EQ(text, L"Executing... Please wait.");
   // Closed, it can run again.
   ui::Hook again(
-      ui::Match::dialog(337), [&](HWND) { SetTimer(helper, 1, 10, nullptr); }, ui::Times::Once, ui::When::AtIdle);
+      ui::Match::dialog(IDD_REMOTE_EXECUTE), [&](HWND) { SetTimer(helper, 1, 10, nullptr); }, ui::Times::Once,
+      ui::When::AtIdle);
   EXPECT_EQ(RemoteExecuteDialog.DoModal(), IDOK);
   DestroyWindow(helper);
 }

@@ -6,6 +6,7 @@
 #include "TYVGDIPCL.h"
 #include "TYVGDIPCLDlg.h"
 #include "UserTools.h"
+#include "resource.h"
 
 #include "device_fixture.h"
 #include "test_print.h"
@@ -49,14 +50,15 @@ class ConfigurationRequest : public DeviceTest {
   // the window is closed.
   void RunMonitor(const std::function<void(HWND main, HWND tools)>& act) {
     ui::Hook main(
-        ui::Match::dialog(103),
+        ui::Match::dialog(IDD_MAIN_WINDOW),
         [&](HWND window) {
-          HWND tools = GetParent(ui::findControl(window, kConfigurationButton));
-          EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, kConfigurationButton)) != FALSE; }));
+          HWND tools = GetParent(ui::findControl(window, IDC_PRINTER_CONFIGURATION));
+          EXPECT_TRUE(
+              PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
           // The user turns to the User Tools tab.
-          EXPECT_TRUE(ui::userChoose(ui::findControl(window, 1217), 2));
+          EXPECT_TRUE(ui::userChoose(ui::findControl(window, IDC_TABS), 2));
           act(window, tools);
-          ui::click(window, 1533);
+          ui::click(window, IDC_CLOSE);
         },
         ui::Times::Once, ui::When::AtIdle);
     CTYVGDIPCLDlg dialog(nullptr);
@@ -69,17 +71,17 @@ TEST_F(ConfigurationRequest, AnUnprotectedDeviceOpensTheSheetAtOnce) {
   StartWith(devsim::Profile{});
   int accessDialogs = 0;
   ui::Hook access(
-      ui::Match::dialog(117),
+      ui::Match::dialog(IDD_INPUT_ACCESS_CODE),
       [&](HWND window) {
         ++accessDialogs;
         ui::click(window, IDCANCEL);
       },
       ui::Times::Always, ui::When::AtIdle);
   RunMonitor([&](HWND, HWND tools) {
-    ASSERT_TRUE(ui::click(tools, kConfigurationButton));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(tools, kConfigurationButton)));
+    ASSERT_TRUE(ui::click(tools, IDC_PRINTER_CONFIGURATION));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)));
     EXPECT_TRUE(PumpUntil([] { return !sheetOpenings.empty(); }));
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(tools, kConfigurationButton)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)));
   });
   EXPECT_EQ(accessDialogs, 0);
   EXPECT_EQ(sheetOpenings, std::vector<BYTE>{kAccessUnprotected});
@@ -91,22 +93,22 @@ TEST_F(ConfigurationRequest, AProtectedDeviceAsksForTheCodeFirst) {
   StartWith(profile);
   std::deque<std::wstring> codes{L"Service", L""};
   ui::Hook access(
-      ui::Match::dialog(117),
+      ui::Match::dialog(IDD_INPUT_ACCESS_CODE),
       [&](HWND window) {
         if (codes.empty()) return ui::click(window, IDCANCEL), void();
-        ui::type(ui::findControl(window, 1418), codes.front());
+        ui::type(ui::findControl(window, IDC_CODE), codes.front());
         codes.pop_front();
         ui::click(window, IDOK);
       },
       ui::Times::Always, ui::When::AtIdle);
   RunMonitor([&](HWND, HWND tools) {
-    ui::click(tools, kConfigurationButton);
+    ui::click(tools, IDC_PRINTER_CONFIGURATION);
     EXPECT_TRUE(PumpUntil([] { return sheetOpenings.size() == 1; }));
-    ui::click(tools, kConfigurationButton);
+    ui::click(tools, IDC_PRINTER_CONFIGURATION);
     EXPECT_TRUE(PumpUntil([] { return sheetOpenings.size() == 2; }));
     // Cancelling opens nothing and gives the button back.
-    ui::click(tools, kConfigurationButton);
-    EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, kConfigurationButton)) != FALSE; }));
+    ui::click(tools, IDC_PRINTER_CONFIGURATION);
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
   });
   EXPECT_EQ(sheetOpenings, (std::vector<BYTE>{kAccessSecondCode, kAccessEmptyCode}));
   EXPECT_EQ(AccessMode, kAccessCancelled);
@@ -126,7 +128,7 @@ TEST_F(ConfigurationRequest, ADeviceThatStopsAnsweringGivesTheTimeOutMessage) {
     devsim::Faults faults;
     faults.silent = true;
     device->setFaults(faults);
-    ui::click(tools, kConfigurationButton);
+    ui::click(tools, IDC_PRINTER_CONFIGURATION);
     EXPECT_TRUE(PumpUntil([&] { return !messages.empty(); }, std::chrono::seconds(30)));
   });
   EXPECT_EQ(messages, std::vector<std::wstring>{L"Wrong communication with printer."});

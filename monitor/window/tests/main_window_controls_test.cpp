@@ -7,6 +7,7 @@
 #include "SavedPrinter.h"
 #include "TYVGDIPCL.h"
 #include "TYVGDIPCLDlg.h"
+#include "resource.h"
 
 #include "device_fixture.h"
 #include "ui_support.h"
@@ -27,13 +28,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr int kTabControl = 1217;
-constexpr int kRefreshList = 1338;
-constexpr int kAboutButton = 1210;
-constexpr int kPortalButton = 1211;
-constexpr int kMinimizeButton = 1577;
-constexpr int kCloseButton = 1533;
-
 class MainWindowControls : public DeviceTest {
  protected:
   void SetUp() override {
@@ -48,11 +42,12 @@ class MainWindowControls : public DeviceTest {
   // closes it.
   void run(const std::function<void(HWND)>& steps) {
     ui::Hook hook(
-        ui::Match::dialog(103),
+        ui::Match::dialog(IDD_MAIN_WINDOW),
         [&](HWND main) {
-          EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(main, 1214)).starts_with(L"Ready"); }));
+          EXPECT_TRUE(
+              PumpUntil([&] { return platform::windowText(GetDlgItem(main, IDC_STATUS_TEXT)).starts_with(L"Ready"); }));
           steps(main);
-          ui::click(main, kCloseButton);
+          ui::click(main, IDC_CLOSE);
         },
         ui::Times::Once, ui::When::AtIdle);
     CTYVGDIPCLDlg dialog(nullptr);
@@ -82,11 +77,11 @@ TEST_F(MainWindowControls, AboutFromTheSystemMenuAndTheButton) {
   std::vector<std::wstring> firstLines;
   bool ownerDisabled = false;
   ui::Hook about(
-      ui::Match::dialog(101),
+      ui::Match::dialog(IDD_ABOUTBOX),
       [&](HWND box) {
         wchar_t line[128] = {};
         for (int i = 0; i < 2; ++i) {
-          SendDlgItemMessageW(box, 1206, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+          SendDlgItemMessageW(box, IDC_ABOUT_LINES, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
           firstLines.emplace_back(line);
         }
         ownerDisabled = !IsWindowEnabled(MainWindowHandle);
@@ -106,7 +101,7 @@ TEST_F(MainWindowControls, AboutFromTheSystemMenuAndTheButton) {
     itemText = text;
     chosen = ui::chooseSystemMenuItem(main, 0x10);
     EXPECT_EQ(about.runs(), 1);
-    EXPECT_TRUE(ui::click(main, kAboutButton));
+    EXPECT_TRUE(ui::click(main, IDC_ABOUT));
     EXPECT_EQ(about.runs(), 2);
     EXPECT_TRUE(IsWindowEnabled(main));
   });
@@ -123,7 +118,7 @@ TEST_F(MainWindowControls, TheRefreshChoiceSetsBothTimers) {
   platform::clock::Ms oneSecond = 0, fiveSeconds = 0;
   std::wstring shown;
   run([&](HWND main) {
-    HWND refresh = ui::findControl(main, kRefreshList);
+    HWND refresh = ui::findControl(main, IDC_REFRESH_LIST);
     wchar_t text[8] = {};
     GetWindowTextW(refresh, text, 8);
     shown = text;
@@ -142,7 +137,7 @@ TEST_F(MainWindowControls, TabLeadsFromTheTabsIntoThePageAndOnToAbout) {
   std::vector<int> focused;
   auto focusedId = [] { return GetDlgCtrlID(GetFocus()); };
   run([&](HWND main) {
-    HWND tabs = ui::findControl(main, kTabControl);
+    HWND tabs = ui::findControl(main, IDC_TABS);
     ASSERT_TRUE(PumpUntil([&] { return SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) == 3; }));
     for (int tab : {0, 1}) {
       EXPECT_TRUE(ui::userChoose(tabs, tab));
@@ -153,7 +148,7 @@ TEST_F(MainWindowControls, TabLeadsFromTheTabsIntoThePageAndOnToAbout) {
       focused.push_back(focusedId());  // the main window's About button
     }
   });
-  EXPECT_EQ(focused, (std::vector<int>{1200, kAboutButton, 1225, kAboutButton}));
+  EXPECT_EQ(focused, (std::vector<int>{IDC_STATUS_TREE, IDC_ABOUT, IDC_JOB_LIST, IDC_ABOUT}));
 }
 
 TEST_F(MainWindowControls, MinimizeHidesTheMonitoringWindow) {
@@ -161,7 +156,7 @@ TEST_F(MainWindowControls, MinimizeHidesTheMonitoringWindow) {
   run([&](HWND main) {
     EXPECT_TRUE(PumpUntil(
         [&] { return ReadInstanceWindow(GetTmpIniPath(DriverFilePrefix), CString(GetCurrentPortName())) == main; }));
-    EXPECT_TRUE(ui::click(main, kMinimizeButton));
+    EXPECT_TRUE(ui::click(main, IDC_MINIMIZE));
     iconic = IsIconic(main) != FALSE;
     ShowWindow(main, SW_RESTORE);
   });
@@ -172,10 +167,10 @@ TEST_F(MainWindowControls, ThePortalButtonOpensOnlyAWebAddress) {
   const CString settings = ProgramPathStem + L"INI";
   std::vector<std::wstring> opened;
   run([&](HWND main) {
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(GetDlgItem(main, kPortalButton)) != FALSE; }));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(GetDlgItem(main, IDC_PORTAL)) != FALSE; }));
     for (const wchar_t* address : {L"https://portal.example/orvan", L"file:///etc/passwd", L"calc.exe"}) {
       WritePrivateProfileStringW(L"URL", L"netORVAN", address, settings);
-      EXPECT_TRUE(ui::click(main, kPortalButton));
+      EXPECT_TRUE(ui::click(main, IDC_PORTAL));
     }
     for (const auto& execution : ui::shellExecutions()) opened.push_back(execution.file);
   });

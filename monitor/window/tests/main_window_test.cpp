@@ -3,6 +3,7 @@
 #include "SavedPrinter.h"
 #include "TYVGDIPCL.h"
 #include "TYVGDIPCLDlg.h"
+#include "resource.h"
 
 #include "device_fixture.h"
 #include "test_print.h"
@@ -22,7 +23,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-std::wstring StatusText(HWND main) { return platform::windowText(GetDlgItem(main, 1214)); }
+std::wstring StatusText(HWND main) { return platform::windowText(GetDlgItem(main, IDC_STATUS_TEXT)); }
 
 class MainWindow : public DeviceTest {
  protected:
@@ -39,14 +40,14 @@ TEST_F(MainWindow, FollowsTheDeviceOverTheNetworkAndShutsDownInOrder) {
   std::wstring title, tooltip;
   int tabs = 0;
   ui::Hook run(
-      ui::Match::dialog(103),
+      ui::Match::dialog(IDD_MAIN_WINDOW),
       [&](HWND main) {
         // Until the device has answered, only the User Tools tab shows.
-        EXPECT_EQ(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0), 1);
+        EXPECT_EQ(SendDlgItemMessageW(main, IDC_TABS, TCM_GETITEMCOUNT, 0, 0), 1);
         EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); })) << StatusText(main);
         statusTexts.push_back(StatusText(main));
         title = platform::windowText(main);
-        tabs = static_cast<int>(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0));
+        tabs = static_cast<int>(SendDlgItemMessageW(main, IDC_TABS, TCM_GETITEMCOUNT, 0, 0));
         if (!ui::trayIcons().empty()) tooltip = ui::trayIcons()[0].tip;
         // The shell restarts: the icon comes back with the current status.
         ui::simulateShellRestart();
@@ -59,8 +60,8 @@ TEST_F(MainWindow, FollowsTheDeviceOverTheNetworkAndShutsDownInOrder) {
         device_.stop();  // the device stops answering
         EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"No Response"); }, std::chrono::seconds(30)));
         statusTexts.push_back(StatusText(main));
-        EXPECT_EQ(SendDlgItemMessageW(main, 1217, TCM_GETITEMCOUNT, 0, 0), 1);
-        ui::click(main, 1533);
+        EXPECT_EQ(SendDlgItemMessageW(main, IDC_TABS, TCM_GETITEMCOUNT, 0, 0), 1);
+        ui::click(main, IDC_CLOSE);
       },
       ui::Times::Once, ui::When::AtIdle);
 
@@ -88,33 +89,33 @@ TEST_F(MainWindow, TheStatusPanelAndTheJobLogShowWhatTheDeviceReports) {
   int jobRows = 0;
   std::wstring jobUser, counter, model, trayRows;
   ui::Hook run(
-      ui::Match::dialog(103),
+      ui::Match::dialog(IDD_MAIN_WINDOW),
       [&](HWND main) {
         EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
         device_.print({"report.pdf", "bob", 2}, 5000);
         EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Printing"); }));
         EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
 
-        HWND tabs = ui::findControl(main, 1217);
+        HWND tabs = ui::findControl(main, IDC_TABS);
         EXPECT_TRUE(ui::userChoose(tabs, 1));  // Job Log
-        HWND jobs = ui::findControl(main, 1225);
+        HWND jobs = ui::findControl(main, IDC_JOB_LIST);
         EXPECT_TRUE(PumpUntil([&] { return listview::RowCount(jobs) > 0; }));
         jobRows = listview::RowCount(jobs);
         if (jobRows > 0) jobUser = listview::CellText(jobs, 0, 0).GetString();
 
         EXPECT_TRUE(ui::userChoose(tabs, 0));  // Status
-        HWND tree = ui::findControl(main, 1200);
+        HWND tree = ui::findControl(main, IDC_STATUS_TREE);
         EXPECT_TRUE(ui::userChoose(tree, 5));  // Counter
-        HWND counters = ui::findControl(main, 1203);
+        HWND counters = ui::findControl(main, IDC_COUNTER_LIST);
         EXPECT_TRUE(PumpUntil([&] { return !listview::CellText(counters, 0, 1).IsEmpty(); }));
         counter = listview::CellText(counters, 0, 1).GetString();
         EXPECT_TRUE(ui::userChoose(tree, 4));  // System
-        HWND system = ui::findControl(main, 1201);
+        HWND system = ui::findControl(main, IDC_SYSTEM_LIST);
         EXPECT_TRUE(PumpUntil([&] { return !listview::CellText(system, 0, 1).IsEmpty(); }));
         model = listview::CellText(system, 0, 1).GetString();
-        HWND trays = ui::findControl(main, 1202);
+        HWND trays = ui::findControl(main, IDC_INPUT_TRAY_LIST);
         trayRows = std::to_wstring(listview::RowCount(trays));
-        ui::click(main, 1533);
+        ui::click(main, IDC_CLOSE);
       },
       ui::Times::Once, ui::When::AtIdle);
 
@@ -137,7 +138,7 @@ namespace {
 TEST_F(MainWindow, ADeviceThatStopsAnsweringClosesTheSheetAndOnlyOurInformationBoxes) {
   bool boxClosed = false, sheetTold = false, otherTold = true, otherAlive = false;
   ui::Hook run(
-      ui::Match::dialog(103),
+      ui::Match::dialog(IDD_MAIN_WINDOW),
       [&](HWND main) {
         EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
         HWND sheet = TestWindow();
@@ -155,7 +156,7 @@ TEST_F(MainWindow, ADeviceThatStopsAnsweringClosesTheSheetAndOnlyOurInformationB
         EXPECT_EQ(SheetWindowHandle, nullptr);
         DestroyWindow(sheet);
         DestroyWindow(other);
-        ui::click(main, 1533);
+        ui::click(main, IDC_CLOSE);
       },
       ui::Times::Once, ui::When::AtIdle);
   CTYVGDIPCLDlg dialog(nullptr);
@@ -173,7 +174,7 @@ namespace {
 TEST_F(MainWindow, EnterDoesNothingAndEscapeClosesAndStopsTheReaders) {
   bool openAfterEnter = false;
   ui::Hook run(
-      ui::Match::dialog(103),
+      ui::Match::dialog(IDD_MAIN_WINDOW),
       [&](HWND main) {
         EXPECT_TRUE(PumpUntil([&] { return StatusText(main).starts_with(L"Ready"); }));
         ui::pressKey(main, VK_RETURN);

@@ -4,6 +4,7 @@
 #include "MainTimers.h"
 #include "MonitorGlobals.h"
 #include "UserTools.h"
+#include "resource.h"
 
 #include "block_builder.h"
 #include "device_fixture.h"
@@ -48,7 +49,7 @@ class PageTest : public DeviceTest {
 
 TEST_F(PageTest, TheJobListShowsTheJobsThatArrived) {
   CJoblog page;
-  ASSERT_TRUE(page.Create(107, &hostObject_));
+  ASSERT_TRUE(page.Create(IDD_JOB_LOG_PAGE, &hostObject_));
   EXPECT_EQ(JobLogWindow.load(), page.m_hWnd);
   UpdateTYVData([](tagTYVData& data) {
     for (int i = 0; i < 2; ++i) {
@@ -65,7 +66,7 @@ TEST_F(PageTest, TheJobListShowsTheJobsThatArrived) {
   PostMessageW(JobLogWindow, WM_DATA_JOBLOG, 0, 0);
   ui::waitIdle();
   EXPECT_EQ(DataPending.load(), 0);
-  HWND list = GetDlgItem(page.m_hWnd, 1225);
+  HWND list = GetDlgItem(page.m_hWnd, IDC_JOB_LIST);
   ASSERT_EQ(listview::RowCount(list), 2);
   EXPECT_EQ(listview::CellText(list, 0, 1), L"memo.txt");
   EXPECT_EQ(listview::CellText(list, 0, 4), L"Error");
@@ -86,14 +87,14 @@ TEST_F(PageTest, UserToolsPrintListsAndAskForTheConfiguration) {
   NetworkMode = 1;
   UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusPdlMenuByte] = 2; });
   CUserTools page;
-  ASSERT_TRUE(page.Create(108, &hostObject_));
+  ASSERT_TRUE(page.Create(IDD_USER_TOOLS_PAGE, &hostObject_));
   page.ShowWindow(SW_SHOW);
-  HWND list = GetDlgItem(page.m_hWnd, kReportList);
+  HWND list = GetDlgItem(page.m_hWnd, IDC_REPORT_LIST);
   EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 4);
-  EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.m_hWnd, kScanButton)));  // model 0 has no scanner
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.m_hWnd, IDC_SCAN)));  // model 0 has no scanner
 
   ui::userChoose(list, 3);
-  ASSERT_TRUE(ui::click(page.m_hWnd, kPrintButton));
+  ASSERT_TRUE(ui::click(page.m_hWnd, IDC_PRINT_REPORT));
   ASSERT_TRUE(device_.waitForTexts(1, 10000));
   EXPECT_EQ(device_.commands()[0].value, "PSTYPELIST");
 
@@ -103,20 +104,20 @@ TEST_F(PageTest, UserToolsPrintListsAndAskForTheConfiguration) {
   ui::waitIdle();
   EXPECT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 3);
 
-  ASSERT_TRUE(ui::click(page.m_hWnd, kConfigurationButton));
+  ASSERT_TRUE(ui::click(page.m_hWnd, IDC_PRINTER_CONFIGURATION));
   EXPECT_EQ(RequestID.load(), 40);
   EXPECT_EQ(DataPending.load(), 1);
   EXPECT_EQ(ConfigRequested.load(), 1);
-  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page.m_hWnd, kConfigurationButton)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page.m_hWnd, IDC_PRINTER_CONFIGURATION)));
 }
 
 TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
   ScanSwitch = 1;
   UpdateTYVData([](tagTYVData& data) { data.ModelIndex = 7; });
   CUserTools page;
-  ASSERT_TRUE(page.Create(108, &hostObject_));
+  ASSERT_TRUE(page.Create(IDD_USER_TOOLS_PAGE, &hostObject_));
   page.ShowWindow(SW_SHOW);
-  EXPECT_TRUE(IsWindowVisible(GetDlgItem(page.m_hWnd, kScanButton)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(page.m_hWnd, IDC_SCAN)));
   std::vector<std::wstring> messages;
   ui::Hook boxes(
       ui::Match::messageBox(),
@@ -127,11 +128,11 @@ TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
       ui::Times::Always);
   NetworkMode = 1;
   SetDeviceAddress(L"127.0.0.9");
-  ui::click(page.m_hWnd, kScanButton);  // no scan dialog library: nothing at all
+  ui::click(page.m_hWnd, IDC_SCAN);  // no scan dialog library: nothing at all
   EXPECT_TRUE(messages.empty());
   NetworkMode = 0;
   SetCurrentPortName(L"USB001");
-  ui::click(page.m_hWnd, kScanButton);  // no USB printer: the message
+  ui::click(page.m_hWnd, IDC_SCAN);  // no USB printer: the message
   EXPECT_EQ(messages, std::vector<std::wstring>{L"Scan can not work,please check usb port."});
 
   // A USB printer whose device shows no scanner interface: the TWAIN message.
@@ -141,7 +142,7 @@ TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
       usb::publishInterface({usb::InterfaceClass::Printer, L"VID_1C4E&PID_0463&MI_00", L"SCANTEST01", socket, 1, L""})
           .empty());
   messages.clear();
-  ui::click(page.m_hWnd, kScanButton);
+  ui::click(page.m_hWnd, IDC_SCAN);
   EXPECT_EQ(messages,
             std::vector<std::wstring>{L"The scanner is not working. Please check the USB TWAIN driver is installed."});
   // With its scanner interface the device is found; without the scan dialog
@@ -150,20 +151,20 @@ TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
                    {usb::InterfaceClass::StillImage, L"VID_1C4E&PID_0463&MI_01", L"SCANTEST01", socket, 0, L""})
                    .empty());
   messages.clear();
-  ui::click(page.m_hWnd, kScanButton);
+  ui::click(page.m_hWnd, IDC_SCAN);
   EXPECT_TRUE(messages.empty());
   SetCurrentPortName(L"");
   ScanSwitch = 0;
   page.UpdateScanButton();
-  EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.m_hWnd, kScanButton)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.m_hWnd, IDC_SCAN)));
   ScanSwitch = 1;
   // Every model index but the printers' 0 to 3 offers the Scan button.
   for (BYTE model : {0, 3, 4, 8, 9, 200}) {
     UpdateTYVData([&](tagTYVData& data) { data.ModelIndex = model; });
     page.UpdateScanButton();
-    const bool shown = IsWindowVisible(GetDlgItem(page.m_hWnd, kScanButton)) != FALSE;
+    const bool shown = IsWindowVisible(GetDlgItem(page.m_hWnd, IDC_SCAN)) != FALSE;
     EXPECT_EQ(shown, model > 3) << int(model);
-    EXPECT_EQ(IsWindowEnabled(GetDlgItem(page.m_hWnd, kScanButton)) != FALSE, model > 3) << int(model);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(page.m_hWnd, IDC_SCAN)) != FALSE, model > 3) << int(model);
   }
 }
 
@@ -193,20 +194,20 @@ TEST_F(IPAddressDialog, AnAddressTheDeviceTakesClosesTheDialog) {
       },
       ui::Times::Always);
   ui::Hook dialog(
-      ui::Match::dialog(317),
+      ui::Match::dialog(IDD_IP_ADDRESS_SET),
       [&](HWND window) {
         okEnabledFirst = IsWindowEnabled(GetDlgItem(window, IDOK));
         // A reserved address is refused at once.
-        ui::type(ui::findControl(window, 1532), L"0080921a2b3c");
-        SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder("127.0.0.1")));
+        ui::type(ui::findControl(window, IDC_MAC_ADDRESS), L"0080921a2b3c");
+        SendDlgItemMessageW(window, IDC_IP_ADDRESS, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder("127.0.0.1")));
         ui::click(window, IDOK);
         // The device's own address, with a blank mask and gateway.
-        SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
+        SendDlgItemMessageW(window, IDC_IP_ADDRESS, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
         ui::click(window, IDOK);
         wchar_t text[64];
-        GetDlgItemTextW(window, 1534, text, 64);
+        GetDlgItemTextW(window, IDC_SUBNET_MASK, text, 64);
         maskShown = text;
-        GetDlgItemTextW(window, 1535, text, 64);
+        GetDlgItemTextW(window, IDC_GATEWAY, text, 64);
         gatewayShown = text;
       },
       ui::Times::Once, ui::When::AtIdle);
@@ -235,10 +236,10 @@ TEST_F(IPAddressDialog, APastedTextThatIsNoMacAddressIsRefusedAndNothingIsSent) 
   std::wstring macShown;
   bool okEnabled = true;
   ui::Hook dialog(
-      ui::Match::dialog(317),
+      ui::Match::dialog(IDD_IP_ADDRESS_SET),
       [&](HWND window) {
-        HWND mac = ui::findControl(window, 1532);
-        SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
+        HWND mac = ui::findControl(window, IDC_MAC_ADDRESS);
+        SendDlgItemMessageW(window, IDC_IP_ADDRESS, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
         ui::setClipboardText(L"no:mac:here");
         // Pasted from the field's context menu, so no key filter sees it.
         ui::type(mac, L"");
@@ -269,10 +270,10 @@ TEST_F(IPAddressDialog, ClosingTheDialogWhileTheDeviceRefusesEndsTheWorker) {
   faults.addressRefused = true;
   device_.setFaults(faults);
   ui::Hook dialog(
-      ui::Match::dialog(317),
+      ui::Match::dialog(IDD_IP_ADDRESS_SET),
       [&](HWND window) {
-        ui::type(ui::findControl(window, 1532), L"00-80-92-1A-2B-3C");
-        SendDlgItemMessageW(window, 1533, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
+        ui::type(ui::findControl(window, IDC_MAC_ADDRESS), L"00-80-92-1A-2B-3C");
+        SendDlgItemMessageW(window, IDC_IP_ADDRESS, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
         ui::click(window, IDOK);
         EXPECT_EQ(DataPending.load(), 1);
         ui::altF4(window);

@@ -2,6 +2,7 @@
 #include "PrinterBinding.h"
 #include "PrinterResolution.h"
 #include "SavedPrinter.h"
+#include "resource.h"
 
 #include "scoped_machine.h"
 #include "test_print.h"
@@ -22,8 +23,8 @@ namespace spool = platform::spooler;
 // A top-level window shaped like the main window: tab control and Close button.
 HWND createMainLikeWindow() {
   HWND main = TestWindow(nullptr, 0);
-  TestWindow(main, 1217);
-  TestWindow(main, 1533);
+  TestWindow(main, IDC_TABS);
+  TestWindow(main, IDC_CLOSE);
   return main;
 }
 

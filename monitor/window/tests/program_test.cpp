@@ -5,6 +5,7 @@
 #include "SavedPrinter.h"
 #include "TYVGDIPCL.h"
 #include "TYVGDIPCLDlg.h"
+#include "resource.h"
 
 #include "device_fixture.h"
 #include "test_print.h"
@@ -43,9 +44,9 @@ class Program : public DeviceTest {
 TEST_F(Program, ModeTwoEndsWithoutAWindow) {
   int windows = 0;
   ui::Hook any(
-      ui::Match::dialog(103), [&](HWND) { ++windows; }, ui::Times::Always);
+      ui::Match::dialog(IDD_MAIN_WINDOW), [&](HWND) { ++windows; }, ui::Times::Always);
   ui::Hook selection(
-      ui::Match::dialog(106), [&](HWND) { ++windows; }, ui::Times::Always);
+      ui::Match::dialog(IDD_PRINTER_SELECT), [&](HWND) { ++windows; }, ui::Times::Always);
   RunApplication(L"x");
   RunApplication(L" 0");
   EXPECT_EQ(windows, 0);
@@ -55,19 +56,19 @@ TEST_F(Program, ModeTwoEndsWithoutAWindow) {
 TEST_F(Program, ModeOneStoresTheFirstChoiceAndEnds) {
   int mainWindows = 0;
   ui::Hook main(
-      ui::Match::dialog(103),
+      ui::Match::dialog(IDD_MAIN_WINDOW),
       [&](HWND window) {
         ++mainWindows;
-        ui::click(window, 1533);
+        ui::click(window, IDC_CLOSE);
       },
       ui::Times::Always, ui::When::AtIdle);
   ui::Hook selection(
-      ui::Match::dialog(106),
+      ui::Match::dialog(IDD_PRINTER_SELECT),
       [&](HWND window) {
         // No queue is installed: "Connect Printer" is the only entry and the
         // address field is open.
-        EXPECT_EQ(SendDlgItemMessageW(window, 1224, CB_GETCOUNT, 0, 0), 1);
-        ui::type(ui::findControl(window, 1565), std::wstring(address_.begin(), address_.end()));
+        EXPECT_EQ(SendDlgItemMessageW(window, IDC_DRIVER_LIST, CB_GETCOUNT, 0, 0), 1);
+        ui::type(ui::findControl(window, IDC_ADDRESS), std::wstring(address_.begin(), address_.end()));
         ui::click(window, IDOK);
       },
       ui::Times::Once, ui::When::AtIdle);
@@ -81,7 +82,7 @@ TEST_F(Program, ModeOneStoresTheFirstChoiceAndEnds) {
   // With a printer stored, mode 1 runs the monitor like mode 0.
   int selections = 0;
   ui::Hook noSelection(
-      ui::Match::dialog(106),
+      ui::Match::dialog(IDD_PRINTER_SELECT),
       [&](HWND window) {
         ++selections;
         ui::click(window, IDCANCEL);
@@ -98,14 +99,15 @@ TEST_F(Program, TheFirstChoiceCanComeFromTheNetworkSearch) {
   UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusStateByte] = kStateNotAnswering; });
   int searches = 0;
   ui::Hook search(
-      ui::Match::dialog(105),
+      ui::Match::dialog(IDD_NET_PRN_SEARCH),
       [&](HWND window) {
         ++searches;
         ui::click(window, IDOK);  // nothing found, no device answering: the fallback address
       },
       ui::Times::Once, ui::When::AtIdle);
   ui::Hook selection(
-      ui::Match::dialog(106), [&](HWND window) { ui::click(window, 1219); }, ui::Times::Once, ui::When::AtIdle);
+      ui::Match::dialog(IDD_PRINTER_SELECT), [&](HWND window) { ui::click(window, IDC_SEARCH_NETWORK_PRINTER); },
+      ui::Times::Once, ui::When::AtIdle);
   RunApplication(L"0");
   platform::clearAdapterListForTest();
   EXPECT_EQ(searches, 1);
@@ -120,12 +122,13 @@ TEST_F(Program, ASearchEndedWithOkThatChoseNothingStoresTheEmptyAddress) {
   UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusStateByte] = 1; });  // the device answers
   int selections = 0;
   ui::Hook search(
-      ui::Match::dialog(105), [&](HWND window) { ui::click(window, IDOK); }, ui::Times::Once, ui::When::AtIdle);
+      ui::Match::dialog(IDD_NET_PRN_SEARCH), [&](HWND window) { ui::click(window, IDOK); }, ui::Times::Once,
+      ui::When::AtIdle);
   ui::Hook selection(
-      ui::Match::dialog(106),
+      ui::Match::dialog(IDD_PRINTER_SELECT),
       [&](HWND window) {
         ++selections;
-        ui::click(window, 1219);
+        ui::click(window, IDC_SEARCH_NETWORK_PRINTER);
       },
       ui::Times::Always, ui::When::AtIdle);
   RunApplication(L"0");
@@ -139,7 +142,8 @@ TEST_F(Program, ASearchEndedWithOkThatChoseNothingStoresTheEmptyAddress) {
 
 TEST_F(Program, CancellingTheFirstSelectionStoresNothing) {
   ui::Hook selection(
-      ui::Match::dialog(106), [&](HWND window) { ui::click(window, IDCANCEL); }, ui::Times::Once, ui::When::AtIdle);
+      ui::Match::dialog(IDD_PRINTER_SELECT), [&](HWND window) { ui::click(window, IDCANCEL); }, ui::Times::Once,
+      ui::When::AtIdle);
   RunApplication(L"");
   EXPECT_FALSE(ReadSavedPrinter().has_value());
 }
@@ -153,23 +157,24 @@ TEST_F(Program, AQueueOnTheDevicesUsbPortIsMonitoredOverUsb) {
       platform::spooler::usbPort(L"USB001")));
   // The selection lists the queue; choosing it stores port and queue.
   ui::Hook selection(
-      ui::Match::dialog(106),
+      ui::Match::dialog(IDD_PRINTER_SELECT),
       [&](HWND window) {
-        EXPECT_EQ(SendDlgItemMessageW(window, 1224, CB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(SendDlgItemMessageW(window, IDC_DRIVER_LIST, CB_GETCOUNT, 0, 0), 2);
         ui::click(window, IDOK);
       },
       ui::Times::Once, ui::When::AtIdle);
   std::wstring status, channel;
   ui::Hook main(
-      ui::Match::dialog(103),
+      ui::Match::dialog(IDD_MAIN_WINDOW),
       [&](HWND window) {
-        EXPECT_TRUE(PumpUntil([&] { return platform::windowText(GetDlgItem(window, 1214)).starts_with(L"Ready"); }));
-        status = platform::windowText(GetDlgItem(window, 1214));
+        EXPECT_TRUE(
+            PumpUntil([&] { return platform::windowText(GetDlgItem(window, IDC_STATUS_TEXT)).starts_with(L"Ready"); }));
+        status = platform::windowText(GetDlgItem(window, IDC_STATUS_TEXT));
         channel = GetChannelName();
         device_.setCondition(devsim::Condition::CoverOpen);
-        EXPECT_TRUE(
-            PumpUntil([&] { return platform::windowText(GetDlgItem(window, 1214)).starts_with(L"Cover Open"); }));
-        ui::click(window, 1533);
+        EXPECT_TRUE(PumpUntil(
+            [&] { return platform::windowText(GetDlgItem(window, IDC_STATUS_TEXT)).starts_with(L"Cover Open"); }));
+        ui::click(window, IDC_CLOSE);
       },
       ui::Times::Once, ui::When::AtIdle);
   ProgramPathStem = L"C:\\TAVRIN\\TAVRIN.";

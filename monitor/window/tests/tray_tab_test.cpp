@@ -2,6 +2,7 @@
 #include "MonitorGlobals.h"
 #include "TabSheet.h"
 #include "TrayIcon.h"
+#include "resource.h"
 
 #include <Data/LinkState.h>
 #include <platform/ui.h>
@@ -113,7 +114,7 @@ class TabSheetTest : public ::testing::Test {
     main_ = TestWindow();
     MainWindowHandle = main_;
     HWND tab = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE, 5, 5, 300, 200, main_,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(1217)), nullptr, nullptr);
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_TABS)), nullptr, nullptr);
     ASSERT_TRUE(sheet_.SubclassWindow(tab));
   }
   void TearDown() override {

@@ -37,7 +37,7 @@ constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
 constexpr UINT WM_CLEAR = 0x0303;
 
-// Scroll codes (WM_HSCROLL / WM_VSCROLL from up-downs and trackbars).
+// Scroll codes (WM_HSCROLL / WM_VSCROLL from up-downs, trackbars and scroll bars).
 constexpr WORD SB_LINEUP = 0;
 constexpr WORD SB_LINELEFT = 0;
 constexpr WORD SB_LINEDOWN = 1;
@@ -49,7 +49,9 @@ constexpr WORD SB_PAGERIGHT = 3;
 constexpr WORD SB_THUMBPOSITION = 4;
 constexpr WORD SB_THUMBTRACK = 5;
 constexpr WORD SB_TOP = 6;
+constexpr WORD SB_LEFT = 6;
 constexpr WORD SB_BOTTOM = 7;
+constexpr WORD SB_RIGHT = 7;
 constexpr WORD SB_ENDSCROLL = 8;
 
 // Owner drawing.
@@ -252,6 +254,43 @@ constexpr WORD CBN_SELENDCANCEL = 10;
 
 // The edit field of a drop-down combo box is its child with this id.
 constexpr int COMBOBOX_EDIT_ID = 1001;
+
+// ---- Scroll bars ("ScrollBar") ----
+// The bar tells its parent what the user asks for (WM_HSCROLL or WM_VSCROLL
+// with a scroll code, the bar as lParam) and moves only when the parent sets
+// its position; while the user drags the thumb, the thumb follows the mouse
+// and SB_THUMBTRACK/SB_THUMBPOSITION carry the position it is dragged to.
+// Arrow keys, Page Up/Down, Home and End act when the bar has the focus.
+// The range of a new bar is 0..0.
+
+constexpr DWORD SBS_HORZ = 0x0000;
+constexpr DWORD SBS_VERT = 0x0001;
+
+constexpr UINT SBM_SETPOS = 0x00E0;
+constexpr UINT SBM_GETPOS = 0x00E1;
+constexpr UINT SBM_SETRANGE = 0x00E2;
+constexpr UINT SBM_GETRANGE = 0x00E3;
+constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
+constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+using LPSCROLLINFO = SCROLLINFO*;
+using LPCSCROLLINFO = const SCROLLINFO*;
 
 // ---- Common controls ----
 

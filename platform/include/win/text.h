@@ -20,6 +20,7 @@
 #include <string_view>
 
 constexpr UINT CP_ACP = 0;
+constexpr UINT CP_THREAD_ACP = 3;       // the thread's ANSI code page: the one ANSI code page here
 constexpr UINT CP_WINDOWS_1252 = 1252;  // what CP_ACP stands for here
 constexpr UINT CP_UTF8 = 65001;
 
@@ -32,7 +33,8 @@ constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 // Windows' buffer rules: a count of -1 means "up to and including the NUL";
 // an output size of 0 asks for the size needed; a buffer too small fails with
 // ERROR_INSUFFICIENT_BUFFER and nothing is written past its end. Failures
-// return 0 and set the last error. CP_ACP and 1252 are the one ANSI code page;
+// return 0 and set the last error. CP_ACP, CP_THREAD_ACP and 1252 are the one
+// ANSI code page;
 // CP_UTF8 is UTF-8; any other code page fails with ERROR_INVALID_PARAMETER.
 //
 // Invalid UTF-8 becomes U+FFFD unless MB_ERR_INVALID_CHARS is given (then the

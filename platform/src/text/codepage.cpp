@@ -165,7 +165,9 @@ void toUtf16Field(std::span<char16_t> field, std::wstring_view text) {
 
 namespace {
 
-bool isAnsiCodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_WINDOWS_1252; }
+bool isAnsiCodePage(UINT codePage) {
+  return codePage == CP_ACP || codePage == CP_THREAD_ACP || codePage == CP_WINDOWS_1252;
+}
 
 int fail(DWORD error) {
   SetLastError(error);

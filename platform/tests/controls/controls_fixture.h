@@ -54,6 +54,7 @@ class ControlsTest : public ::testing::Test {
   void focusQuietly(HWND hwnd) {
     SetFocus(hwnd);
     events.clear();
+    scrollPositions.clear();
   }
 
   bool choose(HWND hwnd, int index) { return SendMessageW(hwnd, PLATFORM_WM_USER_CHOOSE, index, 0) != 0; }
@@ -94,6 +95,8 @@ class ControlsTest : public ::testing::Test {
 
   HWND parent_ = nullptr;
   std::vector<std::string> events;
+  // The position word of each WM_HSCROLL and WM_VSCROLL, beside its event.
+  std::vector<WORD> scrollPositions;
   // Answers WM_NOTIFY when set (a veto, a changed value).
   std::function<LRESULT(NMHDR&)> answer;
   std::vector<NMLISTVIEW> listChanges;
@@ -111,10 +114,9 @@ class ControlsTest : public ::testing::Test {
         self->events.push_back(command(HIWORD(wParam)));
         return 0;
       case WM_HSCROLL:
-        self->events.push_back(hscroll(LOWORD(wParam)));
-        return 0;
       case WM_VSCROLL:
-        self->events.push_back(vscroll(LOWORD(wParam)));
+        self->events.push_back(message == WM_HSCROLL ? hscroll(LOWORD(wParam)) : vscroll(LOWORD(wParam)));
+        self->scrollPositions.push_back(HIWORD(wParam));
         return 0;
       case WM_DRAWITEM: {
         auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);

@@ -108,6 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Picture{"updown", L"msctls_updown32", 0, L"", nullptr},
                       Picture{"trackbar", L"msctls_trackbar32", TBS_AUTOTICKS, L"",
                               [](HWND h) { SendMessageW(h, TBM_SETPOS, TRUE, 30); }},
+                      Picture{"scrollbar", L"ScrollBar", SBS_HORZ, L"",
+                              [](HWND h) {
+                                SendMessageW(h, SBM_SETRANGE, 0, 100);
+                                SendMessageW(h, SBM_SETPOS, 30, TRUE);
+                              }},
                       Picture{"progress", L"msctls_progress32", 0, L"",
                               [](HWND h) { SendMessageW(h, PBM_SETPOS, 60, 0); }}),
     [](const auto& info) { return std::string(info.param.name); });

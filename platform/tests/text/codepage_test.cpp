@@ -41,6 +41,13 @@ TEST(AnsiCodePage, MapsTheWindows1252Characters) {
   }
 }
 
+TEST(AnsiCodePage, TheThreadsCodePageIsTheAnsiCodePage) {
+  wchar_t wide[8] = {};
+  ASSERT_EQ(MultiByteToWideChar(CP_THREAD_ACP, 0, "\x80x", -1, wide, 8), 3);
+  EXPECT_EQ(std::wstring(wide), L"\u20acx");
+  EXPECT_EQ(MultiByteToWideChar(42, 0, "x", -1, wide, 8), 0);
+}
+
 TEST(AnsiCodePage, UnmappableCharactersBecomeTheDefaultCharacter) {
   bool usedDefault = false;
   EXPECT_EQ(platform::toAnsi(L"a\u0100b\u4e2d\U0001F5A8", &usedDefault), "a?b??");

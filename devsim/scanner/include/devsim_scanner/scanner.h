@@ -13,6 +13,8 @@
 // - back pages: the bands cyan, magenta and yellow, with the same white block;
 // - grey and black-and-white pages (both 8-bit grey on the wire): black on
 //   the left half, white on the right half, with the white block on black.
+// Or, for a scanner that shows a photograph, smooth gradients with noise on
+// them, as a real photograph has (back pages: the same in negative).
 #pragma once
 
 #include <atomic>
@@ -32,6 +34,8 @@ constexpr uint16_t kScanPort = 53550;
 constexpr uint8_t kStatusOut = 0x70;  // USB vendor OUT: the 12-byte status request
 constexpr uint8_t kStatusIn = 0x71;   // USB vendor IN: the 80-byte status
 
+enum class PageContent { Bars, Photo };
+
 struct ScannerProfile {
   std::string name = "ORVAN MFP SCANNER";
   uint8_t caps = 0x86;               // valid, ADF, duplex
@@ -40,6 +44,7 @@ struct ScannerProfile {
   int adfSheets = 3;
   size_t chunkBytes = 48 * 1024;  // JPEG data per chunk
   int jpegQuality = 90;
+  PageContent content = PageContent::Bars;
 };
 
 // Ways to misbehave.
@@ -99,7 +104,8 @@ class Scanner {
   // The pattern's pixel at (x, y) of a page of width x height, as sent.
   static void PatternPixel(int x, int y, int width, int height, bool colour, bool back, uint8_t* out);
   // A whole page of the pattern, rows top-down, and its JPEG as the scanner sends it.
-  static std::vector<uint8_t> PatternPage(int width, int height, bool colour, bool back);
+  static std::vector<uint8_t> PatternPage(int width, int height, bool colour, bool back,
+                                          PageContent content = PageContent::Bars);
   static std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& pixels, int width, int height, bool colour,
                                          int quality);
 

@@ -126,13 +126,16 @@ bool contains(const RECT& rect, POINT point) {
 
 // ---- Drawing ----
 
+HBRUSH parentBrush(HWND control, HDC hdc, UINT ctlColorMessage) {
+  HWND parent = GetParent(control);
+  return parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, ctlColorMessage, reinterpret_cast<WPARAM>(hdc),
+                                                        reinterpret_cast<LPARAM>(control)))
+                : nullptr;
+}
+
 HBRUSH backgroundBrush(HWND control, HDC hdc, UINT ctlColorMessage, int sysColor) {
-  if (HWND parent = GetParent(control)) {
-    LRESULT brush =
-        SendMessageW(parent, ctlColorMessage, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control));
-    if (brush) return reinterpret_cast<HBRUSH>(brush);
-  }
-  return GetSysColorBrush(sysColor);
+  HBRUSH brush = parentBrush(control, hdc, ctlColorMessage);
+  return brush ? brush : GetSysColorBrush(sysColor);
 }
 
 void fillRect(HDC hdc, const RECT& rect, COLORREF color) {
@@ -274,6 +277,10 @@ std::wstring itemLine(int index, std::wstring_view text, LPARAM data, bool selec
   return line;
 }
 
+std::wstring positionLine(int position, int low, int high) {
+  return L"position " + std::to_wstring(position) + L" (" + std::to_wstring(low) + L".." + std::to_wstring(high) + L")";
+}
+
 int compareText(std::wstring_view a, std::wstring_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -300,8 +307,9 @@ namespace {
 
 // Every class is there before any code of the process can create a window.
 const bool registered = [] {
-  for (const auto& classes : {buttonClasses(), editClasses(), listClasses(), tabClasses(), tooltipClasses(),
-                              rangeClasses(), ipAddressClasses(), listViewClasses(), treeViewClasses()}) {
+  for (const auto& classes :
+       {buttonClasses(), editClasses(), listClasses(), tabClasses(), tooltipClasses(), rangeClasses(),
+        scrollBarClasses(), ipAddressClasses(), listViewClasses(), treeViewClasses()}) {
     for (const ClassEntry& entry : classes) {
       WNDCLASSW wc{};
       wc.lpfnWndProc = entry.proc;

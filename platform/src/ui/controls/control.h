@@ -77,7 +77,9 @@ inline RECT offset(const RECT& r, int dx, int dy) { return {r.left + dx, r.top +
 // ---- Drawing ----
 
 // The brush a parent gives for the control's background (WM_CTLCOLOR*), or
-// the system colour's brush.
+// null when it gives none.
+HBRUSH parentBrush(HWND control, HDC hdc, UINT ctlColorMessage);
+// The parent's brush, or the system colour's.
 HBRUSH backgroundBrush(HWND control, HDC hdc, UINT ctlColorMessage, int sysColor);
 void fillRect(HDC hdc, const RECT& rect, COLORREF color);
 void frameRect(HDC hdc, const RECT& rect, COLORREF color);
@@ -106,6 +108,8 @@ void drawImageCentered(HDC hdc, HANDLE image, ImageKind kind, const RECT& box);
 // One line of an item dump: "[index] text", " (data N)" when the item
 // carries data, and " selected" when it is selected.
 std::wstring itemLine(int index, std::wstring_view text, LPARAM data, bool selected);
+// The dump of a control with a position in a range: "position P (low..high)".
+std::wstring positionLine(int position, int low, int high);
 
 // Case-insensitive comparison of item texts, as sorted lists order them.
 int compareText(std::wstring_view a, std::wstring_view b);
@@ -126,6 +130,7 @@ std::vector<ClassEntry> listClasses();
 std::vector<ClassEntry> tabClasses();
 std::vector<ClassEntry> tooltipClasses();
 std::vector<ClassEntry> rangeClasses();
+std::vector<ClassEntry> scrollBarClasses();
 std::vector<ClassEntry> ipAddressClasses();
 std::vector<ClassEntry> listViewClasses();
 std::vector<ClassEntry> treeViewClasses();

@@ -11,11 +11,6 @@
 namespace platform::controls {
 namespace {
 
-// The dump of a control that has a position in a range.
-std::wstring positionLine(int position, int low, int high) {
-  return L"position " + std::to_wstring(position) + L" (" + std::to_wstring(low) + L".." + std::to_wstring(high) + L")";
-}
-
 // ---- Up-down ----
 
 // Writes an integer as an up-down shows it in its buddy: in base 10 with

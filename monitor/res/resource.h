@@ -1,0 +1,230 @@
+// Tavrin's resource ids: every dialog, control and string the program and its
+// tests refer to, by name, declared here and nowhere else.
+//
+// A control id is unique within its dialog only, so two dialogs' controls may
+// share a number. Two tables look their texts up by number instead of by name,
+// because each row maps a device code to its text: the device states'
+// messages (StatusDisplay.cpp, 751 and 801-970) and the paper sizes and types
+// (PaperTables.cpp, 445-528 and 952-959).
+#pragma once
+
+#include <win/base.h>
+
+// Dialogs.
+constexpr UINT IDD_ABOUTBOX = 101;
+constexpr UINT IDD_STATUS_PAGE = 102;
+constexpr UINT IDD_MAIN_WINDOW = 103;
+constexpr UINT IDD_NET_PRN_SEARCH = 105;
+constexpr UINT IDD_PRINTER_SELECT = 106;
+constexpr UINT IDD_JOB_LOG_PAGE = 107;
+constexpr UINT IDD_USER_TOOLS_PAGE = 108;
+constexpr UINT IDD_INPUT_ACCESS_CODE = 117;
+constexpr UINT IDD_SET_ACCESS_CODE = 291;
+constexpr UINT IDD_IP_ADDRESS_SET = 317;
+constexpr UINT IDD_REMOTE_EXECUTE = 337;
+
+// The main window's controls.
+constexpr int IDC_DEVICE_PICTURE = 1213;
+constexpr int IDC_STATUS_TEXT = 1214;
+constexpr int IDC_REFRESH_LABEL = 1576;
+constexpr int IDC_REFRESH_LIST = 1338;
+constexpr int IDC_CONNECT_PRINTER = 1574;
+constexpr int IDC_TABS = 1217;
+constexpr int IDC_ABOUT = 1210;
+constexpr int IDC_PORTAL = 1211;
+constexpr int IDC_MINIMIZE = 1577;
+constexpr int IDC_CLOSE = 1533;
+
+// The Status page: the category tree and one list per category.
+constexpr int IDC_STATUS_TREE = 1200;
+constexpr int IDC_SYSTEM_LIST = 1201;
+constexpr int IDC_INPUT_TRAY_LIST = 1202;
+constexpr int IDC_COUNTER_LIST = 1203;
+constexpr int IDC_NETWORK_LIST = 1204;
+constexpr int IDC_CARTRIDGE_LIST = 1425;
+constexpr int IDC_MAINTENANCE_LIST = 1426;
+
+// The Job Log page.
+constexpr int IDC_JOB_LIST = 1225;
+
+// The User Tools page.
+constexpr int IDC_REPORT_GROUP = 1226;
+constexpr int IDC_REPORT_LABEL = 1227;
+constexpr int IDC_REPORT_LIST = 1228;
+constexpr int IDC_PRINT_REPORT = 1229;
+constexpr int IDC_PRINTER_CONFIGURATION = 1230;
+constexpr int IDC_IP_ADDRESS_SETTING = 1528;
+constexpr int IDC_SCAN = 1529;
+
+// About.
+constexpr int IDC_ABOUT_LINES = 1206;
+constexpr int IDC_ABOUT_LOGO = 1208;
+
+// The access code, and a new access code with its confirmation.
+constexpr int IDC_CODE_PROMPT = 1416;
+constexpr int IDC_CODE_LABEL = 1417;
+constexpr int IDC_CODE = 1418;
+constexpr int IDC_NEW_CODE_PROMPT = 309;
+constexpr int IDC_NEW_CODE_LABEL = 310;
+constexpr int IDC_NEW_CODE = 311;
+constexpr int IDC_CONFIRM_CODE_LABEL = 312;
+constexpr int IDC_CONFIRM_CODE = 313;
+
+// Printer Driver Selection.
+constexpr int IDC_DRIVER_PROMPT = 1223;
+constexpr int IDC_DRIVER_LIST = 1224;
+constexpr int IDC_ADDRESS_LABEL = 1575;
+constexpr int IDC_ADDRESS = 1565;
+constexpr int IDC_SEARCH_NETWORK_PRINTER = 1219;
+
+// Search Network Printer.
+constexpr int IDC_PRINTER_LIST = 1221;
+constexpr int IDC_SEARCH_UPDATE = 1222;
+
+// IP Address Setting: four labelled fields and a note.
+constexpr int IDC_MAC_ADDRESS_LABEL = 1528;
+constexpr int IDC_IP_ADDRESS_LABEL = 1529;
+constexpr int IDC_SUBNET_MASK_LABEL = 1530;
+constexpr int IDC_GATEWAY_LABEL = 1531;
+constexpr int IDC_MAC_ADDRESS = 1532;
+constexpr int IDC_IP_ADDRESS = 1533;
+constexpr int IDC_SUBNET_MASK = 1534;
+constexpr int IDC_GATEWAY = 1535;
+constexpr int IDC_REQUIRED_NOTE = 1536;
+
+// "Executing... Please wait."
+constexpr int IDC_EXECUTING_TEXT = 1638;
+
+// Strings.
+constexpr UINT IDS_EXECUTING = 361;
+constexpr UINT IDS_ABOUT_MENU = 401;
+constexpr UINT IDS_INFORMATION = 402;
+constexpr UINT IDS_SEARCH_NETWORK_PRINTER = 405;
+constexpr UINT IDS_SELECT_DRIVER = 407;
+constexpr UINT IDS_INPUT_TRAY_CATEGORY = 413;
+constexpr UINT IDS_SYSTEM_CATEGORY = 414;
+constexpr UINT IDS_COUNTER_CATEGORY = 415;
+constexpr UINT IDS_NETWORK_CATEGORY = 416;
+constexpr UINT IDS_STATUS_COLUMN = 417;
+constexpr UINT IDS_INPUT_TRAY_COLUMN = 418;
+constexpr UINT IDS_PAPER_SIZE_COLUMN = 419;
+constexpr UINT IDS_PAPER_TYPE_COLUMN = 420;
+constexpr UINT IDS_ITEM_COLUMN = 421;
+constexpr UINT IDS_DEVICE_NAME = 422;
+constexpr UINT IDS_COMMENT = 423;
+constexpr UINT IDS_IP_ADDRESS = 424;
+constexpr UINT IDS_SUBNET_MASK = 425;
+constexpr UINT IDS_MAC_ADDRESS = 426;
+constexpr UINT IDS_TOTAL = 427;
+constexpr UINT IDS_MODEL_NAME = 428;
+constexpr UINT IDS_SYSTEM_VERSION = 429;
+constexpr UINT IDS_MEMORY_SIZE = 430;
+constexpr UINT IDS_PCL5E = 431;
+constexpr UINT IDS_PCLXL = 432;
+constexpr UINT IDS_PS3 = 433;
+constexpr UINT IDS_USER_NAME_COLUMN = 435;
+constexpr UINT IDS_FILE_NAME_COLUMN = 436;
+constexpr UINT IDS_PAGES_COLUMN = 437;
+constexpr UINT IDS_START_DATE_COLUMN = 438;
+constexpr UINT IDS_ABOUT_TITLE = 439;
+constexpr UINT IDS_PROGRAM_NAME = 440;
+constexpr UINT IDS_VERSION = 441;
+constexpr UINT IDS_COPYRIGHT = 442;
+constexpr UINT IDS_COPYRIGHT_WARNING = 443;
+constexpr UINT IDS_ENTER_ACCESS_CODE = 510;
+constexpr UINT IDS_ACCESS_CODE_LABEL = 511;
+constexpr UINT IDS_INVALID_ACCESS_CODE = 512;
+constexpr UINT IDS_OK = 513;
+constexpr UINT IDS_IPV6_DHCP = 514;
+constexpr UINT IDS_IPV6_STATELESS = 515;
+constexpr UINT IDS_IPV6_LINK_LOCAL = 516;
+constexpr UINT IDS_MEGABYTES = 535;
+constexpr UINT IDS_BYPASS_TRAY = 538;
+constexpr UINT IDS_TRAY1 = 572;
+constexpr UINT IDS_TRAY2 = 573;
+constexpr UINT IDS_CANCEL = 581;
+constexpr UINT IDS_CONNECT_PRINTER = 582;
+constexpr UINT IDS_ACCESS_CODE_TITLE = 583;
+constexpr UINT IDS_PRINTER_NAME_COLUMN = 585;
+constexpr UINT IDS_IP_ADDRESS_COLUMN = 586;
+constexpr UINT IDS_DRIVER_SELECTION_TITLE = 591;
+constexpr UINT IDS_INVALID_FORMAT = 611;
+constexpr UINT IDS_CONFIGURATION_PAGE = 615;
+constexpr UINT IDS_TEST_PAGE = 616;
+constexpr UINT IDS_PCL_FONT_PAGE = 618;
+constexpr UINT IDS_PS_FONT_PAGE = 619;
+constexpr UINT IDS_JOB_CANCELLED = 621;
+constexpr UINT IDS_JOB_COMPLETED = 622;
+constexpr UINT IDS_JOB_PROCESSING = 623;
+constexpr UINT IDS_JOB_ERROR = 624;
+constexpr UINT IDS_OUT_OF_PAPER = 625;
+constexpr UINT IDS_TRAY_OK = 626;
+constexpr UINT IDS_ENTER_NEW_ACCESS_CODE = 655;
+constexpr UINT IDS_CONFIRM_ACCESS_CODE_LABEL = 656;
+constexpr UINT IDS_NEW_ACCESS_CODE_LABEL = 657;
+constexpr UINT IDS_ACCESS_CODES_DIFFER = 661;
+constexpr UINT IDS_PRINTER_IN_USE = 662;
+constexpr UINT IDS_WRONG_COMMUNICATION = 663;
+constexpr UINT IDS_CARTRIDGE_CATEGORY = 664;
+constexpr UINT IDS_MAINTENANCE_CATEGORY = 665;
+constexpr UINT IDS_BLACK = 667;
+constexpr UINT IDS_COLOR = 668;
+constexpr UINT IDS_STATUS_TAB = 669;
+constexpr UINT IDS_JOB_LOG_TAB = 670;
+constexpr UINT IDS_USER_TOOLS_TAB = 671;
+constexpr UINT IDS_REMAINING_LEVEL = 672;
+constexpr UINT IDS_TONER_EMPTY = 673;
+constexpr UINT IDS_TONER_ALMOST_EMPTY = 674;
+constexpr UINT IDS_PART_OK = 677;
+constexpr UINT IDS_FUSER_UNIT = 683;
+constexpr UINT IDS_TRANSFER_ROLLER_UNIT = 684;
+constexpr UINT IDS_FEED_ROLLER_UNIT = 685;
+constexpr UINT IDS_REPLACE_SOON = 873;
+constexpr UINT IDS_REPLACE_NOW = 874;
+constexpr UINT IDS_DUPLEX_COUNTER = 938;
+constexpr UINT IDS_IP_ADDRESS_SETTING = 941;
+constexpr UINT IDS_MAC_ADDRESS_LABEL = 942;
+constexpr UINT IDS_IP_ADDRESS_LABEL = 943;
+constexpr UINT IDS_SUBNET_MASK_LABEL = 944;
+constexpr UINT IDS_GATEWAY_LABEL = 945;
+constexpr UINT IDS_REQUIRED_NOTE = 946;
+constexpr UINT IDS_SET_IP_FAILED = 947;
+constexpr UINT IDS_SET_IP_DONE = 948;
+
+// The configuration sheet's page templates; a page's tab text is its
+// template's caption.
+constexpr UINT IDD_MAINTENANCE = 110;
+
+// The configuration sheet's strings.
+constexpr UINT IDS_PRINTER_CONFIGURATION = 444;
+constexpr UINT IDS_RESTART_TO_TAKE_EFFECT = 612;
+
+// Maintenance: group boxes, edits, spins, labels and the test-sheet buttons.
+constexpr int IDC_MAINT_TRAY1_GROUP = 1274;
+constexpr int IDC_MAINT_TRAY1_HORIZ = 1268;
+constexpr int IDC_MAINT_TRAY1_HORIZ_SPIN = 1276;
+constexpr int IDC_MAINT_TRAY1_VERT = 1269;
+constexpr int IDC_MAINT_TRAY1_VERT_SPIN = 1282;
+constexpr int IDC_MAINT_TRAY1_TEST = 1342;
+constexpr int IDC_MAINT_TRAY2_GROUP = 1285;
+constexpr int IDC_MAINT_TRAY2_HORIZ = 1275;
+constexpr int IDC_MAINT_TRAY2_HORIZ_SPIN = 1286;
+constexpr int IDC_MAINT_TRAY2_HORIZ_LABEL = 1284;
+constexpr int IDC_MAINT_TRAY2_VERT = 1283;
+constexpr int IDC_MAINT_TRAY2_VERT_SPIN = 1288;
+constexpr int IDC_MAINT_TRAY2_VERT_LABEL = 1287;
+constexpr int IDC_MAINT_TRAY2_TEST = 1343;
+constexpr int IDC_MAINT_BYPASS_GROUP = 1277;
+constexpr int IDC_MAINT_BYPASS_HORIZ = 1289;
+constexpr int IDC_MAINT_BYPASS_HORIZ_SPIN = 1291;
+constexpr int IDC_MAINT_BYPASS_VERT = 1271;
+constexpr int IDC_MAINT_BYPASS_VERT_SPIN = 1280;
+constexpr int IDC_MAINT_BYPASS_TEST = 1344;
+constexpr int IDC_MAINT_DUPLEX_GROUP = 1293;
+constexpr int IDC_MAINT_DUPLEX_HORIZ = 1419;
+constexpr int IDC_MAINT_DUPLEX_HORIZ_SPIN = 1298;
+constexpr int IDC_MAINT_DUPLEX_HORIZ_LABEL = 1297;
+constexpr int IDC_MAINT_DUPLEX_VERT = 1292;
+constexpr int IDC_MAINT_DUPLEX_VERT_SPIN = 1295;
+constexpr int IDC_MAINT_DUPLEX_VERT_LABEL = 1294;
+constexpr int IDC_MAINT_DUPLEX_TEST = 1345;

@@ -1,0 +1,178 @@
+// A scan engine for the dialog's tests: the engine's 14 exports, answering as
+// the test scripts them (through the Script* exports), and a log of the calls.
+#include <win/kernel.h>
+#include <win/user.h>
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include <platform/utf8.h>
+#include <win/files.h>
+
+#define ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr unsigned kScanNotify = 3027;
+
+struct Script {
+  std::mutex mutex;
+  std::condition_variable cancelled;
+  std::string log;
+  int portResult = 1, portBusy = 0, portFault = 0, portCaps = 0x86;
+  std::deque<std::array<uint8_t, 13>> deviceStatus;  // byte 12: the call's result
+  int startResult = 0;
+  bool postTerminal = true;
+  bool waitForCancel = false;
+  bool cancelRequested = false;
+  int cancelNoJob = 0;
+  int finishCode = 0;
+  HWND notify = nullptr;
+  std::wstring output;
+};
+
+Script& script() {
+  static Script s;
+  return s;
+}
+
+void Log(const std::string& call) {
+  std::lock_guard lock(script().mutex);
+  script().log += call + ";";
+}
+
+}  // namespace
+
+ENGINE_EXPORT void ScriptReset() {
+  Script& s = script();
+  std::lock_guard lock(s.mutex);
+  s.log.clear();
+  s.portResult = 1, s.portBusy = 0, s.portFault = 0, s.portCaps = 0x86;
+  s.deviceStatus.clear();
+  s.startResult = 0, s.postTerminal = true, s.waitForCancel = false, s.cancelRequested = false;
+  s.cancelNoJob = 0, s.finishCode = 0;
+}
+ENGINE_EXPORT void ScriptPortStatus(int result, int busyAnswers, int fault, int caps) {
+  std::lock_guard lock(script().mutex);
+  script().portResult = result, script().portBusy = busyAnswers, script().portFault = fault, script().portCaps = caps;
+}
+// Queued device states; the last one repeats.
+ENGINE_EXPORT void ScriptDeviceStatus(int result, int state, int adfPaper, int errors) {
+  std::lock_guard lock(script().mutex);
+  std::array<uint8_t, 13> status{};
+  status[3] = static_cast<uint8_t>(state), status[6] = static_cast<uint8_t>(adfPaper);
+  status[7] = static_cast<uint8_t>(errors), status[12] = static_cast<uint8_t>(-result);
+  script().deviceStatus.push_back(status);
+}
+ENGINE_EXPORT void ScriptStartScan(int result, int postTerminal, int waitForCancel) {
+  std::lock_guard lock(script().mutex);
+  script().startResult = result, script().postTerminal = postTerminal, script().waitForCancel = waitForCancel;
+}
+ENGINE_EXPORT void ScriptCancel(int noJobAnswers) {
+  std::lock_guard lock(script().mutex);
+  script().cancelNoJob = noJobAnswers;
+}
+ENGINE_EXPORT void ScriptFinish(int code) {
+  std::lock_guard lock(script().mutex);
+  script().finishCode = code;
+}
+ENGINE_EXPORT int ScriptLog(char* buffer, int size) {
+  std::lock_guard lock(script().mutex);
+  const std::string& log = script().log;
+  if (size > 0) {
+    const size_t n = std::min(log.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, log.data(), n);
+    buffer[n] = '\0';
+  }
+  return static_cast<int>(log.size());
+}
+
+ENGINE_EXPORT int SetPortName(int ignored, const wchar_t* port) {
+  Log("SetPortName(" + std::to_string(ignored) + "," + platform::toUtf8(port ? port : L"(null)") + ")");
+  return port ? 0 : -40;
+}
+ENGINE_EXPORT int OpenPort() {
+  Log("OpenPort");
+  return 0;
+}
+ENGINE_EXPORT void ClosePort() { Log("ClosePort"); }
+ENGINE_EXPORT int SetParameters(HWND notify, int left, int top, int width, int height, int resolution, int pixelType,
+                                int source, int duplex, int back, int jpeg, int format, const wchar_t* path) {
+  char text[200];
+  std::snprintf(text, sizeof text, "SetParameters(%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d)", left, top, width, height,
+                resolution, pixelType, source, duplex, back, jpeg, format);
+  Log(text);
+  std::lock_guard lock(script().mutex);
+  script().notify = notify;
+  script().output = path ? path : L"";
+  script().cancelRequested = false;
+  return 0;
+}
+ENGINE_EXPORT int StartScan() {
+  Log("StartScan");
+  Script& s = script();
+  std::unique_lock lock(s.mutex);
+  if (s.waitForCancel) s.cancelled.wait(lock, [&] { return s.cancelRequested; });
+  const int result = s.cancelRequested ? -150 : s.startResult;
+  const HWND notify = s.notify;
+  const std::wstring output = s.output;
+  const bool post = s.postTerminal;
+  lock.unlock();
+  PostMessageW(notify, kScanNotify, 1, 100);
+  if (result == 0) std::ofstream(platform::hostPath(output), std::ios::binary) << "scripted page";
+  if (post) PostMessageW(notify, kScanNotify, result == 0 ? 2 : 3, result);
+  return result;
+}
+ENGINE_EXPORT int ScanFinish() {
+  Log("ScanFinish");
+  std::lock_guard lock(script().mutex);
+  return script().finishCode;
+}
+ENGINE_EXPORT int CancelJob() {
+  Log("CancelJob");
+  Script& s = script();
+  std::lock_guard lock(s.mutex);
+  if (s.cancelNoJob > 0) {
+    --s.cancelNoJob;
+    return -7;
+  }
+  s.cancelRequested = true;
+  s.cancelled.notify_all();
+  return 0;
+}
+ENGINE_EXPORT int GetStatusFromSpecialPort(uint8_t* status) {
+  Log("GetStatusFromSpecialPort");
+  Script& s = script();
+  std::lock_guard lock(s.mutex);
+  if (!s.portResult) return 0;
+  std::memset(status, 0, 80);
+  status[4] = 0x20;
+  status[5] = s.portBusy > 0 ? 1 : 0;
+  if (s.portBusy > 0) --s.portBusy;
+  status[12] = static_cast<uint8_t>(s.portCaps);
+  status[13] = static_cast<uint8_t>(s.portFault);
+  return 1;
+}
+ENGINE_EXPORT int GetDeviceStatus(uint8_t* status) {
+  Log("GetDeviceStatus");
+  Script& s = script();
+  std::lock_guard lock(s.mutex);
+  std::array<uint8_t, 13> next{0, 0, 0, 1, 0, 0, 1, 0};
+  if (!s.deviceStatus.empty()) {
+    next = s.deviceStatus.front();
+    if (s.deviceStatus.size() > 1) s.deviceStatus.pop_front();
+  }
+  std::memcpy(status, next.data(), 12);
+  return -static_cast<int>(next[12]);
+}
+ENGINE_EXPORT int CheckIPAddress(const wchar_t*) { return 0; }
+ENGINE_EXPORT int GetUSBScannerDevice(wchar_t*, int) { return 0; }
+ENGINE_EXPORT int GetIPv4ScannerDevice(wchar_t*, int) { return 0; }
+ENGINE_EXPORT int GetIPv6ScannerDevice(wchar_t*, int) { return 0; }
+ENGINE_EXPORT int QueryScannerStatus(int*, const wchar_t*, uint8_t*) { return 0; }

@@ -1,0 +1,96 @@
+// The commonest job, an A4 page at 300 dpi in colour with JPEG transfer into
+// a JPEG or PDF file, failing or cancelled partway: its page is encoded for
+// the file while it still arrives, and that encoding is abandoned.
+#include "engine_fixture.h"
+
+#include <devsim/testing.h>
+#include <scan_common/scan_codes.h>
+
+namespace pellam::test {
+namespace {
+
+using devsim::scanner::PageContent;
+using devsim::scanner::ScanFaults;
+using devsim::scanner::ScannerProfile;
+
+constexpr int kA4Width = 2480, kA4Height = 3508;  // 300 dpi
+constexpr long kAboutOneMegabyte = 1'000'000;
+
+class FailedPages : public EngineTest {
+ protected:
+  void StartPhotoScanner(int subnet) {
+    ScannerProfile profile;
+    profile.content = PageContent::Photo;
+    Start(subnet, profile);
+    // The engine's 2-second reads and 3-second drain take a fifth of that.
+    platform::clock::setSpeed(5);
+  }
+  int StartA4(int format, const std::string& output) {
+    return engine->SetParameters(kWindow, 0, 0, kA4Width, kA4Height, 300, kColour, kGlass, 0, 0, 1, format,
+                                 dir.win(output).c_str());
+  }
+  int LastProgress() {
+    std::lock_guard lock(noticeMutex);
+    for (auto n = notices.rbegin(); n != notices.rend(); ++n)
+      if (n->what == scan::kNotifyProgress) return static_cast<int>(n->value);
+    return -1;
+  }
+};
+
+struct FailureCase {
+  const char* name;
+  ScanFaults faults;
+  bool cancel;  // by the user, once part of the page is in
+  int expected;
+  WPARAM notice;
+};
+
+TEST_F(FailedPages, A4ColourJpegPagesThatFailOrAreCancelledPartway) {
+  StartPhotoScanner(94);
+  ScanFaults jam, drop, stall;
+  jam.jamAfterBytes = kAboutOneMegabyte;
+  drop.dropAfterBytes = kAboutOneMegabyte;
+  stall.stallAfterBytes = kAboutOneMegabyte;
+  const FailureCase cases[] = {
+      {"jam", jam, false, scan::kScanDeviceError, scan::kNotifyPageFailed},
+      {"dropped connection", drop, false, scan::kScanChannel, scan::kNotifyPageFailed},
+      {"cancelled", stall, true, scan::kScanOk, scan::kNotifyPageDone},
+  };
+  for (const int format : {int{kFormatJpeg}, int{kFormatPdf}}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (format == kFormatPdf ? " pdf" : " jpeg"));
+      const std::string output = std::string(c.name) + (format == kFormatPdf ? ".pdf" : ".jpg");
+      scanner->SetFaults(c.faults);
+      ASSERT_EQ(engine->SetPortName(-1, scannerAddress.c_str()), 0);
+      ASSERT_EQ(engine->OpenPort(), 0);
+      ASSERT_EQ(StartA4(format, output), 0);
+      int result = 1;
+      std::thread worker([&] { result = engine->StartScan(); });
+      if (c.cancel) {
+        // A quarter of the page or so is in when the scanner stops sending.
+        EXPECT_TRUE(devsim::testing::eventually([&] { return LastProgress() >= 10; }));
+        EXPECT_EQ(engine->CancelJob(), 0);
+      }
+      worker.join();
+      EXPECT_EQ(result, c.expected);
+      const auto notices = TakeNotices();
+      ASSERT_FALSE(notices.empty());
+      EXPECT_EQ(notices.back(), (Notice{c.notice, c.expected}));
+      EXPECT_EQ(engine->ScanFinish(), 0);
+      engine->ClosePort();
+      EXPECT_FALSE(std::filesystem::exists(dir / output));
+    }
+  }
+  // The same page whole, through the same path, is delivered.
+  scanner->SetFaults({});
+  ASSERT_EQ(engine->OpenPort(), 0);
+  ASSERT_EQ(StartA4(kFormatJpeg, "whole.jpg"), 0);
+  ASSERT_EQ(engine->StartScan(), 0);
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  const cv::Mat page = Read("whole.jpg");
+  EXPECT_EQ(page.cols, kA4Width);
+  EXPECT_EQ(page.rows, kA4Height);
+}
+
+}  // namespace
+}  // namespace pellam::test
