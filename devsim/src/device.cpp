@@ -5,6 +5,8 @@
 
 #include <array>
 #include <chrono>
+#include <future>
+#include <memory>
 
 namespace devsim {
 namespace {
@@ -177,7 +179,19 @@ void Device::setFaults(const Faults& faults) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults = faults;
   }
-  impl_->loop.after(0, [d = impl_.get()] { d->applyTcpRefusal(); });
+  // The call returns once the listener follows the faults, so that a
+  // connection made next meets them.
+  if (!impl_->loop.running()) {
+    impl_->loop.after(0, [d = impl_.get()] { d->applyTcpRefusal(); });
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> applied = done->get_future();
+  impl_->loop.after(0, [d = impl_.get(), done] {
+    d->applyTcpRefusal();
+    done->set_value();
+  });
+  applied.wait();
 }
 
 Faults Device::faults() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Maintenance.h"
+#include "Network3.h"
 
 #include <win/afxdlgs.h>
 
@@ -50,6 +51,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   // (SP Mode 1 to 4, the remote-service page) join them with their own
   // subsystem; until then Page() has no object for them.
   CMaintenance m_maintenance;
+  CNetwork3 m_network3;
   std::vector<ConfigPageId> m_added;
   HWND m_openedAs = nullptr;
 };

@@ -48,7 +48,7 @@ BOOL CConfigPage::OnKillActive() {
 }
 
 BOOL CConfigPage::OnCommand(WPARAM wParam, LPARAM lParam) {
-  if (m_bWatchChanges == 1 && IsWatched(HIWORD(wParam), LOWORD(wParam))) SetModified(HasChanged());
+  if (Watching() && IsWatched(HIWORD(wParam), LOWORD(wParam))) SetModified(HasChanged());
   return CPropertyPage::OnCommand(wParam, lParam);
 }
 
@@ -66,6 +66,9 @@ LRESULT CConfigPage::OnDataReady(WPARAM, LPARAM) {
   // that asked earlier leaves the wait of the page that asks now alone.
   DataArrived(MainWindowHandle, m_traits.request);
   Fill(TYVDataSnapshot());
+  // Controls set without a notification (check boxes, lists) count too: the
+  // mark follows what the filled page shows.
+  if (Watching()) SetModified(HasChanged());
   m_dataArrived = true;
   return 0;
 }

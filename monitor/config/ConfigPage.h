@@ -43,6 +43,8 @@ class CConfigPage : public CPropertyPage {
 
   // The page's own part of activation (enabling, filter modes, the watch).
   virtual void PrepareActivation() { m_bWatchChanges = 1; }
+  // Whether changes now re-run the change test.
+  virtual bool Watching() const { return m_bWatchChanges == 1; }
   // Shows the page's values from the record.
   virtual void Fill(const tagTYVData& record) = 0;
   // Whether a notification is one the change watch follows.

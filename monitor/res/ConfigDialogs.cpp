@@ -86,8 +86,50 @@ DialogTemplate Maintenance() {
   return page(L"Maintenance", 421, 237, std::move(items));
 }
 
+DialogItem checkBox(int id, short x, short y, const wchar_t* text) {
+  return item(L"Button", id, x, y, 120, 10, BS_AUTOCHECKBOX | WS_TABSTOP, text);
+}
+
+// One alert of the Network 3 page.
+struct AlertBox {
+  const wchar_t* title;
+  int name, address, jam, nearEmpty, empty, noPaper, service, coverOpen;
+};
+
+void AddAlertBox(std::vector<DialogItem>& items, const AlertBox& box, short y) {
+  items.push_back(groupBox(0, 7, y, 422, 108, box.title));
+  items.push_back(item(L"Static", 0, 17, static_cast<short>(y + 12), 190, 18, SS_LEFT,
+                       L"Display Name:\n(Up to 32 alphanumeric characters)"));
+  items.push_back(editField(box.name, 17, static_cast<short>(y + 32), 190));
+  items.push_back(item(L"Static", 0, 222, static_cast<short>(y + 12), 190, 18, SS_LEFT,
+                       L"E-mail Address:\n(Up to 64 alphanumeric characters)"));
+  items.push_back(editField(box.address, 222, static_cast<short>(y + 32), 197));
+  items.push_back(checkBox(box.jam, 17, static_cast<short>(y + 52), L"Paper Jam"));
+  items.push_back(checkBox(box.nearEmpty, 222, static_cast<short>(y + 52), L"Print Cartridge Near Empty"));
+  items.push_back(checkBox(box.empty, 17, static_cast<short>(y + 68), L"Print Cartridge Empty"));
+  items.push_back(checkBox(box.noPaper, 222, static_cast<short>(y + 68), L"No Paper"));
+  items.push_back(checkBox(box.service, 17, static_cast<short>(y + 84), L"Service Required"));
+  items.push_back(checkBox(box.coverOpen, 222, static_cast<short>(y + 84), L"Cover Open"));
+}
+
+DialogTemplate Network3() {
+  std::vector<DialogItem> items;
+  AddAlertBox(
+      items,
+      {L"Alert 1", IDC_NET3_ALERT1_NAME, IDC_NET3_ALERT1_ADDRESS, IDC_NET3_ALERT1_JAM, IDC_NET3_ALERT1_NEAR_EMPTY,
+       IDC_NET3_ALERT1_EMPTY, IDC_NET3_ALERT1_NO_PAPER, IDC_NET3_ALERT1_SERVICE, IDC_NET3_ALERT1_COVER_OPEN},
+      7);
+  AddAlertBox(
+      items,
+      {L"Alert 2", IDC_NET3_ALERT2_NAME, IDC_NET3_ALERT2_ADDRESS, IDC_NET3_ALERT2_JAM, IDC_NET3_ALERT2_NEAR_EMPTY,
+       IDC_NET3_ALERT2_EMPTY, IDC_NET3_ALERT2_NO_PAPER, IDC_NET3_ALERT2_SERVICE, IDC_NET3_ALERT2_COVER_OPEN},
+      122);
+  return page(L"Network 3", 436, 237, std::move(items));
+}
+
 }  // namespace
 
 void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
   table.dialog(IDD_MAINTENANCE, language, Maintenance());
+  table.dialog(IDD_NETWORK3, language, Network3());
 }

@@ -228,3 +228,23 @@ constexpr int IDC_MAINT_DUPLEX_VERT = 1292;
 constexpr int IDC_MAINT_DUPLEX_VERT_SPIN = 1295;
 constexpr int IDC_MAINT_DUPLEX_VERT_LABEL = 1294;
 constexpr int IDC_MAINT_DUPLEX_TEST = 1345;
+
+// Network 3: the two e-mail alerts, each a name, an address and six
+// conditions.
+constexpr UINT IDD_NETWORK3 = 308;
+constexpr int IDC_NET3_ALERT1_NAME = 1341;
+constexpr int IDC_NET3_ALERT1_ADDRESS = 1343;
+constexpr int IDC_NET3_ALERT1_JAM = 1344;
+constexpr int IDC_NET3_ALERT1_NEAR_EMPTY = 1345;
+constexpr int IDC_NET3_ALERT1_EMPTY = 1346;
+constexpr int IDC_NET3_ALERT1_NO_PAPER = 1347;
+constexpr int IDC_NET3_ALERT1_SERVICE = 1348;
+constexpr int IDC_NET3_ALERT1_COVER_OPEN = 1349;
+constexpr int IDC_NET3_ALERT2_NAME = 1363;
+constexpr int IDC_NET3_ALERT2_ADDRESS = 1365;
+constexpr int IDC_NET3_ALERT2_JAM = 1366;
+constexpr int IDC_NET3_ALERT2_NEAR_EMPTY = 1367;
+constexpr int IDC_NET3_ALERT2_EMPTY = 1368;
+constexpr int IDC_NET3_ALERT2_NO_PAPER = 1369;
+constexpr int IDC_NET3_ALERT2_SERVICE = 1370;
+constexpr int IDC_NET3_ALERT2_COVER_OPEN = 1371;

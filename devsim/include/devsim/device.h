@@ -143,6 +143,7 @@ class Device {
   void scheduleCondition(platform::clock::Ms delay, Condition condition);
   void print(const PrintJob& job, platform::clock::Ms msPerPage = 1000);
 
+  // Returns once a running device follows the new faults.
   void setFaults(const Faults& faults);
   Faults faults() const;
 

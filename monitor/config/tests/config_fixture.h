@@ -124,7 +124,10 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
   static bool ShowPage(HWND sheet, CCfgPrinterSheet& object, ConfigPageId id) {
     const int index = object.GetPageIndex(object.Page(id));
     if (index < 0) return false;
-    if (!ui::userChoose(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), index)) return false;
+    if (!ui::userChoose(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), index)) {
+      ADD_FAILURE() << "tab " << index << " refused";
+      return false;
+    }
     return PumpUntil([] { return DataPending == 0; });
   }
 
@@ -168,6 +171,9 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
   std::size_t textsSeen_ = 0;
   std::size_t appliedSeen_ = 0;
 };
+
+// The ANSI form of a plain text, as the device's log shows it.
+inline std::string AnsiOf(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 // A click on the upper (up) or lower (down) arrow of an up-down control.
 inline void ClickSpin(HWND spin, bool up) {

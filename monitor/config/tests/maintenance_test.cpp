@@ -178,6 +178,7 @@ TEST_P(MaintenancePage, ASettingThatReachesNoDeviceIsReportedAndTheSheetStays) {
     ui::click(sheet, IDOK);
   });
   EXPECT_EQ(ending, IDOK);
+  ASSERT_TRUE(device->waitForTexts(1, 20000));
   EXPECT_EQ(device->block(2)[32], 4);
 }
 
