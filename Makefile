@@ -2,13 +2,26 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
+# ccache, when installed, serves both builds from one cache outside the clone
+# (its own default, ~/.cache/ccache, or the machine's ccache.conf). Paths are
+# hashed relative to the clone, so that another clone of the same sources,
+# such as CI's, hits what an earlier build compiled.
+ifneq ($(shell command -v ccache),)
+LAUNCHER = -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+ifneq ($(filter $(CURDIR)/%,$(shell ccache -k cache_dir 2>/dev/null)),)
+export CCACHE_DIR := $(HOME)/.cache/ccache
+endif
+endif
+
 .PHONY: deps configure build demo check check-plain check-sanitize clean
 
 deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -16,9 +29,9 @@ build: configure
 demo: build
 	@bash scripts/demo $(BUILD)
 
-# Tests that wait on real sockets and threads are bounded in time; on a busy
-# machine one may miss its moment, so a failure is tried again before it counts.
-CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300 --repeat until-pass:3
+# Each test runs once: a test that fails on a busy machine is a defect to
+# mend, not to try again (scripts/stress-tests runs the suite under load).
+CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300
 
 # Every test, in the plain build and under the sanitizers.
 check: check-plain check-sanitize
@@ -28,7 +41,7 @@ check-plain: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 check-sanitize: deps
-	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_SANITIZE=ON -DORVAN_BENCHMARKS=OFF >/dev/null
+	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_SANITIZE=ON -DORVAN_BENCHMARKS=OFF $(LAUNCHER) >/dev/null
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@$(CTEST) --test-dir $(BUILD)-sanitize
 

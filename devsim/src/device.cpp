@@ -5,8 +5,6 @@
 
 #include <array>
 #include <chrono>
-#include <future>
-#include <memory>
 
 namespace devsim {
 namespace {
@@ -179,19 +177,8 @@ void Device::setFaults(const Faults& faults) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults = faults;
   }
-  // The call returns once the listener follows the faults, so that a
-  // connection made next meets them.
-  if (!impl_->loop.running()) {
-    impl_->loop.after(0, [d = impl_.get()] { d->applyTcpRefusal(); });
-    return;
-  }
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> applied = done->get_future();
-  impl_->loop.after(0, [d = impl_.get(), done] {
-    d->applyTcpRefusal();
-    done->set_value();
-  });
-  applied.wait();
+  // In force when this returns: a connection made afterwards meets the new listener state.
+  impl_->loop.call([d = impl_.get()] { d->applyTcpRefusal(); });
 }
 
 Faults Device::faults() const {

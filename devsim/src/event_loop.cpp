@@ -45,10 +45,41 @@ void EventLoop::after(platform::clock::Ms delay, Task task) {
   wake();
 }
 
+void EventLoop::call(const Task& task) {
+  Call call{&task};
+  {
+    std::unique_lock lock(mutex_);
+    if (threadId_ == std::thread::id() || threadId_ == std::this_thread::get_id()) {
+      lock.unlock();
+      task();
+      return;
+    }
+    calls_.push_back(&call);
+  }
+  wake();
+  std::unique_lock lock(mutex_);
+  callsDone_.wait(lock, [&] { return call.done; });
+}
+
+void EventLoop::runCalls() {
+  std::unique_lock lock(mutex_);
+  while (!calls_.empty()) {
+    Call* call = calls_.front();
+    calls_.erase(calls_.begin());
+    lock.unlock();
+    (*call->task)();
+    lock.lock();
+    call->done = true;
+    callsDone_.notify_all();
+  }
+}
+
 void EventLoop::start() {
   if (thread_.joinable()) return;
   stopping_ = false;
+  std::lock_guard lock(mutex_);  // so that call() knows the thread from its first moment
   thread_ = std::thread([this] { run(); });
+  threadId_ = thread_.get_id();
 }
 
 void EventLoop::stop() {
@@ -56,6 +87,11 @@ void EventLoop::stop() {
   stopping_ = true;
   wake();
   thread_.join();
+  {
+    std::lock_guard lock(mutex_);
+    threadId_ = {};
+  }
+  runCalls();  // those that came too late for the thread
 }
 
 void EventLoop::clearTimers() {
@@ -72,6 +108,7 @@ void EventLoop::run() {
   std::vector<pollfd> fds;
   std::vector<std::pair<int, std::uint64_t>> polled;  // fd and its watch generation
   while (!stopping_) {
+    runCalls();
     // Due timers first, one at a time, without the lock held.
     for (;;) {
       Task task;

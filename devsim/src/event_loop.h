@@ -5,6 +5,7 @@
 #include <platform/clock.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,10 @@ class EventLoop {
   void unwatch(int fd);
   // Runs `task` on the loop thread after `delay` virtual milliseconds.
   void after(platform::clock::Ms delay, Task task);
+  // Runs `task` on the loop thread and returns once it has run, so that a
+  // change it makes is in force when the caller goes on. Runs it at once when
+  // the loop is not running or when called from the loop thread itself.
+  void call(const Task& task);
 
   void start();
   // Ends the thread; tasks not yet due wait for the next start.
@@ -39,6 +44,7 @@ class EventLoop {
  private:
   void run();
   void wake();
+  void runCalls();
 
   struct Watch {
     short events;
@@ -54,10 +60,17 @@ class EventLoop {
   std::mutex mutex_;
   std::map<int, Watch> watches_;
   std::map<Timer, Task> timers_;
+  struct Call {
+    const Task* task;
+    bool done = false;
+  };
+  std::vector<Call*> calls_;  // waiting for the loop thread, under `mutex_`
+  std::condition_variable callsDone_;
   std::uint64_t counter_ = 0;
   int wakeFds_[2] = {-1, -1};
   std::atomic<bool> stopping_{false};
   std::thread thread_;
+  std::thread::id threadId_;  // of the running loop, under `mutex_`
 };
 
 }  // namespace devsim

@@ -5,8 +5,6 @@
 namespace devsim::test {
 namespace {
 
-constexpr std::uint8_t kFile = 10;
-
 std::vector<std::uint8_t> requestedBlocks() {
   std::vector<std::uint8_t> blocks;
   auto range = [&](unsigned from, unsigned to) {
@@ -23,7 +21,7 @@ std::vector<std::uint8_t> requestedBlocks() {
 
 TEST(BlockQuery, AnswersEveryRequestedBlockWithHeadAndNumber) {
   Device device;
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address)) << device.lastError();
   for (std::uint8_t n : requestedBlocks()) {
     auto reply = queryBlock(address, n);
@@ -37,7 +35,7 @@ TEST(BlockQuery, AnswersEveryRequestedBlockWithHeadAndNumber) {
 
 TEST(BlockQuery, DatagramsThatAreNoQueryAreNotAnswered) {
   Device device;
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   EXPECT_FALSE(exchange(address, kCommandPort, std::string(1, '\0'), 200));
   EXPECT_FALSE(exchange(address, kCommandPort, std::string(1, char(200)), 200));
@@ -57,7 +55,7 @@ class StatusBlockContents : public ::testing::TestWithParam<ProfileCase> {};
 TEST_P(StatusBlockContents, FollowTheProfile) {
   const Profile& p = GetParam().profile;
   Device device(p);
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   auto reply = queryBlock(address, kStatusBlock);
   ASSERT_TRUE(reply);
@@ -112,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, StatusBlockContents,
 TEST(BlockQuery, NetworkBlocksCarryTheBoundAddressAndMac) {
   Profile p;
   Device device(p);
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   auto reply = queryBlock(address, 4);
   ASSERT_TRUE(reply);

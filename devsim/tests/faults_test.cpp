@@ -7,13 +7,11 @@
 namespace devsim::test {
 namespace {
 
-constexpr std::uint8_t kFile = 14;
-
 // A device on the test's address and a USB socket, told to misbehave.
 class FaultyDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    address = testAddress(kFile);
+    address = testAddress();
     ASSERT_TRUE(device.start(address)) << device.lastError();
     ASSERT_TRUE(device.serveUsbPrinter(usbPath)) << device.lastError();
   }
@@ -112,11 +110,12 @@ TEST_F(FaultyDevice, LateAnswersAfterTheDelayInVirtualTime) {
 }
 
 TEST_F(FaultyDevice, TcpRefusesConnectionsAndAcceptsAgain) {
+  // Each change is in force when setFaults returns: no connection lands in a listener about to go.
   misbehave([](Faults& f) { f.tcpRefused = true; });
-  EXPECT_TRUE(eventually([&] { return !sendText(address, tyvElement("COPIES", "2")); }));
+  EXPECT_FALSE(sendText(address, tyvElement("COPIES", "2")));
   EXPECT_TRUE(queryBlock(address, 1)) << "the other services go on";
   device.setFaults({});
-  EXPECT_TRUE(eventually([&] { return sendText(address, tyvElement("COPIES", "2")); }));
+  EXPECT_TRUE(sendText(address, tyvElement("COPIES", "2")));
   EXPECT_TRUE(device.waitForTexts(1, 2000));
   EXPECT_EQ(getNumber(device.block(1), 60, 2), 2u);
 }

@@ -4,10 +4,8 @@
 namespace devsim::test {
 namespace {
 
-constexpr std::uint8_t kFile = 17;
-
 TEST(Lifecycle, ATakenAddressFailsWithoutHarmToWhatRuns) {
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   TempDir dir;
   Device first, second;
   ASSERT_TRUE(first.start(address));
@@ -25,13 +23,13 @@ TEST(Lifecycle, BadAddressAndSecondStartAreRefused) {
   Device device;
   EXPECT_FALSE(device.start("printer.local"));
   EXPECT_NE(device.lastError().find("numeric"), std::string::npos);
-  ASSERT_TRUE(device.start(testAddress(kFile)));
-  EXPECT_FALSE(device.start(testAddress(kFile)));
+  ASSERT_TRUE(device.start(testAddress()));
+  EXPECT_FALSE(device.start(testAddress()));
   EXPECT_EQ(device.lastError(), "already started");
 }
 
 TEST(Lifecycle, StopsAndStartsAgainOnTheSameAddressKeepingItsState) {
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   Device device;
   ASSERT_TRUE(device.start(address));
   ASSERT_TRUE(sendText(address, tyvElement("COPIES", "8")));
@@ -46,7 +44,7 @@ TEST(Lifecycle, StopsAndStartsAgainOnTheSameAddressKeepingItsState) {
 }
 
 TEST(Lifecycle, ServesOnlyTheServicesAsked) {
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   Device device;
   ASSERT_TRUE(device.start(address, kSearchService));
   EXPECT_TRUE(exchange(address, kSearchPort, std::string("NETD\x20\0\0\0", 8)));
@@ -56,7 +54,7 @@ TEST(Lifecycle, ServesOnlyTheServicesAsked) {
 }
 
 TEST(Lifecycle, EveryRequestIsLoggedOnALine) {
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   std::mutex m;
   std::vector<std::string> lines;
   Device device;

@@ -7,10 +7,8 @@
 namespace devsim::test {
 namespace {
 
-constexpr std::uint8_t kFile = 16;
-
 TEST(ProgramTest, ServesPlainClientsAndEndsCleanlyOnSigterm) {
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   Program program({"--address", address, "--profile", "model=6,wifi=1,tray2=0"});
   ASSERT_TRUE(program.waitFor("ready")) << program.output();
   EXPECT_NE(program.output().find("udp " + address + ":49999"), std::string::npos);
@@ -40,7 +38,7 @@ TEST(ProgramTest, ServesPlainClientsAndEndsCleanlyOnSigterm) {
 
 TEST(ProgramTest, EndsOnSigintAndServesUsbOnItsSocket) {
   TempDir dir;
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   Program program({"--address", address, "--services", "query", "--usb-socket", dir / "usb", "--fault", "wrong-block"});
   ASSERT_TRUE(program.waitFor("ready")) << program.output();
   EXPECT_EQ(program.output().find("tcp "), std::string::npos) << "only the services asked for";

@@ -5,8 +5,6 @@
 namespace devsim::test {
 namespace {
 
-constexpr std::uint8_t kFile = 12;
-
 std::string netdRequest(std::size_t length) {
   std::string request(length, '\0');
   request.replace(0, 5, "NETD\x20");
@@ -21,7 +19,7 @@ TEST_P(NetdSearch, IsAnsweredWithModelAndBrand) {
   p.modelIndex = 5;
   p.brandName = "ORVAN";
   Device device(p);
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   auto reply = exchange(address, kSearchPort, netdRequest(GetParam()));
   ASSERT_TRUE(reply);
@@ -33,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(RequestForms, NetdSearch, ::testing::Values(std::size_t
 
 TEST(NetdSearchRequests, OthersAreNotTakenForASearch) {
   Device device;
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   std::string wrongKind = netdRequest(12);
   wrongKind[4] = 0x10;
@@ -50,7 +48,7 @@ TEST(NetdSearchRequests, FurtherRequestKindsReachTheirHandler) {
     if (d.size() == 12 && d[4] == 0x10) return std::vector<std::uint8_t>{'s', 't', 'a', 't', 'u', 's'};
     return std::nullopt;
   });
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   std::string status = netdRequest(12);
   status.replace(0, 5, std::string("SCAN\x10", 5));
@@ -85,7 +83,7 @@ std::optional<std::string> setAddress(const std::string& device, std::array<std:
 
 TEST(AddressSetting, IsTakenWithSAndShownInTheBlocks) {
   Device device;
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   EXPECT_EQ(setAddress(address, {192, 168, 5, 20}, {255, 255, 255, 0}, {192, 168, 5, 1}), "S");
   auto b4 = queryBlock(address, 4);
@@ -99,7 +97,7 @@ TEST(AddressSetting, IsTakenWithSAndShownInTheBlocks) {
 
 TEST(AddressSetting, IsRefusedWithFWhenTheDeviceRefusesOrTheAddressIsNoHost) {
   Device device;
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   const Block before = device.block(4);
   EXPECT_EQ(setAddress(address, {0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 0, 0}), "F");

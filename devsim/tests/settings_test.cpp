@@ -7,12 +7,10 @@
 namespace devsim::test {
 namespace {
 
-constexpr std::uint8_t kFile = 11;
-
 class SettingText : public ::testing::Test {
  protected:
   void SetUp() override {
-    address = testAddress(kFile);
+    address = testAddress();
     ASSERT_TRUE(device.start(address)) << device.lastError();
   }
   void TearDown() override { platform::clock::setSpeed(1); }

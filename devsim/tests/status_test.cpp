@@ -5,8 +5,6 @@
 namespace devsim::test {
 namespace {
 
-constexpr std::uint8_t kFile = 15;
-
 struct Shown {
   Condition condition;
   std::uint8_t state, subState, paperOut;
@@ -19,7 +17,7 @@ class Conditions : public ::testing::TestWithParam<Shown> {};
 TEST_P(Conditions, AreShownInTheStatusBlock) {
   const Shown& s = GetParam();
   Device device;
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   device.setCondition(Condition::TonerLow);  // what came before must not linger
   device.setCondition(s.condition);
@@ -69,7 +67,7 @@ class OverTime : public ::testing::Test {
 
 TEST_F(OverTime, ScheduledConditionsFollowEachOther) {
   Device device;
-  const std::string address = testAddress(kFile);
+  const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
   device.scheduleCondition(20000, Condition::PaperOutTray2);  // 200 ms real
   device.scheduleCondition(40000, Condition::Ready);

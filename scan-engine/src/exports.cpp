@@ -2,24 +2,47 @@
 #include "discovery.h"
 #include "scan_engine.h"
 
+#include <win/afxwin.h>
 #include <win/user.h>
+#include <win/winsock.h>
+
+#include <optional>
 
 #define PELLAM_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-void ModuleAnchor() {}
+// The library's application object: once loaded, it starts the sockets, reads
+// the module configuration and fills the family table.
+class CPellamApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    CWinApp::InitInstance();
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);  // a failure shows later, at the first socket
+    pellam::PProjects projects;
+    projects.RemoveAll();
+    for (const auto& row : pellam::BuiltInProjects()) projects.Add(row);
+    engine_.emplace(
+        scan::LoadModuleConfig(m_hInstance), std::move(projects),
+        [](HWND window, WPARAM wParam, LPARAM lParam) { PostMessageW(window, scan::WM_SCAN_NOTIFY, wParam, lParam); });
+    return TRUE;
+  }
+  int ExitInstance() override {
+    engine_.reset();
+    WSACleanup();
+    return CWinApp::ExitInstance();
+  }
+  pellam::ScanEngine& Engine() { return *engine_; }
 
-pellam::ScanEngine& Engine() {
-  static pellam::ScanEngine engine(
-      scan::LoadModuleConfig(reinterpret_cast<HMODULE>(reinterpret_cast<void*>(&ModuleAnchor))),
-      pellam::BuiltInProjects(),
-      [](HWND window, WPARAM wParam, LPARAM lParam) { PostMessageW(window, scan::WM_SCAN_NOTIFY, wParam, lParam); });
-  return engine;
-}
+ private:
+  std::optional<pellam::ScanEngine> engine_;
+};
 
-// The configuration is read when the library is loaded, as its caller expects.
-[[maybe_unused]] const bool kLoaded = (Engine(), true);
+CPellamApp theApp;
+AfxLibraryApp libraryApp(theApp);
+
+pellam::ScanEngine& Engine() { return theApp.Engine(); }
 
 }  // namespace
 
@@ -44,14 +67,15 @@ PELLAM_EXPORT int CheckIPAddress(const wchar_t* text) {
 }
 
 PELLAM_EXPORT int GetUSBScannerDevice(wchar_t* buffer, int cch) {
-  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::DiscoverUsbScanners(Engine().projects())), buffer, cch);
+  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::DiscoverUsbScanners(Engine().projects().rows())), buffer,
+                                cch);
 }
 PELLAM_EXPORT int GetIPv4ScannerDevice(wchar_t* buffer, int cch) {
-  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::BroadcastIPv4(Engine().projects())), buffer, cch);
+  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::BroadcastIPv4(Engine().projects().rows())), buffer, cch);
 }
 PELLAM_EXPORT int GetIPv6ScannerDevice(wchar_t* buffer, int cch) {
-  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::MulticastIPv6(Engine().projects())), buffer, cch);
+  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::MulticastIPv6(Engine().projects().rows())), buffer, cch);
 }
 PELLAM_EXPORT int QueryScannerStatus(int* familyId, const wchar_t* address, uint8_t* status80) {
-  return pellam::ProbeScanner(Engine().projects(), familyId, address, status80);
+  return pellam::ProbeScanner(Engine().projects().rows(), familyId, address, status80);
 }

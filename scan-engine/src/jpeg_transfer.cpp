@@ -175,12 +175,14 @@ int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, cons
   std::vector<uint8_t> header(headerSize);
   size_t total = 0, count = 0;
   int lastSeen = 0;
+  auto drained = [&channel] {
+    channel.Drain();
+    return scan::kScanOk;
+  };
   for (;;) {
-    if (const int code = channel.Read(header.data(), header.size()); code != 0) return code;
-    if (channel.Cancelled()) {
-      channel.Drain();
-      return scan::kScanOk;
-    }
+    if (const int code = channel.Read(header.data(), header.size()); code != 0)
+      return code == ChunkChannel::kCutByCancel ? drained() : code;
+    if (channel.Cancelled()) return drained();
     const JpegChunkHeader h = ParseChunkHeader(header.data());
     if (!h.signatureOk) continue;
     // A length or a count beyond what a page can hold ends the page.
@@ -188,14 +190,13 @@ int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, cons
         total + static_cast<size_t>(h.length) > kMaxJpegPageBytes)
       return scan::kScanChannel;
     std::vector<uint8_t> chunk(static_cast<size_t>(h.length));
-    if (const int code = channel.Read(chunk.data(), chunk.size()); code != 0) return code;
-    if (channel.Cancelled()) {
-      channel.Drain();
-      return scan::kScanOk;
-    }
+    if (const int code = channel.Read(chunk.data(), chunk.size()); code != 0)
+      return code == ChunkChannel::kCutByCancel ? drained() : code;
     total += chunk.size();
     take(h, header, std::move(chunk));
+    // A cancel that comes with the whole last chunk finds nothing left to drain.
     if (h.last && ++lastSeen >= lastChunks) return scan::kScanOk;
+    if (channel.Cancelled()) return drained();
   }
 }
 

@@ -94,8 +94,9 @@ class JpegPageDecoder {
 class ChunkChannel {
  public:
   virtual ~ChunkChannel() = default;
-  // Fills `size` bytes; 0 or a ScanErrorCode; 0 with the bytes incomplete when
-  // the job was cancelled meanwhile.
+  // Fills `size` bytes: 0, a ScanErrorCode, or kCutByCancel when the job was
+  // cancelled before they had all come.
+  static constexpr int kCutByCancel = 1;
   virtual int Read(uint8_t* buffer, size_t size) = 0;
   virtual bool Cancelled() const = 0;
   // Throws away what still comes after a cancel.

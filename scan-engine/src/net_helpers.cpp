@@ -1,13 +1,15 @@
 #include "net_helpers.h"
 
+#include <sockets/sockets.h>
 #include <win/iphlpapi.h>
 #include <win/text.h>
 
-#include <platform/clock.h>
-
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace pellam::net {
 
@@ -32,20 +34,55 @@ std::vector<std::wstring> ListLocal(ULONG family) {
 }
 
 bool ParseAddress(const std::wstring& text, int family, sockaddr_storage& out) {
-  std::wstring copy = text;
-  int length = sizeof out;
-  std::memset(&out, 0, sizeof out);
-  return WSAStringToAddressW(copy.data(), family, nullptr, reinterpret_cast<sockaddr*>(&out), &length) == 0;
+  std::optional<sockets::Address> parsed = sockets::ParseAddress(Narrow(text), family);
+  out = parsed ? parsed->storage : sockaddr_storage{};
+  return parsed.has_value();
 }
 
-int Length(int family) { return family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6); }
+// The host names and services the resolver takes: ANSI texts of at most 259
+// bytes.
+constexpr int kMaxNameBytes = 259;
+
+// Closes a socket that could not be made ready, keeping the error that
+// stopped it for the caller.
+bool FailClosing(sockets::Socket& socket) {
+  const int error = WSAGetLastError();
+  socket.Close();
+  WSASetLastError(error);
+  return false;
+}
+
+// The empty host stands for this computer.
+std::string HostOrLocal(const std::wstring& host) {
+  std::wstring name = host;
+  if (name.empty() && !GetLocalHostName(name)) return {};
+  return Narrow(name).substr(0, kMaxNameBytes);
+}
 
 }  // namespace
 
 std::string Narrow(const std::wstring& text) {
-  std::string out;
-  for (wchar_t c : text) out += (c > 0 && c < 128) ? static_cast<char>(c) : '?';
+  if (text.empty()) return {};
+  const int size =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(std::max(size, 0)), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
   return out;
+}
+
+bool GetLocalHostName(std::wstring& name) {
+  char own[kMaxNameBytes + 1] = {};
+  if (gethostname(own, sizeof own) != 0) {
+    SetLastError(static_cast<DWORD>(WSAGetLastError()));
+    return false;
+  }
+  std::string chosen = own;
+  if (const hostent* entry = gethostbyname(own); entry != nullptr && entry->h_name != nullptr)
+    chosen = std::string(entry->h_name).substr(0, kMaxNameBytes);
+  const int size = MultiByteToWideChar(CP_ACP, 0, chosen.data(), static_cast<int>(chosen.size()), nullptr, 0);
+  name.assign(static_cast<size_t>(std::max(size, 0)), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, chosen.data(), static_cast<int>(chosen.size()), name.data(), size);
+  return true;
 }
 
 std::vector<std::wstring> ListLocalIPv4Addresses() { return ListLocal(AF_INET); }
@@ -64,8 +101,13 @@ uint32_t GetSubnetMask(const std::wstring& local) {
 }
 
 bool TextToIPv4(const std::wstring& text, uint32_t& address) {
-  const ULONG value = inet_addr(Narrow(text).c_str());
-  if (value == INADDR_NONE && Narrow(text) != "255.255.255.255") return false;
+  const std::string host = HostOrLocal(text);
+  ULONG value = inet_addr(host.c_str());
+  if (value == INADDR_NONE && host != "255.255.255.255") {
+    const hostent* entry = host.empty() ? nullptr : gethostbyname(host.c_str());
+    if (entry == nullptr || entry->h_addr_list[0] == nullptr) return false;
+    std::memcpy(&value, entry->h_addr_list[0], sizeof value);
+  }
   address = ntohl(value);
   return true;
 }
@@ -81,35 +123,20 @@ bool ResolveAddress(const std::wstring& host, const std::wstring& service, int f
                     int& length) {
   std::memset(&out, 0, sizeof out);
   length = 0;
+  const std::string name = HostOrLocal(host);
+  if (name.empty()) return false;
   addrinfo hints{};
   hints.ai_family = family;
-  hints.ai_flags = AI_NUMERICHOST;
-  addrinfo* found = nullptr;
-  const std::string port = Narrow(service.empty() ? L"0" : service);
-  if (getaddrinfo(Narrow(host).c_str(), port.c_str(), &hints, &found) != 0 || !found) return false;
-  std::memcpy(&out, found->ai_addr, found->ai_addrlen);
-  length = static_cast<int>(found->ai_addrlen);
-  freeaddrinfo(found);
+  hints.ai_flags = AI_ADDRCONFIG;
+  const std::string port = Narrow(service.empty() ? L"0" : service).substr(0, kMaxNameBytes);
+  std::optional<sockets::Address> found = sockets::Resolve(name.c_str(), port.c_str(), hints);
+  if (!found) return false;
+  out = found->storage;
+  length = found->length;
   return true;
 }
 
-std::wstring AddressToText(const sockaddr* address, int length) {
-  sockaddr_storage copy{};
-  std::memcpy(&copy, address, static_cast<size_t>(std::min<int>(length, sizeof copy)));
-  // The text without a port.
-  if (copy.ss_family == AF_INET)
-    reinterpret_cast<sockaddr_in*>(&copy)->sin_port = 0;
-  else if (copy.ss_family == AF_INET6)
-    reinterpret_cast<sockaddr_in6*>(&copy)->sin6_port = 0;
-  else
-    return {};
-  wchar_t text[64] = {};
-  DWORD size = 64;
-  if (WSAAddressToStringW(reinterpret_cast<sockaddr*>(&copy), static_cast<DWORD>(Length(copy.ss_family)), nullptr, text,
-                          &size) != 0)
-    return {};
-  return text;
-}
+std::wstring AddressToText(const sockaddr* address, int length) { return sockets::HostText(address, length); }
 
 bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b) {
   if (a.ss_family != b.ss_family) return false;
@@ -189,15 +216,11 @@ bool OpenUdpSocket(const std::wstring& local, int family, SOCKET& s) {
   sockaddr_storage address{};
   int length = 0;
   if (!ResolveAddress(local, L"0", family, address, length)) return false;
-  s = socket(family, SOCK_DGRAM, IPPROTO_UDP);
-  if (s == INVALID_SOCKET) return false;
-  const BOOL on = TRUE;
-  if ((family == AF_INET &&
-       setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) != 0) ||
-      bind(s, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    CloseSocket(s);
-    return false;
-  }
+  sockets::Socket opened(family, SOCK_DGRAM, IPPROTO_UDP);
+  if (!opened.IsOpen() || (family == AF_INET && !sockets::EnableBroadcast(opened.Get())) ||
+      bind(opened.Get(), reinterpret_cast<sockaddr*>(&address), length) != 0)
+    return FailClosing(opened);
+  s = opened.Release();
   return true;
 }
 
@@ -211,45 +234,25 @@ bool OpenTcpConnection(const std::wstring& remote, int family, SOCKET& s, const 
   if (!ResolveAddress(local, L"0", family, from, fromLength) ||
       !ResolveAddress(remote, kScanService, family, to, toLength))
     return false;
-  s = socket(family, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return false;
-  u_long nonBlocking = 1;
-  bool ok = bind(s, reinterpret_cast<sockaddr*>(&from), fromLength) == 0 && ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
-  if (ok && connect(s, reinterpret_cast<sockaddr*>(&to), toLength) != 0) {
-    // The system's own time-out is minutes long; a scanner that does not
-    // answer must not hold the caller that long.
-    ok = WSAGetLastError() == WSAEWOULDBLOCK;
-    if (ok) {
-      fd_set writable;
-      FD_ZERO(&writable);
-      FD_SET(s, &writable);
-      timeval limit{kConnectTimeoutMs / 1000, 0};
-      int error = 0, errorLength = sizeof error;
-      ok = select(0, nullptr, &writable, nullptr, &limit) == 1 &&
-           getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &errorLength) == 0 && error == 0;
-    }
-  }
-  nonBlocking = 0;
+  sockets::Socket opened(family, SOCK_STREAM, IPPROTO_TCP);
+  // The operating system's own connect time-out is minutes long; a scanner
+  // that does not answer must not hold the caller that long.
+  if (!opened.IsOpen() || bind(opened.Get(), reinterpret_cast<sockaddr*>(&from), fromLength) != 0 ||
+      !sockets::ConnectBounded(opened.Get(), reinterpret_cast<sockaddr*>(&to), toLength, kConnectTimeoutMs))
+    return FailClosing(opened);
   // Commands are small and each waits for the scanner: none may sit in the
   // send buffer waiting for the acknowledgement of the one before.
   const BOOL noDelay = TRUE;
-  if (ok) setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-  if (!ok || ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
-    CloseSocket(s);
-    return false;
-  }
+  setsockopt(opened.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+  s = opened.Release();
   return true;
 }
 
 int ReceiveTimed(SOCKET s, DWORD ms, void* buffer, int size, sockaddr_storage* from) {
   if (s == INVALID_SOCKET || !buffer || size <= 0) return -1;
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(s, &readable);
-  timeval limit{static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)};
-  const int ready = select(0, &readable, nullptr, nullptr, &limit);
-  if (ready == 0) return 0;
-  if (ready < 0) return -1;
+  const sockets::Wait ready = sockets::WaitReadable(s, ms);
+  if (ready == sockets::Wait::TimedOut) return 0;
+  if (ready == sockets::Wait::Failed) return -1;
   int fromLength = sizeof(sockaddr_storage);
   const int n = from ? recvfrom(s, static_cast<char*>(buffer), size, 0, reinterpret_cast<sockaddr*>(from), &fromLength)
                      : recv(s, static_cast<char*>(buffer), size, 0);
@@ -263,20 +266,9 @@ int ReceiveTimed(SOCKET s, DWORD ms, void* buffer, int size, sockaddr_storage* f
 int SendBytes(SOCKET s, const void* data, int length, const sockaddr_storage* to, int toLength) {
   if (to) return sendto(s, static_cast<const char*>(data), length, 0, reinterpret_cast<const sockaddr*>(to), toLength);
   // A stream may take the bytes in several parts.
-  int sent = 0;
-  while (sent < length) {
-    const int n = send(s, static_cast<const char*>(data) + sent, length - sent, 0);
-    if (n <= 0) return -1;
-    sent += n;
-  }
-  return sent;
+  return sockets::SendWhole(s, data, length) == length ? length : -1;
 }
 
-void CloseSocket(SOCKET& s) {
-  if (s == INVALID_SOCKET) return;
-  shutdown(s, SD_BOTH);
-  closesocket(s);
-  s = INVALID_SOCKET;
-}
+void CloseSocket(SOCKET& s) { sockets::Socket(std::exchange(s, INVALID_SOCKET)).ShutdownAndClose(SD_BOTH); }
 
 }  // namespace pellam::net

@@ -18,12 +18,19 @@ std::vector<std::wstring> ListLocalIPv6Addresses();
 // The mask (host order) of the adapter whose first address is `local`;
 // 0xFFFFFFFF when none is known.
 uint32_t GetSubnetMask(const std::wstring& local);
-// Host order; false when the text names no IPv4 address.
+// This computer's name: its canonical name when the resolver knows one, else
+// the name it calls itself; false when it has none.
+bool GetLocalHostName(std::wstring& name);
+// The IPv4 address (host order) of a dotted text or a host name; the empty
+// text stands for this computer. False when nothing resolved.
 bool TextToIPv4(const std::wstring& text, uint32_t& address);
 // True when the local address and the scanner share a subnet (equal addresses
 // when no mask is known).
 bool SharesSubnet(const std::wstring& local, const std::wstring& scanner);
 
+// The first address of a numeric address or host name (the empty host
+// stands for this computer) and service (empty: "0"); the buffer stays all
+// zero when nothing resolved.
 bool ResolveAddress(const std::wstring& host, const std::wstring& service, int family, sockaddr_storage& out,
                     int& length);
 std::wstring AddressToText(const sockaddr* address, int length);
@@ -50,7 +57,7 @@ int ReceiveTimed(SOCKET s, DWORD ms, void* buffer, int size, sockaddr_storage* f
 int SendBytes(SOCKET s, const void* data, int length, const sockaddr_storage* to = nullptr, int toLength = 0);
 void CloseSocket(SOCKET& s);
 
-// ANSI text of a wide text (IP literals and such are ASCII).
+// The text in the ANSI code page, for the Windows Sockets calls.
 std::string Narrow(const std::wstring& text);
 
 }  // namespace pellam::net

@@ -3,8 +3,8 @@
 #include "page_bitmap.h"
 #include "temp_files.h"
 
+#include <platform/files.h>
 #include <win/files.h>
-#include <win/winsock.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +18,11 @@ namespace pellam {
 class ScanEngine::SessionChannel : public ChunkChannel {
  public:
   explicit SessionChannel(ScanEngine& engine) : engine_(engine) {}
-  int Read(uint8_t* buffer, size_t size) override { return engine_.session_.ReadData(buffer, size); }
+  int Read(uint8_t* buffer, size_t size) override {
+    size_t received = 0;
+    const int code = engine_.session_.ReadData(buffer, size, &received);
+    return code == 0 && received < size ? kCutByCancel : code;
+  }
   bool Cancelled() const override { return engine_.cancel_; }
   void Drain() override { engine_.session_.Drain(); }
 
@@ -49,22 +53,10 @@ class SpoolChannel : public ChunkChannel {
 
 }  // namespace
 
-ScanEngine::ScanEngine(scan::ModuleConfig config, std::vector<tagProjectInfo> projects, Poster post)
-    : config_(std::move(config)), projects_(std::move(projects)), post_(std::move(post)) {
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-}
+ScanEngine::ScanEngine(scan::ModuleConfig config, PProjects projects, Poster post)
+    : config_(std::move(config)), projects_(std::move(projects)), post_(std::move(post)) {}
 
-ScanEngine::~ScanEngine() {
-  pdf_.Release();
-  WSACleanup();
-}
-
-const tagProjectInfo* ScanEngine::FindProject(int id) const {
-  for (const auto& p : projects_)
-    if (p.id == id) return &p;
-  return nullptr;
-}
+ScanEngine::~ScanEngine() { pdf_.Release(); }
 
 void ScanEngine::Notify(WPARAM what, LPARAM value) {
   if (HWND window = notify_.load()) post_(window, what, value);
@@ -76,9 +68,8 @@ void ScanEngine::Progress(int percent) {
 }
 
 int ScanEngine::SetPortName(int, const wchar_t* port) {
-  static const tagProjectInfo kNone;
-  const tagProjectInfo* family = FindProject(4);
-  return session_.SelectPort(port, family ? *family : kNone) ? scan::kScanOk : scan::kScanBadArgument;
+  projects_.FindProject(kScannerFamilyId, selectedFamily_);
+  return session_.SelectPort(port, selectedFamily_) ? scan::kScanOk : scan::kScanBadArgument;
 }
 
 int ScanEngine::OpenPort() {
@@ -159,14 +150,17 @@ int ScanEngine::StartScanPage() {
   // file as its rows are matched.
   const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
   std::optional<JpegRowEncoder> encoder;
-  if (lutLoaded && request_.jpegTransfer != 0 && EncodedWhileArriving(output_, area_.width, area_.height, turn))
-    encoder.emplace(cv::Mat(area_.height, area_.width, CV_8UC3, page_.data()), request_.resolution);
+  if (lutLoaded && request_.jpegTransfer != 0 && EncodedWhileArriving(output_))
+    encoder.emplace(cv::Mat(area_.height, area_.width, CV_8UC3, page_.data()), output_.width, output_.height, turn,
+                    request_.resolution);
   bool matched = false;
   if (int code = ReceivePage(lutLoaded ? &lut : nullptr, encoder ? &*encoder : nullptr, matched); code != 0)
     return fail(code);
 
   FinishedPage finished;
-  if (int code = FinishPixels(finished, lutLoaded ? &lut : nullptr, matched); code != 0) return code;
+  // A missing colour table or packing buffer fails the page like any other
+  // failure, so that a caller waiting for the page's notice gets it.
+  if (int code = FinishPixels(finished, lutLoaded ? &lut : nullptr, matched); code != 0) return fail(code);
   // The bitmap is written while the page is prepared for its file: both only
   // read the pixels, and nothing reaches the output before the bitmap is written.
   auto bitmapWritten = std::async(std::launch::async | std::launch::deferred, [&] {

@@ -24,7 +24,7 @@ class ScanEngine {
   // Posts WM_SCAN_NOTIFY; the exports use PostMessageW.
   using Poster = std::function<void(HWND, WPARAM, LPARAM)>;
 
-  ScanEngine(scan::ModuleConfig config, std::vector<tagProjectInfo> projects, Poster post);
+  ScanEngine(scan::ModuleConfig config, PProjects projects, Poster post);
   ~ScanEngine();
 
   int SetPortName(int ignored, const wchar_t* port);
@@ -38,8 +38,7 @@ class ScanEngine {
   int GetStatusFromSpecialPort(uint8_t* status80);
   int GetDeviceStatus(uint8_t* status12);
 
-  const tagProjectInfo* FindProject(int id) const;
-  const std::vector<tagProjectInfo>& projects() const { return projects_; }
+  PProjects& projects() { return projects_; }
   const scan::ModuleConfig& config() const { return config_; }
 
  private:
@@ -60,8 +59,10 @@ class ScanEngine {
   bool BackPageSpooledDue() const;
 
   scan::ModuleConfig config_;
-  std::vector<tagProjectInfo> projects_;
+  PProjects projects_;
   Poster post_;
+  // The family that SetPortName chose last; kept when the table lacks id 4.
+  tagProjectInfo selectedFamily_;
   PScanSession session_;
 
   // The page request and what follows from it.

@@ -1,5 +1,6 @@
 #include "scan_port.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace pellam {
@@ -48,9 +49,21 @@ void PScanPort::Close() {
 }
 
 int PScanPort::Send(const void* data, int length) {
+  return SendParts({{static_cast<const uint8_t*>(data), static_cast<size_t>(std::max(length, 0))}});
+}
+
+int PScanPort::SendParts(std::initializer_list<std::span<const uint8_t>> parts) {
   if (kind_ == kUnnamed) return 0;
   std::lock_guard lock(sendMutex_);
-  return kind_ == kUsb ? usb_.Write(data, length) : net::SendBytes(socket_, data, length);
+  int total = 0;
+  for (const auto part : parts) {
+    const int length = static_cast<int>(part.size());
+    const int sent = kind_ == kUsb ? usb_.Write(part.data(), length) : net::SendBytes(socket_, part.data(), length);
+    if (sent < 0) return sent;
+    total += sent;
+    if (sent != length) break;
+  }
+  return total;
 }
 
 int PScanPort::Receive(void* buffer, int size) {

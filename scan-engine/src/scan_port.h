@@ -5,7 +5,10 @@
 #include "net_helpers.h"
 #include "usb_device.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <mutex>
+#include <span>
 #include <string>
 
 namespace pellam {
@@ -31,6 +34,9 @@ class PScanPort {
   void Close();
   // The byte count, or negative on failure; 0 while unnamed.
   int Send(const void* data, int length);
+  // Each part as a send of its own, with no other send between them: the
+  // byte count up to the first short send, or negative on failure.
+  int SendParts(std::initializer_list<std::span<const uint8_t>> parts);
   // One read of at most `size` bytes within 2 s: the count, 0 when nothing
   // came, negative on failure.
   int Receive(void* buffer, int size);

@@ -20,7 +20,7 @@ constexpr uint8_t kUsbStatusReply = 0x71;
 std::vector<tagProjectInfo> BuiltInProjects() {
   tagProjectInfo mird;
   mird.name = L"MIRD";
-  mird.id = 4;
+  mird.id = kScannerFamilyId;
   mird.vid = 0x1C4E;
   mird.pid = 0x0463;
   mird.interfaceNumber = 1;
@@ -29,6 +29,15 @@ std::vector<tagProjectInfo> BuiltInProjects() {
   mird.tagLength = 4;
   mird.openJobVariant = 2;
   return {mird};
+}
+
+bool PProjects::FindProject(int id, tagProjectInfo& row) const {
+  for (const auto& r : rows_)
+    if (r.id == id) {
+      row = r;
+      return true;
+    }
+  return false;
 }
 
 int PScanSession::SelectPort(const wchar_t* name, const tagProjectInfo& family) {
@@ -99,11 +108,12 @@ int PScanSession::OpenJob(uint8_t sourceCode) {
     const int n = port_.Receive(reply, sizeof reply);
     if (n < 0) return scan::kScanChannel;
     if (n == 0) continue;
-    // The job id sits at the end; take the whole reply when it is coming.
+    // The job id sits at the end: the reply is taken whole, however it comes,
+    // and one that stops short of it fails the open.
     size_t have = static_cast<size_t>(n);
     while (have < sizeof reply) {
       const int more = port_.Receive(reply + have, static_cast<int>(sizeof reply - have));
-      if (more <= 0) break;
+      if (more <= 0) return scan::kScanChannel;
       have += static_cast<size_t>(more);
     }
     const auto id = static_cast<int32_t>(GetLe32(reply + 32));
@@ -117,12 +127,13 @@ int PScanSession::OpenJob(uint8_t sourceCode) {
 
 int PScanSession::SendParameters(const ParamBlock& block) {
   cancelSent_ = false;
-  // Command and block in one send, so that a cancel cannot come between them.
-  uint8_t message[8 + sizeof(ParamBlock)];
-  PutLe32(message, kParameters);
-  PutLe32(message + 4, static_cast<uint32_t>(jobId_));
-  std::memcpy(message + 8, block.data(), block.size());
-  return port_.Send(message, sizeof message) == sizeof message ? scan::kScanOk : scan::kScanChannel;
+  // Command and block as two sends (over USB two transfers), with no cancel
+  // between them.
+  uint8_t command[8];
+  PutLe32(command, kParameters);
+  PutLe32(command + 4, static_cast<uint32_t>(jobId_));
+  const int length = static_cast<int>(sizeof command + block.size());
+  return port_.SendParts({command, block}) == length ? scan::kScanOk : scan::kScanChannel;
 }
 
 int PScanSession::StartPage() {

@@ -27,8 +27,27 @@ struct tagProjectInfo {
   int tagLength = 0;
   int openJobVariant = 0;
 };
+// The family that SetPortName selects.
+constexpr int kScannerFamilyId = 4;
 // The built-in family table.
 std::vector<tagProjectInfo> BuiltInProjects();
+
+// The families the engine knows, searched by id.
+class PProjects {
+ public:
+  PProjects() = default;
+  explicit PProjects(std::vector<tagProjectInfo> rows) : rows_(std::move(rows)) {}
+  virtual ~PProjects() = default;
+
+  void RemoveAll() { rows_.clear(); }
+  void Add(const tagProjectInfo& row) { rows_.push_back(row); }
+  // The first row with that id, copied to `row`; false when there is none.
+  bool FindProject(int id, tagProjectInfo& row) const;
+  const std::vector<tagProjectInfo>& rows() const { return rows_; }
+
+ private:
+  std::vector<tagProjectInfo> rows_;
+};
 
 // The side channel's 12-byte request with the family's tag and a token.
 std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token);

@@ -8,6 +8,7 @@
 
 #include <devsim_scanner/scanner.h>
 
+#include <platform/adapters.h>
 #include <platform/clock.h>
 #include <win/iphlpapi.h>
 
@@ -75,11 +76,10 @@ class EngineTest : public ::testing::Test {
     config.tempPdf = config.tempFolder + L"TYVPDF.pdf";
     config.glassColourTable = dir.win("glass.lut");
     config.adfColourTable = dir.win("adf.lut");
-    engine =
-        std::make_unique<ScanEngine>(config, std::vector<tagProjectInfo>{family}, [this](HWND, WPARAM w, LPARAM l) {
-          std::lock_guard lock(noticeMutex);
-          notices.push_back({w, l});
-        });
+    engine = std::make_unique<ScanEngine>(config, PProjects({family}), [this](HWND, WPARAM w, LPARAM l) {
+      std::lock_guard lock(noticeMutex);
+      notices.push_back({w, l});
+    });
   }
   void TearDown() override {
     engine.reset();

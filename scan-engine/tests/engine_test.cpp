@@ -313,7 +313,8 @@ TEST_F(ScanJobs, MissingColourTableAndTakenOutput) {
   ASSERT_EQ(engine->OpenPort(), 0);
   std::filesystem::remove(dir / "glass.lut");
   EXPECT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, "nolut.jpg"), scan::kScanColourTable);
-  for (const auto& n : TakeNotices()) EXPECT_EQ(n.what, scan::kNotifyProgress) << "no page message";
+  EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageFailed, scan::kScanColourTable}));
+  EXPECT_EQ(CommandCodes().back(), 4) << "no end page";
   // A page bitmap that cannot be written fails the page.
   std::filesystem::create_directories(dir / "tmp" / "TYVBMP.bmp" / "in-the-way");
   EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "nobitmap.tif"), scan::kScanBitmapUnreadable);

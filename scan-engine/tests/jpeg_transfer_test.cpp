@@ -265,13 +265,23 @@ TEST(JpegTransfer, RowsStopWhenThePageIsFull) {
   EXPECT_EQ(page.buffer[page.sink.capacity + 2], 0) << "nothing beyond the page (blue is 128 on every row)";
 }
 
-TEST(JpegTransfer, CancelDrainsAndEndsWithoutError) {
-  StreamChannel channel(Chunked(Jpeg(Pattern(64, 64)), {100, 200, 300}));
-  channel.CancelAtRead(3);
-  Page page(64, 64, 3);
-  EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
-  EXPECT_TRUE(channel.drained());
-  EXPECT_LT(page.sink.length, page.buffer.size());
+TEST(JpegTransfer, CancelDrainsUnlessItComesWithTheLastChunk) {
+  struct Case {
+    const char* name;
+    int cancelAtRead;  // four chunks, eight reads: the eighth brings the last chunk's data
+    bool drained;
+  };
+  const Case cases[] = {{"mid-page", 3, true}, {"with the last chunk", 8, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamChannel channel(Chunked(Jpeg(Pattern(64, 64)), {100, 200, 300}));
+    channel.CancelAtRead(c.cancelAtRead);
+    Page page(64, 64, 3);
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+    EXPECT_TRUE(channel.Cancelled());
+    EXPECT_EQ(channel.drained(), c.drained);
+    EXPECT_EQ(page.sink.length == page.buffer.size(), !c.drained);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // machine state of its own.
 #pragma once
 
+#include <platform/files.h>
 #include <platform/machine.h>
 #include <win/files.h>
 

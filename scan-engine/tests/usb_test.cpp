@@ -54,6 +54,16 @@ TEST_F(UsbJobs, PagesOverTheStillImageChannel) {
   EXPECT_EQ(Read("usb.tif").cols, 300);
 }
 
+TEST_F(UsbJobs, ParametersGoOutAsCommandThenBlock) {
+  ASSERT_EQ(engine->OpenPort(), 0);
+  ASSERT_EQ(Page(kGrey, kGlass, 0, 2, "usb.tif"), 0);
+  ASSERT_EQ(engine->ScanFinish(), 0);
+  // Open job (12), the parameter command (8) and its block (32) as transfers of their own, start (8).
+  const auto lengths = scanner->BulkOutLengths();
+  ASSERT_GE(lengths.size(), 4u);
+  EXPECT_EQ(std::vector<size_t>(lengths.begin(), lengths.begin() + 4), (std::vector<size_t>{12, 8, 32, 8}));
+}
+
 TEST_F(UsbJobs, JamOverUsbAndAPortThatIsGone) {
   platform::clock::setSpeed(100);
   devsim::scanner::ScanFaults jam;

@@ -2,7 +2,8 @@
 // offers on a loopback address of the caller's choice (so that tests run in
 // parallel on the fixed ports) and on Unix sockets standing for its USB
 // interfaces. Every service runs on one event thread of the device; all
-// calls below are safe from any thread.
+// calls below are safe from any thread, and a change they make (faults,
+// status, blocks) is in force on the wire when they return.
 //
 //   devsim::Device dev(profile);
 //   dev.start("127.0.0.5");                 // UDP/TCP 49999, UDP 53550
@@ -143,7 +144,6 @@ class Device {
   void scheduleCondition(platform::clock::Ms delay, Condition condition);
   void print(const PrintJob& job, platform::clock::Ms msPerPage = 1000);
 
-  // Returns once a running device follows the new faults.
   void setFaults(const Faults& faults);
   Faults faults() const;
 

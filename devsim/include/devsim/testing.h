@@ -4,26 +4,46 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace devsim::testing {
 
-// A loopback address of the running test alone: 127.<suite>.<x>.<y> from the
-// test's name and process, so that tests run side by side on the device's
-// fixed ports (each test folder picks its own <suite>).
-inline std::string testAddress(std::uint8_t suite) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(::getpid());
-  std::uint32_t hash = 2166136261u;
-  for (char c : name) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-  const unsigned x = (hash >> 8) & 0xFF, y = 1 + hash % 254;
-  return "127." + std::to_string(suite) + "." + std::to_string(x) + "." + std::to_string(y);
+// A /24 loopback network of this test process alone, "127.<x>.<y>" with x
+// from 1, so that tests run side by side on the device's fixed ports. The
+// network is claimed for the life of the process through a lock on a file of
+// its own in the temporary folder, the lowest one free: no two processes
+// alive at once hold the same network, whatever their names or numbers.
+inline const std::string& testNetwork() {
+  static const std::string network = [] {
+    const auto folder = std::filesystem::temp_directory_path() / "orvan-test-networks";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    for (unsigned slot = 0; slot < 254 * 256; ++slot) {
+      const auto path = folder / std::to_string(slot);
+      // Kept open on purpose: the lock ends with the process.
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return "127." + std::to_string(1 + slot / 256) + "." + std::to_string(slot % 256);
+      ::close(fd);
+    }
+    throw std::runtime_error("no free loopback network for the test in " + folder.string());
+  }();
+  return network;
 }
+
+// An address of the test's own network (testNetwork()): 127.<x>.<y>.<host>.
+inline std::string testAddress(std::uint8_t host = 2) { return testNetwork() + "." + std::to_string(host); }
 
 // Polls `done` in real time until it holds; false when it never did.
 inline bool eventually(const std::function<bool()>& done,

@@ -103,6 +103,7 @@ struct Scanner::Impl {
   bool dropRequested = false;
   std::vector<uint8_t> pendingStatus;  // USB: the last 0x70 request
   std::vector<uint8_t> usbCarry;       // USB: the rest of a piece a bulk read did not take
+  std::vector<size_t> bulkOutLengths;
 
   std::atomic<bool> stopping{false};
   int tcpListen = -1, udp = -1;
@@ -174,6 +175,7 @@ struct Scanner::Impl {
         std::vector<uint8_t> reply(36, 0);
         const int32_t id = faults.refuseJob ? -1 : nextJobId++;
         Put32(&reply[32], static_cast<uint32_t>(id));
+        if (faults.shortJobReply) reply.resize(20);
         jobOpen = id != -1;
         sidesStarted = 0;
         Reply(std::move(reply));
@@ -510,6 +512,7 @@ bool Scanner::HandleUsb(int type, uint8_t request, std::span<const uint8_t> out,
     }
     case 4: {  // bulk OUT
       std::lock_guard lock(impl_->mutex);
+      impl_->bulkOutLengths.push_back(out.size());
       impl_->input.insert(impl_->input.end(), out.begin(), out.end());
       if (!impl_->Parse()) impl_->input.clear();
       return true;
@@ -549,6 +552,11 @@ void Scanner::SetAdfSheets(int sheets) {
 std::vector<Command> Scanner::Commands() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->commands;
+}
+
+std::vector<size_t> Scanner::BulkOutLengths() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->bulkOutLengths;
 }
 
 int Scanner::PagesSent() const {

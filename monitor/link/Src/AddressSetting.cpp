@@ -1,7 +1,9 @@
 #include "Src/AddressSetting.h"
 
 #include "Src/BlockQuery.h"
+#include "Src/LinkTrace.h"
 
+#include <sockets/sockets.h>
 #include <win/iphlpapi.h>
 #include <win/kernel.h>
 #include <win/winsock.h>
@@ -10,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -124,76 +125,43 @@ std::vector<DWORD> ArpInterfaces() {
   return interfaces;
 }
 
-// One sockets-library use and one socket, released on every path.
-class SocketUse {
- public:
-  explicit SocketUse(WORD version) { m_started = WSAStartup(version, &m_data) == 0; }
-  ~SocketUse() {
-    if (m_socket != INVALID_SOCKET) closesocket(m_socket);
-    if (m_started) WSACleanup();
-  }
-  bool Started() const { return m_started; }
-  SOCKET& Socket() { return m_socket; }
-
- private:
-  WSADATA m_data{};
-  bool m_started = false;
-  SOCKET m_socket = INVALID_SOCKET;
-};
-
-// select's answer for one socket: 1 readable, 0 timed out, -1 failed.
-int WaitReadable(SOCKET s, const timeval* limit) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(s, &readable);
-  const int result = select(0, &readable, nullptr, nullptr, limit);
-  return result > 0 ? 1 : result;
-}
-
-}  // namespace
-
-namespace {
-
 // Up to `count` echo requests to `host` on the raw socket `s`; 1 when this
 // program's own echo reply came back.
 int EchoAttempts(SOCKET s, DWORD host, int count) {
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_addr.s_addr = host;
+  const sockets::Address target = sockets::IPv4Address(host, 0);
   for (int attempt = 1; attempt <= count; ++attempt) {
     const WORD identifier = ++echoCounter;
     std::vector<BYTE> request = EchoRequest(identifier);
-    if (sendto(s, reinterpret_cast<const char*>(request.data()), kEchoSize, 0,
-               reinterpret_cast<const sockaddr*>(&target), sizeof target) == SOCKET_ERROR)
-      std::printf("send to error!\n");
+    if (sendto(s, reinterpret_cast<const char*>(request.data()), kEchoSize, 0, target.Get(), target.length) ==
+        SOCKET_ERROR)
+      LinkTrace(L"send to error!\n");
     // Other ICMP traffic may reach the socket meanwhile: wait out the second
     // for this request's own reply.
     const DWORD sent = GetTickCount();
     for (DWORD waited = 0; waited < kEchoWaitMs; waited = GetTickCount() - sent) {
-      const DWORD left = kEchoWaitMs - waited;
-      timeval limit{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
-      const int ready = WaitReadable(s, &limit);
-      if (ready < 0) {
-        std::printf("wait nothing!\n");
+      const sockets::Wait ready = sockets::WaitReadable(s, kEchoWaitMs - waited);
+      if (ready == sockets::Wait::Failed) {
+        LinkTrace(L"wait nothing!\n");
         return 0;
       }
-      if (ready == 0) break;
+      if (ready == sockets::Wait::TimedOut) break;
       BYTE reply[kMaxReplySize] = {};
       sockaddr_in from{};
       int fromLength = sizeof from;
       int received =
           recvfrom(s, reinterpret_cast<char*>(reply), sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
       if (received == SOCKET_ERROR) {
-        std::printf("receive from error!\n");
+        LinkTrace(L"receive from error!\n");
         continue;
       }
       if (!IsReplyTo(reply, received, host, identifier)) continue;
       const int headerLength = (reply[0] & 0x0F) * 4;
-      std::printf("Reply[%d] from: %s: bytes=%d time=%ldms TTL=%d\n", attempt, inet_ntoa(from.sin_addr), kEchoDataSize,
-                  static_cast<long>(GetTickCount() - GetLe32(reply + headerLength + 12)), static_cast<int>(reply[8]));
+      LinkTraceNarrow("Reply[%d] from: %s: bytes=%d time=%ldms TTL=%d\n", attempt, inet_ntoa(from.sin_addr),
+                      kEchoDataSize, static_cast<long>(GetTickCount() - GetLe32(reply + headerLength + 12)),
+                      static_cast<int>(reply[8]));
       return 1;
     }
-    std::printf("Request Timed Out\n");
+    LinkTrace(L"Request Timed Out\n");
   }
   return 0;
 }
@@ -201,49 +169,45 @@ int EchoAttempts(SOCKET s, DWORD host, int count) {
 }  // namespace
 
 int PingHost(int count, const char* ip) {
-  SocketUse use(MAKEWORD(1, 1));
-  if (!use.Started()) {
-    std::printf("WSAStartup !=0\n");
+  sockets::WinsockSession winsock(MAKEWORD(1, 1));
+  if (!winsock.Started()) {
+    LinkTrace(L"WSAStartup !=0\n");
     return 0;
   }
   std::optional<DWORD> host = ParseAddress(ip);
-  use.Socket() = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-  if (use.Socket() == INVALID_SOCKET || !host) {
-    std::printf("create rwsocke error\n");
+  sockets::Socket socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  if (!socket.IsOpen() || !host) {
+    LinkTrace(L"create rwsocke error\n");
     return 0;
   }
   in_addr dotted{};
   dotted.s_addr = *host;
-  std::printf("Pinging %s [%s] with %d bytes of data:\n", ip, inet_ntoa(dotted), kEchoDataSize);
-  const int answered = EchoAttempts(use.Socket(), *host, count);
-  if (closesocket(use.Socket()) == SOCKET_ERROR) std::printf("close socket error!\n");
-  use.Socket() = INVALID_SOCKET;
+  LinkTraceNarrow("Pinging %s [%s] with %d bytes of data:\n", ip, inet_ntoa(dotted), kEchoDataSize);
+  const int answered = EchoAttempts(socket.Get(), *host, count);
+  if (socket.Close() == SOCKET_ERROR) LinkTrace(L"close socket error!\n");
   return answered;
 }
 
 int SendUdpCommand(const char* ip, int timeoutSeconds, unsigned char command, const unsigned char* data, int length) {
   if (timeoutSeconds < -1) return -1;
-  SocketUse use(MAKEWORD(1, 1));
+  sockets::WinsockSession winsock(MAKEWORD(1, 1));
   std::optional<DWORD> host = ParseAddress(ip);
-  if (!use.Started() || !host) return -1;
-  use.Socket() = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (use.Socket() == INVALID_SOCKET) return -1;
-  sockaddr_in device{};
-  device.sin_family = AF_INET;
-  device.sin_port = htons(static_cast<USHORT>(kDevicePort));
-  device.sin_addr.s_addr = *host;
-  if (connect(use.Socket(), reinterpret_cast<const sockaddr*>(&device), sizeof device) != 0) return -1;
+  if (!winsock.Started() || !host) return -1;
+  sockets::Socket socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (!socket.IsOpen()) return -1;
+  const sockets::Address device = sockets::IPv4Address(*host, static_cast<USHORT>(kDevicePort));
+  if (connect(socket.Get(), device.Get(), device.length) != 0) return -1;
   const char head = static_cast<char>(command);
-  if (send(use.Socket(), &head, 1, 0) != 1) return -1;
-  send(use.Socket(), reinterpret_cast<const char*>(data), length, 0);
+  if (send(socket.Get(), &head, 1, 0) != 1) return -1;
+  send(socket.Get(), reinterpret_cast<const char*>(data), length, 0);
 
-  timeval limit{timeoutSeconds, 0};
-  const int waited = WaitReadable(use.Socket(), timeoutSeconds == -1 ? nullptr : &limit);
-  if (waited < 0) return -1;
-  if (waited == 0) return 0;
+  const DWORD timeoutMs = timeoutSeconds == -1 ? INFINITE : static_cast<DWORD>(timeoutSeconds) * 1000;
+  const sockets::Wait waited = sockets::WaitReadable(socket.Get(), timeoutMs);
+  if (waited == sockets::Wait::Failed) return -1;
+  if (waited == sockets::Wait::TimedOut) return 0;
   char answer = 0;
   // Only the device's 'S' means it took the setting.
-  return recv(use.Socket(), &answer, 1, 0) == 1 && answer == 'S' ? 1 : 0;
+  return recv(socket.Get(), &answer, 1, 0) == 1 && answer == 'S' ? 1 : 0;
 }
 
 int SendAddressRecord(const char* ip, int timeoutSeconds, const unsigned char* record) {

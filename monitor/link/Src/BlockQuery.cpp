@@ -3,12 +3,14 @@
 #include "Data/LinkState.h"
 #include "Src/LinkTrace.h"
 
+#include <sockets/sockets.h>
 #include <win/fileio.h>
 #include <win/kernel.h>
 #include <win/usbprint.h>
 #include <win/winsock.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -17,7 +19,7 @@ constexpr BYTE kVendorGetFirst = 0x60;
 constexpr BYTE kVendorGetSecond = 0x61;
 constexpr DWORD kBetweenRequestsMs = 200;
 constexpr int kQueryTries = 3;
-constexpr long kQueryWaitSeconds = 3;
+constexpr DWORD kQueryWaitMs = 3000;
 
 bool VendorGet(HANDLE printer, BYTE request, int block, BYTE* answer, DWORD* error) {
   BYTE input[3] = {request, 0x00, static_cast<BYTE>(block)};
@@ -29,39 +31,19 @@ bool VendorGet(HANDLE printer, BYTE request, int block, BYTE* answer, DWORD* err
   return false;
 }
 
-// One Windows Sockets use, a resolved address list and a socket, each
-// released on every path that acquired it.
-class UdpQuerySession {
- public:
-  ~UdpQuerySession() {
-    if (m_socket != INVALID_SOCKET) closesocket(m_socket);
-    if (m_addresses != nullptr) freeaddrinfo(m_addresses);
-    if (m_started) WSACleanup();
-  }
-
-  bool Open(const char* host) {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-    m_started = true;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_protocol = IPPROTO_UDP;
-    std::string port = std::to_string(kDevicePort);
-    if (getaddrinfo(host, port.c_str(), &hints, &m_addresses) != 0 || m_addresses == nullptr) return false;
-    m_socket = socket(m_addresses->ai_family, m_addresses->ai_socktype, m_addresses->ai_protocol);
-    if (m_socket == INVALID_SOCKET) return false;
-    // Connected, so that only this peer's datagrams are received.
-    return connect(m_socket, m_addresses->ai_addr, static_cast<int>(m_addresses->ai_addrlen)) == 0;
-  }
-
-  SOCKET Socket() const { return m_socket; }
-
- private:
-  bool m_started = false;
-  addrinfo* m_addresses = nullptr;
-  SOCKET m_socket = INVALID_SOCKET;
-};
+// A datagram socket connected to the device's port, so that only that
+// peer's datagrams are received; not open when the host does not resolve.
+sockets::Socket ConnectToDevice(const char* host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_protocol = IPPROTO_UDP;
+  std::optional<sockets::Address> device = sockets::Resolve(host, std::to_string(kDevicePort).c_str(), hints);
+  if (!device) return {};
+  sockets::Socket socket(device->Family(), SOCK_DGRAM, IPPROTO_UDP);
+  if (socket.IsOpen() && connect(socket.Get(), device->Get(), device->length) != 0) socket.Close();
+  return socket;
+}
 
 bool HasDeviceHead(const BYTE* block, int number) {
   return std::memcmp(block, "PCL", 3) == 0 && block[4] == static_cast<BYTE>(number);
@@ -85,26 +67,24 @@ int QueryReverseData(const char* host, int waitMode, char block, BYTE* out64) {
   if (out64 == nullptr || waitMode < -1) return -1;
   // An empty host would resolve to this machine itself.
   if (host == nullptr || *host == '\0') return -1;
-  UdpQuerySession session;
-  if (!session.Open(host)) return -1;
+  sockets::WinsockSession winsock;
+  if (!winsock.Started()) return -1;
+  sockets::Socket socket = ConnectToDevice(host);
+  if (!socket.IsOpen()) return -1;
 
   const int number = static_cast<BYTE>(block);
-  int waitResult = 0;
-  for (int attempt = 0; attempt < kQueryTries; ++attempt) {
-    send(session.Socket(), &block, 1, 0);
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(session.Socket(), &readable);
-    timeval limit{kQueryWaitSeconds, 0};
-    waitResult = select(0, &readable, nullptr, nullptr, waitMode == -1 ? nullptr : &limit);
-    if (waitResult > 0) break;
+  sockets::Wait wait = sockets::Wait::TimedOut;
+  for (int attempt = 0; attempt < kQueryTries && wait != sockets::Wait::Readable; ++attempt) {
+    send(socket.Get(), &block, 1, 0);
+    wait = sockets::WaitReadable(socket.Get(), waitMode == -1 ? INFINITE : kQueryWaitMs);
   }
-  if (waitResult <= 0) {
+  if (wait != sockets::Wait::Readable) {
+    const int waitResult = static_cast<int>(wait);
     LinkTrace(L"Get Reverse data error select = \t%d, index = %d\n", waitResult, number);
     return waitResult;
   }
 
-  int received = recv(session.Socket(), reinterpret_cast<char*>(out64), static_cast<int>(kDeviceBlockSize), 0);
+  int received = recv(socket.Get(), reinterpret_cast<char*>(out64), static_cast<int>(kDeviceBlockSize), 0);
   if (received != static_cast<int>(kDeviceBlockSize)) {
     LinkTrace(L"Get Reverse data error recevfrom:\t%d\n", received);
     return -1;

@@ -15,7 +15,9 @@ enum class SendStatus {
 SendStatus SendNetworkCommand(int length, const char* text);
 SendStatus SendUsbVendorCommand(int length, const char* text);
 
-// The TCP sender's steps.
+// The TCP sender's steps, inside the sender's Windows Sockets use: the
+// connected socket or INVALID_SOCKET, the count of bytes sent, and the
+// orderly end of the connection.
 SOCKET OpenCommandSocket(const char* host);
 int SendAll(SOCKET socket, const char* text, int length);
 int CloseCommandSocket(SOCKET socket);

@@ -2,6 +2,8 @@
 
 #include "Src/LinkTrace.h"
 
+#include <platform/text.h>
+#include <sockets/sockets.h>
 #include <win/kernel.h>
 #include <win/text.h>
 #include <win/winsock.h>
@@ -16,7 +18,7 @@ namespace {
 
 constexpr char kRequest[12] = {'N', 'E', 'T', 'D', 0x20, 0, 0, 0, 0, 0, 0, 0};
 constexpr char kMulticastGroup[] = "FF12::fb88:1";
-constexpr long kWaitMicroseconds = 100 * 1000;
+constexpr DWORD kWaitMs = 100;
 constexpr int kTimeoutsPerExchange = 2;  // a wait ends after more than this many time-outs
 constexpr int kIPv6Requests = 3;
 constexpr DWORD kIPv6PauseMs = 300;
@@ -47,49 +49,25 @@ std::optional<CString> AddressText(const SOCKET_ADDRESS& address, DWORD limit) {
   return CString(text.data());
 }
 
-// The sender's address text without port, brackets or the search port.
-CString SenderText(const sockaddr* from, int length) {
-  wchar_t text[128] = {};
-  DWORD size = 127;
-  if (WSAAddressToStringW(const_cast<sockaddr*>(from), static_cast<DWORD>(length), nullptr, text, &size) != 0) {
-    size = 127;
-    if (WSAAddressToStringW(const_cast<sockaddr*>(from), static_cast<DWORD>(length), nullptr, text, &size) != 0)
-      return CString();
-  }
-  CString address(text);
-  int port = address.Find(L"]:");
-  if (port >= 0) return address.Mid(1, port - 1);  // "[fe80::5%3]:53550"
-  port = address.ReverseFind(L':');
-  return port >= 0 ? address.Left(port) : address;
+// The sender's address text without port or brackets.
+CString SenderText(const sockaddr* from, int length) { return CString(sockets::HostText(from, length).c_str()); }
+
+// Waits for one reply, tracing a failed or timed-out wait.
+sockets::Wait WaitForReply(SOCKET s) {
+  sockets::Wait wait = sockets::WaitReadable(s, kWaitMs);
+  if (wait == sockets::Wait::Failed) LinkTrace(L"Call to select error = %d\r\n", WSAGetLastError());
+  if (wait == sockets::Wait::TimedOut) LinkTrace(L"Call to select timeOut error = %d\r\n", WSAGetLastError());
+  return wait;
 }
 
-// Waits for one reply; false after more than kTimeoutsPerExchange time-outs
-// (counted across the whole exchange) or a failed wait.
-enum class Wait { Readable, TimedOut, Failed };
-Wait WaitForReply(SOCKET s) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(s, &readable);
-  timeval limit{0, kWaitMicroseconds};
-  int result = select(0, &readable, nullptr, nullptr, &limit);
-  if (result < 0) {
-    LinkTrace(L"Call to select error = %d\r\n", WSAGetLastError());
-    return Wait::Failed;
-  }
-  if (result == 0) {
-    LinkTrace(L"Call to select timeOut error = %d\r\n", WSAGetLastError());
-    return Wait::TimedOut;
-  }
-  return Wait::Readable;
-}
-
-// Receives replies until the time-outs run out; `accept` decides about each.
+// Receives replies until more than kTimeoutsPerExchange time-outs (counted
+// across the whole exchange) or a failed wait; `accept` decides about each.
 template <class Accept>
 void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, Accept accept) {
   for (;;) {
-    Wait wait = WaitForReply(s);
-    if (wait == Wait::Failed) return;
-    if (wait == Wait::TimedOut) {
+    sockets::Wait wait = WaitForReply(s);
+    if (wait == sockets::Wait::Failed) return;
+    if (wait == sockets::Wait::TimedOut) {
       if (timeouts > kTimeoutsPerExchange) return;
       ++timeouts;
       continue;
@@ -114,21 +92,6 @@ void AddDevice(NetdDevices& devices, const CString& address, std::span<const cha
   if (std::optional<std::string> model = NetdModelOf(reply))
     devices.push_back({address, CString(platform::fromAnsi(*model).c_str())});
 }
-
-// One sockets-library use, ended on every path.
-class WinsockUse {
- public:
-  WinsockUse() {
-    WSADATA data;
-    m_started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }
-  ~WinsockUse() {
-    if (m_started) WSACleanup();
-  }
-
- private:
-  bool m_started = false;
-};
 
 }  // namespace
 
@@ -194,7 +157,7 @@ ULONG GetSubnetMask(const CString& localAddress) {
 }
 
 NetdDevices SearchIPv4Devices() {
-  WinsockUse winsock;
+  sockets::WinsockSession winsock;
   std::vector<CString> locals;
   GetLocalIPv4Addresses(locals);
   NetdDevices devices;
@@ -202,48 +165,34 @@ NetdDevices SearchIPv4Devices() {
     const std::string local = platform::toAnsi(static_cast<LPCWSTR>(localText));
     const ULONG localAddress = inet_addr(local.c_str());
     const ULONG mask = GetSubnetMask(localText);
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s == INVALID_SOCKET) continue;
-    BOOL on = TRUE;
-    if (setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) != 0) {
-      closesocket(s);
-      continue;
-    }
-    sockaddr_in bound{};
-    bound.sin_family = AF_INET;
-    bound.sin_port = htons(kSearchPort);
-    bound.sin_addr.s_addr = localAddress;
-    if (bind(s, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0) {
+    sockets::Socket socket(AF_INET, SOCK_DGRAM, 0);
+    if (!socket.IsOpen() || !sockets::EnableBroadcast(socket.Get())) continue;
+    const sockets::Address bound = sockets::IPv4Address(localAddress, kSearchPort);
+    if (bind(socket.Get(), bound.Get(), bound.length) != 0) {
       LinkTrace(L"Can't bind socket to local port!Program stop.\n");
-      closesocket(s);
       continue;
     }
-    sockaddr_in everyone{};
-    everyone.sin_family = AF_INET;
-    everyone.sin_port = htons(kSearchPort);
-    everyone.sin_addr.s_addr = INADDR_BROADCAST;
-    if (sendto(s, kRequest, sizeof kRequest, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) ==
-        SOCKET_ERROR) {
+    const sockets::Address everyone = sockets::IPv4Address(INADDR_BROADCAST, kSearchPort);
+    if (sendto(socket.Get(), kRequest, sizeof kRequest, 0, everyone.Get(), everyone.length) == SOCKET_ERROR) {
       LinkTrace(L"Send error!\n");
-      closesocket(s);
       continue;
     }
     LinkTrace(L"Send successful!\n");
     int timeouts = 0;
-    ReceiveReplies(s, kIPv4ReplyBuffer, timeouts, [&](std::span<const char> reply, const sockaddr* from, int length) {
-      CString address = SenderText(from, length);
-      LinkTrace(L"%s\r\n", static_cast<LPCWSTR>(address));
-      const ULONG sender = reinterpret_cast<const sockaddr_in*>(from)->sin_addr.s_addr;
-      if ((sender & mask) == (localAddress & mask)) AddDevice(devices, address, reply);
-    });
-    closesocket(s);
+    ReceiveReplies(socket.Get(), kIPv4ReplyBuffer, timeouts,
+                   [&](std::span<const char> reply, const sockaddr* from, int length) {
+                     CString address = SenderText(from, length);
+                     LinkTrace(L"%s\r\n", static_cast<LPCWSTR>(address));
+                     const ULONG sender = reinterpret_cast<const sockaddr_in*>(from)->sin_addr.s_addr;
+                     if ((sender & mask) == (localAddress & mask)) AddDevice(devices, address, reply);
+                   });
   }
   RemoveDuplicateAddresses(devices);
   return devices;
 }
 
 std::vector<CString> LocalLinkLocalAddresses() {
-  WinsockUse winsock;
+  sockets::WinsockSession winsock;
   std::vector<CString> locals;
   ULONG error = 0;
   std::unique_ptr<BYTE[]> buffer = ListAdapters(AF_INET6, &error);
@@ -262,7 +211,7 @@ std::vector<CString> LocalLinkLocalAddresses() {
 }
 
 NetdDevices SearchIPv6Devices(const CString& localAddress) {
-  WinsockUse winsock;
+  sockets::WinsockSession winsock;
   NetdDevices devices;
   addrinfo hints{};
   hints.ai_family = AF_INET6;
@@ -271,32 +220,23 @@ NetdDevices SearchIPv6Devices(const CString& localAddress) {
   hints.ai_flags = AI_NUMERICHOST;
   const std::string port = std::to_string(kSearchPort);
   const std::string local = platform::toAnsi(static_cast<LPCWSTR>(localAddress));
-  addrinfo* localInfo = nullptr;
-  if (getaddrinfo(local.c_str(), port.c_str(), &hints, &localInfo) != 0 || !localInfo) return devices;
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> localOwner(localInfo, freeaddrinfo);
-  SOCKET s = WSASocketW(AF_INET6, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
-                        WSA_FLAG_OVERLAPPED | WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_LEAF);
-  if (s == INVALID_SOCKET) return devices;
-  if (bind(s, localInfo->ai_addr, static_cast<int>(localInfo->ai_addrlen)) != 0) {
-    closesocket(s);
-    return devices;
-  }
-  addrinfo* groupInfo = nullptr;
-  if (getaddrinfo(kMulticastGroup, port.c_str(), &hints, &groupInfo) != 0 || !groupInfo) {
-    closesocket(s);
-    return devices;
-  }
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> groupOwner(groupInfo, freeaddrinfo);
+  std::optional<sockets::Address> bound = sockets::Resolve(local.c_str(), port.c_str(), hints);
+  if (!bound) return devices;
+  sockets::Socket socket(WSASocketW(AF_INET6, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
+                                    WSA_FLAG_OVERLAPPED | WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_LEAF));
+  if (!socket.IsOpen() || bind(socket.Get(), bound->Get(), bound->length) != 0) return devices;
+  std::optional<sockets::Address> group = sockets::Resolve(kMulticastGroup, port.c_str(), hints);
+  if (!group) return devices;
   int timeouts = 0;
   for (int sent = 0; sent < kIPv6Requests; ++sent) {
-    sendto(s, kRequest, sizeof kRequest, 0, groupInfo->ai_addr, static_cast<int>(groupInfo->ai_addrlen));
+    sendto(socket.Get(), kRequest, sizeof kRequest, 0, group->Get(), group->length);
     devices.clear();  // only the replies to the last request count
     Sleep(kIPv6PauseMs);
-    ReceiveReplies(s, kIPv6ReplyBuffer, timeouts, [&](std::span<const char> reply, const sockaddr* from, int length) {
-      AddDevice(devices, SenderText(from, length), reply);
-    });
+    ReceiveReplies(socket.Get(), kIPv6ReplyBuffer, timeouts,
+                   [&](std::span<const char> reply, const sockaddr* from, int length) {
+                     AddDevice(devices, SenderText(from, length), reply);
+                   });
   }
-  closesocket(s);
   RemoveDuplicateAddresses(devices);
   return devices;
 }

@@ -3,6 +3,7 @@
 #include "link_fixture.h"
 
 #include <platform/echo.h>
+#include <platform/window_manager.h>
 #include <win/iphlpapi.h>
 #include <win/winsock.h>
 
@@ -101,6 +102,18 @@ TEST_F(AddressSetting, PingCountsOnlyItsOwnEchoReply) {
     return platform::echo::Answer{to, 64, unreachable};
   });
   EXPECT_EQ(PingHost(2, "192.168.1.20"), 0);
+}
+
+TEST_F(AddressSetting, PingTracesUnderTheProgramsNameAndPrintsNothing) {
+  Answering({"192.168.1.20"});
+  platform::trace::Capture trace;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(PingHost(1, "192.168.1.20"), 1);
+  EXPECT_EQ(PingHost(1, "192.168.1.21"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(trace.contains(L"[Tavrin] Pinging 192.168.1.20 [192.168.1.20] with 32 bytes of data:\n"));
+  EXPECT_TRUE(trace.contains(L"[Tavrin] Reply[1] from: 192.168.1.20: bytes=32"));
+  EXPECT_TRUE(trace.contains(L"[Tavrin] Request Timed Out\n"));
 }
 
 class DeviceAddressSetting : public AddressSetting {

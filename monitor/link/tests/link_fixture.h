@@ -68,7 +68,7 @@ inline bool SlotIsZero(int block) {
 }
 
 // A loopback address of the running test's own.
-inline std::string TestAddress() { return devsim::testing::testAddress(61); }
+inline std::string TestAddress() { return devsim::testing::testAddress(); }
 
 // The device's log lines that contain `fragment`, gathered while it lives.
 class DeviceLog {

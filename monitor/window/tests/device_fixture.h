@@ -20,7 +20,7 @@
 constexpr double kTestClockSpeed = 50.0;
 
 // A loopback address of the running test's own.
-inline std::string TestAddress() { return devsim::testing::testAddress(62); }
+inline std::string TestAddress() { return devsim::testing::testAddress(); }
 
 using devsim::testing::eventually;
 

@@ -15,7 +15,7 @@
 #include <platform/echo.h>
 #include <platform/ui.h>
 #include <platform/usb.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 #include <win/iphlpapi.h>
@@ -111,7 +111,7 @@ TEST_F(PageTest, UserToolsPrintListsAndAskForTheConfiguration) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page.m_hWnd, IDC_PRINTER_CONFIGURATION)));
 }
 
-TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
+TEST_F(PageTest, ScanningOpensTheScanDialogOrSaysWhyNot) {
   ScanSwitch = 1;
   UpdateTYVData([](tagTYVData& data) { data.ModelIndex = 7; });
   CUserTools page;
@@ -126,9 +126,13 @@ TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
         ui::answer(box, IDOK);
       },
       ui::Times::Always);
+  // Over the network the scan dialog opens with the device's address.
+  ui::Hook scanDialog(
+      ui::Match::dialog(2000), [](HWND dialog) { ui::close(dialog); }, ui::Times::Always, ui::When::AtIdle);
   NetworkMode = 1;
   SetDeviceAddress(L"127.0.0.9");
-  ui::click(page.m_hWnd, IDC_SCAN);  // no scan dialog library: nothing at all
+  ui::click(page.m_hWnd, IDC_SCAN);
+  EXPECT_EQ(scanDialog.runs(), 1);
   EXPECT_TRUE(messages.empty());
   NetworkMode = 0;
   SetCurrentPortName(L"USB001");
@@ -145,14 +149,13 @@ TEST_F(PageTest, ScanningWithoutTheScanDialogOrAScanner) {
   ui::click(page.m_hWnd, IDC_SCAN);
   EXPECT_EQ(messages,
             std::vector<std::wstring>{L"The scanner is not working. Please check the USB TWAIN driver is installed."});
-  // With its scanner interface the device is found; without the scan dialog
-  // library nothing more happens.
+  // With its scanner interface the device is found and the scan dialog opens.
   ASSERT_FALSE(usb::publishInterface(
                    {usb::InterfaceClass::StillImage, L"VID_1C4E&PID_0463&MI_01", L"SCANTEST01", socket, 0, L""})
                    .empty());
   messages.clear();
   ui::click(page.m_hWnd, IDC_SCAN);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(scanDialog.runs(), 2);
   SetCurrentPortName(L"");
   ScanSwitch = 0;
   page.UpdateScanButton();

@@ -2,6 +2,7 @@
 // class's registry values.
 #include "devices_support.h"
 
+#include <platform/registry.h>
 #include <win/registry.h>
 
 #include <cstddef>

@@ -61,6 +61,7 @@ struct ScanFaults {
   long dropAfterBytes = -1;       // the connection is closed mid-page
   bool garbage = false;           // page data replaced by noise (JPEG: noise behind good headers)
   bool badChunkLength = false;    // a JPEG chunk header claims a negative length
+  bool shortJobReply = false;     // the open-job reply stops before its job id
   uint64_t chunkDelayMs = 0;      // pause (virtual ms) before each chunk or band
 };
 
@@ -96,6 +97,8 @@ class Scanner {
   void SetFaults(const ScanFaults& faults);
   void SetAdfSheets(int sheets);
   std::vector<Command> Commands() const;
+  // The length of every USB bulk OUT transfer, in order.
+  std::vector<size_t> BulkOutLengths() const;
   int PagesSent() const;
   int StatusRequests() const;
   // The address the last data connection came from.

@@ -1,0 +1,111 @@
+// Scanning from Tavrin's Scan button: the scan dialog library found beside
+// the program, the real scan engine it binds, and the simulated device's
+// scanner over the network and over USB; the page lands in Documents.
+#include "MonitorGlobals.h"
+#include "UserTools.h"
+#include "resource.h"
+
+#include "device_fixture.h"
+#include "ui_support.h"
+
+#include <Data/LinkState.h>
+#include <devsim_scanner/device_hook.h>
+#include <devsim_scanner/scanner.h>
+#include <platform/adapters.h>
+#include <platform/files.h>
+#include <platform/ui.h>
+#include <win/commctrl.h>
+#include <win/dialogs.h>
+#include <win/files.h>
+#include <win/iphlpapi.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Mirvo's main dialog, its General page's mode list and its buttons.
+constexpr int kScanDialog = 2000;
+constexpr int kModeCombo = 3108;
+constexpr int kScanButton = 3000;
+constexpr int kExitButton = 3002;
+
+class ScanFromTavrin : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    host_ = TestWindow();
+    hostObject_.Attach(host_);
+    MainWindowHandle = host_;
+    ScanSwitch = 1;
+    UpdateTYVData([](tagTYVData& data) { data.ModelIndex = 7; });
+  }
+  void TearDown() override {
+    MainWindowHandle = nullptr;
+    hostObject_.Detach();
+    DestroyWindow(host_);
+    platform::clearAdapterListForTest();
+    DeviceTest::TearDown();
+  }
+  // Clicks Tavrin's Scan button; in the scan dialog chooses greyscale, scans
+  // and exits. Returns the messages shown meanwhile.
+  std::vector<std::wstring> ScanThroughTheDialog() {
+    CUserTools page;
+    EXPECT_TRUE(page.Create(IDD_USER_TOOLS_PAGE, &hostObject_));
+    page.ShowWindow(SW_SHOW);
+    std::vector<std::wstring> messages;
+    ui::Hook boxes(
+        ui::Match::messageBox(),
+        [&](HWND box) {
+          messages.push_back(ui::messageBoxInfo(box)->text);
+          ui::answer(box, IDOK);
+        },
+        ui::Times::Always);
+    ui::Hook dialog(
+        ui::Match::dialog(kScanDialog),
+        [&](HWND scanDialog) {
+          EXPECT_TRUE(ui::userChoose(ui::findControl(scanDialog, kModeCombo), 1));
+          EXPECT_TRUE(ui::click(scanDialog, kScanButton));
+          EXPECT_TRUE(ui::click(scanDialog, kExitButton));
+        },
+        ui::Times::Once, ui::When::AtIdle);
+    EXPECT_TRUE(ui::click(page.m_hWnd, IDC_SCAN));
+    EXPECT_EQ(dialog.runs(), 1);
+    return messages;
+  }
+  std::vector<std::filesystem::path> ScannedFiles() {
+    wchar_t documents[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, FALSE);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::hostPath(documents)))
+      files.push_back(entry.path());
+    return files;
+  }
+
+  HWND host_ = nullptr;
+  CWnd hostObject_;
+  devsim::scanner::Scanner scanner_;
+};
+
+TEST_F(ScanFromTavrin, OverTheNetwork) {
+  platform::Adapter adapter;
+  adapter.name = "eth0";
+  adapter.index = 2;
+  adapter.addresses = {{"127.0.0.1", 8}};
+  platform::setAdapterListForTest({adapter});
+  ASSERT_TRUE(scanner_.Start(address_));
+  NetworkMode = 1;
+  SetDeviceAddress(WideAddress());
+  EXPECT_TRUE(ScanThroughTheDialog().empty());
+  const auto files = ScannedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].extension(), ".jpg");
+  EXPECT_TRUE(files[0].filename().string().starts_with("Scan_"));
+  EXPECT_GT(std::filesystem::file_size(files[0]), 1000u);
+  EXPECT_EQ(scanner_.PagesSent(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Mirvo's two exports and its application object: the configuration is read
+// once when the library starts; each call runs one modal scan dialog.
+#include "MainDialog.h"
+#include "MirvoConfig.h"
+
+#include <win/text.h>
+
+#define MIRVO_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace mirvo {
+namespace {
+
+class CMirvoApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    CWinApp::InitInstance();
+    SetMirvoConfig(scan::LoadModuleConfig(m_hInstance));
+    return TRUE;
+  }
+};
+
+CMirvoApp theApp;
+AfxLibraryApp libraryApp(theApp);
+
+// A value below 0x10000 is the number of one of Mirvo's strings.
+CString Argument(const wchar_t* text) {
+  if (!text) return {};
+  if (reinterpret_cast<uintptr_t>(text) < 0x10000) {
+    CString loaded;
+    loaded.LoadString(static_cast<UINT>(reinterpret_cast<uintptr_t>(text)));
+    return loaded;
+  }
+  return text;
+}
+
+CString Argument(const char* text) {
+  if (!text || reinterpret_cast<uintptr_t>(text) < 0x10000) return Argument(reinterpret_cast<const wchar_t*>(text));
+  const int length = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0);
+  CString wide;
+  if (length > 0) {
+    MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, wide.GetBufferSetLength(length - 1), length);
+    wide.ReleaseBuffer();
+  }
+  return wide;
+}
+
+int ShowScanDialog(const CString& caption, const CString& port) {
+  CMainDialog dialog(caption, port);
+  dialog.DoModal();
+  return 0;
+}
+
+}  // namespace
+}  // namespace mirvo
+
+MIRVO_EXPORT int ShowScanDialogW(const wchar_t* caption, const wchar_t* port) {
+  return mirvo::ShowScanDialog(mirvo::Argument(caption), mirvo::Argument(port));
+}
+
+MIRVO_EXPORT int ShowScanDialogA(const char* caption, const char* port) {
+  return mirvo::ShowScanDialog(mirvo::Argument(caption), mirvo::Argument(port));
+}

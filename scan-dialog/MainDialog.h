@@ -1,0 +1,79 @@
+// The main scan dialog: the settings tabs, the preview with its rulers, and
+// the Scan, Preview, Clear and Exit commands; the scan job runs inside it.
+#pragma once
+
+#include "GeneralPage.h"
+#include "ManagementPage.h"
+#include "Preview.h"
+#include "ScanEngineBinding.h"
+#include "ScanSettings.h"
+
+#include <win/afxcmn.h>
+
+namespace mirvo {
+
+class CProgressDlg;
+
+// Posted by the page worker when the engine's StartScan has returned.
+constexpr UINT kMsgWorkerDone = WM_APP + 0x31;
+
+class CMainDialog : public CDialog {
+ public:
+  CMainDialog(const CString& caption, const CString& port);
+  ~CMainDialog() override;
+
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  void ReadCommonConfig();
+  void WriteCommonConfig() const;
+  int ProbeScannerCapabilities();
+  void EnableCommandButtons(int enable);
+  void LayoutPreviewArea();
+
+  // The scan job (on a copy of the settings).
+  int RunScanJob(tagScanSettings settings, int preview);
+  static int MakeOutputFileName(int format, const CString& folder, const CString& prefix, CString& path);
+  static int CheckDiskSpace(const CString& path, int format);
+  void ShowScanResult(int code);
+
+  const tagScanEngine& Engine() const { return m_engine; }
+  int PreviewScale() const { return m_nScale; }
+
+ protected:
+  afx_msg void OnScan();
+  afx_msg void OnPreview();
+  afx_msg void OnClear();
+  afx_msg void OnExit();
+  afx_msg void OnClose();
+  afx_msg void OnUnit();
+  afx_msg void OnTabChange(NMHDR* header, LRESULT* result);
+  afx_msg LRESULT OnUnitChanged(WPARAM, LPARAM);
+  afx_msg LRESULT OnSourceChanged(WPARAM, LPARAM);
+  afx_msg LRESULT OnScanNotify(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnWorkerDone(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  int RunPages(const tagScanSettings& s, int preview);
+  int TransferPage(const tagScanSettings& s, const CString& path, bool& cancelled);
+  void ShowUnitPicture();
+  void DeletePreviewFile() const;
+
+  CTabCtrl m_tab;
+  CGeneralPage m_general;
+  CManagementPage m_options;
+  CButton m_unitButton;
+  CBitmap m_unitBitmap;
+  CPreview m_preview;
+  int m_nScale = 0;
+  CProgressDlg* m_pProgress = nullptr;
+  CRect m_baseRect;
+  CString m_caption;
+  CString m_port;
+  tagScanEngine m_engine;
+  HANDLE m_worker = nullptr;
+};
+
+}  // namespace mirvo

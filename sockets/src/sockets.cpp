@@ -1,0 +1,169 @@
+#include <sockets/sockets.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+namespace sockets {
+
+WinsockSession::WinsockSession(WORD version) {
+  WSADATA data;
+  m_started = WSAStartup(version, &data) == 0;
+}
+
+WinsockSession::~WinsockSession() {
+  if (m_started) WSACleanup();
+}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    m_socket = other.Release();
+  }
+  return *this;
+}
+
+SOCKET Socket::Release() { return std::exchange(m_socket, INVALID_SOCKET); }
+
+int Socket::Close() {
+  if (m_socket == INVALID_SOCKET) return 0;
+  return closesocket(Release());
+}
+
+int Socket::ShutdownAndClose(int how) {
+  if (m_socket == INVALID_SOCKET) return 0;
+  shutdown(m_socket, how);
+  return Close();
+}
+
+Address IPv4Address(ULONG address, USHORT port) {
+  Address out;
+  auto& v4 = reinterpret_cast<sockaddr_in&>(out.storage);
+  v4.sin_family = AF_INET;
+  v4.sin_port = htons(port);
+  v4.sin_addr.s_addr = address;
+  out.length = sizeof(sockaddr_in);
+  return out;
+}
+
+std::optional<Address> ParseAddress(const std::string& text, int family) {
+  for (int tried : {AF_INET, AF_INET6}) {
+    if (family != AF_UNSPEC && family != tried) continue;
+    std::string copy = text;
+    Address out;
+    out.length = sizeof out.storage;
+    if (WSAStringToAddressA(copy.data(), tried, nullptr, out.Get(), &out.length) == 0) return out;
+  }
+  WSASetLastError(WSAEINVAL);
+  return std::nullopt;
+}
+
+std::optional<Address> Resolve(const char* host, const char* service, const addrinfo& hints) {
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host, service, &hints, &found) != 0 || found == nullptr) return std::nullopt;
+  Address out;
+  out.length = static_cast<int>(found->ai_addrlen);
+  std::memcpy(&out.storage, found->ai_addr, found->ai_addrlen);
+  freeaddrinfo(found);
+  return out;
+}
+
+std::wstring HostText(const sockaddr* address, int length) {
+  if (address == nullptr || length <= 0) return {};
+  Address copy;
+  std::memcpy(&copy.storage, address, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof copy.storage));
+  if (copy.Family() == AF_INET) {
+    reinterpret_cast<sockaddr_in&>(copy.storage).sin_port = 0;
+    copy.length = sizeof(sockaddr_in);
+  } else if (copy.Family() == AF_INET6) {
+    reinterpret_cast<sockaddr_in6&>(copy.storage).sin6_port = 0;
+    copy.length = sizeof(sockaddr_in6);
+  } else {
+    return {};
+  }
+  wchar_t text[INET6_ADDRSTRLEN + 16] = {};
+  DWORD size = static_cast<DWORD>(std::size(text));
+  if (WSAAddressToStringW(copy.Get(), static_cast<DWORD>(copy.length), nullptr, text, &size) != 0) return {};
+  return text;
+}
+
+bool EnableBroadcast(SOCKET s) {
+  const BOOL on = TRUE;
+  return setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) == 0;
+}
+
+namespace {
+
+timeval Limit(DWORD ms) { return {static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)}; }
+
+bool SetBlocking(SOCKET s, bool blocking) {
+  u_long nonBlocking = blocking ? 0 : 1;
+  return ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
+}
+
+}  // namespace
+
+bool ConnectBounded(SOCKET s, const sockaddr* to, int length, DWORD timeoutMs) {
+  if (!SetBlocking(s, false)) return false;
+  bool connected = connect(s, to, length) == 0;
+  if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_SET(s, &writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &failed);
+    const timeval limit = Limit(timeoutMs);
+    const int ready = select(0, nullptr, &writable, &failed, timeoutMs == INFINITE ? nullptr : &limit);
+    if (ready == 0) {
+      WSASetLastError(WSAETIMEDOUT);
+    } else if (ready > 0) {
+      int error = 0;
+      int size = sizeof error;
+      if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0) {
+        connected = error == 0 && FD_ISSET(s, &writable);
+        if (error != 0) WSASetLastError(error);
+      }
+    }
+  }
+  const int error = WSAGetLastError();
+  if (!SetBlocking(s, true)) return false;
+  WSASetLastError(error);
+  return connected;
+}
+
+Wait WaitReadable(SOCKET s, DWORD timeoutMs) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(s, &readable);
+  const timeval limit = Limit(timeoutMs);
+  const int ready = select(0, &readable, nullptr, nullptr, timeoutMs == INFINITE ? nullptr : &limit);
+  if (ready < 0) return Wait::Failed;
+  return ready == 0 ? Wait::TimedOut : Wait::Readable;
+}
+
+int SendWhole(SOCKET s, const void* data, int length) {
+  const char* bytes = static_cast<const char*>(data);
+  int sent = 0;
+  while (sent < length) {
+    const int n = send(s, bytes + sent, length - sent, 0);
+    if (n <= 0) break;
+    sent += n;
+  }
+  return sent;
+}
+
+int ReceiveWhole(SOCKET s, void* buffer, int length, DWORD timeoutMs) {
+  char* bytes = static_cast<char*>(buffer);
+  int received = 0;
+  while (received < length) {
+    if (WaitReadable(s, timeoutMs) != Wait::Readable) break;
+    const int n = recv(s, bytes + received, length - received, 0);
+    if (n == 0) WSASetLastError(WSAECONNRESET);
+    if (n <= 0) break;
+    received += n;
+  }
+  return received;
+}
+
+}  // namespace sockets

@@ -1,0 +1,298 @@
+#include <sockets/sockets.h>
+
+#include <devsim/testing.h>
+#include <platform/clock.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string TestAddress() { return devsim::testing::testAddress(67); }
+
+// A TCP listener on the test's own loopback address, on a port of the
+// system's choice.
+struct Listener {
+  explicit Listener(int backlog = 4) {
+    address = sockets::IPv4Address(inet_addr(TestAddress().c_str()), 0);
+    EXPECT_TRUE(socket.IsOpen());
+    EXPECT_EQ(bind(socket.Get(), address.Get(), address.length), 0);
+    EXPECT_EQ(listen(socket.Get(), backlog), 0);
+    EXPECT_EQ(getsockname(socket.Get(), address.Get(), &address.length), 0);
+  }
+  sockets::Socket Accept() { return sockets::Socket(accept(socket.Get(), nullptr, nullptr)); }
+
+  sockets::Socket socket{AF_INET, SOCK_STREAM, IPPROTO_TCP};
+  sockets::Address address;
+};
+
+sockets::Socket Connected(const Listener& listener) {
+  sockets::Socket client(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  EXPECT_TRUE(sockets::ConnectBounded(client.Get(), listener.address, 5000));
+  return client;
+}
+
+bool IsSocket(SOCKET s) {
+  int type = 0, size = sizeof type;
+  return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0;
+}
+
+TEST(WinsockSession, StartsForTheVersionsTheProgramsAskFor) {
+  sockets::WinsockSession current;
+  sockets::WinsockSession old(MAKEWORD(1, 1));
+  sockets::WinsockSession none(MAKEWORD(0, 1));
+  EXPECT_TRUE(current.Started());
+  EXPECT_TRUE(old.Started());
+  EXPECT_FALSE(none.Started());
+}
+
+TEST(Socket, IsClosedWhenItGoesAndNotBeforeItsOwnerLetsGo) {
+  SOCKET raw = INVALID_SOCKET;
+  {
+    sockets::Socket first(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_TRUE(first.IsOpen());
+    raw = first.Get();
+    sockets::Socket second = std::move(first);
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_EQ(second.Get(), raw);
+    EXPECT_TRUE(IsSocket(raw));
+  }
+  EXPECT_FALSE(IsSocket(raw));
+  EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+
+  sockets::Socket kept(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  raw = kept.Release();
+  EXPECT_FALSE(kept.IsOpen());
+  EXPECT_EQ(kept.Close(), 0);
+  EXPECT_TRUE(IsSocket(raw));
+  EXPECT_EQ(closesocket(raw), 0);
+}
+
+TEST(Socket, ShutdownAndCloseEndsTheStreamInOrder) {
+  Listener listener;
+  sockets::Socket client = Connected(listener);
+  sockets::Socket server = listener.Accept();
+  ASSERT_EQ(sockets::SendWhole(client.Get(), "abc", 3), 3);
+  EXPECT_EQ(client.ShutdownAndClose(SD_SEND), 0);
+  EXPECT_FALSE(client.IsOpen());
+  char text[8] = {};
+  // The bytes sent before the end arrive, then the end itself.
+  EXPECT_EQ(sockets::ReceiveWhole(server.Get(), text, 3, 5000), 3);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_EQ(recv(server.Get(), text, sizeof text, 0), 0);
+}
+
+struct ParseCase {
+  const char* text;
+  int family;
+  int parsedFamily;  // AF_UNSPEC: refused
+  USHORT port;
+  ULONG scope;
+};
+
+TEST(ParseAddress, TakesNumericTextsOfEitherFamily) {
+  const ParseCase cases[] = {
+      {"192.168.1.20", AF_UNSPEC, AF_INET, 0, 0},
+      {"192.168.1.20:49999", AF_UNSPEC, AF_INET, 49999, 0},
+      {"fe80::1%3", AF_UNSPEC, AF_INET6, 0, 3},
+      {"[fe80::1%3]:53550", AF_UNSPEC, AF_INET6, 53550, 3},
+      {"::1", AF_INET6, AF_INET6, 0, 0},
+      {"::1", AF_INET, AF_UNSPEC, 0, 0},
+      {"192.168.1.20", AF_INET6, AF_UNSPEC, 0, 0},
+      {"localhost", AF_UNSPEC, AF_UNSPEC, 0, 0},
+      {"", AF_UNSPEC, AF_UNSPEC, 0, 0},
+      {"192.168.1.256", AF_UNSPEC, AF_UNSPEC, 0, 0},
+      {"fe80::1::2", AF_UNSPEC, AF_UNSPEC, 0, 0},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<sockets::Address> parsed = sockets::ParseAddress(c.text, c.family);
+    if (c.parsedFamily == AF_UNSPEC) {
+      EXPECT_FALSE(parsed);
+      continue;
+    }
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->Family(), c.parsedFamily);
+    if (c.parsedFamily == AF_INET) {
+      EXPECT_EQ(parsed->length, static_cast<int>(sizeof(sockaddr_in)));
+      EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in*>(parsed->Get())->sin_port), c.port);
+    } else {
+      EXPECT_EQ(parsed->length, static_cast<int>(sizeof(sockaddr_in6)));
+      const auto* v6 = reinterpret_cast<const sockaddr_in6*>(parsed->Get());
+      EXPECT_EQ(ntohs(v6->sin6_port), c.port);
+      EXPECT_EQ(v6->sin6_scope_id, c.scope);
+    }
+  }
+}
+
+TEST(Resolve, GivesTheFirstAddressOfANameOrANumericText) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  std::optional<sockets::Address> local = sockets::Resolve("localhost", "49999", hints);
+  ASSERT_TRUE(local);
+  EXPECT_EQ(sockets::HostText(local->Get(), local->length), L"127.0.0.1");
+  EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in*>(local->Get())->sin_port), 49999);
+
+  hints.ai_family = AF_UNSPEC;
+  std::optional<sockets::Address> literal = sockets::Resolve("fe80::5%2", "0", hints);
+  ASSERT_TRUE(literal);
+  EXPECT_EQ(literal->Family(), AF_INET6);
+
+  hints.ai_flags = AI_NUMERICHOST;  // no resolver asked
+  EXPECT_FALSE(sockets::Resolve("printer.invalid", "49999", hints));
+  EXPECT_FALSE(sockets::Resolve("127.0.0.1", "no-such-service", hints));
+}
+
+TEST(HostText, LeavesOutThePortAndKeepsTheScope) {
+  sockets::Address v4 = sockets::IPv4Address(inet_addr("192.168.1.20"), 53550);
+  EXPECT_EQ(sockets::HostText(v4.Get(), v4.length), L"192.168.1.20");
+  std::optional<sockets::Address> v6 = sockets::ParseAddress("[fe80::5%3]:53550");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(sockets::HostText(v6->Get(), v6->length), L"fe80::5%3");
+  sockaddr other{};
+  EXPECT_EQ(sockets::HostText(&other, sizeof other), L"");
+  EXPECT_EQ(sockets::HostText(nullptr, 0), L"");
+}
+
+TEST(ConnectBounded, ConnectsAndLeavesTheSocketBlocking) {
+  Listener listener;
+  sockets::Socket client = Connected(listener);
+  sockets::Socket server = listener.Accept();
+  ASSERT_TRUE(server.IsOpen());
+  // Blocking again: a receive waits for its bytes instead of failing at once.
+  std::thread late([&] {
+    std::this_thread::sleep_for(50ms);
+    send(server.Get(), "x", 1, 0);
+  });
+  char byte = 0;
+  EXPECT_EQ(recv(client.Get(), &byte, 1, 0), 1);
+  late.join();
+}
+
+TEST(ConnectBounded, RefusedConnectionFailsAtOnce) {
+  sockets::Address closed;
+  {
+    Listener listener;
+    closed = listener.address;
+  }
+  sockets::Socket client(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(sockets::ConnectBounded(client.Get(), closed, 60000));
+  EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+TEST(ConnectBounded, PeerThatNeverAnswersEndsAtTheTimeOut) {
+  // A listener whose queue (of one) is full drops every further connection
+  // request unanswered, as a host that is not there does.
+  Listener listener(0);
+  sockets::Socket queued = Connected(listener);
+  sockets::Socket client(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(sockets::ConnectBounded(client.Get(), listener.address, 300));
+  EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+}
+
+struct DatagramPair {
+  DatagramPair() {
+    const ULONG host = inet_addr(TestAddress().c_str());
+    for (sockets::Socket* s : {&receiver, &sender}) {
+      sockets::Address any = sockets::IPv4Address(host, 0);
+      EXPECT_EQ(bind(s->Get(), any.Get(), any.length), 0);
+    }
+    EXPECT_EQ(getsockname(receiver.Get(), to.Get(), &to.length), 0);
+  }
+  void Send(const char* text) {
+    sendto(sender.Get(), text, static_cast<int>(std::strlen(text)), 0, to.Get(), to.length);
+  }
+  sockets::Socket receiver{AF_INET, SOCK_DGRAM, IPPROTO_UDP};
+  sockets::Socket sender{AF_INET, SOCK_DGRAM, IPPROTO_UDP};
+  sockets::Address to{.storage = {}, .length = sizeof(sockaddr_storage)};
+};
+
+TEST(WaitReadable, TimesOutWhenNothingCameAndSeesWhatCame) {
+  DatagramPair pair;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(sockets::WaitReadable(pair.receiver.Get(), 300), sockets::Wait::TimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  pair.Send("NETD");
+  EXPECT_EQ(sockets::WaitReadable(pair.receiver.Get(), 5000), sockets::Wait::Readable);
+  EXPECT_EQ(sockets::WaitReadable(pair.receiver.Get(), INFINITE), sockets::Wait::Readable);
+  EXPECT_EQ(sockets::WaitReadable(INVALID_SOCKET, 300), sockets::Wait::Failed);
+}
+
+TEST(WholeTransfer, ALargeTextGoesAndComesWhole) {
+  Listener listener;
+  sockets::Socket client = Connected(listener);
+  sockets::Socket server = listener.Accept();
+  // More than the socket buffers hold, so that both sides take several calls.
+  std::vector<char> text(8 << 20);
+  std::iota(text.begin(), text.end(), 0);
+  std::vector<char> received(text.size());
+  int got = 0;
+  std::thread reader([&] { got = sockets::ReceiveWhole(server.Get(), received.data(), int(received.size()), 10000); });
+  EXPECT_EQ(sockets::SendWhole(client.Get(), text.data(), int(text.size())), int(text.size()));
+  reader.join();
+  EXPECT_EQ(got, int(text.size()));
+  EXPECT_EQ(received, text);
+}
+
+TEST(WholeTransfer, AReceiveEndsWithWhatCameWhenThePeerEndsOrFallsSilent) {
+  Listener listener;
+  sockets::Socket client = Connected(listener);
+  sockets::Socket server = listener.Accept();
+  char buffer[16] = {};
+  ASSERT_EQ(sockets::SendWhole(client.Get(), "12345", 5), 5);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(sockets::ReceiveWhole(server.Get(), buffer, sizeof buffer, 300), 5);  // silent
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  ASSERT_EQ(sockets::SendWhole(client.Get(), "678", 3), 3);
+  client.ShutdownAndClose(SD_SEND);
+  EXPECT_EQ(sockets::ReceiveWhole(server.Get(), buffer, sizeof buffer, 5000), 3);  // ended
+  EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+}
+
+TEST(WholeTransfer, ASendToAPeerThatHasGoneStopsWithWhatWent) {
+  Listener listener;
+  sockets::Socket client = Connected(listener);
+  listener.Accept().Close();
+  std::vector<char> text(8 << 20, 'x');
+  EXPECT_LT(sockets::SendWhole(client.Get(), text.data(), int(text.size())), int(text.size()));
+  EXPECT_EQ(sockets::SendWhole(INVALID_SOCKET, "x", 1), 0);
+}
+
+TEST(WholeTransfer, OverIPv6AsOverIPv4) {
+  std::optional<sockets::Address> loopback = sockets::ParseAddress("[::1]:0");
+  ASSERT_TRUE(loopback);
+  sockets::Socket listener(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_EQ(bind(listener.Get(), loopback->Get(), loopback->length), 0);
+  ASSERT_EQ(listen(listener.Get(), 1), 0);
+  sockets::Address bound{.storage = {}, .length = sizeof(sockaddr_storage)};
+  ASSERT_EQ(getsockname(listener.Get(), bound.Get(), &bound.length), 0);
+  sockets::Socket client(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_TRUE(sockets::ConnectBounded(client.Get(), bound, 5000));
+  sockets::Address from{.storage = {}, .length = sizeof(sockaddr_storage)};
+  sockets::Socket server(accept(listener.Get(), from.Get(), &from.length));
+  EXPECT_EQ(sockets::HostText(from.Get(), from.length), L"::1");
+  ASSERT_EQ(sockets::SendWhole(client.Get(), "@TYV_SET", 8), 8);
+  char text[9] = {};
+  EXPECT_EQ(sockets::ReceiveWhole(server.Get(), text, 8, 5000), 8);
+  EXPECT_STREQ(text, "@TYV_SET");
+}
+
+TEST(EnableBroadcast, OnlyOnADatagramSocket) {
+  sockets::Socket datagram(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  EXPECT_TRUE(sockets::EnableBroadcast(datagram.Get()));
+  EXPECT_FALSE(sockets::EnableBroadcast(INVALID_SOCKET));
+}
+
+}  // namespace
