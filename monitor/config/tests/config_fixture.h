@@ -17,7 +17,7 @@
 #include <devsim/testing.h>
 #include <platform/clock.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/kernel.h>
 
 #include <gtest/gtest.h>

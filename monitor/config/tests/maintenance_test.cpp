@@ -136,15 +136,16 @@ TEST_P(MaintenancePage, AValueConfirmedWithEnterIsHeldToTheRangeWhenSent) {
 }
 
 TEST_P(MaintenancePage, ATestSheetGoesOutWhileThePageStillWaitsForItsData) {
+  // Every answer comes late: the page's five blocks take 50 s over the
+  // network, 100 s over USB, where the command waits for the interface.
   devsim::Faults faults;
-  faults.silent = true;         // no block answer over the network
-  faults.usbFirstFails = true;  // nor over USB
+  faults.lateMs = 10000;
+  device->setFaults(faults);
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
-    device->setFaults(faults);
     ui::userChoose(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), object.GetPageIndex(object.Page(ConfigPageId::Maintenance)));
     ASSERT_EQ(DataPending, 1);
     ASSERT_TRUE(ui::click(Field(object, IDC_MAINT_TRAY1_TEST)));
-    ASSERT_TRUE(device->waitForTexts(1, 120000));
+    ASSERT_TRUE(device->waitForTexts(1, 600000));
     // OK is refused while the page waits: nothing is sent, the sheet stays.
     ui::click(sheet, IDOK);
     EXPECT_TRUE(IsWindowVisible(sheet));

@@ -72,7 +72,7 @@ TEST_P(ConfigSheet, OpensWithItsCaptionAndAsksOnlyWhenAPageIsShownAnew) {
 
 TEST_P(ConfigSheet, OnlyTheAwaitedAnswerEndsTheWaitAndAPageWithoutItsDataRefusesApply) {
   devsim::Faults faults;
-  faults.lateMs = 3000;  // the page's blocks take 15 s or more to come
+  faults.lateMs = 10000;  // the page's blocks take 50 s or more to come
   device->setFaults(faults);
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
     ui::userChoose(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), object.GetPageIndex(object.Page(P::Maintenance)));
@@ -94,7 +94,7 @@ TEST_P(ConfigSheet, OnlyTheAwaitedAnswerEndsTheWaitAndAPageWithoutItsDataRefuses
 
 TEST_P(ConfigSheet, CancelWhileAPageWaitsEndsTheWait) {
   devsim::Faults faults;
-  faults.lateMs = 3000;
+  faults.lateMs = 10000;
   device->setFaults(faults);
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
     ui::userChoose(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), object.GetPageIndex(object.Page(P::Maintenance)));
