@@ -136,10 +136,14 @@ TEST_P(MaintenancePage, AValueConfirmedWithEnterIsHeldToTheRangeWhenSent) {
 }
 
 TEST_P(MaintenancePage, ATestSheetGoesOutWhileThePageStillWaitsForItsData) {
-  // Every answer comes late: the page's five blocks take 50 s over the
-  // network, 100 s over USB, where the command waits for the interface.
+  // The network device answers no block query; the USB device answers each
+  // request 4 s late, within the host's wait, so the page's ten requests take
+  // 40 s and the command waits for the interface meanwhile.
   devsim::Faults faults;
-  faults.lateMs = 10000;
+  if (GetParam() == Link::Network)
+    faults.silent = true;
+  else
+    faults.lateMs = 4000;
   device->setFaults(faults);
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
     ui::userChoose(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), object.GetPageIndex(object.Page(ConfigPageId::Maintenance)));
