@@ -112,6 +112,8 @@ CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
       return &m_maintenance;
     case ConfigPageId::Network3:
       return &m_network3;
+    case ConfigPageId::Printer:
+      return &m_printer;
     default:
       return nullptr;
   }

@@ -4,6 +4,7 @@
 
 #include "Maintenance.h"
 #include "Network3.h"
+#include "Printer.h"
 
 #include <win/afxdlgs.h>
 
@@ -52,6 +53,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   // subsystem; until then Page() has no object for them.
   CMaintenance m_maintenance;
   CNetwork3 m_network3;
+  CPrinter m_printer;
   std::vector<ConfigPageId> m_added;
   HWND m_openedAs = nullptr;
 };

@@ -127,9 +127,37 @@ DialogTemplate Network3() {
   return page(L"Network 3", 436, 237, std::move(items));
 }
 
+DialogItem dropList(int id, short x, short y, short cx) {
+  return item(L"ComboBox", id, x, y, cx, 100, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
+}
+
+DialogTemplate Printer() {
+  std::vector<DialogItem> items{groupBox(0, 7, 7, 300, 200, L"PCL")};
+  short y = 22;
+  auto row = [&](const wchar_t* caption, DialogItem control, int spinId = 0) {
+    items.push_back(label(0, 17, static_cast<short>(y + 2), 90, caption));
+    control.x = 110;
+    control.y = y;
+    items.push_back(control);
+    if (spinId != 0) items.push_back(spin(spinId, 162, y));
+    y = static_cast<short>(y + 20);
+  };
+  row(L"Orientation:", dropList(IDC_PRN_ORIENTATION, 0, 0, 120));
+  row(L"Form Lines:", editField(IDC_PRN_FORM_LINES, 0, 0, 50, ES_NUMBER), IDC_PRN_FORM_LINES_SPIN);
+  row(L"Font Number:", editField(IDC_PRN_FONT_NUMBER, 0, 0, 50, ES_NUMBER), IDC_PRN_FONT_NUMBER_SPIN);
+  row(L"Point Size:", editField(IDC_PRN_POINT_SIZE, 0, 0, 50), IDC_PRN_POINT_SIZE_SPIN);
+  row(L"Font Pitch:", editField(IDC_PRN_PITCH, 0, 0, 50), IDC_PRN_PITCH_SPIN);
+  row(L"Symbol Set:", dropList(IDC_PRN_SYMBOL_SET, 0, 0, 120));
+  row(L"Courier Font:", dropList(IDC_PRN_COURIER, 0, 0, 120));
+  row(L"Ext. A4 Width:", dropList(IDC_PRN_WIDE_A4, 0, 0, 120));
+  row(L"Append CR to LF:", dropList(IDC_PRN_CR_TO_LF, 0, 0, 120));
+  return page(L"Printer", 421, 237, std::move(items));
+}
+
 }  // namespace
 
 void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
   table.dialog(IDD_MAINTENANCE, language, Maintenance());
   table.dialog(IDD_NETWORK3, language, Network3());
+  table.dialog(IDD_PRINTER, language, Printer());
 }

@@ -316,6 +316,7 @@ constexpr TavrinStringEntry kStrings[] = {
     {970,
      L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
      L"call service.\n\nSC990"},
+    {IDS_POINT_SIZE_GRID, L"Point Size input value has to be by 0.25."},
 };
 
 }  // namespace

@@ -248,3 +248,20 @@ constexpr int IDC_NET3_ALERT2_EMPTY = 1368;
 constexpr int IDC_NET3_ALERT2_NO_PAPER = 1369;
 constexpr int IDC_NET3_ALERT2_SERVICE = 1370;
 constexpr int IDC_NET3_ALERT2_COVER_OPEN = 1371;
+
+// Printer: the PCL defaults.
+constexpr UINT IDD_PRINTER = 114;
+constexpr int IDC_PRN_ORIENTATION = 1356;
+constexpr int IDC_PRN_FORM_LINES = 1357;
+constexpr int IDC_PRN_FORM_LINES_SPIN = 1368;
+constexpr int IDC_PRN_FONT_NUMBER = 1358;
+constexpr int IDC_PRN_FONT_NUMBER_SPIN = 1370;
+constexpr int IDC_PRN_POINT_SIZE = 1359;
+constexpr int IDC_PRN_POINT_SIZE_SPIN = 1372;
+constexpr int IDC_PRN_PITCH = 1360;
+constexpr int IDC_PRN_PITCH_SPIN = 1374;
+constexpr int IDC_PRN_SYMBOL_SET = 1361;
+constexpr int IDC_PRN_COURIER = 1362;
+constexpr int IDC_PRN_WIDE_A4 = 1363;
+constexpr int IDC_PRN_CR_TO_LF = 1364;
+constexpr UINT IDS_POINT_SIZE_GRID = 980;
