@@ -1,0 +1,41 @@
+// The datagram socket of the scanner search and checks, on the programs'
+// socket library: a socket that sends and waits for one datagram at a time,
+// and the numeric addresses of UDP port 53550.
+#pragma once
+
+#include <sockets/sockets.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorra {
+
+struct Datagram {
+  std::vector<uint8_t> bytes;
+  sockets::Address from;
+};
+
+class DatagramSocket {
+ public:
+  explicit DatagramSocket(int family) : socket_(family, SOCK_DGRAM, IPPROTO_UDP) {}
+
+  bool valid() const { return socket_.IsOpen(); }
+  bool EnableBroadcast() { return sockets::EnableBroadcast(socket_.Get()); }
+  bool MakeNonBlocking();
+  bool Bind(const sockets::Address& address);
+  bool SendTo(const std::vector<uint8_t>& bytes, const sockets::Address& to);
+  // Waits at most `milliseconds` for a datagram: nothing when none came,
+  // and `error` set when the wait or the receive failed. A datagram longer
+  // than `maxBytes` comes cut to that size.
+  std::optional<Datagram> Receive(int milliseconds, size_t maxBytes, bool& error);
+
+ private:
+  sockets::Socket socket_;
+};
+
+// A numeric address (IPv6 with or without its "%zone") of `family` with `port`.
+std::optional<sockets::Address> NumericAddress(const std::string& text, int family, uint16_t port);
+
+}  // namespace quorra
