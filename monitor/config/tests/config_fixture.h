@@ -172,6 +172,12 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
   std::size_t appliedSeen_ = 0;
 };
 
+// The user selects a field's text and types over it (an empty text: deletes it).
+inline void Retype(HWND edit, const std::wstring& text) {
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  ui::type(edit, text.empty() ? L"\b" : text);
+}
+
 // The ANSI form of a plain text, as the device's log shows it.
 inline std::string AnsiOf(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 

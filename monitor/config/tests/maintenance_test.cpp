@@ -27,11 +27,6 @@ class MaintenancePage : public ConfigTest {
     });
   }
   static HWND Field(CCfgPrinterSheet& sheet, int id) { return Control(sheet, ConfigPageId::Maintenance, id); }
-  // The user selects the field's text and types over it.
-  static void Retype(HWND edit, const std::wstring& text) {
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ASSERT_TRUE(ui::type(edit, text));
-  }
 };
 
 TEST_P(MaintenancePage, ShowsTheSignedOffsetsAndAnOutOfRangeByteAsZero) {

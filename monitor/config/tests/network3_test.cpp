@@ -30,10 +30,6 @@ class Network3Page : public ConfigTest {
   static bool Checked(CCfgPrinterSheet& sheet, int id) {
     return SendMessageW(Field(sheet, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
   }
-  static void Retype(HWND edit, const std::wstring& text) {
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ui::type(edit, text.empty() ? L"\b" : text);
-  }
 };
 
 TEST_P(Network3Page, ShowsBothAlertsFromTheDevice) {

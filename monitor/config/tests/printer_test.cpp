@@ -25,10 +25,6 @@ class PrinterPage : public ConfigTest {
   static int Selection(CCfgPrinterSheet& sheet, int id) {
     return static_cast<int>(SendMessageW(Field(sheet, id), CB_GETCURSEL, 0, 0));
   }
-  static void Retype(HWND edit, const std::wstring& text) {
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ui::type(edit, text.empty() ? L"\b" : text);
-  }
 };
 
 TEST_P(PrinterPage, ShowsTheDevicesValuesWithinTheirRanges) {
