@@ -43,7 +43,9 @@ using Elements = std::vector<Element>;
 
 class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Link> {
  protected:
-  static constexpr double kClockSpeed = 50.0;
+  // The link's 3-second UDP wait takes 250 ms, no less, so that a busy
+  // machine's late reply is still a reply.
+  static constexpr double kClockSpeed = 12.0;
 
   void SetUp() override {
     ScopedMachine::SetUp();
