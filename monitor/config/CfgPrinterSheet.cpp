@@ -114,6 +114,8 @@ CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
       return &m_network3;
     case ConfigPageId::Printer:
       return &m_printer;
+    case ConfigPageId::IPv6:
+      return &m_ipv6;
     default:
       return nullptr;
   }

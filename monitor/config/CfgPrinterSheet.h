@@ -2,6 +2,7 @@
 // service pages for the access levels that reach them.
 #pragma once
 
+#include "IPv6.h"
 #include "Maintenance.h"
 #include "Network3.h"
 #include "Printer.h"
@@ -54,6 +55,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   CMaintenance m_maintenance;
   CNetwork3 m_network3;
   CPrinter m_printer;
+  CIPv6 m_ipv6;
   std::vector<ConfigPageId> m_added;
   HWND m_openedAs = nullptr;
 };

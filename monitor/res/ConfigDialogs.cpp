@@ -154,10 +154,38 @@ DialogTemplate Printer() {
   return page(L"Printer", 421, 237, std::move(items));
 }
 
+DialogTemplate IPv6() {
+  std::vector<DialogItem> items;
+  short y = 7;
+  auto row = [&](const wchar_t* caption, DialogItem control) {
+    items.push_back(label(0, 7, static_cast<short>(y + 2), 130, caption));
+    control.x = 140;
+    control.y = y;
+    items.push_back(control);
+    y = static_cast<short>(y + 17);
+  };
+  const DWORD readOnly = ES_READONLY;
+  row(L"IPv6:", dropList(IDC_IPV6_ENABLE, 0, 0, 80));
+  row(L"IPv6 DHCP:", dropList(IDC_IPV6_DHCP, 0, 0, 80));
+  row(L"Address From DHCP:", editField(IDC_IPV6_DHCP_ADDRESS, 0, 0, 200, readOnly));
+  row(L"Stateless Auto Address:", editField(IDC_IPV6_STATELESS_ADDRESS, 0, 0, 200, readOnly));
+  row(L"Link local address:", editField(IDC_IPV6_LINK_LOCAL_ADDRESS, 0, 0, 200, readOnly));
+  row(L"IPv6 default router (Gateway):", editField(IDC_IPV6_ROUTER, 0, 0, 200, readOnly));
+  row(L"Manual address:", editField(IDC_IPV6_MANUAL_ADDRESS, 0, 0, 200));
+  row(L"Prefix length:", editField(IDC_IPV6_PREFIX, 0, 0, 30));
+  row(L"Gateway:", editField(IDC_IPV6_GATEWAY, 0, 0, 200));
+  row(L"DNS  method:", dropList(IDC_IPV6_DNS_METHOD, 0, 0, 80));
+  row(L"IPv6 Primary DNS Server:", editField(IDC_IPV6_PRIMARY_DNS, 0, 0, 200));
+  row(L"IPv6 Secondary DNS Server:", editField(IDC_IPV6_SECONDARY_DNS, 0, 0, 200));
+  row(L"IPv6 Domain Name:", editField(IDC_IPV6_DOMAIN, 0, 0, 200));
+  return page(L"IPv6", 421, 237, std::move(items));
+}
+
 }  // namespace
 
 void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
   table.dialog(IDD_MAINTENANCE, language, Maintenance());
   table.dialog(IDD_NETWORK3, language, Network3());
   table.dialog(IDD_PRINTER, language, Printer());
+  table.dialog(IDD_IPV6, language, IPv6());
 }

@@ -317,6 +317,11 @@ constexpr TavrinStringEntry kStrings[] = {
      L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
      L"call service.\n\nSC990"},
     {IDS_POINT_SIZE_GRID, L"Point Size input value has to be by 0.25."},
+    {IDS_AUTO, L"Auto"},
+    {IDS_MANUAL, L"Manual"},
+    {IDS_ENABLE, L"Enable"},
+    {IDS_DISABLE, L"Disable"},
+    {IDS_PREFIX_OUT_OF_RANGE, L"Prefix length is out of range."},
 };
 
 }  // namespace
