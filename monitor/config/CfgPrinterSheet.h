@@ -4,6 +4,7 @@
 
 #include "IPv6.h"
 #include "Maintenance.h"
+#include "Network2.h"
 #include "Network3.h"
 #include "Printer.h"
 
@@ -53,6 +54,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   // (SP Mode 1 to 4, the remote-service page) join them with their own
   // subsystem; until then Page() has no object for them.
   CMaintenance m_maintenance;
+  CNetwork2 m_network2;
   CNetwork3 m_network3;
   CPrinter m_printer;
   CIPv6 m_ipv6;

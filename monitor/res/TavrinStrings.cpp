@@ -322,6 +322,9 @@ constexpr TavrinStringEntry kStrings[] = {
     {IDS_ENABLE, L"Enable"},
     {IDS_DISABLE, L"Disable"},
     {IDS_PREFIX_OUT_OF_RANGE, L"Prefix length is out of range."},
+    {IDS_SMTP_ANONYMOUS, L"Anonymous"},
+    {IDS_SMTP_AUTHENTICATION, L"SMTP Authentication"},
+    {IDS_POP_BEFORE_SMTP, L"POP before SMTP"},
 };
 
 }  // namespace

@@ -287,3 +287,20 @@ constexpr UINT IDS_MANUAL = 681;
 constexpr UINT IDS_ENABLE = 949;
 constexpr UINT IDS_DISABLE = 950;
 constexpr UINT IDS_PREFIX_OUT_OF_RANGE = 951;
+
+// Network 2: SMTP, SNMP and IPsec.
+constexpr UINT IDD_NETWORK2 = 113;
+constexpr int IDC_NET2_SMTP_AUTH = 1337;
+constexpr int IDC_NET2_SERVER = 1338;
+constexpr int IDC_NET2_PORT = 1339;
+constexpr int IDC_NET2_PORT_SPIN = 1346;
+constexpr int IDC_NET2_USER = 1340;
+constexpr int IDC_NET2_PASSWORD = 1341;
+constexpr int IDC_NET2_MAIL = 1342;
+constexpr int IDC_NET2_COMMUNITY = 1351;
+constexpr int IDC_NET2_MANAGER = 1352;
+constexpr int IDC_NET2_IPSEC_GROUP = 1563;
+constexpr int IDC_NET2_IPSEC = 1564;
+constexpr UINT IDS_SMTP_ANONYMOUS = 935;
+constexpr UINT IDS_SMTP_AUTHENTICATION = 936;
+constexpr UINT IDS_POP_BEFORE_SMTP = 937;
