@@ -119,6 +119,8 @@ constexpr TavrinStringEntry kStrings[] = {
     {IDS_TONER_EMPTY, L"Empty"},
     {IDS_TONER_ALMOST_EMPTY, L"Almost Empty"},
     {IDS_PART_OK, L"Status OK"},
+    {IDS_AUTO, L"Auto"},
+    {IDS_MANUAL, L"Manual"},
     {IDS_FUSER_UNIT, L"Fuser Unit"},
     {IDS_TRANSFER_ROLLER_UNIT, L"Transfer Roller Unit"},
     {IDS_FEED_ROLLER_UNIT, L"Paper Feed Roller Unit"},
@@ -268,6 +270,9 @@ constexpr TavrinStringEntry kStrings[] = {
     {881,
      L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
      L"call service.\n\nSC669"},
+    {IDS_SMTP_ANONYMOUS, L"Anonymous"},
+    {IDS_SMTP_AUTHENTICATION, L"SMTP Authentication"},
+    {IDS_POP_BEFORE_SMTP, L"POP before SMTP"},
     {IDS_DUPLEX_COUNTER, L"Duplex Counter"},
     {IDS_IP_ADDRESS_SETTING, L"IP Address Setting"},
     {IDS_MAC_ADDRESS_LABEL, L"*MAC Address:"},
@@ -279,6 +284,9 @@ constexpr TavrinStringEntry kStrings[] = {
      L"[List/Test Print]."},
     {IDS_SET_IP_FAILED, L"Setting IP Address failed. Try again."},
     {IDS_SET_IP_DONE, L"IP Address has been set well."},
+    {IDS_ENABLE, L"Enable"},
+    {IDS_DISABLE, L"Disable"},
+    {IDS_PREFIX_OUT_OF_RANGE, L"Prefix length is out of range."},
     {952, L"Double Postcard (148 x 200 mm)"},
     {953, L"JPN Env #3 (120 x 235 mm)"},
     {954, L"JPN Env #4 (90 x 205 mm)"},
@@ -317,14 +325,6 @@ constexpr TavrinStringEntry kStrings[] = {
      L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
      L"call service.\n\nSC990"},
     {IDS_POINT_SIZE_GRID, L"Point Size input value has to be by 0.25."},
-    {IDS_AUTO, L"Auto"},
-    {IDS_MANUAL, L"Manual"},
-    {IDS_ENABLE, L"Enable"},
-    {IDS_DISABLE, L"Disable"},
-    {IDS_PREFIX_OUT_OF_RANGE, L"Prefix length is out of range."},
-    {IDS_SMTP_ANONYMOUS, L"Anonymous"},
-    {IDS_SMTP_AUTHENTICATION, L"SMTP Authentication"},
-    {IDS_POP_BEFORE_SMTP, L"POP before SMTP"},
 };
 
 }  // namespace
