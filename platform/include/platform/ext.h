@@ -7,9 +7,10 @@
 //   path that the program built.
 // - Files opened without following a link, as every temporary file in a
 //   shared folder must be opened (Win32 would follow it).
-// - UTF-16 text fields. A record exchanged with a host keeps its text in
-//   UTF-16 (WCHAR on Windows); here wide text is 32-bit wchar_t, so such a
-//   field is char16_t and is read and written through these two functions.
+// - UTF-16 text. A record exchanged with a host or a file the programs write
+//   keeps its text in UTF-16LE (WCHAR on Windows); here wide text is 32-bit
+//   wchar_t, so such a field is char16_t and such a file's text is bytes,
+//   converted by the functions below.
 #pragma once
 
 #include <cstddef>
@@ -35,5 +36,9 @@ int openNoFollow(const std::filesystem::path& path, int flags, unsigned mode = 0
 // surrogate pair) and zero-fills the rest. An empty field is left alone.
 std::wstring fromUtf16Field(std::span<const char16_t> field);
 void toUtf16Field(std::span<char16_t> field, std::wstring_view text);
+
+// Text as UTF-16LE bytes, for a file or a record read as bytes: characters
+// beyond the BMP become surrogate pairs, values outside Unicode U+FFFD.
+std::string toUtf16leBytes(std::wstring_view text);
 
 }  // namespace platform::ext

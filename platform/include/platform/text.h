@@ -23,7 +23,7 @@ std::wstring fromAnsi(std::string_view bytes);
 std::u16string toUtf16le(std::wstring_view text);
 std::wstring fromUtf16le(std::u16string_view text);
 // The same as bytes, for files and records. An odd last byte becomes U+FFFD.
-std::string toUtf16leBytes(std::wstring_view text);
+using ext::toUtf16leBytes;
 std::wstring fromUtf16leBytes(std::string_view bytes);
 
 // The text of a file as Windows' text readers (INI, INF) take it: after a

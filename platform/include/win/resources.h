@@ -42,6 +42,7 @@ constexpr WORD MAKELANGID(WORD primary, WORD sub) { return static_cast<WORD>((su
 constexpr WORD LANG_NEUTRAL = 0x00;
 constexpr WORD LANG_DUTCH = 0x13;
 constexpr WORD LANG_ENGLISH = 0x09;
+constexpr WORD LANG_JAPANESE = 0x11;
 constexpr WORD SUBLANG_NEUTRAL = 0x00;
 constexpr WORD SUBLANG_DEFAULT = 0x01;
 

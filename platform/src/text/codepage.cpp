@@ -96,7 +96,7 @@ std::wstring fromUtf16le(std::u16string_view text) {
   return out;
 }
 
-std::string toUtf16leBytes(std::wstring_view text) {
+std::string ext::toUtf16leBytes(std::wstring_view text) {
   std::string out;
   for (char16_t unit : toUtf16le(text)) {
     out += static_cast<char>(unit & 0xFF);
