@@ -114,10 +114,6 @@ bool Encodable(const cv::Mat& image) {
          !image.empty();
 }
 
-}  // namespace
-
-namespace {
-
 bool EncodeRows(std::vector<uint8_t>& out, const RowSource& rows, const WriterParams& params) {
   out.clear();
   jpeg_compress_struct cinfo{};

@@ -17,6 +17,7 @@ constexpr int kRowBits = 10;
 
 // `shares` (summing to one) in 1/2^bits, summing to exactly 2^bits.
 void Fix(const float* shares, int count, int bits, uint32_t* fixed) {
+  if (count <= 0) return;
   const int64_t one = int64_t{1} << bits;
   int64_t total = 0;
   for (int k = 0; k < count; ++k) total += fixed[k] = static_cast<uint32_t>(std::llround(shares[k] * one));
