@@ -97,8 +97,8 @@ TEST_P(PaperInputPage, CustomFieldsAreHeldToTheirRangesWhenLeft) {
       int field;
       std::wstring typed, shown;
     };
-    const Case cases[] = {{IDC_PAPER_TRAY1_WIDTH, L"300", L"216"}, {IDC_PAPER_TRAY1_WIDTH, L"50", L"100"},
-                          {IDC_PAPER_TRAY1_WIDTH, L"", L"100"},    {IDC_PAPER_TRAY1_LENGTH, L"400", L"356"},
+    const Case cases[] = {{IDC_PAPER_TRAY1_WIDTH, L"300", L"216"},  {IDC_PAPER_TRAY1_WIDTH, L"50", L"100"},
+                          {IDC_PAPER_TRAY1_WIDTH, L"", L"100"},     {IDC_PAPER_TRAY1_LENGTH, L"400", L"356"},
                           {IDC_PAPER_BYPASS_WIDTH, L"9", L" 8.50"}, {IDC_PAPER_BYPASS_WIDTH, L"2", L" 3.54"}};
     for (const Case& c : cases) {
       Retype(Field(object, c.field), c.typed);
