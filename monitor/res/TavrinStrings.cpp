@@ -89,6 +89,8 @@ constexpr TavrinStringEntry kStrings[] = {
     {IDS_CANCEL, L"Cancel"},
     {IDS_CONNECT_PRINTER, L"Connect Printer"},
     {IDS_ACCESS_CODE_TITLE, L"Access Code"},
+    {IDS_PRINTER_NAME_COLUMN, L"Printer Name:"},
+    {IDS_IP_ADDRESS_COLUMN, L"IP Address:"},
     {IDS_DRIVER_SELECTION_TITLE, L"Printer Driver Selection"},
     {IDS_INVALID_FORMAT, L"Invalid Format Input!"},
     {IDS_RESTART_TO_TAKE_EFFECT, L"The settings will become effective after restart of the printer."},
