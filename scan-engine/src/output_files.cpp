@@ -253,7 +253,7 @@ void PdfDocument::Ensure(const std::wstring& tempPdfPath) {
   if (doc_) HPDF_SetCompressionMode(static_cast<HPDF_Doc>(doc_), HPDF_COMP_NONE);
 }
 
-bool PdfDocument::AddPage(const std::vector<uint8_t>& jpeg, int imageWidth, int imageHeight, int xres, int yres,
+bool PdfDocument::AddPage(std::vector<uint8_t>& jpeg, int imageWidth, int imageHeight, int xres, int yres,
                           const OutputInfo& info) {
   if (!doc_) return false;
   auto doc = static_cast<HPDF_Doc>(doc_);
@@ -262,6 +262,7 @@ bool PdfDocument::AddPage(const std::vector<uint8_t>& jpeg, int imageWidth, int 
             HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(info.width) * 72.0f / xres) == HPDF_OK &&
             HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(info.height) * 72.0f / yres) == HPDF_OK;
   HPDF_Image image = ok ? HPDF_LoadJpegImageFromMem(doc, jpeg.data(), static_cast<HPDF_UINT>(jpeg.size())) : nullptr;
+  std::vector<uint8_t>().swap(jpeg);  // the document holds the image now
   ok = image && HPDF_Page_DrawImage(page, image, 0, 0, static_cast<HPDF_REAL>(imageWidth),
                                     static_cast<HPDF_REAL>(imageHeight)) == HPDF_OK;
   // The document is saved whole to its temporary file after every page,
@@ -342,7 +343,7 @@ int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool
   return scan::kScanOk;
 }
 
-int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf) {
+int StorePageOutput(PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf) {
   const std::filesystem::path temporary = platform::hostPath(info.tempImagePath);
   // A writer that fails must not leave an older page's file to be moved.
   RemoveFile(temporary);
