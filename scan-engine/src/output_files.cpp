@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include <hpdf.h>
 #include <jerror.h>
@@ -253,7 +254,7 @@ void PdfDocument::Ensure(const std::wstring& tempPdfPath) {
   if (doc_) HPDF_SetCompressionMode(static_cast<HPDF_Doc>(doc_), HPDF_COMP_NONE);
 }
 
-bool PdfDocument::AddPage(std::vector<uint8_t>& jpeg, int imageWidth, int imageHeight, int xres, int yres,
+bool PdfDocument::AddPage(const std::filesystem::path& jpegFile, int imageWidth, int imageHeight, int xres, int yres,
                           const OutputInfo& info) {
   if (!doc_) return false;
   auto doc = static_cast<HPDF_Doc>(doc_);
@@ -261,8 +262,13 @@ bool PdfDocument::AddPage(std::vector<uint8_t>& jpeg, int imageWidth, int imageH
   bool ok = page && HPDF_Page_Concat(page, 72.0f / xres, 0, 0, 72.0f / yres, 0, 0) == HPDF_OK &&
             HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(info.width) * 72.0f / xres) == HPDF_OK &&
             HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(info.height) * 72.0f / yres) == HPDF_OK;
-  HPDF_Image image = ok ? HPDF_LoadJpegImageFromMem(doc, jpeg.data(), static_cast<HPDF_UINT>(jpeg.size())) : nullptr;
-  std::vector<uint8_t>().swap(jpeg);  // the document holds the image now
+  // From the file, which libharu copies once into the document (from memory
+  // it makes two copies, beside the caller's); opened here without following
+  // links and read through the descriptor's own name.
+  const int fd = ok ? platform::ext::openNoFollow(jpegFile, O_RDONLY) : -1;
+  HPDF_Image image =
+      fd >= 0 ? HPDF_LoadJpegImageFromFile(doc, ("/proc/self/fd/" + std::to_string(fd)).c_str()) : nullptr;
+  if (fd >= 0) ::close(fd);
   ok = image && HPDF_Page_DrawImage(page, image, 0, 0, static_cast<HPDF_REAL>(imageWidth),
                                     static_cast<HPDF_REAL>(imageHeight)) == HPDF_OK;
   // The document is saved whole to its temporary file after every page,
@@ -350,10 +356,12 @@ int StorePageOutput(PreparedPage& prepared, const OutputInfo& info, int resoluti
   if (EncodedAsJpeg(info)) {
     if (prepared.jpeg.empty() || !WriteFileData(temporary, prepared.jpeg.data(), prepared.jpeg.size()))
       return scan::kScanMoveFailed;
-    if (info.format == kFormatPdf)
-      return pdf.AddPage(prepared.jpeg, prepared.width, prepared.height, resolution, resolution, info)
+    if (info.format == kFormatPdf) {
+      std::vector<uint8_t>().swap(prepared.jpeg);
+      return pdf.AddPage(temporary, prepared.width, prepared.height, resolution, resolution, info)
                  ? scan::kScanOk
                  : scan::kScanMoveFailed;
+    }
   } else if (!TiffEncoder(temporary, prepared.image, {{296, 2}, {282, resolution}, {283, resolution}})) {
     return scan::kScanMoveFailed;
   }
