@@ -272,21 +272,11 @@ bool PdfDocument::AddPage(const std::filesystem::path& jpegFile, int imageWidth,
   ok = image && HPDF_Page_DrawImage(page, image, 0, 0, static_cast<HPDF_REAL>(imageWidth),
                                     static_cast<HPDF_REAL>(imageHeight)) == HPDF_OK;
   // The document is saved whole to its temporary file after every page,
-  // through a stream so that the file is opened without following links.
-  if (ok) ok = HPDF_SaveToStream(doc) == HPDF_OK;
-  if (ok) {
-    // Piece by piece: the page's image is in the stream once already.
-    const std::filesystem::path file = platform::ext::hostPath(info.tempPdfPath);
-    HPDF_UINT32 left = HPDF_GetStreamSize(doc);
-    HPDF_ResetStream(doc);
-    std::vector<uint8_t> piece(std::min<HPDF_UINT32>(left, 1 << 18));
-    for (bool first = true; ok && left > 0; first = false) {
-      HPDF_UINT32 size = std::min<HPDF_UINT32>(left, static_cast<HPDF_UINT32>(piece.size()));
-      HPDF_ReadFromStream(doc, piece.data(), &size);
-      ok = size > 0 && WriteFileData(file, piece.data(), size, !first);
-      left -= std::min(left, size);
-    }
-  }
+  // straight into the file (opened without following links), not first into
+  // a stream in memory.
+  if (ok)
+    ok = WriteFileThrough(platform::ext::hostPath(info.tempPdfPath),
+                          [doc](const std::string& name) { return HPDF_SaveToFile(doc, name.c_str()) == HPDF_OK; });
   if (ok) {
     saved_ = true;
   } else {
