@@ -5,6 +5,7 @@
 #include "ModuleSettings.h"
 #include "PaperSizes.h"
 #include "RecordText.h"
+#include "ResponsePage.h"
 #include "Rounding.h"
 #include "ScanConfigDialog.h"
 #include "ToneAdjust.h"
@@ -217,6 +218,7 @@ BOOL CSettingBoxPage::OnInitDialog() {
   }
   ShowCropControls();
   modeList_.SetCurSel(ModeEntry(record_->ImageMode));
+  ResponsePage().LoadFromRecord(record_);
   UpdateRemoveButton();
   record_->WidthChanged = record_->HeightChanged = 1;
   SendRecord(WM_AREA_CHANGED, 0);
@@ -281,6 +283,12 @@ void CSettingBoxPage::RefreshFromRecord() {
   record_->AreaCommand = nullptr;
   SendRecord(WM_SETTINGS_CHANGED, 0);
   SendScannerChanged();
+  CResponsePage& quality = ResponsePage();
+  quality.LoadFromRecord(record_);
+  if (quality.m_hWnd) {
+    quality.RefreshChecks();
+    quality.RefreshValues();
+  }
   UpdatePreview();
 }
 
@@ -443,6 +451,8 @@ void CSettingBoxPage::OnSelchangeScanMode() {
     FillResolutionList();
     UpdatePreview();
     Send(WM_IMAGE_MODE_CHANGED, 0, record_->ImageMode);
+    ResponsePage().RefreshChecks();
+    ResponsePage().LoadFromRecord(record_);
   }
   lastMode_ = record_->ImageMode;
 }
@@ -893,8 +903,11 @@ LRESULT CSettingBoxPage::OnClearAutoCrop(WPARAM, LPARAM) {
 
 LRESULT CSettingBoxPage::OnShowSettingsPage(WPARAM wParam, LPARAM) {
   if (wParam > 1) return 0;
+  CResponsePage& quality = ResponsePage();
+  CDialog& shown = wParam == 0 ? static_cast<CDialog&>(*this) : quality;
   ShowWindow(wParam == 0 ? SW_SHOW : SW_HIDE);
-  if (wParam == 0) SendMessage(WM_NEXTDLGCTL, 0, FALSE);
+  if (quality.m_hWnd) quality.ShowWindow(wParam == 1 ? SW_SHOW : SW_HIDE);
+  shown.SendMessage(WM_NEXTDLGCTL, 0, FALSE);
   return 0;
 }
 

@@ -33,6 +33,8 @@ class CSettingBoxPage : public CDialog {
   BOOL OnInitDialog() override;
 
   ScanSettingRecord* Record() const { return record_; }
+  CDib* Preview() const { return preview_; }
+  HWND Owner() const { return owner_; }
   const tagDeviceInfo& CurrentDevice() const { return currentDevice_; }
 
  protected:
