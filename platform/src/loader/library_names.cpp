@@ -22,6 +22,7 @@ constexpr LibraryName kLibraries[] = {
     {L"Mirvo.dll", "scan-dialog"},
     {L"Pellam.dll", "scan-engine"},
     {L"Pommel.dll", "pommel"},
+    {L"Ostrel.dll", "setup"},
     {L"IPHLPAPI.DLL", "win-iphlpapi"},
 };
 
