@@ -283,17 +283,20 @@ int PDeviceSetting::GetNetworkInfo(bool network, const CString& portOrAddress, C
   return kSuccess;
 }
 
+int PDeviceSetting::BuildNetworkText(const CString& ipAddress, const CString& subnetMask, const CString& gateway,
+                                     bool dhcp, SetCommandText& text) {
+  if (dhcp) return FormatSetCommand(text, L"DHCP", L"ON") ? kSuccess : kBadParameter;
+  if (!CheckAddressTexts(ipAddress, subnetMask, gateway)) return kBadParameter;
+  const bool built = FormatSetCommand(text, L"DHCP", L"OFF") && FormatSetCommand(text, L"IPADDR", ipAddress) &&
+                     FormatSetCommand(text, L"SUBNETMASK", subnetMask) &&
+                     FormatSetCommand(text, L"GATEWAYADDR", gateway);
+  return built ? kSuccess : kBadParameter;
+}
+
 int PDeviceSetting::SetNetworkInfo(bool network, const CString& portOrAddress, const CString& ipAddress,
                                    const CString& subnetMask, const CString& gateway, bool dhcp) {
   SetCommandText text;
-  if (dhcp) {
-    FormatSetCommand(text, L"DHCP", L"ON");
-  } else {
-    if (!CheckAddressTexts(ipAddress, subnetMask, gateway)) return kBadParameter;
-    if (!FormatSetCommand(text, L"DHCP", L"OFF") || !FormatSetCommand(text, L"IPADDR", ipAddress) ||
-        !FormatSetCommand(text, L"SUBNETMASK", subnetMask) || !FormatSetCommand(text, L"GATEWAYADDR", gateway))
-      return kBadParameter;
-  }
+  if (BuildNetworkText(ipAddress, subnetMask, gateway, dhcp, text) != kSuccess) return kBadParameter;
   if (network) return SetDeviceInfoFromNetwork(portOrAddress, text) ? kSuccess : kNoAnswer;
   const std::optional<USBDeviceList> interfaces = InterfacesOfPort(portOrAddress);
   if (!interfaces) {
@@ -348,13 +351,7 @@ int PDeviceSetting::CheckWirelessParams(const WirelessParams& params) {
   return kSuccess;
 }
 
-int PDeviceSetting::SetWirelessParam(const CString& port, const WirelessParams& params) {
-  TraceScope scope(L"SetWirelessParam");
-  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port);
-  if (!interfaces) {
-    TraceLine(L"Get USB device failed!");
-    return kNoUsbInterface;
-  }
+int PDeviceSetting::BuildWirelessText(const WirelessParams& params, SetCommandText& text) {
   if (CheckWirelessParams(params) != kSuccess) return kBadParameter;
   CString keyId;
   if (GivenNotEmpty(params.wepKeyId))
@@ -372,9 +369,20 @@ int PDeviceSetting::SetWirelessParam(const CString& port, const WirelessParams& 
       {L"CONFIGMETHOD", L"MANUAL"},
       {L"NWCONNECTMODE", L"WIFI"},
   };
-  SetCommandText text;
   for (const auto& [keyword, value] : elements)
     if (!value.IsEmpty() && !FormatSetCommand(text, keyword, value)) return kBadParameter;
+  return kSuccess;
+}
+
+int PDeviceSetting::SetWirelessParam(const CString& port, const WirelessParams& params) {
+  TraceScope scope(L"SetWirelessParam");
+  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port);
+  if (!interfaces) {
+    TraceLine(L"Get USB device failed!");
+    return kNoUsbInterface;
+  }
+  SetCommandText text;
+  if (BuildWirelessText(params, text) != kSuccess) return kBadParameter;
   bool opened = false;
   for (const tagUSBDevice& device : *interfaces) {
     PUSBHandle handle;

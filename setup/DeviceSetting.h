@@ -30,6 +30,9 @@ class PDeviceSetting {
   // Each text is empty or an IPv4 or IPv6 address text.
   static int CheckAddressTexts(const CString& ipAddress, const CString& subnetMask, const CString& gateway);
 
+  // The "@TYV_SET" text of SetNetworkInfo: 0, or 12 when an address text is refused.
+  static int BuildNetworkText(const CString& ipAddress, const CString& subnetMask, const CString& gateway, bool dhcp,
+                              SetCommandText& text);
   static int GetNetworkInfo(bool network, const CString& portOrAddress, CString& text);
   static int SetNetworkInfo(bool network, const CString& portOrAddress, const CString& ipAddress,
                             const CString& subnetMask, const CString& gateway, bool dhcp);
@@ -49,6 +52,8 @@ class PDeviceSetting {
     const wchar_t* wepKey = nullptr;
   };
   static int CheckWirelessParams(const WirelessParams& params);
+  // The "@TYV_SET" text of SetWirelessParam: 0, or 12 when a value is refused.
+  static int BuildWirelessText(const WirelessParams& params, SetCommandText& text);
   static int SetWirelessParam(const CString& port, const WirelessParams& params);
   static int SetWirelessEnable(const CString& port, bool enable);
   static int GetWirelessEnable(const CString& port, int* state);
