@@ -8,6 +8,7 @@
 #include "scoped_machine.h"
 
 #include <platform/clock.h>
+#include <platform/files.h>
 #include <platform/ui.h>
 #include <win/files.h>
 #include <win/loader.h>

@@ -16,6 +16,8 @@
 
 #include <devsim_scanner/scanner.h>
 
+#include <platform/adapters.h>
+#include <platform/files.h>
 #include <platform/machine.h>
 #include <platform/utf8.h>
 #include <win/files.h>

@@ -3,6 +3,7 @@
 #include "page_bitmap.h"
 #include "temp_files.h"
 
+#include <platform/files.h>
 #include <win/files.h>
 
 #include <algorithm>

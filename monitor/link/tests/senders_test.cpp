@@ -3,7 +3,7 @@
 
 #include "link_fixture.h"
 
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/fileio.h>
 #include <win/kernel.h>
 
