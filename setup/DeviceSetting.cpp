@@ -87,25 +87,34 @@ bool SendInPieces(PUSBHandle& handle, const SetCommandText& text) {
 }
 
 // The interfaces of the maker that carry the port name, in enumeration order;
-// nothing when there is no interface of the maker at all.
-std::optional<USBDeviceList> InterfacesOfPort(const CString& port) {
+// nothing, with the trace text `whenNone`, when there is no interface of the
+// maker at all.
+std::optional<USBDeviceList> InterfacesOfPort(const CString& port, const wchar_t* whenNone) {
   USBDeviceList all;
   EnumUsbPrinterPorts(all);
-  if (all.empty()) return std::nullopt;
+  if (all.empty()) {
+    TraceLine(L"%s", whenNone);
+    return std::nullopt;
+  }
   USBDeviceList matching;
   std::copy_if(all.begin(), all.end(), std::back_inserter(matching),
                [&port](const tagUSBDevice& device) { return device.strPortName == port; });
   return matching;
 }
 
-// Sends the text to every interface of the port; 0, or 60 when none of them
+// Sends the Wi-Fi text to every interface of the port: 0, or 60 when none
 // could be opened and take it.
 int SendToPort(const USBDeviceList& interfaces, const SetCommandText& text) {
   bool reached = false;
-  for (const tagUSBDevice& device : interfaces)
-    if (PDeviceSetting::SetDeviceInfoFromUSB(device.strDevicePath, text)) reached = true;
+  for (const tagUSBDevice& device : interfaces) {
+    PUSBHandle handle;
+    if (handle.Open(device.strDevicePath) && SendInPieces(handle, text)) reached = true;
+  }
   return reached ? kSuccess : kNoUsbInterface;
 }
+
+constexpr const wchar_t* kNoMakerUsbDevice = L"Cannot find USB device";
+constexpr const wchar_t* kNoMakerUsbDeviceForWifi = L"Get USB device failed!";
 
 // The decimal value at the text's start as the C runtime reads it: blanks,
 // an optional sign, digits; 0 without digits.
@@ -233,12 +242,8 @@ int PDeviceSetting::SetDeviceInfoFromNetwork(const CString& deviceAddress, const
 }
 
 int PDeviceSetting::FindDevicePathByPort(const CString& port, CString& devicePath) {
-  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port);
-  if (!interfaces) {
-    TraceLine(L"Cannot find USB device");
-    return 0;
-  }
-  if (interfaces->empty()) return 0;
+  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port, kNoMakerUsbDevice);
+  if (!interfaces || interfaces->empty()) return 0;
   devicePath = interfaces->front().strDevicePath;
   return 1;
 }
@@ -298,12 +303,12 @@ int PDeviceSetting::SetNetworkInfo(bool network, const CString& portOrAddress, c
   SetCommandText text;
   if (BuildNetworkText(ipAddress, subnetMask, gateway, dhcp, text) != kSuccess) return kBadParameter;
   if (network) return SetDeviceInfoFromNetwork(portOrAddress, text) ? kSuccess : kNoAnswer;
-  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(portOrAddress);
-  if (!interfaces) {
-    TraceLine(L"Cannot find USB device");
-    return kNoUsbInterface;
-  }
-  return SendToPort(*interfaces, text);
+  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(portOrAddress, kNoMakerUsbDevice);
+  if (!interfaces) return kNoUsbInterface;
+  bool reached = false;
+  for (const tagUSBDevice& device : *interfaces)
+    if (SetDeviceInfoFromUSB(device.strDevicePath, text)) reached = true;
+  return reached ? kSuccess : kNoUsbInterface;
 }
 
 int PDeviceSetting::SearchIPAddressForMacAddress(bool wireless, const CString& deviceAddress, const CString& macAddress,
@@ -376,30 +381,17 @@ int PDeviceSetting::BuildWirelessText(const WirelessParams& params, SetCommandTe
 
 int PDeviceSetting::SetWirelessParam(const CString& port, const WirelessParams& params) {
   TraceScope scope(L"SetWirelessParam");
-  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port);
-  if (!interfaces) {
-    TraceLine(L"Get USB device failed!");
-    return kNoUsbInterface;
-  }
+  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port, kNoMakerUsbDeviceForWifi);
+  if (!interfaces) return kNoUsbInterface;
   SetCommandText text;
   if (BuildWirelessText(params, text) != kSuccess) return kBadParameter;
-  bool opened = false;
-  for (const tagUSBDevice& device : *interfaces) {
-    PUSBHandle handle;
-    if (!handle.Open(device.strDevicePath)) continue;
-    opened = true;
-    SendInPieces(handle, text);
-  }
-  return opened ? kSuccess : kNoUsbInterface;
+  return SendToPort(*interfaces, text);
 }
 
 int PDeviceSetting::SetWirelessEnable(const CString& port, bool enable) {
   TraceScope scope(L"SetWirelessEnable");
-  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port);
-  if (!interfaces) {
-    TraceLine(L"Get USB device failed!");
-    return kNoUsbInterface;
-  }
+  const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port, kNoMakerUsbDeviceForWifi);
+  if (!interfaces) return kNoUsbInterface;
   SetCommandText text;
   FormatSetCommand(text, L"WIFIACTIVATED", enable ? L"ON" : L"OFF");
   FormatSetCommand(text, L"DHCP", L"ON");

@@ -4,6 +4,7 @@
 
 #include <devsim/device.h>
 #include <devsim/testing.h>
+#include <platform/adapters.h>
 #include <platform/clock.h>
 #include <platform/utf8.h>
 #include <win/iphlpapi.h>

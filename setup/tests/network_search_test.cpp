@@ -6,6 +6,7 @@
 #include <devsim/device.h>
 #include <devsim/netns.h>
 #include <devsim/testing.h>
+#include <platform/adapters.h>
 #include <platform/utf8.h>
 #include <win/iphlpapi.h>
 #include <win/winsock.h>
@@ -19,26 +20,14 @@ using devsim::testing::testAddress;
 
 std::wstring Wide(const std::string& text) { return platform::fromUtf8(text); }
 
-unsigned InterfaceIndex(const std::string& name) {
-  platform::clearAdapterListForTest();
-  for (const platform::Adapter& adapter : platform::adapterList())
-    if (adapter.name == name) return adapter.index;
-  return 0;
-}
-
-std::string RunAll(const std::vector<std::string>& commands) {
-  for (const std::string& command : commands)
-    if (std::string error = devsim::runCommand(command); !error.empty()) return error;
-  return "";
-}
-
 using NetworkSearch = ostreltest::OstrelTest;
 
 TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
   const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
-    if (auto e = RunAll({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                         "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0", "ip addr add 10.77.0.9/24 dev v0",
-                         "ip addr add 10.77.0.2/24 dev v1", "ip addr add 10.99.0.5/24 dev v1"});
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0",
+                                      "ip addr add 10.77.0.9/24 dev v0", "ip addr add 10.77.0.2/24 dev v1",
+                                      "ip addr add 10.99.0.5/24 dev v1"});
         !e.empty())
       return e;
     devsim::Profile other;
@@ -48,9 +37,14 @@ TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
     if (!far.start("10.99.0.5", devsim::kSearchService | devsim::kSearchBroadcast)) return far.lastError();
     // The adapter's second address takes its mask as 255.255.255.255 and
     // finds nothing; the far device answers from another subnet.
-    platform::setAdapterListForTest(
-        {{"v0", InterfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.77.0.1", 24}, {"10.77.0.9", 24}}},
-         {"lo", 1, IF_TYPE_SOFTWARE_LOOPBACK, true, {}, 65536, {{"127.0.0.1", 8}}}});
+    platform::setAdapterListForTest({{"v0",
+                                      devsim::interfaceIndex("v0"),
+                                      IF_TYPE_ETHERNET_CSMACD,
+                                      true,
+                                      {},
+                                      1500,
+                                      {{"10.77.0.1", 24}, {"10.77.0.9", 24}}},
+                                     {"lo", 1, IF_TYPE_SOFTWARE_LOOPBACK, true, {}, 65536, {{"127.0.0.1", 8}}}});
     const std::wstring expected = L"ORVAN VX 520DN,10.77.0.2;";
     wchar_t text[256] = {};
     const int length = x.GetDeviceInfoW(text, 256);
@@ -73,14 +67,14 @@ TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
 
 TEST_F(NetworkSearch, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
   const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
-    if (auto e =
-            RunAll({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                    "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad", "ip addr add fe80::5/64 dev v1 nodad"});
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad",
+                                      "ip addr add fe80::5/64 dev v1 nodad"});
         !e.empty())
       return e;
     devsim::Device device;
     if (!device.start("fe80::5%v1", devsim::kSearchService | devsim::kSearchBroadcast)) return device.lastError();
-    const unsigned index = InterfaceIndex("v0");
+    const unsigned index = devsim::interfaceIndex("v0");
     platform::setAdapterListForTest({{"v0", index, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::9", 64}}}});
     wchar_t text[256] = {};
     x.GetDeviceInfoW(text, 256);

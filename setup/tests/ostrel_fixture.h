@@ -3,6 +3,7 @@
 // read back as text.
 #pragma once
 
+#include <platform/files.h>
 #include <platform/machine.h>
 #include <platform/utf8.h>
 #include <win/files.h>

@@ -2,6 +2,7 @@
 // written at the descriptor's own file pointer.
 #include "disk_file.h"
 
+#include <platform/files.h>
 #include <platform/handles.h>
 #include <win/files.h>
 

@@ -1,5 +1,6 @@
 #include "scoped_machine.h"
 
+#include <platform/files.h>
 #include <win/fileio.h>
 #include <win/files.h>
 
