@@ -4,6 +4,7 @@
 #include "Common/CommonFunc.h"
 #include "DeviceHandle.h"
 #include "DeviceSetting.h"
+#include "Printer.h"
 
 #include <win/afxwin.h>
 #include <win/shell.h>
@@ -131,5 +132,13 @@ OSTREL_EXPORT int GetWirelessParam(const wchar_t* port, wchar_t* buffer, int cch
   CString mac;
   const int result = PDeviceSetting::GetWirelessParam(TextOf(port), mac);
   if (result == 0) CopyTextResult(mac, buffer, cch);
+  return result;
+}
+
+OSTREL_EXPORT int GetPrinterNames(wchar_t* buffer, int cch) {
+  TraceScope scope(L"GetPrinterNames");
+  CString text;
+  const int result = PPrinter::GetPrinterNames(text);
+  CopyTextResult(text, buffer, cch);
   return result;
 }
