@@ -2,6 +2,7 @@
 // CheckIPAddressLegal is a trace scope of its own name; a text result is
 // copied into the caller's buffer inside that scope.
 #include "Common/CommonFunc.h"
+#include "Common/Network/WiFiHandle.h"
 #include "DeviceHandle.h"
 #include "DeviceSetting.h"
 #include "Printer.h"
@@ -141,4 +142,11 @@ OSTREL_EXPORT int GetPrinterNames(wchar_t* buffer, int cch) {
   const int result = PPrinter::GetPrinterNames(text);
   CopyTextResult(text, buffer, cch);
   return result;
+}
+
+OSTREL_EXPORT int GetWifiRouterInfo(wchar_t* buffer, int cch, wchar_t* connectedSsid) {
+  TraceScope scope(L"GetWifiRouterInfo");
+  CString text;
+  SearchWifiRouterInfo(connectedSsid, text);
+  return CopyTextResult(text, buffer, cch);
 }

@@ -8,9 +8,11 @@
 #include <platform/clock.h>
 #include <platform/utf8.h>
 #include <win/iphlpapi.h>
+#include <win/winsock.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,6 +105,35 @@ TEST_F(DeviceSettings, NetworkInfoFailures) {
   EXPECT_EQ(x.GetNetworkInfo(1, address_.c_str(), text, 64), 51);
 }
 
+// A host that answers every block query with a good block, but from another
+// address than the one asked: its blocks are not the asked device's.
+TEST_F(DeviceSettings, BlocksFromAnotherAddressAreNotTheAskedDevices) {
+  auto bound = [](const std::string& address, USHORT port) {
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr.s_addr = inet_addr(address.c_str());
+    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    return s;
+  };
+  SOCKET asked = bound(testAddress(6), 49999), other = bound(testAddress(7), 0);
+  std::thread impostor([&] {
+    for (int i = 0; i < 2; ++i) {  // the two tries of the first block
+      char request[4];
+      sockaddr_in from{};
+      int length = sizeof from;
+      if (recvfrom(asked, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length) != 1) return;
+      char block[64] = {'P', 'C', 'L', 0, request[0]};
+      sendto(other, block, sizeof block, 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  });
+  EXPECT_EQ(x.GetNetworkInfo(1, Wide(testAddress(6)).c_str(), nullptr, 0), 51);
+  impostor.join();
+  closesocket(asked);
+  closesocket(other);
+}
+
 TEST_F(DeviceSettings, AnAddressWithLeadingZerosIsTheSameDevice) {
   ASSERT_TRUE(StartNetwork());
   std::string padded = testAddress(2);
@@ -166,6 +197,7 @@ TEST_F(DeviceSettings, UsbSettingsReachTheDevice) {
   const auto applied = Applied(device_);
   EXPECT_NE(std::find(applied.begin(), applied.end(), "SSIDSET=Home"), applied.end());
   EXPECT_NE(std::find(applied.begin(), applied.end(), "WPAPASS=" + std::string(60, 'p')), applied.end());
+  EXPECT_EQ(Trace().find(L"pppp"), std::wstring::npos) << "a passphrase in the trace";
   EXPECT_EQ(
       x.SetWirelessParam(L"USB002", L"Home", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
       60);

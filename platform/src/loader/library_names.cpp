@@ -25,6 +25,7 @@ constexpr LibraryName kLibraries[] = {
     {L"Pommel.dll", "pommel"},
     {L"Ostrel.dll", "setup"},
     {L"IPHLPAPI.DLL", "win-iphlpapi"},
+    {L"WLanApi.dll", "win-wlanapi"},
 };
 
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {
