@@ -15,9 +15,13 @@ TEST_F(PrinterNames, EveryPrinterFollowedByASemicolonInTheSpoolersOrder) {
   EXPECT_STREQ(text, L"");
 
   namespace spooler = platform::spooler;
-  const spooler::Driver driver{L"ORVAN VX 520DN PCL6"};
-  ASSERT_TRUE(spooler::installQueue({.name = L"Office"}, driver, spooler::usbPort(L"USB001")));
-  ASSERT_TRUE(spooler::installQueue({.name = L"Lab"}, driver, spooler::tcpIpPort(L"IP_10.0.0.5", L"10.0.0.5")));
+  spooler::Driver driver;
+  driver.name = L"ORVAN VX 520DN PCL6";
+  spooler::Printer office, lab;
+  office.name = L"Office";
+  lab.name = L"Lab";
+  ASSERT_TRUE(spooler::installQueue(office, driver, spooler::usbPort(L"USB001")));
+  ASSERT_TRUE(spooler::installQueue(lab, driver, spooler::tcpIpPort(L"IP_10.0.0.5", L"10.0.0.5")));
   EXPECT_EQ(getNames(text, 64), 0);
   EXPECT_STREQ(text, L"Office;Lab;");
   EXPECT_EQ(getNames(nullptr, 0), 0);

@@ -14,6 +14,16 @@ namespace wifi = platform::wifi;
 constexpr GUID kFirst = {0x0A1B2C3D, 0x4E5F, 0x6071, {0x82, 0x93, 0xA4, 0xB5, 0xC6, 0xD7, 0xE8, 0xF9}};
 constexpr GUID kSecond = {0x2, 0x2, 0x2, {2, 2, 2, 2, 2, 2, 2, 2}};
 
+wifi::Network NetworkNamed(std::string ssid, int bssType = 1, DWORD auth = 7, DWORD cipher = 4, bool security = true) {
+  wifi::Network network;
+  network.ssid = std::move(ssid);
+  network.bssType = bssType;
+  network.authAlgorithm = auth;
+  network.cipherAlgorithm = cipher;
+  network.securityEnabled = security;
+  return network;
+}
+
 class WifiScan : public ostreltest::OstrelTest {
  protected:
   int Call(wchar_t* buffer, int cch, wchar_t* connected) {
@@ -26,10 +36,10 @@ class WifiScan : public ostreltest::OstrelTest {
 TEST_F(WifiScan, NetworksOfTheFirstInterfaceAndTheFirstConnectedSsid) {
   wifi::setInterfaces({{kFirst,
                         L"Wireless LAN adapter",
-                        {{.ssid = "Home"},
-                         {.ssid = "", .authAlgorithm = 1, .cipherAlgorithm = 0, .securityEnabled = false},  // hidden
-                         {.ssid = std::string(32, 'S'), .bssType = 2, .authAlgorithm = 4, .cipherAlgorithm = 2}}},
-                       {kSecond, L"USB Wi-Fi", {{.ssid = "Never scanned"}}, "Office"}});
+                        {NetworkNamed("Home"), NetworkNamed("", 1, 1, 0, false),  // a hidden network
+                         NetworkNamed(std::string(32, 'S'), 2, 4, 2)},
+                        std::nullopt},
+                       {kSecond, L"USB Wi-Fi", {NetworkNamed("Never scanned")}, "Office"}});
   wchar_t text[256] = {}, connected[33] = L"untouched";
   const std::wstring expected = L"Home,1,7,4;,1,1,0;" + std::wstring(32, L'S') + L",2,4,2;";
   EXPECT_EQ(Call(text, 256, connected), static_cast<int>(expected.size()));
@@ -50,18 +60,18 @@ TEST_F(WifiScan, WithoutAnAdapterOrLibraryTheListIsEmpty) {
   EXPECT_STREQ(text, L"");
   EXPECT_STREQ(connected, L"untouched");
   platform::setSystemDir(machine_);  // a system folder without the library
-  wifi::setInterfaces({{kFirst, L"Wireless", {{.ssid = "Home"}}, "Home"}});
+  wifi::setInterfaces({{kFirst, L"Wireless", {NetworkNamed("Home")}, "Home"}});
   EXPECT_EQ(Call(text, 16, connected), 0);
   EXPECT_STREQ(connected, L"untouched");
   platform::setSystemDir({});
 }
 
 TEST_F(WifiScan, AScanThatNeverReportsItsEndIsWaitedForABoundedTime) {
-  wifi::setInterfaces({{kFirst, L"Wireless", {{.ssid = "Home"}}, std::nullopt, false}});
+  wifi::setInterfaces({{kFirst, L"Wireless", {NetworkNamed("Home")}, std::nullopt, false}});
   platform::clock::setSpeed(20);  // the 10-second bound takes half a second
   const auto start = std::chrono::steady_clock::now();
   wchar_t text[32] = {};
-  EXPECT_EQ(Call(text, 32, nullptr), 10);
+  EXPECT_EQ(Call(text, 32, nullptr), 11);
   platform::clock::setSpeed(1);
   EXPECT_STREQ(text, L"Home,1,7,4;");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -30,13 +30,21 @@ struct Api {
   }
 };
 
+wifi::Network NetworkNamed(std::string ssid, int bssType = 1, bool securityEnabled = true) {
+  wifi::Network network;
+  network.ssid = std::move(ssid);
+  network.bssType = bssType;
+  network.securityEnabled = securityEnabled;
+  return network;
+}
+
 class NativeWifi : public ScopedMachine {
  protected:
   void SetUp() override {
     ScopedMachine::SetUp();
     wifi::setInterfaces({{kFirst,
                           L"Wireless LAN adapter",
-                          {{.ssid = "Home"}, {.ssid = std::string(32, 'L'), .bssType = 2, .securityEnabled = false}},
+                          {NetworkNamed("Home"), NetworkNamed(std::string(32, 'L'), 2, false)},
                           "Home"},
                          {kSecond, L"USB Wi-Fi", {}, std::nullopt, false}});
   }
