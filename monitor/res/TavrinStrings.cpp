@@ -40,7 +40,7 @@ constexpr TavrinStringEntry kStrings[] = {
     {IDS_VERSION, L"Version"},
     {IDS_COPYRIGHT, L"Copyright (C) Orvan. All rights reserved."},
     {IDS_COPYRIGHT_WARNING, L"This program is protected by copyright law and international treaties."},
-    {444, L"Printer Configuration"},
+    {IDS_PRINTER_CONFIGURATION, L"Printer Configuration"},
     {445, L"A4 (210 x 297 mm)"},
     {446, L"A5 (148 x 210 mm)"},
     {447, L"B5 JIS (182 x 257 mm)"},
@@ -89,8 +89,11 @@ constexpr TavrinStringEntry kStrings[] = {
     {IDS_CANCEL, L"Cancel"},
     {IDS_CONNECT_PRINTER, L"Connect Printer"},
     {IDS_ACCESS_CODE_TITLE, L"Access Code"},
+    {IDS_PRINTER_NAME_COLUMN, L"Printer Name:"},
+    {IDS_IP_ADDRESS_COLUMN, L"IP Address:"},
     {IDS_DRIVER_SELECTION_TITLE, L"Printer Driver Selection"},
     {IDS_INVALID_FORMAT, L"Invalid Format Input!"},
+    {IDS_RESTART_TO_TAKE_EFFECT, L"The settings will become effective after restart of the printer."},
     {IDS_CONFIGURATION_PAGE, L"Configuration Page"},
     {IDS_TEST_PAGE, L"Test Page"},
     {IDS_PCL_FONT_PAGE, L"PCL Config./Font Page"},
@@ -118,6 +121,8 @@ constexpr TavrinStringEntry kStrings[] = {
     {IDS_TONER_EMPTY, L"Empty"},
     {IDS_TONER_ALMOST_EMPTY, L"Almost Empty"},
     {IDS_PART_OK, L"Status OK"},
+    {IDS_AUTO, L"Auto"},
+    {IDS_MANUAL, L"Manual"},
     {IDS_FUSER_UNIT, L"Fuser Unit"},
     {IDS_TRANSFER_ROLLER_UNIT, L"Transfer Roller Unit"},
     {IDS_FEED_ROLLER_UNIT, L"Paper Feed Roller Unit"},
@@ -267,6 +272,9 @@ constexpr TavrinStringEntry kStrings[] = {
     {881,
      L"Functional problem within the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
      L"call service.\n\nSC669"},
+    {IDS_SMTP_ANONYMOUS, L"Anonymous"},
+    {IDS_SMTP_AUTHENTICATION, L"SMTP Authentication"},
+    {IDS_POP_BEFORE_SMTP, L"POP before SMTP"},
     {IDS_DUPLEX_COUNTER, L"Duplex Counter"},
     {IDS_IP_ADDRESS_SETTING, L"IP Address Setting"},
     {IDS_MAC_ADDRESS_LABEL, L"*MAC Address:"},
@@ -278,6 +286,9 @@ constexpr TavrinStringEntry kStrings[] = {
      L"[List/Test Print]."},
     {IDS_SET_IP_FAILED, L"Setting IP Address failed. Try again."},
     {IDS_SET_IP_DONE, L"IP Address has been set well."},
+    {IDS_ENABLE, L"Enable"},
+    {IDS_DISABLE, L"Disable"},
+    {IDS_PREFIX_OUT_OF_RANGE, L"Prefix length is out of range."},
     {952, L"Double Postcard (148 x 200 mm)"},
     {953, L"JPN Env #3 (120 x 235 mm)"},
     {954, L"JPN Env #4 (90 x 205 mm)"},
@@ -315,6 +326,7 @@ constexpr TavrinStringEntry kStrings[] = {
     {970,
      L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
      L"call service.\n\nSC990"},
+    {IDS_POINT_SIZE_GRID, L"Point Size input value has to be by 0.25."},
 };
 
 }  // namespace

@@ -23,7 +23,7 @@
 //   five seconds, with ERROR_SEM_TIMEOUT.
 #pragma once
 
-#include <win/files.h>
+#include <win/files.h>  // the file attributes
 #include <win/kernel.h>
 
 constexpr DWORD GENERIC_READ = 0x80000000;

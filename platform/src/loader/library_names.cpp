@@ -23,6 +23,7 @@ constexpr LibraryName kLibraries[] = {
     {L"Mirvo.dll", "scan-dialog"},
     {L"Pellam.dll", "scan-engine"},
     {L"Pommel.dll", "pommel"},
+    {L"Quorra.dll", "twain-settings"},
     {L"Ostrel.dll", "setup"},
     {L"IPHLPAPI.DLL", "win-iphlpapi"},
     {L"WLanApi.dll", "win-wlanapi"},
