@@ -267,6 +267,7 @@ void CSettingBoxPage::RefreshFromRecord() {
   unitList_.SetCurSel(record_->Unit);
   SelectByData(sizeList_, static_cast<DWORD_PTR>(record_->PaperSize));
   ShowSize();
+  SetSizeRanges();
   const int notify = Host().NotifyHost;
   Host().NotifyHost = 0;
   OnSelchangeScanSizeList();
@@ -469,6 +470,7 @@ void CSettingBoxPage::FillResolutionList() {
   }
   minResolution_ = 75;
   maxResolution_ = upper;
+  resolutionEdit_.SetLimits(minResolution_, maxResolution_, 1, 0, 0);
   if (record_->Resolution > upper) {
     record_->ResolutionChoice = kUserResolution;
     record_->Resolution = upper;
@@ -490,6 +492,7 @@ void CSettingBoxPage::OnSelchangeResolution() {
   lastResolutionText_ = Whole(record_->Resolution);
   resolutionEdit_.SetWindowText(lastResolutionText_);
   ShowSize();
+  SetSizeRanges();
   SaveToCustom();
   Send(WM_RESOLUTION_CHANGED, static_cast<WPARAM>(record_->Unit), record_->Resolution);
 }
@@ -517,6 +520,7 @@ void CSettingBoxPage::OnKillfocusResolution() {
   }
   SaveToCustom();
   ShowSize();
+  SetSizeRanges();
   Send(WM_RESOLUTION_CHANGED, static_cast<WPARAM>(record_->Unit), record_->Resolution);
 }
 
@@ -555,6 +559,21 @@ void CSettingBoxPage::ShowSize() {
   lastHeightText_ = text(record_->Height);
   widthEdit_.SetWindowText(lastWidthText_);
   heightEdit_.SetWindowText(lastHeightText_);
+}
+
+void CSettingBoxPage::SetSizeRanges() {
+  struct Range {
+    double minWidth, maxWidth, minHeight, maxHeight;
+  };
+  const bool glass = OnGlass();
+  Range range = glass ? Range{0.3, 8.5, 0.3, 11.693} : Range{5.5, 8.5, 5.5, 8.5};
+  if (record_->Unit == kUnitCm) range = glass ? Range{0.76, 21.59, 0.76, 29.7} : Range{13.97, 21.59, 13.97, 35.56};
+  if (record_->Unit == kUnitPixel) {
+    const auto pixels = [&](double inches) { return RoundHalfAwayFromZero(inches * record_->Resolution, 0); };
+    range = {pixels(range.minWidth), pixels(range.maxWidth), pixels(range.minHeight), pixels(range.maxHeight)};
+  }
+  widthEdit_.SetLimits(range.minWidth, range.maxWidth, 2, 2, 0);
+  heightEdit_.SetLimits(range.minHeight, range.maxHeight, 2, 2, 0);
 }
 
 int CSettingBoxPage::PreviewDpi() const {
@@ -614,12 +633,13 @@ void CSettingBoxPage::OnSelchangeUnit() {
   if (unit == record_->Unit || unit < 0) return;
   record_->Unit = unit;
   ShowSize();
+  SetSizeRanges();
   Send(WM_UNIT_CHANGED, static_cast<WPARAM>(record_->Unit), record_->Resolution);
   SaveToCustom();
 }
 
 void CSettingBoxPage::OnKillfocusSide(bool width) {
-  CEdit& edit = width ? widthEdit_ : heightEdit_;
+  CFloatEdit& edit = width ? widthEdit_ : heightEdit_;
   CString& last = width ? lastWidthText_ : lastHeightText_;
   CString text;
   edit.GetWindowText(text);
@@ -861,6 +881,7 @@ LRESULT CSettingBoxPage::OnHostSettingsChanged(WPARAM wParam, LPARAM lParam) {
     }
   }
   ShowSize();
+  SetSizeRanges();
   return 0;
 }
 

@@ -209,13 +209,15 @@ TEST_F(SettingsPageTest, SizesInEachUnit) {
   };
   const Case cases[] = {
       {kUnitInch, 100, L"8.5", 8.5, nullptr},
-      {kUnitInch, 100, L"8.51", 8.5, L"その数値は対象外です。0.30から8.50 インチ.の範囲で入力してください"},
+      {kUnitInch, 100, L"8.51", 8.5, nullptr},  // the last digit beeps: the field keeps 8.5
+      {kUnitInch, 100, L"0.2", 8.5, L"その数値は対象外です。0.30から8.50 インチ.の範囲で入力してください"},
       {kUnitCm, 100, L"21.59", 8.5, nullptr},
       {kUnitCm, 100, L"10", 10 / 2.54, nullptr},
       {kUnitPixel, 300, L"89", 10 / 2.54, L"その数値は対象外です。90から2550 ピクセル.の範囲で入力してください"},
       {kUnitPixel, 300, L"1500", 5.0, nullptr},
   };
   size_t warnings = 0;
+  const unsigned beepsBefore = ui::beeps();
   for (const Case& c : cases) {
     ASSERT_TRUE(ui::userChoose(Control(IDC_UNIT_LIST), c.unit));
     if (host->record.Resolution != c.resolution) Type(IDC_RESOLUTION_EDIT, std::to_wstring(c.resolution));
@@ -230,6 +232,7 @@ TEST_F(SettingsPageTest, SizesInEachUnit) {
     }
   }
   EXPECT_EQ(boxes.Shown().size(), warnings);
+  EXPECT_EQ(ui::beeps() - beepsBefore, 1u);
 }
 
 TEST_F(SettingsPageTest, AStandardSizeAndTheUnitShown) {

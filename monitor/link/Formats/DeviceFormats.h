@@ -33,7 +33,7 @@ enum class UsbBlockOutcome {
 // Reads `block` into `out64` over USB: vendor GET {0x60, 0, block}, whose
 // answer echoes the number in byte 0, then after 200 ms {0x61, 0, block},
 // which answers the block. On a failed request, `error` (when given)
-// receives the system's error code; `answer` (when given) receives the byte
+// receives the Win32 error code; `answer` (when given) receives the byte
 // that did not match.
 UsbBlockOutcome ReadDeviceBlockUsb(HANDLE printer, int block, BYTE* out64, DWORD* error = nullptr,
                                    BYTE* answer = nullptr);
