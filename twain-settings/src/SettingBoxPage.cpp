@@ -4,7 +4,9 @@
 #include "HostMessages.h"
 #include "ModuleSettings.h"
 #include "PaperSizes.h"
+#include "PreviewImaging.h"
 #include "RecordText.h"
+#include "ResponsePage.h"
 #include "Rounding.h"
 #include "ScanConfigDialog.h"
 #include "ToneAdjust.h"
@@ -217,6 +219,7 @@ BOOL CSettingBoxPage::OnInitDialog() {
   }
   ShowCropControls();
   modeList_.SetCurSel(ModeEntry(record_->ImageMode));
+  ResponsePage().LoadFromRecord(record_);
   UpdateRemoveButton();
   record_->WidthChanged = record_->HeightChanged = 1;
   SendRecord(WM_AREA_CHANGED, 0);
@@ -281,6 +284,12 @@ void CSettingBoxPage::RefreshFromRecord() {
   record_->AreaCommand = nullptr;
   SendRecord(WM_SETTINGS_CHANGED, 0);
   SendScannerChanged();
+  CResponsePage& quality = ResponsePage();
+  quality.LoadFromRecord(record_);
+  if (quality.m_hWnd) {
+    quality.RefreshChecks();
+    quality.RefreshValues();
+  }
   UpdatePreview();
 }
 
@@ -312,6 +321,22 @@ void CSettingBoxPage::UpdatePreview() {
   WriteTrace(L"Brightness =%d \n", preview_->m_nBrightness);
   if (!HasPreviewPixels(*preview_)) return;
   ApplyTones(*preview_, record_->ImageMode);
+  // Sharpness, saturation and hue while they are or were in play, so that
+  // going back to 0 still recomputes once.
+  const ScanSettingRecord& r = *record_;
+  const bool colour = r.ImageMode == kModeColour;
+  const bool imaging =
+      (colour && (r.Sharpness || r.Saturation || r.Hue || lastSharpness_ || lastSaturation_ || lastHue_)) ||
+      (r.ImageMode == kModeGrey && (r.Sharpness || lastSharpness_));
+  if (imaging) {
+    if (r.Sharpness != 0 || r.Sharpness != lastSharpness_) SharpenPreview(*preview_, r.Sharpness * 10);
+    if (colour && (r.Saturation != 0 || r.Saturation != lastSaturation_)) SaturatePreview(*preview_, r.Saturation * 10);
+    if (colour && (r.Hue != 0 || r.Hue != lastHue_)) TurnPreviewHue(*preview_, r.Hue);
+    lastSaturation_ = r.Saturation;
+    lastHue_ = r.Hue;
+    lastSharpness_ = r.Sharpness;
+    WriteTrace(L"Update lead tools Success\n");
+  }
   if (record_->ImageMode == kModeGrey) RenderGrey(*preview_);
   if (record_->ImageMode == kModeBlackWhite) RenderBlackWhite(*preview_);
   ::InvalidateRect(owner_, nullptr, TRUE);
@@ -443,6 +468,8 @@ void CSettingBoxPage::OnSelchangeScanMode() {
     FillResolutionList();
     UpdatePreview();
     Send(WM_IMAGE_MODE_CHANGED, 0, record_->ImageMode);
+    ResponsePage().RefreshChecks();
+    ResponsePage().LoadFromRecord(record_);
   }
   lastMode_ = record_->ImageMode;
 }
@@ -893,8 +920,11 @@ LRESULT CSettingBoxPage::OnClearAutoCrop(WPARAM, LPARAM) {
 
 LRESULT CSettingBoxPage::OnShowSettingsPage(WPARAM wParam, LPARAM) {
   if (wParam > 1) return 0;
+  CResponsePage& quality = ResponsePage();
+  CDialog& shown = wParam == 0 ? static_cast<CDialog&>(*this) : quality;
   ShowWindow(wParam == 0 ? SW_SHOW : SW_HIDE);
-  if (wParam == 0) SendMessage(WM_NEXTDLGCTL, 0, FALSE);
+  if (quality.m_hWnd) quality.ShowWindow(wParam == 1 ? SW_SHOW : SW_HIDE);
+  shown.SendMessage(WM_NEXTDLGCTL, 0, FALSE);
   return 0;
 }
 
