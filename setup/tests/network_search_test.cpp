@@ -123,18 +123,37 @@ TEST_F(VerifyAddress, AnswersWithBrandAndModelOrWhyNot) {
   EXPECT_EQ(x.VerifyIPAddress(Wide(testAddress(2)).c_str(), nullptr, nullptr, 0), 51);
 }
 
+SOCKET BoundDatagramSocket(const std::string& address, USHORT port) {
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  local.sin_addr.s_addr = inet_addr(address.c_str());
+  EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  return s;
+}
+
+// A reply that fills its 1,024 bytes without a NUL is read to its end only.
+TEST_F(VerifyAddress, AFullReplyWithoutATerminatorIsReadWithinItsBytes) {
+  SOCKET device = BoundDatagramSocket(testAddress(8), 53550);
+  std::thread answering([&] {
+    char request[16];
+    sockaddr_in from{};
+    int length = sizeof from;
+    if (recvfrom(device, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length) <= 0) return;
+    const std::string reply = "BRAND:B;MODEL:" + std::string(1024 - 14, 'M');
+    sendto(device, reply.data(), static_cast<int>(reply.size()), 0, reinterpret_cast<sockaddr*>(&from), length);
+  });
+  wchar_t model[1100] = {};
+  EXPECT_EQ(x.VerifyIPAddress(Wide(testAddress(8)).c_str(), nullptr, model, 1100), 0);
+  EXPECT_EQ(std::wstring(model), L"B " + std::wstring(1010, L'M'));
+  answering.join();
+  closesocket(device);
+}
+
 // A host that answers the check from another address than the one asked.
 TEST_F(VerifyAddress, ARepliesFromAnotherAddressIsNotTheAskedDevice) {
-  auto bound = [](const std::string& address, USHORT port) {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = inet_addr(address.c_str());
-    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    return s;
-  };
-  SOCKET asked = bound(testAddress(4), 53550), other = bound(testAddress(5), 0);
+  SOCKET asked = BoundDatagramSocket(testAddress(4), 53550), other = BoundDatagramSocket(testAddress(5), 0);
   std::thread impostor([&] {
     for (int i = 0; i < 2; ++i) {
       char request[16];
