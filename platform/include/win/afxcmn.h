@@ -354,6 +354,24 @@ class CTreeCtrl : public CWnd {
   }
 };
 
+class CSliderCtrl : public CWnd {
+ public:
+  void SetRange(int minimum, int maximum, BOOL redraw = FALSE) {
+    SendMessage(TBM_SETRANGEMIN, FALSE, minimum);
+    SendMessage(TBM_SETRANGEMAX, redraw, maximum);
+  }
+  void SetRangeMin(int minimum, BOOL redraw = FALSE) { SendMessage(TBM_SETRANGEMIN, redraw, minimum); }
+  void SetRangeMax(int maximum, BOOL redraw = FALSE) { SendMessage(TBM_SETRANGEMAX, redraw, maximum); }
+  int GetRangeMin() const { return static_cast<int>(SendMessage(TBM_GETRANGEMIN)); }
+  int GetRangeMax() const { return static_cast<int>(SendMessage(TBM_GETRANGEMAX)); }
+  void SetPos(int pos) { SendMessage(TBM_SETPOS, TRUE, pos); }
+  int GetPos() const { return static_cast<int>(SendMessage(TBM_GETPOS)); }
+  void SetTicFreq(int frequency) { SendMessage(TBM_SETTICFREQ, static_cast<WPARAM>(frequency)); }
+  int SetPageSize(int size) { return static_cast<int>(SendMessage(TBM_SETPAGESIZE, 0, size)); }
+  int SetLineSize(int size) { return static_cast<int>(SendMessage(TBM_SETLINESIZE, 0, size)); }
+  void ClearTics(BOOL redraw = FALSE) { SendMessage(TBM_CLEARTICS, redraw); }
+};
+
 class CProgressCtrl : public CWnd {
  public:
   void SetRange(short lower, short upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper)); }
