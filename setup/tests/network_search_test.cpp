@@ -33,7 +33,7 @@ TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
     devsim::Profile other;
     other.modelIndex = 6;
     devsim::Device near, far(other);
-    if (!near.start("10.77.0.2", devsim::kSearchService | devsim::kSearchBroadcast)) return near.lastError();
+    if (!near.start("10.77.0.2", devsim::kAllNetworkServices | devsim::kSearchBroadcast)) return near.lastError();
     if (!far.start("10.99.0.5", devsim::kSearchService | devsim::kSearchBroadcast)) return far.lastError();
     // The adapter's second address takes its mask as 255.255.255.255 and
     // finds nothing; the far device answers from another subnet.
@@ -56,8 +56,12 @@ TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
     // A device that answers twice, in both rounds, is still listed once.
     if (x.VerifyIPAddress(L"10.77.0.2", nullptr, text, 256) != 0 || std::wstring(text) != L"ORVAN VX 520DN")
       return "verify " + platform::toUtf8(text);
+    // A device found by its MAC address through the search, by its wired or its Wi-Fi MAC.
+    if (x.SearchIPAddress(0, nullptr, L"00-80-92-1A-2B-3C", text, 256) != 0 || std::wstring(text) != L"10.77.0.2")
+      return "MAC search " + platform::toUtf8(text);
+    if (x.SearchIPAddress(1, L"", L"00-80-92-1A-2B-3C", text, 256) != 51) return "Wi-Fi MAC search";
     const std::wstring trace = Trace();
-    if (ostreltest::Count(trace, L"model name VX 520DN, IP address 10.77.0.2\r\n") != 3)  // once per search
+    if (ostreltest::Count(trace, L"model name VX 520DN, IP address 10.77.0.2\r\n") != 5)  // once per search
       return "trace " + platform::toUtf8(trace);
     return "";
   });
