@@ -87,6 +87,7 @@ CNetwork1::CNetwork1()
 
 void CNetwork1::DoDataExchange(CDataExchange* dx) {
   CConfigPage::DoDataExchange(dx);
+  DDX_Control(dx, IDC_NET1_INFO, m_info);
   DDX_Control(dx, IDC_NET1_DOMAIN, m_edits[0]);
   DDX_Control(dx, IDC_NET1_SSID, m_edits[1]);
   DDX_Control(dx, IDC_NET1_PASSWORD, m_edits[2]);
@@ -99,7 +100,7 @@ BOOL CNetwork1::OnInitDialog() {
   m_edits[1].m_nMode = kPrintableMode;
   m_edits[1].LimitText(32);
   m_edits[2].m_nMode = kPrintableMode;
-  auto* info = static_cast<CListCtrl*>(GetDlgItem(IDC_NET1_INFO));
+  CListCtrl* info = &m_info;
   info->InsertColumn(0, LoadText(IDS_ITEM_COLUMN), LVCFMT_LEFT, 150);
   info->InsertColumn(1, LoadText(IDS_DATA_COLUMN), LVCFMT_LEFT, 170);
   const UINT rows[] = {IDS_DEVICE_NAME_LABEL, IDS_COMMENT_LABEL, IDS_MAC_ADDRESS_ROW, IDS_ACTIVE_INTERFACE,
@@ -111,7 +112,7 @@ BOOL CNetwork1::OnInitDialog() {
 }
 
 void CNetwork1::Fill(const tagTYVData& record) {
-  auto* info = static_cast<CListCtrl*>(GetDlgItem(IDC_NET1_INFO));
+  CListCtrl* info = &m_info;
   const BYTE* b4 = BlockSlot(record, 4);
   const BYTE* b5 = BlockSlot(record, 5);
   const BYTE* b7 = BlockSlot(record, 7);

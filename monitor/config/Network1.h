@@ -42,6 +42,7 @@ class CNetwork1 : public CConfigPage {
   void ShowDns(const tagTYVData& record, int method);
   CString FieldText(int edit) const;
 
+  CListCtrl m_info;
   // Domain name, Wi-Fi Direct SSID and password.
   std::array<CLimitEdit, 3> m_edits;
   int m_dhcp = -1, m_dnsMethod = -1;
