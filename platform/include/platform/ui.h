@@ -1,6 +1,6 @@
 // The UI layer's own interface: the contract between dialogs and control
-// classes, the scripted user that tests (and a future on-screen front end)
-// drive the UI with, and the visible forms of a window (text dump, PNG).
+// classes, the scripted user that tests and the on-screen front end drive
+// the UI with, and the visible forms of a window (text dump, PNG).
 // The Win32 and MFC names live in win/dialogs.h and win/afx*.h.
 #pragma once
 
