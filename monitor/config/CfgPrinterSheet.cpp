@@ -108,12 +108,20 @@ CCfgPrinterSheet::~CCfgPrinterSheet() {
 
 CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
   switch (id) {
+    case ConfigPageId::PaperInput:
+      return &m_paperInput;
     case ConfigPageId::Maintenance:
       return &m_maintenance;
+    case ConfigPageId::Network2:
+      return &m_network2;
     case ConfigPageId::Network3:
       return &m_network3;
     case ConfigPageId::Printer:
       return &m_printer;
+    case ConfigPageId::IPv6:
+      return &m_ipv6;
+    case ConfigPageId::Wireless:
+      return &m_wireless;
     default:
       return nullptr;
   }

@@ -2,9 +2,13 @@
 // service pages for the access levels that reach them.
 #pragma once
 
+#include "IPv6.h"
 #include "Maintenance.h"
+#include "Network2.h"
 #include "Network3.h"
+#include "PaperInput.h"
 #include "Printer.h"
+#include "Wireless.h"
 
 #include <win/afxdlgs.h>
 
@@ -49,11 +53,15 @@ class CCfgPrinterSheet : public CPropertySheet {
 
  private:
   // Constructed in this order, destroyed in the reverse. The service pages
-  // (SP Mode 1 to 4, the remote-service page) join them with their own
-  // subsystem; until then Page() has no object for them.
+  // (SP Mode 1 to 4, the remote-service page) join them from their own
+  // folder, monitor/service; until then Page() has no object for them.
+  CPaperInput m_paperInput;
   CMaintenance m_maintenance;
+  CNetwork2 m_network2;
   CNetwork3 m_network3;
   CPrinter m_printer;
+  CIPv6 m_ipv6;
+  CWireless m_wireless;
   std::vector<ConfigPageId> m_added;
   HWND m_openedAs = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "resource.h"
 
+#include <platform/resources.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 
@@ -154,10 +155,158 @@ DialogTemplate Printer() {
   return page(L"Printer", 421, 237, std::move(items));
 }
 
+DialogTemplate IPv6() {
+  std::vector<DialogItem> items;
+  short y = 7;
+  auto row = [&](const wchar_t* caption, DialogItem control) {
+    items.push_back(label(0, 7, static_cast<short>(y + 2), 130, caption));
+    control.x = 140;
+    control.y = y;
+    items.push_back(control);
+    y = static_cast<short>(y + 17);
+  };
+  const DWORD readOnly = ES_READONLY;
+  row(L"IPv6:", dropList(IDC_IPV6_ENABLE, 0, 0, 80));
+  row(L"IPv6 DHCP:", dropList(IDC_IPV6_DHCP, 0, 0, 80));
+  row(L"Address From DHCP:", editField(IDC_IPV6_DHCP_ADDRESS, 0, 0, 200, readOnly));
+  row(L"Stateless Auto Address:", editField(IDC_IPV6_STATELESS_ADDRESS, 0, 0, 200, readOnly));
+  row(L"Link local address:", editField(IDC_IPV6_LINK_LOCAL_ADDRESS, 0, 0, 200, readOnly));
+  row(L"IPv6 default router (Gateway):", editField(IDC_IPV6_ROUTER, 0, 0, 200, readOnly));
+  row(L"Manual address:", editField(IDC_IPV6_MANUAL_ADDRESS, 0, 0, 200));
+  row(L"Prefix length:", editField(IDC_IPV6_PREFIX, 0, 0, 30));
+  row(L"Gateway:", editField(IDC_IPV6_GATEWAY, 0, 0, 200));
+  row(L"DNS  method:", dropList(IDC_IPV6_DNS_METHOD, 0, 0, 80));
+  row(L"IPv6 Primary DNS Server:", editField(IDC_IPV6_PRIMARY_DNS, 0, 0, 200));
+  row(L"IPv6 Secondary DNS Server:", editField(IDC_IPV6_SECONDARY_DNS, 0, 0, 200));
+  row(L"IPv6 Domain Name:", editField(IDC_IPV6_DOMAIN, 0, 0, 200));
+  return page(L"IPv6", 421, 237, std::move(items));
+}
+
+DialogTemplate Network2() {
+  std::vector<DialogItem> items{groupBox(0, 7, 7, 407, 150, L"SMTP"), groupBox(0, 7, 160, 407, 44, L"SNMP")};
+  auto field = [&](const wchar_t* caption, DialogItem control, short x, short y) {
+    items.push_back(label(0, x, y, 190, caption));
+    control.x = x;
+    control.y = static_cast<short>(y + 11);
+    items.push_back(control);
+  };
+  field(L"SMTP Authentication:", dropList(IDC_NET2_SMTP_AUTH, 0, 0, 150), 17, 19);
+  field(L"Port Number (1 to 65535):", editField(IDC_NET2_PORT, 0, 0, 50), 215, 19);
+  items.push_back(spin(IDC_NET2_PORT_SPIN, 266, 30));
+  field(L"SMTP Server Name: (Up to 64 alphanumeric characters)", editField(IDC_NET2_SERVER, 0, 0, 190), 17, 50);
+  field(L"User Name: (Up to 32 alphanumeric characters)", editField(IDC_NET2_USER, 0, 0, 190), 215, 50);
+  field(L"Password: (Up to 32 alphanumeric characters)", editField(IDC_NET2_PASSWORD, 0, 0, 190, ES_PASSWORD), 17, 81);
+  field(L"E-mail Address: (Up to 64 alphanumeric characters)", editField(IDC_NET2_MAIL, 0, 0, 190), 215, 81);
+  field(L"Get Community: (Up to 15 alphanumeric characters)", editField(IDC_NET2_COMMUNITY, 0, 0, 190), 17, 170);
+  field(L"Manager IP Address:", editField(IDC_NET2_MANAGER, 0, 0, 190), 215, 170);
+  items.push_back(groupBox(IDC_NET2_IPSEC_GROUP, 7, 207, 200, 28, L"IPsec Activated"));
+  items.push_back(dropList(IDC_NET2_IPSEC, 17, 218, 100));
+  return page(L"Network 2", 421, 240, std::move(items));
+}
+
+// The paper set-up of one tray: size and type, and for Tray 1 and the
+// Bypass Tray the custom size box.
+struct TrayBox {
+  int group;
+  const wchar_t* title;
+  int sizeLabel, size, typeLabel, type;
+  int customGroup, unitLabel, unit, widthLabel, width, widthSpin, lengthLabel, length, lengthSpin;
+};
+
+void AddTrayBox(std::vector<DialogItem>& items, const TrayBox& box, short x, short height) {
+  items.push_back(groupBox(box.group, x, 7, 140, height, box.title));
+  const short left = static_cast<short>(x + 8);
+  items.push_back(label(box.sizeLabel, left, 19, 120, L"Paper Size:"));
+  items.push_back(dropList(box.size, left, 30, 124));
+  items.push_back(label(box.typeLabel, left, 47, 120, L"Paper Type:"));
+  items.push_back(dropList(box.type, left, 58, 124));
+  if (box.customGroup == 0) return;
+  items.push_back(groupBox(box.customGroup, left, 78, 124, 90, L"Custom Paper Size"));
+  const short inner = static_cast<short>(left + 6);
+  items.push_back(label(box.unitLabel, inner, 92, 40, L"Unit:"));
+  items.push_back(dropList(box.unit, static_cast<short>(inner + 44), 90, 60));
+  items.push_back(label(box.widthLabel, inner, 110, 110, L"Horizontal:"));
+  items.push_back(editField(box.width, inner, 121, 50));
+  items.push_back(spin(box.widthSpin, static_cast<short>(inner + 51), 121));
+  items.push_back(label(box.lengthLabel, inner, 138, 110, L"Vertical:"));
+  items.push_back(editField(box.length, inner, 149, 50));
+  items.push_back(spin(box.lengthSpin, static_cast<short>(inner + 51), 149));
+}
+
+DialogTemplate PaperInput() {
+  std::vector<DialogItem> items;
+  AddTrayBox(
+      items,
+      {0, L"Tray 1", 1245, IDC_PAPER_TRAY1_SIZE, 1246, IDC_PAPER_TRAY1_TYPE, IDC_PAPER_TRAY1_CUSTOM_GROUP,
+       IDC_PAPER_TRAY1_UNIT_LABEL, IDC_PAPER_TRAY1_UNIT, IDC_PAPER_TRAY1_WIDTH_LABEL, IDC_PAPER_TRAY1_WIDTH,
+       IDC_PAPER_TRAY1_WIDTH_SPIN, IDC_PAPER_TRAY1_LENGTH_LABEL, IDC_PAPER_TRAY1_LENGTH, IDC_PAPER_TRAY1_LENGTH_SPIN},
+      7, 175);
+  AddTrayBox(items,
+             {IDC_PAPER_TRAY2_GROUP, L"Tray 2", IDC_PAPER_TRAY2_SIZE_LABEL, IDC_PAPER_TRAY2_SIZE,
+              IDC_PAPER_TRAY2_TYPE_LABEL, IDC_PAPER_TRAY2_TYPE, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+             157, 75);
+  AddTrayBox(items,
+             {0, L"Bypass Tray", 1259, IDC_PAPER_BYPASS_SIZE, 1260, IDC_PAPER_BYPASS_TYPE,
+              IDC_PAPER_BYPASS_CUSTOM_GROUP, IDC_PAPER_BYPASS_UNIT_LABEL, IDC_PAPER_BYPASS_UNIT,
+              IDC_PAPER_BYPASS_WIDTH_LABEL, IDC_PAPER_BYPASS_WIDTH, IDC_PAPER_BYPASS_WIDTH_SPIN,
+              IDC_PAPER_BYPASS_LENGTH_LABEL, IDC_PAPER_BYPASS_LENGTH, IDC_PAPER_BYPASS_LENGTH_SPIN},
+             307, 175);
+  items.push_back(groupBox(1256, 157, 88, 140, 94, L"Tray Priority"));
+  items.push_back(label(1257, 165, 100, 120, L"Default Tray:"));
+  items.push_back(dropList(IDC_PAPER_DEFAULT_TRAY, 165, 111, 124));
+  items.push_back(label(1592, 165, 128, 120, L"Bypass Tray Priority:"));
+  items.push_back(dropList(IDC_PAPER_BYPASS_PRIORITY, 165, 139, 124));
+  items.push_back(label(1594, 165, 186, 120, L"Size Mismatch Detection:"));
+  items.push_back(dropList(IDC_PAPER_SIZE_MISMATCH, 165, 197, 124));
+  return page(L"Paper Input", 455, 237, std::move(items));
+}
+
+DialogTemplate Wireless() {
+  std::vector<DialogItem> items{groupBox(0, 7, 7, 150, 220, L"Wireless LAN Status"),
+                                groupBox(IDC_WL_SETTING_GROUP, 162, 7, 267, 220, L"Wireless LAN Setting")};
+  short y = 19;
+  auto status = [&](int labelId, const wchar_t* caption, int edit, short width) {
+    items.push_back(label(labelId, 15, y, 135, caption));
+    items.push_back(editField(edit, 15, static_cast<short>(y + 11), width, ES_READONLY));
+    y = static_cast<short>(y + 32);
+  };
+  status(0, L"Wireless Status:", IDC_WL_STATUS, 130);
+  status(0, L"MAC Address:", IDC_WL_MAC, 130);
+  status(0, L"Communication Mode:", IDC_WL_MODE, 130);
+  status(0, L"SSID:", IDC_WL_SSID_IN_USE, 130);
+  status(IDC_WL_CHANNEL_LABEL, L"Channel:", IDC_WL_CHANNEL, 40);
+  status(IDC_WL_SIGNAL_LABEL, L"Indication of Wireless Signal Strength:", IDC_WL_SIGNAL, 130);
+  items.push_back(label(IDC_WL_SSID_LABEL, 170, 19, 120, L"SSID:"));
+  items.push_back(editField(IDC_WL_SSID, 170, 30, 250));
+  items.push_back(label(IDC_WL_COMM_MODE_LABEL, 170, 48, 120, L"Communication Mode:"));
+  items.push_back(dropList(IDC_WL_COMM_MODE, 170, 59, 120));
+  items.push_back(label(IDC_WL_ADHOC_CHANNEL_LABEL, 300, 48, 120, L"Ad-Hoc Channel:"));
+  items.push_back(dropList(IDC_WL_ADHOC_CHANNEL, 300, 59, 60));
+  items.push_back(label(IDC_WL_AUTHENTICATION_LABEL, 170, 77, 120, L"Authentication:"));
+  items.push_back(dropList(IDC_WL_AUTHENTICATION, 170, 88, 120));
+  items.push_back(label(IDC_WL_ENCRYPTION_LABEL, 300, 77, 120, L"Encryption:"));
+  items.push_back(dropList(IDC_WL_ENCRYPTION, 300, 88, 120));
+  items.push_back(label(IDC_WL_WPA_LABEL, 170, 110, 80, L"WPA Passphrase:"));
+  items.push_back(editField(IDC_WL_WPA, 252, 108, 168, ES_PASSWORD));
+  items.push_back(label(IDC_WL_WEP_LENGTH_LABEL, 170, 132, 80, L"WEP Key Length:"));
+  items.push_back(dropList(IDC_WL_WEP_LENGTH, 252, 130, 60));
+  items.push_back(label(IDC_WL_WEP_KEY_ID_LABEL, 318, 132, 60, L"WEP Transmit Key ID:"));
+  items.push_back(dropList(IDC_WL_WEP_KEY_ID, 380, 130, 40));
+  items.push_back(label(IDC_WL_WEP_FORMAT_LABEL, 170, 152, 80, L"WEP Key Format:"));
+  items.push_back(dropList(IDC_WL_WEP_FORMAT, 252, 150, 80));
+  items.push_back(label(IDC_WL_WEP_KEY_LABEL, 170, 172, 80, L"WEP Key:"));
+  items.push_back(editField(IDC_WL_WEP_KEY, 252, 170, 168, ES_PASSWORD));
+  return page(L"Wireless", 436, 237, std::move(items));
+}
+
 }  // namespace
 
 void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
+  table.dialog(IDD_PAPER_INPUT, language, PaperInput());
   table.dialog(IDD_MAINTENANCE, language, Maintenance());
   table.dialog(IDD_NETWORK3, language, Network3());
   table.dialog(IDD_PRINTER, language, Printer());
+  table.dialog(IDD_IPV6, language, IPv6());
+  table.dialog(IDD_NETWORK2, language, Network2());
+  table.dialog(IDD_WIRELESS, language, Wireless());
 }

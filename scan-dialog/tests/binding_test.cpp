@@ -6,6 +6,7 @@
 #include "scoped_machine.h"
 
 #include <platform/files.h>
+#include <platform/locale.h>
 #include <win/files.h>
 #include <win/locale.h>
 

@@ -99,8 +99,9 @@ using LPCRECT = const RECT*;
 #define FALSE 0
 #endif
 
-// The Windows API's calling-convention marker: one convention on this platform.
+// The Windows API's calling-convention markers: one convention on this platform.
 #define WINAPI
+#define CALLBACK
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 constexpr DWORD INFINITE = 0xFFFFFFFF;
@@ -135,6 +136,7 @@ constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_BROKEN_PIPE = 109;
 constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;

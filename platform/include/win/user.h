@@ -98,6 +98,7 @@ constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_SYSCHAR = 0x0106;
+constexpr UINT WM_UNICHAR = 0x0109;  // the last keyboard message
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
@@ -105,6 +106,7 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_POWERBROADCAST = 0x0218;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -284,6 +286,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sizes of the classic look: the width of a vertical scroll bar, 17 pixels.
+// Any other index gives 0.
+constexpr int SM_CXVSCROLL = 2;
+int GetSystemMetrics(int index);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Fields.
@@ -310,6 +317,11 @@ HWND GetWindow(HWND hwnd, UINT relation);
 HWND GetAncestor(HWND hwnd, UINT flags);
 BOOL IsChild(HWND parent, HWND hwnd);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+// Calls `callback` for each of this process's top-level windows, top of the
+// z-order first, until it returns FALSE; windows created or destroyed by the
+// callback do not change the round.
+using WNDENUMPROC = BOOL (*)(HWND hwnd, LPARAM lParam);
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam);
 
 // State.
 BOOL EnableWindow(HWND hwnd, BOOL enable);

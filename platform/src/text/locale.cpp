@@ -1,3 +1,4 @@
+#include <platform/locale.h>
 #include <win/locale.h>
 
 #include <langinfo.h>
