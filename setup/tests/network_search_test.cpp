@@ -33,7 +33,7 @@ TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
     devsim::Profile other;
     other.modelIndex = 6;
     devsim::Device near, far(other);
-    if (!near.start("10.77.0.2", devsim::kSearchService | devsim::kSearchBroadcast)) return near.lastError();
+    if (!near.start("10.77.0.2", devsim::kAllNetworkServices | devsim::kSearchBroadcast)) return near.lastError();
     if (!far.start("10.99.0.5", devsim::kSearchService | devsim::kSearchBroadcast)) return far.lastError();
     // The adapter's second address takes its mask as 255.255.255.255 and
     // finds nothing; the far device answers from another subnet.
@@ -56,8 +56,12 @@ TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
     // A device that answers twice, in both rounds, is still listed once.
     if (x.VerifyIPAddress(L"10.77.0.2", nullptr, text, 256) != 0 || std::wstring(text) != L"ORVAN VX 520DN")
       return "verify " + platform::toUtf8(text);
+    // A device found by its MAC address through the search, by its wired or its Wi-Fi MAC.
+    if (x.SearchIPAddress(0, nullptr, L"00-80-92-1A-2B-3C", text, 256) != 0 || std::wstring(text) != L"10.77.0.2")
+      return "MAC search " + platform::toUtf8(text);
+    if (x.SearchIPAddress(1, L"", L"00-80-92-1A-2B-3C", text, 256) != 51) return "Wi-Fi MAC search";
     const std::wstring trace = Trace();
-    if (ostreltest::Count(trace, L"model name VX 520DN, IP address 10.77.0.2\r\n") != 3)  // once per search
+    if (ostreltest::Count(trace, L"model name VX 520DN, IP address 10.77.0.2\r\n") != 5)  // once per search
       return "trace " + platform::toUtf8(trace);
     return "";
   });
@@ -123,18 +127,37 @@ TEST_F(VerifyAddress, AnswersWithBrandAndModelOrWhyNot) {
   EXPECT_EQ(x.VerifyIPAddress(Wide(testAddress(2)).c_str(), nullptr, nullptr, 0), 51);
 }
 
+SOCKET BoundDatagramSocket(const std::string& address, USHORT port) {
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  local.sin_addr.s_addr = inet_addr(address.c_str());
+  EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  return s;
+}
+
+// A reply that fills its 1,024 bytes without a NUL is read to its end only.
+TEST_F(VerifyAddress, AFullReplyWithoutATerminatorIsReadWithinItsBytes) {
+  SOCKET device = BoundDatagramSocket(testAddress(8), 53550);
+  std::thread answering([&] {
+    char request[16];
+    sockaddr_in from{};
+    int length = sizeof from;
+    if (recvfrom(device, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length) <= 0) return;
+    const std::string reply = "BRAND:B;MODEL:" + std::string(1024 - 14, 'M');
+    sendto(device, reply.data(), static_cast<int>(reply.size()), 0, reinterpret_cast<sockaddr*>(&from), length);
+  });
+  wchar_t model[1100] = {};
+  EXPECT_EQ(x.VerifyIPAddress(Wide(testAddress(8)).c_str(), nullptr, model, 1100), 0);
+  EXPECT_EQ(std::wstring(model), L"B " + std::wstring(1010, L'M'));
+  answering.join();
+  closesocket(device);
+}
+
 // A host that answers the check from another address than the one asked.
 TEST_F(VerifyAddress, ARepliesFromAnotherAddressIsNotTheAskedDevice) {
-  auto bound = [](const std::string& address, USHORT port) {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = inet_addr(address.c_str());
-    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    return s;
-  };
-  SOCKET asked = bound(testAddress(4), 53550), other = bound(testAddress(5), 0);
+  SOCKET asked = BoundDatagramSocket(testAddress(4), 53550), other = BoundDatagramSocket(testAddress(5), 0);
   std::thread impostor([&] {
     for (int i = 0; i < 2; ++i) {
       char request[16];
