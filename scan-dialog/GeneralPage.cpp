@@ -92,7 +92,7 @@ BOOL CGeneralPage::OnInitDialog() {
   RefreshControls();
   UpdateEditRanges();
   ShowSelection();
-  if (m_pPreview) m_pPreview->SetNotifyWindow(m_hWnd);
+  if (m_pPreview) m_pPreview->m_hNotify = m_hWnd;
   return TRUE;
 }
 
@@ -255,6 +255,7 @@ void CGeneralPage::OnSelchangeConfig() {
   UpdateEditRanges();
   ShowPaperSize();
   ShowAreaValues(true, true);
+  if (m_pPreview) m_pPreview->SetPreviewColourMode(S().nPixelType);
   ShowSelection();
   ShowDuplex();
 }
@@ -305,6 +306,7 @@ void CGeneralPage::OnSelchangeMode() {
   StoreActive();
   SyncListSelection();
   UpdateButtons();
+  if (m_pPreview) m_pPreview->SetPreviewColourMode(mode);
 }
 
 void CGeneralPage::OnSelchangeResolution() {
@@ -439,7 +441,7 @@ LRESULT CGeneralPage::OnSelectionChanged(WPARAM wParam, LPARAM) {
     SelectCustomEntry();
     if (notice->kind != 3) S().nPaperSize = kUserDefinedSize;
     StoreActive();
-    ShowAreaValues(true, true);
+    if (notice->kind != 3) ShowAreaValues(notice->kind != 1, notice->kind != 0);
   }
   SyncListSelection();
   UpdateButtons();

@@ -101,8 +101,13 @@ BOOL CMainDialog::OnInitDialog() {
   if (s.nPaperSource == kAdf && !s.bHasADF) s.nPaperSource = kGlass;
 
   m_preview.Create(this, res::kPreviewWindow);
+  m_preview.ModifyStyle(WS_TABSTOP, 0);
   LayoutPreviewArea();
   m_preview.ClearPreview();
+  m_preview.m_nMaxAreas = 1;
+  m_preview.m_bShowNumbers = 0;
+  m_preview.m_bFinished = 0;
+  m_preview.m_bInteractive = 1;
   m_general.m_pPreview = &m_preview;
 
   m_tab.SubclassDlgItem(res::kTabs, this);
@@ -120,7 +125,7 @@ BOOL CMainDialog::OnInitDialog() {
   m_tab.SetCurSel(0);
   m_unitButton.SubclassDlgItem(res::kUnitButton, this);
   ShowUnitPicture();
-  OnSourceChanged(0, 0);
+  UpdateRulers();
   // Without every entry point it calls, the dialog opens but cannot scan.
   EnableCommandButtons(TRUE);
   GotoDlgCtrl(GetDlgItem(res::kTabs));
@@ -200,13 +205,41 @@ void CMainDialog::LayoutPreviewArea() {
   frame->MoveWindow(&frameRect);
   const CRect box(unitRect.right + 1, unitRect.bottom + 1, frameRect.right, frameRect.bottom);
   const double pageHeight = FullHeightInch(CurrentSettings().nPaperSource);
-  m_nScale = static_cast<int>(std::min(box.Width() / kFullWidthInch, (box.Height() - 4) / pageHeight));
-  m_nScale = std::max(m_nScale, 1);
-  m_preview.SetScale(m_nScale);
+  m_nScale = ScaleFor(box.Width(), box.Height(), pageHeight);
+  m_preview.m_dScale = m_nScale;
   m_preview.MoveWindow(box.left, box.top, static_cast<int>(m_nScale * kFullWidthInch),
                        static_cast<int>(m_nScale * pageHeight));
   frameRect.right = frameRect.left + unitRect.Width() + static_cast<int>(m_nScale * kFullWidthInch) + 9;
   frame->MoveWindow(&frameRect);
+  // The rulers are made anew for the layout.
+  const int previewWidth = static_cast<int>(m_nScale * kFullWidthInch);
+  if (m_pHRuler) m_pHRuler->DestroyWindow();
+  if (m_pVRuler) m_pVRuler->DestroyWindow();
+  HWND horizontal = ::CreateWindowExW(0, L"HRuler", L"", WS_CHILD | WS_VISIBLE, box.left, unitRect.top,
+                                      previewWidth + 1, unitRect.Height(), m_hWnd, nullptr, nullptr, nullptr);
+  HWND vertical = ::CreateWindowExW(0, L"VRuler", L"", WS_CHILD | WS_VISIBLE, unitRect.left, box.top, unitRect.Width(),
+                                    frameRect.Height() - unitRect.Height() - 12, m_hWnd, nullptr, nullptr, nullptr);
+  m_pHRuler = CHRuler::Of(horizontal);
+  m_pVRuler = CVRuler::Of(vertical);
+  const tagScanSettings& s = CurrentSettings();
+  if (m_pHRuler) {
+    m_pHRuler->m_nScale = m_nScale;
+    m_pHRuler->m_extent =
+        CRect(0, 0, static_cast<int>(std::floor(m_nScale * kFullWidthInch + 0.5 + 0.00001)), unitRect.Height());
+  }
+  if (m_pVRuler) {
+    m_pVRuler->m_dScale = m_nScale;
+    m_pVRuler->m_extent =
+        CRect(0, 0, unitRect.Width(), static_cast<int>(std::floor(m_nScale * pageHeight + 0.5 + 0.00001)));
+    // A new vertical ruler starts from the horizontal one's steps, never from none.
+    if (m_pHRuler) m_pVRuler->CopyTickState(*m_pHRuler);
+  }
+  for (CRulerBase* ruler : {static_cast<CRulerBase*>(m_pHRuler), static_cast<CRulerBase*>(m_pVRuler)}) {
+    if (!ruler) continue;
+    ruler->m_nUnit = s.nUnit;
+    ruler->m_nResolution = s.nResolution;
+  }
+
   CRect window;
   GetWindowRect(&window);
   const int width = settingsRect.left + frameRect.right + 6 + (window.Width() - client.Width());
@@ -216,6 +249,25 @@ void CMainDialog::LayoutPreviewArea() {
   clear->GetWindowRect(&clearRect);
   ScreenToClient(&clearRect);
   clear->MoveWindow(frameRect.right - clearRect.Width(), clearRect.top, clearRect.Width(), clearRect.Height());
+}
+
+int CMainDialog::ScaleFor(int boxWidth, int boxHeight, double pageHeight) {
+  return std::max(1, static_cast<int>(std::min(boxWidth / kFullWidthInch, (boxHeight - 4) / pageHeight)));
+}
+
+void CMainDialog::UpdateRulers() {
+  const tagScanSettings& s = CurrentSettings();
+  if (m_pHRuler) {
+    m_pHRuler->m_nResolution = s.nResolution;
+    m_pHRuler->m_nUnit = s.nUnit;
+    m_pHRuler->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+  if (m_pVRuler) {
+    if (m_pHRuler) m_pVRuler->CopyTickState(*m_pHRuler);
+    m_pVRuler->m_nResolution = s.nResolution;
+    m_pVRuler->m_nUnit = s.nUnit;
+    m_pVRuler->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
 }
 
 void CMainDialog::ShowUnitPicture() {
@@ -277,6 +329,7 @@ void CMainDialog::OnUnit() {
   int& unit = CurrentSettings().nUnit;
   unit = unit >= kInch && unit < kPixel ? unit + 1 : kInch;
   ShowUnitPicture();
+  UpdateRulers();
   ::SendMessageW(m_general.m_hWnd, res::kMsgUnitChanged, 0, 0);
 }
 
@@ -297,6 +350,7 @@ void CMainDialog::OnTabChange(NMHDR*, LRESULT* result) {
 
 LRESULT CMainDialog::OnUnitChanged(WPARAM, LPARAM) {
   ShowUnitPicture();
+  UpdateRulers();
   return 0;
 }
 
@@ -307,10 +361,10 @@ LRESULT CMainDialog::OnSourceChanged(WPARAM, LPARAM) {
   LayoutPreviewArea();
   if (glass) {
     m_preview.LoadPreviewFile(MirvoConfig().previewFile.c_str(), -1);
-    m_preview.SetInteractive(true);
+    m_preview.m_bInteractive = 1;
   } else {
     m_preview.ClearPreview();
-    m_preview.SetInteractive(false);
+    m_preview.m_bInteractive = 0;
   }
   m_preview.RedrawWindow();
   return 0;

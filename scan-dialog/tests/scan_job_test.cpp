@@ -1,92 +1,23 @@
 // The scan job against the scripted engine: each outcome's message, the
 // cancel, an engine that returns without its page message, and a dialog
 // without an engine.
-#include "MainDialog.h"
-#include "MirvoConfig.h"
-#include "res/resource.h"
-
-#include "scoped_machine.h"
-
-#include <platform/clock.h>
-#include <platform/ui.h>
-#include <win/files.h>
-#include <win/loader.h>
-#include <win/profile.h>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
+#include "dialog_fixture.h"
 
 namespace mirvo {
 namespace {
 
 namespace ui = platform::ui;
+using test::DialogTest;
 
-std::wstring BinFolder() {
-  return platform::windowsPath(std::filesystem::canonical("/proc/self/exe").parent_path()) + L"\\";
-}
-
-class ScanJob : public ScopedMachine {
+class ScanJob : public DialogTest {
  protected:
-  void SetUp() override {
-    ScopedMachine::SetUp();
-    platform::clock::setSpeed(50.0);
-    scan::ModuleConfig config;
-    config.moduleFolder = BinFolder();
-    config.engineFile = BinFolder() + L"libscripted-engine.so";
-    config.tempFolder = L"C:\\temp\\";
-    CreateDirectoryW(L"C:\\temp", nullptr);
-    CreateDirectoryW(L"C:\\out", nullptr);
-    config.tempPdf = L"C:\\temp\\TYVPDF.pdf";
-    config.previewFile = L"C:\\temp\\preview.bmp";
-    config.uiSettingsFile = L"C:\\temp\\ui.ini";
-    WritePrivateProfileStringW(L"CommonConfig", L"ScanTo", L"C:\\out", config.uiSettingsFile.c_str());
-    SetMirvoConfig(config);
-    engine_ = LoadLibraryW(config.engineFile.c_str());
-    ASSERT_NE(engine_, nullptr);
-    reinterpret_cast<void (*)()>(GetProcAddress(engine_, "ScriptReset"))();
-  }
-  void TearDown() override {
-    FreeLibrary(engine_);
-    SetMirvoConfig({});
-    platform::clock::setSpeed(1.0);
-    ScopedMachine::TearDown();
-  }
-  template <class F>
-  F Script(const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(engine_, name));
-  }
-  // Opens the dialog, presses Scan (after `before` in the dialog), closes it;
-  // the messages shown.
+  // Opens the dialog, presses Scan (after `before`), closes it; the messages shown.
   std::vector<std::wstring> Scan(const std::function<void(HWND)>& before = {}) {
-    std::vector<std::wstring> messages;
-    ui::Hook boxes(
-        ui::Match::messageBox(),
-        [&](HWND box) {
-          messages.push_back(ui::messageBoxInfo(box)->text);
-          EXPECT_EQ(ui::messageBoxInfo(box)->caption, L"Information");
-          ui::answer(box, IDOK);
-        },
-        ui::Times::Always);
-    ui::Hook opened(
-        ui::Match::dialog(res::kMainDialog),
-        [&](HWND dialog) {
-          if (before) before(dialog);
-          ui::click(dialog, res::kScanButton);
-          ui::click(dialog, res::kExitButton);
-        },
-        ui::Times::Once, ui::When::AtIdle);
-    CMainDialog dialog(L"Model X", L"192.0.2.10");
-    dialog.DoModal();
-    EXPECT_EQ(opened.runs(), 1);
-    return messages;
+    return Run([&](HWND dialog, CMainDialog&) {
+      if (before) before(dialog);
+      ui::click(dialog, res::kScanButton);
+    });
   }
-  std::string Log() {
-    char buffer[4096] = {};
-    Script<int (*)(char*, int)>("ScriptLog")(buffer, sizeof buffer);
-    return buffer;
-  }
-  HMODULE engine_ = nullptr;
 };
 
 TEST_F(ScanJob, APageIsWrittenAndTheEngineClosed) {

@@ -138,6 +138,10 @@ HWND findControl(HWND window, std::wstring_view caption);
 bool click(HWND control);
 bool click(HWND window, int id);
 bool click(HWND window, std::wstring_view caption);
+// Presses the left button at `from` (client coordinates of the window), moves
+// the mouse in `steps` even steps to `to` with the button held, and releases
+// it there, as a person drags.
+bool drag(HWND window, POINT from, POINT to, int steps = 4);
 
 // The user chooses item `index` of a list, combo box, tab, tree or list view
 // (PLATFORM_WM_USER_CHOOSE).
