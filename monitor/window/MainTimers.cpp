@@ -2,6 +2,7 @@
 
 #include <Data/LinkState.h>
 
+#include <Src/LinkTrace.h>
 #include <win/user.h>
 
 #include <atomic>
@@ -32,7 +33,7 @@ void OnDataTimeout(HWND mainWindow) {
   awaitedRequest = 0;
   DataPending = 0;
   PostMessageW(mainWindow, WM_HOUSEKEEP, kHousekeepDataTimedOut, 0);
-  OutputDebugStringW(L"--------IDT_TIMEOUT PostMessage------------\r\n");
+  TraceLine(L"--------IDT_TIMEOUT PostMessage------------\r\n");
 }
 
 void OnCommandTimeout(HWND mainWindow) {

@@ -4,6 +4,7 @@
 
 #include <Src/KeywordConverters.h>
 
+#include <Src/LinkTrace.h>
 #include <win/user.h>
 
 #include <span>
@@ -84,7 +85,7 @@ CString findByCode(std::span<const PaperDisplayElement> table, BYTE code, const 
   for (const PaperDisplayElement& element : table) {
     if (element.nCode == code) return element.strName;
   }
-  OutputDebugStringW(missTrace);
+  TraceLine(missTrace);
   return table[0].strName;
 }
 

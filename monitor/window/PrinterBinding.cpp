@@ -8,6 +8,7 @@
 
 #include <Data/LinkState.h>
 
+#include <Src/LinkTrace.h>
 #include <win/user.h>
 
 namespace {
@@ -49,7 +50,7 @@ void BindPortObjects() {
   ExecEventName = names.execEventName;
   CString trace;
   trace.Format(L"-------------m_strPCMShareMem=%s--------------\r\n", names.channel.GetString());
-  OutputDebugStringW(trace);
+  TraceLine(trace);
   SignalPortMonitor(ExecEventName, NetworkMode != 0);
 }
 

@@ -1,5 +1,6 @@
 #include "PrinterQueues.h"
 
+#include <Src/LinkTrace.h>
 #include <win/user.h>
 #include <win/winspool.h>
 
@@ -76,7 +77,7 @@ std::optional<CString> FindQueuePort(const CString& printerName) {
 std::optional<CString> FindDriverFilePrefix(const CString& printerName) {
   const auto queues = EnumeratePrinterQueues(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS);
   if (!queues) {
-    OutputDebugStringW(L"[WPSD] Not enough memory\n");
+    TraceLine(L"[WPSD] Not enough memory\n");
     return std::nullopt;
   }
   for (const QueueEntry& queue : *queues) {

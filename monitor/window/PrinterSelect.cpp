@@ -10,6 +10,7 @@
 
 #include <Data/LinkState.h>
 
+#include <Src/LinkTrace.h>
 #include <win/commctrl.h>
 
 #include <cwchar>
@@ -67,7 +68,7 @@ BOOL CPrinterSelect::OnInitDialog() {
   m_edAddress.m_nMode = kAddressMode;
   const auto entries = SupportedUsbQueueEntries();
   if (!entries) {
-    OutputDebugStringW(L"Listing the printers failed.\r\n");
+    TraceLine(L"Listing the printers failed.\r\n");
     return FALSE;
   }
   for (const CString& entry : *entries) {

@@ -1,5 +1,6 @@
 #include "SavedPrinter.h"
 
+#include <Src/LinkTrace.h>
 #include <win/registry.h>
 #include <win/user.h>
 
@@ -16,7 +17,7 @@ CString readStoredName(HKEY key, const wchar_t* value) {
   DWORD type = 0;
   if (RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS ||
       type != REG_SZ) {
-    OutputDebugStringW((CString(L"Reading the stored printer's ") + value + L" failed.\r\n").GetString());
+    TraceLine((CString(L"Reading the stored printer's ") + value + L" failed.\r\n").GetString());
     return {};
   }
   data.back() = 0;
@@ -28,7 +29,7 @@ bool storeName(HKEY key, const wchar_t* value, const CString& text) {
   if (RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()), bytes) == ERROR_SUCCESS) {
     return true;
   }
-  OutputDebugStringW((CString(L"Storing the printer's ") + value + L" failed.\r\n").GetString());
+  TraceLine((CString(L"Storing the printer's ") + value + L" failed.\r\n").GetString());
   return false;
 }
 
@@ -46,7 +47,7 @@ bool StorePrinterChoice(const PrinterChoice& choice) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kPrinterChoiceKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
                       &key, nullptr) != ERROR_SUCCESS) {
-    OutputDebugStringW(L"Creating the printer choice's key failed.\r\n");
+    TraceLine(L"Creating the printer choice's key failed.\r\n");
     return false;
   }
   const bool stored =

@@ -6,6 +6,7 @@
 
 #include <Src/NetPrnSearch.h>
 
+#include <Src/LinkTrace.h>
 #include <win/files.h>
 #include <win/loader.h>
 
@@ -30,7 +31,7 @@ BOOL CTYVGDIPCLApp::InitInstance() {
   m_bExecMode = ExecutionModeOf(m_lpCmdLine ? CString(m_lpCmdLine) : CString());
   CString trace;
   trace.Format(L"-----------m_bExecMode = %d----------------------\r\n", m_bExecMode);
-  OutputDebugStringW(trace);
+  TraceLine(trace);
   if (m_bExecMode != 2) dialog.DoModal();
   if (ipHelper) {
     FreeLibrary(ipHelper);

@@ -21,6 +21,7 @@
 #include <Data/LinkState.h>
 #include <Src/ReaderThreads.h>
 
+#include <Src/LinkTrace.h>
 #include <platform/ui.h>
 #include <platform/windows.h>
 #include <win/commctrl.h>
@@ -250,24 +251,24 @@ LRESULT CTYVGDIPCLDlg::OnHousekeep(WPARAM wParam, LPARAM) {
   m_housekeepRunning = 1;
   if (wParam == kHousekeepConfigArrived) {
     m_configArrived = 1;
-    OutputDebugStringW(L"housekeep....111\n");
+    TraceLine(L"housekeep....111\n");
   } else if (wParam == kHousekeepDataTimedOut) {
     m_dataTimedOut = 1;
-    OutputDebugStringW(L"housekeep....222\n");
+    TraceLine(L"housekeep....222\n");
   }
-  OutputDebugStringW(L"housekeep...000.\n");
+  TraceLine(L"housekeep...000.\n");
   if (!IsWindowEnabled()) {
     if (!SheetWindowHandle) {
       // Another modal window owns the main window: later.
-      OutputDebugStringW(L"housekeep....BBBBB\n");
+      TraceLine(L"housekeep....BBBBB\n");
       m_housekeepRunning = 0;
       return 0;
     }
-    if (!::IsWindowEnabled(SheetWindowHandle)) OutputDebugStringW(L"housekeep....AAAAAAAAA\n");
+    if (!::IsWindowEnabled(SheetWindowHandle)) TraceLine(L"housekeep....AAAAAAAAA\n");
   }
   const auto status = statusBlock();
   if (m_configArrived) {
-    OutputDebugStringW(L"housekeep....CCCCCCC\n");
+    TraceLine(L"housekeep....CCCCCCC\n");
     m_configArrived = 0;
     DataArrived(m_hWnd, 40);
     BYTE block1[kDeviceBlockSize] = {};
@@ -281,14 +282,14 @@ LRESULT CTYVGDIPCLDlg::OnHousekeep(WPARAM wParam, LPARAM) {
                       MB_OK | MB_ICONEXCLAMATION);
         CString trace;
         trace.Format(L"-------------port busy %d----------------\r\n", m_statusWatch.busyTicks);
-        OutputDebugStringW(trace);
+        TraceLine(trace);
       }
     } else {
       AccessMode = kAccessUnprotected;
       m_sheetOpenRequest = kSheetOpen;
     }
   }
-  OutputDebugStringW(L"housekeep....DDDDDDDDDD\n");
+  TraceLine(L"housekeep....DDDDDDDDDD\n");
   if (m_dataTimedOut) {
     m_dataTimedOut = 0;
     ::MessageBoxW(SheetWindowHandle ? SheetWindowHandle : m_hWnd, LoadText(IDS_WRONG_COMMUNICATION),
@@ -300,9 +301,9 @@ LRESULT CTYVGDIPCLDlg::OnHousekeep(WPARAM wParam, LPARAM) {
     }
   }
   if (SheetWindowHandle) {
-    OutputDebugStringW(L"housekeep....EEEEEEE\n");
+    TraceLine(L"housekeep....EEEEEEE\n");
     if (statusBlock()[kStateByte] == kNotAnswering) {
-      OutputDebugStringW(L"housekeep....FFFFFFFF\n");
+      TraceLine(L"housekeep....FFFFFFFF\n");
       // Only this program's own "Information" boxes are closed.
       for (HWND window : platform::topLevelWindows()) {
         if (platform::ui::isMessageBox(window) &&
@@ -311,8 +312,7 @@ LRESULT CTYVGDIPCLDlg::OnHousekeep(WPARAM wParam, LPARAM) {
         }
       }
       const bool posted = ::PostMessageW(SheetWindowHandle, WM_CLOSE, 0, 0);
-      OutputDebugStringW(posted ? L"housekeep....exit configuration success\n"
-                                : L"housekeep....exit configuration FAILURE\n");
+      TraceLine(posted ? L"housekeep....exit configuration success\n" : L"housekeep....exit configuration FAILURE\n");
       SheetWindowHandle = nullptr;
       StatusChanged = 1;
     }

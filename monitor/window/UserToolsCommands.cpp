@@ -3,6 +3,7 @@
 #include "ResourceText.h"
 #include "resource.h"
 
+#include <Src/LinkTrace.h>
 #include <win/text.h>
 #include <win/user.h>
 
@@ -48,7 +49,7 @@ bool BuildAccessCodeCommand(const CString& code, SetCommandText& command) {
 
 CString PairScannerInterface(const USBDeviceList& printers, const USBDeviceList& scanners, const CString& portName) {
   for (const tagUSBDevice& printer : printers) {
-    OutputDebugStringW((CString(L"Printer symbol: ") + printer.strDevicePath + L"\r\n").GetString());
+    TraceLine((CString(L"Printer symbol: ") + printer.strDevicePath + L"\r\n").GetString());
     if (printer.strPortName != portName) continue;
     CString fragment;
     if (printer.strDevicePath.GetLength() >= kShortestPairingPath) {
@@ -57,7 +58,7 @@ CString PairScannerInterface(const USBDeviceList& printers, const USBDeviceList&
     }
     for (const tagUSBDevice& scanner : scanners) {
       CString path = scanner.strImagePath;
-      OutputDebugStringW((CString(L"Scanner symbol: ") + path + L"\r\n").GetString());
+      TraceLine((CString(L"Scanner symbol: ") + path + L"\r\n").GetString());
       path.MakeUpper();
       if (path.Find(kScannerHardwareId) >= 0 && path.Find(fragment) >= 0) return scanner.strImagePath;
     }

@@ -7,9 +7,12 @@
 
 #include <string>
 
+// One finished line.
+inline void TraceLine(const wchar_t* text) { OutputDebugStringW((std::wstring(L"[Tavrin] ") + text).c_str()); }
+
 template <class... Args>
 void LinkTrace(const wchar_t* format, const Args&... args) {
-  OutputDebugStringW((L"[Tavrin] " + platform::formatWide(format, args...)).c_str());
+  TraceLine(platform::formatWide(format, args...).c_str());
 }
 
 template <class... Args>
