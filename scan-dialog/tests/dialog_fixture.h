@@ -89,7 +89,7 @@ class DialogTest : public ScopedMachine {
           ui::answer(box, answer ? answer(info) : (info.type & 0xF) == MB_YESNO ? IDYES : IDOK);
         },
         ui::Times::Always);
-    CMainDialog dialog(L"Model X", L"192.0.2.10");
+    CMainDialog dialog(L"Model X", port_);
     ui::Hook opened(
         ui::Match::dialog(res::kMainDialog),
         [&](HWND window) {
@@ -109,6 +109,7 @@ class DialogTest : public ScopedMachine {
   }
 
   HMODULE engine_ = nullptr;
+  CString port_ = L"192.0.2.10";  // the device string the host passes
 };
 
 }  // namespace mirvo::test

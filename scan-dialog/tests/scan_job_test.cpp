@@ -3,6 +3,10 @@
 // without an engine.
 #include "dialog_fixture.h"
 
+#include <win/commctrl.h>
+
+#include <fstream>
+
 namespace mirvo {
 namespace {
 
@@ -91,6 +95,94 @@ TEST_F(ScanJob, WithoutAnEngineScanAndPreviewAreDisabled) {
   CMainDialog dialog(L"", L"");
   dialog.DoModal();
   EXPECT_TRUE(checked);
+}
+
+TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
+  Script<void (*)(int, int, int, int)>("ScriptPortStatus")(1, 0, 0, 0x86);
+  // Empty before the first page: the message.
+  Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, 0, 0);
+  const auto empty = Scan([](HWND dialog) { ui::userChoose(ui::findControl(dialog, res::kSourceCombo), 1); });
+  EXPECT_EQ(empty, std::vector<std::wstring>{L"The ADF tray is empty. Please check there is an original in the ADF "
+                                             L"tray and that it is set correctly."});
+  // Two sheets, then empty: two pages and no message. Duplex Statement
+  // turns the back binding by half a turn.
+  Script<void (*)()>("ScriptReset")();
+  for (int paper : {1, 1, 1, 1, 0}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, paper, 0);
+  const auto pages = Scan([](HWND dialog) {
+    ui::userChoose(ui::findControl(dialog, res::kSourceCombo), 1);
+    HWND sizes = ui::findControl(dialog, res::kSizeCombo);
+    const int statement = static_cast<int>(SendMessageW(sizes, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                        reinterpret_cast<LPARAM>(L"Statement (8.5\" x 5.5\")")));
+    ui::userChoose(sizes, statement);
+    ui::click(dialog, res::kDuplexCheck);
+    ui::userChoose(ui::findControl(dialog, res::kDuplexCombo), 1);
+  });
+  EXPECT_TRUE(pages.empty());
+  const std::string log = Log();
+  size_t starts = 0;
+  for (size_t at = log.find("StartScan;"); at != std::string::npos; at = log.find("StartScan;", at + 1)) ++starts;
+  EXPECT_EQ(starts, 2u) << log;
+  // Back orientation 1 goes out as 3 for Statement.
+  EXPECT_NE(log.find(",2,1,3,1,1)"), std::string::npos) << log;
+}
+
+TEST_F(ScanJob, WarmingUp) {
+  // Ready after two seconds of warming up: the page is scanned.
+  for (int state : {2, 2, 2, 1}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, state, 1, 0);
+  ui::Hook wakeUp(ui::Match::dialog(res::kWakeUpDialog), [](HWND) {});
+  EXPECT_TRUE(Scan().empty());
+  EXPECT_EQ(wakeUp.runs(), 1);
+  EXPECT_NE(Log().find("StartScan"), std::string::npos);
+
+  // Never ready: after a minute, the message; nothing was scanned.
+  Script<void (*)()>("ScriptReset")();
+  Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 2, 1, 0);
+  EXPECT_EQ(Scan(), std::vector<std::wstring>{L"Failed to turn on the machine."});
+  EXPECT_EQ(Log().find("StartScan"), std::string::npos);
+
+  // Cancelled: no message, and a preview loads nothing.
+  Script<void (*)()>("ScriptReset")();
+  Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 2, 1, 0);
+  ui::Hook cancel(
+      ui::Match::dialog(res::kWakeUpDialog), [](HWND dialog) { ui::click(dialog, res::kWakeUpCancel); },
+      ui::Times::Always, ui::When::AtIdle);
+  EXPECT_TRUE(Run([](HWND dialog, CMainDialog&) { ui::click(dialog, res::kPreviewButton); }).empty());
+  EXPECT_EQ(Log().find("StartScan"), std::string::npos);
+  EXPECT_EQ(GetFileAttributesW(L"C:\\temp\\preview.bmp"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ScanJob, OutputNames) {
+  CString first, second, third;
+  ASSERT_EQ(CMainDialog::MakeOutputFileName(kTiff, L"C:\\out", L"Scan", first), 0);
+  ASSERT_EQ(CMainDialog::MakeOutputFileName(kTiff, L"C:\\out\\", L"Scan", second), 0);
+  EXPECT_TRUE(first.Right(4) == L".tif");
+  EXPECT_NE(first, second);  // the same second: the next second's stamp
+  // Every stamp taken: numbers before the extension.
+  std::ofstream(platform::hostPath(second.GetString())) << "taken";
+  const CString stem = second.Left(second.GetLength() - 4);
+  std::ofstream(platform::hostPath((stem + L"_1.pdf").GetString())) << "taken";
+  // A name made again within the same second as `second` would collide: test
+  // the numbering on a fixed stamp through the files already there.
+  ASSERT_EQ(CMainDialog::MakeOutputFileName(kPdf, L"C:\\out", L"Scan", third), 0);
+  EXPECT_TRUE(third.Right(4) == L".pdf");
+  EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"", L"Scan", third), -52);
+  EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"C:\\missing", L"Scan", third), -52);
+  EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"C:\\out", CString(std::wstring(250, L'n')), third), -56);
+}
+
+TEST_F(ScanJob, DiskSpace) {
+  platform::setDiskFreeSpace(L'C', 52u * 1024 * 1024);
+  EXPECT_EQ(CMainDialog::CheckDiskSpace(L"C:\\out\\x.pdf", kPdf), 1);
+  {
+    std::ofstream pdf(platform::hostPath(L"C:\\temp\\TYVPDF.pdf"), std::ios::binary);
+    pdf.seekp(45 * 1024 * 1024 - 1);
+    pdf.put('\0');
+  }
+  EXPECT_EQ(CMainDialog::CheckDiskSpace(L"C:\\out\\x.pdf", kPdf), 0);
+  EXPECT_EQ(CMainDialog::CheckDiskSpace(L"C:\\out\\x.jpg", kJpeg), 1);
+  platform::setDiskFreeSpace(L'C', 49u * 1024 * 1024);
+  EXPECT_EQ(CMainDialog::CheckDiskSpace(L"C:\\out\\x.jpg", kJpeg), 0);
+  platform::setDiskFreeSpace(L'C', std::nullopt);
 }
 
 }  // namespace

@@ -106,4 +106,21 @@ TEST_F(ScanFromTavrin, OverTheNetwork) {
   EXPECT_EQ(scanner_.PagesSent(), 1);
 }
 
+TEST_F(ScanFromTavrin, OverUsb) {
+  platform::setAdapterListForTest({});
+  const std::filesystem::path sockets = machine() / "usb";
+  std::filesystem::create_directories(sockets);
+  ASSERT_TRUE(device_.plugUsb(sockets.string(), 1, devsim::scanner::StillImageHandler(scanner_)))
+      << device_.lastError();
+  NetworkMode = 0;
+  SetCurrentPortName(L"USB001");
+  EXPECT_TRUE(ScanThroughTheDialog().empty());
+  const auto files = ScannedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].extension(), ".jpg");
+  EXPECT_GT(std::filesystem::file_size(files[0]), 1000u);
+  EXPECT_EQ(scanner_.PagesSent(), 1);
+  EXPECT_TRUE(scanner_.LastPeer().empty());  // nothing came over the network
+}
+
 }  // namespace
