@@ -4,6 +4,7 @@
 #include "ScanJobDialogs.h"
 #include "res/resource.h"
 
+#include <platform/files.h>
 #include <scan_common/scan_codes.h>
 #include <win/files.h>
 #include <win/kernel.h>

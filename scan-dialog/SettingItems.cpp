@@ -2,6 +2,7 @@
 
 #include "res/resource.h"
 
+#include <platform/text.h>
 #include <win/profile.h>
 #include <win/text.h>
 

@@ -1,15 +1,21 @@
-// Pixels per second of kolr_ColorTransferProc on a 17-point sRGB-to-CMYK
-// link over a 4-megapixel photo-like image, beside LittleCMS's own
-// cmsDoTransform (default optimisation) on the same link.
+// Pixels per second of kolr_ColorTransferProc on every kind of link (RGB or
+// CMYK input; lut8 or lut16; with or without curves) over a 4-megapixel
+// photo-like image, beside LittleCMS's own cmsDoTransform (default flags,
+// one thread) on the same link file and the same pixels. Before timing, it
+// prints each link's largest difference from LittleCMS's evaluation of the
+// link's own tables, and the pixel where it occurs.
 
 #include "lcms_links.h"
 #include "tincal/tincal.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -17,15 +23,45 @@
 
 namespace {
 
+using tincal::test::Curves;
 using tincal::test::Precision;
 
 constexpr int kWidth = 2048;
 constexpr int kHeight = 2048;
+constexpr int kPixels = kWidth * kHeight;
 
-// Smooth gradients and soft shapes with sensor-like noise.
-const std::vector<uint8_t>& photo() {
-  static const std::vector<uint8_t> pixels = [] {
-    std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
+struct LinkKind {
+  const char* name;
+  int inputs;
+  std::function<void(const std::string&)> write;
+};
+
+const std::vector<LinkKind>& linkKinds() {
+  using namespace tincal::test;
+  static const std::vector<LinkKind> kinds = {
+      // sRGB to a CMYK printer through LittleCMS's device links; with curves,
+      // its pre- and post-linearisation tables of 4096 entries.
+      {"RGB_lut8", 3, [](auto& p) { writeRgbToCmykLink(p, Precision::Lut8, false); }},
+      {"RGB_lut16", 3, [](auto& p) { writeRgbToCmykLink(p, Precision::Lut16, false); }},
+      {"RGB_lut16_curves", 3, [](auto& p) { writeRgbToCmykLink(p, Precision::Lut16, true); }},
+      // LittleCMS writes no lut8 link with curves: gamma tables of 256
+      // entries around a smooth grid, written through its pipeline.
+      {"RGB_lut8_curves", 3, [](auto& p) { writePipelineLink(p, 3, Precision::Lut8, Curves::InputAndOutput); }},
+      // CMYK to CMYK: LittleCMS's 300 % ink-limiting link; with curves, gamma
+      // tables (4096 entries in lut16) around a smooth grid.
+      {"CMYK_lut8", 4, [](auto& p) { writeInkLimitingLink(p, Precision::Lut8); }},
+      {"CMYK_lut16", 4, [](auto& p) { writeInkLimitingLink(p, Precision::Lut16); }},
+      {"CMYK_lut8_curves", 4, [](auto& p) { writePipelineLink(p, 4, Precision::Lut8, Curves::InputAndOutput); }},
+      {"CMYK_lut16_curves", 4, [](auto& p) { writePipelineLink(p, 4, Precision::Lut16, Curves::InputAndOutput); }},
+  };
+  return kinds;
+}
+
+// Smooth gradients and soft shapes with sensor-like noise, in RGB; the CMYK
+// image is the same picture separated with half grey component replacement.
+const std::vector<uint8_t>& photo(int inputs) {
+  static const std::vector<uint8_t> rgb = [] {
+    std::vector<uint8_t> pixels(size_t(kPixels) * 3);
     std::mt19937 random(2026);
     std::normal_distribution<double> noise(0.0, 3.0);
     for (int y = 0; y < kHeight; ++y) {
@@ -35,69 +71,141 @@ const std::vector<uint8_t>& photo() {
         const double base[3] = {255 * (0.2 + 0.7 * u * shade), 255 * (0.1 + 0.8 * v * (1 - shade)),
                                 255 * (0.3 + 0.6 * shade * (1 - u))};
         for (int c = 0; c < 3; ++c)
-          rgb[(size_t(y) * kWidth + x) * 3 + c] = uint8_t(std::lround(std::clamp(base[c] + noise(random), 0.0, 255.0)));
+          pixels[(size_t(y) * kWidth + x) * 3 + c] =
+              uint8_t(std::lround(std::clamp(base[c] + noise(random), 0.0, 255.0)));
       }
     }
-    return rgb;
+    return pixels;
   }();
+  static const std::vector<uint8_t> cmyk = [] {
+    std::vector<uint8_t> pixels(size_t(kPixels) * 4);
+    for (size_t i = 0; i < size_t(kPixels); ++i) {
+      const int cmy[3] = {255 - rgb[i * 3], 255 - rgb[i * 3 + 1], 255 - rgb[i * 3 + 2]};
+      const int k = std::min({cmy[0], cmy[1], cmy[2]}) / 2;
+      for (int c = 0; c < 3; ++c) pixels[i * 4 + c] = uint8_t(cmy[c] - k);
+      pixels[i * 4 + 3] = uint8_t(k);
+    }
+    return pixels;
+  }();
+  return inputs == 4 ? cmyk : rgb;
+}
+
+// The link files, written once into a private temporary folder.
+class LinkFiles {
+ public:
+  LinkFiles() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tincal-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    for (const LinkKind& kind : linkKinds()) kind.write(path(kind));
+  }
+  ~LinkFiles() { std::filesystem::remove_all(dir_); }
+  std::string path(const LinkKind& kind) const { return (dir_ / (std::string(kind.name) + ".icc")).string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+const LinkFiles& linkFiles() {
+  static const LinkFiles files;
+  return files;
+}
+
+bool isWhite(const uint8_t* px, int inputs) {
+  return inputs == 3 ? px[0] == 255 && px[1] == 255 && px[2] == 255 : !(px[0] | px[1] | px[2] | px[3]);
+}
+
+// Every pixel of a lattice through the whole input range (52 levels a
+// channel for RGB, 18 for CMYK), then the photo.
+std::vector<uint8_t> accuracyPixels(int inputs) {
+  std::vector<uint8_t> pixels;
+  const int levels = inputs == 4 ? 18 : 52;
+  std::vector<int> index(inputs, 0);
+  for (bool more = true; more;) {
+    for (int c = 0; c < inputs; ++c) pixels.push_back(uint8_t(index[c] * 255 / (levels - 1)));
+    int c = inputs - 1;
+    while (c >= 0 && ++index[c] == levels) index[c--] = 0;
+    more = c >= 0;
+  }
+  const std::vector<uint8_t>& image = photo(inputs);
+  pixels.insert(pixels.end(), image.begin(), image.end());
   return pixels;
 }
 
-// The link file, written once per precision into a private temporary folder.
-const std::string& linkPath(Precision precision) {
-  struct Files {
-    std::filesystem::path dir;
-    std::string paths[2];
-    Files() {
-      std::string pattern = (std::filesystem::temp_directory_path() / "tincal-bench-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-      dir = pattern;
-      paths[0] = (dir / "lut8.icc").string();
-      paths[1] = (dir / "lut16.icc").string();
-      tincal::test::writeRgbToCmykLink(paths[0], Precision::Lut8, false);
-      tincal::test::writeRgbToCmykLink(paths[1], Precision::Lut16, false);
-    }
-    ~Files() { std::filesystem::remove_all(dir); }
-  };
-  static const Files files;
-  return files.paths[precision == Precision::Lut8 ? 0 : 1];
+void reportAccuracy(const LinkKind& kind) {
+  const std::string path = linkFiles().path(kind);
+  DLink link{};
+  if (kolr_CreateInstantFromDLink(&link, path.c_str()) != KOLR_LINK_LOADED) throw std::runtime_error("link not loaded");
+  std::vector<uint8_t> pixels = accuracyPixels(kind.inputs);
+  const int32_t count = int32_t(pixels.size() / kind.inputs);
+  std::vector<uint8_t> ours(size_t(count) * 4), theirs(size_t(count) * 4);
+  TransferContext ctx{};
+  ctx.link = &link;
+  kolr_ColorTransferProc(&ctx, 0, count, pixels.data(), ours.data(), nullptr);
+  cmsHTRANSFORM peer = tincal::test::openLinkTransform(path, kind.inputs, false);
+  cmsDoTransform(peer, pixels.data(), theirs.data(), cmsUInt32Number(count));
+  cmsDeleteTransform(peer);
+  kolr_DLinkDestroy(&link);
+
+  int worst = 0, where = 0;
+  int64_t over2 = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (isWhite(&pixels[size_t(i) * kind.inputs], kind.inputs)) continue;  // no ink, whatever the link says
+    int difference = 0;
+    for (int k = 0; k < 4; ++k) difference = std::max(difference, std::abs(ours[i * 4 + k] - theirs[i * 4 + k]));
+    over2 += difference > 2;
+    if (difference > worst) worst = difference, where = i;
+  }
+  const uint8_t* px = &pixels[size_t(where) * kind.inputs];
+  std::printf("%-18s largest difference %d levels, at %d,%d,%d%s; %lld of %d pixels differ by more than 2\n", kind.name,
+              worst, px[0], px[1], px[2], kind.inputs == 4 ? ("," + std::to_string(px[3])).c_str() : "",
+              static_cast<long long>(over2), count);
 }
 
-void tincalTransfer(benchmark::State& state, Precision precision) {
+void tincalTransfer(benchmark::State& state, const LinkKind& kind) {
   DLink link{};
-  if (kolr_CreateInstantFromDLink(&link, linkPath(precision).c_str()) != KOLR_LINK_LOADED) {
+  if (kolr_CreateInstantFromDLink(&link, linkFiles().path(kind).c_str()) != KOLR_LINK_LOADED) {
     state.SkipWithError("link not loaded");
     return;
   }
   TransferContext ctx{};
   ctx.link = &link;
-  std::vector<uint8_t> src = photo();
-  std::vector<uint8_t> dst(size_t(kWidth) * kHeight * 4);
+  std::vector<uint8_t> src = photo(kind.inputs);
+  std::vector<uint8_t> dst(size_t(kPixels) * 4);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kolr_ColorTransferProc(&ctx, 0, kWidth * kHeight, src.data(), dst.data(), nullptr));
+    benchmark::DoNotOptimize(kolr_ColorTransferProc(&ctx, 0, kPixels, src.data(), dst.data(), nullptr));
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
   kolr_DLinkDestroy(&link);
 }
 
-void lcmsTransform(benchmark::State& state, Precision precision) {
-  cmsHTRANSFORM transform = tincal::test::openLinkTransform(linkPath(precision), 3, false, true);
-  const std::vector<uint8_t>& src = photo();
-  std::vector<uint8_t> dst(size_t(kWidth) * kHeight * 4);
+void lcmsTransform(benchmark::State& state, const LinkKind& kind) {
+  cmsHTRANSFORM transform = tincal::test::openLinkTransform(linkFiles().path(kind), kind.inputs, false, true);
+  const std::vector<uint8_t>& src = photo(kind.inputs);
+  std::vector<uint8_t> dst(size_t(kPixels) * 4);
   for (auto _ : state) {
-    cmsDoTransform(transform, src.data(), dst.data(), kWidth * kHeight);
+    cmsDoTransform(transform, src.data(), dst.data(), kPixels);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
   cmsDeleteTransform(transform);
 }
 
-BENCHMARK_CAPTURE(tincalTransfer, lut8, Precision::Lut8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(lcmsTransform, lut8, Precision::Lut8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tincalTransfer, lut16, Precision::Lut16)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(lcmsTransform, lut16, Precision::Lut16)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  std::printf("Accuracy against LittleCMS's evaluation of each link (lattice and photo, white left out):\n");
+  for (const LinkKind& kind : linkKinds()) reportAccuracy(kind);
+  for (const LinkKind& kind : linkKinds()) {
+    benchmark::RegisterBenchmark((std::string("tincal/") + kind.name).c_str(), tincalTransfer, kind)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("lcms/") + kind.name).c_str(), lcmsTransform, kind)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

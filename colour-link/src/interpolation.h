@@ -1,12 +1,18 @@
 // Grid interpolation and curve lookups of the link converters.
 //
-// The grid is the 17-point, four-output table the loader accepts. Bytes find
-// their node and weight in a constant table, so the per-pixel path has no
-// division. 16-bit values are placed with their full precision (for a byte
-// widened by 257 this is exactly the table's node and weight; after an input
-// curve the low byte counts too). Weighted sums of 16-bit grids are formed in
-// 64 bits: a corner difference spans up to the whole 16-bit range, and the
-// narrow form would wrap there (results are the same wherever it does not).
+// The grid is the 17-point, four-output table the loader accepts. An input
+// value finds its node and its weight towards the next node ("placement")
+// in constant 256-entry tables, so that no pixel costs a division: a byte
+// indexes them directly, a 16-bit value by its high byte (the low byte only
+// counts where it moves the first input of a four-input grid). A byte
+// widened to b x 257 has b as its high byte, so the 16-bit arithmetic of a
+// curve-less lut16 link equals full-precision placement; after an input
+// curve the low byte is dropped, a bounded loss the driver's links were
+// made for.
+//
+// Weighted sums of 16-bit grids are formed in 64 bits: a corner difference
+// spans up to the whole 16-bit range, and the narrow form would wrap there
+// (results are the same wherever it does not).
 #pragma once
 
 #include "tincal/tincal.h"
@@ -24,57 +30,63 @@ inline constexpr int kOutputs = 4;
 inline constexpr std::array<uint32_t, 3> kNodeOffset = {kGridPoints * kGridPoints * kOutputs, kGridPoints* kOutputs,
                                                         kOutputs};
 
-// Where one input value falls in the grid: its node and the weight towards
-// the next node, 8 bits for bytes and 16 bits for 16-bit values.
-struct NodeWeight {
-  uint32_t node;
-  uint32_t weight;
+// Where one input value falls: the grid offset of its node, the weight
+// towards the next node (8 bits for lut8, 16 for lut16) and the offset of
+// that next node from this one (0 at the last node, which has none).
+struct Place {
+  uint32_t offset;
+  uint16_t weight;
+  uint16_t step;
 };
-
-// p = floor(v * (gridPoints - 1) * 2^bits / top), split into node and weight.
-template <bool Wide>
-constexpr NodeWeight placeExactly(uint32_t v) {
-  constexpr uint32_t top = Wide ? 0xFFFF : 0xFF;
-  const uint32_t scaled = (kGridPoints - 1) * v;
-  const uint32_t p = scaled + scaled / top;
-  return {p >> (Wide ? 16 : 8), p & top};
-}
-
-inline constexpr std::array<NodeWeight, 256> kByteNodes = [] {
-  std::array<NodeWeight, 256> table{};
-  for (uint32_t v = 0; v < 256; ++v) table[v] = placeExactly<false>(v);
-  return table;
-}();
-
-template <bool Wide>
-inline NodeWeight place(uint16_t v) {
-  if constexpr (Wide)
-    return placeExactly<true>(v);
-  else
-    return kByteNodes[v];
-}
 
 template <bool Wide>
 using GridEntry = std::conditional_t<Wide, uint16_t, uint8_t>;
 
-// Tetrahedral interpolation over three inputs (bytes or 16-bit values) within
-// the grid starting at plane.
+// Placement of one input of a tetrahedron, channel c (0..2) of its three:
+// lut8, p = floor(v x 4096 / 255) with node p >> 8 and weight p & 0xFF;
+// lut16, p = floor(h x 1048576 / 255) for the high byte h, with node
+// p >> 16 and weight p & 0xFFFF.
 template <bool Wide>
-inline void interpolate3(const DLink& link, const GridEntry<Wide>* plane, const uint16_t* v, int32_t* out) {
-  uint32_t base = 0;
-  uint32_t step[3];
-  uint32_t w[3];
-  constexpr uint16_t top = Wide ? 0xFFFF : 0xFF;
-  for (int c = 0; c < 3; ++c) {
-    const NodeWeight nw = place<Wide>(v[c]);
-    base += nw.node * kNodeOffset[c];
-    step[c] = v[c] == top ? 0 : link.gridStride[2 - c];  // no node beyond the last
-    w[c] = nw.weight;
-  }
+constexpr Place tetrahedronPlace(int c, uint16_t v) {
+  const uint32_t b = Wide ? v >> 8 : v;
+  const uint32_t p = Wide ? b * 1048576 / 255 : b * 4096 / 255;
+  const uint32_t node = p >> (Wide ? 16 : 8);
+  return {node * kNodeOffset[c], static_cast<uint16_t>(p & (Wide ? 0xFFFF : 0xFF)),
+          static_cast<uint16_t>(b == 255 ? 0 : kNodeOffset[c])};
+}
 
-  // The tetrahedron: channels by descending weight. Equal weights give the
-  // same sums in either neighbouring tetrahedron, so ties may go either way;
-  // a table instead of branches, since neighbouring pixels rarely share one.
+// Placement of the first input of a four-input grid among its planes, by
+// the whole value: p = (g - 1) v + floor((g - 1) v / top).
+template <bool Wide>
+constexpr Place planePlace(uint16_t v, uint32_t planeStride) {
+  constexpr uint32_t top = Wide ? 0xFFFF : 0xFF;
+  const uint32_t scaled = (kGridPoints - 1) * uint32_t(v);
+  const uint32_t p = scaled + scaled / top;
+  return {(p >> (Wide ? 16 : 8)) * planeStride, static_cast<uint16_t>(p & top),
+          static_cast<uint16_t>(v == top ? 0 : planeStride)};
+}
+
+// The three tetrahedron placements of every byte (lut8) or high byte (lut16).
+template <bool Wide>
+inline constexpr auto kTetrahedronPlaces = [] {
+  std::array<std::array<Place, 256>, 3> table{};
+  for (int c = 0; c < 3; ++c)
+    for (uint32_t b = 0; b < 256; ++b)
+      table[c][b] = tetrahedronPlace<Wide>(c, static_cast<uint16_t>(Wide ? b << 8 : b));
+  return table;
+}();
+
+// Tetrahedral interpolation within the grid starting at plane: the base
+// corner is the sum of the three node offsets, and the tetrahedron follows
+// the channels by descending weight.
+template <bool Wide>
+inline void interpolate3(const GridEntry<Wide>* plane, const Place& p0, const Place& p1, const Place& p2,
+                         int32_t* out) {
+  const uint32_t w[3] = {p0.weight, p1.weight, p2.weight};
+  const uint32_t step[3] = {p0.step, p1.step, p2.step};
+  // Equal weights give the same sums in either neighbouring tetrahedron, so
+  // ties may go either way; a table instead of branches, since neighbouring
+  // pixels rarely share a tetrahedron.
   const unsigned order = (w[0] >= w[1]) | (w[1] >= w[2]) << 1 | (w[0] >= w[2]) << 2;
   static constexpr uint8_t kOrder[8][3] = {
       {2, 1, 0}, {2, 0, 1}, {1, 2, 0}, {0, 1, 2},  // w0 < w2
@@ -82,12 +94,13 @@ inline void interpolate3(const DLink& link, const GridEntry<Wide>* plane, const 
   };
   const int a = kOrder[order][0], b = kOrder[order][1], c = kOrder[order][2];
 
-  const GridEntry<Wide>* B = plane + base;
+  const GridEntry<Wide>* B = plane + p0.offset + p1.offset + p2.offset;
   const GridEntry<Wide>* A = B + step[a];
   const GridEntry<Wide>* AB = A + step[b];
   const GridEntry<Wide>* ABC = AB + step[c];
   using Sum = std::conditional_t<Wide, int64_t, int32_t>;
   constexpr int shift = Wide ? 16 : 8;
+#pragma GCC unroll 4
   for (int k = 0; k < kOutputs; ++k) {
     const Sum sum = Sum(w[a]) * (int32_t(A[k]) - B[k]) + Sum(w[b]) * (int32_t(AB[k]) - A[k]) +
                     Sum(w[c]) * (int32_t(ABC[k]) - AB[k]);
@@ -98,20 +111,18 @@ inline void interpolate3(const DLink& link, const GridEntry<Wide>* plane, const 
 // Four inputs: the first selects two planes of the remaining three, each
 // interpolated tetrahedrally, then mixed linearly.
 template <bool Wide>
-inline void interpolate4(const DLink& link, const GridEntry<Wide>* grid, const uint16_t* v, int32_t* out) {
-  constexpr int shift = Wide ? 16 : 8;
-  const NodeWeight nw = placeExactly<Wide>(v[0]);
-  const int64_t w = nw.weight;
-  const GridEntry<Wide>* lower = grid + nw.node * link.gridStride[3];
-
-  interpolate3<Wide>(link, lower, v + 1, out);
-  if (w == 0) return;  // on a node: the upper plane does not contribute
+inline void interpolate4(const GridEntry<Wide>* grid, const Place& plane, const Place& p1, const Place& p2,
+                         const Place& p3, int32_t* out) {
+  const GridEntry<Wide>* lower = grid + plane.offset;
+  interpolate3<Wide>(lower, p1, p2, p3, out);
+  if (plane.weight == 0) return;  // on a plane: the next one does not contribute
   int32_t upper[kOutputs];
-  interpolate3<Wide>(link, lower + link.gridStride[3], v + 1, upper);
+  interpolate3<Wide>(lower + plane.step, p1, p2, p3, upper);
+#pragma GCC unroll 4
   for (int k = 0; k < kOutputs; ++k) {
-    const int64_t delta = int64_t(upper[k] - out[k]) * w;
+    const int64_t delta = int64_t(upper[k] - out[k]) * plane.weight;
     // Narrow results truncate toward zero, wide ones round down.
-    out[k] += static_cast<int32_t>(Wide ? delta >> shift : delta / (int64_t(1) << shift));
+    out[k] += static_cast<int32_t>(Wide ? delta >> 16 : delta / 256);
   }
 }
 
@@ -135,25 +146,44 @@ inline uint16_t lookupCurve(const void* table, uint16_t length, uint16_t x) {
     return static_cast<const uint8_t*>(table)[x];
 }
 
+inline bool keepsInCurve(const DLink& link, int c) {
+  return (link.flags & KOLR_FLAG_IN_CURVES) && link.inCurveLength[c];
+}
+inline bool keepsOutCurve(const DLink& link, int k) {
+  return (link.flags & KOLR_FLAG_OUT_CURVES) && link.outCurveLength[k];
+}
+
+// Input channel c's value after its curve (when Curves and one is kept).
+template <bool Wide, bool Curves>
+inline uint16_t throughInCurve(const DLink& link, int c, uint16_t v) {
+  return Curves && keepsInCurve(link, c) ? lookupCurve<Wide>(link.inCurve[c], link.inCurveLength[c], v) : v;
+}
+
+// The placement of input channel c of a link with the given number of
+// inputs, for a value after its curve.
+template <bool Wide, int Inputs>
+inline Place placeInput(const DLink& link, int c, uint16_t v) {
+  if (Inputs == 4 && c == 0) return planePlace<Wide>(v, link.gridStride[3]);
+  return kTetrahedronPlaces<Wide>[Inputs == 4 ? c - 1 : c][Wide ? v >> 8 : v];
+}
+
 // One grid converter: input curves, grid, output curves (curve steps only
 // when Curves; a channel without a kept curve passes its value unchanged).
 template <bool Wide, int Inputs, bool Curves>
 inline void convertPixel(const DLink* link, const uint16_t* in, uint16_t* out) {
-  uint16_t v[Inputs];
+  Place place[Inputs];
   for (int c = 0; c < Inputs; ++c)
-    v[c] = Curves && (link->flags & KOLR_FLAG_IN_CURVES) && link->inCurveLength[c]
-               ? lookupCurve<Wide>(link->inCurve[c], link->inCurveLength[c], in[c])
-               : in[c];
+    place[c] = placeInput<Wide, Inputs>(*link, c, throughInCurve<Wide, Curves>(*link, c, in[c]));
 
   const auto* grid = static_cast<const GridEntry<Wide>*>(link->grid);
   int32_t result[kOutputs];
   if constexpr (Inputs == 4)
-    interpolate4<Wide>(*link, grid, v, result);
+    interpolate4<Wide>(grid, place[0], place[1], place[2], place[3], result);
   else
-    interpolate3<Wide>(*link, grid, v, result);
+    interpolate3<Wide>(grid, place[0], place[1], place[2], result);
 
   for (int k = 0; k < kOutputs; ++k)
-    out[k] = Curves && (link->flags & KOLR_FLAG_OUT_CURVES) && link->outCurveLength[k]
+    out[k] = Curves && keepsOutCurve(*link, k)
                  ? lookupCurve<Wide>(link->outCurve[k], link->outCurveLength[k], uint16_t(result[k]))
                  : uint16_t(result[k]);
 }

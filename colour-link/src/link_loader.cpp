@@ -11,6 +11,7 @@
 
 #include "converters.h"
 #include "interpolation.h"
+#include "link_tables.h"
 
 #include <sys/stat.h>
 
@@ -274,7 +275,8 @@ uint16_t load(DLink& link, const char* path) {
   loaded.inChannels = channelsOf(loaded.inSpace);
   loaded.outChannels = channelsOf(loaded.outSpace);
 
-  const uint16_t status = readLut(file, offset, loaded.inChannels, loaded.outChannels, loaded);
+  uint16_t status = readLut(file, offset, loaded.inChannels, loaded.outChannels, loaded);
+  if (status == KOLR_LINK_LOADED) status = attachTables(loaded);
   if (status != KOLR_LINK_LOADED && status != KOLR_LINK_GRID33 && status != KOLR_LINK_GRID48) {
     freeTables(loaded);
     return status;

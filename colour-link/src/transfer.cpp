@@ -4,6 +4,7 @@
 #include "tincal/tincal.h"
 
 #include "interpolation.h"
+#include "link_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +89,12 @@ void directConversion(const uint8_t* rgb, uint8_t* out) {
   std::memcpy(out, cmyk, 4);
 }
 
+// Grey to black is for lut8 links of three inputs: a neutral CMYK pixel (a
+// rich black, or black alone) is no grey to be replaced by black.
+bool greyToBlackOn(const TransferContext& ctx, const DLink& link) {
+  return ctx.greyToBlack && isLut8(link) && link.inChannels == 3;
+}
+
 struct Run {
   const TransferContext& ctx;
   DLink* links[4];  // by cache class (default, type 2, type 3; none for the empty class)
@@ -104,21 +111,91 @@ DLink* standIn(DLink* candidate, DLink& link) {
              : &link;
 }
 
+// A link's converter on pixels of bytes, through the link's tables: the
+// same values as its convert function on the bytes (b x 257 in lut16),
+// reduced to bytes.
 template <bool Wide, int Inputs>
-void convertThroughLink(const DLink& link, const uint8_t* px, uint8_t* out) {
-  uint16_t in[Inputs];
-  uint16_t result[kOutputs];
-  for (int c = 0; c < Inputs; ++c) in[c] = Wide ? px[c] * 257 : px[c];
-  if (link.flags & (KOLR_FLAG_IN_CURVES | KOLR_FLAG_OUT_CURVES))
-    convertPixel<Wide, Inputs, true>(&link, in, result);
-  else
-    convertPixel<Wide, Inputs, false>(&link, in, result);
-  for (int k = 0; k < kOutputs; ++k) out[k] = static_cast<uint8_t>(Wide ? result[k] >> 8 : result[k]);
+class ByteConverter {
+ public:
+  ByteConverter() = default;
+  explicit ByteConverter(const DLink& link)
+      : grid_(static_cast<const GridEntry<Wide>*>(link.grid)), tables_(&tablesOf(link)) {}
+
+  // The four output bytes, C lowest (as they lie in memory).
+  uint32_t operator()(const uint8_t* px) const {
+    const auto& in = tables_->in;
+    int32_t result[kOutputs];
+    if constexpr (Inputs == 4)
+      interpolate4<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]], result);
+    else
+      interpolate3<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], result);
+    // Bytes gathered in a register: stored one by one and read back as a
+    // word, they would stall the store buffer.
+    uint32_t packed = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < kOutputs; ++k) {
+      const uint8_t* table = tables_->out[k];
+      const uint32_t byte = table ? table[result[k]] : static_cast<uint32_t>(Wide ? result[k] >> 8 : result[k]);
+      packed |= byte << (8 * k);
+    }
+    return packed;
+  }
+
+ private:
+  const GridEntry<Wide>* grid_ = nullptr;
+  const LinkTables* tables_ = nullptr;
+};
+
+template <int Inputs>
+uint32_t pixelKey(const uint8_t* in) {
+  uint32_t key = 0;
+  for (int c = Inputs - 1; c >= 0; --c) key = key << 8 | in[c];
+  return key;
+}
+
+template <int Inputs>
+constexpr uint32_t kWhiteKey = Inputs == 4 ? 0 : 0xFFFFFF;
+
+// An untagged run through the default link with nothing after the link:
+// white, the cache and the converter only, the cache kept in registers.
+template <bool Wide, int Inputs>
+void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
+  const ByteConverter<Wide, Inputs> convert(link);
+  bool cached = false;
+  uint32_t cacheKey = 0;
+  uint32_t cacheValue = 0;
+  for (ptrdiff_t i = ptrdiff_t(count) - 1; i >= 0; --i) {
+    const uint8_t* in = src + i * Inputs;
+    uint8_t* out = dst + i * kOutputs;
+    const uint32_t key = pixelKey<Inputs>(in);
+    if (key == kWhiteKey<Inputs>) {
+      std::memset(out, 0, kOutputs);
+      continue;
+    }
+    if (!cached || key != cacheKey) {
+      // The whole input pixel is read before the output, which may overlap it, is written.
+      uint8_t px[4];
+      std::memcpy(px, in, Inputs);
+      cacheValue = convert(px);
+      cacheKey = key;
+      cached = true;
+    }
+    std::memcpy(out, &cacheValue, 4);
+  }
+  if (cached) {
+    link.cacheClass = kCacheDefault;
+    link.cacheKey = cacheKey;
+    link.cacheValue = cacheValue;
+  }
 }
 
 template <bool Wide, int Inputs>
 void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
   const TransferContext& ctx = run.ctx;
+  ByteConverter<Wide, Inputs> converters[4];
+  for (uint32_t c = kCacheDefault; c <= kCacheType3; ++c) converters[c] = ByteConverter<Wide, Inputs>(*run.links[c]);
+  // Grey to black applies to untagged pixels and object types 2 and 3.
+  const bool greyToBlackRun = greyToBlackOn(ctx, *run.links[kCacheDefault]);
   for (ptrdiff_t i = ptrdiff_t(count) - 1; i >= 0; --i) {
     const uint8_t* in = src + i * Inputs;
     uint8_t* out = dst + i * kOutputs;
@@ -127,10 +204,8 @@ void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst
       continue;
     }
 
-    uint32_t key = 0;
-    for (int c = Inputs - 1; c >= 0; --c) key = key << 8 | in[c];
-    constexpr uint32_t whiteKey = Inputs == 4 ? 0 : 0xFFFFFF;
-    if (key == whiteKey) {
+    const uint32_t key = pixelKey<Inputs>(in);
+    if (key == kWhiteKey<Inputs>) {
       std::memset(out, 0, kOutputs);
       continue;
     }
@@ -143,17 +218,17 @@ void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst
       continue;
     }
 
-    // The whole input pixel is read before the output, which may overlap it, is written.
     uint8_t px[4];
     std::memcpy(px, in, Inputs);
     if (run.xyzInput && !tags) xyzToSrgb(px);
-    const bool greyToBlack = !Wide && ctx.greyToBlack && (!tags || type == 2 || type == 3);
+    const bool greyToBlack = greyToBlackRun && (!tags || type == 2 || type == 3);
     uint8_t result[4];
     if (greyToBlack && px[0] == px[1] && px[1] == px[2]) {
       const uint8_t black[4] = {0, 0, 0, uint8_t(255 - px[0])};
       std::memcpy(result, black, 4);
     } else {
-      convertThroughLink<Wide, Inputs>(link, px, result);
+      const uint32_t converted = converters[cacheClass](px);
+      std::memcpy(result, &converted, 4);
     }
     postProcess(ctx, result, run.inkLimited ? pixelInkLimit(ctx, type) : 0);
 
@@ -162,6 +237,22 @@ void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst
     link.cacheKey = key;
     std::memcpy(&link.cacheValue, result, 4);
   }
+}
+
+// Whether a run needs nothing but the default link: no tags, device input,
+// no grey to black, tone curves, halving or ink limit.
+bool isPlain(const Run& run, const DLink& link, const uint8_t* tags) {
+  const TransferContext& ctx = run.ctx;
+  return !tags && !run.xyzInput && !greyToBlackOn(ctx, link) && !ctx.toneCurve[0] && !ctx.halve &&
+         !(run.inkLimited && ctx.inkLimit);
+}
+
+template <bool Wide, int Inputs>
+void runThrough(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
+  if (isPlain(run, *run.links[kCacheDefault], tags))
+    plainRun<Wide, Inputs>(*run.links[kCacheDefault], count, src, dst);
+  else
+    transferRun<Wide, Inputs>(run, count, src, dst, tags);
 }
 
 int32_t transfer(const TransferContext& ctx, int32_t inputMode, int32_t count, uint8_t* src, uint8_t* dst,
@@ -189,9 +280,9 @@ int32_t transfer(const TransferContext& ctx, int32_t inputMode, int32_t count, u
   }
 
   if (link.inChannels == 4)
-    wide ? transferRun<true, 4>(run, count, src, dst, tags) : transferRun<false, 4>(run, count, src, dst, tags);
+    wide ? runThrough<true, 4>(run, count, src, dst, tags) : runThrough<false, 4>(run, count, src, dst, tags);
   else
-    wide ? transferRun<true, 3>(run, count, src, dst, tags) : transferRun<false, 3>(run, count, src, dst, tags);
+    wide ? runThrough<true, 3>(run, count, src, dst, tags) : runThrough<false, 3>(run, count, src, dst, tags);
   return count;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace tincal::test {
 namespace {
@@ -21,6 +22,18 @@ void saveAsLink(cmsHTRANSFORM transform, const std::string& path, Precision prec
   const bool saved = cmsSaveProfileToFile(link, path.c_str());
   cmsCloseProfile(link);
   check(saved, "cmsSaveProfileToFile");
+}
+
+// Gamma curves, tabulated: 256 entries is the only size an mft1 tag holds.
+cmsStage* curveStage(int channels, double gamma, int entries = 256) {
+  std::vector<cmsUInt16Number> table(entries);
+  for (int i = 0; i < entries; ++i)
+    table[i] = cmsUInt16Number(std::lround(std::pow(i / double(entries - 1), gamma) * 65535.0));
+  cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, entries, table.data());
+  cmsToneCurve* curves[4] = {curve, curve, curve, curve};
+  cmsStage* stage = cmsStageAllocToneCurves(nullptr, channels, curves);
+  cmsFreeToneCurve(curve);
+  return stage;
 }
 
 // Lab to CMYK of the synthetic printer: sRGB complement with half grey
@@ -62,6 +75,8 @@ cmsHPROFILE createPrinterProfile() {
   cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 33, 3, 4, nullptr);
   check(cmsStageSampleCLut16bit(grid, samplePrinter, &sampler, 0), "sample printer grid");
   cmsPipelineInsertStage(toDevice, cmsAT_END, grid);
+  // The printer's dot gain, compensated per channel after the grid.
+  cmsPipelineInsertStage(toDevice, cmsAT_END, curveStage(4, 1.3, 4096));
   check(cmsWriteTag(printer, cmsSigBToA0Tag, toDevice), "write B2A0");
   cmsPipelineFree(toDevice);
   cmsDeleteTransform(sampler.labToRgb);
@@ -85,17 +100,6 @@ cmsInt32Number sampleSmooth(const cmsUInt16Number in[], cmsUInt16Number out[], v
   for (int k = 0; k < 4; ++k)
     out[k] = static_cast<cmsUInt16Number>(std::lround(std::clamp(cmyk[k], 0.0, 1.0) * 65535.0));
   return 1;
-}
-
-// 256-entry tables, the only size an mft1 tag holds.
-cmsStage* curveStage(int channels, double gamma) {
-  cmsUInt16Number table[256];
-  for (int i = 0; i < 256; ++i) table[i] = cmsUInt16Number(std::lround(std::pow(i / 255.0, gamma) * 65535.0));
-  cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, 256, table);
-  cmsToneCurve* curves[4] = {curve, curve, curve, curve};
-  cmsStage* stage = cmsStageAllocToneCurves(nullptr, channels, curves);
-  cmsFreeToneCurve(curve);
-  return stage;
 }
 
 }  // namespace
@@ -133,12 +137,14 @@ void writePipelineLink(const std::string& path, int inputs, Precision precision,
   cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, inputs, 4);
   // lut8 tags always carry their curves: LittleCMS cannot read back an
   // mft1 written without them.
-  cmsPipelineInsertStage(pipeline, cmsAT_END, curveStage(inputs, curves != Curves::None ? 0.8 : 1.0));
+  // lut16 tables as long as LittleCMS's own linearisation tables.
+  const int entries = precision == Precision::Lut8 ? 256 : 4096;
+  cmsPipelineInsertStage(pipeline, cmsAT_END, curveStage(inputs, curves != Curves::None ? 0.8 : 1.0, entries));
   cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 17, inputs, 4, nullptr);
   int cargo = inputs;
   check(cmsStageSampleCLut16bit(grid, sampleSmooth, &cargo, 0), "sample link grid");
   cmsPipelineInsertStage(pipeline, cmsAT_END, grid);
-  cmsPipelineInsertStage(pipeline, cmsAT_END, curveStage(4, curves == Curves::InputAndOutput ? 1.25 : 1.0));
+  cmsPipelineInsertStage(pipeline, cmsAT_END, curveStage(4, curves == Curves::InputAndOutput ? 1.25 : 1.0, entries));
   if (precision == Precision::Lut8) cmsPipelineSetSaveAs8bitsFlag(pipeline, TRUE);
   check(cmsWriteTag(link, cmsSigAToB0Tag, pipeline), "write A2B0");
   cmsPipelineFree(pipeline);

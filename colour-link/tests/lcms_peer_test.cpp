@@ -55,7 +55,12 @@ std::vector<Fixture> fixtures() {
   return {
       {"sRGB to CMYK, lut16", 3, P::Lut16, [](auto& p) { writeRgbToCmykLink(p, P::Lut16, false); }},
       {"sRGB to CMYK, lut8", 3, P::Lut8, [](auto& p) { writeRgbToCmykLink(p, P::Lut8, false); }},
-      {"sRGB to CMYK with curves, lut16", 3, P::Lut16, [](auto& p) { writeRgbToCmykLink(p, P::Lut16, true); }},
+      // LittleCMS's pre-linearisation curve (sRGB to linear light) is flat at
+      // the dark end, so neighbouring dark input levels fall into one high
+      // byte of its output, and the 16-bit placement by high byte puts them
+      // on one point of a grid that is steep there: up to 9 levels apart
+      // where a channel is dark.
+      {"sRGB to CMYK with curves, lut16", 3, P::Lut16, [](auto& p) { writeRgbToCmykLink(p, P::Lut16, true); }, 9},
       {"ink limiting CMYK, lut16", 4, P::Lut16, [](auto& p) { writeInkLimitingLink(p, P::Lut16); }},
       {"ink limiting CMYK, lut8", 4, P::Lut8, [](auto& p) { writeInkLimitingLink(p, P::Lut8); }},
       {"RGB pipeline, lut16", 3, P::Lut16, pipeline(3, P::Lut16, C::None)},

@@ -121,6 +121,24 @@ TEST_F(TransferTest, GreyToBlackOnLut8ForUntaggedAndObjectTypesTwoAndThree) {
   }
 }
 
+TEST_F(TransferTest, GreyToBlackLeavesCmykInputToTheLink) {
+  TransferContext ctx = contextFor(link(identityGrid(4, true)));
+  struct Case {
+    std::vector<uint8_t> cmyk;
+    Pixel expected;
+  };
+  const Case cases[] = {
+      {{255, 255, 255, 0}, {255, 255, 255, 0}},  // a rich black keeps its ink
+      {{0, 0, 0, 128}, {0, 0, 0, 128}},          // black stays black, not 255
+      {{100, 100, 100, 100}, {100, 100, 100, 100}},
+  };
+  ctx.greyToBlack = 1;
+  for (const Case& c : cases) {
+    const Pixel out = transfer(ctx, c.cmyk)[0];
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(out[k], c.expected[k], 1) << int(c.cmyk[0]) << " channel " << k;
+  }
+}
+
 TEST_F(TransferTest, EachObjectTypeUsesItsLinkAndRepeatsComeFromTheCache) {
   TransferContext ctx = contextFor(link(constantGrid({10, 20, 30, 40}, true)));
   ctx.link2 = link(constantGrid({50, 60, 70, 80}, true));

@@ -3,6 +3,7 @@
 // driver fills them from the string table.
 #include "pommel.h"
 
+#include <platform/resources.h>
 #include <algorithm>
 #include <string>
 #include <utility>

@@ -2,6 +2,7 @@
 // unloading it withdraws them.
 #include "pommel.h"
 
+#include <platform/resources.h>
 #include <string_view>
 
 namespace pommel {

@@ -3,6 +3,7 @@
 // sketches for the previews, colour gradients for the banners and photos.
 #include "pommel.h"
 
+#include <platform/resources.h>
 #include <algorithm>
 #include <cmath>
 #include <vector>

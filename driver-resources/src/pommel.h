@@ -1,6 +1,7 @@
 // The parts of Pommel's resource table, each built by its own source.
 #pragma once
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 #include <vector>

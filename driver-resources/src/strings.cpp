@@ -3,6 +3,7 @@
 // the fax wizard's texts (3001, 10106, 10107, 11003, 11029) mean the same.
 #include "pommel.h"
 
+#include <platform/resources.h>
 #include <cstdio>
 #include <string>
 #include <string_view>

@@ -5,6 +5,7 @@
 #include "pommel_library.h"
 
 #include <platform/draw.h>
+#include <platform/resources.h>
 #include <platform/ui.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>

@@ -1,5 +1,6 @@
 #include "pommel_library.h"
 
+#include <platform/resources.h>
 #include <algorithm>
 #include <map>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <elf.h>
 #include <link.h>
+#include <platform/loader.h>
 
 #include <fstream>
 #include <string>

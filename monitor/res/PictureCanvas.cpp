@@ -1,5 +1,6 @@
 #include "PictureCanvas.h"
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 #include <algorithm>

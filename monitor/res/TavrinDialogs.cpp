@@ -2,6 +2,7 @@
 
 #include "resource.h"
 
+#include <platform/resources.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 

@@ -2,6 +2,7 @@
 
 #include "PictureCanvas.h"
 
+#include <platform/resources.h>
 #include <string_view>
 
 namespace {

@@ -3,6 +3,7 @@
 // box's logos.
 #pragma once
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 // The device drawing's layers all share one size, so that each can be

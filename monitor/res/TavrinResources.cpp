@@ -4,6 +4,7 @@
 #include "TavrinPictures.h"
 #include "TavrinStrings.h"
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 namespace {

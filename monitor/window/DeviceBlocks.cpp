@@ -1,5 +1,6 @@
 #include "DeviceBlocks.h"
 
+#include <platform/text.h>
 #include <win/text.h>
 
 bool BlockWasRead(BlockBytes block, int number) {

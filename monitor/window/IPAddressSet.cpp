@@ -6,6 +6,7 @@
 
 #include <Data/LinkState.h>
 
+#include <platform/text.h>
 #include <win/commctrl.h>
 #include <win/text.h>
 

@@ -23,7 +23,7 @@
 
 #include <Src/LinkTrace.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/kernel.h>
 #include <win/menus.h>

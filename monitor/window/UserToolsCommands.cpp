@@ -4,6 +4,7 @@
 #include "resource.h"
 
 #include <Src/LinkTrace.h>
+#include <platform/text.h>
 #include <win/text.h>
 #include <win/user.h>
 

@@ -1,5 +1,6 @@
 // Stand-in for the system's IP Helper library ("IPHLPAPI.DLL"), for code that
 // binds GetAdaptersAddresses by name. It hands the call to the layer.
+#include <platform/adapters.h>
 #include <win/iphlpapi.h>
 
 // Exported under the plain name that GetProcAddress looks for; the label keeps

@@ -1,6 +1,7 @@
 #include "MirvoResources.h"
 #include "resource.h"
 
+#include <platform/resources.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 

@@ -1,6 +1,7 @@
 // Mirvo's small pictures, drawn here: a double arrow across (width) and along
 // (height), and the unit button's three faces (a ruler with inch, centimetre
 // or pixel ticks).
+#include <platform/resources.h>
 #include "MirvoResources.h"
 #include "resource.h"
 

@@ -2,6 +2,7 @@
 // that holds them when it is loaded.
 #include "MirvoResources.h"
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 namespace mirvo::res {

@@ -1,6 +1,7 @@
 // The parts of Mirvo's resource table.
 #pragma once
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 namespace mirvo::res {

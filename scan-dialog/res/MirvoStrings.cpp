@@ -1,3 +1,4 @@
+#include <platform/resources.h>
 #include "MirvoResources.h"
 
 namespace mirvo::res {

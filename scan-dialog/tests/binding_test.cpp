@@ -5,8 +5,9 @@
 
 #include "scoped_machine.h"
 
+#include <platform/files.h>
 #include <win/files.h>
-#include <win/locale.h>
+#include <platform/locale.h>
 
 #include <gtest/gtest.h>
 

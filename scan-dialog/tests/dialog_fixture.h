@@ -3,6 +3,7 @@
 // as the library's start registers them.
 #pragma once
 
+#include <platform/files.h>
 #include "MainDialog.h"
 #include "MirvoConfig.h"
 #include "Rulers.h"

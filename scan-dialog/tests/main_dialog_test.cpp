@@ -5,7 +5,7 @@
 #include "dialog_fixture.h"
 
 #include <win/commctrl.h>
-#include <win/locale.h>
+#include <platform/locale.h>
 #include <win/shell.h>
 #include <win/text.h>
 

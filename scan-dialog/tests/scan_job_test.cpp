@@ -5,6 +5,8 @@
 
 #include <win/commctrl.h>
 
+#include <platform/files.h>
+
 #include <fstream>
 
 namespace mirvo {

@@ -5,6 +5,7 @@
 
 #include "scoped_machine.h"
 
+#include <platform/files.h>
 #include <win/files.h>
 #include <win/profile.h>
 

@@ -1,10 +1,14 @@
-// One A4 page at 300 dpi in colour through the engine (JPEG transfer from the
-// simulated scanner on loopback, decoding, colour matching, the page bitmap and
-// each writer), beside the floor for the same page: libjpeg-turbo decoding the
-// same JPEG stream and the writer encoding the same output alone.
+// Colour pages through the engine (JPEG transfer from the simulated scanner on
+// loopback, decoding, colour matching, the page bitmap and the writer), beside
+// the floor for the same page: libjpeg-turbo decoding the scanner's JPEG
+// stream and the writer encoding the output page alone. The common pages (A4
+// and US Letter at 300 dpi, A4 at 150 dpi and at 600 dpi) on both of the
+// scanner's pages: its bars, and a photograph (gradients with noise, where
+// neighbouring pixels rarely repeat). CPU time counts every thread of the
+// process (the simulated scanner's too, which only sends its stored JPEG).
 //
 //   build/bin/scan_engine_bench                 timings
-//   build/bin/scan_engine_bench --peak-memory   peak memory of one page per writer
+//   build/bin/scan_engine_bench --peak-memory   peak memory of each page
 #include "output_files.h"
 #include "scan_engine.h"
 
@@ -12,7 +16,10 @@
 
 #include <devsim_scanner/scanner.h>
 
+#include <platform/adapters.h>
+#include <platform/files.h>
 #include <platform/machine.h>
+#include <platform/utf8.h>
 #include <win/files.h>
 #include <win/iphlpapi.h>
 
@@ -24,11 +31,24 @@
 #include <unistd.h>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <opencv2/core.hpp>
 
 namespace {
 
-constexpr int kWidth = 2480, kHeight = 3508, kDpi = 300;  // A4 at 300 dpi
+using devsim::scanner::PageContent;
+
+struct PageCase {
+  const char* name;
+  int width, height, dpi;
+};
+const PageCase kCases[] = {
+    {"A4 300 dpi", 2480, 3508, 300},
+    {"Letter 300 dpi", 2550, 3300, 300},  // 2552 wide on the device
+    {"A4 150 dpi", 1240, 1754, 150},      // scanned at 300 dpi, halved
+    {"A4 600 dpi", 4960, 7016, 600},
+};
+const char* ContentName(PageContent content) { return content == PageContent::Photo ? "photo" : "bars"; }
 
 std::filesystem::path BenchFolder() {
   static const std::filesystem::path folder = [] {
@@ -50,14 +70,16 @@ long StatusKb(const char* key) {
   return 0;
 }
 
+// An engine and a scanner showing one kind of page, on a subnet of their own.
 struct Rig {
-  Rig() {
+  explicit Rig(PageContent content) : scanner(Profile(content)) {
+    const std::string subnet = "127.0." + std::to_string(content == PageContent::Photo ? 121 : 120) + ".";
     platform::Adapter adapter;
     adapter.name = "eth0";
     adapter.index = 2;
-    adapter.addresses = {{"127.0.120.1", 24}};
+    adapter.addresses = {{subnet + "1", 24}};
     platform::setAdapterListForTest({adapter});
-    scanner.Start("127.0.120.2");
+    scanner.Start(subnet + "2");
     const auto table = pellam::BuildLutFile([](int r, int g, int b) {
       return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};
     });
@@ -73,13 +95,18 @@ struct Rig {
     config.glassColourTable = config.adfColourTable = Win("table.lut");
     engine = std::make_unique<pellam::ScanEngine>(config, pellam::PProjects(pellam::BuiltInProjects()),
                                                   [](HWND, WPARAM, LPARAM) {});
-    engine->SetPortName(-1, L"127.0.120.2");
+    engine->SetPortName(-1, platform::fromUtf8(subnet + "2").c_str());
     engine->OpenPort();
   }
-  int Page(int format) {
+  static devsim::scanner::ScannerProfile Profile(PageContent content) {
+    devsim::scanner::ScannerProfile profile;
+    profile.content = content;
+    return profile;
+  }
+  int Page(const PageCase& page, int format) {
     const std::filesystem::path out = BenchFolder() / "out";
     std::filesystem::remove(out);
-    engine->SetParameters(nullptr, 0, 0, kWidth, kHeight, kDpi, 0, 1, 0, 0, 1, format, Win("out").c_str());
+    engine->SetParameters(nullptr, 0, 0, page.width, page.height, page.dpi, 0, 1, 0, 0, 1, format, Win("out").c_str());
     const int result = engine->StartScan();
     return result != 0 ? result : engine->ScanFinish();
   }
@@ -87,21 +114,33 @@ struct Rig {
   std::unique_ptr<pellam::ScanEngine> engine;
 };
 
-Rig& TheRig() {
-  static Rig rig;
-  return rig;
+Rig& TheRig(PageContent content) {
+  static std::map<PageContent, std::unique_ptr<Rig>> rigs;
+  auto& rig = rigs[content];
+  if (!rig) rig = std::make_unique<Rig>(content);
+  return *rig;
 }
 
-void BM_EnginePage(benchmark::State& state) {
-  Rig& rig = TheRig();
-  const int format = static_cast<int>(state.range(0));
-  if (rig.Page(format) != 0) state.SkipWithError("the page failed");  // also warms the scanner's cache
-  for (auto _ : state) benchmark::DoNotOptimize(rig.Page(format));
+void BM_EnginePage(benchmark::State& state, PageCase page, PageContent content, int format) {
+  Rig& rig = TheRig(content);
+  if (rig.Page(page, format) != 0) state.SkipWithError("the page failed");  // also warms the scanner's cache
+  for (auto _ : state) benchmark::DoNotOptimize(rig.Page(page, format));
 }
 
-const std::vector<uint8_t>& PageJpeg() {
-  static const auto jpeg = devsim::scanner::Scanner::EncodeJpeg(
-      devsim::scanner::Scanner::PatternPage(kWidth, kHeight, true, false), kWidth, kHeight, true, 90);
+// The device's page as the scanner sends it (the area the engine asks for).
+const std::vector<uint8_t>& DeviceJpeg(const PageCase& page, PageContent content) {
+  static std::map<std::pair<std::string, PageContent>, std::vector<uint8_t>> jpegs;
+  auto& jpeg = jpegs[{page.name, content}];
+  if (jpeg.empty()) {
+    pellam::PageRequest request;
+    request.width = page.width;
+    request.height = page.height;
+    request.resolution = page.dpi;
+    const pellam::DeviceArea area = pellam::DeriveDeviceArea(request);
+    jpeg = devsim::scanner::Scanner::EncodeJpeg(
+        devsim::scanner::Scanner::PatternPage(area.width, area.height, true, false, content), area.width, area.height,
+        true, 90);
+  }
   return jpeg;
 }
 
@@ -123,28 +162,29 @@ cv::Mat Decode(const std::vector<uint8_t>& jpeg) {
   return image;
 }
 
-// The floor: decode the same stream, encode the same output, nothing else.
-void BM_Floor(benchmark::State& state) {
-  const int format = static_cast<int>(state.range(0));
-  const auto& jpeg = PageJpeg();
+// The floor: decode the same stream, encode a page of the output's size, nothing else.
+void BM_Floor(benchmark::State& state, PageCase page, PageContent content, int format) {
+  const auto& jpeg = DeviceJpeg(page, content);
   const std::filesystem::path out = BenchFolder() / "floor";
-  const pellam::WriterParams jpegParams{{50, 1}, {51, kDpi}, {52, kDpi}};
+  const pellam::WriterParams jpegParams{{50, 1}, {51, page.dpi}, {52, page.dpi}};
   for (auto _ : state) {
-    const cv::Mat page = Decode(jpeg);
+    const cv::Mat decoded = Decode(jpeg);
+    const cv::Mat output =
+        decoded(cv::Rect(0, 0, std::min(page.width, decoded.cols), std::min(page.height, decoded.rows)));
     if (format == 2)
-      benchmark::DoNotOptimize(pellam::TiffEncoder(out, page, {{296, 2}, {282, kDpi}, {283, kDpi}}));
+      benchmark::DoNotOptimize(pellam::TiffEncoder(out, output, {{296, 2}, {282, page.dpi}, {283, page.dpi}}));
     else
-      benchmark::DoNotOptimize(pellam::JpegEncoder(out, page, jpegParams));
+      benchmark::DoNotOptimize(pellam::JpegEncoder(out, output, jpegParams));
   }
 }
 
 // The engine's own steps alone, to show where the time goes.
-void BM_DecodeOnly(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Decode(PageJpeg()));
+void BM_DecodeOnly(benchmark::State& state, PageContent content) {
+  for (auto _ : state) benchmark::DoNotOptimize(Decode(DeviceJpeg(kCases[0], content)));
 }
 
-void BM_ColourMatchOnly(benchmark::State& state) {
-  cv::Mat page = Decode(PageJpeg());
+void BM_ColourMatchOnly(benchmark::State& state, PageContent content) {
+  cv::Mat page = Decode(DeviceJpeg(kCases[0], content));
   const auto table = pellam::BuildLutFile([](int r, int g, int b) {
     return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};
   });
@@ -156,42 +196,69 @@ void BM_ColourMatchOnly(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_EnginePage)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Floor)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ColourMatchOnly)->Unit(benchmark::kMillisecond);
+const char* FormatName(int format) { return format == 1 ? "JPEG" : format == 4 ? "PDF" : "TIFF"; }
 
-}  // namespace
-
-// One page per writer, each in a process of its own: the memory resident at
-// the page's peak above what was resident before it (the engine's buffers
-// freed first; the simulated scanner already holds its encoded page).
-int PeakMemory() {
-  const double raw = kWidth * static_cast<double>(kHeight) * 3 / (1024 * 1024);
-  std::printf("raw page %.1f MB\n", raw);
-  std::fflush(stdout);
-  for (int format : {1, 2, 4}) {
-    if (::fork() == 0) {
-      Rig& rig = TheRig();
-      rig.Page(format);
-      rig.engine->ClosePort();
-      ::malloc_trim(0);
-      rig.engine->OpenPort();
-      std::ofstream("/proc/self/clear_refs") << "5";  // restarts the high-water mark
-      const long before = StatusKb("VmRSS:");
-      const int result = rig.Page(format);
-      const double peak = (StatusKb("VmHWM:") - before) / 1024.0;
-      std::printf("format %d: result %d, peak %.1f MB = %.2f x the raw page\n", format, result, peak, peak / raw);
-      std::fflush(stdout);
-      ::_exit(0);
+void RegisterAll() {
+  auto both = [](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+  };
+  for (const PageContent content : {PageContent::Photo, PageContent::Bars}) {
+    for (const auto& page : kCases) {
+      // Every page as JPEG; the A4 page also as TIFF and PDF.
+      for (const int format : {1, 2, 4}) {
+        if (format != 1 && &page != &kCases[0]) continue;
+        const std::string name = std::string(page.name) + " " + ContentName(content) + " " + FormatName(format);
+        both(benchmark::RegisterBenchmark(("engine " + name).c_str(), BM_EnginePage, page, content, format));
+        both(benchmark::RegisterBenchmark(("floor " + name).c_str(), BM_Floor, page, content, format));
+      }
     }
-    ::wait(nullptr);
+    const std::string on = std::string(" A4 300 dpi ") + ContentName(content);
+    benchmark::RegisterBenchmark(("decode only" + on).c_str(), BM_DecodeOnly, content)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("colour match only" + on).c_str(), BM_ColourMatchOnly, content)
+        ->Unit(benchmark::kMillisecond);
+  }
+}
+
+// Each page in a process of its own: the memory resident at the page's peak
+// above what was resident before it (the engine's buffers freed first; the
+// simulated scanner already holds its encoded page).
+int PeakMemory() {
+  for (const PageContent content : {PageContent::Photo, PageContent::Bars}) {
+    for (const auto& page : kCases) {
+      for (const int format : {1, 2, 4}) {
+        if (format != 1 && &page != &kCases[0]) continue;
+        if (::fork() == 0) {
+          Rig& rig = TheRig(content);
+          rig.Page(page, format);
+          rig.engine->ClosePort();
+          ::malloc_trim(0);
+          rig.engine->OpenPort();
+          std::ofstream("/proc/self/clear_refs") << "5";  // restarts the high-water mark
+          const long before = StatusKb("VmRSS:");
+          const int result = rig.Page(page, format);
+          const double peak = (StatusKb("VmHWM:") - before) / 1024.0;
+          pellam::PageRequest request;
+          request.width = page.width;
+          request.height = page.height;
+          request.resolution = page.dpi;
+          const double raw = static_cast<double>(pellam::DeriveDeviceArea(request).PageBytes()) / (1024 * 1024);
+          std::printf("%s %s %s: result %d, raw page %.1f MB, peak %.1f MB = %.2f x the raw page\n", page.name,
+                      ContentName(content), FormatName(format), result, raw, peak, peak / raw);
+          std::fflush(stdout);
+          ::_exit(0);
+        }
+        ::wait(nullptr);
+      }
+    }
   }
   return 0;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0) return PeakMemory();
+  RegisterAll();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

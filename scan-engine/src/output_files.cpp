@@ -2,10 +2,12 @@
 
 #include "job_parameters.h"
 #include "jpeg_errors.h"
+#include "page_scaler.h"
 #include "temp_files.h"
 
 #include <scan_common/scan_codes.h>
 
+#include <platform/files.h>
 #include <win/files.h>
 
 #include <fcntl.h>
@@ -13,13 +15,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include <hpdf.h>
 #include <jerror.h>
 #include <tiffio.h>
-
-#include <opencv2/imgproc.hpp>
 
 namespace pellam {
 
@@ -31,23 +32,29 @@ int Param(const WriterParams& params, int key, int fallback) {
   return fallback;
 }
 
+// The rows of an image to encode: row(y) gives row y, or null when it will
+// never be ready.
+struct RowSource {
+  int width = 0, height = 0, channels = 0;
+  std::function<const uint8_t*(int y)> row;
+};
+
 // libjpeg-turbo takes blue-green-red rows as they are (a fourth byte ignored).
 // False when a row never became ready.
-bool Compress(jpeg_compress_struct& cinfo, const cv::Mat& image, const WriterParams& params, const RowWait& ready) {
-  const int channels = image.channels();
-  cinfo.image_width = static_cast<JDIMENSION>(image.cols);
-  cinfo.image_height = static_cast<JDIMENSION>(image.rows);
-  cinfo.input_components = channels;
-  cinfo.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX;
+bool Compress(jpeg_compress_struct& cinfo, const RowSource& rows, const WriterParams& params) {
+  cinfo.image_width = static_cast<JDIMENSION>(rows.width);
+  cinfo.image_height = static_cast<JDIMENSION>(rows.height);
+  cinfo.input_components = rows.channels;
+  cinfo.in_color_space = rows.channels == 1 ? JCS_GRAYSCALE : rows.channels == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, std::clamp(Param(params, 1, 95), 0, 100), TRUE);
   cinfo.density_unit = static_cast<UINT8>(Param(params, 50, 0));
   cinfo.X_density = static_cast<UINT16>(Param(params, 51, 1));
   cinfo.Y_density = static_cast<UINT16>(Param(params, 52, 1));
   jpeg_start_compress(&cinfo, TRUE);
-  for (int y = 0; y < image.rows; ++y) {
-    if (ready && !ready(y)) return false;
-    JSAMPROW line = const_cast<uint8_t*>(image.ptr<uint8_t>(y));
+  for (int y = 0; y < rows.height; ++y) {
+    JSAMPROW line = const_cast<uint8_t*>(rows.row(y));
+    if (!line) return false;
     jpeg_write_scanlines(&cinfo, &line, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -109,31 +116,55 @@ bool Encodable(const cv::Mat& image) {
 
 }  // namespace
 
-bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params,
-                        const RowWait& ready) {
+namespace {
+
+bool EncodeRows(std::vector<uint8_t>& out, const RowSource& rows, const WriterParams& params) {
   out.clear();
-  if (!Encodable(image)) return false;
   jpeg_compress_struct cinfo{};
   JumpingJpegErrors errors;
-  VectorDestination destination(out, image.total() * image.elemSize() / 8);
+  VectorDestination destination(out, static_cast<size_t>(rows.width) * rows.height * rows.channels / 8);
   cinfo.err = InstallJumpingErrors(errors);
   const bool whole = CallJpeg(errors, [&] {
     jpeg_create_compress(&cinfo);
     cinfo.dest = &destination;
-    return Compress(cinfo, image, params, ready);
+    return Compress(cinfo, rows, params);
   });
   jpeg_destroy_compress(&cinfo);
   if (!whole) out.clear();
   return whole;
 }
 
-JpegRowEncoder::JpegRowEncoder(cv::Mat image, int resolution)
-    : image_(std::move(image)), thread_([this, resolution] {
-        encoded_ = JpegEncodeToMemory(jpeg_, image_, JpegParams(resolution), [this](int row) {
-          std::unique_lock lock(mutex_);
-          changed_.wait(lock, [&] { return row < rowsReady_ || abandoned_; });
-          return row < rowsReady_;
-        });
+// The page as its file takes it, row by row.
+RowSource ScaledRows(PageScaler& scaler, std::vector<uint8_t>& scratch, std::function<bool(int rows)> ready = {}) {
+  scratch.resize(static_cast<size_t>(scaler.width()) * scaler.channels());
+  return {scaler.width(), scaler.height(), scaler.channels(), [&scaler, &scratch, ready](int y) -> const uint8_t* {
+            if (ready && !ready(scaler.SourceRowsFor(y))) return nullptr;
+            return scaler.Row(y, scratch.data());
+          }};
+}
+
+}  // namespace
+
+bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params) {
+  if (!Encodable(image)) {
+    out.clear();
+    return false;
+  }
+  return EncodeRows(out, {image.cols, image.rows, image.channels(), [&image](int y) { return image.ptr<uint8_t>(y); }},
+                    params);
+}
+
+JpegRowEncoder::JpegRowEncoder(cv::Mat image, int width, int height, bool turn, int resolution)
+    : scaler_(std::move(image), width, height, turn), thread_([this, resolution] {
+        std::vector<uint8_t> scratch;
+        encoded_ = EncodeRows(jpeg_,
+                              ScaledRows(scaler_, scratch,
+                                         [this](int rows) {
+                                           std::unique_lock lock(mutex_);
+                                           changed_.wait(lock, [&] { return rows <= rowsReady_ || abandoned_; });
+                                           return rows <= rowsReady_;
+                                         }),
+                              JpegParams(resolution));
       }) {}
 
 JpegRowEncoder::~JpegRowEncoder() {
@@ -161,7 +192,9 @@ void JpegRowEncoder::Abandon() {
 void JpegRowEncoder::Finish(PreparedPage& prepared) {
   Abandon();  // every row is ready by now; one that is not never will be
   thread_.join();
-  prepared.image = image_;
+  prepared.image = cv::Mat();
+  prepared.width = scaler_.width();
+  prepared.height = scaler_.height();
   prepared.jpeg = encoded_ ? std::move(jpeg_) : std::vector<uint8_t>{};
 }
 
@@ -237,11 +270,17 @@ bool PdfDocument::AddPage(const std::vector<uint8_t>& jpeg, int imageWidth, int 
   // through a stream so that the file is opened without following links.
   if (ok) ok = HPDF_SaveToStream(doc) == HPDF_OK;
   if (ok) {
-    std::vector<uint8_t> bytes(HPDF_GetStreamSize(doc));
-    HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
+    // Piece by piece: the page's image is in the stream once already.
+    const std::filesystem::path file = platform::hostPath(info.tempPdfPath);
+    HPDF_UINT32 left = HPDF_GetStreamSize(doc);
     HPDF_ResetStream(doc);
-    HPDF_ReadFromStream(doc, bytes.data(), &size);
-    ok = size == bytes.size() && WriteFileData(platform::hostPath(info.tempPdfPath), bytes.data(), bytes.size());
+    std::vector<uint8_t> piece(std::min<HPDF_UINT32>(left, 1 << 18));
+    for (bool first = true; ok && left > 0; first = false) {
+      HPDF_UINT32 size = std::min<HPDF_UINT32>(left, static_cast<HPDF_UINT32>(piece.size()));
+      HPDF_ReadFromStream(doc, piece.data(), &size);
+      ok = size > 0 && WriteFileData(file, piece.data(), size, !first);
+      left -= std::min(left, size);
+    }
   }
   if (ok) {
     saved_ = true;
@@ -278,26 +317,30 @@ bool EncodedAsJpeg(const OutputInfo& info) { return info.format == kFormatPdf ||
 
 }  // namespace
 
-bool EncodedWhileArriving(const OutputInfo& info, int width, int height, bool turn) {
-  return EncodedAsJpeg(info) && info.width == width && info.height == height && !turn;
-}
+bool EncodedWhileArriving(const OutputInfo& info) { return EncodedAsJpeg(info); }
 
 int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PreparedPage& prepared) {
+  prepared = {};
   if (page.empty()) return scan::kScanBitmapUnreadable;
-  if (page.cols != info.width || page.rows != info.height) {
-    if (info.width <= 0 || info.height <= 0) return scan::kScanBitmapUnreadable;
-    cv::Mat scaled;
-    cv::resize(page, scaled, cv::Size(info.width, info.height), 0, 0, cv::INTER_AREA);
-    page = scaled;
+  const bool scaled = page.cols != info.width || page.rows != info.height;
+  if (scaled && (info.width <= 0 || info.height <= 0)) return scan::kScanBitmapUnreadable;
+  PageScaler scaler(page, info.width, info.height, turn);
+  prepared.width = info.width;
+  prepared.height = info.height;
+  std::vector<uint8_t> scratch;
+  if (EncodedAsJpeg(info)) {
+    // Stays empty when the encoding fails.
+    if (Encodable(page)) EncodeRows(prepared.jpeg, ScaledRows(scaler, scratch), JpegParams(resolution));
+    return scan::kScanOk;
   }
-  if (turn) {
-    cv::Mat turned;  // the page itself stays as the bitmap holds it
-    cv::flip(page, turned, -1);
-    page = turned;
+  if (!scaled && !turn) {
+    prepared.image = page;
+    return scan::kScanOk;
   }
-  prepared.image = page;
-  prepared.jpeg.clear();  // and so it stays when the encoding fails
-  if (EncodedAsJpeg(info)) JpegEncodeToMemory(prepared.jpeg, page, JpegParams(resolution));
+  prepared.image.create(info.height, info.width, page.type());
+  const RowSource rows = ScaledRows(scaler, scratch);
+  const size_t rowBytes = static_cast<size_t>(info.width) * page.channels();
+  for (int y = 0; y < info.height; ++y) std::memcpy(prepared.image.ptr<uint8_t>(y), rows.row(y), rowBytes);
   return scan::kScanOk;
 }
 
@@ -305,14 +348,14 @@ int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int re
   const std::filesystem::path temporary = platform::hostPath(info.tempImagePath);
   // A writer that fails must not leave an older page's file to be moved.
   RemoveFile(temporary);
-  const cv::Mat& page = prepared.image;
   if (EncodedAsJpeg(info)) {
     if (prepared.jpeg.empty() || !WriteFileData(temporary, prepared.jpeg.data(), prepared.jpeg.size()))
       return scan::kScanMoveFailed;
     if (info.format == kFormatPdf)
-      return pdf.AddPage(prepared.jpeg, page.cols, page.rows, resolution, resolution, info) ? scan::kScanOk
-                                                                                            : scan::kScanMoveFailed;
-  } else if (!TiffEncoder(temporary, page, {{296, 2}, {282, resolution}, {283, resolution}})) {
+      return pdf.AddPage(prepared.jpeg, prepared.width, prepared.height, resolution, resolution, info)
+                 ? scan::kScanOk
+                 : scan::kScanMoveFailed;
+  } else if (!TiffEncoder(temporary, prepared.image, {{296, 2}, {282, resolution}, {283, resolution}})) {
     return scan::kScanMoveFailed;
   }
   return MoveIntoPlace(info.tempImagePath, info.outputPath);

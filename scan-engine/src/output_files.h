@@ -14,17 +14,16 @@
 
 #include <opencv2/core.hpp>
 
+#include "page_scaler.h"
+
 namespace pellam {
 
 using WriterParams = std::vector<std::pair<int, int>>;
 
 // Images of 1, 3 or 4 channels (blue, green, red order).
 bool JpegEncoder(const std::filesystem::path& path, const cv::Mat& image, const WriterParams& params);
-// Called before row y is encoded; false when it will never be ready.
-using RowWait = std::function<bool(int y)>;
-// The same JPEG into memory; with `ready`, rows are taken as they become ready.
-bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params,
-                        const RowWait& ready = {});
+// The same JPEG into memory.
+bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params);
 // 8- or 16-bit samples, 1, 3 or 4 channels.
 bool TiffEncoder(const std::filesystem::path& path, const cv::Mat& image, const WriterParams& params);
 
@@ -65,11 +64,13 @@ class PdfDocument {
 // Back sides of duplex pages are turned by the family's rule.
 bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int backOrientation);
 
-// The page made ready for its file: scaled to the requested size, turned when
-// asked and, for JPEG and PDF, already encoded (an empty jpeg when that failed).
+// The page made ready for its file, scaled to the requested size and turned
+// when asked: for JPEG and PDF encoded (an empty jpeg when that failed), for
+// TIFF as an image.
 struct PreparedPage {
   cv::Mat image;
   std::vector<uint8_t> jpeg;
+  int width = 0, height = 0;
 };
 
 // Prepares the page (as its bitmap holds it: blue, green, red, or one channel
@@ -79,20 +80,22 @@ int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool
 // Writes the prepared page in the requested format and moves it into place:
 // 0, kScanDiskFull or kScanMoveFailed (also when the writer or a PDF page failed).
 int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf);
-// Whether a page of this size can be encoded for its file while it still
-// arrives: a JPEG or PDF page neither scaled nor turned.
-bool EncodedWhileArriving(const OutputInfo& info, int width, int height, bool turn);
+// Whether the page can be encoded for its file while it still arrives: a
+// JPEG or PDF page (scaled or turned as it is encoded).
+bool EncodedWhileArriving(const OutputInfo& info);
 
 // Encodes a page for its JPEG or PDF file on a thread of its own while its rows
-// are still being finished, top to bottom; the same bytes as PreparePageOutput.
+// are still being finished, top to bottom (a turned page once it is whole);
+// the same bytes as PreparePageOutput.
 class JpegRowEncoder {
  public:
-  JpegRowEncoder(cv::Mat image, int resolution);
+  // `image`: the device's page, which the file takes at width x height.
+  JpegRowEncoder(cv::Mat image, int width, int height, bool turn, int resolution);
   JpegRowEncoder(const JpegRowEncoder&) = delete;
   JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;
   ~JpegRowEncoder();
 
-  // Rows [0, rows) are final.
+  // Rows [0, rows) of the device's page are final.
   void RowsReady(int rows);
   // No further row will come (the page is not delivered).
   void Abandon();
@@ -100,7 +103,7 @@ class JpegRowEncoder {
   void Finish(PreparedPage& prepared);
 
  private:
-  cv::Mat image_;
+  PageScaler scaler_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int rowsReady_ = 0;

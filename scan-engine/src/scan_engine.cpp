@@ -3,6 +3,7 @@
 #include "page_bitmap.h"
 #include "temp_files.h"
 
+#include <platform/files.h>
 #include <win/files.h>
 
 #include <algorithm>
@@ -149,8 +150,9 @@ int ScanEngine::StartScanPage() {
   // file as its rows are matched.
   const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
   std::optional<JpegRowEncoder> encoder;
-  if (lutLoaded && request_.jpegTransfer != 0 && EncodedWhileArriving(output_, area_.width, area_.height, turn))
-    encoder.emplace(cv::Mat(area_.height, area_.width, CV_8UC3, page_.data()), request_.resolution);
+  if (lutLoaded && request_.jpegTransfer != 0 && EncodedWhileArriving(output_))
+    encoder.emplace(cv::Mat(area_.height, area_.width, CV_8UC3, page_.data()), output_.width, output_.height, turn,
+                    request_.resolution);
   bool matched = false;
   if (int code = ReceivePage(lutLoaded ? &lut : nullptr, encoder ? &*encoder : nullptr, matched); code != 0)
     return fail(code);

@@ -217,11 +217,9 @@ int PScanSession::Drain() {
 }
 
 std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token) {
-  std::vector<uint8_t> request(12, 0);
-  std::memcpy(request.data(), family.tag, static_cast<size_t>(std::clamp(family.tagLength, 0, 4)));
-  request[4] = 0x10;
-  PutLe32(&request[8], token);
-  return request;
+  const auto request = scan::MakeStatusRequest(
+      {reinterpret_cast<const uint8_t*>(family.tag), static_cast<size_t>(std::clamp(family.tagLength, 0, 4))}, token);
+  return {request.begin(), request.end()};
 }
 
 int PScanSession::GetPortStatus(uint8_t* out) {

@@ -2,6 +2,7 @@
 
 #include <scan_common/scan_codes.h>
 
+#include <platform/files.h>
 #include <win/files.h>
 
 #include <fcntl.h>

@@ -2,15 +2,12 @@
 
 #include "engine_fixture.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <devsim/testing_netns.h>
+
 #include <unistd.h>
 
 #include <platform/utf8.h>
 
-#include <cstdlib>
 #include <optional>
 
 namespace pellam::test {
@@ -51,117 +48,27 @@ TEST(IPv6Scope, MatchTable) {
   }
 }
 
-// Runs `command` through the shell; true when it succeeded.
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// Two network namespaces joined by a veth pair: the engine's side with two
-// IPv4 addresses of one subnet and a link-local IPv6 address, the scanner's
-// side with one of each. Broadcasts and multicasts stay on this link.
-class NamespaceLink {
- public:
-  NamespaceLink() {
-    const std::string id = std::to_string(::getpid());
-    engineNs_ = "pellam-e" + id;
-    scannerNs_ = "pellam-s" + id;
-    engineIf_ = "pve" + id;
-    scannerIf_ = "pvs" + id;
-    ok_ = Shell("ip netns add " + engineNs_) && Shell("ip netns add " + scannerNs_) &&
-          Shell("ip link add " + engineIf_ + " netns " + engineNs_ + " type veth peer name " + scannerIf_ + " netns " +
-                scannerNs_) &&
-          Setup(engineNs_, engineIf_, {"10.77.0.1/24", "10.77.0.3/24"}) &&
-          Setup(scannerNs_, scannerIf_, {"10.77.0.2/24", "fe80::2/64"});
-  }
-  ~NamespaceLink() {
-    Shell("ip netns del " + engineNs_);
-    Shell("ip netns del " + scannerNs_);
-  }
-  bool ok() const { return ok_; }
-  // Moves the calling thread into a namespace; returns the old one's descriptor.
-  static int Enter(const std::string& ns) {
-    const int old = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    const int fd = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-    const bool entered = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!entered) {
-      ::close(old);
-      return -1;
-    }
-    return old;
-  }
-  static void Leave(int old) {
-    ::setns(old, CLONE_NEWNET);
-    ::close(old);
-  }
-  // The calling thread inside a namespace for the object's lifetime.
-  class Inside {
-   public:
-    explicit Inside(const std::string& ns) : old_(Enter(ns)) {}
-    ~Inside() {
-      if (old_ >= 0) Leave(old_);
-    }
-    bool ok() const { return old_ >= 0; }
-
-   private:
-    int old_;
-  };
-  const std::string& engineNs() const { return engineNs_; }
-  const std::string& scannerNs() const { return scannerNs_; }
-  const std::string& scannerIf() const { return scannerIf_; }
-
- private:
-  // Link-local IPv6 addresses come from the link, at once (no duplicate
-  // detection); addresses go on once the link is up, which also routes the
-  // link's multicast.
-  static bool Setup(const std::string& ns, const std::string& dev, std::vector<std::string> addresses) {
-    const std::string in = "ip netns exec " + ns + " ";
-    bool ok = Shell(in + "sysctl -w net.ipv6.conf." + dev + ".accept_dad=0") && Shell(in + "ip link set lo up") &&
-              Shell(in + "ip link set " + dev + " up");
-    for (const auto& a : addresses)
-      ok = ok && Shell(in + "ip addr add " + a + " dev " + dev + (a.find(':') != std::string::npos ? " nodad" : ""));
-    return ok;
-  }
-  std::string engineNs_, scannerNs_, engineIf_, scannerIf_;
-  bool ok_ = false;
-};
+using devsim::testing::NamespaceLink;
 
 class Discovery : public EngineTest {};
 
 TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
-  NamespaceLink link;
+  // The engine's side with two IPv4 addresses of one subnet, the scanner's
+  // with one of each family.
+  NamespaceLink link("pellam", {"10.77.0.1/24", "10.77.0.3/24"}, {"10.77.0.2/24", "fe80::2/64"});
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
 
   // The scanner in its own process inside its namespace.
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  struct Child {
-    pid_t pid = ::fork();
-    ~Child() {
-      if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-      }
-    }
-  } child;
-  if (child.pid == 0) {
-    if (NamespaceLink::Enter(link.scannerNs()) < 0) ::_exit(1);
+  ASSERT_TRUE(link.runInPeer([&] {
     devsim::scanner::ScannerProfile profile;
     profile.name = "ORVAN SIM";
-    devsim::scanner::Scanner v4(profile), v6(profile);
-    const bool started = v4.Start("10.77.0.2", true, true) && v6.Start("fe80::2%" + link.scannerIf(), true, true);
-    const char byte = started ? 'y' : 'n';
-    (void)!::write(ready[1], &byte, 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  ASSERT_EQ(byte, 'y');
+    static devsim::scanner::Scanner v4(profile), v6(profile);
+    return v4.Start("10.77.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
+  }));
 
   platform::clock::setSpeed(10);
-  std::optional<NamespaceLink::Inside> inside(std::in_place, link.engineNs());
+  std::optional<NamespaceLink::Inside> inside(std::in_place, link.localNs());
   ASSERT_TRUE(inside->ok());
   const auto v4 = BroadcastIPv4(BuiltInProjects());
   const auto v6 = MulticastIPv6(BuiltInProjects());

@@ -8,6 +8,7 @@
 
 #include <devsim_scanner/scanner.h>
 
+#include <platform/adapters.h>
 #include <platform/clock.h>
 #include <win/iphlpapi.h>
 

@@ -2,6 +2,7 @@
 
 #include "test_support.h"
 
+#include <platform/files.h>
 #include <win/files.h>
 
 #include <gtest/gtest.h>

@@ -208,7 +208,7 @@ TEST_F(OutputFiles, PagesEncodedAsTheirRowsArriveMatchWholePages) {
     SCOPED_TRACE(delivered);
     cv::Mat arriving(page.rows, page.cols, CV_8UC3, cv::Scalar(7, 7, 7));
     PreparedPage prepared;
-    JpegRowEncoder encoder(arriving, 150);
+    JpegRowEncoder encoder(arriving, 301, 207, false, 150);
     std::thread rows([&] {
       for (int y = 0; y < delivered; y += 10) {
         const int end = std::min(delivered, y + 10);
@@ -219,12 +219,12 @@ TEST_F(OutputFiles, PagesEncodedAsTheirRowsArriveMatchWholePages) {
     rows.join();
     encoder.Finish(prepared);
     EXPECT_EQ(prepared.jpeg, delivered == page.rows ? whole.jpeg : std::vector<uint8_t>{});
-    EXPECT_EQ(prepared.image.data, arriving.data);
+    EXPECT_EQ(prepared.width, 301);
+    EXPECT_EQ(prepared.height, 207);
   }
-  EXPECT_TRUE(EncodedWhileArriving(info, 301, 207, false));
-  EXPECT_FALSE(EncodedWhileArriving(info, 301, 207, true));
-  EXPECT_FALSE(EncodedWhileArriving(info, 300, 207, false));
-  EXPECT_FALSE(EncodedWhileArriving(Info(2, 301, 207, "out.tif"), 301, 207, false));
+  EXPECT_TRUE(EncodedWhileArriving(info));
+  EXPECT_TRUE(EncodedWhileArriving(Info(kFormatPdf, 301, 207, "out.pdf")));
+  EXPECT_FALSE(EncodedWhileArriving(Info(2, 301, 207, "out.tif")));
 }
 
 TEST(TiffEncoderTest, DepthsAndChannels) {

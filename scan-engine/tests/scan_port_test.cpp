@@ -2,6 +2,7 @@
 
 #include <scan_common/scan_codes.h>
 
+#include <platform/adapters.h>
 #include <platform/utf8.h>
 
 namespace pellam::test {

@@ -2,7 +2,9 @@
 // machine state of its own.
 #pragma once
 
+#include <platform/files.h>
 #include <platform/machine.h>
+#include <platform/test_folder.h>
 #include <win/files.h>
 
 #include <gtest/gtest.h>
@@ -15,26 +17,7 @@
 
 namespace pellam::test {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pellam-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    std::filesystem::create_directories(path_ / "machine");
-    platform::setMachineDir(path_ / "machine");
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  // The Windows name of a file in the folder.
-  std::wstring win(const std::string& name) const { return platform::windowsPath(path_ / name); }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = platform::testing::TempFolder;
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

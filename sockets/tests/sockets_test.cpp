@@ -270,6 +270,25 @@ TEST(WholeTransfer, ASendToAPeerThatHasGoneStopsWithWhatWent) {
   EXPECT_EQ(sockets::SendWhole(INVALID_SOCKET, "x", 1), 0);
 }
 
+TEST(WholeTransfer, OverIPv6AsOverIPv4) {
+  std::optional<sockets::Address> loopback = sockets::ParseAddress("[::1]:0");
+  ASSERT_TRUE(loopback);
+  sockets::Socket listener(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_EQ(bind(listener.Get(), loopback->Get(), loopback->length), 0);
+  ASSERT_EQ(listen(listener.Get(), 1), 0);
+  sockets::Address bound{.storage = {}, .length = sizeof(sockaddr_storage)};
+  ASSERT_EQ(getsockname(listener.Get(), bound.Get(), &bound.length), 0);
+  sockets::Socket client(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_TRUE(sockets::ConnectBounded(client.Get(), bound, 5000));
+  sockets::Address from{.storage = {}, .length = sizeof(sockaddr_storage)};
+  sockets::Socket server(accept(listener.Get(), from.Get(), &from.length));
+  EXPECT_EQ(sockets::HostText(from.Get(), from.length), L"::1");
+  ASSERT_EQ(sockets::SendWhole(client.Get(), "@TYV_SET", 8), 8);
+  char text[9] = {};
+  EXPECT_EQ(sockets::ReceiveWhole(server.Get(), text, 8, 5000), 8);
+  EXPECT_STREQ(text, "@TYV_SET");
+}
+
 TEST(EnableBroadcast, OnlyOnADatagramSocket) {
   sockets::Socket datagram(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   EXPECT_TRUE(sockets::EnableBroadcast(datagram.Get()));

@@ -74,7 +74,9 @@ typedef struct DLink {
   uint8_t reserved0;
   uint8_t gridPoints;
   uint8_t reserved1[2];
-  void* grid;             /* bytes (lut8) or 16-bit host-order values (lut16) */
+  void* grid;             /* bytes (lut8) or 16-bit host-order values (lut16),
+                             followed in the same allocation by tables the
+                             library derives at load for its transfers */
   uint16_t gridStride[6]; /* [0] outputs, [k] = [k-1] * gridPoints */
   double matrix[9];       /* never read from the profile */
   uint32_t inSpace;

@@ -4,6 +4,7 @@
 #include "Src/BlockQuery.h"
 #include "Src/LinkTrace.h"
 
+#include <platform/text.h>
 #include <sockets/sockets.h>
 #include <win/fileio.h>
 #include <win/text.h>

@@ -2,6 +2,7 @@
 // name, so that a trace of several programs tells their lines apart.
 #pragma once
 
+#include <platform/format.h>
 #include <win/printf.h>
 #include <win/user.h>
 

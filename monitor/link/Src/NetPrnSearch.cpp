@@ -2,6 +2,7 @@
 
 #include "Data/LinkState.h"
 
+#include <platform/resources.h>
 #include <win/commctrl.h>
 #include <win/resources.h>
 

@@ -2,6 +2,7 @@
 
 #include "Src/LinkTrace.h"
 
+#include <platform/text.h>
 #include <sockets/sockets.h>
 #include <win/kernel.h>
 #include <win/text.h>

@@ -5,6 +5,7 @@
 #include "Src/LinkTrace.h"
 #include "Src/UsbInterfaces.h"
 
+#include <platform/text.h>
 #include <win/fileio.h>
 #include <win/kernel.h>
 #include <win/text.h>

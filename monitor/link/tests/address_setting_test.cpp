@@ -3,7 +3,7 @@
 #include "link_fixture.h"
 
 #include <platform/echo.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/iphlpapi.h>
 #include <win/winsock.h>
 

@@ -4,6 +4,7 @@
 
 #include <devsim/device.h>
 #include <devsim/netns.h>
+#include <platform/adapters.h>
 #include <platform/ui.h>
 #include <platform/utf8.h>
 

@@ -2,6 +2,7 @@
 
 #include <devsim/device.h>
 #include <devsim/netns.h>
+#include <platform/adapters.h>
 #include <platform/clock.h>
 #include <platform/utf8.h>
 #include <win/text.h>

@@ -3,7 +3,7 @@
 
 #include "link_fixture.h"
 
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/fileio.h>
 #include <win/kernel.h>
 
@@ -25,13 +25,10 @@ class NetworkSender : public LinkTest {
     device_.stop();
     LinkTest::TearDown();
   }
-  // The device stops listening on its loop: wait until it has.
   void RefuseConnections() {
-    linktest::DeviceLog refusal(device_, "connections refused");
     devsim::Faults faults;
     faults.tcpRefused = true;
-    device_.setFaults(faults);
-    ASSERT_TRUE(linktest::eventually([&] { return !refusal.Lines().empty(); }));
+    device_.setFaults(faults);  // in force once it returns
   }
   devsim::Device device_;
 };

@@ -7,8 +7,9 @@
 #include "test_print.h"
 
 #include <platform/draw.h>
+#include <platform/resources.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 

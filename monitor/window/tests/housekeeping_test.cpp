@@ -14,7 +14,7 @@
 
 #include <Data/LinkState.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "MainTimers.h"
 
 #include <Data/LinkState.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/user.h>
 
 #include <gtest/gtest.h>

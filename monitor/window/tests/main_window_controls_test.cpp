@@ -14,7 +14,7 @@
 
 #include <Data/LinkState.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/files.h>
 #include <win/menus.h>

@@ -12,7 +12,7 @@
 #include <Data/LinkState.h>
 #include <Src/ReaderThreads.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include <platform/echo.h>
 #include <platform/ui.h>
 #include <platform/usb.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 #include <win/iphlpapi.h>

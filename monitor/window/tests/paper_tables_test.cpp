@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <algorithm>
 

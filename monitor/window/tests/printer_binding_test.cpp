@@ -10,7 +10,7 @@
 
 #include <Data/LinkState.h>
 #include <platform/spooler.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/kernel.h>
 #include <win/user.h>
 

@@ -4,6 +4,7 @@
 #include "scoped_machine.h"
 #include "test_print.h"
 
+#include <platform/registry.h>
 #include <win/files.h>
 #include <win/profile.h>
 #include <win/registry.h>

@@ -12,9 +12,11 @@
 #include "ui_support.h"
 
 #include <Data/LinkState.h>
+#include <platform/adapters.h>
+#include <platform/registry.h>
 #include <platform/spooler.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/iphlpapi.h>
 #include <win/registry.h>

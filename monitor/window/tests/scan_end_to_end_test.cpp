@@ -11,6 +11,8 @@
 #include <Data/LinkState.h>
 #include <devsim_scanner/device_hook.h>
 #include <devsim_scanner/scanner.h>
+#include <platform/adapters.h>
+#include <platform/files.h>
 #include <platform/ui.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>

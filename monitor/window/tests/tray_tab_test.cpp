@@ -5,8 +5,9 @@
 #include "resource.h"
 
 #include <Data/LinkState.h>
+#include <platform/resources.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <platform/echo.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/iphlpapi.h>
 #include <win/user.h>
 #include <win/winsock.h>

@@ -5,7 +5,7 @@
 #include "test_print.h"
 
 #include <Data/LinkState.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <gtest/gtest.h>
 

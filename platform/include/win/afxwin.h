@@ -13,6 +13,7 @@
 // goes to the procedure the window had before (Default()).
 #pragma once
 
+#include <platform/resources.h>
 #include <win/cstring.h>
 #include <win/dialogs.h>
 #include <win/gdi.h>

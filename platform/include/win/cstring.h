@@ -7,6 +7,7 @@
 // A string-table number in place of text is the UI layer's business.
 #pragma once
 
+#include <platform/format.h>
 #include <win/base.h>
 #include <win/printf.h>
 

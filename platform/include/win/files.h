@@ -95,7 +95,7 @@ BOOL DeleteFileW(LPCWSTR path);
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
 // MOVEFILE_REPLACE_EXISTING allows replacing; MOVEFILE_COPY_ALLOWED a move
 // across file systems; MOVEFILE_DELAY_UNTIL_REBOOT only records the request
-// (see platform::pendingRebootMoves).
+// (platform/files.h lists them).
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 // Attributes: DIRECTORY, READONLY (no write permission), HIDDEN (a name
@@ -124,36 +124,3 @@ constexpr int _MAX_DIR = 256;
 constexpr int _MAX_FNAME = 256;
 constexpr int _MAX_EXT = 256;
 void _wsplitpath(const wchar_t* path, wchar_t* drive, wchar_t* dir, wchar_t* fname, wchar_t* ext);
-
-namespace platform {
-
-// The real path that a Windows path names (empty for a path that names no
-// file, such as a UNC path). Existing components are matched without regard
-// to case.
-std::filesystem::path hostPath(std::wstring_view windowsPath);
-// The Windows path of a real path (the inverse of hostPath).
-std::wstring windowsPath(const std::filesystem::path& hostPath);
-// The real folder behind a drive letter.
-std::filesystem::path driveRoot(wchar_t letter);
-
-// Opens a real file without following a link in its last component (O_NOFOLLOW,
-// O_CLOEXEC added to `flags`), as every temporary file must be opened; callers
-// creating a file add O_CREAT | O_EXCL. Returns the descriptor or -1 (errno).
-int openNoFollow(const std::filesystem::path& path, int flags, unsigned mode = 0600);
-
-// The Win32 error for an errno value of a file operation.
-DWORD errorFromErrno(int error);
-
-// Makes GetDiskFreeSpaceExW report `bytes` free on a drive (tests of the
-// system's disk-space checks); nullopt returns to the real figure.
-void setDiskFreeSpace(wchar_t drive, std::optional<std::uint64_t> bytes);
-
-// Moves recorded with MOVEFILE_DELAY_UNTIL_REBOOT, in order: source and target
-// (an empty target asks for deletion).
-struct PendingMove {
-  std::wstring from;
-  std::wstring to;
-};
-std::vector<PendingMove> pendingRebootMoves();
-
-}  // namespace platform

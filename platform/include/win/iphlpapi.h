@@ -7,7 +7,7 @@
 // ERROR_BUFFER_OVERFLOW and set the size needed.
 //
 // The list comes from the kernel's interfaces (getifaddrs), or from a list a
-// test sets (platform::setAdapterListForTest), so that tests do not depend on
+// test sets (platform/adapters.h), so that tests do not depend on
 // the machine's interfaces.
 //
 // The ARP table's calls are in win/ipnet.h, included here.
@@ -131,29 +131,3 @@ using PIP_ADAPTER_ADDRESSES = IP_ADAPTER_ADDRESSES*;
 // as their scope. ERROR_NO_DATA when no adapter has one, and
 // ERROR_INVALID_PARAMETER for another family or a null size.
 ULONG GetAdaptersAddresses(ULONG family, ULONG flags, PVOID reserved, PIP_ADAPTER_ADDRESSES addresses, PULONG size);
-
-namespace platform {
-
-// One adapter of a list that a test sets in place of the machine's.
-struct AdapterAddress {
-  std::string address;  // "192.168.1.5", "fe80::1" (the scope is the adapter's index)
-  unsigned prefixLength = 0;
-};
-struct Adapter {
-  std::string name;  // "eth0"
-  unsigned index = 0;
-  ULONG type = IF_TYPE_ETHERNET_CSMACD;
-  bool up = true;
-  std::vector<BYTE> physicalAddress;
-  ULONG mtu = 1500;
-  std::vector<AdapterAddress> addresses;
-};
-
-// The adapters the two calls report: the test's list when one is set, else
-// the machine's (a loopback interface has IF_TYPE_SOFTWARE_LOOPBACK, a
-// wireless one IF_TYPE_IEEE80211, an Ethernet one IF_TYPE_ETHERNET_CSMACD).
-std::vector<Adapter> adapterList();
-void setAdapterListForTest(std::vector<Adapter> adapters);
-void clearAdapterListForTest();
-
-}  // namespace platform

@@ -4,7 +4,6 @@
 
 #include <win/base.h>
 
-#include <optional>
 
 using LCID = DWORD;
 using LCTYPE = DWORD;
@@ -21,9 +20,3 @@ constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 // the terminator (or needed, when `size` is 0); 0 when the locale gives no
 // value or the item is unknown.
 int GetLocaleInfoW(LCID locale, LCTYPE item, LPWSTR buffer, int size);
-
-namespace platform {
-// Makes LOCALE_IPAPERSIZE give `code` (0: no value); nullopt returns to the
-// user's locale.
-void setLocalePaperSizeForTest(std::optional<int> code);
-}  // namespace platform

@@ -67,6 +67,12 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo, cons
 BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA interfaceData,
                                       PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize, LPDWORD requiredSize,
                                       PSP_DEVINFO_DATA deviceInfo);
+// The device instance identifier of the device that `deviceInfo` (filled by
+// SetupDiGetDeviceInterfaceDetailW) names, as Windows forms it from the
+// interface's path: "USB\VID_1C4E&PID_0463&MI_01\6&1A2B3C4D&0&0001", upper
+// case. ERROR_INSUFFICIENT_BUFFER (with the size needed) when it does not fit.
+BOOL SetupDiGetDeviceInstanceIdW(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo, LPWSTR id, DWORD idSize,
+                                 LPDWORD requiredSize);
 // The interface's "Device Parameters" registry key; INVALID_HANDLE_VALUE (as
 // an HKEY) with the last error set when the interface has none.
 HKEY SetupDiOpenDeviceInterfaceRegKey(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA interfaceData, DWORD reserved,

@@ -62,35 +62,3 @@ int _wcsicmp(const wchar_t* a, const wchar_t* b);
 int _wtoi(const wchar_t* text);
 LONG _wtol(const wchar_t* text);
 double _wtof(const wchar_t* text);
-
-namespace platform {
-
-// Windows-1252 both ways. toAnsi writes '?' for a character outside the code
-// page; usedDefault (if given) tells whether that happened.
-std::string toAnsi(std::wstring_view text, bool* usedDefault = nullptr);
-std::wstring fromAnsi(std::string_view bytes);
-
-// UTF-16 (host order, which is little-endian) both ways: characters beyond
-// the BMP become surrogate pairs and back; lone surrogates and values outside
-// Unicode become U+FFFD.
-std::u16string toUtf16le(std::wstring_view text);
-std::wstring fromUtf16le(std::u16string_view text);
-// The same as bytes, for files and records. An odd last byte becomes U+FFFD.
-std::string toUtf16leBytes(std::wstring_view text);
-std::wstring fromUtf16leBytes(std::string_view bytes);
-
-// The text of a file as Windows' text readers (INI, INF) take it: after a
-// UTF-16LE byte-order mark (FF FE) the rest is UTF-16LE, otherwise ANSI.
-std::wstring decodeWindowsText(std::string_view bytes);
-
-// Fixed-size text fields of records and device blocks: reading stops at the
-// first NUL or at the field's end; writing truncates to what fits with a NUL
-// (never splitting a surrogate pair) and zero-fills the rest. An empty field
-// (size 0) is left alone.
-std::wstring fromAnsiField(std::span<const char> field);
-std::wstring fromAnsiField(std::span<const unsigned char> field);
-void toAnsiField(std::span<char> field, std::wstring_view text);
-std::wstring fromUtf16Field(std::span<const char16_t> field);
-void toUtf16Field(std::span<char16_t> field, std::wstring_view text);
-
-}  // namespace platform

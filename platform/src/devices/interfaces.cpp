@@ -5,6 +5,7 @@
 #include "../files/nocase.h"
 
 #include <platform/machine.h>
+#include <platform/registry.h>
 #include <platform/utf8.h>
 #include <win/registry.h>
 #include <win/setupapi.h>

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <cwctype>
 #include <mutex>
 #include <set>
 
@@ -140,6 +141,28 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA
       deviceInfo->Reserved = data->Reserved;
     }
     std::memcpy(detail->DevicePath, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+    return TRUE;
+  });
+}
+
+BOOL SetupDiGetDeviceInstanceIdW(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo, LPWSTR id, DWORD idSize,
+                                 LPDWORD requiredSize) {
+  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+    if (!deviceInfo || deviceInfo->cbSize != sizeof(SP_DEVINFO_DATA) || deviceInfo->Reserved >= set.interfaces.size()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    // \\?\usb#vid_..&pid_..&mi_01#instance#{class} names USB\VID_..&PID_..&MI_01\INSTANCE.
+    std::wstring path = set.interfaces[deviceInfo->Reserved].devicePath;
+    if (path.rfind(L"\\\\?\\", 0) == 0) path.erase(0, 4);
+    if (const std::size_t classPart = path.rfind(L"#{"); classPart != std::wstring::npos) path.resize(classPart);
+    for (wchar_t& c : path) c = c == L'#' ? L'\\' : static_cast<wchar_t>(std::towupper(c));
+    if (requiredSize) *requiredSize = static_cast<DWORD>(path.size() + 1);
+    if (!id || idSize < path.size() + 1) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    std::memcpy(id, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
     return TRUE;
   });
 }

@@ -1,5 +1,6 @@
 #include "atomic.h"
 
+#include <platform/files.h>
 #include <win/files.h>
 
 #include <fcntl.h>

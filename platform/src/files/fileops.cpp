@@ -3,6 +3,7 @@
 #include "filetime.h"
 #include "nocase.h"
 
+#include <platform/files.h>
 #include <platform/machine.h>
 #include <platform/utf8.h>
 #include <win/files.h>

@@ -1,5 +1,7 @@
 // The program's own folders: module files, temporary folder, Windows folder
 // and the known folders of the shell.
+#include <platform/files.h>
+#include <platform/loader.h>
 #include <platform/machine.h>
 #include <platform/utf8.h>
 #include <win/files.h>

@@ -1,6 +1,7 @@
 // Windows paths onto real ones and back (rules in win/files.h).
 #include "nocase.h"
 
+#include <platform/files.h>
 #include <platform/machine.h>
 #include <platform/utf8.h>
 #include <win/files.h>

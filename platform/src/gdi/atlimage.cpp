@@ -1,3 +1,4 @@
+#include <platform/files.h>
 #include <win/atlimage.h>
 #include <win/files.h>
 

@@ -3,6 +3,7 @@
 // masked, with OR).
 #include "gdi_internal.h"
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 #include <unordered_set>

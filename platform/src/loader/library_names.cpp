@@ -1,4 +1,5 @@
 // The one table that maps Windows library names to shared objects.
+#include <platform/loader.h>
 #include <win/loader.h>
 
 #include <platform/utf8.h>

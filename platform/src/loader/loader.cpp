@@ -1,5 +1,7 @@
+#include <platform/loader.h>
 #include <win/loader.h>
 
+#include <platform/files.h>
 #include <win/files.h>
 
 #include <platform/utf8.h>

@@ -1,4 +1,5 @@
 // The adapter lists of IP Helper, laid out in the caller's buffer.
+#include <platform/adapters.h>
 #include <win/iphlpapi.h>
 
 #include "address_text.h"

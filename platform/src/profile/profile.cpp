@@ -1,7 +1,9 @@
+#include <platform/text.h>
 #include <win/text.h>
 #include "../files/atomic.h"
 #include "../files/nocase.h"
 
+#include <platform/files.h>
 #include <win/files.h>
 #include <win/profile.h>
 

@@ -5,6 +5,7 @@
 
 #include "../files/nocase.h"
 
+#include <platform/registry.h>
 #include <win/registry.h>
 
 #include <algorithm>

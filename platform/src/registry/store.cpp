@@ -4,6 +4,7 @@
 #include "../files/filetime.h"
 #include "../files/nocase.h"
 
+#include <platform/files.h>
 #include <platform/machine.h>
 #include <platform/utf8.h>
 #include <win/files.h>

@@ -1,6 +1,7 @@
 // The registry's tree and its file in the machine-state folder.
 #pragma once
 
+#include <platform/registry.h>
 #include <win/registry.h>
 
 #include <functional>

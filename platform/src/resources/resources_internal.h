@@ -1,6 +1,7 @@
 // Shared by the resource sources: the registry lookup and byte helpers.
 #pragma once
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 #include <cstring>

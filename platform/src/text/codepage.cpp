@@ -1,6 +1,7 @@
 // Code-page conversions: Windows-1252 as the ANSI code page, UTF-8, UTF-16LE.
 #include "text_internal.h"
 
+#include <platform/text.h>
 #include <platform/utf8.h>
 #include <win/text.h>
 

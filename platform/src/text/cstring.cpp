@@ -1,5 +1,6 @@
 #include "text_internal.h"
 
+#include <platform/text.h>
 #include <win/cstring.h>
 #include <win/text.h>
 

@@ -2,6 +2,8 @@
 // wsprintfW: one template over the character type of the format.
 #include "text_internal.h"
 
+#include <platform/format.h>
+#include <platform/text.h>
 #include <win/printf.h>
 #include <win/text.h>
 

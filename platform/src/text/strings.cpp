@@ -2,6 +2,7 @@
 // decimal parsing.
 #include "text_internal.h"
 
+#include <platform/text.h>
 #include <win/text.h>
 
 #include <locale.h>

@@ -1,6 +1,7 @@
 // Character tables shared by the text facility's sources.
 #pragma once
 
+#include <platform/text.h>
 #include <optional>
 #include <string>
 #include <string_view>

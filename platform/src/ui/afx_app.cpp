@@ -1,9 +1,10 @@
 // The application objects (one per module: the program's and each library's),
 // their resource modules, the framework's message box and the program start.
+#include <platform/resources.h>
 #include <win/afxwin.h>
 
 #include <platform/utf8.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <dlfcn.h>
 

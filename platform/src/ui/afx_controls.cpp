@@ -1,5 +1,6 @@
 // The framework's control classes: the members that do more than send one
 // message, and the reflection of owner drawing.
+#include <platform/resources.h>
 #include <win/afxcmn.h>
 
 #include <vector>

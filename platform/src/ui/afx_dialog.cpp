@@ -1,5 +1,6 @@
 // The framework's dialogs (CDialog) and data exchange (DDX_/DDV_), with the
 // framework's own refusal messages.
+#include <platform/resources.h>
 #include <win/afxwin.h>
 
 #include "ui_internal.h"

@@ -1,4 +1,5 @@
 // The framework's open and save dialog object.
+#include <platform/text.h>
 #include <win/afxdlgs.h>
 #include <win/text.h>
 

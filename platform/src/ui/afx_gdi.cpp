@@ -1,7 +1,9 @@
 // The framework's GDI objects and device contexts.
+#include <platform/resources.h>
 #include <win/afxwin.h>
 
 #include <platform/draw.h>
+#include <platform/text.h>
 #include <win/text.h>
 
 #include <memory>

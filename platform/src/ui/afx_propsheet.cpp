@@ -1,5 +1,6 @@
 // The framework's property sheets and pages (see win/afxdlgs.h for the order
 // of calls).
+#include <platform/resources.h>
 #include <win/afxdlgs.h>
 
 #include "ui_internal.h"

@@ -1,5 +1,6 @@
 // The framework's command targets and windows: message maps, subclassing,
 // the message path with reflection, and the PreTranslateMessage walk.
+#include <platform/resources.h>
 #include <win/afxwin.h>
 
 #include "ui_internal.h"

@@ -1,9 +1,11 @@
 // The open/save dialogs and the folder browser: small dialogs of the layer
 // with one edit, so that the scripted user answers them by typing a path.
+#include <platform/resources.h>
 #include <win/shell.h>
 
 #include "ui_internal.h"
 
+#include <platform/text.h>
 #include <win/text.h>
 
 #include <mutex>

@@ -1,3 +1,4 @@
+#include <platform/resources.h>
 #include <win/afxwin.h>
 #include <win/resources.h>
 

@@ -3,6 +3,8 @@
 #include "ui_internal.h"
 
 #include <platform/draw.h>
+#include <platform/resources.h>
+#include <platform/text.h>
 #include <win/text.h>
 
 #include <algorithm>

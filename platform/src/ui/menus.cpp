@@ -1,7 +1,8 @@
 // Menus: each a list of items kept by the layer; the system menus by window.
 #include <win/menus.h>
 
-#include <platform/windows.h>
+#include <platform/text.h>
+#include <platform/window_manager.h>
 #include <win/text.h>
 
 #include <map>

@@ -3,6 +3,7 @@
 #include "ui_internal.h"
 
 #include <platform/draw.h>
+#include <platform/resources.h>
 
 #include <algorithm>
 

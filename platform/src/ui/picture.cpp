@@ -2,6 +2,7 @@
 #include "ui_internal.h"
 
 #include <platform/draw.h>
+#include <platform/resources.h>
 #include <win/afxwin.h>
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // standard output and a picture of the window to the folder, as
 // dialog-<template>.png (window-<handle>.png for another window).
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <chrono>
 #include <cstdio>

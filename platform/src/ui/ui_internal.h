@@ -2,8 +2,9 @@
 // creation of dialogs from templates.
 #pragma once
 
+#include <platform/resources.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/dialogs.h>
 #include <win/gdi.h>
 #include <win/resources.h>

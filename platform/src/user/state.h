@@ -8,7 +8,7 @@
 #pragma once
 
 #include <platform/clock.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <condition_variable>
 #include <cstdint>

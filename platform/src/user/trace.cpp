@@ -1,7 +1,8 @@
 // The debugger trace behind OutputDebugStringW/A: captures for tests, and
 // stderr when PLATFORM_TRACE is set.
+#include <platform/text.h>
 #include <platform/utf8.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/text.h>
 
 #include <cstdio>

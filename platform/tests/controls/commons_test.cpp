@@ -1,6 +1,7 @@
 // IP address control, up-down, trackbar, progress bar and buttons.
 #include "controls_fixture.h"
 
+#include <platform/resources.h>
 #include <win/paint.h>
 #include <win/resources.h>
 

@@ -5,7 +5,7 @@
 
 #include <platform/draw.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 
 #include <gtest/gtest.h>

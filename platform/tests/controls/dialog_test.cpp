@@ -2,8 +2,9 @@
 // user: every class is found by its name, notifies the dialog, shows its
 // items in the dump and draws itself in the picture.
 #include <platform/draw.h>
+#include <platform/resources.h>
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 #include <win/resources.h>

@@ -3,6 +3,7 @@
 // resources show in the controls.
 #include "controls_fixture.h"
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 #include <unistd.h>

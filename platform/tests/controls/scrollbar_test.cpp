@@ -2,6 +2,10 @@
 // each part the user presses, drags or keys, and how it draws.
 #include "controls_fixture.h"
 
+#include <platform/clock.h>
+
+#include <algorithm>
+
 namespace controls_test {
 namespace {
 
@@ -186,6 +190,43 @@ TEST_F(ScrollBarTest, ThumbIsDrawnAtThePositionAndWhileDraggedAtTheMouse) {
   EXPECT_EQ(pixel(bar, 105, 10), channel);
 }
 
+// Virtual time stands still for the test and moves when it says.
+class SteppedClock {
+ public:
+  SteppedClock() { platform::clock::setStepping(true); }
+  ~SteppedClock() { platform::clock::setStepping(false); }
+  // Moves time on and handles what came due.
+  static void advance(platform::clock::Ms ms) {
+    platform::clock::advance(ms);
+    platform::pumpUntilIdle();
+  }
+};
+
+TEST_F(ScrollBarTest, HeldArrowRepeatsWhileTheMouseStaysOnIt) {
+  SteppedClock clock;
+  HWND bar = horizontal(50);
+  SendMessageW(bar, WM_LBUTTONDOWN, 0, MAKELPARAM(195, 10));
+  const auto lines = [&] { return std::count(events.begin(), events.end(), hscroll(SB_LINERIGHT)); };
+  EXPECT_EQ(lines(), 1);
+  clock.advance(399);
+  EXPECT_EQ(lines(), 1) << "a pause before the first repeat";
+  clock.advance(1);
+  EXPECT_EQ(lines(), 2);
+  clock.advance(50);
+  clock.advance(50);
+  EXPECT_EQ(lines(), 4);
+  SendMessageW(bar, WM_MOUSEMOVE, 0, MAKELPARAM(100, 10));  // off the arrow
+  clock.advance(100);
+  EXPECT_EQ(lines(), 4);
+  SendMessageW(bar, WM_MOUSEMOVE, 0, MAKELPARAM(190, 10));  // back on it
+  clock.advance(50);
+  EXPECT_EQ(lines(), 5);
+  SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(190, 10));
+  EXPECT_EQ(events.back(), hscroll(SB_ENDSCROLL));
+  clock.advance(1000);
+  EXPECT_EQ(lines(), 5) << "released, it stops";
+}
+
 // A window that moves its scroll bar as the notices ask, as a program does.
 LRESULT followingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_HSCROLL) return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -244,6 +285,18 @@ TEST_F(ScrollBarTest, ParentThatFollowsTheNoticesMovesTheBar) {
   EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), 90);
   click(bar, 5, 10);
   EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), 89);
+
+  // The channel held down pages until the thumb reaches the mouse: the
+  // thumb (14 pixels) of position p starts at 20 + 1.46 p, so at 90 it has
+  // passed x = 150.
+  SteppedClock clock;
+  SendMessageW(bar, SBM_SETPOS, 0, TRUE);
+  SendMessageW(bar, WM_LBUTTONDOWN, 0, MAKELPARAM(150, 10));
+  EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), 10);
+  clock.advance(400);
+  for (int i = 0; i < 20; ++i) clock.advance(50);
+  EXPECT_EQ(SendMessageW(bar, SBM_GETPOS, 0, 0), 90);
+  SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(150, 10));
   DestroyWindow(window);
 }
 

@@ -2,6 +2,7 @@
 // class's registry values.
 #include "devices_support.h"
 
+#include <platform/registry.h>
 #include <win/registry.h>
 
 #include <cstddef>
@@ -108,6 +109,38 @@ TEST_F(Interfaces, DetailFollowsTheSizeQueryRules) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_FALSE(SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USBPRINT, 0, &data));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Interfaces, InstanceIdComesFromTheInterfacePath) {
+  WireServer server(socketPath("s"), nothing);
+  const std::wstring path = publishScanner(server, L"V52000012345");
+  HDEVINFO set =
+      SetupDiGetClassDevsW(&GUID_DEVINTERFACE_IMAGE, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+  SP_DEVICE_INTERFACE_DATA data{};
+  data.cbSize = sizeof data;
+  ASSERT_TRUE(SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_IMAGE, 0, &data));
+  std::vector<std::uint8_t> block(1024);
+  auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.data());
+  detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  ASSERT_TRUE(SetupDiGetDeviceInterfaceDetailW(set, &data, detail, 1024, nullptr, &device));
+
+  DWORD needed = 0;
+  EXPECT_FALSE(SetupDiGetDeviceInstanceIdW(set, &device, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  std::wstring id(needed, L'\0');
+  ASSERT_TRUE(SetupDiGetDeviceInstanceIdW(set, &device, id.data(), needed, nullptr));
+  id.resize(needed - 1);
+  // \\?\usb#vid_1c4e&pid_0463&mi_01#6&xxxxxxxx&0&0001#{class}
+  std::wstring expected = path.substr(4, path.rfind(L"#{") - 4);
+  for (wchar_t& c : expected) c = c == L'#' ? L'\\' : static_cast<wchar_t>(towupper(c));
+  EXPECT_EQ(id, expected);
+  EXPECT_TRUE(id.starts_with(L"USB\\VID_1C4E&PID_0463&MI_01\\6&")) << id;
+  SP_DEVINFO_DATA unfilled{};
+  EXPECT_FALSE(SetupDiGetDeviceInstanceIdW(set, &unfilled, id.data(), needed, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetupDiDestroyDeviceInfoList(set);
 }
 
 TEST_F(Interfaces, ClassesWithoutInterfacesAndBadFlags) {

@@ -1,5 +1,7 @@
 #include "scoped_machine.h"
 
+#include <platform/files.h>
+#include <platform/loader.h>
 #include <platform/utf8.h>
 #include <win/files.h>
 #include <win/loader.h>

@@ -1,5 +1,7 @@
 // The image class: blank images, and pictures loaded by their content
 // whatever their file name says, always handed over as 24-bit rows.
+#include <platform/files.h>
+#include <platform/resources.h>
 #include <win/atlimage.h>
 #include <win/files.h>
 #include <win/resources.h>

@@ -1,5 +1,6 @@
 #include "../files/scoped_machine.h"
 
+#include <platform/adapters.h>
 #include <win/iphlpapi.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+#include <platform/adapters.h>
+#include <platform/files.h>
+#include <platform/loader.h>
 #include <win/files.h>
 #include <win/iphlpapi.h>
 #include <win/loader.h>

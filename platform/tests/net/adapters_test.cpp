@@ -1,3 +1,4 @@
+#include <platform/adapters.h>
 #include <win/iphlpapi.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "../files/scoped_machine.h"
 
+#include <platform/files.h>
 #include <platform/utf8.h>
 #include <win/files.h>
 #include <win/profile.h>

@@ -1,5 +1,6 @@
 #include "../files/scoped_machine.h"
 
+#include <platform/registry.h>
 #include <platform/utf8.h>
 #include <win/registry.h>
 

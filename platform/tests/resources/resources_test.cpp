@@ -1,4 +1,6 @@
 #include <platform/draw.h>
+#include <platform/loader.h>
+#include <platform/resources.h>
 #include <win/loader.h>
 #include <win/resources.h>
 

@@ -1,5 +1,6 @@
 #include "../files/scoped_machine.h"
 
+#include <platform/registry.h>
 #include <platform/spooler.h>
 #include <win/kernel.h>
 #include <win/registry.h>

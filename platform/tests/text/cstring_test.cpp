@@ -1,3 +1,4 @@
+#include <platform/text.h>
 #include <win/text.h>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include <win/locale.h>
+#include <platform/locale.h>
 
 #include <gtest/gtest.h>
 

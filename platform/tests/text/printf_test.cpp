@@ -1,3 +1,5 @@
+#include <platform/format.h>
+#include <platform/text.h>
 #include <platform/utf8.h>
 #include <win/text.h>
 

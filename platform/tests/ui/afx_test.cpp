@@ -3,7 +3,8 @@
 #include "test_resources.h"
 
 #include <gtest/gtest.h>
-#include <platform/windows.h>
+#include <platform/resources.h>
+#include <platform/window_manager.h>
 #include <win/afxdlgs.h>
 
 using namespace uitest;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <platform/clock.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <atomic>
 #include <thread>

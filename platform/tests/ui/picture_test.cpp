@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <platform/draw.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <filesystem>
 

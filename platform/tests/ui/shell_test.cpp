@@ -3,7 +3,7 @@
 #include "test_resources.h"
 
 #include <gtest/gtest.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/shell.h>
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "test_resources.h"
 
+#include <platform/resources.h>
 #include <win/commctrl.h>
 #include <win/gdi.h>
 

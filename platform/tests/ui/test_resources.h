@@ -1,6 +1,7 @@
 // The program's resources for the UI layer's tests.
 #pragma once
 
+#include <platform/resources.h>
 #include <platform/ui.h>
 #include <win/dialogs.h>
 #include <win/resources.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <platform/clock.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <gtest/gtest.h>
 

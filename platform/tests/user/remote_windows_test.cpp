@@ -2,7 +2,7 @@
 
 #include "../files/scoped_machine.h"
 
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 using namespace usertest;
 

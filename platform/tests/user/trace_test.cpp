@@ -1,4 +1,4 @@
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include <platform/files.h>
 #include <platform/utf8.h>
 #include <win/files.h>
 

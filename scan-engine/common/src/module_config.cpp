@@ -1,5 +1,6 @@
 #include <scan_common/module_config.h>
 
+#include <platform/files.h>
 #include <platform/utf8.h>
 #include <win/files.h>
 #include <win/profile.h>

@@ -7,6 +7,7 @@
 
 #include <scan_common/scan_codes.h>
 
+#include <platform/adapters.h>
 #include <platform/clock.h>
 #include <platform/utf8.h>
 #include <win/iphlpapi.h>

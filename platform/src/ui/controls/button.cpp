@@ -2,6 +2,7 @@
 // buttons, by style) and "Static" (texts, pictures, frames).
 #include "control.h"
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <platform/ui.h>
-#include <platform/windows.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 
 #include <memory>

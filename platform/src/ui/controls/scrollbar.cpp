@@ -1,7 +1,9 @@
 // The scroll bar control ("ScrollBar"): two arrows, a channel and a thumb.
 // The bar reports what the user asks for to its parent and moves only when
 // told to (SBM_SETPOS, SBM_SETSCROLLINFO), except that a dragged thumb
-// follows the mouse until it is released.
+// follows the mouse until it is released. An arrow or the channel held down
+// repeats its notice, after a pause, while the mouse stays on it (in the
+// channel, until the thumb the parent moves reaches the mouse).
 #include "control.h"
 
 #include <algorithm>
@@ -46,7 +48,11 @@ class ScrollBar final : public Control {
         press(along(pointFromLParam(lParam)));
         return 0;
       case WM_MOUSEMOVE:
-        if (pressed_ == Part::Thumb) drag(along(pointFromLParam(lParam)));
+        mouse_ = along(pointFromLParam(lParam));
+        if (pressed_ == Part::Thumb) drag(mouse_);
+        return 0;
+      case WM_TIMER:
+        if (wParam == kRepeatTimer) repeat();
         return 0;
       case WM_LBUTTONUP:
         release();
@@ -116,6 +122,9 @@ class ScrollBar final : public Control {
   };
 
   static constexpr int kMinThumb = 8;
+  static constexpr UINT_PTR kRepeatTimer = 1;
+  static constexpr UINT kRepeatDelayMs = 400;
+  static constexpr UINT kRepeatPeriodMs = 50;
 
   // The channel's own colour: lighter than the thumb and the arrows, half
   // way between the scroll bar colour and the highlight.
@@ -180,30 +189,42 @@ class ScrollBar final : public Control {
     return at < g.thumbStart + g.thumb ? Part::Thumb : Part::PageDown;
   }
 
+  // The notice of an arrow or the channel.
+  static std::optional<WORD> partCode(Part part) {
+    switch (part) {
+      case Part::LineUp:
+        return SB_LINEUP;
+      case Part::LineDown:
+        return SB_LINEDOWN;
+      case Part::PageUp:
+        return SB_PAGEUP;
+      case Part::PageDown:
+        return SB_PAGEDOWN;
+      default:
+        return std::nullopt;
+    }
+  }
+
   void press(int at) {
     if (style() & WS_TABSTOP) SetFocus(hwnd());
     const Geometry g = geometry();
     pressed_ = partAt(at, g);
-    switch (pressed_) {
-      case Part::LineUp:
-        scrollNotice(SB_LINEUP);
-        break;
-      case Part::LineDown:
-        scrollNotice(SB_LINEDOWN);
-        break;
-      case Part::PageUp:
-        scrollNotice(SB_PAGEUP);
-        break;
-      case Part::PageDown:
-        scrollNotice(SB_PAGEDOWN);
-        break;
-      case Part::Thumb:
-        grab_ = at - g.thumbStart;
-        track_ = pos_;
-        break;
-      case Part::None:
-        break;
+    mouse_ = at;
+    if (pressed_ == Part::Thumb) {
+      grab_ = at - g.thumbStart;
+      track_ = pos_;
+    } else if (const auto code = partCode(pressed_)) {
+      scrollNotice(*code);
+      SetTimer(hwnd(), kRepeatTimer, kRepeatDelayMs, nullptr);
     }
+  }
+
+  // The pressed arrow or channel asks again while the mouse is still on it.
+  void repeat() {
+    const auto code = partCode(pressed_);
+    if (!code) return;
+    SetTimer(hwnd(), kRepeatTimer, kRepeatPeriodMs, nullptr);
+    if (partAt(mouse_, geometry()) == pressed_) scrollNotice(*code);
   }
 
   void drag(int at) {
@@ -216,6 +237,7 @@ class ScrollBar final : public Control {
 
   void release() {
     if (pressed_ == Part::None) return;
+    KillTimer(hwnd(), kRepeatTimer);
     if (pressed_ == Part::Thumb) scrollNotice(SB_THUMBPOSITION, track_);
     pressed_ = Part::None;
     scrollNotice(SB_ENDSCROLL);
@@ -289,6 +311,7 @@ class ScrollBar final : public Control {
   int pos_ = 0;
   int track_ = 0;  // where the dragged thumb is
   int grab_ = 0;   // where the thumb was taken, from its start
+  int mouse_ = 0;  // where the mouse is along the bar while a part is pressed
   Part pressed_ = Part::None;
 };
 

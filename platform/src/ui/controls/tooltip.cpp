@@ -1,6 +1,7 @@
 // "tooltips_class32": the tools of a window and their texts.
 #include "control.h"
 
+#include <platform/resources.h>
 #include <win/resources.h>
 
 #include <algorithm>

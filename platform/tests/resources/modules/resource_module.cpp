@@ -1,5 +1,6 @@
 // A library that carries resources only, as the driver resource library does:
 // its table is registered while it is loaded.
+#include <platform/resources.h>
 #include <win/resources.h>
 
 namespace {

@@ -1,10 +1,13 @@
 // What the scan engine and the scan dialog agree on: result codes, the
 // progress message and the two status records the engine hands out as the
-// scanner sent them.
+// scanner sent them; and the status request that the TWAIN pages send too.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace scan {
 
@@ -71,5 +74,18 @@ constexpr uint8_t kCapsAdf = 0x02;
 constexpr uint8_t kCapsDuplex = 0x0C;
 constexpr uint8_t kFaultJammed = 0x04;
 }  // namespace port_status
+
+// The status and discovery request on UDP 53550 (and USB request 0x70): the
+// scanner family's tag (at most 4 bytes), 0x10, three zeros and the sender's
+// token, little-endian. Replies carry port_status::kReplyMarkValue at kReplyMark.
+constexpr size_t kStatusRequestSize = 12;
+constexpr uint8_t kStatusRequestMark = 0x10;
+inline std::array<uint8_t, kStatusRequestSize> MakeStatusRequest(std::span<const uint8_t> tag, uint32_t token) {
+  std::array<uint8_t, kStatusRequestSize> request{};
+  std::copy_n(tag.begin(), std::min<size_t>(tag.size(), 4), request.begin());
+  request[4] = kStatusRequestMark;
+  for (size_t i = 0; i < 4; ++i) request[8 + i] = static_cast<uint8_t>(token >> (8 * i));
+  return request;
+}
 
 }  // namespace scan

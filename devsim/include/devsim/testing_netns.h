@@ -1,0 +1,124 @@
+// For tests of broadcast and multicast discovery: two network namespaces of
+// the test's own, joined by a veth pair, so that nothing leaves the machine
+// and no real interface hears a datagram. Needs root (as in CI).
+// Header-only.
+#pragma once
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace devsim::testing {
+
+// Runs `command` through the shell; true when it succeeded.
+inline bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+class NamespaceLink {
+ public:
+  // `tag` (a few letters) names the namespaces and interfaces; each side gets
+  // its addresses ("10.77.0.1/24", "fe80::2/64").
+  NamespaceLink(const std::string& tag, const std::vector<std::string>& localAddresses,
+                const std::vector<std::string>& peerAddresses) {
+    const std::string id = std::to_string(::getpid());
+    localNs_ = tag + "-l" + id;
+    peerNs_ = tag + "-p" + id;
+    localIf_ = tag.substr(0, 3) + "l" + id;
+    peerIf_ = tag.substr(0, 3) + "p" + id;
+    ok_ = shell("ip netns add " + localNs_) && shell("ip netns add " + peerNs_) &&
+          shell("ip link add " + localIf_ + " netns " + localNs_ + " type veth peer name " + peerIf_ + " netns " +
+                peerNs_) &&
+          setup(localNs_, localIf_, localAddresses) && setup(peerNs_, peerIf_, peerAddresses);
+  }
+  ~NamespaceLink() {
+    if (peerProcess_ > 0) {
+      ::kill(peerProcess_, SIGTERM);
+      ::waitpid(peerProcess_, nullptr, 0);
+    }
+    shell("ip netns del " + localNs_);
+    shell("ip netns del " + peerNs_);
+  }
+  NamespaceLink(const NamespaceLink&) = delete;
+  NamespaceLink& operator=(const NamespaceLink&) = delete;
+
+  bool ok() const { return ok_; }
+  const std::string& localNs() const { return localNs_; }
+  const std::string& peerNs() const { return peerNs_; }
+  const std::string& localIf() const { return localIf_; }
+  const std::string& peerIf() const { return peerIf_; }
+
+  // Runs `start` in a child process inside the peer's namespace; what it
+  // starts (a simulated device) serves there until the link is destroyed.
+  // False when the child could not enter the namespace or `start` failed.
+  bool runInPeer(const std::function<bool()>& start) {
+    int ready[2];
+    if (::pipe(ready) != 0) return false;
+    peerProcess_ = ::fork();
+    if (peerProcess_ == 0) {
+      const char byte = enter(peerNs_) >= 0 && start() ? 'y' : 'n';
+      (void)!::write(ready[1], &byte, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    char byte = 0;
+    const bool started = peerProcess_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 'y';
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return started;
+  }
+
+  // Moves the calling thread into a namespace; returns the old one's descriptor.
+  static int enter(const std::string& ns) {
+    const int old = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+    const bool entered = fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!entered) {
+      ::close(old);
+      return -1;
+    }
+    return old;
+  }
+  static void leave(int old) {
+    ::setns(old, CLONE_NEWNET);
+    ::close(old);
+  }
+  // The calling thread inside a namespace for the object's lifetime.
+  class Inside {
+   public:
+    explicit Inside(const std::string& ns) : old_(enter(ns)) {}
+    ~Inside() {
+      if (old_ >= 0) leave(old_);
+    }
+    Inside(const Inside&) = delete;
+    Inside& operator=(const Inside&) = delete;
+    bool ok() const { return old_ >= 0; }
+
+   private:
+    int old_;
+  };
+
+ private:
+  // Link-local IPv6 addresses come from the link, at once (no duplicate
+  // detection); addresses go on once the link is up, which also routes the
+  // link's multicast.
+  static bool setup(const std::string& ns, const std::string& dev, const std::vector<std::string>& addresses) {
+    const std::string in = "ip netns exec " + ns + " ";
+    bool ok = shell(in + "sysctl -w net.ipv6.conf." + dev + ".accept_dad=0") && shell(in + "ip link set lo up") &&
+              shell(in + "ip link set " + dev + " up");
+    for (const auto& a : addresses)
+      ok = ok && shell(in + "ip addr add " + a + " dev " + dev + (a.find(':') != std::string::npos ? " nodad" : ""));
+    return ok;
+  }
+  std::string localNs_, peerNs_, localIf_, peerIf_;
+  bool ok_ = false;
+  pid_t peerProcess_ = -1;
+};
+
+}  // namespace devsim::testing

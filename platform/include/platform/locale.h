@@ -1,0 +1,14 @@
+// The layer's own locale settings (win/locale.h has the Win32 calls).
+#pragma once
+
+#include <win/locale.h>
+
+#include <optional>
+
+namespace platform {
+
+// Makes LOCALE_IPAPERSIZE give `code` (0: no value); nullopt returns to the
+// user's locale.
+void setLocalePaperSizeForTest(std::optional<int> code);
+
+}  // namespace platform

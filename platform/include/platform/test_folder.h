@@ -1,0 +1,39 @@
+// For tests: a private temporary folder that also holds the machine state
+// (platform/machine.h) of the running test, removed at the end. Header-only.
+#pragma once
+
+#include <platform/files.h>
+#include <platform/machine.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+namespace platform::testing {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvan-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    std::filesystem::create_directories(path_ / "machine");
+    platform::setMachineDir(path_ / "machine");
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // The Windows name of a file in the folder.
+  std::wstring win(const std::string& name) const { return platform::windowsPath(path_ / name); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace platform::testing

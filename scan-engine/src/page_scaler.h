@@ -1,0 +1,45 @@
+// The page as its file takes it, one row at a time: scaled to the requested
+// size by area averaging (each output pixel the mean of the device pixels it
+// covers) and turned by half a turn when asked. Rows can be made while the
+// page still arrives, without a second page in memory.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace pellam {
+
+class PageScaler {
+ public:
+  // `source`: 8-bit samples, any number of channels.
+  PageScaler(cv::Mat source, int width, int height, bool turn);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int channels() const { return source_.channels(); }
+  // Output row y needs the source rows [0, SourceRowsFor(y)).
+  int SourceRowsFor(int y) const;
+  // Output row y: the source row itself when nothing changes, else the row
+  // made in `scratch` (width × channels bytes).
+  const uint8_t* Row(int y, uint8_t* scratch);
+
+ private:
+  // The source pixels one output pixel (or row) covers, with their shares.
+  struct Span {
+    int first = 0;
+    int count = 0;
+    size_t weights = 0;  // where its shares start in `weights`
+  };
+  static void Spans(int from, int to, std::vector<Span>& spans, std::vector<float>& weights);
+
+  cv::Mat source_;
+  int width_, height_;
+  bool turn_;
+  std::vector<Span> columns_, rows_;
+  std::vector<float> columnWeights_, rowWeights_;
+  std::vector<float> sum_;  // one source row's width, rows combined
+};
+
+}  // namespace pellam

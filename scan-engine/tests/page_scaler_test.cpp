@@ -1,0 +1,72 @@
+#include "page_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+namespace pellam {
+namespace {
+
+cv::Mat Noise(int width, int height, int type) {
+  cv::Mat page(height, width, type);
+  cv::randu(page, cv::Scalar::all(0), cv::Scalar::all(256));
+  cv::GaussianBlur(page, page, cv::Size(5, 5), 1.5);  // a photograph: noise on gradients
+  return page;
+}
+
+cv::Mat Scaled(PageScaler& scaler) {
+  cv::Mat out(scaler.height(), scaler.width(), CV_8UC(scaler.channels()));
+  std::vector<uint8_t> scratch(static_cast<size_t>(out.cols) * out.channels());
+  for (int y = 0; y < out.rows; ++y) std::memcpy(out.ptr(y), scaler.Row(y, scratch.data()), scratch.size());
+  return out;
+}
+
+struct ScaleCase {
+  const char* name;
+  int fromWidth, fromHeight, toWidth, toHeight;
+};
+
+// Area averaging as the image library does it, to within rounding.
+TEST(PageScaler, AveragesTheAreaEachPixelCovers) {
+  const ScaleCase cases[] = {
+      {"letter: 2 columns of padding", 2552, 40, 2550, 40},
+      {"150 from 300 dpi", 640, 480, 320, 240},
+      {"200 from 300 dpi", 2484, 101, 1654, 67},
+      {"preview: 38 from 300 dpi", 2552, 300, 323, 38},
+      {"unchanged", 64, 48, 64, 48},
+  };
+  for (const auto& c : cases) {
+    for (const int type : {CV_8UC3, CV_8UC1}) {
+      SCOPED_TRACE(std::string(c.name) + (type == CV_8UC3 ? " colour" : " grey"));
+      const cv::Mat source = Noise(c.fromWidth, c.fromHeight, type);
+      PageScaler scaler(source, c.toWidth, c.toHeight, false);
+      cv::Mat expected;
+      cv::resize(source, expected, cv::Size(c.toWidth, c.toHeight), 0, 0, cv::INTER_AREA);
+      cv::Mat difference;
+      cv::absdiff(Scaled(scaler), expected, difference);
+      double largest = 0;
+      cv::minMaxLoc(difference.reshape(1), nullptr, &largest);
+      EXPECT_LE(largest, 1.0);
+    }
+  }
+}
+
+TEST(PageScaler, TurnsByHalfATurnAndSaysWhichRowsItNeeds) {
+  const cv::Mat source = Noise(30, 20, CV_8UC3);
+  PageScaler turned(source, 30, 20, true);
+  cv::Mat expected;
+  cv::flip(source, expected, -1);
+  EXPECT_EQ(cv::norm(Scaled(turned), expected, cv::NORM_INF), 0);
+  EXPECT_EQ(turned.SourceRowsFor(0), 20) << "the first row out is the last row in";
+  EXPECT_EQ(turned.SourceRowsFor(19), 1);
+
+  PageScaler halved(source, 15, 10, false);
+  EXPECT_EQ(halved.SourceRowsFor(0), 2);
+  EXPECT_EQ(halved.SourceRowsFor(9), 20);
+  PageScaler same(source, 30, 20, false);
+  std::vector<uint8_t> scratch(90);
+  EXPECT_EQ(same.Row(5, scratch.data()), source.ptr<uint8_t>(5)) << "no copy when nothing changes";
+}
+
+}  // namespace
+}  // namespace pellam

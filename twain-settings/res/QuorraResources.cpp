@@ -1,0 +1,19 @@
+// Registers Quorra's resources as its module's own, so that LoadString finds
+// them.
+#include "QuorraStrings.h"
+
+#include <platform/resources.h>
+
+namespace {
+
+constexpr WORD kLanguage = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+
+platform::res::ResourceTable buildTable() {
+  platform::res::ResourceTable table;
+  for (const QuorraStringEntry& entry : QuorraStringTable()) table.strings(kLanguage, {{entry.id, entry.text}});
+  return table;
+}
+
+const platform::res::ModuleResources resources(buildTable);
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "ModuleSettings.h"
+
+#include "Trace.h"
+
+#include <scan_common/module_config.h>
+#include <win/files.h>
+#include <win/profile.h>
+#include <win/text.h>
+
+namespace {
+
+constexpr size_t kMaxValue = 260;  // an INI value's buffer, with the terminator
+
+std::wstring ReadValue(const wchar_t* section, const wchar_t* key, const wchar_t* fallback, const std::wstring& file,
+                       size_t limit = kMaxValue) {
+  std::wstring buffer(limit, L'\0');
+  const DWORD length =
+      GetPrivateProfileStringW(section, key, fallback, buffer.data(), static_cast<DWORD>(limit), file.c_str());
+  buffer.resize(length);
+  return buffer;
+}
+
+std::wstring WithSeparator(std::wstring folder) {
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+std::wstring Cut(std::wstring path) {
+  if (path.size() > scan::kMaxConfigPath) path.resize(scan::kMaxConfigPath);
+  return path;
+}
+
+}  // namespace
+
+std::array<uint8_t, 8> ParseRequestPrefix(const std::wstring& text) {
+  std::array<uint8_t, 8> prefix{};
+  size_t start = 0;
+  for (size_t i = 0; i < prefix.size() && start <= text.size(); ++i) {
+    const size_t comma = text.find(L',', start);
+    const std::wstring value = text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
+    if (value.empty() && comma == std::wstring::npos) break;
+    prefix[i] = static_cast<uint8_t>(_wtoi(value.c_str()) & 0xFF);
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  return prefix;
+}
+
+ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile) {
+  const scan::ModuleConfig shared = scan::LoadModuleConfigFor(moduleFile, scan::CurrentUserName());
+  ModuleConfig c;
+  c.moduleFolder = shared.moduleFolder;
+  c.mfpConfigFile = shared.configFile;
+  c.hardwareFile = Cut(c.moduleFolder + L"HWCFG.INI");
+  c.configFolder = Cut(WithSeparator(shared.configFolder));
+  const std::wstring& ini = c.mfpConfigFile;
+  c.profileFile = Cut(c.configFolder + ReadValue(L"INIFiles", L"KESTUMFP_PROFILE", L"", ini));
+  c.scannerListFile = Cut(c.configFolder + ReadValue(L"INIFiles", L"KESTUSCANNERLIST", L"", ini));
+  c.configurationFile = Cut(c.configFolder + ReadValue(L"INIFiles", L"KESTUCONFIG_INI", L"", ini));
+
+  c.DriverType = static_cast<int>(GetPrivateProfileIntW(L"MODULE_CONFIG", L"DriverType", 3, ini.c_str()));
+  c.RequestPrefix = ParseRequestPrefix(ReadValue(L"NETWORK", L"sendBuff", L"", ini, 256));
+  c.ProductName = ReadValue(L"Identity", L"ProductName", L"Velmora", c.hardwareFile, 256);
+  c.traceOn = GetPrivateProfileIntW(L"Debug", L"EnableLogFile", 0, ini.c_str()) == 1;
+  if (c.traceOn) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    c.tracePath = Cut(WithSeparator(temp) + L"TWAIN_Debug.log");
+  }
+  quorra::SetTrace(c.traceOn ? quorra::kTraceAppend : quorra::kTraceOff, c.tracePath);
+  return c;
+}
+
+ModuleConfig& QuorraConfig() {
+  static ModuleConfig config;
+  return config;
+}

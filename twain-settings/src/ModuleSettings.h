@@ -1,0 +1,40 @@
+// The library's configuration, read once at start-up from MFPCFG.INI and
+// HWCFG.INI beside the library, and the files it names.
+#pragma once
+
+#include <win/base.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+enum DriverTypeBits : int { kDriverUsb = 1, kDriverNetwork = 2 };
+
+struct ModuleConfig {
+  int DriverType = kDriverUsb | kDriverNetwork;
+  std::array<uint8_t, 8> RequestPrefix{};  // first bytes of every scanner request
+  std::wstring ProductName = L"Velmora";   // caption of the message boxes
+  std::wstring moduleFolder;               // ends in a backslash
+  std::wstring mfpConfigFile;              // MFPCFG.INI
+  std::wstring hardwareFile;               // HWCFG.INI
+  std::wstring configFolder;               // ends in a backslash
+  std::wstring profileFile;                // saved configurations
+  std::wstring scannerListFile;
+  std::wstring configurationFile;  // [OPTION] ScanSource, [Device] Default
+  bool traceOn = false;
+  std::wstring tracePath;
+
+  bool networkMode() const { return (DriverType & kDriverNetwork) != 0; }
+  bool usbEnabled() const { return (DriverType & kDriverUsb) != 0; }
+};
+
+// Up to eight comma-separated decimal values, each kept in its low 8 bits;
+// values that are no number count as 0, missing ones stay 0.
+std::array<uint8_t, 8> ParseRequestPrefix(const std::wstring& text);
+
+// Reads the configuration of the library file `moduleFile` and switches the
+// trace log on when asked.
+ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile);
+
+// The process's configuration (read by the application object at load).
+ModuleConfig& QuorraConfig();

@@ -1,0 +1,264 @@
+#include "ScannerDiscovery.h"
+
+#include "ModuleSettings.h"
+#include "ScannerSocket.h"
+#include "Trace.h"
+
+#include <platform/text.h>
+#include <scan_common/scan_codes.h>
+#include <win/iphlpapi.h>
+#include <win/kernel.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using quorra::AddressText;
+using quorra::DatagramSocket;
+using quorra::NumericAddress;
+using quorra::SocketSession;
+
+constexpr int kWaitMs = 100;
+constexpr int kEmptyWaitsPerRound = 3;
+constexpr int kCheckWaits = 8;
+constexpr size_t kSearchReadBytes = 512;
+constexpr size_t kMaxZone = 7;
+
+struct LocalAddress {
+  std::string address;  // IPv6 with "%zone"
+  std::string mask;     // IPv4 only
+};
+
+bool StartsWithFe80(const std::string& text) {
+  return text.size() >= 4 && (text[0] == 'f' || text[0] == 'F') && (text[1] == 'e' || text[1] == 'E') &&
+         text[2] == '8' && text[3] == '0';
+}
+
+// The unicast addresses of the Ethernet and wireless adapters.
+std::vector<LocalAddress> LocalAddresses(int family) {
+  ULONG size = 0;
+  GetAdaptersAddresses(static_cast<ULONG>(family), 0, nullptr, nullptr, &size);
+  std::vector<uint8_t> buffer(size);
+  auto* adapters = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.data());
+  std::vector<LocalAddress> found;
+  if (size == 0 || GetAdaptersAddresses(static_cast<ULONG>(family), 0, nullptr, adapters, &size) != NO_ERROR)
+    return found;
+  for (auto* a = adapters; a; a = a->Next) {
+    if (a->IfType != IF_TYPE_ETHERNET_CSMACD && a->IfType != IF_TYPE_IEEE80211) continue;
+    for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
+      const std::string text = AddressText(u->Address.lpSockaddr, u->Address.iSockaddrLength);
+      if (text.empty() || text.size() > 255) continue;
+      if (family == AF_INET6 && !StartsWithFe80(text)) continue;
+      found.push_back({text, {}});
+    }
+  }
+  return found;
+}
+
+// The mask of the adapter whose first address is `address`; all ones when none.
+std::string MaskOf(const std::string& address) {
+  ULONG size = 0;
+  GetAdaptersInfo(nullptr, &size);
+  std::vector<uint8_t> buffer(size);
+  auto* adapters = reinterpret_cast<PIP_ADAPTER_INFO>(buffer.data());
+  if (size != 0 && GetAdaptersInfo(adapters, &size) == NO_ERROR) {
+    for (auto* a = adapters; a; a = a->Next)
+      if (address == a->IpAddressList.IpAddress.String) return a->IpAddressList.IpMask.String;
+  }
+  return "255.255.255.255";
+}
+
+const sockaddr* AsAddress(const sockaddr_storage& s) { return reinterpret_cast<const sockaddr*>(&s); }
+
+bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b) {
+  if (a.ss_family != b.ss_family) return false;
+  if (a.ss_family == AF_INET) {
+    return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr ==
+           reinterpret_cast<const sockaddr_in&>(b).sin_addr.s_addr;
+  }
+  return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
+                     &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr, sizeof(in6_addr)) == 0;
+}
+
+std::wstring WithoutZone(const std::string& text) {
+  return platform::fromAnsi(std::string_view(text).substr(0, text.find('%')));
+}
+
+// Sends the request and takes what answers from `target` (or, without a
+// target, any sender) within eight waits; 1 with the reply copied.
+int AskOnce(DatagramSocket& socket, const std::vector<uint8_t>& request, const sockaddr_storage& target, int length,
+            uint8_t* reply) {
+  if (!socket.SendTo(request, AsAddress(target), length)) return 0;
+  for (int wait = 0; wait < kCheckWaits; ++wait) {
+    bool error = false;
+    const auto datagram = socket.Receive(kWaitMs, kSearchReadBytes, error);
+    if (error) return 0;
+    if (!datagram || !IsStatusReply(datagram->bytes) || !SameHost(datagram->from, target)) continue;
+    std::memcpy(reply, datagram->bytes.data(), kStatusReplySize);
+    return 1;
+  }
+  return 0;
+}
+
+// One round of a search: sends the request to `to`, then hands every status
+// reply to `accept` until the wait that brings nothing for the third time
+// (`empty` counts them; the caller decides over how many rounds) or a receive
+// error. False when the request could not be sent.
+template <class Accept>
+bool SearchRound(DatagramSocket& socket, const std::vector<uint8_t>& request, const sockaddr_storage& to, int length,
+                 int& empty, Accept accept) {
+  if (!socket.SendTo(request, AsAddress(to), length)) return false;
+  while (empty < kEmptyWaitsPerRound) {
+    bool error = false;
+    const auto datagram = socket.Receive(kWaitMs, kSearchReadBytes, error);
+    if (error) break;
+    if (!datagram) {
+      ++empty;
+    } else if (IsStatusReply(datagram->bytes)) {
+      accept(*datagram);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ScannerSearch::LoadPrefix() {
+  if (Prefix[0] == 0) Prefix = QuorraConfig().RequestPrefix;
+}
+
+std::vector<uint8_t> ScannerSearch::Request() const {
+  const auto request = scan::MakeStatusRequest(std::span(Prefix).first(4), GetTickCount());
+  return {request.begin(), request.end()};
+}
+
+bool ParseIPv4Address(std::wstring& text) {
+  const std::string ansi = platform::toAnsi(text);
+  const ULONG address = inet_addr(ansi.c_str());
+  if (address == INADDR_NONE || address == 0) return false;
+  in_addr in{};
+  in.s_addr = address;
+  char dotted[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &in, dotted, sizeof dotted);
+  text = platform::fromAnsi(dotted);
+  return true;
+}
+
+bool IsIPv6Address(const std::wstring& text) {
+  int length = 0;
+  return text.find(L':') != std::wstring::npos &&
+         NumericAddress(platform::toAnsi(text), AF_INET6, kScannerPort, &length).has_value();
+}
+
+bool IsStatusReply(const std::vector<uint8_t>& datagram) {
+  return datagram.size() >= kStatusReplySize &&
+         datagram[scan::port_status::kReplyMark] == scan::port_status::kReplyMarkValue;
+}
+
+tagDeviceInfo DeviceFromReply(DeviceKind kind, const std::wstring& address, const uint8_t* reply) {
+  tagDeviceInfo device{};
+  device.Kind = kind;
+  SetDeviceAddress(device, address);
+  device.NameLength = reply[scan::port_status::kNameLength];
+  const size_t length = std::min<size_t>(
+      {static_cast<size_t>(device.NameLength), kStatusReplySize - scan::port_status::kName, kDeviceNameLength - 1});
+  const std::u16string name = platform::toUtf16le(
+      platform::fromAnsi(std::string_view(reinterpret_cast<const char*>(reply + scan::port_status::kName), length)));
+  std::copy_n(name.begin(), std::min<size_t>(name.size(), kDeviceNameLength - 1), device.Name);
+  return device;
+}
+
+int SearchScannerIP_In_LAN(ScannerSearch& search, std::vector<tagDeviceInfo>& devices) {
+  const auto locals = LocalAddresses(AF_INET);
+  if (locals.empty()) return 0;
+  search.LoadPrefix();
+  SocketSession session;
+  if (!session.ok()) return 0;
+  const std::vector<uint8_t> request = search.Request();
+  int broadcastLength = 0;
+  const auto broadcast = NumericAddress("255.255.255.255", AF_INET, kScannerPort, &broadcastLength);
+  for (const LocalAddress& local : locals) {
+    const ULONG mask = inet_addr(MaskOf(local.address).c_str());
+    const ULONG self = inet_addr(local.address.c_str());
+    int length = 0;
+    const auto bound = NumericAddress(local.address, AF_INET, kScannerPort, &length);
+    DatagramSocket socket(AF_INET);
+    if (!bound || !socket.valid() || !socket.EnableBroadcast() || !socket.Bind(AsAddress(*bound), length)) continue;
+    const auto accept = [&](const quorra::Datagram& datagram) {
+      const ULONG sender = reinterpret_cast<const sockaddr_in&>(datagram.from).sin_addr.s_addr;
+      if ((sender & mask) != (self & mask)) return;
+      const std::string text = AddressText(AsAddress(datagram.from), datagram.fromLength);
+      AppendIfNew(devices, DeviceFromReply(kDeviceSearched, platform::fromAnsi(text), datagram.bytes.data()));
+    };
+    for (int round = 0; round < 2; ++round) {
+      int empty = 0;  // three waits without an answer end each round
+      if (!SearchRound(socket, request, *broadcast, broadcastLength, empty, accept)) break;
+    }
+  }
+  return 1;
+}
+
+int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>& devices) {
+  WriteTrace(L"Enter in CSettingBoxPage::SearchScannerIP_In_LAN_v6!\n");
+  const auto locals = LocalAddresses(AF_INET6);
+  if (locals.empty()) return 0;
+  search.LoadPrefix();
+  SocketSession session;
+  if (!session.ok()) return 0;
+  const std::vector<uint8_t> request = search.Request();
+  for (const LocalAddress& local : locals) {
+    const std::string zone = local.address.substr(local.address.find('%'));
+    int length = 0, groupLength = 0;
+    const auto bound = NumericAddress(local.address, AF_INET6, kScannerPort, &length);
+    const auto group = NumericAddress(search.Group + zone, AF_INET6, kScannerPort, &groupLength);
+    DatagramSocket socket(AF_INET6);
+    if (!bound || !group || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(AsAddress(*bound), length))
+      continue;
+    const auto accept = [&](const quorra::Datagram& datagram) {
+      // The zone that reaches the sender is the local link's.
+      const std::wstring address =
+          WithoutZone(AddressText(AsAddress(datagram.from), datagram.fromLength)) + platform::fromAnsi(zone);
+      AppendIfNew(devices, DeviceFromReply(kDeviceSearched, address, datagram.bytes.data()));
+    };
+    int empty = 0;  // three waits without an answer over both rounds
+    for (int round = 0; round < 2 && empty < kEmptyWaitsPerRound; ++round) {
+      if (!SearchRound(socket, request, *group, groupLength, empty, accept)) break;
+    }
+  }
+  return 1;
+}
+
+int CheckScannerIP(ScannerSearch& search, const std::wstring& address, uint8_t* reply) {
+  search.LoadPrefix();
+  SocketSession session;
+  int length = 0;
+  const auto target = NumericAddress(platform::toAnsi(address), AF_INET, kScannerPort, &length);
+  DatagramSocket socket(AF_INET);
+  if (!session.ok() || !target || !socket.valid()) return 0;
+  return AskOnce(socket, search.Request(), *target, length, reply);
+}
+
+int CheckScannerIP_v6(std::wstring& address, ScannerSearch& search, uint8_t* reply) {
+  const auto locals = LocalAddresses(AF_INET6);
+  if (locals.empty()) return 0;
+  search.LoadPrefix();
+  SocketSession session;
+  int anyLength = 0;
+  const auto any = NumericAddress("::", AF_INET6, kScannerPort, &anyLength);
+  DatagramSocket socket(AF_INET6);
+  if (!session.ok() || !any || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(AsAddress(*any), anyLength))
+    return 0;
+  const std::string typed = platform::toAnsi(address.substr(0, 127));
+  for (const LocalAddress& local : locals) {
+    std::string target = typed;
+    if (typed.find('%') == std::string::npos && StartsWithFe80(typed))
+      target += local.address.substr(local.address.find('%')).substr(0, kMaxZone + 1);
+    int length = 0;
+    const auto resolved = NumericAddress(target, AF_INET6, kScannerPort, &length);
+    if (!resolved || !AskOnce(socket, search.Request(), *resolved, length, reply)) continue;
+    if (StartsWithFe80(target)) address = platform::fromAnsi(target);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,66 @@
+#include "ScannerList.h"
+
+#include "FileAccess.h"
+
+#include <platform/text.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+template <size_t N>
+std::wstring FieldText(const char16_t (&field)[N]) {
+  const char16_t* end = std::find(field, field + N, u'\0');
+  return platform::fromUtf16le(std::u16string_view(field, static_cast<size_t>(end - field)));
+}
+
+}  // namespace
+
+std::wstring DeviceAddress(const tagDeviceInfo& device) { return FieldText(device.Address); }
+std::wstring DeviceName(const tagDeviceInfo& device) { return FieldText(device.Name); }
+
+void SetDeviceAddress(tagDeviceInfo& device, std::wstring_view address) {
+  std::u16string text = platform::toUtf16le(address);
+  text.resize(std::min<size_t>(text.size(), kDeviceAddressLength - 1));
+  std::fill(std::begin(device.Address), std::end(device.Address), u'\0');
+  std::copy(text.begin(), text.end(), device.Address);
+}
+
+void SetCapabilities(tagDeviceInfo& device, uint8_t caps) {
+  device.CapsValid = (caps & 0x80) ? 1 : 0;
+  device.HasAdf = device.CapsValid && (caps & 0x02) ? 1 : 0;
+  device.HasDuplex = device.HasAdf && (caps & 0x04) ? 1 : 0;
+}
+
+bool AppendIfNew(std::vector<tagDeviceInfo>& devices, const tagDeviceInfo& device) {
+  const std::wstring address = DeviceAddress(device);
+  for (const tagDeviceInfo& known : devices)
+    if (DeviceAddress(known) == address) return false;
+  devices.push_back(device);
+  return true;
+}
+
+bool LoadScannerList(const std::wstring& path, std::vector<tagDeviceInfo>& devices) {
+  const auto bytes = quorra::ReadFileBytes(path);
+  if (!bytes || bytes->size() < 4 || (*bytes)[0] != 'D' || (*bytes)[1] != 'L') return false;
+  devices.clear();
+  for (size_t at = 4; at + sizeof(tagDeviceInfo) <= bytes->size(); at += sizeof(tagDeviceInfo)) {
+    tagDeviceInfo device;
+    std::memcpy(&device, bytes->data() + at, sizeof device);
+    device.Address[kDeviceAddressLength - 1] = u'\0';
+    device.Name[kDeviceNameLength - 1] = u'\0';
+    device.NameLength = std::clamp(device.NameLength, 0, 255);
+    AppendIfNew(devices, device);
+  }
+  return true;
+}
+
+bool SaveScannerList(const std::wstring& path, const std::vector<tagDeviceInfo>& devices) {
+  std::vector<uint8_t> bytes = {'D', 'L', static_cast<uint8_t>(devices.size() & 0xFF), 0};
+  for (const tagDeviceInfo& device : devices) {
+    const auto* record = reinterpret_cast<const uint8_t*>(&device);
+    bytes.insert(bytes.end(), record, record + sizeof device);
+  }
+  return quorra::WriteFileBytes(path, bytes);
+}

@@ -1,0 +1,272 @@
+#include "RecordText.h"
+#include "ScanConfigStore.h"
+#include "quorra_test_support.h"
+
+#include <win/profile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using quorra::test::TempFolder;
+
+std::wstring Read(const std::wstring& file, const wchar_t* section, const wchar_t* key) {
+  wchar_t buffer[1024] = {};
+  GetPrivateProfileStringW(section, key, L"<none>", buffer, 1024, file.c_str());
+  return buffer;
+}
+
+class ConfigStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { store.LoadDefaults(true); }
+
+  tagSettingStructEx UserEntry(const std::wstring& name, int source = kSourceGlass) {
+    tagSettingStructEx entry = store.Entries(source)[static_cast<size_t>(store.CustomIndex(source))];
+    SetRecordName(entry.settings, name);
+    entry.Editable = 1;
+    entry.UserEntry = 1;
+    return entry;
+  }
+  void Write(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+    WritePrivateProfileStringW(section, key, value.c_str(), profile.c_str());
+  }
+
+  TempFolder dir;
+  std::wstring profile = dir.win("profile.ini");
+  CScanConfigStore store;
+};
+
+TEST_F(ConfigStoreTest, PresetsByLocale) {
+  struct Row {
+    int source, index;
+    const wchar_t* name;
+    int mode, dpi, editable;
+  };
+  const Row rows[] = {
+      {0, 0, L"文字(OCR用)", 4, 300, 0},      {0, 1, L"ﾌｧｸｽ､ﾌｧｲﾘﾝｸﾞまたはｺﾋﾟｰ", 4, 200, 0},
+      {0, 2, L"白黒写真", 2, 200, 0},         {0, 3, L"ｶﾗｰ原稿-速度優先", 1, 100, 0},
+      {0, 4, L"ｶﾗｰ原稿-画質優先", 1, 200, 0}, {0, 5, L"任意設定...", 1, 100, 1},
+      {1, 0, L"ADF-速度優先", 1, 100, 0},     {1, 1, L"ADF-画質優先", 1, 300, 0},
+      {1, 2, L"ADF-ｸﾞﾚｰｽｹｰﾙ", 2, 300, 0},     {1, 3, L"任意設定...", 1, 100, 1},
+  };
+  ASSERT_EQ(store.Entries(0).size(), 6u);
+  ASSERT_EQ(store.Entries(1).size(), 4u);
+  for (const Row& row : rows) {
+    const tagSettingStructEx& e = store.Entries(row.source)[static_cast<size_t>(row.index)];
+    EXPECT_EQ(RecordName(e.settings), row.name);
+    EXPECT_EQ(e.settings.Source, row.source);
+    EXPECT_EQ(e.settings.ImageMode, row.mode);
+    EXPECT_EQ(e.settings.Resolution, row.dpi);
+    EXPECT_EQ(e.settings.ResolutionChoice, row.dpi);
+    EXPECT_EQ(e.Editable, row.editable);
+    EXPECT_EQ(e.UserEntry, 0);
+    EXPECT_EQ(e.settings.ToneFlag, 1);
+    EXPECT_EQ(e.settings.PresetValue, 9);
+    EXPECT_EQ(e.settings.GammaBlue, 1.0);
+    EXPECT_EQ(e.settings.PaperSize, 6);
+    EXPECT_EQ(e.settings.Unit, kUnitCm);
+    EXPECT_EQ(e.settings.AreaHeight, 11.693);
+  }
+  store.LoadDefaults(false);
+  const ScanSettingRecord& letter = store.Entries(0)[0].settings;
+  EXPECT_EQ(letter.PaperSize, 4);
+  EXPECT_EQ(letter.Width, 8.5);
+  EXPECT_EQ(letter.Height, 11.0);
+  EXPECT_EQ(letter.Unit, kUnitInch);
+}
+
+TEST_F(ConfigStoreTest, SavedEntriesRoundTripThroughTheProfile) {
+  tagSettingStructEx entry = UserEntry(L"Receipts");
+  entry.settings.Resolution = 450;
+  entry.settings.ResolutionChoice = kUserResolution;
+  entry.settings.GammaRed = 2.2;
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, entry), 1);
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"Second")), 1);
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"Third")), 1);
+  store.Select(7, nullptr, kSourceGlass);
+  store.Save(profile);
+
+  EXPECT_EQ(Read(profile, L"Config_Reflect", L"ConfigCount"), L"3");
+  EXPECT_EQ(Read(profile, L"Config_Reflect", L"FBActive"), L"7");
+  EXPECT_EQ(Read(profile, L"Config_Reflect", L"Item2").size(), 912u);
+  EXPECT_EQ(Read(profile, L"Config_Reflect", L"Item3"), L"<none>");
+  EXPECT_EQ(Read(profile, L"Config_ADF", L"ConfigCount"), L"0");  // rewritten though unchanged
+  EXPECT_EQ(Read(profile, L"Config_ADF", L"ADFActive"), L"3");
+  EXPECT_EQ(Read(profile, L"Config_ADF", L"Custom").size(), 912u);
+
+  CScanConfigStore loaded;
+  loaded.LoadDefaults(true);
+  loaded.Load(profile);
+  ASSERT_EQ(loaded.Entries(kSourceGlass).size(), 9u);
+  EXPECT_EQ(loaded.ActiveIndex(kSourceGlass), 7);
+  const tagSettingStructEx& back = loaded.Entries(kSourceGlass)[6];
+  EXPECT_EQ(RecordName(back.settings), L"Receipts");
+  EXPECT_EQ(back.settings.Resolution, 450);
+  EXPECT_EQ(back.settings.GammaRed, 2.2);
+  EXPECT_EQ(back.UserEntry, 1);
+  EXPECT_EQ(std::memcmp(&back, &store.Entries(kSourceGlass)[6], sizeof back), 0);
+}
+
+TEST_F(ConfigStoreTest, RecordTextIsLowerCaseHexAndDecodesEitherCase) {
+  const tagSettingStructEx& custom = store.Entries(kSourceGlass)[5];
+  const std::wstring text = CScanConfigStore::Encode(custom);
+  ASSERT_EQ(text.size(), 912u);
+  EXPECT_EQ(text.find_first_not_of(L"0123456789abcdef"), std::wstring::npos);
+  std::wstring upper = text;
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
+  tagSettingStructEx decoded{};
+  ASSERT_TRUE(CScanConfigStore::Decode(upper, decoded));
+  EXPECT_EQ(std::memcmp(&decoded, &custom, sizeof decoded), 0);
+  for (const std::wstring& bad : {text.substr(1), text + L"0", L"g" + text.substr(1)}) {
+    EXPECT_FALSE(CScanConfigStore::Decode(bad, decoded)) << bad.size();
+  }
+}
+
+TEST_F(ConfigStoreTest, DamagedItemsAreSkippedAndTheActiveIndexFallsBackToCustom) {
+  const std::wstring good = CScanConfigStore::Encode(UserEntry(L"Good"));
+  Write(L"Config_Reflect", L"ConfigCount", L"4");
+  Write(L"Config_Reflect", L"Item0", good.substr(1));
+  Write(L"Config_Reflect", L"Item1", good + L"0");
+  Write(L"Config_Reflect", L"Item2", L"g" + good.substr(1));
+  Write(L"Config_Reflect", L"Item3", good);
+  Write(L"Config_Reflect", L"FBActive", L"7");  // the list has 7 entries: 0..6
+  store.Load(profile);
+  ASSERT_EQ(store.Entries(kSourceGlass).size(), 7u);
+  EXPECT_EQ(RecordName(store.Entries(kSourceGlass)[6].settings), L"Good");
+  EXPECT_EQ(store.ActiveIndex(kSourceGlass), 5);
+}
+
+TEST_F(ConfigStoreTest, CustomKeepsItsLocalizedNameAndItsFlags) {
+  tagSettingStructEx custom = UserEntry(L"Somebody else's name");
+  custom.settings.Resolution = 240;
+  custom.Editable = 0;
+  custom.UserEntry = 1;  // as if the file said so
+  Write(L"Config_Reflect", L"Custom", CScanConfigStore::Encode(custom));
+  store.Load(profile);
+  const tagSettingStructEx& loaded = store.Entries(kSourceGlass)[5];
+  EXPECT_EQ(RecordName(loaded.settings), L"任意設定...");
+  EXPECT_EQ(loaded.settings.Resolution, 240);
+  EXPECT_EQ(loaded.Editable, 1);
+  EXPECT_EQ(loaded.UserEntry, 0);
+}
+
+TEST_F(ConfigStoreTest, StoredPointerBytesAreNeverUsed) {
+  AreaCommandPair pair{1, 3};
+  tagSettingStructEx entry = UserEntry(L"With a pointer");
+  entry.settings.AreaCommand = &pair;
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, entry), 1);
+  EXPECT_EQ(store.Entries(kSourceGlass)[6].settings.AreaCommand, nullptr);
+  const std::wstring text = CScanConfigStore::Encode(entry);
+  EXPECT_EQ(text.substr(880, 16), std::wstring(16, L'0'));  // bytes 440-447
+
+  std::wstring planted = text;
+  planted.replace(880, 16, L"efbeaddeefbeadde");
+  Write(L"Config_Reflect", L"ConfigCount", L"1");
+  Write(L"Config_Reflect", L"Item0", planted);
+  Write(L"Config_Reflect", L"Custom", planted);
+  CScanConfigStore loaded;
+  loaded.LoadDefaults(true);
+  loaded.Load(profile);
+  ASSERT_EQ(loaded.Entries(kSourceGlass).size(), 7u);
+  EXPECT_EQ(loaded.Entries(kSourceGlass)[6].settings.AreaCommand, nullptr);
+  EXPECT_EQ(loaded.Entries(kSourceGlass)[5].settings.AreaCommand, nullptr);
+  tagSettingStructEx out{};
+  loaded.Select(6, &out, kSourceGlass);
+  EXPECT_EQ(out.settings.AreaCommand, nullptr);
+}
+
+TEST_F(ConfigStoreTest, StoredEntriesWithUnusableSettingsAreSkipped) {
+  using Change = void (*)(ScanSettingRecord&);
+  const Change changes[] = {
+      [](ScanSettingRecord& s) { s.Resolution = 0; },
+      [](ScanSettingRecord& s) { s.Resolution = 20000; },
+      [](ScanSettingRecord& s) { s.Gamma = 0; },
+      [](ScanSettingRecord& s) { s.GammaGreen = std::numeric_limits<double>::quiet_NaN(); },
+      [](ScanSettingRecord& s) { s.ImageMode = 3; },
+      [](ScanSettingRecord& s) { s.Unit = 3; },
+      [](ScanSettingRecord& s) { s.Source = kSourceAdf; },
+      [](ScanSettingRecord& s) { s.DuplexBinding = 4; },
+      [](ScanSettingRecord& s) { s.PaperSize = 13; },
+      [](ScanSettingRecord& s) { s.Width = std::numeric_limits<double>::infinity(); },
+  };
+  int i = 0;
+  for (Change change : changes) {
+    tagSettingStructEx entry = UserEntry(L"Bad");
+    change(entry.settings);
+    Write(L"Config_Reflect", (L"Item" + std::to_wstring(i++)).c_str(), CScanConfigStore::Encode(entry));
+  }
+  Write(L"Config_Reflect", (L"Item" + std::to_wstring(i++)).c_str(), CScanConfigStore::Encode(UserEntry(L"Fine")));
+  Write(L"Config_Reflect", L"ConfigCount", std::to_wstring(i));
+  store.Load(profile);
+  ASSERT_EQ(store.Entries(kSourceGlass).size(), 7u);
+  EXPECT_EQ(RecordName(store.Entries(kSourceGlass)[6].settings), L"Fine");
+}
+
+TEST_F(ConfigStoreTest, AHugeCountReadsOnlyWhatIsThere) {
+  Write(L"Config_Reflect", L"ConfigCount", L"2147483647");
+  Write(L"Config_Reflect", L"Item0", CScanConfigStore::Encode(UserEntry(L"Only")));
+  store.Load(profile);
+  EXPECT_EQ(store.Entries(kSourceGlass).size(), 7u);
+}
+
+TEST_F(ConfigStoreTest, FindByNameIgnoresCase) {
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"Receipts")), 1);
+  int index = -1;
+  EXPECT_EQ(store.FindByName(kSourceGlass, L"RECEIPTS", &index), 2);
+  EXPECT_EQ(index, 6);
+  EXPECT_EQ(store.FindByName(kSourceGlass, L"ｶﾗｰ原稿-速度優先", &index), 1);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(store.FindByName(kSourceGlass, L"任意設定...", &index), 1);
+  EXPECT_EQ(store.FindByName(kSourceAdf, L"Receipts"), 0);
+}
+
+TEST_F(ConfigStoreTest, OverwriteKeepsTheStoredName) {
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"Receipts")), 1);
+  tagSettingStructEx replacement = UserEntry(L"RECEIPTS");
+  replacement.settings.Resolution = 600;
+  ASSERT_EQ(store.Overwrite(6, kSourceGlass, nullptr, replacement), 1);
+  EXPECT_EQ(RecordName(replacement.settings), L"Receipts");
+  EXPECT_EQ(RecordName(store.Entries(kSourceGlass)[6].settings), L"Receipts");
+  EXPECT_EQ(store.Entries(kSourceGlass)[6].settings.Resolution, 600);
+  EXPECT_EQ(store.Overwrite(7, kSourceGlass, nullptr, replacement), 0);
+}
+
+TEST_F(ConfigStoreTest, RemoveRefusesPresetsAndCustomAndMovesTheActiveEntry) {
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"A")), 1);
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"B")), 1);
+  EXPECT_EQ(store.Remove(0, kSourceGlass, nullptr), 0);
+  EXPECT_EQ(store.Remove(5, kSourceGlass, nullptr), 0);  // Custom stays where saves go
+  EXPECT_EQ(store.Remove(8, kSourceGlass, nullptr), 0);
+  EXPECT_EQ(store.Remove(7, kSourceGlass, nullptr), 1);
+  EXPECT_EQ(store.ActiveIndex(kSourceGlass), 6);
+  EXPECT_EQ(RecordName(store.Entries(kSourceGlass)[5].settings), L"任意設定...");
+}
+
+TEST_F(ConfigStoreTest, AFullListRefusesAddButCustomStaysCurrent) {
+  for (int i = 0; store.Entries(kSourceGlass).size() < 32; ++i) {
+    ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"Entry " + std::to_wstring(i))), 1);
+  }
+  EXPECT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"One too many")), 0);
+  tagSettingStructEx custom = UserEntry(L"");
+  custom.settings.Resolution = 300;
+  custom.UserEntry = 0;
+  ASSERT_EQ(store.Overwrite(5, kSourceGlass, nullptr, custom), 1);
+  EXPECT_EQ(store.Entries(kSourceGlass)[5].settings.Resolution, 300);
+  EXPECT_EQ(RecordName(store.Entries(kSourceGlass)[5].settings), L"任意設定...");
+}
+
+TEST_F(ConfigStoreTest, SelectOutsideTheListGivesCustom) {
+  tagSettingStructEx out{};
+  EXPECT_EQ(store.Select(-1, &out, kSourceAdf), 1);
+  EXPECT_EQ(store.ActiveIndex(kSourceAdf), 3);
+  EXPECT_EQ(RecordName(out.settings), L"任意設定...");
+  store.Select(99, &out, kSourceGlass);
+  EXPECT_EQ(store.ActiveIndex(kSourceGlass), 5);
+  store.Select(2, &out, kSourceGlass);
+  EXPECT_EQ(RecordName(out.settings), L"白黒写真");
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// Scanner discovery against the simulated device: its still-image interface
+// over USB, its status reply on UDP 53550 over loopback, and the broadcast and
+// multicast searches on a link between two network namespaces of the test's
+// own.
+#include "Common/USB/USBPort.h"
+#include "ModuleSettings.h"
+#include "ScannerDiscovery.h"
+#include "ScannerSocket.h"
+#include "quorra_test_support.h"
+
+#include <devsim/device.h>
+#include <devsim/testing.h>
+#include <devsim/testing_netns.h>
+#include <devsim_scanner/device_hook.h>
+#include <platform/text.h>
+#include <win/profile.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using quorra::test::TempFolder;
+
+constexpr std::array<uint8_t, 8> kPrefix = {79, 82, 86, 78, 0, 0, 0, 0};
+
+class DiscoveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { QuorraConfig().RequestPrefix = kPrefix; }
+  void TearDown() override { QuorraConfig() = ModuleConfig{}; }
+  TempFolder dir;
+};
+
+TEST_F(DiscoveryTest, TheRequestCarriesThePrefixAndTheTick) {
+  ScannerSearch search;
+  search.LoadPrefix();
+  const auto request = search.Request();
+  ASSERT_EQ(request.size(), 12u);
+  EXPECT_EQ(std::vector<uint8_t>(request.begin(), request.begin() + 8),
+            (std::vector<uint8_t>{79, 82, 86, 78, 0x10, 0, 0, 0}));
+  ScannerSearch own;
+  own.Prefix = {1, 2, 3, 4, 5, 6, 7, 8};
+  own.LoadPrefix();  // byte 0 is set: the configuration does not replace it
+  EXPECT_EQ(own.Request()[0], 1);
+}
+
+TEST_F(DiscoveryTest, AddressSyntax) {
+  struct Case {
+    const wchar_t* text;
+    bool v4;
+    const wchar_t* rewritten;
+    bool v6;
+  };
+  const Case cases[] = {
+      {L"192.168.1.20", true, L"192.168.1.20", false},
+      {L"0x7f.1", true, L"127.0.0.1", false},
+      {L"0.0.0.0", false, L"", false},
+      {L"255.255.255.255", false, L"", false},
+      {L"fe80::1", false, L"", true},
+      {L"fe80::1%3", false, L"", true},
+      {L"2001:db8::7", false, L"", true},
+      {L"ｽｷｬﾅｰIPｱﾄﾞﾚｽ追加...", false, L"", false},
+      {L"USB0", false, L"", false},
+  };
+  for (const Case& c : cases) {
+    std::wstring text = c.text;
+    EXPECT_EQ(ParseIPv4Address(text), c.v4) << c.text;
+    if (c.v4) {
+      EXPECT_EQ(text, c.rewritten);
+    } else {
+      EXPECT_EQ(IsIPv6Address(c.text), c.v6) << c.text;
+    }
+  }
+}
+
+TEST_F(DiscoveryTest, RecordsFromAReply) {
+  uint8_t reply[80] = {};
+  reply[4] = 0x20;
+  reply[12] = 0x86;
+  reply[15] = 200;  // more than the reply holds: the name ends with the reply
+  std::memset(reply + 16, 'N', 64);
+  const tagDeviceInfo device = DeviceFromReply(kDeviceChecked, L"10.0.0.7", reply);
+  EXPECT_EQ(device.Kind, kDeviceChecked);
+  EXPECT_EQ(DeviceAddress(device), L"10.0.0.7");
+  EXPECT_EQ(device.NameLength, 200);
+  EXPECT_EQ(DeviceName(device), std::wstring(64, L'N'));
+  EXPECT_EQ(device.CapsValid, 0) << "a search records no capabilities";
+
+  struct Caps {
+    uint8_t caps;
+    int valid, adf, duplex;
+  };
+  for (const Caps& c : {Caps{0x86, 1, 1, 1}, Caps{0x84, 1, 0, 0}, Caps{0x06, 0, 0, 0}, Caps{0x82, 1, 1, 0}}) {
+    tagDeviceInfo d{};
+    SetCapabilities(d, c.caps);
+    EXPECT_EQ(d.CapsValid, c.valid) << int(c.caps);
+    EXPECT_EQ(d.HasAdf, c.adf) << int(c.caps);
+    EXPECT_EQ(d.HasDuplex, c.duplex) << int(c.caps);
+  }
+}
+
+TEST_F(DiscoveryTest, ScannerListFileRoundTripAndDamage) {
+  const std::wstring file = dir.win("scanners.dat");
+  std::vector<tagDeviceInfo> devices(3);
+  SetDeviceAddress(devices[0], L"10.0.0.7");
+  SetDeviceAddress(devices[1], L"\\\\?\\usb#vid_1c4e&pid_0463&mi_01#6&1&0&0001#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
+  devices[1].Kind = kDeviceUsb;
+  SetDeviceAddress(devices[2], L"10.0.0.7");  // a duplicate, dropped on reading
+  ASSERT_TRUE(SaveScannerList(file, devices));
+  auto bytes = quorra::test::ReadBytes(dir / "scanners.dat");
+  ASSERT_EQ(bytes.size(), 4 + 3 * sizeof(tagDeviceInfo));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{'D', 'L', 3, 0}));
+
+  std::vector<tagDeviceInfo> loaded;
+  ASSERT_TRUE(LoadScannerList(file, loaded));
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(std::memcmp(&loaded[1], &devices[1], sizeof(tagDeviceInfo)), 0);
+
+  // Texts without a terminator end with their field; an incomplete record ends the list.
+  std::memset(bytes.data() + 8, 0x41, sizeof(tagDeviceInfo) - 4);
+  bytes.erase(bytes.end() - 10, bytes.end());
+  {
+    std::ofstream(dir / "scanners.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ASSERT_TRUE(LoadScannerList(file, loaded));
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(DeviceAddress(loaded[0]).size(), 1023u);
+  EXPECT_EQ(DeviceName(loaded[0]).size(), 127u);
+  EXPECT_EQ(loaded[0].NameLength, 255);
+
+  bytes[1] = 'X';
+  {
+    std::ofstream(dir / "scanners.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  EXPECT_FALSE(LoadScannerList(file, loaded)) << "a foreign file";
+  EXPECT_FALSE(LoadScannerList(dir.win("missing.dat"), loaded));
+}
+
+// The device with its still-image interface plugged in.
+class UsbDiscovery : public DiscoveryTest {
+ protected:
+  void SetUp() override {
+    DiscoveryTest::SetUp();
+    std::filesystem::create_directories(dir / "usb");
+    ASSERT_TRUE(device.plugUsb((dir / "usb").string(), 0, devsim::scanner::StillImageHandler(scanner)))
+        << device.lastError();
+  }
+  void TearDown() override {
+    device.stop();
+    DiscoveryTest::TearDown();
+  }
+  std::vector<tagDeviceInfo> Enumerate(const std::string& ini) {
+    std::ofstream(dir / "MFPCFG.INI") << ini;
+    std::vector<tagDeviceInfo> found;
+    const int matches = EnumUsbScanners(dir.win("MFPCFG.INI"), found);
+    EXPECT_EQ(matches, static_cast<int>(found.size()));
+    return found;
+  }
+  devsim::scanner::Scanner scanner;
+  devsim::Device device;
+};
+
+TEST_F(UsbDiscovery, TheScannerInterfaceMatchesAConfiguredIdentifier) {
+  const auto found = Enumerate(
+      "[DeviceID]\nDeviceCount=2\nDeviceID0=USB\\VID_1111&PID_2222\n"
+      "DeviceID1=usb\\vid_1c4e&pid_0463\n");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Kind, kDeviceUsb);
+  EXPECT_EQ(DeviceAddress(found[0]), device.usbDevicePaths()[1]);
+}
+
+TEST_F(UsbDiscovery, NoOrEmptyIdentifiersMatchNothing) {
+  for (const char* ini : {"", "[DeviceID]\nDeviceCount=0\nDeviceID0=USB\\VID_1C4E&PID_0463\n",
+                          // An empty identifier would match the interface 1 of every device.
+                          "[DeviceID]\nDeviceCount=1\nDeviceID0=\n",
+                          // A count beyond the identifiers present reads none of the missing ones.
+                          "[DeviceID]\nDeviceCount=2147483647\nDeviceID5=USB\\VID_1C4E&PID_0463\n"}) {
+    EXPECT_TRUE(Enumerate(ini).empty()) << ini;
+  }
+}
+
+// A responder on loopback that answers a request with the given bytes from
+// the given address (the scanner's own, or another).
+class Responder {
+ public:
+  Responder(const std::string& listen, const std::string& replyFrom, std::vector<uint8_t> reply)
+      : listen_(AF_INET), reply_(AF_INET) {
+    int length = 0;
+    const auto at = quorra::NumericAddress(listen, AF_INET, kScannerPort, &length);
+    const auto from = quorra::NumericAddress(replyFrom, AF_INET, kScannerPort, &length);
+    sameSocket_ = replyFrom == listen;
+    ok_ = at && from && listen_.Bind(reinterpret_cast<const sockaddr*>(&*at), length) &&
+          (sameSocket_ || reply_.Bind(reinterpret_cast<const sockaddr*>(&*from), length));
+    thread_ = std::thread([this, reply = std::move(reply)] {
+      bool error = false;
+      for (int i = 0; i < 30 && !done_; ++i) {
+        const auto request = listen_.Receive(100, 512, error);
+        if (!request) continue;
+        (sameSocket_ ? listen_ : reply_)
+            .SendTo(reply, reinterpret_cast<const sockaddr*>(&request->from), request->fromLength);
+      }
+    });
+  }
+  ~Responder() {
+    done_ = true;
+    thread_.join();
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  quorra::SocketSession session_;
+  quorra::DatagramSocket listen_, reply_;
+  bool ok_ = false, sameSocket_ = true;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+std::vector<uint8_t> Reply(size_t size, uint8_t caps) {
+  std::vector<uint8_t> reply(size, 0);
+  reply[4] = 0x20;
+  if (size > 12) reply[12] = caps;
+  return reply;
+}
+
+TEST_F(DiscoveryTest, TheCheckAcceptsOnlyAFullReplyFromTheAddressAsked) {
+  const std::string address = devsim::testing::testAddress(2);
+  const std::string other = devsim::testing::testAddress(3);
+  struct Case {
+    const char* what;
+    std::string from;
+    size_t size;
+    int expected;
+  };
+  const Case cases[] = {
+      {"the scanner's full reply", address, 80, 1},
+      {"a reply of 40 bytes", address, 40, 0},
+      {"a reply from another address", other, 80, 0},
+  };
+  for (const Case& c : cases) {
+    Responder responder(address, c.from, Reply(c.size, 0x86));
+    ASSERT_TRUE(responder.ok()) << c.what;
+    ScannerSearch search;
+    uint8_t reply[80] = {};
+    EXPECT_EQ(CheckScannerIP(search, platform::fromAnsi(address), reply), c.expected) << c.what;
+    if (c.expected) {
+      EXPECT_EQ(reply[12], 0x86);
+    }
+  }
+}
+
+TEST_F(DiscoveryTest, TheCheckOfTheSimulatedScanner) {
+  const std::string address = devsim::testing::testAddress(4);
+  devsim::scanner::ScannerProfile profile;
+  profile.name = "ORVAN SIM";
+  devsim::scanner::Scanner scanner(profile);
+  ASSERT_TRUE(scanner.Start(address));
+  ScannerSearch search;
+  uint8_t reply[80] = {};
+  ASSERT_EQ(CheckScannerIP(search, platform::fromAnsi(address), reply), 1);
+  const tagDeviceInfo device = DeviceFromReply(kDeviceChecked, platform::fromAnsi(address), reply);
+  EXPECT_EQ(DeviceName(device), L"ORVAN SIM");
+  EXPECT_EQ(reply[12], 0x86);
+  scanner.Stop();
+  EXPECT_EQ(CheckScannerIP(search, platform::fromAnsi(address), reply), 0) << "nobody answers";
+}
+
+TEST_F(DiscoveryTest, BroadcastAndMulticastSearchesOnALinkOfTheTestsOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("quorra", {"10.78.0.1/24"}, {"10.78.0.2/24", "fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+
+  // The scanner in its own process inside its namespace.
+  ASSERT_TRUE(link.runInPeer([&] {
+    devsim::scanner::ScannerProfile profile;
+    profile.name = "ORVAN NS";
+    profile.caps = 0x82;
+    static devsim::scanner::Scanner v4(profile), v6(profile);
+    return v4.Start("10.78.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
+  }));
+
+  std::vector<tagDeviceInfo> v4, v6;
+  int searched4 = 0, searched6 = 0, checked6 = 0;
+  std::wstring typed = L"fe80::2";
+  uint8_t reply[80] = {};
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.localNs());
+    ASSERT_TRUE(inside.ok());
+    ScannerSearch search;
+    searched4 = SearchScannerIP_In_LAN(search, v4);
+    searched6 = SearchScannerIP_In_LAN_v6(search, v6);
+    checked6 = CheckScannerIP_v6(typed, search, reply);
+  }
+  EXPECT_EQ(searched4, 1);
+  ASSERT_EQ(v4.size(), 1u);
+  EXPECT_EQ(v4[0].Kind, kDeviceSearched);
+  EXPECT_EQ(DeviceAddress(v4[0]), L"10.78.0.2");
+  EXPECT_EQ(DeviceName(v4[0]), L"ORVAN NS");
+  EXPECT_EQ(searched6, 1);
+  ASSERT_EQ(v6.size(), 1u);
+  EXPECT_TRUE(DeviceAddress(v6[0]).starts_with(L"fe80::2%")) << "with the zone of the local link";
+  EXPECT_EQ(checked6, 1);
+  EXPECT_TRUE(typed.starts_with(L"fe80::2%")) << "the zone of the link that answered";
+  EXPECT_EQ(reply[12], 0x82);
+}
+
+}  // namespace
