@@ -6,8 +6,8 @@
 #include "scoped_machine.h"
 
 #include <platform/files.h>
-#include <win/files.h>
 #include <platform/locale.h>
+#include <win/files.h>
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // name dialog and the Options page's filtered prefix.
 #include "dialog_fixture.h"
 
-#include <win/commctrl.h>
 #include <platform/locale.h>
+#include <win/commctrl.h>
 #include <win/shell.h>
 #include <win/text.h>
 

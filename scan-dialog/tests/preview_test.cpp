@@ -1,8 +1,8 @@
 // The preview window: its picture's colour modes, and the scan area drawn,
 // resized and moved with the mouse as the General page hears it.
-#include <platform/resources.h>
-#include <platform/files.h>
 #include "Preview.h"
+#include <platform/files.h>
+#include <platform/resources.h>
 #include "res/resource.h"
 
 #include "scoped_machine.h"

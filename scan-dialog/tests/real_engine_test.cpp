@@ -1,8 +1,8 @@
 // The scan dialog with the real scan engine against the simulated scanner on
 // a loopback address of the test's own: previews shown as rendered pixels,
 // and scans of each source, mode, resolution and format.
-#include <platform/files.h>
 #include <platform/adapters.h>
+#include <platform/files.h>
 #include "dialog_fixture.h"
 
 #include <colour_match.h>

@@ -4,7 +4,6 @@
 
 #include <win/base.h>
 
-
 using LCID = DWORD;
 using LCTYPE = DWORD;
 constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
