@@ -66,21 +66,21 @@ bool IsAcceptablePrefix(const CString& prefix) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMainDialog, CDialog)
-ON_NOTIFY(TCN_SELCHANGE, res::kTabs, OnTabChange)
+ON_NOTIFY(TCN_SELCHANGE, res::IDC_TABS, OnTabChange)
 ON_WM_CLOSE()
-ON_BN_CLICKED(res::kExitButton, OnExit)
-ON_BN_CLICKED(res::kScanButton, OnScan)
-ON_BN_CLICKED(res::kPreviewButton, OnPreview)
-ON_BN_CLICKED(res::kClearButton, OnClear)
-ON_BN_CLICKED(res::kUnitButton, OnUnit)
-ON_MESSAGE(res::kMsgUnitChanged, OnUnitChanged)
-ON_MESSAGE(res::kMsgSourceChanged, OnSourceChanged)
+ON_BN_CLICKED(res::IDC_EXIT_BUTTON, OnExit)
+ON_BN_CLICKED(res::IDC_SCAN_BUTTON, OnScan)
+ON_BN_CLICKED(res::IDC_PREVIEW_BUTTON, OnPreview)
+ON_BN_CLICKED(res::IDC_CLEAR_BUTTON, OnClear)
+ON_BN_CLICKED(res::IDC_UNIT_BUTTON, OnUnit)
+ON_MESSAGE(res::WM_UNIT_CHANGED, OnUnitChanged)
+ON_MESSAGE(res::WM_SOURCE_CHANGED, OnSourceChanged)
 ON_MESSAGE(scan::WM_SCAN_NOTIFY, OnScanNotify)
 ON_MESSAGE(kMsgWorkerDone, OnWorkerDone)
 END_MESSAGE_MAP()
 
 CMainDialog::CMainDialog(const CString& caption, const CString& port)
-    : CDialog(res::kMainDialog), m_caption(caption), m_port(port) {}
+    : CDialog(res::IDD_SCAN_DIALOG), m_caption(caption), m_port(port) {}
 
 CMainDialog::~CMainDialog() { UnbindScanEngine(m_engine); }
 
@@ -90,18 +90,18 @@ BOOL CMainDialog::OnInitDialog() {
   GetWindowRect(&m_baseRect);
   BindScanEngine(m_engine, MirvoConfig().engineFile, MirvoConfig().moduleFolder);
   if (m_engine.CanScan()) m_engine.SetPortName(-1, m_port);
-  for (auto [id, text] : {std::pair{res::kSettingsFrame, res::kStrScannerSettings},
-                          {res::kExitButton, res::kStrExit},
-                          {res::kScanButton, res::kStrScan},
-                          {res::kPreviewButton, res::kStrPreview},
-                          {res::kClearButton, res::kStrClear}})
+  for (auto [id, text] : {std::pair{res::IDC_SETTINGS_FRAME, res::IDS_SCANNER_SETTINGS},
+                          {res::IDC_EXIT_BUTTON, res::IDS_EXIT},
+                          {res::IDC_SCAN_BUTTON, res::IDS_SCAN},
+                          {res::IDC_PREVIEW_BUTTON, res::IDS_PREVIEW},
+                          {res::IDC_CLEAR_BUTTON, res::IDS_CLEAR}})
     SetDlgItemText(id, LoadText(text));
   ReadCommonConfig();
   ProbeScannerCapabilities();
   tagScanSettings& s = CurrentSettings();
   if (s.nPaperSource == kAdf && !s.bHasADF) s.nPaperSource = kGlass;
 
-  m_preview.Create(this, res::kPreviewWindow);
+  m_preview.Create(this, res::IDC_PREVIEW_WINDOW);
   m_preview.ModifyStyle(WS_TABSTOP, 0);
   LayoutPreviewArea();
   m_preview.ClearPreview();
@@ -111,12 +111,12 @@ BOOL CMainDialog::OnInitDialog() {
   m_preview.m_bInteractive = 1;
   m_general.m_pPreview = &m_preview;
 
-  m_tab.SubclassDlgItem(res::kTabs, this);
+  m_tab.SubclassDlgItem(res::IDC_TABS, this);
   m_tab.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
-  m_tab.InsertItem(0, LoadText(res::kStrGeneral));
-  m_tab.InsertItem(1, LoadText(res::kStrOptions));
-  m_general.Create(res::kGeneralPage, &m_tab);
-  m_options.Create(res::kOptionsPage, &m_tab);
+  m_tab.InsertItem(0, LoadText(res::IDS_GENERAL));
+  m_tab.InsertItem(1, LoadText(res::IDS_OPTIONS));
+  m_general.Create(res::IDD_GENERAL_PAGE, &m_tab);
+  m_options.Create(res::IDD_OPTIONS_PAGE, &m_tab);
   m_general.m_hMainWnd = m_hWnd;
   CRect client;
   m_tab.GetClientRect(&client);
@@ -124,12 +124,12 @@ BOOL CMainDialog::OnInitDialog() {
     page->MoveWindow(client.left + 1, client.top + 21, client.Width() - 4, client.Height() - 24);
   m_general.ShowWindow(SW_SHOW);
   m_tab.SetCurSel(0);
-  m_unitButton.SubclassDlgItem(res::kUnitButton, this);
+  m_unitButton.SubclassDlgItem(res::IDC_UNIT_BUTTON, this);
   ShowUnitPicture();
   UpdateRulers();
   // Without every entry point it calls, the dialog opens but cannot scan.
   EnableCommandButtons(TRUE);
-  GotoDlgCtrl(GetDlgItem(res::kTabs));
+  GotoDlgCtrl(GetDlgItem(res::IDC_TABS));
   return FALSE;
 }
 
@@ -180,17 +180,17 @@ int CMainDialog::ProbeScannerCapabilities() {
 void CMainDialog::EnableCommandButtons(int enable) {
   const bool glass = CurrentSettings().nPaperSource == kGlass;
   const bool scanning = enable && m_engine.CanScan();
-  GetDlgItem(res::kExitButton)->EnableWindow(enable);
-  GetDlgItem(res::kScanButton)->EnableWindow(scanning);
+  GetDlgItem(res::IDC_EXIT_BUTTON)->EnableWindow(enable);
+  GetDlgItem(res::IDC_SCAN_BUTTON)->EnableWindow(scanning);
   if (glass) {
-    GetDlgItem(res::kPreviewButton)->EnableWindow(scanning);
-    GetDlgItem(res::kClearButton)->EnableWindow(enable);
+    GetDlgItem(res::IDC_PREVIEW_BUTTON)->EnableWindow(scanning);
+    GetDlgItem(res::IDC_CLEAR_BUTTON)->EnableWindow(enable);
   }
 }
 
 void CMainDialog::LayoutPreviewArea() {
-  CWnd* frame = GetDlgItem(res::kPreviewFrame);
-  CWnd* settings = GetDlgItem(res::kSettingsFrame);
+  CWnd* frame = GetDlgItem(res::IDC_PREVIEW_FRAME);
+  CWnd* settings = GetDlgItem(res::IDC_SETTINGS_FRAME);
   if (!frame || !settings) return;
   SetWindowPos(nullptr, 0, 0, m_baseRect.Width(), m_baseRect.Height(), SWP_NOMOVE | SWP_NOZORDER);
   CRect client, frameRect, settingsRect, unitRect;
@@ -199,7 +199,7 @@ void CMainDialog::LayoutPreviewArea() {
   ScreenToClient(&frameRect);
   settings->GetWindowRect(&settingsRect);
   ScreenToClient(&settingsRect);
-  GetDlgItem(res::kUnitButton)->GetWindowRect(&unitRect);
+  GetDlgItem(res::IDC_UNIT_BUTTON)->GetWindowRect(&unitRect);
   ScreenToClient(&unitRect);
   frameRect.bottom = settingsRect.bottom;
   frameRect.right = frameRect.left + (client.right - settingsRect.left - frameRect.left);
@@ -245,7 +245,7 @@ void CMainDialog::LayoutPreviewArea() {
   GetWindowRect(&window);
   const int width = settingsRect.left + frameRect.right + 6 + (window.Width() - client.Width());
   SetWindowPos(nullptr, 0, 0, width, window.Height(), SWP_NOMOVE | SWP_NOZORDER);
-  CWnd* clear = GetDlgItem(res::kClearButton);
+  CWnd* clear = GetDlgItem(res::IDC_CLEAR_BUTTON);
   CRect clearRect;
   clear->GetWindowRect(&clearRect);
   ScreenToClient(&clearRect);
@@ -272,7 +272,7 @@ void CMainDialog::UpdateRulers() {
 }
 
 void CMainDialog::ShowUnitPicture() {
-  static constexpr int kPictures[] = {res::kUnitInchBitmap, res::kUnitCmBitmap, res::kUnitPixelBitmap};
+  static constexpr int kPictures[] = {res::IDB_UNIT_INCH, res::IDB_UNIT_CM, res::IDB_UNIT_PIXEL};
   const int unit = CurrentSettings().nUnit;
   m_unitBitmap.DeleteObject();
   m_unitBitmap.LoadBitmap(static_cast<UINT>(kPictures[unit >= 0 && unit <= 2 ? unit : 0]));
@@ -331,13 +331,13 @@ void CMainDialog::OnUnit() {
   unit = unit >= kInch && unit < kPixel ? unit + 1 : kInch;
   ShowUnitPicture();
   UpdateRulers();
-  ::SendMessageW(m_general.m_hWnd, res::kMsgUnitChanged, 0, 0);
+  ::SendMessageW(m_general.m_hWnd, res::WM_UNIT_CHANGED, 0, 0);
 }
 
 void CMainDialog::OnTabChange(NMHDR*, LRESULT* result) {
   HWND focus = ::GetFocus();
-  const bool onButton = focus && ::GetDlgCtrlID(focus) >= res::kScanButton &&
-                        ::GetDlgCtrlID(focus) <= res::kClearButton && ::GetParent(focus) == m_hWnd;
+  const bool onButton = focus && ::GetDlgCtrlID(focus) >= res::IDC_SCAN_BUTTON &&
+                        ::GetDlgCtrlID(focus) <= res::IDC_CLEAR_BUTTON && ::GetParent(focus) == m_hWnd;
   const bool general = m_tab.GetCurSel() == 0;
   CDialog& shown = general ? static_cast<CDialog&>(m_general) : static_cast<CDialog&>(m_options);
   CDialog& hidden = general ? static_cast<CDialog&>(m_options) : static_cast<CDialog&>(m_general);
@@ -357,8 +357,8 @@ LRESULT CMainDialog::OnUnitChanged(WPARAM, LPARAM) {
 
 LRESULT CMainDialog::OnSourceChanged(WPARAM, LPARAM) {
   const bool glass = CurrentSettings().nPaperSource == kGlass;
-  GetDlgItem(res::kClearButton)->ShowWindow(glass ? SW_SHOW : SW_HIDE);
-  GetDlgItem(res::kPreviewButton)->EnableWindow(glass && m_engine.CanScan());
+  GetDlgItem(res::IDC_CLEAR_BUTTON)->ShowWindow(glass ? SW_SHOW : SW_HIDE);
+  GetDlgItem(res::IDC_PREVIEW_BUTTON)->EnableWindow(glass && m_engine.CanScan());
   LayoutPreviewArea();
   if (glass) {
     m_preview.LoadPreviewFile(MirvoConfig().previewFile.c_str(), -1);
@@ -533,7 +533,7 @@ void CMainDialog::ShowScanResult(int code) {
                                             {-52, 21001}, {-55, 21018}, {-56, 21019}, {-111, 21016}};
   if (code == 0 || code == scan::kScanCancelled) return;
   const auto it = kTexts.find(code);
-  MessageBoxW(m_hWnd, LoadText(it == kTexts.end() ? res::kStrErrorOther : it->second), LoadText(res::kStrInformation),
+  MessageBoxW(m_hWnd, LoadText(it == kTexts.end() ? res::IDS_ERROR_OTHER : it->second), LoadText(res::IDS_INFORMATION),
               MB_OK | MB_ICONERROR);
 }
 

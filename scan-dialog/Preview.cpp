@@ -303,7 +303,7 @@ int CPreview::MinimumSize() const { return static_cast<int>(std::ceil(m_dScale *
 void CPreview::Notify(const CRect& rect, int kind) {
   if (!m_hNotify) return;
   SelectionNotice notice{rect.left, rect.top, rect.right, rect.bottom, kind, m_dScale};
-  ::SendMessageW(m_hNotify, res::kMsgSelectionChanged, reinterpret_cast<WPARAM>(&notice), 0);
+  ::SendMessageW(m_hNotify, res::WM_SELECTION_CHANGED, reinterpret_cast<WPARAM>(&notice), 0);
 }
 
 void CPreview::Append(const CRect& rect) {

@@ -92,10 +92,10 @@ class DialogTest : public ScopedMachine {
         ui::Times::Always);
     CMainDialog dialog(L"Model X", port_);
     ui::Hook opened(
-        ui::Match::dialog(res::kMainDialog),
+        ui::Match::dialog(res::IDD_SCAN_DIALOG),
         [&](HWND window) {
           act(window, dialog);
-          if (IsWindow(window)) ui::click(window, res::kExitButton);
+          if (IsWindow(window)) ui::click(window, res::IDC_EXIT_BUTTON);
         },
         ui::Times::Once, ui::When::AtIdle);
     dialog.DoModal();

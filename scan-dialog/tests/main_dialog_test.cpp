@@ -33,15 +33,15 @@ TEST_F(MainDialog, CommonSettingsAreCheckedWhenReadAndWrittenOnExit) {
   WriteUi(L"CommonConfig", L"ScanTo", L"");
   WriteUi(L"CommonConfig", L"FilePrefix", L"..\\..\\x");
   Run([&](HWND dialog, CMainDialog&) {
-    EXPECT_EQ(Selected(Control(dialog, res::kSourceCombo)), 0);
-    EXPECT_FALSE(IsWindowEnabled(Control(dialog, res::kSourceCombo)));
-    EXPECT_FALSE(IsWindowVisible(Control(dialog, res::kDuplexCheck)));
-    EXPECT_EQ(Text(dialog, res::kPrefixEdit), L"Scan");
-    EXPECT_EQ(Text(dialog, res::kScanToEdit), Documents());
-    EXPECT_EQ(Selected(Control(dialog, res::kFormatCombo)), 0);
+    EXPECT_EQ(Selected(Control(dialog, res::IDC_SOURCE_COMBO)), 0);
+    EXPECT_FALSE(IsWindowEnabled(Control(dialog, res::IDC_SOURCE_COMBO)));
+    EXPECT_FALSE(IsWindowVisible(Control(dialog, res::IDC_DUPLEX_CHECK)));
+    EXPECT_EQ(Text(dialog, res::IDC_PREFIX_EDIT), L"Scan");
+    EXPECT_EQ(Text(dialog, res::IDC_SCAN_TO_EDIT), Documents());
+    EXPECT_EQ(Selected(Control(dialog, res::IDC_FORMAT_COMBO)), 0);
     // Enter and Esc leave the dialog open.
-    ui::pressKey(Control(dialog, res::kSourceCombo), VK_RETURN);
-    ui::pressKey(Control(dialog, res::kSourceCombo), VK_ESCAPE);
+    ui::pressKey(Control(dialog, res::IDC_SOURCE_COMBO), VK_RETURN);
+    ui::pressKey(Control(dialog, res::IDC_SOURCE_COMBO), VK_ESCAPE);
     EXPECT_TRUE(IsWindow(dialog));
   });
   EXPECT_EQ(ReadUi(L"CommonConfig", L"PaperSource"), L"1");
@@ -55,9 +55,9 @@ TEST_F(MainDialog, CommonSettingsAreCheckedWhenReadAndWrittenOnExit) {
   WriteUi(L"CommonConfig", L"ScanTo", L"C:\\" + std::wstring(600, L'f'));
   WriteUi(L"CommonConfig", L"ImageType", L"4");
   Run([&](HWND dialog, CMainDialog&) {
-    EXPECT_EQ(Text(dialog, res::kPrefixEdit), L"Scan");
-    EXPECT_EQ(Text(dialog, res::kScanToEdit), Documents());
-    EXPECT_EQ(Selected(Control(dialog, res::kFormatCombo)), 2);
+    EXPECT_EQ(Text(dialog, res::IDC_PREFIX_EDIT), L"Scan");
+    EXPECT_EQ(Text(dialog, res::IDC_SCAN_TO_EDIT), Documents());
+    EXPECT_EQ(Selected(Control(dialog, res::IDC_FORMAT_COMBO)), 2);
   });
 }
 
@@ -65,9 +65,9 @@ TEST_F(MainDialog, TheUnitButtonCyclesAndThePagesFollow) {
   Run([&](HWND dialog, CMainDialog&) {
     const int start = CurrentSettings().nUnit;
     for (int press = 1; press <= 3; ++press) {
-      ASSERT_TRUE(ui::click(dialog, res::kUnitButton));
+      ASSERT_TRUE(ui::click(dialog, res::IDC_UNIT_BUTTON));
       EXPECT_EQ(CurrentSettings().nUnit, (start + press) % 3);
-      EXPECT_EQ(Selected(Control(dialog, res::kUnitCombo)), (start + press) % 3);
+      EXPECT_EQ(Selected(Control(dialog, res::IDC_UNIT_COMBO)), (start + press) % 3);
     }
   });
 }
@@ -77,30 +77,30 @@ TEST_F(MainDialog, TheAdfHidesClearDisablesPreviewAndLaysOutFourteenInches) {
   Run([&](HWND dialog, CMainDialog& main) {
     const int scale = main.PreviewScale();
     CRect preview;
-    GetClientRect(Control(dialog, res::kPreviewWindow), &preview);
+    GetClientRect(Control(dialog, res::IDC_PREVIEW_WINDOW), &preview);
     EXPECT_EQ(preview.Width(), static_cast<int>(scale * 8.5));
     EXPECT_EQ(preview.Height(), static_cast<int>(scale * 11.693));
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kSourceCombo), 1));
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_SOURCE_COMBO), 1));
     EXPECT_EQ(CurrentSettings().nPaperSource, kAdf);
-    EXPECT_FALSE(IsWindowVisible(Control(dialog, res::kClearButton)));
-    EXPECT_FALSE(IsWindowEnabled(Control(dialog, res::kPreviewButton)));
-    GetClientRect(Control(dialog, res::kPreviewWindow), &preview);
+    EXPECT_FALSE(IsWindowVisible(Control(dialog, res::IDC_CLEAR_BUTTON)));
+    EXPECT_FALSE(IsWindowEnabled(Control(dialog, res::IDC_PREVIEW_BUTTON)));
+    GetClientRect(Control(dialog, res::IDC_PREVIEW_WINDOW), &preview);
     EXPECT_EQ(preview.Height(), static_cast<int>(main.PreviewScale() * 14.0));
-    EXPECT_TRUE(IsWindowVisible(Control(dialog, res::kDuplexCheck)));
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kSourceCombo), 0));
-    EXPECT_TRUE(IsWindowVisible(Control(dialog, res::kClearButton)));
-    EXPECT_TRUE(IsWindowEnabled(Control(dialog, res::kPreviewButton)));
+    EXPECT_TRUE(IsWindowVisible(Control(dialog, res::IDC_DUPLEX_CHECK)));
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_SOURCE_COMBO), 0));
+    EXPECT_TRUE(IsWindowVisible(Control(dialog, res::IDC_CLEAR_BUTTON)));
+    EXPECT_TRUE(IsWindowEnabled(Control(dialog, res::IDC_PREVIEW_BUTTON)));
   });
 }
 
 TEST_F(MainDialog, PaperSizesAndResolutionsOnTheAdf) {
   platform::setLocalePaperSizeForTest(DMPAPER_A4);
   Run([&](HWND dialog, CMainDialog&) {
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kSourceCombo), 1));
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kResolutionCombo), 1));  // 200dpi
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_SOURCE_COMBO), 1));
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_RESOLUTION_COMBO), 1));  // 200dpi
     EXPECT_EQ(CurrentSettings().nResolution, 200);
     EXPECT_EQ(CurrentSettings().nLeftPixel, 23);  // A4 centred in the feeder
-    HWND sizes = Control(dialog, res::kSizeCombo);
+    HWND sizes = Control(dialog, res::IDC_SIZE_COMBO);
     const int legal = static_cast<int>(SendMessageW(sizes, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                     reinterpret_cast<LPARAM>(L"Legal (8.5\" x 14\")")));
     ASSERT_GE(legal, 0);
@@ -109,8 +109,8 @@ TEST_F(MainDialog, PaperSizesAndResolutionsOnTheAdf) {
     EXPECT_EQ(s.nLeftPixel, 0);
     EXPECT_EQ(s.nWidthPixel, 1700);
     EXPECT_EQ(s.nHeightPixel, 2800);
-    EXPECT_EQ(ListSelected(Control(dialog, res::kConfigList)), 3);  // the change went to Custom
-    EXPECT_FALSE(IsWindowEnabled(Control(dialog, res::kWidthEdit)));
+    EXPECT_EQ(ListSelected(Control(dialog, res::IDC_CONFIG_LIST)), 3);  // the change went to Custom
+    EXPECT_FALSE(IsWindowEnabled(Control(dialog, res::IDC_WIDTH_EDIT)));
   });
   platform::setLocalePaperSizeForTest(std::nullopt);
 }
@@ -118,22 +118,22 @@ TEST_F(MainDialog, PaperSizesAndResolutionsOnTheAdf) {
 TEST_F(MainDialog, TypedSizesAreHeldToTheirRange) {
   platform::setLocalePaperSizeForTest(DMPAPER_LETTER);
   const auto messages = Run([&](HWND dialog, CMainDialog&) {
-    HWND width = Control(dialog, res::kWidthEdit);
-    EXPECT_EQ(Text(dialog, res::kWidthEdit), L"8.50");
+    HWND width = Control(dialog, res::IDC_WIDTH_EDIT);
+    EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), L"8.50");
     // Typing 9 over the whole text beeps and leaves the edit empty; leaving
     // the edit shows the range and brings the width back.
     const unsigned beeps = ui::beeps();
     SendMessageW(width, EM_SETSEL, 0, -1);
     ui::type(width, L"9");
     EXPECT_EQ(ui::beeps(), beeps + 1);
-    EXPECT_EQ(Text(dialog, res::kWidthEdit), L"");
-    ui::click(dialog, res::kModeCombo);
-    EXPECT_EQ(Text(dialog, res::kWidthEdit), L"8.50");
+    EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), L"");
+    ui::click(dialog, res::IDC_MODE_COMBO);
+    EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), L"8.50");
     // Too many decimals and a minus sign are dropped silently.
     SendMessageW(width, EM_SETSEL, 0, -1);
     ui::type(width, L"-5.123");
-    EXPECT_EQ(Text(dialog, res::kWidthEdit), L"5.12");
-    ui::click(dialog, res::kModeCombo);
+    EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), L"5.12");
+    ui::click(dialog, res::IDC_MODE_COMBO);
     EXPECT_DOUBLE_EQ(CurrentSettings().dWidthInch, 5.12);
     EXPECT_EQ(CurrentSettings().nPaperSize, kUserDefinedSize);
     EXPECT_EQ(CurrentSettings().nWidthPixel, PixelRound(5.12 * CurrentSettings().nResolution));
@@ -141,19 +141,19 @@ TEST_F(MainDialog, TypedSizesAreHeldToTheirRange) {
     CurrentSettings().dLeftInch = 1.0;
     SendMessageW(width, EM_SETSEL, 0, -1);
     ui::type(width, L"8");
-    ui::click(dialog, res::kModeCombo);
-    EXPECT_EQ(Text(dialog, res::kWidthEdit), L"5.12");
+    ui::click(dialog, res::IDC_MODE_COMBO);
+    EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), L"5.12");
     // Pixels: the resolution's change shows at once.
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kUnitCombo), kPixel));
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kResolutionCombo), 0));
-    const int at100 = _wtoi(Text(dialog, res::kWidthEdit).c_str());
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kResolutionCombo), 2));
-    EXPECT_EQ(_wtoi(Text(dialog, res::kWidthEdit).c_str()), at100 * 3);
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_UNIT_COMBO), kPixel));
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_RESOLUTION_COMBO), 0));
+    const int at100 = _wtoi(Text(dialog, res::IDC_WIDTH_EDIT).c_str());
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_RESOLUTION_COMBO), 2));
+    EXPECT_EQ(_wtoi(Text(dialog, res::IDC_WIDTH_EDIT).c_str()), at100 * 3);
     // A height below the least: the message in pixels.
-    HWND height = Control(dialog, res::kHeightEdit);
+    HWND height = Control(dialog, res::IDC_HEIGHT_EDIT);
     SendMessageW(height, EM_SETSEL, 0, -1);
     ui::type(height, L"50");
-    ui::click(dialog, res::kModeCombo);
+    ui::click(dialog, res::IDC_MODE_COMBO);
   });
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], L"The value is out of the range. Please enter a value from 0.30 to 8.50 inch.");
@@ -163,33 +163,33 @@ TEST_F(MainDialog, TypedSizesAreHeldToTheirRange) {
 
 TEST_F(MainDialog, SavedConfigurationsAreCreatedChosenDeletedAndReloaded) {
   ui::Hook name(
-      ui::Match::dialog(res::kConfigNameDialog),
+      ui::Match::dialog(res::IDD_CONFIG_NAME),
       [](HWND dialog) {
-        HWND edit = ui::findControl(dialog, res::kConfigNameEdit);
+        HWND edit = ui::findControl(dialog, res::IDC_CONFIG_NAME_EDIT);
         SendMessageW(edit, EM_SETSEL, 0, -1);
         ui::type(edit, L"Receipts");
-        ui::click(dialog, res::kConfigSaveButton);
+        ui::click(dialog, res::IDC_CONFIG_SAVE_BUTTON);
       },
       ui::Times::Once, ui::When::AtIdle);
   Run([&](HWND dialog, CMainDialog&) {
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kModeCombo), kGrey));
-    ASSERT_TRUE(ui::click(dialog, res::kSaveAsButton));
-    EXPECT_EQ(SendMessageW(Control(dialog, res::kConfigList), LB_GETCOUNT, 0, 0), 7);
-    EXPECT_EQ(ListSelected(Control(dialog, res::kConfigList)), 6);
-    EXPECT_TRUE(IsWindowEnabled(Control(dialog, res::kDeleteButton)));
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_MODE_COMBO), kGrey));
+    ASSERT_TRUE(ui::click(dialog, res::IDC_SAVE_AS_BUTTON));
+    EXPECT_EQ(SendMessageW(Control(dialog, res::IDC_CONFIG_LIST), LB_GETCOUNT, 0, 0), 7);
+    EXPECT_EQ(ListSelected(Control(dialog, res::IDC_CONFIG_LIST)), 6);
+    EXPECT_TRUE(IsWindowEnabled(Control(dialog, res::IDC_DELETE_BUTTON)));
   });
   EXPECT_EQ(ReadUi(L"FBConfig", L"ConfigCount"), L"2");
   EXPECT_EQ(ReadUi(L"FBConfig", L"FBActive"), L"6");
 
   const auto messages = Run([&](HWND dialog, CMainDialog&) {
-    HWND list = Control(dialog, res::kConfigList);
+    HWND list = Control(dialog, res::IDC_CONFIG_LIST);
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 7);
-    EXPECT_EQ(Selected(Control(dialog, res::kModeCombo)), kGrey);
+    EXPECT_EQ(Selected(Control(dialog, res::IDC_MODE_COMBO)), kGrey);
     ASSERT_TRUE(ui::userChoose(list, 0));  // Editing Text (OCR): black and white, 300 dpi
     EXPECT_EQ(CurrentSettings().nPixelType, kBlackWhite);
-    EXPECT_FALSE(IsWindowEnabled(Control(dialog, res::kDeleteButton)));
+    EXPECT_FALSE(IsWindowEnabled(Control(dialog, res::IDC_DELETE_BUTTON)));
     ASSERT_TRUE(ui::userChoose(list, 6));
-    ASSERT_TRUE(ui::click(dialog, res::kDeleteButton));
+    ASSERT_TRUE(ui::click(dialog, res::IDC_DELETE_BUTTON));
     EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 6);
     EXPECT_EQ(ListSelected(list), 5);
   });
@@ -203,21 +203,21 @@ TEST_F(MainDialog, TheNameDialogRefusesEmptyAndBuiltInNamesAndAsksBeforeReplacin
   const std::vector<std::vector<std::wstring>> openings = {{L"   ", L"  Custom...  ", L"mine"}, {L"MINE"}};
   size_t opening = 0;
   ui::Hook name(
-      ui::Match::dialog(res::kConfigNameDialog),
+      ui::Match::dialog(res::IDD_CONFIG_NAME),
       [&](HWND dialog) {
-        HWND edit = ui::findControl(dialog, res::kConfigNameEdit);
+        HWND edit = ui::findControl(dialog, res::IDC_CONFIG_NAME_EDIT);
         for (const std::wstring& tried : openings.at(opening)) {
           SendMessageW(edit, EM_SETSEL, 0, -1);
           ui::type(edit, tried);
-          ui::click(dialog, res::kConfigSaveButton);
+          ui::click(dialog, res::IDC_CONFIG_SAVE_BUTTON);
         }
         ++opening;
       },
       ui::Times::Always, ui::When::AtIdle);
   const auto messages = Run([&](HWND dialog, CMainDialog&) {
-    ASSERT_TRUE(ui::click(dialog, res::kSaveAsButton));  // blanks, Custom..., then "mine"
-    ASSERT_TRUE(ui::click(dialog, res::kSaveAsButton));  // "MINE" replaces "mine"
-    HWND list = Control(dialog, res::kConfigList);
+    ASSERT_TRUE(ui::click(dialog, res::IDC_SAVE_AS_BUTTON));  // blanks, Custom..., then "mine"
+    ASSERT_TRUE(ui::click(dialog, res::IDC_SAVE_AS_BUTTON));  // "MINE" replaces "mine"
+    HWND list = Control(dialog, res::IDC_CONFIG_LIST);
     EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 7);
     wchar_t text[64] = {};
     SendMessageW(list, LB_GETTEXT, 6, reinterpret_cast<LPARAM>(text));
@@ -233,28 +233,64 @@ TEST_F(MainDialog, TheNameDialogRefusesEmptyAndBuiltInNamesAndAsksBeforeReplacin
 
 TEST_F(MainDialog, ThePrefixRefusesFileNameCharacters) {
   Run([&](HWND dialog, CMainDialog&) {
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kTabs), 1));
-    HWND prefix = Control(dialog, res::kPrefixEdit);
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_TABS), 1));
+    HWND prefix = Control(dialog, res::IDC_PREFIX_EDIT);
     SendMessageW(prefix, EM_SETSEL, 0, -1);
     const unsigned beeps = ui::beeps();
     ui::type(prefix, L"a:b/c");
     EXPECT_EQ(ui::beeps(), beeps + 2);
-    EXPECT_EQ(Text(dialog, res::kPrefixEdit), L"abc");
+    EXPECT_EQ(Text(dialog, res::IDC_PREFIX_EDIT), L"abc");
     ui::setClipboardText(L"x:y");
     SendMessageW(prefix, WM_PASTE, 0, 0);
-    EXPECT_EQ(Text(dialog, res::kPrefixEdit), L"abc");
+    EXPECT_EQ(Text(dialog, res::IDC_PREFIX_EDIT), L"abc");
     SendMessageW(prefix, EM_SETSEL, 0, -1);
     SendMessageW(prefix, WM_CLEAR, 0, 0);
     ui::setClipboardText(std::wstring(60, L'q'));
     SendMessageW(prefix, WM_PASTE, 0, 0);
-    EXPECT_EQ(Text(dialog, res::kPrefixEdit), std::wstring(50, L'q'));
-    ui::click(dialog, res::kFormatCombo);
+    EXPECT_EQ(Text(dialog, res::IDC_PREFIX_EDIT), std::wstring(50, L'q'));
+    ui::click(dialog, res::IDC_FORMAT_COMBO);
     EXPECT_EQ(std::wstring(CurrentSettings().szFilePrefix), std::wstring(50, L'q'));
-    ASSERT_TRUE(ui::userChoose(Control(dialog, res::kFormatCombo), 1));
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_FORMAT_COMBO), 1));
     EXPECT_EQ(CurrentSettings().nImageType, kTiff);
   });
   EXPECT_EQ(ReadUi(L"CommonConfig", L"FilePrefix"), std::wstring(50, L'q'));
   EXPECT_EQ(ReadUi(L"CommonConfig", L"ImageType"), L"3");
+}
+
+TEST_F(MainDialog, BrowsingAndPastingNumbers) {
+  CreateDirectoryW(L"C:\\chosen", nullptr);
+  ui::Hook browser(
+      ui::Match::titled(L"Browse For Folder"),
+      [](HWND dialog) {
+        ui::type(ui::findControl(dialog, kBrowseFolderEdit), L"C:\\chosen");
+        ui::click(dialog, IDOK);
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  platform::setLocalePaperSizeForTest(DMPAPER_LETTER);
+  Run([&](HWND dialog, CMainDialog&) {
+    HWND width = Control(dialog, res::IDC_WIDTH_EDIT);
+    // A pasted number beyond the greatest width beeps; one within it is taken whole.
+    const unsigned beeps = ui::beeps();
+    SendMessageW(width, EM_SETSEL, 0, -1);
+    SendMessageW(width, WM_CLEAR, 0, 0);
+    ui::setClipboardText(L"12");
+    SendMessageW(width, WM_PASTE, 0, 0);
+    EXPECT_EQ(ui::beeps(), beeps + 1);
+    EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), L"");
+    ui::setClipboardText(L"5.5");
+    SendMessageW(width, WM_PASTE, 0, 0);
+    EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), L"5.5");
+    DWORD start = 0, end = 0;
+    SendMessageW(width, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 3u);
+    // Browse: the chosen folder goes into the edit and the settings at once.
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_TABS), 1));
+    ASSERT_TRUE(ui::click(dialog, res::IDC_BROWSE_BUTTON));
+    EXPECT_EQ(Text(dialog, res::IDC_SCAN_TO_EDIT), L"C:\\chosen");
+    EXPECT_EQ(std::wstring(CurrentSettings().szScanTo), L"C:\\chosen");
+  });
+  EXPECT_EQ(browser.runs(), 1);
+  platform::setLocalePaperSizeForTest(std::nullopt);
 }
 
 }  // namespace

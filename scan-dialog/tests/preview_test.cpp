@@ -57,7 +57,7 @@ class PreviewWindow : public ScopedMachine {
     ScopedMachine::SetUp();
     WNDCLASSW parentClass{};
     parentClass.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == res::kMsgSelectionChanged) {
+      if (m == res::WM_SELECTION_CHANGED) {
         notices.push_back(*reinterpret_cast<const SelectionNotice*>(w));
         return 0;
       }
@@ -68,7 +68,7 @@ class PreviewWindow : public ScopedMachine {
     parent_ = CreateWindowExW(0, L"PreviewTestParent", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 700, 800, nullptr,
                               nullptr, nullptr, nullptr);
     parentObject_.Attach(parent_);
-    ASSERT_TRUE(preview_.Create(&parentObject_, res::kPreviewWindow));
+    ASSERT_TRUE(preview_.Create(&parentObject_, res::IDC_PREVIEW_WINDOW));
     preview_.MoveWindow(0, 0, 501, 689);
     preview_.m_dScale = 59;
     preview_.m_nMaxAreas = 1;

@@ -70,8 +70,8 @@ class RealEngine : public test::DialogTest {
 
 TEST_F(RealEngine, APreviewIsShownInTheChosenMode) {
   const auto messages = Run([](HWND dialog, CMainDialog& main) {
-    ASSERT_TRUE(ui::click(dialog, res::kPreviewButton));
-    HWND preview = ui::findControl(dialog, res::kPreviewWindow);
+    ASSERT_TRUE(ui::click(dialog, res::IDC_PREVIEW_BUTTON));
+    HWND preview = ui::findControl(dialog, res::IDC_PREVIEW_WINDOW);
     CRect client;
     GetClientRect(preview, &client);
     HDC picture = ui::render(preview);
@@ -86,7 +86,7 @@ TEST_F(RealEngine, APreviewIsShownInTheChosenMode) {
     EXPECT_GT(GetBValue(blue), 200);
     EXPECT_LT(GetRValue(blue), 60);
     // Greyscale shows each band's green as its grey.
-    ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::kModeCombo), kGrey));
+    ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::IDC_MODE_COMBO), kGrey));
     picture = ui::render(preview);
     EXPECT_LT(GetRValue(GetPixel(picture, client.Width() / 6, client.Height() / 2)), 60);
     EXPECT_GT(GetRValue(GetPixel(picture, client.Width() / 2, client.Height() / 2)), 200);
@@ -96,10 +96,10 @@ TEST_F(RealEngine, APreviewIsShownInTheChosenMode) {
     const POINT corner{static_cast<LONG>(CurrentSettings().dWidthInch * scale) - 2,
                        static_cast<LONG>(CurrentSettings().dHeightInch * scale) - 2};
     ASSERT_TRUE(ui::drag(preview, corner, {scale * 2, scale * 3}));
-    EXPECT_EQ(Text(dialog, res::kWidthEdit), CurrentSettings().nUnit == kCm ? L"5.08" : L"2.00");
+    EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), CurrentSettings().nUnit == kCm ? L"5.08" : L"2.00");
     EXPECT_EQ(CurrentSettings().nPaperSize, kUserDefinedSize);
     // Clear blanks it.
-    ASSERT_TRUE(ui::click(dialog, res::kClearButton));
+    ASSERT_TRUE(ui::click(dialog, res::IDC_CLEAR_BUTTON));
     picture = ui::render(preview);
     EXPECT_EQ(GetPixel(picture, client.Width() / 6, client.Height() / 2), RGB(255, 255, 255));
     DeleteDC(picture);
@@ -121,18 +121,18 @@ TEST_F(RealEngine, EachSourceModeResolutionAndFormat) {
     for (const auto& file : Outputs()) std::filesystem::remove(file);
     scanner_.SetAdfSheets(2);
     const auto messages = Run([&](HWND dialog, CMainDialog&) {
-      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::kSourceCombo), c.source));
-      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::kModeCombo), c.mode));
-      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::kResolutionCombo), c.resolutionIndex));
+      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), c.source));
+      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::IDC_MODE_COMBO), c.mode));
+      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::IDC_RESOLUTION_COMBO), c.resolutionIndex));
       // A business card on the glass, a Statement sheet in the feeder: small, real sizes.
-      HWND sizes = ui::findControl(dialog, res::kSizeCombo);
+      HWND sizes = ui::findControl(dialog, res::IDC_SIZE_COMBO);
       const wchar_t* size = c.source == 0 ? L"Business Card" : L"Statement (8.5\" x 5.5\")";
       ASSERT_TRUE(
           ui::userChoose(sizes, static_cast<int>(SendMessageW(sizes, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                               reinterpret_cast<LPARAM>(size)))));
-      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::kTabs), 1));
-      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::kFormatCombo), c.formatIndex));
-      ASSERT_TRUE(ui::click(dialog, res::kScanButton));
+      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::IDC_TABS), 1));
+      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::IDC_FORMAT_COMBO), c.formatIndex));
+      ASSERT_TRUE(ui::click(dialog, res::IDC_SCAN_BUTTON));
     });
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : std::string(messages[0].begin(), messages[0].end()));
     const auto files = Outputs();

@@ -21,7 +21,7 @@ class ScanJob : public DialogTest {
   std::vector<std::wstring> Scan(const std::function<void(HWND)>& before = {}) {
     return Run([&](HWND dialog, CMainDialog&) {
       if (before) before(dialog);
-      ui::click(dialog, res::kScanButton);
+      ui::click(dialog, res::IDC_SCAN_BUTTON);
     });
   }
 };
@@ -69,7 +69,7 @@ TEST_F(ScanJob, CancelEndsThePageWithoutAMessage) {
   Script<void (*)(int, int, int)>("ScriptStartScan")(0, 1, 1);
   Script<void (*)(int)>("ScriptCancel")(2);
   ui::Hook progress(
-      ui::Match::dialog(res::kProgressDialog), [](HWND dialog) { ui::click(dialog, res::kProgressCancel); },
+      ui::Match::dialog(res::IDD_PROGRESS), [](HWND dialog) { ui::click(dialog, res::IDC_PROGRESS_CANCEL); },
       ui::Times::Once, ui::When::AtIdle);
   EXPECT_TRUE(Scan().empty());
   EXPECT_EQ(progress.runs(), 1);
@@ -86,11 +86,11 @@ TEST_F(ScanJob, WithoutAnEngineScanAndPreviewAreDisabled) {
   SetMirvoConfig(config);
   bool checked = false;
   ui::Hook opened(
-      ui::Match::dialog(res::kMainDialog),
+      ui::Match::dialog(res::IDD_SCAN_DIALOG),
       [&](HWND dialog) {
-        EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, res::kScanButton)));
-        EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, res::kPreviewButton)));
-        EXPECT_TRUE(ui::click(dialog, res::kExitButton));
+        EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, res::IDC_SCAN_BUTTON)));
+        EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, res::IDC_PREVIEW_BUTTON)));
+        EXPECT_TRUE(ui::click(dialog, res::IDC_EXIT_BUTTON));
         checked = true;
       },
       ui::Times::Once, ui::When::AtIdle);
@@ -103,7 +103,7 @@ TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
   Script<void (*)(int, int, int, int)>("ScriptPortStatus")(1, 0, 0, 0x86);
   // Empty before the first page: the message.
   Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, 0, 0);
-  const auto empty = Scan([](HWND dialog) { ui::userChoose(ui::findControl(dialog, res::kSourceCombo), 1); });
+  const auto empty = Scan([](HWND dialog) { ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1); });
   EXPECT_EQ(empty, std::vector<std::wstring>{L"The ADF tray is empty. Please check there is an original in the ADF "
                                              L"tray and that it is set correctly."});
   // Two sheets, then empty: two pages and no message. Duplex Statement
@@ -111,13 +111,13 @@ TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
   Script<void (*)()>("ScriptReset")();
   for (int paper : {1, 1, 1, 1, 0}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, paper, 0);
   const auto pages = Scan([](HWND dialog) {
-    ui::userChoose(ui::findControl(dialog, res::kSourceCombo), 1);
-    HWND sizes = ui::findControl(dialog, res::kSizeCombo);
+    ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1);
+    HWND sizes = ui::findControl(dialog, res::IDC_SIZE_COMBO);
     const int statement = static_cast<int>(SendMessageW(sizes, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                         reinterpret_cast<LPARAM>(L"Statement (8.5\" x 5.5\")")));
     ui::userChoose(sizes, statement);
-    ui::click(dialog, res::kDuplexCheck);
-    ui::userChoose(ui::findControl(dialog, res::kDuplexCombo), 1);
+    ui::click(dialog, res::IDC_DUPLEX_CHECK);
+    ui::userChoose(ui::findControl(dialog, res::IDC_DUPLEX_COMBO), 1);
   });
   EXPECT_TRUE(pages.empty());
   const std::string log = Log();
@@ -131,7 +131,7 @@ TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
 TEST_F(ScanJob, WarmingUp) {
   // Ready after two seconds of warming up: the page is scanned.
   for (int state : {2, 2, 2, 1}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, state, 1, 0);
-  ui::Hook wakeUp(ui::Match::dialog(res::kWakeUpDialog), [](HWND) {});
+  ui::Hook wakeUp(ui::Match::dialog(res::IDD_WAKE_UP), [](HWND) {});
   EXPECT_TRUE(Scan().empty());
   EXPECT_EQ(wakeUp.runs(), 1);
   EXPECT_NE(Log().find("StartScan"), std::string::npos);
@@ -146,9 +146,9 @@ TEST_F(ScanJob, WarmingUp) {
   Script<void (*)()>("ScriptReset")();
   Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 2, 1, 0);
   ui::Hook cancel(
-      ui::Match::dialog(res::kWakeUpDialog), [](HWND dialog) { ui::click(dialog, res::kWakeUpCancel); },
+      ui::Match::dialog(res::IDD_WAKE_UP), [](HWND dialog) { ui::click(dialog, res::IDC_WAKE_UP_CANCEL); },
       ui::Times::Always, ui::When::AtIdle);
-  EXPECT_TRUE(Run([](HWND dialog, CMainDialog&) { ui::click(dialog, res::kPreviewButton); }).empty());
+  EXPECT_TRUE(Run([](HWND dialog, CMainDialog&) { ui::click(dialog, res::IDC_PREVIEW_BUTTON); }).empty());
   EXPECT_EQ(Log().find("StartScan"), std::string::npos);
   EXPECT_EQ(GetFileAttributesW(L"C:\\temp\\preview.bmp"), INVALID_FILE_ATTRIBUTES);
 }
