@@ -1,15 +1,14 @@
 # The two commands of the project: `make demo` and `make check`.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# No debug information: nothing here reads it, and it doubles compile times.
+BUILD_TYPE ?= Release
 
 # ccache, when installed, serves both builds from one cache outside the clone
-# (its own default, ~/.cache/ccache, or the machine's ccache.conf). Paths are
-# hashed relative to the clone, so that another clone of the same sources,
-# such as CI's, hits what an earlier build compiled.
+# (its own default, ~/.cache/ccache, or the machine's ccache.conf), so that a
+# clean clone hits what an earlier build of the same sources compiled.
 ifneq ($(shell command -v ccache),)
 LAUNCHER = -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
-export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := 1
 ifneq ($(filter $(CURDIR)/%,$(shell ccache -k cache_dir 2>/dev/null)),)
 export CCACHE_DIR := $(HOME)/.cache/ccache
 endif
@@ -21,7 +20,7 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(LAUNCHER) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -1,3 +1,20 @@
+# One precompiled header for every test program: GoogleTest, GoogleMock and
+# the standard headers the tests use most, which otherwise take most of each
+# test file's compile time. Compiled once per build tree and reused by each
+# test program (orvan_add_tests), whose compile options must therefore match
+# it: add none of a test program's own beyond include folders and definitions.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/orvan_test_pch.cpp CONTENT "")
+add_library(orvan_test_pch OBJECT ${CMAKE_BINARY_DIR}/orvan_test_pch.cpp)
+# Built as the test programs are: position-independent executable code.
+set_target_properties(orvan_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+target_compile_options(orvan_test_pch PRIVATE -fPIE)
+target_link_libraries(orvan_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(orvan_test_pch PRIVATE
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <filesystem> <fstream>
+  <functional> <map> <memory> <mutex> <optional> <set> <span> <sstream> <string> <string_view> <thread>
+  <vector>)
+
 # orvan_add_tests(NAME <target> SOURCES <files...> LIBS <libs...>)
 # Builds one GoogleTest program and registers each of its tests with CTest,
 # every one bounded in time and headless (PLATFORM_HEADLESS: the layer hands
@@ -8,6 +25,7 @@ function(orvan_add_tests)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  target_precompile_headers(${T_NAME} REUSE_FROM orvan_test_pch)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60

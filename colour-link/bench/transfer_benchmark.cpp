@@ -1,7 +1,8 @@
 // Pixels per second of kolr_ColorTransferProc on every kind of link (RGB or
 // CMYK input; lut8 or lut16; with or without curves) over a 4-megapixel
 // photo-like image, beside LittleCMS's own cmsDoTransform (default flags,
-// one thread) on the same link file and the same pixels. Before timing, it
+// one thread) on the same link file and the same pixels; Tincal also with
+// every pixel tagged, as a driver's runs are. Before timing, it
 // prints each link's largest difference from LittleCMS's evaluation of the
 // link's own tables, and the pixel where it occurs.
 
@@ -162,7 +163,9 @@ void reportAccuracy(const LinkKind& kind) {
               static_cast<long long>(over2), count);
 }
 
-void tincalTransfer(benchmark::State& state, const LinkKind& kind) {
+// Tagged: every pixel carries a tag of the default object type, as a
+// driver's renderer tags its runs; such runs take the transfer's general loop.
+void tincalTransfer(benchmark::State& state, const LinkKind& kind, bool tagged) {
   DLink link{};
   if (kolr_CreateInstantFromDLink(&link, linkFiles().path(kind).c_str()) != KOLR_LINK_LOADED) {
     state.SkipWithError("link not loaded");
@@ -172,8 +175,10 @@ void tincalTransfer(benchmark::State& state, const LinkKind& kind) {
   ctx.link = &link;
   std::vector<uint8_t> src = photo(kind.inputs);
   std::vector<uint8_t> dst(size_t(kPixels) * 4);
+  const std::vector<uint8_t> tags(tagged ? kPixels : 0, 0x01);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(kolr_ColorTransferProc(&ctx, 0, kPixels, src.data(), dst.data(), nullptr));
+    benchmark::DoNotOptimize(
+        kolr_ColorTransferProc(&ctx, 0, kPixels, src.data(), dst.data(), tagged ? tags.data() : nullptr));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
@@ -200,7 +205,9 @@ int main(int argc, char** argv) {
   std::printf("Accuracy against LittleCMS's evaluation of each link (lattice and photo, white left out):\n");
   for (const LinkKind& kind : linkKinds()) reportAccuracy(kind);
   for (const LinkKind& kind : linkKinds()) {
-    benchmark::RegisterBenchmark((std::string("tincal/") + kind.name).c_str(), tincalTransfer, kind)
+    benchmark::RegisterBenchmark((std::string("tincal/") + kind.name).c_str(), tincalTransfer, kind, false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("tincal_tagged/") + kind.name).c_str(), tincalTransfer, kind, true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("lcms/") + kind.name).c_str(), lcmsTransform, kind)
         ->Unit(benchmark::kMillisecond);

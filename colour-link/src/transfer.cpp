@@ -37,10 +37,6 @@ bool isConvertible(const DLink* link) {
 
 int objectType(const uint8_t* tags, ptrdiff_t i) { return tags ? tags[i] & KOLR_TAG_TYPE_MASK : 0; }
 
-int32_t pixelInkLimit(const TransferContext& ctx, int type) {
-  return type == 2 ? ctx.inkLimit2 : type == 3 ? ctx.inkLimit3 : ctx.inkLimit;
-}
-
 bool allLimitsSet(const TransferContext& ctx) { return ctx.inkLimit && ctx.inkLimit2 && ctx.inkLimit3; }
 
 void limitInk(uint8_t* px, int32_t limit) {
@@ -52,21 +48,42 @@ void limitInk(uint8_t* px, int32_t limit) {
   for (int k = 0; k < 3; ++k) px[k] = f > 0 ? static_cast<uint8_t>(px[k] * f) : 0;
 }
 
-// Tone curves, halving, then the ink limit (limit 0: none).
-void postProcess(const TransferContext& ctx, uint8_t* px, int32_t limit) {
-  if (ctx.toneCurve[0]) {
-    for (int k = 0; k < 4; ++k) px[k] = ctx.toneCurve[k][px[k]];
+uint32_t cacheClassOf(int type) { return type == 2 ? kCacheType2 : type == 3 ? kCacheType3 : kCacheDefault; }
+
+// Tone curves, halving, then the ink limit, with the context's settings read
+// once: within a run, a byte written to the output might be one of them for
+// all the compiler knows, and they would be read again for every pixel.
+class PostProcess {
+ public:
+  // With `limited`, each object type's own limit applies (0: none).
+  PostProcess(const TransferContext& ctx, bool limited)
+      : tone_{ctx.toneCurve[0], ctx.toneCurve[1], ctx.toneCurve[2], ctx.toneCurve[3]},
+        halve_(ctx.halve != 0),
+        limits_{0, limited ? ctx.inkLimit : 0, limited ? ctx.inkLimit2 : 0, limited ? ctx.inkLimit3 : 0} {}
+
+  // One CMYK pixel of an object type's cache class.
+  void operator()(uint8_t* px, uint32_t cacheClass) const {
+    if (tone_[0]) {
+      for (int k = 0; k < 4; ++k) px[k] = tone_[k][px[k]];
+    }
+    if (halve_) {
+      for (int k = 0; k < 4; ++k) px[k] >>= 1;
+    }
+    if (limits_[cacheClass]) limitInk(px, limits_[cacheClass]);
   }
-  if (ctx.halve) {
-    for (int k = 0; k < 4; ++k) px[k] >>= 1;
-  }
-  if (limit) limitInk(px, limit);
-}
+
+  // Nothing to do for pixels of the default object type.
+  bool idleForDefault() const { return !tone_[0] && !halve_ && !limits_[kCacheDefault]; }
+
+ private:
+  const uint8_t* tone_[4];
+  bool halve_;
+  int32_t limits_[4];
+};
 
 void postProcessRun(const TransferContext& ctx, int32_t count, uint8_t* cmyk, const uint8_t* tags) {
-  const bool limited = allLimitsSet(ctx);
-  for (ptrdiff_t i = 0; i < count; ++i)
-    postProcess(ctx, cmyk + 4 * i, limited ? pixelInkLimit(ctx, objectType(tags, i)) : 0);
+  const PostProcess post(ctx, allLimitsSet(ctx));
+  for (ptrdiff_t i = 0; i < count; ++i) post(cmyk + 4 * i, cacheClassOf(objectType(tags, i)));
 }
 
 // X, Y, Z bytes (value x 100) to sRGB bytes with the driver's own constants;
@@ -191,11 +208,21 @@ void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
 
 template <bool Wide, int Inputs>
 void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
-  const TransferContext& ctx = run.ctx;
   ByteConverter<Wide, Inputs> converters[4];
   for (uint32_t c = kCacheDefault; c <= kCacheType3; ++c) converters[c] = ByteConverter<Wide, Inputs>(*run.links[c]);
+  const PostProcess post(run.ctx, run.inkLimited);
+  const bool xyzInput = run.xyzInput && !tags;
   // Grey to black applies to untagged pixels and object types 2 and 3.
-  const bool greyToBlackRun = greyToBlackOn(ctx, *run.links[kCacheDefault]);
+  const bool greyToBlackRun = greyToBlackOn(run.ctx, *run.links[kCacheDefault]);
+  // The links' caches, kept here during the run (by cache class) and
+  // handed to the links at its end.
+  struct Cached {
+    bool valid = false;
+    uint32_t key = 0;
+    uint32_t value = 0;
+    ptrdiff_t at = 0;  // the pixel it was stored for
+  } cache[4];
+
   for (ptrdiff_t i = ptrdiff_t(count) - 1; i >= 0; --i) {
     const uint8_t* in = src + i * Inputs;
     uint8_t* out = dst + i * kOutputs;
@@ -211,16 +238,16 @@ void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst
     }
 
     const int type = objectType(tags, i);
-    const uint32_t cacheClass = type == 2 ? kCacheType2 : type == 3 ? kCacheType3 : kCacheDefault;
-    DLink& link = *run.links[cacheClass];
-    if (link.cacheClass == cacheClass && link.cacheKey == key) {
-      std::memcpy(out, &link.cacheValue, 4);
+    const uint32_t cacheClass = cacheClassOf(type);
+    Cached& cached = cache[cacheClass];
+    if (cached.valid && cached.key == key) {
+      std::memcpy(out, &cached.value, 4);
       continue;
     }
 
     uint8_t px[4];
     std::memcpy(px, in, Inputs);
-    if (run.xyzInput && !tags) xyzToSrgb(px);
+    if (xyzInput) xyzToSrgb(px);
     const bool greyToBlack = greyToBlackRun && (!tags || type == 2 || type == 3);
     uint8_t result[4];
     if (greyToBlack && px[0] == px[1] && px[1] == px[2]) {
@@ -230,21 +257,33 @@ void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst
       const uint32_t converted = converters[cacheClass](px);
       std::memcpy(result, &converted, 4);
     }
-    postProcess(ctx, result, run.inkLimited ? pixelInkLimit(ctx, type) : 0);
+    post(result, cacheClass);
 
     std::memcpy(out, result, 4);
-    link.cacheClass = cacheClass;
-    link.cacheKey = key;
-    std::memcpy(&link.cacheValue, result, 4);
+    cached.valid = true;
+    cached.key = key;
+    std::memcpy(&cached.value, result, 4);
+    cached.at = i;
+  }
+
+  // Each link keeps the pixel it converted last (object links may be one
+  // link): the classes are handed over from the earliest stored to the last.
+  uint32_t order[3] = {kCacheDefault, kCacheType2, kCacheType3};
+  std::sort(order, order + 3, [&](uint32_t a, uint32_t b) { return cache[a].at > cache[b].at; });
+  for (uint32_t c : order) {
+    if (!cache[c].valid) continue;
+    DLink& link = *run.links[c];
+    link.cacheClass = c;
+    link.cacheKey = cache[c].key;
+    link.cacheValue = cache[c].value;
   }
 }
 
 // Whether a run needs nothing but the default link: no tags, device input,
 // no grey to black, tone curves, halving or ink limit.
 bool isPlain(const Run& run, const DLink& link, const uint8_t* tags) {
-  const TransferContext& ctx = run.ctx;
-  return !tags && !run.xyzInput && !greyToBlackOn(ctx, link) && !ctx.toneCurve[0] && !ctx.halve &&
-         !(run.inkLimited && ctx.inkLimit);
+  return !tags && !run.xyzInput && !greyToBlackOn(run.ctx, link) &&
+         PostProcess(run.ctx, run.inkLimited).idleForDefault();
 }
 
 template <bool Wide, int Inputs>

@@ -158,8 +158,8 @@ class Program {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    args.insert(args.begin(), ORVAN_DEVSIM_PROGRAM);
-    std::vector<char*> argv;
+    std::string program = ORVAN_DEVSIM_PROGRAM;
+    std::vector<char*> argv{program.data()};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     EXPECT_EQ(posix_spawn(&pid_, ORVAN_DEVSIM_PROGRAM, &actions, nullptr, argv.data(), environ), 0);

@@ -1,5 +1,6 @@
 // Registers Tavrin's resources as the program's own, so that LoadString and
 // the dialog and picture functions find them.
+#include "ConfigDialogs.h"
 #include "TavrinDialogs.h"
 #include "TavrinPictures.h"
 #include "TavrinStrings.h"
@@ -16,6 +17,7 @@ platform::res::ResourceTable buildTable() {
   for (const TavrinStringEntry& entry : TavrinStringTable()) table.strings(kLanguage, {{entry.id, entry.text}});
   AddTavrinPictures(table, kLanguage);
   AddTavrinDialogs(table, kLanguage);
+  AddConfigDialogs(table, kLanguage);
   return table;
 }
 

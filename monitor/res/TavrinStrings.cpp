@@ -40,7 +40,7 @@ constexpr TavrinStringEntry kStrings[] = {
     {IDS_VERSION, L"Version"},
     {IDS_COPYRIGHT, L"Copyright (C) Orvan. All rights reserved."},
     {IDS_COPYRIGHT_WARNING, L"This program is protected by copyright law and international treaties."},
-    {444, L"Printer Configuration"},
+    {IDS_PRINTER_CONFIGURATION, L"Printer Configuration"},
     {445, L"A4 (210 x 297 mm)"},
     {446, L"A5 (148 x 210 mm)"},
     {447, L"B5 JIS (182 x 257 mm)"},
@@ -91,6 +91,7 @@ constexpr TavrinStringEntry kStrings[] = {
     {IDS_ACCESS_CODE_TITLE, L"Access Code"},
     {IDS_DRIVER_SELECTION_TITLE, L"Printer Driver Selection"},
     {IDS_INVALID_FORMAT, L"Invalid Format Input!"},
+    {IDS_RESTART_TO_TAKE_EFFECT, L"The settings will become effective after restart of the printer."},
     {IDS_CONFIGURATION_PAGE, L"Configuration Page"},
     {IDS_TEST_PAGE, L"Test Page"},
     {IDS_PCL_FONT_PAGE, L"PCL Config./Font Page"},
@@ -315,6 +316,7 @@ constexpr TavrinStringEntry kStrings[] = {
     {970,
      L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
      L"call service.\n\nSC990"},
+    {IDS_POINT_SIZE_GRID, L"Point Size input value has to be by 0.25."},
 };
 
 }  // namespace

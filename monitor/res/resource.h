@@ -190,3 +190,78 @@ constexpr UINT IDS_GATEWAY_LABEL = 945;
 constexpr UINT IDS_REQUIRED_NOTE = 946;
 constexpr UINT IDS_SET_IP_FAILED = 947;
 constexpr UINT IDS_SET_IP_DONE = 948;
+
+// The configuration sheet's page templates; a page's tab text is its
+// template's caption.
+constexpr UINT IDD_MAINTENANCE = 110;
+
+// The configuration sheet's strings.
+constexpr UINT IDS_PRINTER_CONFIGURATION = 444;
+constexpr UINT IDS_RESTART_TO_TAKE_EFFECT = 612;
+
+// Maintenance: group boxes, edits, spins, labels and the test-sheet buttons.
+constexpr int IDC_MAINT_TRAY1_GROUP = 1274;
+constexpr int IDC_MAINT_TRAY1_HORIZ = 1268;
+constexpr int IDC_MAINT_TRAY1_HORIZ_SPIN = 1276;
+constexpr int IDC_MAINT_TRAY1_VERT = 1269;
+constexpr int IDC_MAINT_TRAY1_VERT_SPIN = 1282;
+constexpr int IDC_MAINT_TRAY1_TEST = 1342;
+constexpr int IDC_MAINT_TRAY2_GROUP = 1285;
+constexpr int IDC_MAINT_TRAY2_HORIZ = 1275;
+constexpr int IDC_MAINT_TRAY2_HORIZ_SPIN = 1286;
+constexpr int IDC_MAINT_TRAY2_HORIZ_LABEL = 1284;
+constexpr int IDC_MAINT_TRAY2_VERT = 1283;
+constexpr int IDC_MAINT_TRAY2_VERT_SPIN = 1288;
+constexpr int IDC_MAINT_TRAY2_VERT_LABEL = 1287;
+constexpr int IDC_MAINT_TRAY2_TEST = 1343;
+constexpr int IDC_MAINT_BYPASS_GROUP = 1277;
+constexpr int IDC_MAINT_BYPASS_HORIZ = 1289;
+constexpr int IDC_MAINT_BYPASS_HORIZ_SPIN = 1291;
+constexpr int IDC_MAINT_BYPASS_VERT = 1271;
+constexpr int IDC_MAINT_BYPASS_VERT_SPIN = 1280;
+constexpr int IDC_MAINT_BYPASS_TEST = 1344;
+constexpr int IDC_MAINT_DUPLEX_GROUP = 1293;
+constexpr int IDC_MAINT_DUPLEX_HORIZ = 1419;
+constexpr int IDC_MAINT_DUPLEX_HORIZ_SPIN = 1298;
+constexpr int IDC_MAINT_DUPLEX_HORIZ_LABEL = 1297;
+constexpr int IDC_MAINT_DUPLEX_VERT = 1292;
+constexpr int IDC_MAINT_DUPLEX_VERT_SPIN = 1295;
+constexpr int IDC_MAINT_DUPLEX_VERT_LABEL = 1294;
+constexpr int IDC_MAINT_DUPLEX_TEST = 1345;
+
+// Network 3: the two e-mail alerts, each a name, an address and six
+// conditions.
+constexpr UINT IDD_NETWORK3 = 308;
+constexpr int IDC_NET3_ALERT1_NAME = 1341;
+constexpr int IDC_NET3_ALERT1_ADDRESS = 1343;
+constexpr int IDC_NET3_ALERT1_JAM = 1344;
+constexpr int IDC_NET3_ALERT1_NEAR_EMPTY = 1345;
+constexpr int IDC_NET3_ALERT1_EMPTY = 1346;
+constexpr int IDC_NET3_ALERT1_NO_PAPER = 1347;
+constexpr int IDC_NET3_ALERT1_SERVICE = 1348;
+constexpr int IDC_NET3_ALERT1_COVER_OPEN = 1349;
+constexpr int IDC_NET3_ALERT2_NAME = 1363;
+constexpr int IDC_NET3_ALERT2_ADDRESS = 1365;
+constexpr int IDC_NET3_ALERT2_JAM = 1366;
+constexpr int IDC_NET3_ALERT2_NEAR_EMPTY = 1367;
+constexpr int IDC_NET3_ALERT2_EMPTY = 1368;
+constexpr int IDC_NET3_ALERT2_NO_PAPER = 1369;
+constexpr int IDC_NET3_ALERT2_SERVICE = 1370;
+constexpr int IDC_NET3_ALERT2_COVER_OPEN = 1371;
+
+// Printer: the PCL defaults.
+constexpr UINT IDD_PRINTER = 114;
+constexpr int IDC_PRN_ORIENTATION = 1356;
+constexpr int IDC_PRN_FORM_LINES = 1357;
+constexpr int IDC_PRN_FORM_LINES_SPIN = 1368;
+constexpr int IDC_PRN_FONT_NUMBER = 1358;
+constexpr int IDC_PRN_FONT_NUMBER_SPIN = 1370;
+constexpr int IDC_PRN_POINT_SIZE = 1359;
+constexpr int IDC_PRN_POINT_SIZE_SPIN = 1372;
+constexpr int IDC_PRN_PITCH = 1360;
+constexpr int IDC_PRN_PITCH_SPIN = 1374;
+constexpr int IDC_PRN_SYMBOL_SET = 1361;
+constexpr int IDC_PRN_COURIER = 1362;
+constexpr int IDC_PRN_WIDE_A4 = 1363;
+constexpr int IDC_PRN_CR_TO_LF = 1364;
+constexpr UINT IDS_POINT_SIZE_GRID = 980;

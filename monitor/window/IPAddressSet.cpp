@@ -87,6 +87,17 @@ void CIPAddressSet::Refuse() {
   ::MessageBoxW(m_hWnd, LoadText(IDS_SET_IP_FAILED), LoadText(IDS_INFORMATION), MB_OK | MB_ICONERROR);
 }
 
+void CIPAddressSet::RefuseMacText(const CString& shown) {
+  showCursor(IDC_ARROW);
+  ReleaseCapture();
+  DataPending = 0;
+  // The field shows what leaving it would show, so that its own check, as
+  // the message takes the focus, has nothing more to say.
+  SetDlgItemText(IDC_MAC_ADDRESS, shown);
+  ::MessageBoxW(m_hWnd, LoadText(IDS_INVALID_FORMAT), LoadText(IDS_INFORMATION), MB_OK);
+  ::SetFocus(::GetDlgItem(m_hWnd, IDC_MAC_ADDRESS));
+}
+
 void CIPAddressSet::OnOK() {
   ShowBusy();
   const CString address = textOf(m_hWnd, IDC_IP_ADDRESS);
@@ -97,9 +108,15 @@ void CIPAddressSet::OnOK() {
   setAddress(m_hWnd, IDC_SUBNET_MASK, entries.mask);
   setAddress(m_hWnd, IDC_GATEWAY, entries.gateway);
   if (!inSubnet) return Refuse();
-  // The MAC text is taken as leaving the field would show it.
+  // The MAC text is taken as leaving the field would show it; a text that
+  // is no MAC address (pasted and confirmed with Enter) is refused before
+  // anything goes out.
   bool invalid = false;
   const CString mac = FormatMacText(textOf(m_hWnd, IDC_MAC_ADDRESS), invalid);
+  if (invalid) {
+    RefuseMacText(mac);
+    return;
+  }
   SetTimer(IDT_SETIP_TIMEOUT, kSetIpTimeLimitMs, nullptr);
   m_worker.Start(m_hWnd, {platform::toAnsi(DottedAddress(entries.address).GetString()),
                           platform::toAnsi(mac.GetString()), platform::toAnsi(DottedAddress(entries.mask).GetString()),

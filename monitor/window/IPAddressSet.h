@@ -36,5 +36,6 @@ class CIPAddressSet : public CDialog {
  private:
   void ShowBusy();
   void Refuse();
+  void RefuseMacText(const CString& shown);
   SetIpWorker m_worker;
 };

@@ -118,6 +118,7 @@ ModelDisplay ModelDisplayFor(int modelIndex, BYTE modelVariant, BYTE brandCode) 
 }
 
 bool IsMultifunctionModel(int modelIndex) { return modelIndex >= 4 && modelIndex <= 8; }
+bool IsPrinterOnlyModel(int modelIndex) { return modelIndex >= 0 && modelIndex <= 3; }
 
 bool ModelFromDriverName(std::wstring_view driverName, int& pictureId, int& modelIndex) {
   struct DriverCode {

@@ -74,6 +74,9 @@ constexpr int kPictureOfMultifunction = 323;
 ModelDisplay ModelDisplayFor(int modelIndex, BYTE modelVariant, BYTE brandCode);
 // Models 4 to 8 have a scanner.
 bool IsMultifunctionModel(int modelIndex);
+// Models 0 to 3 are printers alone; every other index may have a scanner,
+// so the Scan button is offered for it.
+bool IsPrinterOnlyModel(int modelIndex);
 
 // The model a printer driver's name stands for, by the code it begins with;
 // false when it begins with none.

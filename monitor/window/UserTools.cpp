@@ -55,7 +55,7 @@ BOOL CUserTools::OnInitDialog() {
 }
 
 void CUserTools::UpdateScanButton() {
-  const bool shown = ScanSwitch == 1 && IsMultifunctionModel(TYVDataSnapshot().ModelIndex);
+  const bool shown = ScanSwitch == 1 && !IsPrinterOnlyModel(TYVDataSnapshot().ModelIndex);
   CWnd* scan = GetDlgItem(IDC_SCAN);
   scan->ShowWindow(shown ? SW_SHOW : SW_HIDE);
   scan->EnableWindow(shown);

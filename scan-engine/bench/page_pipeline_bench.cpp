@@ -222,7 +222,7 @@ void RegisterAll() {
 // Each page in a process of its own: the memory resident at the page's peak
 // above what was resident before it (the engine's buffers freed first; the
 // simulated scanner already holds its encoded page).
-int PeakMemory() {
+void PeakMemory() {
   for (const PageContent content : {PageContent::Photo, PageContent::Bars}) {
     for (const auto& page : kCases) {
       for (const int format : {1, 2, 4}) {
@@ -242,8 +242,11 @@ int PeakMemory() {
           request.height = page.height;
           request.resolution = page.dpi;
           const double raw = static_cast<double>(pellam::DeriveDeviceArea(request).PageBytes()) / (1024 * 1024);
-          std::printf("%s %s %s: result %d, raw page %.1f MB, peak %.1f MB = %.2f x the raw page\n", page.name,
-                      ContentName(content), FormatName(format), result, raw, peak, peak / raw);
+          std::error_code noFile;
+          const double file =
+              static_cast<double>(std::filesystem::file_size(BenchFolder() / "out", noFile)) / (1 << 20);
+          std::printf("%s %s %s: result %d, raw page %.1f MB, file %.1f MB, peak %.1f MB = %.2f x the raw page\n",
+                      page.name, ContentName(content), FormatName(format), result, raw, file, peak, peak / raw);
           std::fflush(stdout);
           ::_exit(0);
         }
@@ -251,16 +254,20 @@ int PeakMemory() {
       }
     }
   }
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0) return PeakMemory();
-  RegisterAll();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  BenchFolder();  // one folder, shared by the processes of --peak-memory
+  if (argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0) {
+    PeakMemory();
+  } else {
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  std::filesystem::remove_all(BenchFolder());
   return 0;
 }

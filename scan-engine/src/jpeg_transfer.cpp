@@ -52,6 +52,8 @@ void ChunkQueue::Finish() {
 
 const std::vector<uint8_t>* ChunkQueue::Next() {
   std::unique_lock lock(mutex_);
+  // The decoder is done with the chunk it had: its memory goes at once.
+  if (next_ > 0) std::vector<uint8_t>().swap(chunks_[next_ - 1]);
   ready_.wait(lock, [this] { return next_ < chunks_.size() || finished_; });
   if (next_ < chunks_.size()) return &chunks_[next_++];
   return nullptr;

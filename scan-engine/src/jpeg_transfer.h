@@ -56,7 +56,8 @@ class ChunkQueue {
   void Push(std::vector<uint8_t> chunk);
   // No further chunk will come; the decoder ends once it has the rest.
   void Finish();
-  // Blocks until a chunk is there (returned) or none will come (null).
+  // Blocks until a chunk is there (returned) or none will come (null); the
+  // chunk returned before is freed.
   const std::vector<uint8_t>* Next();
   size_t Count() const;
 

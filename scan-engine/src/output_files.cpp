@@ -82,7 +82,7 @@ class VectorDestination : public jpeg_destination_mgr {
   static boolean Empty(j_compress_ptr cinfo) {
     VectorDestination& d = Of(cinfo);
     const size_t used = d.out_.size();
-    d.GrowTo(cinfo, used * 2, used);
+    d.GrowTo(cinfo, used + used / 2, used);
     return TRUE;
   }
   static void Term(j_compress_ptr cinfo) {
@@ -114,15 +114,13 @@ bool Encodable(const cv::Mat& image) {
          !image.empty();
 }
 
-}  // namespace
-
-namespace {
-
 bool EncodeRows(std::vector<uint8_t>& out, const RowSource& rows, const WriterParams& params) {
   out.clear();
   jpeg_compress_struct cinfo{};
   JumpingJpegErrors errors;
-  VectorDestination destination(out, static_cast<size_t>(rows.width) * rows.height * rows.channels / 8);
+  // Room for the JPEG of a photograph at the outset (about a twelfth of its
+  // pixels), so that growing, which briefly holds the bytes twice, is rare.
+  VectorDestination destination(out, static_cast<size_t>(rows.width) * rows.height * rows.channels / 12);
   cinfo.err = InstallJumpingErrors(errors);
   const bool whole = CallJpeg(errors, [&] {
     jpeg_create_compress(&cinfo);

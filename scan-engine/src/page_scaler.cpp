@@ -3,14 +3,53 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace pellam {
+
+namespace {
+
+// Shares in fixed point, each set summing to exactly one, so that every result
+// stays within 0 to 255: columns in 1/16384ths, rows in 1/1024ths. A sum of
+// rows times a column share stays below 2^32.
+constexpr int kColumnBits = 14;
+constexpr int kRowBits = 10;
+
+// `shares` (summing to one) in 1/2^bits, summing to exactly 2^bits.
+void Fix(const float* shares, int count, int bits, uint32_t* fixed) {
+  if (count <= 0) return;
+  const int64_t one = int64_t{1} << bits;
+  int64_t total = 0;
+  for (int k = 0; k < count; ++k) total += fixed[k] = static_cast<uint32_t>(std::llround(shares[k] * one));
+  *std::max_element(fixed, fixed + count) += static_cast<uint32_t>(one - total);
+}
+
+}  // namespace
 
 PageScaler::PageScaler(cv::Mat source, int width, int height, bool turn)
     : source_(std::move(source)), width_(width), height_(height), turn_(turn) {
   Spans(source_.cols, width_, columns_, columnWeights_);
   Spans(source_.rows, height_, rows_, rowWeights_);
   sum_.resize(static_cast<size_t>(source_.cols) * source_.channels());
+  rowFixed_.resize(rowWeights_.size());
+  for (const Span& span : rows_) Fix(&rowWeights_[span.weights], span.count, kRowBits, &rowFixed_[span.weights]);
+  Taps();
+}
+
+void PageScaler::Taps() {
+  for (const Span& span : columns_) taps_ = std::max(taps_, span.count);
+  tapFirst_.resize(columns_.size());
+  tapShares_.assign(columns_.size() * static_cast<size_t>(taps_), 0.0f);
+  for (size_t x = 0; x < columns_.size(); ++x) {
+    const Span& span = columns_[x];
+    // Near the right edge the window starts earlier; the shares move along.
+    const int first = std::max(0, std::min(span.first, source_.cols - taps_));
+    tapFirst_[x] = first;
+    for (int k = 0; k < span.count; ++k)
+      tapShares_[x * taps_ + static_cast<size_t>(span.first - first + k)] = columnWeights_[span.weights + k];
+  }
+  tapFixed_.resize(tapShares_.size());
+  for (size_t x = 0; x < columns_.size(); ++x) Fix(&tapShares_[x * taps_], taps_, kColumnBits, &tapFixed_[x * taps_]);
 }
 
 // Output index i covers [i × scale, (i + 1) × scale) of the source; each
@@ -41,48 +80,67 @@ int PageScaler::SourceRowsFor(int y) const {
   return span.first + span.count;
 }
 
-namespace {
-
-uint8_t Store(float v) { return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
-
-}  // namespace
-
-const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
-  const int channels = source_.channels();
-  const Span& rowSpan = rows_[turn_ ? height_ - 1 - y : y];
-  const bool sameWidth = source_.cols == width_;
-  if (!turn_ && sameWidth && rowSpan.count == 1) return source_.ptr<uint8_t>(rowSpan.first);
-  // The columns of one source row (a row of the page, or several combined).
-  auto columns = [&](const auto* in) {
-    for (int x = 0; x < width_; ++x) {
-      uint8_t* out = scratch + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * channels;
-      if (sameWidth) {
-        for (int c = 0; c < channels; ++c)
-          out[c] = Store(static_cast<float>(in[static_cast<size_t>(x) * channels + c]));
-        continue;
+template <int Channels, int Taps, typename Sample>
+void PageScaler::Columns(const Sample* in, uint8_t* scratch) const {
+  // Bytes carry no row shares; sums of rows carry them in kRowBits.
+  constexpr int shift = kColumnBits + (std::is_same_v<Sample, uint8_t> ? 0 : kRowBits);
+  const int channels = Channels > 0 ? Channels : source_.channels();
+  const int taps = Taps > 0 ? Taps : taps_;
+  for (int x = 0; x < width_; ++x) {
+    const Sample* from = in + static_cast<size_t>(tapFirst_[x]) * channels;
+    const uint32_t* shares = &tapFixed_[static_cast<size_t>(x) * taps];
+    if constexpr (Channels > 0 && Taps > 0) {
+      // In locals first: a store through a byte pointer would make the
+      // compiler read the shares again for every channel.
+      uint32_t share[Taps], v[Channels];
+      for (int k = 0; k < Taps; ++k) share[k] = shares[k];
+      for (int c = 0; c < Channels; ++c) {
+        v[c] = uint32_t{1} << (shift - 1);
+        for (int k = 0; k < Taps; ++k) v[c] += share[k] * from[k * Channels + c];
       }
-      const Span& span = columns_[x];
-      const float* shares = &columnWeights_[span.weights];
-      const auto* from = in + static_cast<size_t>(span.first) * channels;
+      uint8_t* out = scratch + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * Channels;
+      for (int c = 0; c < Channels; ++c) out[c] = static_cast<uint8_t>(v[c] >> shift);
+    } else {
+      uint8_t* out = scratch + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * channels;
       for (int c = 0; c < channels; ++c) {
-        float v = 0;
-        for (int k = 0; k < span.count; ++k) v += shares[k] * from[static_cast<size_t>(k) * channels + c];
-        out[c] = Store(v);
+        uint32_t v = uint32_t{1} << (shift - 1);
+        for (int k = 0; k < taps; ++k) v += shares[k] * from[k * channels + c];
+        out[c] = static_cast<uint8_t>(v >> shift);
       }
     }
-  };
+  }
+}
+
+template <typename Sample>
+void PageScaler::AnyColumns(const Sample* in, uint8_t* out) const {
+  const int channels = source_.channels();
+  if (channels == 3 && taps_ == 1) return Columns<3, 1>(in, out);
+  if (channels == 3 && taps_ == 2) return Columns<3, 2>(in, out);
+  if (channels == 3 && taps_ == 3) return Columns<3, 3>(in, out);
+  if (channels == 1 && taps_ == 1) return Columns<1, 1>(in, out);
+  if (channels == 1 && taps_ == 2) return Columns<1, 2>(in, out);
+  if (channels == 1 && taps_ == 3) return Columns<1, 3>(in, out);
+  Columns<0, 0>(in, out);  // other shapes (a page scaled down more than twice)
+}
+
+const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
+  const Span& rowSpan = rows_[turn_ ? height_ - 1 - y : y];
+  if (!turn_ && source_.cols == width_ && rowSpan.count == 1) return source_.ptr<uint8_t>(rowSpan.first);
   if (rowSpan.count == 1) {
-    columns(source_.ptr<uint8_t>(rowSpan.first));
+    AnyColumns(source_.ptr<uint8_t>(rowSpan.first), scratch);
     return scratch;
   }
-  std::fill(sum_.begin(), sum_.end(), 0.0f);
-  for (int k = 0; k < rowSpan.count; ++k) {
-    const float share = rowWeights_[rowSpan.weights + k];
+  // The source rows combined, then the columns.
+  const uint32_t* shares = &rowFixed_[rowSpan.weights];
+  uint32_t* sum = sum_.data();
+  const uint8_t* first = source_.ptr<uint8_t>(rowSpan.first);
+  for (size_t s = 0; s < sum_.size(); ++s) sum[s] = shares[0] * first[s];
+  for (int k = 1; k < rowSpan.count; ++k) {
+    const uint32_t share = shares[k];
     const uint8_t* in = source_.ptr<uint8_t>(rowSpan.first + k);
-    float* sum = sum_.data();
     for (size_t s = 0; s < sum_.size(); ++s) sum[s] += share * in[s];
   }
-  columns(sum_.data());
+  AnyColumns(sum_.data(), scratch);
   return scratch;
 }
 

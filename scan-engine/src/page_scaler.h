@@ -33,13 +33,24 @@ class PageScaler {
     size_t weights = 0;  // where its shares start in `weights`
   };
   static void Spans(int from, int to, std::vector<Span>& spans, std::vector<float>& weights);
+  // The columns again, each as `taps_` shares from `tapFirst_` on (zero shares
+  // where it covers fewer), so that the loop over them has a fixed length.
+  void Taps();
+  template <int Channels, int Taps, typename Sample>
+  void Columns(const Sample* in, uint8_t* out) const;
+  template <typename Sample>
+  void AnyColumns(const Sample* in, uint8_t* out) const;
 
   cv::Mat source_;
   int width_, height_;
   bool turn_;
   std::vector<Span> columns_, rows_;
   std::vector<float> columnWeights_, rowWeights_;
-  std::vector<float> sum_;  // one source row's width, rows combined
+  int taps_ = 0;
+  std::vector<int> tapFirst_;
+  std::vector<float> tapShares_;
+  std::vector<uint32_t> tapFixed_, rowFixed_;  // the shares in fixed point
+  std::vector<uint32_t> sum_;                  // one source row's width, rows combined
 };
 
 }  // namespace pellam

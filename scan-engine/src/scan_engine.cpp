@@ -146,8 +146,8 @@ int ScanEngine::StartScanPage() {
     lutLoaded =
         lut.LoadLut(platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
   }
-  // Such a page, when its file takes it as it is, is also encoded for its
-  // file as its rows are matched.
+  // Such a page bound for a JPEG or PDF file is also encoded for it (scaled
+  // and turned as asked) as its rows are matched.
   const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
   std::optional<JpegRowEncoder> encoder;
   if (lutLoaded && request_.jpegTransfer != 0 && EncodedWhileArriving(output_))

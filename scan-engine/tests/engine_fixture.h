@@ -40,6 +40,11 @@ inline tagProjectInfo Family(uint32_t flags, int variant) {
   return f;
 }
 
+// The fastest clock at which the engine's shortest wait, its 2-second
+// receive time-out, still takes 250 ms of real time: faster, a busy machine
+// turns a reply that is merely late into a time-out.
+constexpr double kFastestClock = 8;
+
 // A loopback network of the test's own: the engine's adapter 127.0.<n>.1/24,
 // the scanner on 127.0.<n>.2.
 inline void UseLoopbackAdapter(int n) {

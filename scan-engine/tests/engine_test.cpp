@@ -219,7 +219,7 @@ struct FaultCase {
 
 TEST_F(ScanJobs, DeviceFaultsGiveTheirCodes) {
   Start(89);
-  platform::clock::setSpeed(200);
+  platform::clock::setSpeed(kFastestClock);
   auto faults = [](auto change) {
     ScanFaults f;
     change(f);
@@ -255,7 +255,7 @@ TEST_F(ScanJobs, DeviceFaultsGiveTheirCodes) {
 
 TEST_F(ScanJobs, StatusFaults) {
   Start(90);
-  platform::clock::setSpeed(200);
+  platform::clock::setSpeed(kFastestClock);
   ASSERT_EQ(engine->OpenPort(), 0);
   uint8_t status[12] = {};
   uint8_t port[80] = {};
@@ -292,7 +292,7 @@ TEST_F(ScanJobs, StatusFaults) {
   const auto parameters = std::find_if(commands.rbegin(), commands.rend(), [](auto& c) { return c.code == 3; });
   ASSERT_NE(parameters, commands.rend());
   EXPECT_EQ(parameters->id, 1) << "the job id came whole";
-  platform::clock::setSpeed(200);
+  platform::clock::setSpeed(kFastestClock);
   engine->ScanFinish();
   // A reply with another token is taken once no better one comes.
   f = {};

@@ -1,6 +1,7 @@
-// The commonest job, an A4 page at 300 dpi in colour with JPEG transfer into
-// a JPEG or PDF file, failing or cancelled partway: its page is encoded for
-// the file while it still arrives, and that encoding is abandoned.
+// The commonest jobs, A4 and US Letter pages at 300 dpi in colour with JPEG
+// transfer into a JPEG or PDF file, failing or cancelled partway: the page is
+// encoded for its file (the Letter page scaled) while it still arrives, and
+// that encoding is abandoned.
 #include "engine_fixture.h"
 
 #include <devsim/testing.h>
@@ -13,7 +14,10 @@ using devsim::scanner::PageContent;
 using devsim::scanner::ScanFaults;
 using devsim::scanner::ScannerProfile;
 
-constexpr int kA4Width = 2480, kA4Height = 3508;  // 300 dpi
+struct PageSize {
+  int width, height;
+};
+constexpr PageSize kA4{2480, 3508}, kLetter{2550, 3300};  // 300 dpi
 constexpr long kAboutOneMegabyte = 1'000'000;
 
 class FailedPages : public EngineTest {
@@ -25,8 +29,8 @@ class FailedPages : public EngineTest {
     // The engine's 2-second reads and 3-second drain take a fifth of that.
     platform::clock::setSpeed(5);
   }
-  int StartA4(int format, const std::string& output) {
-    return engine->SetParameters(kWindow, 0, 0, kA4Width, kA4Height, 300, kColour, kGlass, 0, 0, 1, format,
+  int SetPage(PageSize size, int format, const std::string& output) {
+    return engine->SetParameters(kWindow, 0, 0, size.width, size.height, 300, kColour, kGlass, 0, 0, 1, format,
                                  dir.win(output).c_str());
   }
   int LastProgress() {
@@ -39,22 +43,25 @@ class FailedPages : public EngineTest {
 
 struct FailureCase {
   const char* name;
+  PageSize size;
   ScanFaults faults;
   bool cancel;  // by the user, once part of the page is in
   int expected;
   WPARAM notice;
 };
 
-TEST_F(FailedPages, A4ColourJpegPagesThatFailOrAreCancelledPartway) {
+TEST_F(FailedPages, ColourJpegPagesThatFailOrAreCancelledPartway) {
   StartPhotoScanner(94);
   ScanFaults jam, drop, stall;
   jam.jamAfterBytes = kAboutOneMegabyte;
   drop.dropAfterBytes = kAboutOneMegabyte;
   stall.stallAfterBytes = kAboutOneMegabyte;
   const FailureCase cases[] = {
-      {"jam", jam, false, scan::kScanDeviceError, scan::kNotifyPageFailed},
-      {"dropped connection", drop, false, scan::kScanChannel, scan::kNotifyPageFailed},
-      {"cancelled", stall, true, scan::kScanOk, scan::kNotifyPageDone},
+      {"jam", kA4, jam, false, scan::kScanDeviceError, scan::kNotifyPageFailed},
+      {"dropped connection", kA4, drop, false, scan::kScanChannel, scan::kNotifyPageFailed},
+      {"cancelled", kA4, stall, true, scan::kScanOk, scan::kNotifyPageDone},
+      {"letter dropped", kLetter, drop, false, scan::kScanChannel, scan::kNotifyPageFailed},
+      {"letter cancelled", kLetter, stall, true, scan::kScanOk, scan::kNotifyPageDone},
   };
   for (const int format : {int{kFormatJpeg}, int{kFormatPdf}}) {
     for (const auto& c : cases) {
@@ -63,7 +70,7 @@ TEST_F(FailedPages, A4ColourJpegPagesThatFailOrAreCancelledPartway) {
       scanner->SetFaults(c.faults);
       ASSERT_EQ(engine->SetPortName(-1, scannerAddress.c_str()), 0);
       ASSERT_EQ(engine->OpenPort(), 0);
-      ASSERT_EQ(StartA4(format, output), 0);
+      ASSERT_EQ(SetPage(c.size, format, output), 0);
       int result = 1;
       std::thread worker([&] { result = engine->StartScan(); });
       if (c.cancel) {
@@ -84,12 +91,12 @@ TEST_F(FailedPages, A4ColourJpegPagesThatFailOrAreCancelledPartway) {
   // The same page whole, through the same path, is delivered.
   scanner->SetFaults({});
   ASSERT_EQ(engine->OpenPort(), 0);
-  ASSERT_EQ(StartA4(kFormatJpeg, "whole.jpg"), 0);
+  ASSERT_EQ(SetPage(kA4, kFormatJpeg, "whole.jpg"), 0);
   ASSERT_EQ(engine->StartScan(), 0);
   EXPECT_EQ(engine->ScanFinish(), 0);
   const cv::Mat page = Read("whole.jpg");
-  EXPECT_EQ(page.cols, kA4Width);
-  EXPECT_EQ(page.rows, kA4Height);
+  EXPECT_EQ(page.cols, kA4.width);
+  EXPECT_EQ(page.rows, kA4.height);
 }
 
 }  // namespace

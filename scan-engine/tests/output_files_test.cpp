@@ -196,33 +196,41 @@ TEST_F(OutputFiles, CancelledPdfIsNeverALaterJobs) {
 }
 
 // Rows handed over from another thread while the encoder already runs give
-// the bytes of the whole page encoded at once; a page that never completes
-// gives no JPEG at all.
+// the bytes of the whole page encoded at once, scaled and turned alike; a
+// page that never completes gives no JPEG at all.
 TEST_F(OutputFiles, PagesEncodedAsTheirRowsArriveMatchWholePages) {
   WriteColourPage(301, 207);
-  const OutputInfo info = Info(kFormatJpeg, 301, 207, "out.jpg");
-  PreparedPage whole;
-  ASSERT_EQ(PreparePageOutput(page, info, 150, false, whole), 0);
-  ASSERT_FALSE(whole.jpeg.empty());
-  for (const int delivered : {207, 100, 0}) {
-    SCOPED_TRACE(delivered);
-    cv::Mat arriving(page.rows, page.cols, CV_8UC3, cv::Scalar(7, 7, 7));
-    PreparedPage prepared;
-    JpegRowEncoder encoder(arriving, 301, 207, false, 150);
-    std::thread rows([&] {
-      for (int y = 0; y < delivered; y += 10) {
-        const int end = std::min(delivered, y + 10);
-        page.rowRange(y, end).copyTo(arriving.rowRange(y, end));
-        encoder.RowsReady(end);
-      }
-    });
-    rows.join();
-    encoder.Finish(prepared);
-    EXPECT_EQ(prepared.jpeg, delivered == page.rows ? whole.jpeg : std::vector<uint8_t>{});
-    EXPECT_EQ(prepared.width, 301);
-    EXPECT_EQ(prepared.height, 207);
+  struct Case {
+    const char* name;
+    int width, height;
+    bool turn;
+  };
+  const Case cases[] = {{"as it is", 301, 207, false}, {"scaled", 200, 150, false}, {"turned", 301, 207, true}};
+  for (const auto& c : cases) {
+    const OutputInfo info = Info(kFormatJpeg, c.width, c.height, "out.jpg");
+    PreparedPage whole;
+    ASSERT_EQ(PreparePageOutput(page, info, 150, c.turn, whole), 0);
+    ASSERT_FALSE(whole.jpeg.empty());
+    for (const int delivered : {207, 100, 0}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(delivered));
+      cv::Mat arriving(page.rows, page.cols, CV_8UC3, cv::Scalar(7, 7, 7));
+      PreparedPage prepared;
+      JpegRowEncoder encoder(arriving, c.width, c.height, c.turn, 150);
+      std::thread rows([&] {
+        for (int y = 0; y < delivered; y += 10) {
+          const int end = std::min(delivered, y + 10);
+          page.rowRange(y, end).copyTo(arriving.rowRange(y, end));
+          encoder.RowsReady(end);
+        }
+      });
+      rows.join();
+      encoder.Finish(prepared);
+      EXPECT_EQ(prepared.jpeg, delivered == page.rows ? whole.jpeg : std::vector<uint8_t>{});
+      EXPECT_EQ(prepared.width, c.width);
+      EXPECT_EQ(prepared.height, c.height);
+    }
   }
-  EXPECT_TRUE(EncodedWhileArriving(info));
+  EXPECT_TRUE(EncodedWhileArriving(Info(kFormatJpeg, 301, 207, "out.jpg")));
   EXPECT_TRUE(EncodedWhileArriving(Info(kFormatPdf, 301, 207, "out.pdf")));
   EXPECT_FALSE(EncodedWhileArriving(Info(2, 301, 207, "out.tif")));
 }

@@ -1,5 +1,6 @@
-// Registers Quorra's resources as its module's own, so that LoadString finds
-// them.
+// Registers Quorra's resources as its module's own, so that LoadString and
+// dialog creation find them.
+#include "QuorraDialogs.h"
 #include "QuorraStrings.h"
 
 #include <platform/resources.h>
@@ -11,6 +12,7 @@ constexpr WORD kLanguage = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
 platform::res::ResourceTable buildTable() {
   platform::res::ResourceTable table;
   for (const QuorraStringEntry& entry : QuorraStringTable()) table.strings(kLanguage, {{entry.id, entry.text}});
+  AddQuorraDialogs(table, kLanguage);
   return table;
 }
 

@@ -14,10 +14,9 @@
 
 namespace {
 
-using quorra::AddressText;
 using quorra::DatagramSocket;
 using quorra::NumericAddress;
-using quorra::SocketSession;
+using sockets::Address;
 
 constexpr int kWaitMs = 100;
 constexpr int kEmptyWaitsPerRound = 3;
@@ -47,7 +46,7 @@ std::vector<LocalAddress> LocalAddresses(int family) {
   for (auto* a = adapters; a; a = a->Next) {
     if (a->IfType != IF_TYPE_ETHERNET_CSMACD && a->IfType != IF_TYPE_IEEE80211) continue;
     for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
-      const std::string text = AddressText(u->Address.lpSockaddr, u->Address.iSockaddrLength);
+      const std::string text = platform::toAnsi(sockets::HostText(u->Address.lpSockaddr, u->Address.iSockaddrLength));
       if (text.empty() || text.size() > 255) continue;
       if (family == AF_INET6 && !StartsWithFe80(text)) continue;
       found.push_back({text, {}});
@@ -69,27 +68,22 @@ std::string MaskOf(const std::string& address) {
   return "255.255.255.255";
 }
 
-const sockaddr* AsAddress(const sockaddr_storage& s) { return reinterpret_cast<const sockaddr*>(&s); }
-
-bool SameHost(const sockaddr_storage& a, const sockaddr_storage& b) {
-  if (a.ss_family != b.ss_family) return false;
-  if (a.ss_family == AF_INET) {
-    return reinterpret_cast<const sockaddr_in&>(a).sin_addr.s_addr ==
-           reinterpret_cast<const sockaddr_in&>(b).sin_addr.s_addr;
+bool SameHost(const Address& a, const Address& b) {
+  if (a.Family() != b.Family()) return false;
+  if (a.Family() == AF_INET) {
+    return reinterpret_cast<const sockaddr_in&>(a.storage).sin_addr.s_addr ==
+           reinterpret_cast<const sockaddr_in&>(b.storage).sin_addr.s_addr;
   }
-  return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
-                     &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr, sizeof(in6_addr)) == 0;
+  return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a.storage).sin6_addr,
+                     &reinterpret_cast<const sockaddr_in6&>(b.storage).sin6_addr, sizeof(in6_addr)) == 0;
 }
 
-std::wstring WithoutZone(const std::string& text) {
-  return platform::fromAnsi(std::string_view(text).substr(0, text.find('%')));
-}
+std::wstring WithoutZone(const std::wstring& text) { return text.substr(0, text.find(L'%')); }
 
 // Sends the request and takes what answers from `target` (or, without a
 // target, any sender) within eight waits; 1 with the reply copied.
-int AskOnce(DatagramSocket& socket, const std::vector<uint8_t>& request, const sockaddr_storage& target, int length,
-            uint8_t* reply) {
-  if (!socket.SendTo(request, AsAddress(target), length)) return 0;
+int AskOnce(DatagramSocket& socket, const std::vector<uint8_t>& request, const Address& target, uint8_t* reply) {
+  if (!socket.SendTo(request, target)) return 0;
   for (int wait = 0; wait < kCheckWaits; ++wait) {
     bool error = false;
     const auto datagram = socket.Receive(kWaitMs, kSearchReadBytes, error);
@@ -106,9 +100,9 @@ int AskOnce(DatagramSocket& socket, const std::vector<uint8_t>& request, const s
 // (`empty` counts them; the caller decides over how many rounds) or a receive
 // error. False when the request could not be sent.
 template <class Accept>
-bool SearchRound(DatagramSocket& socket, const std::vector<uint8_t>& request, const sockaddr_storage& to, int length,
-                 int& empty, Accept accept) {
-  if (!socket.SendTo(request, AsAddress(to), length)) return false;
+bool SearchRound(DatagramSocket& socket, const std::vector<uint8_t>& request, const Address& to, int& empty,
+                 Accept accept) {
+  if (!socket.SendTo(request, to)) return false;
   while (empty < kEmptyWaitsPerRound) {
     bool error = false;
     const auto datagram = socket.Receive(kWaitMs, kSearchReadBytes, error);
@@ -146,9 +140,8 @@ bool ParseIPv4Address(std::wstring& text) {
 }
 
 bool IsIPv6Address(const std::wstring& text) {
-  int length = 0;
   return text.find(L':') != std::wstring::npos &&
-         NumericAddress(platform::toAnsi(text), AF_INET6, kScannerPort, &length).has_value();
+         NumericAddress(platform::toAnsi(text), AF_INET6, kScannerPort).has_value();
 }
 
 bool IsStatusReply(const std::vector<uint8_t>& datagram) {
@@ -173,27 +166,25 @@ int SearchScannerIP_In_LAN(ScannerSearch& search, std::vector<tagDeviceInfo>& de
   const auto locals = LocalAddresses(AF_INET);
   if (locals.empty()) return 0;
   search.LoadPrefix();
-  SocketSession session;
-  if (!session.ok()) return 0;
+  sockets::WinsockSession session;
+  if (!session.Started()) return 0;
   const std::vector<uint8_t> request = search.Request();
-  int broadcastLength = 0;
-  const auto broadcast = NumericAddress("255.255.255.255", AF_INET, kScannerPort, &broadcastLength);
+  const auto broadcast = NumericAddress("255.255.255.255", AF_INET, kScannerPort);
   for (const LocalAddress& local : locals) {
     const ULONG mask = inet_addr(MaskOf(local.address).c_str());
     const ULONG self = inet_addr(local.address.c_str());
-    int length = 0;
-    const auto bound = NumericAddress(local.address, AF_INET, kScannerPort, &length);
+    const auto bound = NumericAddress(local.address, AF_INET, kScannerPort);
     DatagramSocket socket(AF_INET);
-    if (!bound || !socket.valid() || !socket.EnableBroadcast() || !socket.Bind(AsAddress(*bound), length)) continue;
+    if (!bound || !broadcast || !socket.valid() || !socket.EnableBroadcast() || !socket.Bind(*bound)) continue;
     const auto accept = [&](const quorra::Datagram& datagram) {
-      const ULONG sender = reinterpret_cast<const sockaddr_in&>(datagram.from).sin_addr.s_addr;
+      const ULONG sender = reinterpret_cast<const sockaddr_in&>(datagram.from.storage).sin_addr.s_addr;
       if ((sender & mask) != (self & mask)) return;
-      const std::string text = AddressText(AsAddress(datagram.from), datagram.fromLength);
-      AppendIfNew(devices, DeviceFromReply(kDeviceSearched, platform::fromAnsi(text), datagram.bytes.data()));
+      const std::wstring text = sockets::HostText(datagram.from.Get(), datagram.from.length);
+      AppendIfNew(devices, DeviceFromReply(kDeviceSearched, text, datagram.bytes.data()));
     };
     for (int round = 0; round < 2; ++round) {
       int empty = 0;  // three waits without an answer end each round
-      if (!SearchRound(socket, request, *broadcast, broadcastLength, empty, accept)) break;
+      if (!SearchRound(socket, request, *broadcast, empty, accept)) break;
     }
   }
   return 1;
@@ -204,26 +195,24 @@ int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>&
   const auto locals = LocalAddresses(AF_INET6);
   if (locals.empty()) return 0;
   search.LoadPrefix();
-  SocketSession session;
-  if (!session.ok()) return 0;
+  sockets::WinsockSession session;
+  if (!session.Started()) return 0;
   const std::vector<uint8_t> request = search.Request();
   for (const LocalAddress& local : locals) {
     const std::string zone = local.address.substr(local.address.find('%'));
-    int length = 0, groupLength = 0;
-    const auto bound = NumericAddress(local.address, AF_INET6, kScannerPort, &length);
-    const auto group = NumericAddress(search.Group + zone, AF_INET6, kScannerPort, &groupLength);
+    const auto bound = NumericAddress(local.address, AF_INET6, kScannerPort);
+    const auto group = NumericAddress(search.Group + zone, AF_INET6, kScannerPort);
     DatagramSocket socket(AF_INET6);
-    if (!bound || !group || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(AsAddress(*bound), length))
-      continue;
+    if (!bound || !group || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(*bound)) continue;
     const auto accept = [&](const quorra::Datagram& datagram) {
       // The zone that reaches the sender is the local link's.
       const std::wstring address =
-          WithoutZone(AddressText(AsAddress(datagram.from), datagram.fromLength)) + platform::fromAnsi(zone);
+          WithoutZone(sockets::HostText(datagram.from.Get(), datagram.from.length)) + platform::fromAnsi(zone);
       AppendIfNew(devices, DeviceFromReply(kDeviceSearched, address, datagram.bytes.data()));
     };
     int empty = 0;  // three waits without an answer over both rounds
     for (int round = 0; round < 2 && empty < kEmptyWaitsPerRound; ++round) {
-      if (!SearchRound(socket, request, *group, groupLength, empty, accept)) break;
+      if (!SearchRound(socket, request, *group, empty, accept)) break;
     }
   }
   return 1;
@@ -231,32 +220,28 @@ int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>&
 
 int CheckScannerIP(ScannerSearch& search, const std::wstring& address, uint8_t* reply) {
   search.LoadPrefix();
-  SocketSession session;
-  int length = 0;
-  const auto target = NumericAddress(platform::toAnsi(address), AF_INET, kScannerPort, &length);
+  sockets::WinsockSession session;
+  const auto target = NumericAddress(platform::toAnsi(address), AF_INET, kScannerPort);
   DatagramSocket socket(AF_INET);
-  if (!session.ok() || !target || !socket.valid()) return 0;
-  return AskOnce(socket, search.Request(), *target, length, reply);
+  if (!session.Started() || !target || !socket.valid()) return 0;
+  return AskOnce(socket, search.Request(), *target, reply);
 }
 
 int CheckScannerIP_v6(std::wstring& address, ScannerSearch& search, uint8_t* reply) {
   const auto locals = LocalAddresses(AF_INET6);
   if (locals.empty()) return 0;
   search.LoadPrefix();
-  SocketSession session;
-  int anyLength = 0;
-  const auto any = NumericAddress("::", AF_INET6, kScannerPort, &anyLength);
+  sockets::WinsockSession session;
+  const auto any = NumericAddress("::", AF_INET6, kScannerPort);
   DatagramSocket socket(AF_INET6);
-  if (!session.ok() || !any || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(AsAddress(*any), anyLength))
-    return 0;
+  if (!session.Started() || !any || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(*any)) return 0;
   const std::string typed = platform::toAnsi(address.substr(0, 127));
   for (const LocalAddress& local : locals) {
     std::string target = typed;
     if (typed.find('%') == std::string::npos && StartsWithFe80(typed))
       target += local.address.substr(local.address.find('%')).substr(0, kMaxZone + 1);
-    int length = 0;
-    const auto resolved = NumericAddress(target, AF_INET6, kScannerPort, &length);
-    if (!resolved || !AskOnce(socket, search.Request(), *resolved, length, reply)) continue;
+    const auto resolved = NumericAddress(target, AF_INET6, kScannerPort);
+    if (!resolved || !AskOnce(socket, search.Request(), *resolved, reply)) continue;
     if (StartsWithFe80(target)) address = platform::fromAnsi(target);
     return 1;
   }

@@ -1,8 +1,9 @@
-// The datagram socket of the scanner search and checks: the one place that
-// speaks Winsock, so that the programs' network library can take its place.
+// The datagram socket of the scanner search and checks, on the programs'
+// socket library: a socket that sends and waits for one datagram at a time,
+// and the numeric addresses of UDP port 53550.
 #pragma once
 
-#include <win/winsock.h>
+#include <sockets/sockets.h>
 
 #include <cstdint>
 #include <optional>
@@ -11,48 +12,30 @@
 
 namespace quorra {
 
-// Winsock started for the object's lifetime.
-class SocketSession {
- public:
-  SocketSession();
-  ~SocketSession();
-  SocketSession(const SocketSession&) = delete;
-  SocketSession& operator=(const SocketSession&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_ = false;
-};
-
 struct Datagram {
   std::vector<uint8_t> bytes;
-  sockaddr_storage from{};
-  int fromLength = 0;
+  sockets::Address from;
 };
 
 class DatagramSocket {
  public:
-  explicit DatagramSocket(int family);
-  ~DatagramSocket();
-  DatagramSocket(const DatagramSocket&) = delete;
-  DatagramSocket& operator=(const DatagramSocket&) = delete;
+  explicit DatagramSocket(int family) : socket_(family, SOCK_DGRAM, IPPROTO_UDP) {}
 
-  bool valid() const { return socket_ != INVALID_SOCKET; }
-  bool EnableBroadcast();
+  bool valid() const { return socket_.IsOpen(); }
+  bool EnableBroadcast() { return sockets::EnableBroadcast(socket_.Get()); }
   bool MakeNonBlocking();
-  bool Bind(const sockaddr* address, int length);
-  bool SendTo(const std::vector<uint8_t>& bytes, const sockaddr* to, int length);
+  bool Bind(const sockets::Address& address);
+  bool SendTo(const std::vector<uint8_t>& bytes, const sockets::Address& to);
   // Waits at most `milliseconds` for a datagram: nothing when none came,
-  // and `error` set when the wait or the receive failed.
+  // and `error` set when the wait or the receive failed. A datagram longer
+  // than `maxBytes` comes cut to that size.
   std::optional<Datagram> Receive(int milliseconds, size_t maxBytes, bool& error);
 
  private:
-  SOCKET socket_ = INVALID_SOCKET;
+  sockets::Socket socket_;
 };
 
-// Numeric addresses: the text of a socket address (IPv6 with its "%zone"
-// when it has one; no port), and a socket address from text and port.
-std::string AddressText(const sockaddr* address, int length);
-std::optional<sockaddr_storage> NumericAddress(const std::string& text, int family, uint16_t port, int* length);
+// A numeric address (IPv6 with or without its "%zone") of `family` with `port`.
+std::optional<sockets::Address> NumericAddress(const std::string& text, int family, uint16_t port);
 
 }  // namespace quorra

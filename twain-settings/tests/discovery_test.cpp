@@ -190,19 +190,15 @@ class Responder {
  public:
   Responder(const std::string& listen, const std::string& replyFrom, std::vector<uint8_t> reply)
       : listen_(AF_INET), reply_(AF_INET) {
-    int length = 0;
-    const auto at = quorra::NumericAddress(listen, AF_INET, kScannerPort, &length);
-    const auto from = quorra::NumericAddress(replyFrom, AF_INET, kScannerPort, &length);
+    const auto at = quorra::NumericAddress(listen, AF_INET, kScannerPort);
+    const auto from = quorra::NumericAddress(replyFrom, AF_INET, kScannerPort);
     sameSocket_ = replyFrom == listen;
-    ok_ = at && from && listen_.Bind(reinterpret_cast<const sockaddr*>(&*at), length) &&
-          (sameSocket_ || reply_.Bind(reinterpret_cast<const sockaddr*>(&*from), length));
+    ok_ = at && from && listen_.Bind(*at) && (sameSocket_ || reply_.Bind(*from));
     thread_ = std::thread([this, reply = std::move(reply)] {
       bool error = false;
       for (int i = 0; i < 30 && !done_; ++i) {
         const auto request = listen_.Receive(100, 512, error);
-        if (!request) continue;
-        (sameSocket_ ? listen_ : reply_)
-            .SendTo(reply, reinterpret_cast<const sockaddr*>(&request->from), request->fromLength);
+        if (request) (sameSocket_ ? listen_ : reply_).SendTo(reply, request->from);
       }
     });
   }
@@ -213,7 +209,7 @@ class Responder {
   bool ok() const { return ok_; }
 
  private:
-  quorra::SocketSession session_;
+  sockets::WinsockSession session_;
   quorra::DatagramSocket listen_, reply_;
   bool ok_ = false, sameSocket_ = true;
   std::atomic<bool> done_{false};

@@ -125,5 +125,7 @@ void CNetPrnSearch::OnOK() {
 
 bool RunNetworkPrinterSearch(CString& address) {
   CNetPrnSearch search;
-  return search.DoModal() == IDOK && search.GetSelectedAddress(address) == 1;
+  if (search.DoModal() != IDOK) return false;
+  search.GetSelectedAddress(address);
+  return true;
 }

@@ -37,5 +37,6 @@ class CNetPrnSearch : public CDialog {
   void InsertRows(const NetdDevices& devices);
 };
 
-// Runs the dialog; true with the address when the user chose one.
+// Runs the dialog; true when it ended with OK, with the address it chose
+// (empty when OK chose none).
 bool RunNetworkPrinterSearch(CString& address);

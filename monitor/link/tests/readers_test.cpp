@@ -85,11 +85,11 @@ class NetworkReader : public ReaderTest {
 };
 
 TEST_F(NetworkReader, IdlePassesReadTheStatusAndDeriveItsValues) {
-  ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
-  EXPECT_TRUE(SlotEquals(kStatusBlock, device_->block(kStatusBlock)));
-  EXPECT_EQ(BrandCode.load(), 5);
-  EXPECT_EQ(ModelVariant.load(), 3);
-  EXPECT_EQ(TYVDataSnapshot().WirelessCapable, 1);
+  // The values are derived after the block is stored: wait for all of them.
+  EXPECT_TRUE(eventually([&] {
+    return SlotEquals(kStatusBlock, device_->block(kStatusBlock)) && BrandCode.load() == 5 &&
+           ModelVariant.load() == 3 && TYVDataSnapshot().WirelessCapable == 1;
+  }));
   EXPECT_EQ(RequestID.load(), kRequestIdle);
 }
 
@@ -279,15 +279,18 @@ TEST_F(UsbReader, ServiceRequestIsServedAgainUntilEveryBlockIsRead) {
 TEST_F(UsbReader, RequestStoredDuringAServiceRequestIsNotWiped) {
   SPMode1Window = receiver_;
   MaintenanceWindow = receiver_;
-  devsim::Faults slow;
-  slow.lateMs = 2000;  // request 18's four blocks take a while
-  device_->setFaults(slow);
+  // Request 12 is stored while the reader waits for the device's answer on
+  // block 39, the first of request 18's blocks.
+  std::atomic<bool> storedMidRequest = false;
+  device_->setLogger([&](const std::string& line) {
+    if (line.ends_with(" block 39") && !storedMidRequest.exchange(true)) RequestID = 12;
+  });
   RequestID = 18;
-  std::this_thread::sleep_for(100ms);
-  RequestID = 12;  // asked while 18 is being read
   std::set<UINT> arrived;
   for (int i = 0; i < 2; ++i)
     if (auto msg = NextMessage(receiver_, 20s)) arrived.insert(msg->message);
+  device_->setLogger({});
+  EXPECT_TRUE(storedMidRequest);
   EXPECT_EQ(arrived, (std::set<UINT>{WM_DATA_SPMODE1, WM_DATA_MAINTENANCE}));
 }
 

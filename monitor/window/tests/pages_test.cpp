@@ -164,6 +164,14 @@ TEST_F(PageTest, ScanningOpensTheScanDialogOrSaysWhyNot) {
   page.UpdateScanButton();
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(page.m_hWnd, IDC_SCAN)));
   ScanSwitch = 1;
+  // Every model index but the printers' 0 to 3 offers the Scan button.
+  for (BYTE model : {0, 3, 4, 8, 9, 200}) {
+    UpdateTYVData([&](tagTYVData& data) { data.ModelIndex = model; });
+    page.UpdateScanButton();
+    const bool shown = IsWindowVisible(GetDlgItem(page.m_hWnd, IDC_SCAN)) != FALSE;
+    EXPECT_EQ(shown, model > 3) << int(model);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(page.m_hWnd, IDC_SCAN)) != FALSE, model > 3) << int(model);
+  }
 }
 
 class IPAddressDialog : public DeviceTest {
@@ -217,6 +225,50 @@ TEST_F(IPAddressDialog, AnAddressTheDeviceTakesClosesTheDialog) {
   EXPECT_EQ(messages,
             (std::vector<std::wstring>{L"Setting IP Address failed. Try again.", L"IP Address has been set well."}));
   EXPECT_EQ(DataPending.load(), 0);
+}
+
+TEST_F(IPAddressDialog, APastedTextThatIsNoMacAddressIsRefusedAndNothingIsSent) {
+  std::vector<std::wstring> lines;
+  device_.setLogger([&](const std::string& line) { lines.push_back(std::wstring(line.begin(), line.end())); });
+  std::vector<std::wstring> messages;
+  ui::Hook boxes(
+      ui::Match::messageBox(),
+      [&](HWND box) {
+        messages.push_back(ui::messageBoxInfo(box)->text);
+        ui::answer(box, IDOK);
+      },
+      ui::Times::Always);
+  bool stillOpen = false, focusOnMac = false;
+  std::wstring macShown;
+  bool okEnabled = true;
+  ui::Hook dialog(
+      ui::Match::dialog(IDD_IP_ADDRESS_SET),
+      [&](HWND window) {
+        HWND mac = ui::findControl(window, IDC_MAC_ADDRESS);
+        SendDlgItemMessageW(window, IDC_IP_ADDRESS, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
+        ui::setClipboardText(L"no:mac:here");
+        // Pasted from the field's context menu, so no key filter sees it.
+        ui::type(mac, L"");
+        SendMessageW(mac, WM_PASTE, 0, 0);
+        EXPECT_EQ(platform::windowText(mac), L"no:mac:here");
+        ui::pressKey(mac, VK_RETURN);  // OK, with the focus still in the field
+        stillOpen = IsWindowVisible(window) != FALSE;
+        focusOnMac = GetFocus() == mac;
+        macShown = platform::windowText(mac);
+        okEnabled = IsWindowEnabled(GetDlgItem(window, IDOK)) != FALSE;
+        ui::click(window, IDCANCEL);
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  CIPAddressSet setting(nullptr);
+  setting.DoModal();
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"Invalid Format Input!"});
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(macShown, L"00-00-00-00-00-00");
+  EXPECT_FALSE(okEnabled);
+  EXPECT_TRUE(focusOnMac);
+  EXPECT_EQ(DataPending.load(), 0);
+  device_.setLogger({});
+  for (const auto& line : lines) EXPECT_EQ(line.find(L"address"), std::wstring::npos) << line;
 }
 
 TEST_F(IPAddressDialog, ClosingTheDialogWhileTheDeviceRefusesEndsTheWorker) {

@@ -119,6 +119,29 @@ TEST_F(Program, TheFirstChoiceCanComeFromTheNetworkSearch) {
   EXPECT_EQ(stored->printerName, NetworkPrinterMarker);
 }
 
+TEST_F(Program, ASearchEndedWithOkThatChoseNothingStoresTheEmptyAddress) {
+  platform::setAdapterListForTest({});
+  UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusStateByte] = 1; });  // the device answers
+  int selections = 0;
+  ui::Hook search(
+      ui::Match::dialog(IDD_NET_PRN_SEARCH), [&](HWND window) { ui::click(window, IDOK); }, ui::Times::Once,
+      ui::When::AtIdle);
+  ui::Hook selection(
+      ui::Match::dialog(IDD_PRINTER_SELECT),
+      [&](HWND window) {
+        ++selections;
+        ui::click(window, IDC_SEARCH_NETWORK_PRINTER);
+      },
+      ui::Times::Always, ui::When::AtIdle);
+  RunApplication(L"0");
+  platform::clearAdapterListForTest();
+  EXPECT_EQ(selections, 1);  // the selection closed with the search
+  const auto stored = ReadSavedPrinter();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portName, CString(L""));
+  EXPECT_EQ(stored->printerName, NetworkPrinterMarker);
+}
+
 TEST_F(Program, CancellingTheFirstSelectionStoresNothing) {
   ui::Hook selection(
       ui::Match::dialog(IDD_PRINTER_SELECT), [&](HWND window) { ui::click(window, IDCANCEL); }, ui::Times::Once,

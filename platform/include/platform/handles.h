@@ -9,6 +9,7 @@
 
 #include <win/base.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace platform {
@@ -67,6 +68,11 @@ std::shared_ptr<T> handleObject(HANDLE handle) {
   if (!object) SetLastError(ERROR_INVALID_HANDLE);
   return object;
 }
+
+// For tests: how many threads of the process are asleep in a wait and have
+// looked at every object since its last change, so that a test knows a waiter
+// is where it means it to be instead of hoping so after a sleep.
+std::size_t settledWaiters();
 
 // Holds the wait lock while an object's state changes; on leaving the scope
 // every waiter of the process looks again.

@@ -260,8 +260,9 @@ constexpr int COMBOBOX_EDIT_ID = 1001;
 // with a scroll code, the bar as lParam) and moves only when the parent sets
 // its position; while the user drags the thumb, the thumb follows the mouse
 // and SB_THUMBTRACK/SB_THUMBPOSITION carry the position it is dragged to.
-// Arrow keys, Page Up/Down, Home and End act when the bar has the focus.
-// The range of a new bar is 0..0.
+// An arrow or the channel held down repeats its code (after 400 ms, then
+// every 50 ms) while the mouse stays on it. Arrow keys, Page Up/Down, Home
+// and End act when the bar has the focus. The range of a new bar is 0..0.
 
 constexpr DWORD SBS_HORZ = 0x0000;
 constexpr DWORD SBS_VERT = 0x0001;

@@ -71,11 +71,19 @@ DWORD wait(const Objects& objects, bool all, DWORD milliseconds) {
       slice = std::min(slice, std::max<clk::Ms>(pollMs, 1));
     }
     const std::uint64_t seen = w.generation;
+    const auto asleep = w.asleep.insert(seen);
     clk::waitFor(lock, w.changed, slice, [&] { return w.generation != seen; });
+    w.asleep.erase(asleep);
   }
 }
 
 }  // namespace
+
+std::size_t platform::settledWaiters() {
+  platform::kernel::WaitLock& w = platform::kernel::waitLock();
+  std::lock_guard lock(w.mutex);
+  return w.asleep.count(w.generation);
+}
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) return failWith(ERROR_INVALID_PARAMETER);

@@ -20,10 +20,8 @@ struct LibraryName {
 // libraries by the layer's stand-ins (platform/standins). A deliverable or a
 // stand-in that another library loads by name adds its line here.
 constexpr LibraryName kLibraries[] = {
-    {L"Mirvo.dll", "scan-dialog"},
-    {L"Pellam.dll", "scan-engine"},
-    {L"Pommel.dll", "pommel"},
-    {L"IPHLPAPI.DLL", "win-iphlpapi"},
+    {L"Mirvo.dll", "scan-dialog"},     {L"Pellam.dll", "scan-engine"},    {L"Pommel.dll", "pommel"},
+    {L"Quorra.dll", "twain-settings"}, {L"IPHLPAPI.DLL", "win-iphlpapi"},
 };
 
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {

@@ -1,6 +1,8 @@
 // Waits, events and mutexes within one process.
 #include "kernel_test_support.h"
 
+#include <devsim/testing.h>
+#include <platform/handles.h>
 #include <win/kernel.h>
 
 #include <atomic>
@@ -67,8 +69,10 @@ TEST_F(WaitTest, WaitForAllTakesNothingUntilEveryObjectIsSignalled) {
 
   std::atomic<DWORD> result{WAIT_FAILED};
   std::thread waiter([&] { result = WaitForMultipleObjects(2, both, TRUE, INFINITE); });
+  ASSERT_TRUE(devsim::testing::eventually([] { return platform::settledWaiters() == 1; }));
   SetEvent(autoA);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The waiter has woken, looked at both and gone back to sleep.
+  ASSERT_TRUE(devsim::testing::eventually([] { return platform::settledWaiters() == 1; }));
   EXPECT_EQ(result.load(), WAIT_FAILED);  // still waiting for the second one
   SetEvent(autoB);
   waiter.join();
@@ -123,7 +127,8 @@ TEST_F(WaitTest, InfiniteWaitSleepsUntilWoken) {
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
     cpuMs = (after.tv_sec - before.tv_sec) * 1e3 + (after.tv_nsec - before.tv_nsec) / 1e6;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(devsim::testing::eventually([] { return platform::settledWaiters() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // asleep in the wait meanwhile
   SetEvent(a_);
   waiter.join();
   EXPECT_GE(cpuMs.load(), 0.0);
@@ -162,15 +167,12 @@ TEST_F(EventTest, SettingReleasesOneWaiterOfAnAutoResetEventAndAllOfAManualOne) 
   clk::setSpeed(10.0);
   for (BOOL manual : {FALSE, TRUE}) {
     HANDLE event = CreateEventW(nullptr, manual, FALSE, nullptr);
-    std::atomic<int> ready{0};
     std::atomic<int> released{0};
     auto waiter = [&] {
-      ++ready;
       if (WaitForSingleObject(event, 3000) == WAIT_OBJECT_0) ++released;
     };
     std::thread first(waiter), second(waiter);
-    while (ready < 2) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(devsim::testing::eventually([] { return platform::settledWaiters() == 2; }));
     SetEvent(event);
     first.join();
     second.join();

@@ -1,0 +1,64 @@
+// The modal "Printer Configuration" sheet: the setting pages, and the
+// service pages for the access levels that reach them.
+#pragma once
+
+#include "Maintenance.h"
+#include "Network3.h"
+#include "Printer.h"
+
+#include <win/afxdlgs.h>
+
+#include <vector>
+
+// Every page the sheet can hold, in the order of its tabs.
+enum class ConfigPageId {
+  PaperInput,
+  Maintenance,
+  System,
+  IPv6,
+  Network1,
+  Network2,
+  Network3,
+  Wireless,
+  Printer,
+  Remote,
+  SPMode1,
+  SPMode2,
+  SPMode3,
+  SPMode4,
+};
+
+// The tabs one opening shows, in order: by the access level reached, the
+// device's printer-language byte (PDLMenu) and its remote-service flag
+// (block 72 byte 16, 1 = the remote-service page).
+std::vector<ConfigPageId> ConfigSheetPages(BYTE accessMode, BYTE pdlMenu, BYTE remoteServiceFlag);
+
+class CCfgPrinterSheet : public CPropertySheet {
+ public:
+  CCfgPrinterSheet(UINT captionId, CWnd* parent, UINT selectPage = 0);
+  ~CCfgPrinterSheet() override;
+
+  // The page object of an id; null for a page this build does not hold yet.
+  CPropertyPage* Page(ConfigPageId id);
+
+ protected:
+  BOOL OnInitDialog() override;
+  afx_msg void OnClose();
+  afx_msg void OnHelp();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Constructed in this order, destroyed in the reverse. The service pages
+  // (SP Mode 1 to 4, the remote-service page) join them with their own
+  // subsystem; until then Page() has no object for them.
+  CMaintenance m_maintenance;
+  CNetwork3 m_network3;
+  CPrinter m_printer;
+  std::vector<ConfigPageId> m_added;
+  HWND m_openedAs = nullptr;
+};
+
+// Runs the sheet for the main window (the housekeeping's runner).
+void RunConfigurationSheet(CWnd* mainWindow);
+// Makes the main window open the sheet when the configuration data is in.
+void InstallConfigurationSheet();

@@ -1,0 +1,74 @@
+// The protocol every page of the configuration sheet follows: it asks for
+// its device data when it is shown, fills its controls when the data
+// arrives, tracks the user's changes against the device's values, and on
+// Apply sends its one setting group and writes what it sent back into the
+// device-data record.
+#pragma once
+
+#include <Data/LinkState.h>
+#include <Src/PJLSetOptions.h>
+
+#include <win/afxdlgs.h>
+
+#include <atomic>
+
+// What tells one page from another in the protocol.
+struct ConfigPageTraits {
+  int activePage;              // the page's number in ActivePage
+  int request;                 // the request code that reads its blocks
+  UINT dataMessage;            // the data-ready message the reader posts to it
+  int group;                   // the setting group its Apply sends
+  std::atomic<HWND>* window;   // the global the reader posts to
+  UINT restartNoticeIcon = 0;  // non-zero: a successful Apply tells of the restart and closes the sheet
+};
+
+class CConfigPage : public CPropertyPage {
+ public:
+  CConfigPage(UINT templateId, const ConfigPageTraits& traits);
+  ~CConfigPage() override;
+
+  // While 1, edit and selection changes re-run the change test.
+  int m_bWatchChanges = 0;
+
+ protected:
+  BOOL OnInitDialog() override;
+  BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL OnApply() override;
+  void OnCancel() override;
+  // The page's data-ready message goes to OnDataReady.
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  virtual LRESULT OnDataReady(WPARAM wParam, LPARAM lParam);
+
+  // The page's own part of activation (enabling, filter modes, the watch).
+  virtual void PrepareActivation() { m_bWatchChanges = 1; }
+  // Whether changes now re-run the change test.
+  virtual bool Watching() const { return m_bWatchChanges == 1; }
+  // Shows the page's values from the record.
+  virtual void Fill(const tagTYVData& record) = 0;
+  // Whether a notification is one the change watch follows.
+  virtual bool IsWatched(UINT code, int controlId) const = 0;
+  // 1 when a shown value differs from the device's.
+  virtual bool HasChanged() const = 0;
+  // The page's input checks; a failure is reported through Refuse.
+  virtual bool CheckInput() { return true; }
+  // Sets the options of the group that apply and writes them back into the
+  // record.
+  virtual void SetOptions(CPJLSetOptions& options, tagTYVData& record) = 0;
+
+  // A failed check: the message (caption "Information"), the focus on the
+  // field, and the watch on again, since the page stays deactivated.
+  bool Refuse(UINT textId, int focusId, UINT icon = MB_ICONHAND);
+  bool DataHasArrived() const { return m_dataArrived; }
+  const ConfigPageTraits& Traits() const { return m_traits; }
+
+ private:
+  ConfigPageTraits m_traits;
+  bool m_dataArrived = false;
+};
+
+// One "@TYV_SET" element sent at once over the connection of the moment,
+// for the pages' command buttons; what the device makes of it shows in
+// later reads.
+void SendOneShotCommand(const char* keyword, const char* value);

@@ -1,0 +1,163 @@
+#include "ConfigDialogs.h"
+
+#include "resource.h"
+
+#include <win/commctrl.h>
+#include <win/dialogs.h>
+
+namespace {
+
+using platform::res::DialogItem;
+using platform::res::DialogTemplate;
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+DialogItem item(const wchar_t* className, int id, short x, short y, short cx, short cy, DWORD style,
+                const wchar_t* text = L"") {
+  return {className, static_cast<WORD>(id), text, x, y, cx, cy, kChild | style, 0, 0};
+}
+DialogItem label(int id, short x, short y, short cx, const wchar_t* text) {
+  return item(L"Static", id, x, y, cx, 10, SS_LEFT, text);
+}
+DialogItem groupBox(int id, short x, short y, short cx, short cy, const wchar_t* text) {
+  return item(L"Button", id, x, y, cx, cy, BS_GROUPBOX, text);
+}
+DialogItem pushButton(int id, short x, short y, short cx, const wchar_t* text) {
+  return item(L"Button", id, x, y, cx, 14, BS_PUSHBUTTON | WS_TABSTOP, text);
+}
+DialogItem editField(int id, short x, short y, short cx, DWORD style = 0) {
+  return item(L"Edit", id, x, y, cx, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | style);
+}
+// An up-down control without a buddy, beside its field.
+DialogItem spin(int id, short x, short y) { return item(UPDOWN_CLASSW, id, x, y, 10, 12, 0); }
+
+DialogTemplate page(const wchar_t* caption, short cx, short cy, std::vector<DialogItem> items) {
+  DialogTemplate dialog;
+  dialog.style = WS_CHILD | DS_CONTROL | WS_CAPTION | DS_SETFONT;
+  dialog.cx = cx;
+  dialog.cy = cy;
+  dialog.caption = caption;
+  dialog.items = std::move(items);
+  return dialog;
+}
+
+// One registration box of the Maintenance page: two offsets and the test
+// sheet of the path.
+struct RegistrationBox {
+  int group;
+  const wchar_t* title;
+  int horizontal, horizontalSpin, horizontalLabel;
+  int vertical, verticalSpin, verticalLabel;
+  int testButton;
+};
+
+void AddRegistrationBox(std::vector<DialogItem>& items, const RegistrationBox& box, short x, short y) {
+  items.push_back(groupBox(box.group, x, y, 200, 70, box.title));
+  items.push_back(label(box.horizontalLabel, x + 10, y + 16, 50, L"Horizontal:"));
+  items.push_back(editField(box.horizontal, x + 64, y + 14, 30));
+  items.push_back(spin(box.horizontalSpin, x + 95, y + 14));
+  items.push_back(label(box.verticalLabel, x + 10, y + 34, 50, L"Vertical:"));
+  items.push_back(editField(box.vertical, x + 64, y + 32, 30));
+  items.push_back(spin(box.verticalSpin, x + 95, y + 32));
+  items.push_back(pushButton(box.testButton, x + 120, y + 50, 72, L"Print Test Sheet"));
+}
+
+DialogTemplate Maintenance() {
+  std::vector<DialogItem> items;
+  AddRegistrationBox(items,
+                     {IDC_MAINT_TRAY1_GROUP, L"Registration: Tray 1", IDC_MAINT_TRAY1_HORIZ, IDC_MAINT_TRAY1_HORIZ_SPIN,
+                      0, IDC_MAINT_TRAY1_VERT, IDC_MAINT_TRAY1_VERT_SPIN, 0, IDC_MAINT_TRAY1_TEST},
+                     7, 7);
+  AddRegistrationBox(items,
+                     {IDC_MAINT_TRAY2_GROUP, L"Registration: Tray 2", IDC_MAINT_TRAY2_HORIZ, IDC_MAINT_TRAY2_HORIZ_SPIN,
+                      IDC_MAINT_TRAY2_HORIZ_LABEL, IDC_MAINT_TRAY2_VERT, IDC_MAINT_TRAY2_VERT_SPIN,
+                      IDC_MAINT_TRAY2_VERT_LABEL, IDC_MAINT_TRAY2_TEST},
+                     214, 7);
+  AddRegistrationBox(
+      items,
+      {IDC_MAINT_BYPASS_GROUP, L"Registration: Bypass Tray", IDC_MAINT_BYPASS_HORIZ, IDC_MAINT_BYPASS_HORIZ_SPIN, 0,
+       IDC_MAINT_BYPASS_VERT, IDC_MAINT_BYPASS_VERT_SPIN, 0, IDC_MAINT_BYPASS_TEST},
+      7, 84);
+  AddRegistrationBox(items,
+                     {IDC_MAINT_DUPLEX_GROUP, L"Registration: Duplex Tray", IDC_MAINT_DUPLEX_HORIZ,
+                      IDC_MAINT_DUPLEX_HORIZ_SPIN, IDC_MAINT_DUPLEX_HORIZ_LABEL, IDC_MAINT_DUPLEX_VERT,
+                      IDC_MAINT_DUPLEX_VERT_SPIN, IDC_MAINT_DUPLEX_VERT_LABEL, IDC_MAINT_DUPLEX_TEST},
+                     214, 84);
+  return page(L"Maintenance", 421, 237, std::move(items));
+}
+
+DialogItem checkBox(int id, short x, short y, const wchar_t* text) {
+  return item(L"Button", id, x, y, 120, 10, BS_AUTOCHECKBOX | WS_TABSTOP, text);
+}
+
+// One alert of the Network 3 page.
+struct AlertBox {
+  const wchar_t* title;
+  int name, address, jam, nearEmpty, empty, noPaper, service, coverOpen;
+};
+
+void AddAlertBox(std::vector<DialogItem>& items, const AlertBox& box, short y) {
+  items.push_back(groupBox(0, 7, y, 422, 108, box.title));
+  items.push_back(item(L"Static", 0, 17, static_cast<short>(y + 12), 190, 18, SS_LEFT,
+                       L"Display Name:\n(Up to 32 alphanumeric characters)"));
+  items.push_back(editField(box.name, 17, static_cast<short>(y + 32), 190));
+  items.push_back(item(L"Static", 0, 222, static_cast<short>(y + 12), 190, 18, SS_LEFT,
+                       L"E-mail Address:\n(Up to 64 alphanumeric characters)"));
+  items.push_back(editField(box.address, 222, static_cast<short>(y + 32), 197));
+  items.push_back(checkBox(box.jam, 17, static_cast<short>(y + 52), L"Paper Jam"));
+  items.push_back(checkBox(box.nearEmpty, 222, static_cast<short>(y + 52), L"Print Cartridge Near Empty"));
+  items.push_back(checkBox(box.empty, 17, static_cast<short>(y + 68), L"Print Cartridge Empty"));
+  items.push_back(checkBox(box.noPaper, 222, static_cast<short>(y + 68), L"No Paper"));
+  items.push_back(checkBox(box.service, 17, static_cast<short>(y + 84), L"Service Required"));
+  items.push_back(checkBox(box.coverOpen, 222, static_cast<short>(y + 84), L"Cover Open"));
+}
+
+DialogTemplate Network3() {
+  std::vector<DialogItem> items;
+  AddAlertBox(
+      items,
+      {L"Alert 1", IDC_NET3_ALERT1_NAME, IDC_NET3_ALERT1_ADDRESS, IDC_NET3_ALERT1_JAM, IDC_NET3_ALERT1_NEAR_EMPTY,
+       IDC_NET3_ALERT1_EMPTY, IDC_NET3_ALERT1_NO_PAPER, IDC_NET3_ALERT1_SERVICE, IDC_NET3_ALERT1_COVER_OPEN},
+      7);
+  AddAlertBox(
+      items,
+      {L"Alert 2", IDC_NET3_ALERT2_NAME, IDC_NET3_ALERT2_ADDRESS, IDC_NET3_ALERT2_JAM, IDC_NET3_ALERT2_NEAR_EMPTY,
+       IDC_NET3_ALERT2_EMPTY, IDC_NET3_ALERT2_NO_PAPER, IDC_NET3_ALERT2_SERVICE, IDC_NET3_ALERT2_COVER_OPEN},
+      122);
+  return page(L"Network 3", 436, 237, std::move(items));
+}
+
+DialogItem dropList(int id, short x, short y, short cx) {
+  return item(L"ComboBox", id, x, y, cx, 100, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
+}
+
+DialogTemplate Printer() {
+  std::vector<DialogItem> items{groupBox(0, 7, 7, 300, 200, L"PCL")};
+  short y = 22;
+  auto row = [&](const wchar_t* caption, DialogItem control, int spinId = 0) {
+    items.push_back(label(0, 17, static_cast<short>(y + 2), 90, caption));
+    control.x = 110;
+    control.y = y;
+    items.push_back(control);
+    if (spinId != 0) items.push_back(spin(spinId, 162, y));
+    y = static_cast<short>(y + 20);
+  };
+  row(L"Orientation:", dropList(IDC_PRN_ORIENTATION, 0, 0, 120));
+  row(L"Form Lines:", editField(IDC_PRN_FORM_LINES, 0, 0, 50, ES_NUMBER), IDC_PRN_FORM_LINES_SPIN);
+  row(L"Font Number:", editField(IDC_PRN_FONT_NUMBER, 0, 0, 50, ES_NUMBER), IDC_PRN_FONT_NUMBER_SPIN);
+  row(L"Point Size:", editField(IDC_PRN_POINT_SIZE, 0, 0, 50), IDC_PRN_POINT_SIZE_SPIN);
+  row(L"Font Pitch:", editField(IDC_PRN_PITCH, 0, 0, 50), IDC_PRN_PITCH_SPIN);
+  row(L"Symbol Set:", dropList(IDC_PRN_SYMBOL_SET, 0, 0, 120));
+  row(L"Courier Font:", dropList(IDC_PRN_COURIER, 0, 0, 120));
+  row(L"Ext. A4 Width:", dropList(IDC_PRN_WIDE_A4, 0, 0, 120));
+  row(L"Append CR to LF:", dropList(IDC_PRN_CR_TO_LF, 0, 0, 120));
+  return page(L"Printer", 421, 237, std::move(items));
+}
+
+}  // namespace
+
+void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
+  table.dialog(IDD_MAINTENANCE, language, Maintenance());
+  table.dialog(IDD_NETWORK3, language, Network3());
+  table.dialog(IDD_PRINTER, language, Printer());
+}

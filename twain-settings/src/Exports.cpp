@@ -1,0 +1,65 @@
+// Quorra's export and its application object: the configuration is read once
+// when the library starts; the host's first uiFixSetting places the pages in
+// its tab control, each later one binds its records again.
+#include "HostMessages.h"
+#include "ModuleSettings.h"
+#include "SettingBoxPage.h"
+
+#include "../res/resource.h"
+
+#include <win/files.h>
+
+#define QUORRA_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+class CQuorraApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    CWinApp::InitInstance();
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(m_hInstance, module, MAX_PATH);
+    QuorraConfig() = LoadQuorraConfig(module);
+    return TRUE;
+  }
+};
+
+CQuorraApp theApp;
+AfxLibraryApp libraryApp(theApp);
+
+CString LoadText(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return text;
+}
+
+int CreatePages(CTabCtrl* tab) {
+  CSettingBoxPage& page = SettingPage();
+  tab->InsertItem(0, LoadText(IDS_TAB_GENERAL));
+  tab->InsertItem(1, LoadText(IDS_TAB_QUALITY));
+  Host().NotifyHost = 0;
+  if (!page.Create(IDD_SETTING_PAGE, tab)) return 0;
+  CRect client;
+  tab->GetClientRect(&client);
+  page.MoveWindow(client.left + 1, client.top + 21, client.right - client.left - 4, client.bottom - client.top - 24);
+  page.ShowWindow(SW_SHOW);
+  tab->SetCurSel(0);
+  Host().NotifyHost = 1;
+  return static_cast<int>(reinterpret_cast<intptr_t>(page.GetSafeHwnd()));
+}
+
+}  // namespace
+
+// The host's record and windows; the tab control counts on the first call only.
+QUORRA_EXPORT int uiFixSetting(HWND deviceWindow, HWND settingsOwner, ScanSettingRecord* record, CDib* preview,
+                               int /*unused*/, void* /*unused*/, CTabCtrl* tab) {
+  Host().DeviceWindow = deviceWindow;
+  CSettingBoxPage& page = SettingPage();
+  page.BindHost(settingsOwner, record, preview);
+  if (!Host().HostTab) {
+    Host().HostTab = tab;
+    return CreatePages(tab);
+  }
+  page.RefreshFromRecord();
+  return static_cast<int>(reinterpret_cast<intptr_t>(page.GetSafeHwnd()));
+}

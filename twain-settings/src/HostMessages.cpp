@@ -1,0 +1,6 @@
+#include "HostMessages.h"
+
+HostLink& Host() {
+  static HostLink link;
+  return link;
+}

@@ -1,0 +1,122 @@
+// The settings page that uiFixSetting places in the TWAIN host's tab
+// control: scanner, source, saved configurations, image mode, resolution,
+// scan size and area, duplex. It keeps the host's record equal to what it
+// shows, tells the host of every change, and keeps the Custom configuration of
+// the current source current.
+#pragma once
+
+#include "ScanConfigStore.h"
+#include "ScanSettingRecord.h"
+#include "ScannerDiscovery.h"
+#include "ScannerList.h"
+#include "TWAINUI/Cdib.h"
+
+#include <win/afxwin.h>
+
+#include <vector>
+
+class CSettingBoxPage : public CDialog {
+ public:
+  CSettingBoxPage();
+
+  // Takes the host's record, preview (may be null) and settings-owner window,
+  // and the preview's tone values from the record.
+  void BindHost(HWND owner, ScanSettingRecord* record, CDib* preview);
+  // Sets every control from the record and tells the host.
+  void RefreshFromRecord();
+  // Stores the record as the current source's Custom configuration and selects it.
+  void SaveToCustom();
+  // Recomputes the preview's adjusted pixels and lets the host repaint.
+  void UpdatePreview();
+
+  BOOL OnInitDialog() override;
+
+  ScanSettingRecord* Record() const { return record_; }
+  const tagDeviceInfo& CurrentDevice() const { return currentDevice_; }
+
+ protected:
+  afx_msg void OnClickedRefresh();
+  afx_msg void OnSelchangeScanner();
+  afx_msg void OnSelchangeScanSource();
+  afx_msg void OnItemchangedScansettinglist(NMHDR* header, LRESULT* result);
+  afx_msg void OnClickedSaveAs();
+  afx_msg void OnClickedDelete();
+  afx_msg void OnSelchangeScanMode();
+  afx_msg void OnSelchangeResolution();
+  afx_msg void OnKillfocusResolution();
+  afx_msg void OnSelchangeScanSizeList();
+  afx_msg void OnSelchangeUnit();
+  afx_msg void OnKillfocusWidth() { OnKillfocusSide(true); }
+  afx_msg void OnKillfocusHeight() { OnKillfocusSide(false); }
+  afx_msg void OnClickedRemoveTask();
+  afx_msg void OnClickedAutoCrop();
+  afx_msg void OnClickedDuplex();
+  afx_msg void OnSelchangeBinding();
+  afx_msg void OnSelchangeScanTask(NMHDR* header, LRESULT* result);
+  afx_msg void OnDestroy();
+  afx_msg LRESULT OnHostSettingsChanged(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnClearAutoCrop(WPARAM, LPARAM);
+  afx_msg LRESULT OnShowSettingsPage(WPARAM wParam, LPARAM);
+  afx_msg LRESULT OnHostQuery(WPARAM, LPARAM) { return 0; }
+  afx_msg LRESULT OnSelectUnit(WPARAM wParam, LPARAM);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) const;
+  LRESULT SendRecord(UINT message, WPARAM wParam) const;
+  void SetPageTexts();
+  void FillLists();
+  void FillSizeList();
+  void FillResolutionList();
+  void FillConfigList();
+  void SelectConfigItem(int index);
+  void ShowConfigButtons(const tagSettingStructEx* entry);
+  void SetFocusScanConfig(int index);
+  // The area takes the size; the host hears of area, unit and cropping, and
+  // every control is set again.
+  void AreaFollowsSize();
+  void ApplyConfiguration(int index);
+  void SelectModeFromRecord();
+  void ShowDuplexControls();
+  void ShowDuplexState();
+  void ShowCropControls();
+  void ApplyCapabilities();
+  void ShowSize();
+  void SelectSizeEntry(int code);
+  void ClearScanTasks();
+  void RemoveSelectedTask(bool notifySelection);
+  void AddScanTask();
+  void UpdateRemoveButton();
+  void UserDefinedSize();
+  void OnKillfocusSide(bool width);
+  void ShowRangeWarning(const CString& text);
+  void ReadDefaultIP();
+  void SetCapabilitiesFromReply(const uint8_t* reply);
+  void SendScannerChanged();
+  CString DeviceText(const tagDeviceInfo& device, size_t index) const;
+  void FillScannerList();
+  int PreviewDpi() const;
+  bool OnGlass() const { return record_->Source == kSourceGlass; }
+
+  ScanSettingRecord* record_ = nullptr;
+  CDib* preview_ = nullptr;
+  HWND owner_ = nullptr;
+  int minResolution_ = 75;
+  int maxResolution_ = 19200;
+  int currentConfig_ = -1;
+  int lastMode_ = 0;
+  CString lastResolutionText_, lastWidthText_, lastHeightText_;
+  std::vector<tagDeviceInfo> deviceList_;
+  tagDeviceInfo currentDevice_{};
+  ScannerSearch search_;
+  CScanConfigStore store_;
+
+  CComboBox scannerList_, sourceList_, modeList_, resolutionList_, sizeList_, unitList_, bindingList_;
+  CListCtrl configList_;
+  CEdit resolutionEdit_, widthEdit_, heightEdit_;
+  CButton autoCrop_, duplex_;
+  CTabCtrl scanTasks_;
+};
+
+// The one settings page of the process.
+CSettingBoxPage& SettingPage();

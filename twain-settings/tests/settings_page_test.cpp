@@ -1,0 +1,458 @@
+// The settings page in the simulated host's tab control, driven through the
+// scripted user and the host's messages.
+#include "HostMessages.h"
+#include "RecordText.h"
+#include "ScanConfigStore.h"
+#include "quorra_test_support.h"
+#include "twain_host.h"
+
+#include "../res/resource.h"
+
+#include <devsim/device.h>
+#include <devsim/testing.h>
+#include <devsim_scanner/device_hook.h>
+#include <platform/ui.h>
+#include <win/locale.h>
+#include <win/profile.h>
+
+#include <mutex>
+
+namespace {
+
+namespace ui = platform::ui;
+using quorra::test::TempFolder;
+using quorra::test::TwainHost;
+
+// Message boxes from any thread, answered with OK and kept.
+class Boxes {
+ public:
+  Boxes()
+      : hook_(
+            ui::Match::messageBox(),
+            [this](HWND box) {
+              if (auto info = ui::messageBoxInfo(box)) {
+                std::lock_guard lock(mutex_);
+                shown_.push_back(info->text);
+              }
+              ui::answer(box, answer);
+            },
+            ui::Times::Always) {}
+  std::vector<std::wstring> Shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+  // Waits as the host's user-interface thread does: handling its messages
+  // (the box disables the page it belongs to from its own thread).
+  bool WaitFor(size_t count) {
+    return devsim::testing::eventually([&] {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      return Shown().size() >= count;
+    });
+  }
+  int answer = IDOK;
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::wstring> shown_;
+  ui::Hook hook_;
+};
+
+class SettingsPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::setLocalePaperSizeForTest(9);  // A4
+    host.emplace();
+    ASSERT_NE(host->fix, nullptr) << "uiFixSetting not found";
+  }
+  void TearDown() override {
+    host.reset();
+    platform::setLocalePaperSizeForTest(std::nullopt);
+  }
+  // The page with the scanner's still-image interface plugged in: the host
+  // says the scanner has an ADF and duplex.
+  HWND Open() {
+    host->onDeviceSelected = [](tagDeviceInfo& device) { device.CapsValid = device.HasAdf = device.HasDuplex = 1; };
+    page = host->Call();
+    return page;
+  }
+  HWND Control(int id) const { return ui::findControl(page, id); }
+  std::wstring Text(int id) const {
+    wchar_t text[256] = {};
+    GetWindowTextW(Control(id), text, 256);
+    return text;
+  }
+  int Selection(int id) const { return static_cast<int>(SendMessageW(Control(id), CB_GETCURSEL, 0, 0)); }
+  void Type(int id, const std::wstring& text) {
+    SendMessageW(Control(id), EM_SETSEL, 0, -1);
+    ASSERT_TRUE(ui::type(Control(id), text));
+    SetFocus(Control(IDC_SIZE_LIST));  // the user moves on
+  }
+  std::wstring ProfileValue(const wchar_t* section, const wchar_t* key) {
+    wchar_t value[1024] = {};
+    GetPrivateProfileStringW(section, key, L"", value, 1024, ProfileFile().c_str());
+    return value;
+  }
+  static std::wstring ProfileFile() {
+    wchar_t folder[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE);
+    return std::wstring(folder) + L"\\Orvan\\Twain\\TwainProfile.ini";
+  }
+
+  TempFolder dir;
+  std::optional<TwainHost> host;
+  HWND page = nullptr;
+};
+
+TEST_F(SettingsPageTest, TheFirstCallEmbedsThePageTheNextRebinds) {
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(GetParent(page), host->tab.m_hWnd);
+  EXPECT_EQ(host->tab.GetItemCount(), 2);
+  TCITEMW item{};
+  wchar_t text[32] = {};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 32;
+  host->tab.GetItem(1, &item);
+  EXPECT_EQ(std::wstring(text), L"画質詳細設定");
+  EXPECT_EQ(Text(IDC_SCANNER_LABEL), L"ｽｷｬﾅｰ：");
+  // The page opens on the glass Custom configuration, and tells the host.
+  EXPECT_EQ(RecordName(host->record), L"任意設定...");
+  EXPECT_EQ(host->record.Resolution, 100);
+  ASSERT_FALSE(host->Received(WM_AREA_CHANGED).empty());
+  EXPECT_EQ(host->log.back().message, static_cast<UINT>(WM_AREA_CHANGED));
+  EXPECT_FALSE(host->Received(WM_IMAGE_MODE_CHANGED).empty());
+
+  // A second call with another record and owner: no new tab, that record shown.
+  HWND other = CreateWindowExW(0, L"QuorraTestHost", L"Other", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+  ScanSettingRecord second = TwainHost::DefaultRecord();
+  second.ImageMode = kModeGrey;
+  second.Resolution = second.ResolutionChoice = 200;
+  host->log.clear();
+  EXPECT_EQ(host->Call(other, &second), page);
+  EXPECT_EQ(host->tab.GetItemCount(), 2);
+  EXPECT_EQ(Selection(IDC_MODE_LIST), 1);
+  EXPECT_EQ(Text(IDC_RESOLUTION_EDIT), L"200");
+  std::vector<UINT> toOther;
+  for (const auto& m : host->log)
+    if (m.window == other) toOther.push_back(m.message);
+  EXPECT_NE(std::find(toOther.begin(), toOther.end(), WM_IMAGE_MODE_CHANGED), toOther.end());
+  EXPECT_NE(std::find(toOther.begin(), toOther.end(), WM_SCANNER_CHANGED), toOther.end());
+  const auto settings = host->Received(WM_SETTINGS_CHANGED);
+  ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(settings.back().window, other);
+  EXPECT_EQ(settings.back().record->AreaCommand, nullptr);
+  DestroyWindow(other);
+}
+
+TEST_F(SettingsPageTest, TheModeListChangesTheRecordAndTheCustomEntry) {
+  Open();
+  host->log.clear();
+  ASSERT_TRUE(ui::userChoose(Control(IDC_MODE_LIST), 2));
+  EXPECT_EQ(host->record.ImageMode, kModeBlackWhite);
+  const auto modes = host->Received(WM_IMAGE_MODE_CHANGED);
+  ASSERT_EQ(modes.size(), 1u);
+  EXPECT_EQ(modes[0].lParam, kModeBlackWhite);
+  // Black and white on the glass keeps the resolutions up to 19200 dpi.
+  EXPECT_EQ(SendMessageW(Control(IDC_RESOLUTION_LIST), CB_GETCOUNT, 0, 0), 14);
+  host->log.clear();
+  ASSERT_TRUE(ui::userChoose(Control(IDC_MODE_LIST), 2));
+  EXPECT_TRUE(host->log.empty()) << "the mode already shown changes nothing";
+}
+
+TEST_F(SettingsPageTest, MoireReductionLimitsTheResolution) {
+  Open();
+  ScanSettingRecord record = TwainHost::DefaultRecord();
+  record.MoireReduction = 1;
+  record.Resolution = record.ResolutionChoice = 1200;
+  host->log.clear();
+  host->Call(nullptr, &record);
+  EXPECT_EQ(record.Resolution, 600);
+  EXPECT_EQ(SendMessageW(Control(IDC_RESOLUTION_LIST), CB_GETCOUNT, 0, 0), 9);
+  const auto units = host->Received(WM_UNIT_CHANGED);
+  ASSERT_FALSE(units.empty());
+  EXPECT_EQ(units[0].lParam, 600);
+}
+
+TEST_F(SettingsPageTest, TypedResolutions) {
+  Open();
+  Boxes boxes;
+  Type(IDC_RESOLUTION_EDIT, L"74");
+  ASSERT_TRUE(boxes.WaitFor(1));
+  EXPECT_EQ(boxes.Shown()[0], L"その数値は対象外です。75から19200 dpi.の範囲で入力してください");
+  EXPECT_EQ(Text(IDC_RESOLUTION_EDIT), L"100");
+  EXPECT_EQ(host->record.Resolution, 100);
+
+  host->log.clear();
+  Type(IDC_RESOLUTION_EDIT, L"250");
+  EXPECT_EQ(host->record.Resolution, 250);
+  EXPECT_EQ(host->record.ResolutionChoice, kUserResolution);
+  wchar_t chosen[32] = {};
+  GetWindowTextW(Control(IDC_RESOLUTION_LIST), chosen, 32);
+  EXPECT_EQ(std::wstring(chosen), L"ﾕｰｻﾞｰ指定");
+  const auto changed = host->Received(WM_RESOLUTION_CHANGED);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].lParam, 250);
+}
+
+TEST_F(SettingsPageTest, SizesInEachUnit) {
+  Open();
+  Boxes boxes;
+  struct Case {
+    int unit;
+    int resolution;
+    const wchar_t* typed;
+    double width;            // inches afterwards
+    const wchar_t* warning;  // or none
+  };
+  const Case cases[] = {
+      {kUnitInch, 100, L"8.5", 8.5, nullptr},
+      {kUnitInch, 100, L"8.51", 8.5, L"その数値は対象外です。0.30から8.50 インチ.の範囲で入力してください"},
+      {kUnitCm, 100, L"21.59", 8.5, nullptr},
+      {kUnitCm, 100, L"10", 10 / 2.54, nullptr},
+      {kUnitPixel, 300, L"89", 10 / 2.54, L"その数値は対象外です。90から2550 ピクセル.の範囲で入力してください"},
+      {kUnitPixel, 300, L"1500", 5.0, nullptr},
+  };
+  size_t warnings = 0;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(ui::userChoose(Control(IDC_UNIT_LIST), c.unit));
+    if (host->record.Resolution != c.resolution) Type(IDC_RESOLUTION_EDIT, std::to_wstring(c.resolution));
+    Type(IDC_WIDTH_EDIT, c.typed);
+    EXPECT_NEAR(host->record.Width, c.width, 1e-9) << c.typed;
+    if (c.warning) {
+      ASSERT_TRUE(boxes.WaitFor(++warnings)) << c.typed;
+      EXPECT_EQ(boxes.Shown().back(), c.warning);
+    } else {
+      EXPECT_EQ(host->record.PaperSize, kUserPaperSize) << c.typed;
+      EXPECT_EQ(host->record.AreaWidth, host->record.Width);
+    }
+  }
+  EXPECT_EQ(boxes.Shown().size(), warnings);
+}
+
+TEST_F(SettingsPageTest, AStandardSizeAndTheUnitShown) {
+  Open();
+  ASSERT_TRUE(ui::userChoose(Control(IDC_SIZE_LIST), 3));  // LT(8 1/2 x 11 in)
+  EXPECT_EQ(host->record.PaperSize, 4);
+  EXPECT_EQ(host->record.Width, 8.5);
+  EXPECT_EQ(host->record.AreaHeight, 11.0);
+  ASSERT_TRUE(ui::userChoose(Control(IDC_UNIT_LIST), kUnitCm));
+  EXPECT_EQ(Text(IDC_WIDTH_EDIT), L"21.59");
+  EXPECT_EQ(Text(IDC_HEIGHT_EDIT), L"27.94");
+  ASSERT_TRUE(ui::userChoose(Control(IDC_UNIT_LIST), kUnitPixel));
+  EXPECT_EQ(Text(IDC_WIDTH_EDIT), L"850");  // at 100 dpi
+  const auto units = host->Received(WM_UNIT_CHANGED);
+  ASSERT_FALSE(units.empty());
+  EXPECT_EQ(units.back().wParam, static_cast<WPARAM>(kUnitPixel));
+}
+
+TEST_F(SettingsPageTest, TheHostsAreaMessages) {
+  Open();
+  struct Case {
+    double areaWidth;
+    int paperSize;
+  };
+  for (const Case& c : {Case{0.04, 6}, Case{0.05, kUserPaperSize}}) {
+    ASSERT_TRUE(ui::userChoose(Control(IDC_SIZE_LIST), 3));  // LT
+    ASSERT_TRUE(ui::userChoose(Control(IDC_SIZE_LIST), 5));  // A4
+    ScanSettingRecord area = host->record;
+    area.AreaWidth = 8.268 + c.areaWidth;
+    area.AreaLeft = 12;
+    SendMessageW(page, WM_SETTINGS_CHANGED, 0, reinterpret_cast<LPARAM>(&area));
+    EXPECT_EQ(host->record.PaperSize, c.paperSize) << c.areaWidth;
+    EXPECT_EQ(host->record.Width, 8.268 + c.areaWidth);
+    EXPECT_EQ(host->record.AreaLeft, 12);
+  }
+  // Area commands: add two tabs, remove one, then remove through the button.
+  ScanSettingRecord area = host->record;
+  AreaCommandPair command{0, 2};
+  area.AreaCommand = &command;
+  SendMessageW(page, WM_SETTINGS_CHANGED, 0, reinterpret_cast<LPARAM>(&area));
+  SendMessageW(page, WM_SETTINGS_CHANGED, 0, reinterpret_cast<LPARAM>(&area));
+  const HWND tasks = Control(IDC_SCAN_TASKS);
+  EXPECT_EQ(SendMessageW(tasks, TCM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageW(tasks, TCM_GETCURSEL, 0, 0), 2);
+  host->log.clear();
+  ASSERT_TRUE(ui::click(page, IDC_REMOVE_TASK));
+  EXPECT_EQ(SendMessageW(tasks, TCM_GETITEMCOUNT, 0, 0), 2);
+  const auto removed = host->Received(WM_SETTINGS_CHANGED);
+  ASSERT_EQ(removed.size(), 1u);
+  ASSERT_TRUE(removed[0].command.has_value());
+  EXPECT_EQ(removed[0].command->index, 2);
+  EXPECT_EQ(removed[0].command->op, 3);
+  EXPECT_EQ(host->record.AreaCommand, nullptr);
+  const auto selected = host->Received(WM_SCANTASK_SELECTED);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0].wParam, 1u);
+
+  // The host switches cropping off; another tab request changes nothing.
+  host->record.AutoCrop = 1;
+  SendMessageW(page, WM_CLEAR_AUTOCROP, 0, 0);
+  EXPECT_EQ(host->record.AutoCrop, 0);
+  EXPECT_EQ(SendMessageW(page, WM_HOST_QUERY, 0, 0), 0);
+  SendMessageW(page, WM_SHOW_SETTINGS_PAGE, 2, 0);
+  EXPECT_TRUE(IsWindowVisible(page));
+  SendMessageW(page, WM_SHOW_SETTINGS_PAGE, 1, 0);
+  EXPECT_FALSE(IsWindowVisible(page));
+  SendMessageW(page, WM_SHOW_SETTINGS_PAGE, 0, 0);
+  EXPECT_TRUE(IsWindowVisible(page));
+  SendMessageW(page, WM_SELECT_UNIT, kUnitCm, 0);
+  EXPECT_EQ(host->record.Unit, kUnitCm);
+}
+
+TEST_F(SettingsPageTest, TheHostsCroppingNotice) {
+  Open();
+  ASSERT_TRUE(ui::click(page, IDC_AUTO_CROP));
+  EXPECT_EQ(host->record.AutoCrop, 1);
+  EXPECT_EQ(host->record.PaperSize, kUserPaperSize);
+  // The host cropped its preview: the record holds the cropped size.
+  host->record.Width = 4.25;
+  host->record.Height = 5.5;
+  host->log.clear();
+  SendMessageW(page, WM_SETTINGS_CHANGED, 3, 0);
+  EXPECT_EQ(host->record.AreaWidth, 4.25);
+  EXPECT_EQ(host->record.AreaHeight, 5.5);
+  std::vector<UINT> sent;
+  for (const auto& m : host->log) sent.push_back(m.message);
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(std::vector<UINT>(sent.begin(), sent.begin() + 3),
+            (std::vector<UINT>{WM_AREA_CHANGED, WM_UNIT_CHANGED, WM_AUTOCROP_CHANGED}));
+  EXPECT_EQ(host->log[2].wParam, 0u) << "cropping is on";
+  EXPECT_EQ(Text(IDC_WIDTH_EDIT), L"10.80") << "in centimetres, the unit of the A4 configurations";
+}
+
+TEST_F(SettingsPageTest, ChoosingAConfigurationAndKeepingItAcrossOpenings) {
+  Open();
+  const HWND list = Control(IDC_CONFIG_LIST);
+  host->log.clear();
+  ASSERT_TRUE(ui::userChoose(list, 0));  // "文字(OCR用)": black and white, 300 dpi
+  EXPECT_EQ(RecordName(host->record), L"文字(OCR用)");
+  EXPECT_EQ(host->record.ImageMode, kModeBlackWhite);
+  EXPECT_EQ(host->record.Resolution, 300);
+  EXPECT_FALSE(IsWindowEnabled(Control(IDC_SAVE_AS)));
+  EXPECT_FALSE(IsWindowEnabled(Control(IDC_DELETE)));
+  EXPECT_FALSE(host->Received(WM_AUTOCROP_CHANGED).empty());
+
+  // A change goes to the Custom entry, which becomes the chosen one.
+  ASSERT_TRUE(ui::userChoose(Control(IDC_MODE_LIST), 1));
+  EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 5);
+  EXPECT_TRUE(IsWindowEnabled(Control(IDC_SAVE_AS)));
+
+  // Save As with a name of the user's own.
+  ui::Hook naming(ui::Match::dialog(IDD_SCAN_CONFIG), [](HWND dialog) {
+    const HWND edit = ui::findControl(dialog, IDC_NAME_EDIT);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    ui::type(edit, L"  Receipts ");
+    ui::click(dialog, IDC_NAME_SAVE);
+  });
+  ASSERT_TRUE(ui::click(page, IDC_SAVE_AS));
+  EXPECT_EQ(naming.runs(), 1);
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 7);
+  EXPECT_TRUE(IsWindowEnabled(Control(IDC_DELETE)));
+
+  // Closing the host's window stores the lists.
+  DestroyWindow(host->owner);
+  EXPECT_EQ(ProfileValue(L"Config_Reflect", L"ConfigCount"), L"1");
+  EXPECT_EQ(ProfileValue(L"Config_Reflect", L"FBActive"), L"6");
+  tagSettingStructEx saved{};
+  ASSERT_TRUE(CScanConfigStore::Decode(ProfileValue(L"Config_Reflect", L"Item0"), saved));
+  EXPECT_EQ(RecordName(saved.settings), L"Receipts");
+  EXPECT_EQ(saved.settings.ImageMode, kModeGrey);
+  EXPECT_EQ(saved.settings.AreaCommand, nullptr);
+}
+
+TEST_F(SettingsPageTest, DeletingAUserEntry) {
+  Open();
+  Boxes boxes;
+  boxes.answer = IDYES;
+  ui::Hook naming(ui::Match::dialog(IDD_SCAN_CONFIG), [](HWND dialog) {
+    const HWND edit = ui::findControl(dialog, IDC_NAME_EDIT);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    ui::type(edit, L"Mine");
+    ui::click(dialog, IDC_NAME_SAVE);
+  });
+  ASSERT_TRUE(ui::click(page, IDC_SAVE_AS));
+  const HWND list = Control(IDC_CONFIG_LIST);
+  ASSERT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 7);
+  ASSERT_TRUE(ui::click(page, IDC_DELETE));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0], L"スキャナー設定 \"Mine\"を削除してもよろしいですか？");
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 6);
+  EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 5);
+  EXPECT_EQ(RecordName(host->record), L"任意設定...");
+}
+
+TEST_F(SettingsPageTest, ThePreviewFollowsTheMode) {
+  CDib preview;
+  // A 4 x 2 preview at 100 dpi (rows of 12 bytes), every pixel blue 10, green
+  // 128, red 250.
+  std::vector<uint8_t> file(54 + 12 * 2, 0);
+  BITMAPFILEHEADER fileHeader{0x4D42, static_cast<DWORD>(file.size()), 0, 0, 54};
+  BITMAPINFOHEADER info{};
+  info.biSize = 40;
+  info.biWidth = 4;
+  info.biHeight = 2;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biXPelsPerMeter = 3937;
+  std::memcpy(file.data(), &fileHeader, 14);
+  std::memcpy(file.data() + 14, &info, 40);
+  for (size_t row = 0; row < 2; ++row)
+    for (size_t x = 0; x < 4; ++x) {
+      uint8_t* p = &file[54 + row * 12 + 3 * x];
+      p[0] = 10, p[1] = 128, p[2] = 250;
+    }
+  ASSERT_EQ(preview.Read(file), 1);
+  host->preview = &preview;
+  Open();
+  EXPECT_EQ(preview.m_lpImage[2], 250) << "colour: identity tables";
+  ValidateRect(host->owner, nullptr);
+  ASSERT_TRUE(ui::userChoose(Control(IDC_MODE_LIST), 1));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(preview.m_lpImage[12 + 3 + i], 128);
+  EXPECT_TRUE(ui::isInvalid(host->owner));
+  ASSERT_TRUE(ui::userChoose(Control(IDC_MODE_LIST), 2));
+  EXPECT_EQ(preview.m_lpImage[0], 0) << "green 128 is below the threshold 209";
+  EXPECT_EQ(preview.m_nBrightness, 0);
+}
+
+TEST_F(SettingsPageTest, TheScannerOverUsbDecidesTheSources) {
+  std::filesystem::create_directories(dir / "usb");
+  devsim::scanner::Scanner scanner;
+  devsim::Device device;
+  ASSERT_TRUE(device.plugUsb((dir / "usb").string(), 0, devsim::scanner::StillImageHandler(scanner)));
+  Open();
+  const auto selected = host->Received(WM_DEVICE_SELECTED);
+  ASSERT_FALSE(selected.empty());
+  bool usb = false;
+  for (const auto& m : selected)
+    if (m.wParam == 0) usb = usb || DeviceAddress(*m.device) == device.usbDevicePaths()[1];
+  EXPECT_TRUE(usb) << "the USB scanner was offered to the driver";
+  wchar_t entry[64] = {};
+  SendMessageW(Control(IDC_SCANNER_LIST), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(entry));
+  EXPECT_EQ(std::wstring(entry), L"USB");
+  EXPECT_TRUE(IsWindowEnabled(Control(IDC_SOURCE_LIST)));
+
+  // Switching to the ADF ends on its Custom entry; duplex is offered.
+  host->log.clear();
+  ASSERT_TRUE(ui::userChoose(Control(IDC_SOURCE_LIST), 1));
+  EXPECT_EQ(host->record.Source, kSourceAdf);
+  EXPECT_EQ(RecordName(host->record), L"任意設定...");
+  EXPECT_TRUE(IsWindowVisible(Control(IDC_DUPLEX)));
+  EXPECT_FALSE(IsWindowVisible(Control(IDC_AUTO_CROP)));
+  const auto settings = host->Received(WM_SETTINGS_CHANGED);
+  ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(settings[0].wParam, 1u);
+  ASSERT_TRUE(ui::click(page, IDC_DUPLEX));
+  EXPECT_EQ(host->record.Duplex, 1);
+  device.stop();
+}
+
+TEST_F(SettingsPageTest, WithoutAnAdfTheSourceIsTheGlass) {
+  host->onDeviceSelected = nullptr;
+  page = host->Call();
+  EXPECT_FALSE(IsWindowEnabled(Control(IDC_SOURCE_LIST)));
+  EXPECT_EQ(host->record.Source, kSourceGlass);
+}
+
+}  // namespace
