@@ -440,7 +440,7 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview) {
     }
     firstPage = false;
     bool cancelled = false;
-    const int result = TransferPage(s, path, cancelled);
+    const int result = TransferPage(s, path, page, cancelled);
     if (s.nPaperSource == kAdf && result == 0) {
       if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
       if (status[7] == 1) return scan::kScanDeviceError;
@@ -451,7 +451,7 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview) {
   }
 }
 
-int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, bool& cancelled) {
+int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, int page, bool& cancelled) {
   int back = s.nDuplexOrientation;
   if (s.bDuplex && (s.nPaperSize == 5 || s.nPaperSize == 7)) back = (back + 2) % 4;
   m_engine.SetParameters(m_hWnd, s.nLeftPixel, s.nTopPixel, s.nWidthPixel, s.nHeightPixel, s.nResolution, s.nPixelType,
@@ -460,7 +460,6 @@ int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, boo
   m_worker = CreateThread(nullptr, 0, RunWorker, &worker, CREATE_SUSPENDED, nullptr);
   if (!m_worker) return scan::kScanNoMemory;
   ResumeThread(m_worker);
-  int page = 1;
   CProgressDlg progress(m_caption, page, this, &m_engine);
   m_pProgress = &progress;
   const INT_PTR ended = progress.DoModal();

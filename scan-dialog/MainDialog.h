@@ -62,7 +62,7 @@ class CMainDialog : public CDialog {
 
  private:
   int RunPages(const tagScanSettings& s, int preview);
-  int TransferPage(const tagScanSettings& s, const CString& path, bool& cancelled);
+  int TransferPage(const tagScanSettings& s, const CString& path, int page, bool& cancelled);
   void ShowUnitPicture();
   void DeletePreviewFile() const;
 

@@ -110,6 +110,15 @@ TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
   // turns the back binding by half a turn.
   Script<void (*)()>("ScriptReset")();
   for (int paper : {1, 1, 1, 1, 0}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, paper, 0);
+  std::vector<std::wstring> progressTexts;
+  ui::Hook progress(
+      ui::Match::dialog(res::IDD_PROGRESS),
+      [&](HWND dialog) {
+        wchar_t text[128] = {};
+        GetWindowTextW(ui::findControl(dialog, res::IDC_PROGRESS_TEXT), text, 128);
+        progressTexts.push_back(text);
+      },
+      ui::Times::Always);
   const auto pages = Scan([](HWND dialog) {
     ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1);
     HWND sizes = ui::findControl(dialog, res::IDC_SIZE_COMBO);
@@ -120,6 +129,8 @@ TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
     ui::userChoose(ui::findControl(dialog, res::IDC_DUPLEX_COMBO), 1);
   });
   EXPECT_TRUE(pages.empty());
+  EXPECT_EQ(progressTexts, (std::vector<std::wstring>{L"Transferring page 1, press \"Cancel\" to abort scan.",
+                                                      L"Transferring page 2, press \"Cancel\" to abort scan."}));
   const std::string log = Log();
   size_t starts = 0;
   for (size_t at = log.find("StartScan;"); at != std::string::npos; at = log.find("StartScan;", at + 1)) ++starts;

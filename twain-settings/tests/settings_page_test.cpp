@@ -12,7 +12,7 @@
 #include <devsim/testing.h>
 #include <devsim_scanner/device_hook.h>
 #include <platform/ui.h>
-#include <win/locale.h>
+#include <platform/locale.h>
 #include <win/profile.h>
 
 #include <mutex>
