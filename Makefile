@@ -14,7 +14,7 @@ export CCACHE_DIR := $(HOME)/.cache/ccache
 endif
 endif
 
-.PHONY: deps configure build demo check check-plain check-sanitize clean
+.PHONY: deps configure build demo check check-static check-plain check-sanitize clean
 
 deps:
 	@bash scripts/install-deps
@@ -32,8 +32,13 @@ demo: build
 # mend, not to try again (scripts/stress-tests runs the suite under load).
 CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300
 
-# Every test, in the plain build and under the sanitizers.
-check: check-plain check-sanitize
+# The fast checks of the sources first, then every test, in the plain build
+# and under the sanitizers.
+check: check-static check-plain check-sanitize
+
+# The layer's boundary (scripts/check-boundary).
+check-static: deps
+	@python3 scripts/check-boundary
 
 check-plain: build
 	@$(CTEST) --test-dir $(BUILD)

@@ -4,7 +4,7 @@
 #include "ScanJobDialogs.h"
 #include "res/resource.h"
 
-#include <platform/files.h>
+#include <platform/ext.h>
 #include <scan_common/scan_codes.h>
 #include <win/files.h>
 #include <win/kernel.h>
@@ -504,7 +504,7 @@ int CMainDialog::MakeOutputFileName(int format, const CString& folderText, const
   if (candidate.GetLength() > static_cast<int>(MAX_PATH)) return -56;
   // The layer offers regular files to programs only through its path mapping
   // (as the engine writes its pages).
-  const auto host = platform::hostPath(candidate.GetString());
+  const auto host = platform::ext::hostPath(candidate.GetString());
   if (host.empty() || !std::ofstream(host, std::ios::binary)) return scan::kScanMoveFailed;
   DeleteFileW(candidate);
   path = candidate;

@@ -2,7 +2,7 @@
 
 #include "res/resource.h"
 
-#include <platform/text.h>
+#include <platform/ext.h>
 #include <win/profile.h>
 #include <win/text.h>
 
@@ -35,7 +35,7 @@ CString LoadText(unsigned id) {
 }
 
 void SetName(tagSettingItem& item, const CString& name) {
-  platform::toUtf16Field(std::span<char16_t>(item.szName), std::wstring_view(name.GetString(), name.GetLength()));
+  platform::ext::toUtf16Field(std::span<char16_t>(item.szName), std::wstring_view(name.GetString(), name.GetLength()));
 }
 
 bool InRange(double v, double low, double high) { return std::isfinite(v) && v >= low && v <= high; }
@@ -107,7 +107,7 @@ bool IsUsable(const tagSettingItem& item) {
 }
 
 std::wstring ItemName(const tagSettingItem& item) {
-  return platform::fromUtf16Field(std::span<const char16_t>(item.szName));
+  return platform::ext::fromUtf16Field(std::span<const char16_t>(item.szName));
 }
 
 void CSettingItemList::AddDefaultItems(int bNonLetter) {

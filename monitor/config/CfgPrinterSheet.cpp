@@ -110,10 +110,14 @@ CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
   switch (id) {
     case ConfigPageId::Maintenance:
       return &m_maintenance;
+    case ConfigPageId::Network2:
+      return &m_network2;
     case ConfigPageId::Network3:
       return &m_network3;
     case ConfigPageId::Printer:
       return &m_printer;
+    case ConfigPageId::IPv6:
+      return &m_ipv6;
     default:
       return nullptr;
   }

@@ -2,7 +2,9 @@
 // service pages for the access levels that reach them.
 #pragma once
 
+#include "IPv6.h"
 #include "Maintenance.h"
+#include "Network2.h"
 #include "Network3.h"
 #include "Printer.h"
 
@@ -52,8 +54,10 @@ class CCfgPrinterSheet : public CPropertySheet {
   // (SP Mode 1 to 4, the remote-service page) join them with their own
   // subsystem; until then Page() has no object for them.
   CMaintenance m_maintenance;
+  CNetwork2 m_network2;
   CNetwork3 m_network3;
   CPrinter m_printer;
+  CIPv6 m_ipv6;
   std::vector<ConfigPageId> m_added;
   HWND m_openedAs = nullptr;
 };

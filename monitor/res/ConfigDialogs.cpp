@@ -2,6 +2,7 @@
 
 #include "resource.h"
 
+#include <platform/resources.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 
@@ -154,10 +155,61 @@ DialogTemplate Printer() {
   return page(L"Printer", 421, 237, std::move(items));
 }
 
+DialogTemplate IPv6() {
+  std::vector<DialogItem> items;
+  short y = 7;
+  auto row = [&](const wchar_t* caption, DialogItem control) {
+    items.push_back(label(0, 7, static_cast<short>(y + 2), 130, caption));
+    control.x = 140;
+    control.y = y;
+    items.push_back(control);
+    y = static_cast<short>(y + 17);
+  };
+  const DWORD readOnly = ES_READONLY;
+  row(L"IPv6:", dropList(IDC_IPV6_ENABLE, 0, 0, 80));
+  row(L"IPv6 DHCP:", dropList(IDC_IPV6_DHCP, 0, 0, 80));
+  row(L"Address From DHCP:", editField(IDC_IPV6_DHCP_ADDRESS, 0, 0, 200, readOnly));
+  row(L"Stateless Auto Address:", editField(IDC_IPV6_STATELESS_ADDRESS, 0, 0, 200, readOnly));
+  row(L"Link local address:", editField(IDC_IPV6_LINK_LOCAL_ADDRESS, 0, 0, 200, readOnly));
+  row(L"IPv6 default router (Gateway):", editField(IDC_IPV6_ROUTER, 0, 0, 200, readOnly));
+  row(L"Manual address:", editField(IDC_IPV6_MANUAL_ADDRESS, 0, 0, 200));
+  row(L"Prefix length:", editField(IDC_IPV6_PREFIX, 0, 0, 30));
+  row(L"Gateway:", editField(IDC_IPV6_GATEWAY, 0, 0, 200));
+  row(L"DNS  method:", dropList(IDC_IPV6_DNS_METHOD, 0, 0, 80));
+  row(L"IPv6 Primary DNS Server:", editField(IDC_IPV6_PRIMARY_DNS, 0, 0, 200));
+  row(L"IPv6 Secondary DNS Server:", editField(IDC_IPV6_SECONDARY_DNS, 0, 0, 200));
+  row(L"IPv6 Domain Name:", editField(IDC_IPV6_DOMAIN, 0, 0, 200));
+  return page(L"IPv6", 421, 237, std::move(items));
+}
+
+DialogTemplate Network2() {
+  std::vector<DialogItem> items{groupBox(0, 7, 7, 407, 150, L"SMTP"), groupBox(0, 7, 160, 407, 44, L"SNMP")};
+  auto field = [&](const wchar_t* caption, DialogItem control, short x, short y) {
+    items.push_back(label(0, x, y, 190, caption));
+    control.x = x;
+    control.y = static_cast<short>(y + 11);
+    items.push_back(control);
+  };
+  field(L"SMTP Authentication:", dropList(IDC_NET2_SMTP_AUTH, 0, 0, 150), 17, 19);
+  field(L"Port Number (1 to 65535):", editField(IDC_NET2_PORT, 0, 0, 50), 215, 19);
+  items.push_back(spin(IDC_NET2_PORT_SPIN, 266, 30));
+  field(L"SMTP Server Name: (Up to 64 alphanumeric characters)", editField(IDC_NET2_SERVER, 0, 0, 190), 17, 50);
+  field(L"User Name: (Up to 32 alphanumeric characters)", editField(IDC_NET2_USER, 0, 0, 190), 215, 50);
+  field(L"Password: (Up to 32 alphanumeric characters)", editField(IDC_NET2_PASSWORD, 0, 0, 190, ES_PASSWORD), 17, 81);
+  field(L"E-mail Address: (Up to 64 alphanumeric characters)", editField(IDC_NET2_MAIL, 0, 0, 190), 215, 81);
+  field(L"Get Community: (Up to 15 alphanumeric characters)", editField(IDC_NET2_COMMUNITY, 0, 0, 190), 17, 170);
+  field(L"Manager IP Address:", editField(IDC_NET2_MANAGER, 0, 0, 190), 215, 170);
+  items.push_back(groupBox(IDC_NET2_IPSEC_GROUP, 7, 207, 200, 28, L"IPsec Activated"));
+  items.push_back(dropList(IDC_NET2_IPSEC, 17, 218, 100));
+  return page(L"Network 2", 421, 240, std::move(items));
+}
+
 }  // namespace
 
 void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
   table.dialog(IDD_MAINTENANCE, language, Maintenance());
   table.dialog(IDD_NETWORK3, language, Network3());
   table.dialog(IDD_PRINTER, language, Printer());
+  table.dialog(IDD_IPV6, language, IPv6());
+  table.dialog(IDD_NETWORK2, language, Network2());
 }

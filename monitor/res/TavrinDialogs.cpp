@@ -149,6 +149,15 @@ void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
              {L"Button", IDCANCEL, L"Cancel", 96, 76, 74, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 0},
              {L"Button", IDC_SEARCH_NETWORK_PRINTER, L"Search Network Printer", 176, 76, 94, 14,
               kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 0}}));
+  // Search Network Printer.
+  DialogTemplate search =
+      modal(276, 139,
+            {control(WC_LISTVIEWW, IDC_PRINTER_LIST, 7, 7, 262, 100,
+                     WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
+             control(L"Button", IDC_SEARCH_UPDATE, 11, 111, 90, 14, WS_TABSTOP | BS_PUSHBUTTON, L"Update"),
+             button(IDOK, 162, 111, L"OK", true), button(IDCANCEL, 215, 111, L"Cancel")});
+  search.caption = L"Search Network Printer";
+  table.dialog(IDD_NET_PRN_SEARCH, language, search);
   // "Executing... Please wait.", which the user cannot close or move.
   DialogTemplate executing = modal(160, 40, {label(IDC_EXECUTING_TEXT, 10, 14, 140, 10, L"Executing... Please wait.")});
   executing.style |= WS_DISABLED;

@@ -265,3 +265,42 @@ constexpr int IDC_PRN_COURIER = 1362;
 constexpr int IDC_PRN_WIDE_A4 = 1363;
 constexpr int IDC_PRN_CR_TO_LF = 1364;
 constexpr UINT IDS_POINT_SIZE_GRID = 980;
+
+// IPv6: the addresses the device obtained, the manual address, IPv6 and
+// DHCPv6 on or off, and the DNS settings.
+constexpr UINT IDD_IPV6 = 319;
+constexpr int IDC_IPV6_DHCP = 1338;
+constexpr int IDC_IPV6_DHCP_ADDRESS = 1543;
+constexpr int IDC_IPV6_STATELESS_ADDRESS = 1546;
+constexpr int IDC_IPV6_LINK_LOCAL_ADDRESS = 1548;
+constexpr int IDC_IPV6_ROUTER = 1556;
+constexpr int IDC_IPV6_MANUAL_ADDRESS = 1566;
+constexpr int IDC_IPV6_PREFIX = 1568;
+constexpr int IDC_IPV6_GATEWAY = 1570;
+constexpr int IDC_IPV6_ENABLE = 1558;
+constexpr int IDC_IPV6_DNS_METHOD = 1571;
+constexpr int IDC_IPV6_PRIMARY_DNS = 1550;
+constexpr int IDC_IPV6_SECONDARY_DNS = 1552;
+constexpr int IDC_IPV6_DOMAIN = 1554;
+constexpr UINT IDS_AUTO = 680;
+constexpr UINT IDS_MANUAL = 681;
+constexpr UINT IDS_ENABLE = 949;
+constexpr UINT IDS_DISABLE = 950;
+constexpr UINT IDS_PREFIX_OUT_OF_RANGE = 951;
+
+// Network 2: SMTP, SNMP and IPsec.
+constexpr UINT IDD_NETWORK2 = 113;
+constexpr int IDC_NET2_SMTP_AUTH = 1337;
+constexpr int IDC_NET2_SERVER = 1338;
+constexpr int IDC_NET2_PORT = 1339;
+constexpr int IDC_NET2_PORT_SPIN = 1346;
+constexpr int IDC_NET2_USER = 1340;
+constexpr int IDC_NET2_PASSWORD = 1341;
+constexpr int IDC_NET2_MAIL = 1342;
+constexpr int IDC_NET2_COMMUNITY = 1351;
+constexpr int IDC_NET2_MANAGER = 1352;
+constexpr int IDC_NET2_IPSEC_GROUP = 1563;
+constexpr int IDC_NET2_IPSEC = 1564;
+constexpr UINT IDS_SMTP_ANONYMOUS = 935;
+constexpr UINT IDS_SMTP_AUTHENTICATION = 936;
+constexpr UINT IDS_POP_BEFORE_SMTP = 937;

@@ -1,14 +1,17 @@
 #include "DeviceBlocks.h"
 
-#include <platform/text.h>
 #include <win/text.h>
+
+#include <algorithm>
 
 bool BlockWasRead(BlockBytes block, int number) {
   return block[0] == 'P' && block[1] == 'C' && block[2] == 'L' && block[4] == number;
 }
 
 CString BlockText(BlockBytes block, int first, int last) {
-  return CString(platform::fromAnsiField(block.subspan(first, last - first + 1)));
+  const BYTE* begin = block.data() + first;
+  const BYTE* end = std::find(begin, block.data() + last + 1, BYTE{0});
+  return CString(reinterpret_cast<const char*>(begin), static_cast<int>(end - begin));
 }
 
 unsigned BlockWord(BlockBytes block, int at) { return block[at] | (block[at + 1] << 8); }

@@ -6,7 +6,6 @@
 
 #include <Data/LinkState.h>
 
-#include <platform/text.h>
 #include <win/commctrl.h>
 #include <win/text.h>
 
@@ -118,9 +117,9 @@ void CIPAddressSet::OnOK() {
     return;
   }
   SetTimer(IDT_SETIP_TIMEOUT, kSetIpTimeLimitMs, nullptr);
-  m_worker.Start(m_hWnd, {platform::toAnsi(DottedAddress(entries.address).GetString()),
-                          platform::toAnsi(mac.GetString()), platform::toAnsi(DottedAddress(entries.mask).GetString()),
-                          platform::toAnsi(DottedAddress(entries.gateway).GetString())});
+  m_worker.Start(m_hWnd,
+                 {std::string(CW2A(DottedAddress(entries.address))), std::string(CW2A(mac)),
+                  std::string(CW2A(DottedAddress(entries.mask))), std::string(CW2A(DottedAddress(entries.gateway)))});
 }
 
 void CIPAddressSet::OnTimer(UINT_PTR id) {

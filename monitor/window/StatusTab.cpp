@@ -10,8 +10,6 @@
 
 #include <Data/LinkState.h>
 
-#include <platform/draw.h>
-
 namespace {
 
 constexpr int kLists[] = {IDC_MAINTENANCE_LIST, IDC_CARTRIDGE_LIST, IDC_COUNTER_LIST,
@@ -28,6 +26,17 @@ constexpr Category kCategories[] = {
     {IDS_MAINTENANCE_CATEGORY, IDC_MAINTENANCE_LIST, 5}, {IDS_SYSTEM_CATEGORY, IDC_SYSTEM_LIST, 6},
     {IDS_COUNTER_CATEGORY, IDC_COUNTER_LIST, 7},         {IDS_NETWORK_CATEGORY, IDC_NETWORK_LIST, 8}};
 
+// A bitmap's first stored pixel (its bottom-left corner): the colour its
+// picture lists take as transparent.
+COLORREF firstPixel(HBITMAP bitmap, const BITMAP& info) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, bitmap);
+  const COLORREF pixel = GetPixel(dc, 0, info.bmHeight - 1);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  return pixel;
+}
+
 // An image list from a probe bitmap: its depth, size and first pixel.
 HIMAGELIST createImageList(int probeId) {
   HBITMAP probe = ::LoadBitmapW(nullptr, MAKEINTRESOURCEW(probeId));
@@ -39,7 +48,7 @@ HIMAGELIST createImageList(int probeId) {
                      : info.bmBitsPixel == 24 ? ILC_COLOR24
                                               : ILC_COLOR32;
   HIMAGELIST list = ImageList_Create(info.bmWidth, info.bmHeight, depth | ILC_MASK, 0, 1);
-  ImageList_SetBkColor(list, platform::bitmapPixel(probe, 0, info.bmHeight - 1));
+  ImageList_SetBkColor(list, firstPixel(probe, info));
   DeleteObject(probe);
   return list;
 }
@@ -48,7 +57,7 @@ void addPicture(HIMAGELIST list, int bitmapId) {
   HBITMAP picture = ::LoadBitmapW(nullptr, MAKEINTRESOURCEW(bitmapId));
   BITMAP info{};
   GetObjectW(picture, sizeof info, &info);
-  ImageList_AddMasked(list, picture, platform::bitmapPixel(picture, 0, info.bmHeight - 1));
+  ImageList_AddMasked(list, picture, firstPixel(picture, info));
   DeleteObject(picture);
 }
 

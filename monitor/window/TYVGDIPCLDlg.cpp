@@ -22,8 +22,6 @@
 #include <Src/ReaderThreads.h>
 
 #include <Src/LinkTrace.h>
-#include <platform/ui.h>
-#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/kernel.h>
 #include <win/menus.h>
@@ -35,12 +33,24 @@ namespace {
 
 constexpr UINT kAboutCommand = 0x10;
 constexpr UINT kTrayIconId = 292;
-constexpr UINT WM_POWERBROADCAST = 0x0218;
 constexpr int kStatusTab = 0, kJobLogTab = 1, kUserToolsTab = 2;
 constexpr int kJobListRequest = 9;
 
 const UINT WM_TASKBARCREATED = RegisterWindowMessageW(L"TaskbarCreated");
 ConfigurationSheetRunner sheetRunner = nullptr;
+
+// Asks each of this program's "Information" message boxes (dialog class
+// "#32770", the caption given) to close.
+BOOL CALLBACK closeInformationBox(HWND window, LPARAM caption) {
+  wchar_t className[16] = {};
+  wchar_t text[64] = {};
+  GetClassNameW(window, className, 16);
+  GetWindowTextW(window, text, 64);
+  if (wcscmp(className, L"#32770") == 0 && wcscmp(text, reinterpret_cast<const wchar_t*>(caption)) == 0) {
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+  return TRUE;
+}
 
 std::array<BYTE, 64> statusBlock() {
   std::array<BYTE, 64> block{};
@@ -305,12 +315,8 @@ LRESULT CTYVGDIPCLDlg::OnHousekeep(WPARAM wParam, LPARAM) {
     if (statusBlock()[kStateByte] == kNotAnswering) {
       TraceLine(L"housekeep....FFFFFFFF\n");
       // Only this program's own "Information" boxes are closed.
-      for (HWND window : platform::topLevelWindows()) {
-        if (platform::ui::isMessageBox(window) &&
-            platform::windowText(window) == LoadText(IDS_INFORMATION).GetString()) {
-          ::PostMessageW(window, WM_CLOSE, 0, 0);
-        }
-      }
+      const CString caption = LoadText(IDS_INFORMATION);
+      EnumWindows(closeInformationBox, reinterpret_cast<LPARAM>(caption.GetString()));
       const bool posted = ::PostMessageW(SheetWindowHandle, WM_CLOSE, 0, 0);
       TraceLine(posted ? L"housekeep....exit configuration success\n" : L"housekeep....exit configuration FAILURE\n");
       SheetWindowHandle = nullptr;

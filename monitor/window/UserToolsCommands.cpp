@@ -4,7 +4,6 @@
 #include "resource.h"
 
 #include <Src/LinkTrace.h>
-#include <platform/text.h>
 #include <win/text.h>
 #include <win/user.h>
 
@@ -44,7 +43,7 @@ bool BuildReportCommand(const CString& entryText, int pdlMenu, SetCommandText& c
 }
 
 bool BuildAccessCodeCommand(const CString& code, SetCommandText& command) {
-  const std::string ansi = platform::toAnsi(code.GetString());
+  const std::string ansi(CW2A(code.GetString()));
   return ansi.size() <= 8 && command.Append("ADMINACCESSCODE", ansi);
 }
 

@@ -3,8 +3,6 @@
 #include <win/kernel.h>
 #include <win/text.h>
 
-#include <platform/clock.h>
-
 #include <algorithm>
 #include <cstring>
 #include <cwchar>

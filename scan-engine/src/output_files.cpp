@@ -7,7 +7,7 @@
 
 #include <scan_common/scan_codes.h>
 
-#include <platform/files.h>
+#include <platform/ext.h>
 #include <win/files.h>
 
 #include <fcntl.h>
@@ -205,7 +205,7 @@ bool TiffEncoder(const std::filesystem::path& path, const cv::Mat& image, const 
   const int channels = image.channels();
   const int bits = image.depth() == CV_8U ? 8 : image.depth() == CV_16U ? 16 : 0;
   if (bits == 0 || (channels != 1 && channels != 3 && channels != 4) || image.empty()) return false;
-  const int fd = platform::openNoFollow(path, O_RDWR | O_CREAT | O_TRUNC);
+  const int fd = platform::ext::openNoFollow(path, O_RDWR | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
   TIFF* tif = TIFFFdOpen(fd, path.c_str(), "w");
   if (!tif) {
@@ -247,7 +247,7 @@ bool TiffEncoder(const std::filesystem::path& path, const cv::Mat& image, const 
 
 void PdfDocument::Ensure(const std::wstring& tempPdfPath) {
   if (doc_) return;
-  RemoveFile(platform::hostPath(tempPdfPath));
+  RemoveFile(platform::ext::hostPath(tempPdfPath));
   doc_ = HPDF_New(nullptr, nullptr);
   saved_ = false;
   if (doc_) HPDF_SetCompressionMode(static_cast<HPDF_Doc>(doc_), HPDF_COMP_NONE);
@@ -269,7 +269,7 @@ bool PdfDocument::AddPage(const std::vector<uint8_t>& jpeg, int imageWidth, int 
   if (ok) ok = HPDF_SaveToStream(doc) == HPDF_OK;
   if (ok) {
     // Piece by piece: the page's image is in the stream once already.
-    const std::filesystem::path file = platform::hostPath(info.tempPdfPath);
+    const std::filesystem::path file = platform::ext::hostPath(info.tempPdfPath);
     HPDF_UINT32 left = HPDF_GetStreamSize(doc);
     HPDF_ResetStream(doc);
     std::vector<uint8_t> piece(std::min<HPDF_UINT32>(left, 1 << 18));
@@ -343,7 +343,7 @@ int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool
 }
 
 int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf) {
-  const std::filesystem::path temporary = platform::hostPath(info.tempImagePath);
+  const std::filesystem::path temporary = platform::ext::hostPath(info.tempImagePath);
   // A writer that fails must not leave an older page's file to be moved.
   RemoveFile(temporary);
   if (EncodedAsJpeg(info)) {

@@ -3,7 +3,7 @@
 #include "page_bitmap.h"
 #include "temp_files.h"
 
-#include <platform/files.h>
+#include <platform/ext.h>
 #include <win/files.h>
 
 #include <algorithm>
@@ -143,8 +143,8 @@ int ScanEngine::StartScanPage() {
   bool lutLoaded = false;
   if (request_.pixelType == kColour) {
     lut.InitWeights();
-    lutLoaded =
-        lut.LoadLut(platform::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
+    lutLoaded = lut.LoadLut(
+        platform::ext::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
   }
   // Such a page bound for a JPEG or PDF file is also encoded for it (scaled
   // and turned as asked) as its rows are matched.
@@ -164,7 +164,7 @@ int ScanEngine::StartScanPage() {
   // The bitmap is written while the page is prepared for its file: both only
   // read the pixels, and nothing reaches the output before the bitmap is written.
   auto bitmapWritten = std::async(std::launch::async | std::launch::deferred, [&] {
-    return WriteFileParts(platform::hostPath(config_.tempBitmap), {bitmapHeader_, finished.bitmapPixels});
+    return WriteFileParts(platform::ext::hostPath(config_.tempBitmap), {bitmapHeader_, finished.bitmapPixels});
   });
   session_.EndPage();
   const bool cancelled = cancel_;
@@ -249,7 +249,7 @@ int ScanEngine::ReceiveRawPage() {
 // Families that send both sides of a duplex page in one transfer: the front
 // side is decoded at once, the back side spooled for the next page.
 int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
-  const auto spool = platform::hostPath(config_.tempFolder + L"_JpegPage.jpg");
+  const auto spool = platform::ext::hostPath(config_.tempFolder + L"_JpegPage.jpg");
   const bool adfDuplex = request_.duplex && (sourceCode_ == 3 || sourceCode_ == 4);
   ChunkQueue queue;
   JpegPageDecoder decoder(queue, sink);

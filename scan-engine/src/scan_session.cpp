@@ -56,13 +56,13 @@ int PScanSession::SendCommand(int32_t code, int32_t id) {
 int PScanSession::QueryStatus(uint8_t status[12]) {
   const uint32_t token = GetTickCount();
   if (SendCommand(kStatus, static_cast<int32_t>(token)) != 0) return scan::kScanChannel;
-  const auto start = platform::clock::now();
+  const auto start = GetTickCount64();
   uint8_t reply[12] = {};
   uint8_t lastReply[12] = {};
   bool anyReply = false;
   size_t have = 0;
   int reads = 0;
-  while (platform::clock::now() - start <= kReplyLimitMs) {
+  while (GetTickCount64() - start <= kReplyLimitMs) {
     // A reply may arrive in parts: it is the 12 bytes, however they come.
     const int n = port_.Receive(reply + have, static_cast<int>(sizeof reply - have));
     if (n < 0) return scan::kScanChannel;
@@ -102,8 +102,8 @@ int PScanSession::OpenJob(uint8_t sourceCode) {
     length = 12;
   }
   if (length > 0 && port_.Send(command, length) != length) return scan::kScanChannel;
-  const auto start = platform::clock::now();
-  while (platform::clock::now() - start <= kReplyLimitMs) {
+  const auto start = GetTickCount64();
+  while (GetTickCount64() - start <= kReplyLimitMs) {
     uint8_t reply[36] = {};
     const int n = port_.Receive(reply, sizeof reply);
     if (n < 0) return scan::kScanChannel;
@@ -167,30 +167,30 @@ int PScanSession::SendCancel() {
   return scan::kScanOk;
 }
 
-int PScanSession::PollWhileWaiting(platform::clock::Ms lastData) {
+int PScanSession::PollWhileWaiting(ULONGLONG lastData) {
   uint8_t status[kPortStatusSize] = {};
   if (GetPortStatus(status)) {
     if (status[scan::port_status::kFault] & scan::port_status::kFaultJammed) return scan::kScanDeviceError;
     return scan::kScanOk;
   }
-  if (platform::clock::now() - lastData > kSilentSideLimitMs) return scan::kScanChannel;
+  if (GetTickCount64() - lastData > kSilentSideLimitMs) return scan::kScanChannel;
   return scan::kScanOk;
 }
 
 int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received) {
   if (received) *received = 0;
   const auto limit = port_.kind() == PScanPort::kUsb ? kUsbDataLimitMs : kNetDataLimitMs;
-  auto lastData = platform::clock::now();
+  auto lastData = GetTickCount64();
   size_t have = 0;
   while (have < size) {
-    if (platform::clock::now() - lastData > limit) return scan::kScanTimeout;
+    if (GetTickCount64() - lastData > limit) return scan::kScanTimeout;
     const size_t ask = std::min<size_t>(size - have, 1 << 30);
     const int n = port_.Receive(buffer + have, static_cast<int>(ask));
     if (n < 0) return scan::kScanChannel;
     if (cancelSent_) break;
     if (n > 0) {
       have += static_cast<size_t>(n);
-      lastData = platform::clock::now();
+      lastData = GetTickCount64();
       continue;
     }
     if (const int code = PollWhileWaiting(lastData); code != 0) return code;
@@ -201,13 +201,13 @@ int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received) {
 
 int PScanSession::Drain() {
   std::vector<uint8_t> sink(10240);
-  auto lastData = platform::clock::now();
+  auto lastData = GetTickCount64();
   for (;;) {
-    if (platform::clock::now() - lastData > kDrainQuietMs) return scan::kScanTimeout;
+    if (GetTickCount64() - lastData > kDrainQuietMs) return scan::kScanTimeout;
     const int n = port_.Receive(sink.data(), static_cast<int>(sink.size()));
     if (n < 0) return scan::kScanChannel;
     if (n > 0) {
-      lastData = platform::clock::now();
+      lastData = GetTickCount64();
       continue;
     }
     uint8_t status[kPortStatusSize] = {};

@@ -7,7 +7,7 @@
 
 #include <scan_common/scan_codes.h>
 
-#include <platform/clock.h>
+#include <win/base.h>
 
 #include <atomic>
 #include <cstdint>
@@ -73,11 +73,11 @@ class PScanSession {
     kEndJob = 13,
     kEndPage = 30,
   };
-  static constexpr platform::clock::Ms kReplyLimitMs = 120000;
-  static constexpr platform::clock::Ms kUsbDataLimitMs = 35000;
-  static constexpr platform::clock::Ms kNetDataLimitMs = 60000;
-  static constexpr platform::clock::Ms kSilentSideLimitMs = 20000;
-  static constexpr platform::clock::Ms kDrainQuietMs = 3000;
+  static constexpr ULONGLONG kReplyLimitMs = 120000;
+  static constexpr ULONGLONG kUsbDataLimitMs = 35000;
+  static constexpr ULONGLONG kNetDataLimitMs = 60000;
+  static constexpr ULONGLONG kSilentSideLimitMs = 20000;
+  static constexpr ULONGLONG kDrainQuietMs = 3000;
   static constexpr int kStatusReads = 11;
   static constexpr DWORD kUsbStatusPauseMs = 500;
 
@@ -109,7 +109,7 @@ class PScanSession {
   int Exchange(SOCKET& s, int family, const std::wstring& scanner, uint8_t* out);
   // An empty read polls the side channel: -2 for a jam, -31 after 20 s
   // without status since the last data, else 0 to wait on.
-  int PollWhileWaiting(platform::clock::Ms lastData);
+  int PollWhileWaiting(ULONGLONG lastData);
 
   PScanPort port_;
   tagProjectInfo family_;

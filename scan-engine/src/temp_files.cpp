@@ -2,7 +2,7 @@
 
 #include <scan_common/scan_codes.h>
 
-#include <platform/files.h>
+#include <platform/ext.h>
 #include <win/files.h>
 
 #include <fcntl.h>
@@ -31,7 +31,7 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
 
 bool WriteFileData(const std::filesystem::path& path, const void* data, size_t size, bool append) {
   if (!append) return WriteFileParts(path, {{static_cast<const uint8_t*>(data), size}});
-  const int fd = platform::openNoFollow(path, O_WRONLY | O_CREAT | O_APPEND);
+  const int fd = platform::ext::openNoFollow(path, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return false;
   const bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size);
   return ::close(fd) == 0 && ok;
@@ -42,7 +42,7 @@ bool WriteFileData(const std::filesystem::path& path, const void* data, size_t s
 // flushed to disk at close by some file systems (ext4 guards replaced files
 // so), which made every page wait for its 25 MB bitmap to reach the disk.
 bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std::span<const uint8_t>> parts) {
-  const int fd = platform::openNoFollow(path, O_WRONLY | O_CREAT);
+  const int fd = platform::ext::openNoFollow(path, O_WRONLY | O_CREAT);
   if (fd < 0) return false;
   bool ok = true;
   off_t size = 0;
@@ -55,7 +55,7 @@ bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
-  const int fd = platform::openNoFollow(path, O_RDONLY);
+  const int fd = platform::ext::openNoFollow(path, O_RDONLY);
   if (fd < 0) return std::nullopt;
   std::vector<uint8_t> bytes;
   struct stat info {};

@@ -3,6 +3,7 @@
 #include "resource.h"
 
 #include <win/commctrl.h>
+#include <platform/resources.h>
 #include <win/dialogs.h>
 
 namespace {

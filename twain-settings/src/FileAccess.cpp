@@ -1,6 +1,6 @@
 #include "FileAccess.h"
 
-#include <platform/files.h>
+#include <platform/ext.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 namespace quorra {
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::wstring& path) {
-  const auto host = platform::hostPath(path);
+  const auto host = platform::ext::hostPath(path);
   if (host.empty()) return std::nullopt;
   std::ifstream in(host, std::ios::binary);
   if (!in) return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::wstring& path) {
 }
 
 bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-  const auto host = platform::hostPath(path);
+  const auto host = platform::ext::hostPath(path);
   if (host.empty()) return false;
   std::ofstream out(host, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -28,7 +28,7 @@ bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
 }
 
 bool AppendFileBytes(const std::wstring& path, const std::string& header, const std::string& bytes) {
-  const auto host = platform::hostPath(path);
+  const auto host = platform::ext::hostPath(path);
   if (host.empty()) return false;
   const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;

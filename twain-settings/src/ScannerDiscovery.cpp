@@ -4,15 +4,22 @@
 #include "ScannerSocket.h"
 #include "Trace.h"
 
-#include <platform/text.h>
+#include <platform/ext.h>
 #include <scan_common/scan_codes.h>
 #include <win/iphlpapi.h>
 #include <win/kernel.h>
+#include <win/text.h>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+// ANSI text both ways, as the device and the address functions speak it.
+std::string ToAnsi(const std::wstring& text) { return std::string(CW2A(text.c_str())); }
+std::wstring FromAnsi(std::string_view bytes) {
+  return CString(bytes.data(), static_cast<int>(bytes.size())).GetString();
+}
 
 using quorra::DatagramSocket;
 using quorra::NumericAddress;
@@ -46,7 +53,7 @@ std::vector<LocalAddress> LocalAddresses(int family) {
   for (auto* a = adapters; a; a = a->Next) {
     if (a->IfType != IF_TYPE_ETHERNET_CSMACD && a->IfType != IF_TYPE_IEEE80211) continue;
     for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
-      const std::string text = platform::toAnsi(sockets::HostText(u->Address.lpSockaddr, u->Address.iSockaddrLength));
+      const std::string text = ToAnsi(sockets::HostText(u->Address.lpSockaddr, u->Address.iSockaddrLength));
       if (text.empty() || text.size() > 255) continue;
       if (family == AF_INET6 && !StartsWithFe80(text)) continue;
       found.push_back({text, {}});
@@ -128,20 +135,19 @@ std::vector<uint8_t> ScannerSearch::Request() const {
 }
 
 bool ParseIPv4Address(std::wstring& text) {
-  const std::string ansi = platform::toAnsi(text);
+  const std::string ansi = ToAnsi(text);
   const ULONG address = inet_addr(ansi.c_str());
   if (address == INADDR_NONE || address == 0) return false;
   in_addr in{};
   in.s_addr = address;
   char dotted[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &in, dotted, sizeof dotted);
-  text = platform::fromAnsi(dotted);
+  text = FromAnsi(dotted);
   return true;
 }
 
 bool IsIPv6Address(const std::wstring& text) {
-  return text.find(L':') != std::wstring::npos &&
-         NumericAddress(platform::toAnsi(text), AF_INET6, kScannerPort).has_value();
+  return text.find(L':') != std::wstring::npos && NumericAddress(ToAnsi(text), AF_INET6, kScannerPort).has_value();
 }
 
 bool IsStatusReply(const std::vector<uint8_t>& datagram) {
@@ -156,9 +162,8 @@ tagDeviceInfo DeviceFromReply(DeviceKind kind, const std::wstring& address, cons
   device.NameLength = reply[scan::port_status::kNameLength];
   const size_t length = std::min<size_t>(
       {static_cast<size_t>(device.NameLength), kStatusReplySize - scan::port_status::kName, kDeviceNameLength - 1});
-  const std::u16string name = platform::toUtf16le(
-      platform::fromAnsi(std::string_view(reinterpret_cast<const char*>(reply + scan::port_status::kName), length)));
-  std::copy_n(name.begin(), std::min<size_t>(name.size(), kDeviceNameLength - 1), device.Name);
+  platform::ext::toUtf16Field(
+      device.Name, FromAnsi(std::string_view(reinterpret_cast<const char*>(reply + scan::port_status::kName), length)));
   return device;
 }
 
@@ -207,7 +212,7 @@ int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>&
     const auto accept = [&](const quorra::Datagram& datagram) {
       // The zone that reaches the sender is the local link's.
       const std::wstring address =
-          WithoutZone(sockets::HostText(datagram.from.Get(), datagram.from.length)) + platform::fromAnsi(zone);
+          WithoutZone(sockets::HostText(datagram.from.Get(), datagram.from.length)) + FromAnsi(zone);
       AppendIfNew(devices, DeviceFromReply(kDeviceSearched, address, datagram.bytes.data()));
     };
     int empty = 0;  // three waits without an answer over both rounds
@@ -221,7 +226,7 @@ int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>&
 int CheckScannerIP(ScannerSearch& search, const std::wstring& address, uint8_t* reply) {
   search.LoadPrefix();
   sockets::WinsockSession session;
-  const auto target = NumericAddress(platform::toAnsi(address), AF_INET, kScannerPort);
+  const auto target = NumericAddress(ToAnsi(address), AF_INET, kScannerPort);
   DatagramSocket socket(AF_INET);
   if (!session.Started() || !target || !socket.valid()) return 0;
   return AskOnce(socket, search.Request(), *target, reply);
@@ -235,14 +240,14 @@ int CheckScannerIP_v6(std::wstring& address, ScannerSearch& search, uint8_t* rep
   const auto any = NumericAddress("::", AF_INET6, kScannerPort);
   DatagramSocket socket(AF_INET6);
   if (!session.Started() || !any || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(*any)) return 0;
-  const std::string typed = platform::toAnsi(address.substr(0, 127));
+  const std::string typed = ToAnsi(address.substr(0, 127));
   for (const LocalAddress& local : locals) {
     std::string target = typed;
     if (typed.find('%') == std::string::npos && StartsWithFe80(typed))
       target += local.address.substr(local.address.find('%')).substr(0, kMaxZone + 1);
     const auto resolved = NumericAddress(target, AF_INET6, kScannerPort);
     if (!resolved || !AskOnce(socket, search.Request(), *resolved, reply)) continue;
-    if (StartsWithFe80(target)) address = platform::fromAnsi(target);
+    if (StartsWithFe80(target)) address = FromAnsi(target);
     return 1;
   }
   return 0;

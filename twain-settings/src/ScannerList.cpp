@@ -2,7 +2,7 @@
 
 #include "FileAccess.h"
 
-#include <platform/text.h>
+#include <platform/ext.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +11,7 @@ namespace {
 
 template <size_t N>
 std::wstring FieldText(const char16_t (&field)[N]) {
-  const char16_t* end = std::find(field, field + N, u'\0');
-  return platform::fromUtf16le(std::u16string_view(field, static_cast<size_t>(end - field)));
+  return platform::ext::fromUtf16Field(field);
 }
 
 }  // namespace
@@ -21,10 +20,7 @@ std::wstring DeviceAddress(const tagDeviceInfo& device) { return FieldText(devic
 std::wstring DeviceName(const tagDeviceInfo& device) { return FieldText(device.Name); }
 
 void SetDeviceAddress(tagDeviceInfo& device, std::wstring_view address) {
-  std::u16string text = platform::toUtf16le(address);
-  text.resize(std::min<size_t>(text.size(), kDeviceAddressLength - 1));
-  std::fill(std::begin(device.Address), std::end(device.Address), u'\0');
-  std::copy(text.begin(), text.end(), device.Address);
+  platform::ext::toUtf16Field(device.Address, address);
 }
 
 void SetCapabilities(tagDeviceInfo& device, uint8_t caps) {

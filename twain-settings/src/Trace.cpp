@@ -2,7 +2,7 @@
 
 #include "FileAccess.h"
 
-#include <platform/text.h>
+#include <platform/ext.h>
 
 namespace quorra {
 
@@ -31,7 +31,7 @@ void WriteTraceText(const std::wstring& text) {
   const TraceState& state = State();
   if (state.mode != kTraceAppend || state.path.empty()) return;
   const std::wstring_view line = std::wstring_view(text).substr(0, kTraceBufferUnits - 1);
-  AppendFileBytes(state.path, std::string("\xFF\xFE", 2), platform::toUtf16leBytes(line));
+  AppendFileBytes(state.path, std::string("\xFF\xFE", 2), platform::ext::toUtf16leBytes(line));
 }
 
 }  // namespace quorra

@@ -11,6 +11,7 @@
 #include <devsim/device.h>
 #include <devsim/testing.h>
 #include <devsim_scanner/device_hook.h>
+#include <platform/locale.h>
 #include <platform/ui.h>
 #include <platform/locale.h>
 #include <win/profile.h>

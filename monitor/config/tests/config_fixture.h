@@ -41,6 +41,8 @@ inline std::string LinkName(const ::testing::TestParamInfo<Link>& info) {
 using Element = std::pair<std::string, std::string>;
 using Elements = std::vector<Element>;
 
+constexpr int kConfigurationRequest = 40;
+
 class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Link> {
  protected:
   static constexpr double kClockSpeed = 50.0;
@@ -71,6 +73,9 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
       CopyBlockSlot(kStatusBlock, status);
       return status[kStatusStateByte] != 0 && status[kStatusStateByte] != kStateNotAnswering;
     }));
+    // What the Printer Configuration button reads before the sheet opens.
+    RequestID = kConfigurationRequest;
+    ASSERT_TRUE(devsim::testing::eventually([] { return RequestID == kRequestIdle; }));
     main_ = TestWindow();
     MainWindowHandle = main_;
     AccessMode = 2;
@@ -180,6 +185,9 @@ inline void Retype(HWND edit, const std::wstring& text) {
 
 // The ANSI form of a plain text, as the device's log shows it.
 inline std::string AnsiOf(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// A plain ANSI text as wide text.
+inline std::wstring AnsiWide(std::string_view text) { return std::wstring(text.begin(), text.end()); }
 
 // A click on the upper (up) or lower (down) arrow of an up-down control.
 inline void ClickSpin(HWND spin, bool up) {

@@ -4,7 +4,6 @@
 #include "Src/BlockQuery.h"
 #include "Src/LinkTrace.h"
 
-#include <platform/text.h>
 #include <sockets/sockets.h>
 #include <win/fileio.h>
 #include <win/text.h>
@@ -53,8 +52,8 @@ int CloseCommandSocket(SOCKET socket) {
 SendStatus SendNetworkCommand(int length, const char* text) {
   sockets::WinsockSession winsock;
   if (!winsock.Started()) return SendStatus::NotConnected;
-  std::string host = platform::toAnsi(GetDeviceAddress());
-  SOCKET socket = OpenCommandSocket(host.c_str());
+  CW2A host(GetDeviceAddress().c_str());
+  SOCKET socket = OpenCommandSocket(host);
   if (socket == INVALID_SOCKET) return SendStatus::NotConnected;
   int sent = SendAll(socket, text, length);
   CloseCommandSocket(socket);

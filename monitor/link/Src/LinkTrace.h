@@ -2,8 +2,7 @@
 // name, so that a trace of several programs tells their lines apart.
 #pragma once
 
-#include <platform/format.h>
-#include <win/printf.h>
+#include <win/cstring.h>
 #include <win/user.h>
 
 #include <string>
@@ -13,10 +12,13 @@ inline void TraceLine(const wchar_t* text) { OutputDebugStringW((std::wstring(L"
 
 template <class... Args>
 void LinkTrace(const wchar_t* format, const Args&... args) {
-  TraceLine(platform::formatWide(format, args...).c_str());
+  CString line;
+  line.Format(format, args...);
+  TraceLine(line);
 }
 
+// A narrow format; its text arguments print as they are, narrow or wide.
 template <class... Args>
 void LinkTraceNarrow(const char* format, const Args&... args) {
-  OutputDebugStringA(("[Tavrin] " + platform::formatNarrow(format, args...)).c_str());
+  LinkTrace(CString(format).GetString(), args...);
 }

@@ -2,7 +2,6 @@
 
 #include "Data/LinkState.h"
 
-#include <platform/resources.h>
 #include <win/commctrl.h>
 #include <win/resources.h>
 
@@ -11,30 +10,6 @@ namespace {
 constexpr int kModelColumnWidth = 238;
 constexpr int kAddressColumnWidth = 150;
 constexpr int kMaxModelChars = 63;
-
-platform::res::ResourceTable SearchResources() {
-  using platform::res::DialogItem;
-  constexpr WORD kLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
-  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-  platform::res::DialogTemplate dialog;
-  dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-  dialog.cx = 276;
-  dialog.cy = 139;
-  dialog.caption = L"Search Network Printer";
-  dialog.items = {
-      DialogItem{L"SysListView32", IDC_PRINTER_LIST, L"", 7, 7, 262, 100,
-                 kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS},
-      DialogItem{L"Button", IDC_SEARCH_UPDATE, L"Update", 11, 111, 90, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
-      DialogItem{L"Button", IDOK, L"OK", 162, 111, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
-      DialogItem{L"Button", IDCANCEL, L"Cancel", 215, 111, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
-  };
-  platform::res::ResourceTable table;
-  table.dialog(MAKEINTRESOURCEW(IDD_NET_PRN_SEARCH), kLanguage, dialog)
-      .strings(kLanguage, {{IDS_PRINTER_NAME_COLUMN, L"Printer Name:"}, {IDS_IP_ADDRESS_COLUMN, L"IP Address:"}});
-  return table;
-}
-
-const platform::res::ModuleResources searchResources(SearchResources);
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include "Src/LinkTrace.h"
 
-#include <platform/text.h>
 #include <sockets/sockets.h>
 #include <win/kernel.h>
 #include <win/text.h>
@@ -89,8 +88,7 @@ void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, Accept acce
 }
 
 void AddDevice(NetdDevices& devices, const CString& address, std::span<const char> reply) {
-  if (std::optional<std::string> model = NetdModelOf(reply))
-    devices.push_back({address, CString(platform::fromAnsi(*model).c_str())});
+  if (std::optional<std::string> model = NetdModelOf(reply)) devices.push_back({address, CString(model->c_str())});
 }
 
 }  // namespace
@@ -145,10 +143,10 @@ ULONG GetSubnetMask(const CString& localAddress) {
     error = GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(buffer.get()), &size);
   }
   if (error != NO_ERROR) return INADDR_NONE;
-  const std::string local = platform::toAnsi(static_cast<LPCWSTR>(localAddress));
+  CW2A local(localAddress);
   for (auto* adapter = reinterpret_cast<PIP_ADAPTER_INFO>(buffer.get()); adapter; adapter = adapter->Next) {
     const IP_ADDR_STRING& first = adapter->IpAddressList;
-    if (strncmp(first.IpAddress.String, local.c_str(), sizeof first.IpAddress.String) != 0) continue;
+    if (strncmp(first.IpAddress.String, local, sizeof first.IpAddress.String) != 0) continue;
     LinkTraceNarrow("CIPConnecter::GetSubnetMask IP address:%s, Netsub mask:%s\r\n", first.IpAddress.String,
                     first.IpMask.String);
     return inet_addr(first.IpMask.String);
@@ -162,8 +160,7 @@ NetdDevices SearchIPv4Devices() {
   GetLocalIPv4Addresses(locals);
   NetdDevices devices;
   for (const CString& localText : locals) {
-    const std::string local = platform::toAnsi(static_cast<LPCWSTR>(localText));
-    const ULONG localAddress = inet_addr(local.c_str());
+    const ULONG localAddress = inet_addr(CW2A(localText));
     const ULONG mask = GetSubnetMask(localText);
     sockets::Socket socket(AF_INET, SOCK_DGRAM, 0);
     if (!socket.IsOpen() || !sockets::EnableBroadcast(socket.Get())) continue;
@@ -219,8 +216,8 @@ NetdDevices SearchIPv6Devices(const CString& localAddress) {
   hints.ai_protocol = IPPROTO_UDP;
   hints.ai_flags = AI_NUMERICHOST;
   const std::string port = std::to_string(kSearchPort);
-  const std::string local = platform::toAnsi(static_cast<LPCWSTR>(localAddress));
-  std::optional<sockets::Address> bound = sockets::Resolve(local.c_str(), port.c_str(), hints);
+  CW2A local(localAddress);
+  std::optional<sockets::Address> bound = sockets::Resolve(local, port.c_str(), hints);
   if (!bound) return devices;
   sockets::Socket socket(WSASocketW(AF_INET6, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
                                     WSA_FLAG_OVERLAPPED | WSA_FLAG_MULTIPOINT_C_LEAF | WSA_FLAG_MULTIPOINT_D_LEAF));

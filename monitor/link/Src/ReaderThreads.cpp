@@ -5,7 +5,6 @@
 #include "Src/LinkTrace.h"
 #include "Src/UsbInterfaces.h"
 
-#include <platform/text.h>
 #include <win/fileio.h>
 #include <win/kernel.h>
 #include <win/text.h>
@@ -305,8 +304,8 @@ void ServeUsb(const RequestSpec& spec) {
 bool ZeroesFailedBlocks(int code) { return (code >= 5 && code <= 9) || code == 50 || code == 51 || code == 52; }
 
 int QueryBlock(int block, BYTE* reply) {
-  std::string host = platform::toAnsi(GetDeviceAddress());
-  return QueryReverseData(host.c_str(), 2, static_cast<char>(block), reply);
+  CW2A host(GetDeviceAddress().c_str());
+  return QueryReverseData(host, 2, static_cast<char>(block), reply);
 }
 
 void ReadStatusNetwork() {

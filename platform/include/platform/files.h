@@ -2,6 +2,7 @@
 // system and back, and the settings tests give the file functions.
 #pragma once
 
+#include <platform/ext.h>
 #include <win/files.h>
 
 #include <cstdint>
@@ -13,19 +14,14 @@
 
 namespace platform {
 
-// The real path that a Windows path names (empty for a path that names no
-// file, such as a UNC path). Existing components are matched without regard
-// to case.
-std::filesystem::path hostPath(std::wstring_view windowsPath);
+// hostPath and openNoFollow are the programs' extensions (platform/ext.h).
+using ext::hostPath;
+using ext::openNoFollow;
+
 // The Windows path of a real path (the inverse of hostPath).
 std::wstring windowsPath(const std::filesystem::path& hostPath);
 // The real folder behind a drive letter.
 std::filesystem::path driveRoot(wchar_t letter);
-
-// Opens a real file without following a link in its last component (O_NOFOLLOW,
-// O_CLOEXEC added to `flags`), as every temporary file must be opened; callers
-// creating a file add O_CREAT | O_EXCL. Returns the descriptor or -1 (errno).
-int openNoFollow(const std::filesystem::path& path, int flags, unsigned mode = 0600);
 
 // The Win32 error for an errno value of a file operation.
 DWORD errorFromErrno(int error);

@@ -1,4 +1,4 @@
-// The layer's own locale settings (win/locale.h has the Win32 calls).
+// The locale's settings that tests give the locale functions (win/locale.h).
 #pragma once
 
 #include <win/locale.h>

@@ -2,6 +2,7 @@
 // code page, UTF-16LE bytes and fixed-size text fields of records.
 #pragma once
 
+#include <platform/ext.h>
 #include <win/text.h>
 
 #include <cstddef>
@@ -22,21 +23,19 @@ std::wstring fromAnsi(std::string_view bytes);
 std::u16string toUtf16le(std::wstring_view text);
 std::wstring fromUtf16le(std::u16string_view text);
 // The same as bytes, for files and records. An odd last byte becomes U+FFFD.
-std::string toUtf16leBytes(std::wstring_view text);
+using ext::toUtf16leBytes;
 std::wstring fromUtf16leBytes(std::string_view bytes);
 
 // The text of a file as Windows' text readers (INI, INF) take it: after a
 // UTF-16LE byte-order mark (FF FE) the rest is UTF-16LE, otherwise ANSI.
 std::wstring decodeWindowsText(std::string_view bytes);
 
-// Fixed-size text fields of records and device blocks: reading stops at the
-// first NUL or at the field's end; writing truncates to what fits with a NUL
-// (never splitting a surrogate pair) and zero-fills the rest. An empty field
-// (size 0) is left alone.
+// Fixed-size ANSI text fields of records and device blocks, with the rules of
+// the UTF-16 ones (platform/ext.h, which the programs use too).
 std::wstring fromAnsiField(std::span<const char> field);
 std::wstring fromAnsiField(std::span<const unsigned char> field);
 void toAnsiField(std::span<char> field, std::wstring_view text);
-std::wstring fromUtf16Field(std::span<const char16_t> field);
-void toUtf16Field(std::span<char16_t> field, std::wstring_view text);
+using ext::fromUtf16Field;
+using ext::toUtf16Field;
 
 }  // namespace platform

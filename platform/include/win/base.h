@@ -99,8 +99,9 @@ using LPCRECT = const RECT*;
 #define FALSE 0
 #endif
 
-// The Windows API's calling-convention marker: one convention on this platform.
+// The Windows API's calling-convention markers: one convention on this platform.
 #define WINAPI
+#define CALLBACK
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 constexpr DWORD INFINITE = 0xFFFFFFFF;

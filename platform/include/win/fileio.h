@@ -20,6 +20,7 @@
 //   five seconds, with ERROR_SEM_TIMEOUT.
 #pragma once
 
+#include <win/files.h>  // the file attributes
 #include <win/kernel.h>
 
 constexpr DWORD GENERIC_READ = 0x80000000;
@@ -35,7 +36,6 @@ constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD TRUNCATE_EXISTING = 5;
 
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_FLAG_OVERLAPPED = 0x40000000;
 
 constexpr DWORD ERROR_SEM_TIMEOUT = 121;

@@ -75,6 +75,13 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR
 HANDLE OpenMutexW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 
+// The name of the user the process runs as, with its NUL, into `size`
+// characters; *size receives the characters written with the NUL, or, with
+// ERROR_INSUFFICIENT_BUFFER, the size needed.
+constexpr DWORD UNLEN = 256;
+constexpr DWORD ERROR_NONE_MAPPED = 1332;
+BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
+
 // Time, all on the layer's clock.
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();

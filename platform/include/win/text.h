@@ -46,6 +46,21 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiB
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount, LPSTR multiByte, int multiByteCount,
                         LPCSTR defaultChar, BOOL* usedDefaultChar);
 
+// The framework's conversion class: wide text as multi-byte text of a code
+// page (the ANSI code page unless given), for the lifetime of the object. A
+// null text gives null; a character the code page cannot hold becomes '?'.
+class CW2A {
+ public:
+  explicit CW2A(LPCWSTR text, UINT codePage = CP_ACP);
+  CW2A(const CW2A&) = delete;
+  CW2A& operator=(const CW2A&) = delete;
+  operator LPSTR() { return isNull_ ? nullptr : text_.data(); }
+
+ private:
+  std::string text_;
+  bool isNull_ = false;
+};
+
 // Length and comparison (lstrcmpiW folds case over all of Unicode, _wcsicmp
 // and CString::CompareNoCase only A-Z, as the "C" locale does). Results are
 // -1, 0 or 1; lstr* functions accept null pointers as empty text.

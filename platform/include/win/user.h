@@ -107,6 +107,7 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
+constexpr UINT WM_POWERBROADCAST = 0x0218;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -312,6 +313,11 @@ HWND GetWindow(HWND hwnd, UINT relation);
 HWND GetAncestor(HWND hwnd, UINT flags);
 BOOL IsChild(HWND parent, HWND hwnd);
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+// Calls `callback` for each of this process's top-level windows, top of the
+// z-order first, until it returns FALSE; windows created or destroyed by the
+// callback do not change the round.
+using WNDENUMPROC = BOOL (*)(HWND hwnd, LPARAM lParam);
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam);
 
 // State.
 BOOL EnableWindow(HWND hwnd, BOOL enable);

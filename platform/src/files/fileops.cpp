@@ -33,7 +33,7 @@ FILETIME detail::toFileTime(const struct timespec& time) {
   return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-int openNoFollow(const fs::path& path, int flags, unsigned mode) {
+int ext::openNoFollow(const fs::path& path, int flags, unsigned mode) {
   return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 

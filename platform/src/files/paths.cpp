@@ -86,7 +86,7 @@ fs::path driveRoot(wchar_t letter) {
   return machinePath(fs::path("drives") / std::string(1, static_cast<char>(letter)));
 }
 
-fs::path hostPath(std::wstring_view path) {
+fs::path ext::hostPath(std::wstring_view path) {
   if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
     // "\\?\C:\..." is a long form of a drive path; every other UNC or device
     // path names no file.

@@ -96,7 +96,7 @@ std::wstring fromUtf16le(std::u16string_view text) {
   return out;
 }
 
-std::string toUtf16leBytes(std::wstring_view text) {
+std::string ext::toUtf16leBytes(std::wstring_view text) {
   std::string out;
   for (char16_t unit : toUtf16le(text)) {
     out += static_cast<char>(unit & 0xFF);
@@ -150,9 +150,9 @@ std::wstring fromAnsiField(std::span<const unsigned char> field) {
 
 void toAnsiField(std::span<char> field, std::wstring_view text) { fillField<char>(field, toAnsi(text)); }
 
-std::wstring fromUtf16Field(std::span<const char16_t> field) { return fromUtf16le(untilNul(field)); }
+std::wstring ext::fromUtf16Field(std::span<const char16_t> field) { return fromUtf16le(untilNul(field)); }
 
-void toUtf16Field(std::span<char16_t> field, std::wstring_view text) {
+void ext::toUtf16Field(std::span<char16_t> field, std::wstring_view text) {
   std::u16string units = toUtf16le(text);
   if (!field.empty() && units.size() >= field.size()) {
     units.resize(field.size() - 1);
@@ -231,4 +231,13 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount,
     if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
   }
   return deliver(converted, multiByte, multiByteCount);
+}
+
+CW2A::CW2A(LPCWSTR text, UINT codePage) : isNull_(text == nullptr) {
+  if (!text) return;
+  const int size = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return;
+  text_.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(codePage, 0, text, -1, text_.data(), size, nullptr, nullptr);
+  text_.resize(static_cast<std::size_t>(size - 1));
 }

@@ -1,4 +1,5 @@
 #include <platform/locale.h>
+#include <win/locale.h>
 
 #include <langinfo.h>
 #include <locale.h>

@@ -586,6 +586,17 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   return nullptr;
 }
 
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam) {
+  if (!callback) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (HWND hwnd : platform::topLevelWindows()) {
+    if (IsWindow(hwnd) && !callback(hwnd, lParam)) return FALSE;
+  }
+  return TRUE;
+}
+
 namespace platform {
 
 void setWindowObject(HWND hwnd, void* object) {

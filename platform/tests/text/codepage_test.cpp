@@ -129,6 +129,28 @@ TEST(WideCharToMultiByte, FollowsWindowsBufferRules) {
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, -1, nullptr, 0, nullptr, nullptr), 5);
 }
 
+TEST(CW2A, ConvertsThroughTheCodePageOfItsChoice) {
+  const struct {
+    const wchar_t* wide;
+    UINT codePage;
+    const char* expected;
+  } cases[] = {
+      {L"192.168.1.20", CP_ACP, "192.168.1.20"},
+      {L"", CP_ACP, ""},
+      {L"Caf\u00e9 \u20ac5", CP_ACP,
+       "Caf\xe9 \x80"
+       "5"},  // Windows-1252
+      {L"Caf\u00e9", CP_UTF8, "Caf\xc3\xa9"},
+      {L"\u4e2d-1", CP_ACP, "?-1"},  // outside the code page
+  };
+  for (const auto& c : cases) {
+    CW2A converted(c.wide, c.codePage);
+    EXPECT_STREQ(static_cast<LPSTR>(converted), c.expected) << c.codePage;
+  }
+  CW2A null(nullptr);
+  EXPECT_EQ(static_cast<LPSTR>(null), nullptr);
+}
+
 TEST(Utf16, SurrogatePairsBothWays) {
   std::wstring text = L"A\u00e9\u20ac\U0001F5A8\U0010FFFF";
   std::u16string units = platform::toUtf16le(text);

@@ -352,6 +352,43 @@ TEST_F(WindowTableTest, FindWindowByTitleOrClassInThisProcess) {
   EXPECT_EQ(FindWindowW(nullptr, L"Orvan Status Monitor"), nullptr);
 }
 
+TEST_F(WindowTableTest, EnumWindowsVisitsEachTopLevelWindowUntilTheCallbackStops) {
+  HWND first = createRecording(L"First").hwnd;
+  HWND second = createRecording(L"Second").hwnd;
+  createRecording(L"Child", WS_CHILD, second);  // children are not top-level
+  struct Visit {
+    std::vector<HWND> seen;
+    std::size_t stopAfter;
+  };
+  const auto record = [](HWND hwnd, LPARAM lParam) -> BOOL {
+    auto& visit = *reinterpret_cast<Visit*>(lParam);
+    visit.seen.push_back(hwnd);
+    return visit.seen.size() < visit.stopAfter ? TRUE : FALSE;
+  };
+  Visit all{{}, 100};
+  EXPECT_TRUE(EnumWindows(record, reinterpret_cast<LPARAM>(&all)));
+  EXPECT_EQ(std::set<HWND>(all.seen.begin(), all.seen.end()), (std::set<HWND>{first, second}));
+  EXPECT_EQ(all.seen.size(), 2u);
+
+  Visit one{{}, 1};
+  EXPECT_FALSE(EnumWindows(record, reinterpret_cast<LPARAM>(&one)));
+  EXPECT_EQ(one.seen.size(), 1u);
+
+  // A window the callback destroys is not visited afterwards.
+  const auto destroyOthers = [](HWND hwnd, LPARAM lParam) -> BOOL {
+    auto& visit = *reinterpret_cast<Visit*>(lParam);
+    visit.seen.push_back(hwnd);
+    for (HWND other : platform::topLevelWindows()) {
+      if (other != hwnd) DestroyWindow(other);
+    }
+    return TRUE;
+  };
+  Visit destroying{{}, 0};
+  EXPECT_TRUE(EnumWindows(destroyOthers, reinterpret_cast<LPARAM>(&destroying)));
+  EXPECT_EQ(destroying.seen.size(), 1u);
+  EXPECT_FALSE(EnumWindows(nullptr, 0));
+}
+
 TEST_F(WindowTableTest, GeometryMovesAndSizesWithMessages) {
   Created main = createRecording(L"Main");
   Created child = createRecording(L"", WS_CHILD, main.hwnd, 1);

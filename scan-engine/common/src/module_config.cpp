@@ -1,12 +1,9 @@
 #include <scan_common/module_config.h>
 
-#include <platform/files.h>
-#include <platform/utf8.h>
+#include <platform/ext.h>
 #include <win/files.h>
+#include <win/kernel.h>
 #include <win/profile.h>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -52,7 +49,7 @@ std::wstring TempFolder(std::wstring_view userName, const std::wstring& configPa
 
 void CreateSettingsFileWhenMissing(const std::wstring& path) {
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  const auto host = platform::hostPath(path);
+  const auto host = platform::ext::hostPath(path);
   if (host.empty()) return;
   std::ofstream(host, std::ios::binary).write("\xFF\xFE", 2);
 }
@@ -60,8 +57,9 @@ void CreateSettingsFileWhenMissing(const std::wstring& path) {
 }  // namespace
 
 std::wstring CurrentUserName() {
-  if (const passwd* user = ::getpwuid(::geteuid())) return platform::fromUtf8(user->pw_name);
-  return {};
+  wchar_t name[UNLEN + 1] = {};
+  DWORD size = UNLEN + 1;
+  return GetUserNameW(name, &size) ? name : std::wstring();
 }
 
 ModuleConfig LoadModuleConfig(HMODULE module) {

@@ -1,0 +1,44 @@
+// Extensions: the few things the programs need that Win32 does not give them
+// on this system. Program code includes win/ headers and, besides them, this
+// header only; everything here is named platform::ext.
+//
+// - Host paths. A library that opens files by itself (libjpeg, libtiff,
+//   OpenCV, libharu, the C++ streams) needs the real path behind a Windows
+//   path that the program built.
+// - Files opened without following a link, as every temporary file in a
+//   shared folder must be opened (Win32 would follow it).
+// - UTF-16 text. A record exchanged with a host or a file the programs write
+//   keeps its text in UTF-16LE (WCHAR on Windows); here wide text is 32-bit
+//   wchar_t, so such a field is char16_t and such a file's text is bytes,
+//   converted by the functions below.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform::ext {
+
+// The real path that a Windows path names; empty for a path that names no
+// file (a UNC or device path). Existing components are matched without regard
+// to case, as Windows matches them.
+std::filesystem::path hostPath(std::wstring_view windowsPath);
+
+// Opens a real file with open(2) `flags` (O_NOFOLLOW and O_CLOEXEC added), so
+// that a link in its last component is refused; a caller creating a file that
+// must be new adds O_CREAT | O_EXCL. Returns the descriptor, or -1 with errno.
+int openNoFollow(const std::filesystem::path& path, int flags, unsigned mode = 0600);
+
+// A fixed-size UTF-16 text field: reading stops at the first NUL or at the
+// field's end; writing truncates to what fits with a NUL (never splitting a
+// surrogate pair) and zero-fills the rest. An empty field is left alone.
+std::wstring fromUtf16Field(std::span<const char16_t> field);
+void toUtf16Field(std::span<char16_t> field, std::wstring_view text);
+
+// Text as UTF-16LE bytes, for a file or a record read as bytes: characters
+// beyond the BMP become surrogate pairs, values outside Unicode U+FFFD.
+std::string toUtf16leBytes(std::wstring_view text);
+
+}  // namespace platform::ext
