@@ -4,6 +4,7 @@
 
 #include "scoped_machine.h"
 
+#include <devsim/testing.h>
 #include <platform/files.h>
 #include <platform/ui.h>
 #include <win/loader.h>
@@ -54,12 +55,16 @@ class Exports : public ScopedMachine {
 };
 
 TEST_F(Exports, CaptionsByNumberOrText) {
+  // A loopback address of the test's own where no scanner answers: the real
+  // engine's capability probe goes nowhere else.
+  const std::string port = devsim::testing::testAddress(73);
+  const std::wstring widePort(port.begin(), port.end());
   const auto number = [](int id) { return reinterpret_cast<const char*>(static_cast<uintptr_t>(id)); };
   EXPECT_EQ(TitleOf([&] { return showA_(number(res::IDS_SCANNER_SETTINGS), nullptr); }), L"Scanner Settings");
-  EXPECT_EQ(TitleOf([&] { return showA_(number(10999), "192.0.2.10"); }), L"");
-  EXPECT_EQ(TitleOf([&] { return showA_("Mod\xE8le X", "192.0.2.10"); }), L"Mod\u00e8le X");
+  EXPECT_EQ(TitleOf([&] { return showA_(number(10999), port.c_str()); }), L"");
+  EXPECT_EQ(TitleOf([&] { return showA_("Mod\xE8le X", port.c_str()); }), L"Mod\u00e8le X");
   EXPECT_EQ(TitleOf([&] { return showW_(nullptr, nullptr); }), L"");
-  EXPECT_EQ(TitleOf([&] { return showW_(L"Model X", L"192.0.2.10"); }), L"Model X");
+  EXPECT_EQ(TitleOf([&] { return showW_(L"Model X", widePort.c_str()); }), L"Model X");
 }
 
 }  // namespace
