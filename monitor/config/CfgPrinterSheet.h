@@ -51,8 +51,8 @@ class CCfgPrinterSheet : public CPropertySheet {
 
  private:
   // Constructed in this order, destroyed in the reverse. The service pages
-  // (SP Mode 1 to 4, the remote-service page) join them with their own
-  // subsystem; until then Page() has no object for them.
+  // (SP Mode 1 to 4, the remote-service page) join them from their own
+  // folder, monitor/service; until then Page() has no object for them.
   CMaintenance m_maintenance;
   CNetwork2 m_network2;
   CNetwork3 m_network3;

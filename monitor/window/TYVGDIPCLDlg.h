@@ -104,7 +104,7 @@ class CTYVGDIPCLDlg : public CDialog {
 // The main dialog object while it exists.
 extern CTYVGDIPCLDlg* MainDialogObject;
 
-// The configuration sheet is opened through a runner that its subsystem
-// registers; without one, the housekeeping stops where the sheet would open.
+// The configuration sheet is opened through a runner that the configuration
+// pages register; without one, the housekeeping stops where the sheet would open.
 using ConfigurationSheetRunner = void (*)(CWnd* mainWindow);
 void SetConfigurationSheetRunner(ConfigurationSheetRunner runner);

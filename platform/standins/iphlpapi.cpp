@@ -1,4 +1,4 @@
-// Stand-in for the system's IP Helper library ("IPHLPAPI.DLL"), for code that
+// Stand-in for Windows' IP Helper library ("IPHLPAPI.DLL"), for code that
 // binds GetAdaptersAddresses by name. It hands the call to the layer.
 #include <platform/adapters.h>
 #include <win/iphlpapi.h>

@@ -2,8 +2,8 @@
 
 #include "resource.h"
 
-#include <win/commctrl.h>
 #include <platform/resources.h>
+#include <win/commctrl.h>
 #include <win/dialogs.h>
 
 namespace {

@@ -13,7 +13,7 @@ enum class UsbBlockOutcome {
 };
 
 // Reads `block` into `out64` over USB. On a failed request, `error` (when
-// given) receives the system's error code.
+// given) receives the Win32 error code.
 UsbBlockOutcome ReadDeviceBlockUsb(HANDLE printer, int block, BYTE* out64, DWORD* error = nullptr);
 
 // Queries `block` from `host` (ANSI text) on UDP port 49999. Returns 64 for a

@@ -4,7 +4,7 @@
 //
 // Its location is the layer's own setting, the environment variable
 // PLATFORM_MACHINE_DIR (a temporary folder per test); without it, a folder
-// under the user's state directory. The system's own code never reads it.
+// under the user's state directory. No program reads it.
 #pragma once
 
 #include <filesystem>

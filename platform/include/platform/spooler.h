@@ -72,7 +72,7 @@ struct Port {
   std::map<std::wstring, std::wstring> monitorValues;
 };
 
-// Ports as the system's monitors create them.
+// Ports as Windows' port monitors create them.
 Port usbPort(const std::wstring& name);  // "USB001"
 // "IPAddress" and "HostName" of the Standard TCP/IP Port monitor.
 Port tcpIpPort(const std::wstring& name, const std::wstring& ipAddress, const std::wstring& hostName = {});

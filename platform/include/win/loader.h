@@ -7,7 +7,7 @@
 // swapped in whatever folder the name is looked for:
 // - a name with a folder: that folder only;
 // - a bare name: the program's own folder, then the system folder, where the
-//   layer's stand-ins for the system's libraries live (see systemDir below).
+//   layer's stand-ins for Windows' libraries live (see systemDir below).
 // A name that is not in the table is looked for under its own file name.
 //
 // An HMODULE is the dlopen handle of the library; loading a library twice

@@ -1,4 +1,4 @@
-// The operating-system version the system's programs see. Like a program
+// The operating-system version the programs see. Like a program
 // without a compatibility manifest on any later Windows, they are told NT 6.2.
 #pragma once
 

@@ -16,9 +16,9 @@ struct LibraryName {
   std::string_view target;  // CMake target; its file is lib<target>.so
 };
 
-// The system's own deliverables by their target names, and the system's
-// libraries by the layer's stand-ins (platform/standins). A deliverable or a
-// stand-in that another library loads by name adds its line here.
+// The project's own libraries by their target names, and Windows' libraries
+// by the layer's stand-ins (platform/standins). A library or a stand-in that
+// a program loads by name adds its line here.
 constexpr LibraryName kLibraries[] = {
     {L"Mirvo.dll", "scan-dialog"},     {L"Pellam.dll", "scan-engine"},    {L"Pommel.dll", "pommel"},
     {L"Quorra.dll", "twain-settings"}, {L"IPHLPAPI.DLL", "win-iphlpapi"},

@@ -80,7 +80,7 @@ class DevicesTest : public ScopedMachine {
 };
 
 // The device paths a fresh interface set of `classGuid` lists, read as the
-// Parts read them (size query, then the detail).
+// programs read them (size query, then the detail).
 std::vector<std::wstring> listPaths(const GUID& classGuid);
 
 // Opens a device path for reading and writing.

@@ -103,7 +103,7 @@ TEST_F(Loader, ALibraryLoadedByPathIsGoneOnceItsFileIs) {
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
-TEST_F(Loader, DeliverablesMapToTheirTargetsSharedObjects) {
+TEST_F(Loader, TheProjectsLibrariesMapToTheirTargetsSharedObjects) {
   struct Case {
     const char* windowsName;
     const char* sharedObject;

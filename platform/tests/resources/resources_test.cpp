@@ -431,7 +431,7 @@ std::filesystem::path besideProgram(const char* name) {
 }
 
 TEST(Modules, ALoadedLibraryBringsItsResourcesAndTakesThemAway) {
-  // Loaded as the system's code loads a resource library: by LoadLibrary,
+  // Loaded as a program loads a resource library: by LoadLibrary,
   // whose module handle the resource functions take as it is.
   HMODULE module = LoadLibraryW(besideProgram("resource_module.so").wstring().c_str());
   ASSERT_NE(module, nullptr);

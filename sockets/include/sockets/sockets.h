@@ -84,7 +84,7 @@ std::wstring HostText(const sockaddr* address, int length);
 bool EnableBroadcast(SOCKET s);
 
 // Connects `s` to `to`, waiting at most `timeoutMs` for the peer: without a
-// bound a connect waits out the system's own time-out, minutes long. The
+// bound a connect waits out the operating system's own time-out, minutes long. The
 // socket blocks again afterwards. False on refusal, time-out or failure
 // (WSAETIMEDOUT for the time-out).
 bool ConnectBounded(SOCKET s, const sockaddr* to, int length, DWORD timeoutMs);

@@ -1,4 +1,4 @@
-#include "kernel.h"
+#include "linux_sockets.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,8 +1,8 @@
 // Winsock's socket calls over the kernel's.
 #include <win/winsock.h>
 
-#include "../ipnet/echo_socket.h"
-#include "kernel.h"
+#include "../icmp_arp/echo_socket.h"
+#include "linux_sockets.h"
 #include "winsock_errors.h"
 
 #include <platform/clock.h>

@@ -42,7 +42,7 @@ std::wstring textOf(const SOCKET_ADDRESS& address) {
   return text;
 }
 
-// The size call, then the real one, as the system's callers make them.
+// The size call, then the real one, as the programs make them.
 std::unique_ptr<char[]> addressesOf(ULONG family, ULONG& size) {
   size = 0;
   EXPECT_EQ(GetAdaptersAddresses(family, 0, nullptr, nullptr, &size), ERROR_BUFFER_OVERFLOW);

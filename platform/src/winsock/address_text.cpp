@@ -1,6 +1,6 @@
 #include "address_text.h"
 
-#include "kernel.h"
+#include "linux_sockets.h"
 
 #include <charconv>
 #include <cstring>

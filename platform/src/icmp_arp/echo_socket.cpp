@@ -1,7 +1,7 @@
 #include "echo_socket.h"
 
-#include "../net/kernel.h"
-#include "../net/winsock_errors.h"
+#include "../winsock/linux_sockets.h"
+#include "../winsock/winsock_errors.h"
 #include "echo_hosts.h"
 #include "echo_kernel.h"
 

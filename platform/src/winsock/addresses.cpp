@@ -2,7 +2,7 @@
 #include <win/winsock.h>
 
 #include "address_text.h"
-#include "kernel.h"
+#include "linux_sockets.h"
 #include "winsock_errors.h"
 
 #include <platform/utf8.h>

@@ -3,7 +3,7 @@
 #include <win/iphlpapi.h>
 
 #include "address_text.h"
-#include "kernel.h"
+#include "linux_sockets.h"
 
 #include <platform/utf8.h>
 
