@@ -36,10 +36,11 @@ CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300
 # and under the sanitizers.
 check: check-static check-plain check-sanitize
 
-# The layer's boundary (scripts/check-boundary) and the one style
-# (scripts/check-format).
+# The layer's boundary (scripts/check-boundary), the ledger of its surface
+# (scripts/layer-ledger) and the one style (scripts/check-format).
 check-static: deps
 	@python3 scripts/check-boundary
+	@python3 scripts/layer-ledger --check
 	@bash scripts/check-format
 
 check-plain: build

@@ -2,6 +2,7 @@
 // CFilterEdit for the prefix and the configuration name.
 #pragma once
 
+#include <edits/edits.h>
 #include <win/afxcmn.h>
 
 namespace mirvo {
@@ -21,16 +22,6 @@ class CDoubleEdit : public CEdit {
   DECLARE_MESSAGE_MAP()
 };
 
-class CFilterEdit : public CEdit {
- public:
-  CString m_strExclude;
-  int m_nMaxLen = 30000;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-  afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
-  void OnPaste();
-  DECLARE_MESSAGE_MAP()
-};
+using edits::CFilterEdit;
 
 }  // namespace mirvo

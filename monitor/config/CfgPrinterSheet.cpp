@@ -108,6 +108,8 @@ CCfgPrinterSheet::~CCfgPrinterSheet() {
 
 CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
   switch (id) {
+    case ConfigPageId::PaperInput:
+      return &m_paperInput;
     case ConfigPageId::Maintenance:
       return &m_maintenance;
     case ConfigPageId::Network2:

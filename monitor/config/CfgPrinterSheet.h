@@ -6,6 +6,7 @@
 #include "Maintenance.h"
 #include "Network2.h"
 #include "Network3.h"
+#include "PaperInput.h"
 #include "Printer.h"
 
 #include <win/afxdlgs.h>
@@ -53,6 +54,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   // Constructed in this order, destroyed in the reverse. The service pages
   // (SP Mode 1 to 4, the remote-service page) join them from their own
   // folder, monitor/service; until then Page() has no object for them.
+  CPaperInput m_paperInput;
   CMaintenance m_maintenance;
   CNetwork2 m_network2;
   CNetwork3 m_network3;

@@ -68,7 +68,7 @@ LRESULT CConfigPage::OnDataReady(WPARAM, LPARAM) {
   Fill(TYVDataSnapshot());
   // Controls set without a notification (check boxes, lists) count too: the
   // mark follows what the filled page shows.
-  if (Watching()) SetModified(HasChanged());
+  if (Watching() && ComparesWithDevice()) SetModified(HasChanged());
   m_dataArrived = true;
   return 0;
 }

@@ -51,6 +51,9 @@ class CConfigPage : public CPropertyPage {
   virtual bool IsWatched(UINT code, int controlId) const = 0;
   // 1 when a shown value differs from the device's.
   virtual bool HasChanged() const = 0;
+  // Whether the modified mark follows a comparison with the device (and is
+  // set again once the data is shown), or is only set by changes.
+  virtual bool ComparesWithDevice() const { return true; }
   // The page's input checks; a failure is reported through Refuse.
   virtual bool CheckInput() { return true; }
   // Sets the options of the group that apply and writes them back into the

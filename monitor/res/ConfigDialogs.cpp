@@ -204,9 +204,67 @@ DialogTemplate Network2() {
   return page(L"Network 2", 421, 240, std::move(items));
 }
 
+// The paper set-up of one tray: size and type, and for Tray 1 and the
+// Bypass Tray the custom size box.
+struct TrayBox {
+  int group;
+  const wchar_t* title;
+  int sizeLabel, size, typeLabel, type;
+  int customGroup, unitLabel, unit, widthLabel, width, widthSpin, lengthLabel, length, lengthSpin;
+};
+
+void AddTrayBox(std::vector<DialogItem>& items, const TrayBox& box, short x, short height) {
+  items.push_back(groupBox(box.group, x, 7, 140, height, box.title));
+  const short left = static_cast<short>(x + 8);
+  items.push_back(label(box.sizeLabel, left, 19, 120, L"Paper Size:"));
+  items.push_back(dropList(box.size, left, 30, 124));
+  items.push_back(label(box.typeLabel, left, 47, 120, L"Paper Type:"));
+  items.push_back(dropList(box.type, left, 58, 124));
+  if (box.customGroup == 0) return;
+  items.push_back(groupBox(box.customGroup, left, 78, 124, 90, L"Custom Paper Size"));
+  const short inner = static_cast<short>(left + 6);
+  items.push_back(label(box.unitLabel, inner, 92, 40, L"Unit:"));
+  items.push_back(dropList(box.unit, static_cast<short>(inner + 44), 90, 60));
+  items.push_back(label(box.widthLabel, inner, 110, 110, L"Horizontal:"));
+  items.push_back(editField(box.width, inner, 121, 50));
+  items.push_back(spin(box.widthSpin, static_cast<short>(inner + 51), 121));
+  items.push_back(label(box.lengthLabel, inner, 138, 110, L"Vertical:"));
+  items.push_back(editField(box.length, inner, 149, 50));
+  items.push_back(spin(box.lengthSpin, static_cast<short>(inner + 51), 149));
+}
+
+DialogTemplate PaperInput() {
+  std::vector<DialogItem> items;
+  AddTrayBox(
+      items,
+      {0, L"Tray 1", 1245, IDC_PAPER_TRAY1_SIZE, 1246, IDC_PAPER_TRAY1_TYPE, IDC_PAPER_TRAY1_CUSTOM_GROUP,
+       IDC_PAPER_TRAY1_UNIT_LABEL, IDC_PAPER_TRAY1_UNIT, IDC_PAPER_TRAY1_WIDTH_LABEL, IDC_PAPER_TRAY1_WIDTH,
+       IDC_PAPER_TRAY1_WIDTH_SPIN, IDC_PAPER_TRAY1_LENGTH_LABEL, IDC_PAPER_TRAY1_LENGTH, IDC_PAPER_TRAY1_LENGTH_SPIN},
+      7, 175);
+  AddTrayBox(items,
+             {IDC_PAPER_TRAY2_GROUP, L"Tray 2", IDC_PAPER_TRAY2_SIZE_LABEL, IDC_PAPER_TRAY2_SIZE,
+              IDC_PAPER_TRAY2_TYPE_LABEL, IDC_PAPER_TRAY2_TYPE, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+             157, 75);
+  AddTrayBox(items,
+             {0, L"Bypass Tray", 1259, IDC_PAPER_BYPASS_SIZE, 1260, IDC_PAPER_BYPASS_TYPE,
+              IDC_PAPER_BYPASS_CUSTOM_GROUP, IDC_PAPER_BYPASS_UNIT_LABEL, IDC_PAPER_BYPASS_UNIT,
+              IDC_PAPER_BYPASS_WIDTH_LABEL, IDC_PAPER_BYPASS_WIDTH, IDC_PAPER_BYPASS_WIDTH_SPIN,
+              IDC_PAPER_BYPASS_LENGTH_LABEL, IDC_PAPER_BYPASS_LENGTH, IDC_PAPER_BYPASS_LENGTH_SPIN},
+             307, 175);
+  items.push_back(groupBox(1256, 157, 88, 140, 94, L"Tray Priority"));
+  items.push_back(label(1257, 165, 100, 120, L"Default Tray:"));
+  items.push_back(dropList(IDC_PAPER_DEFAULT_TRAY, 165, 111, 124));
+  items.push_back(label(1592, 165, 128, 120, L"Bypass Tray Priority:"));
+  items.push_back(dropList(IDC_PAPER_BYPASS_PRIORITY, 165, 139, 124));
+  items.push_back(label(1594, 165, 186, 120, L"Size Mismatch Detection:"));
+  items.push_back(dropList(IDC_PAPER_SIZE_MISMATCH, 165, 197, 124));
+  return page(L"Paper Input", 455, 237, std::move(items));
+}
+
 }  // namespace
 
 void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
+  table.dialog(IDD_PAPER_INPUT, language, PaperInput());
   table.dialog(IDD_MAINTENANCE, language, Maintenance());
   table.dialog(IDD_NETWORK3, language, Network3());
   table.dialog(IDD_PRINTER, language, Printer());

@@ -304,3 +304,37 @@ constexpr int IDC_NET2_IPSEC = 1564;
 constexpr UINT IDS_SMTP_ANONYMOUS = 935;
 constexpr UINT IDS_SMTP_AUTHENTICATION = 936;
 constexpr UINT IDS_POP_BEFORE_SMTP = 937;
+
+// Paper Input: the three trays' sizes and types, the custom sizes of Tray 1
+// and the Bypass Tray, and the tray priority settings.
+constexpr UINT IDD_PAPER_INPUT = 109;
+constexpr int IDC_PAPER_TRAY1_SIZE = 1232;
+constexpr int IDC_PAPER_TRAY1_TYPE = 1233;
+constexpr int IDC_PAPER_TRAY1_CUSTOM_GROUP = 1247;
+constexpr int IDC_PAPER_TRAY1_UNIT_LABEL = 1248;
+constexpr int IDC_PAPER_TRAY1_UNIT = 1234;
+constexpr int IDC_PAPER_TRAY1_WIDTH_LABEL = 1249;
+constexpr int IDC_PAPER_TRAY1_WIDTH = 1235;
+constexpr int IDC_PAPER_TRAY1_WIDTH_SPIN = 1250;
+constexpr int IDC_PAPER_TRAY1_LENGTH_LABEL = 1251;
+constexpr int IDC_PAPER_TRAY1_LENGTH = 1236;
+constexpr int IDC_PAPER_TRAY1_LENGTH_SPIN = 1252;
+constexpr int IDC_PAPER_TRAY2_GROUP = 1253;
+constexpr int IDC_PAPER_TRAY2_SIZE_LABEL = 1254;
+constexpr int IDC_PAPER_TRAY2_SIZE = 1237;
+constexpr int IDC_PAPER_TRAY2_TYPE_LABEL = 1255;
+constexpr int IDC_PAPER_TRAY2_TYPE = 1238;
+constexpr int IDC_PAPER_DEFAULT_TRAY = 1239;
+constexpr int IDC_PAPER_BYPASS_PRIORITY = 1500;
+constexpr int IDC_PAPER_SIZE_MISMATCH = 1338;
+constexpr int IDC_PAPER_BYPASS_SIZE = 1240;
+constexpr int IDC_PAPER_BYPASS_TYPE = 1241;
+constexpr int IDC_PAPER_BYPASS_CUSTOM_GROUP = 1261;
+constexpr int IDC_PAPER_BYPASS_UNIT_LABEL = 1262;
+constexpr int IDC_PAPER_BYPASS_UNIT = 1242;
+constexpr int IDC_PAPER_BYPASS_WIDTH_LABEL = 1263;
+constexpr int IDC_PAPER_BYPASS_WIDTH = 1243;
+constexpr int IDC_PAPER_BYPASS_WIDTH_SPIN = 1264;
+constexpr int IDC_PAPER_BYPASS_LENGTH_LABEL = 1265;
+constexpr int IDC_PAPER_BYPASS_LENGTH = 1244;
+constexpr int IDC_PAPER_BYPASS_LENGTH_SPIN = 1266;

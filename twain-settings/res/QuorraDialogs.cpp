@@ -74,6 +74,36 @@ void AddQuorraDialogs(platform::res::ResourceTable& table, WORD language) {
             button(IDC_DUPLEX, 10, 266, 150, BS_AUTOCHECKBOX),
             dropList(IDC_BINDING_LIST, 22, 282, 150)}));
 
+  constexpr DWORD kSlider = kChild | WS_TABSTOP | TBS_HORZ | TBS_AUTOTICKS;
+  constexpr DWORD kSpin = kChild | UDS_ARROWKEYS | UDS_ALIGNRIGHT;
+  table.dialog(IDD_RESPONSE_PAGE, language,
+               page(230, 330,
+                    {frame(IDC_QUALITY_FRAME, 4, 2, 222, 324),
+                     {L"SysTabControl32", IDC_QUALITY_TABS, L"", 10, 12, 210, 20, kChild | WS_TABSTOP, 0, 0},
+                     label(IDC_GRAPH_LABEL, 10, 38, 60),
+                     dropList(IDC_CHANNEL_LIST, 72, 36, 80),
+                     {L"Static", IDC_GRAPH, L"", 10, 54, 210, 110, kChild | WS_BORDER, 0, 0},
+                     label(IDC_X_LABEL, 10, 168, 12),
+                     label(IDC_X_VALUE, 24, 168, 30),
+                     label(IDC_Y_LABEL, 60, 168, 12),
+                     label(IDC_Y_VALUE, 74, 168, 30),
+                     button(IDC_RESET, 170, 166, 50),
+                     label(IDC_ITEM1_LABEL, 10, 188, 70),
+                     field(IDC_ITEM1_EDIT, 150, 186, 40),
+                     {L"msctls_updown32", IDC_ITEM1_SPIN, L"", 190, 186, 10, 12, kSpin, 0, 0},
+                     {L"msctls_trackbar32", IDC_ITEM1_SLIDER, L"", 10, 202, 210, 16, kSlider, 0, 0},
+                     label(IDC_ITEM2_LABEL, 10, 224, 70),
+                     field(IDC_ITEM2_EDIT, 150, 222, 40),
+                     {L"msctls_updown32", IDC_ITEM2_SPIN, L"", 190, 222, 10, 12, kSpin, 0, 0},
+                     {L"msctls_trackbar32", IDC_ITEM2_SLIDER, L"", 10, 238, 210, 16, kSlider, 0, 0},
+                     label(IDC_BLURRED_LABEL, 10, 256, 40),
+                     label(IDC_SHARP_LABEL, 180, 256, 40),
+                     button(IDC_FAST_TRANSFER, 10, 272, 100, BS_AUTOCHECKBOX),
+                     button(IDC_MOIRE, 10, 288, 100, BS_AUTOCHECKBOX),
+                     button(IDC_MOIRE_MAGAZINE, 20, 304, 60, BS_AUTORADIOBUTTON),
+                     button(IDC_MOIRE_NEWSPAPER, 84, 304, 60, BS_AUTORADIOBUTTON),
+                     button(IDC_MOIRE_PHOTO, 148, 304, 60, BS_AUTORADIOBUTTON)}));
+
   DialogTemplate naming;
   naming.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   naming.cx = 220;

@@ -3,6 +3,7 @@
 // its tab control, each later one binds its records again.
 #include "HostMessages.h"
 #include "ModuleSettings.h"
+#include "ResponsePage.h"
 #include "SettingBoxPage.h"
 
 #include "../res/resource.h"
@@ -38,10 +39,14 @@ int CreatePages(CTabCtrl* tab) {
   tab->InsertItem(0, LoadText(IDS_TAB_GENERAL));
   tab->InsertItem(1, LoadText(IDS_TAB_QUALITY));
   Host().NotifyHost = 0;
-  if (!page.Create(IDD_SETTING_PAGE, tab)) return 0;
+  CResponsePage& quality = ResponsePage();
+  if (!quality.Create(IDD_RESPONSE_PAGE, tab) || !page.Create(IDD_SETTING_PAGE, tab)) return 0;
   CRect client;
   tab->GetClientRect(&client);
-  page.MoveWindow(client.left + 1, client.top + 21, client.right - client.left - 4, client.bottom - client.top - 24);
+  for (CDialog* each : {static_cast<CDialog*>(&quality), static_cast<CDialog*>(&page)}) {
+    each->MoveWindow(client.left + 1, client.top + 21, client.right - client.left - 4, client.bottom - client.top - 24);
+  }
+  quality.ShowWindow(SW_HIDE);
   page.ShowWindow(SW_SHOW);
   tab->SetCurSel(0);
   Host().NotifyHost = 1;

@@ -33,6 +33,8 @@ BOOL CScanConfig::OnInitDialog() {
   SetDlgItemText(IDC_NAME_CANCEL, LoadText(IDS_NAME_CANCEL));
   nameEdit_.SubclassDlgItem(IDC_NAME_EDIT, this);
   nameEdit_.LimitText(kMaxNameLength);
+  nameEdit_.m_strExclude = kForbidden;
+  nameEdit_.m_nMaxLen = kMaxNameLength;
   nameEdit_.SetWindowText(m_name);
   return TRUE;
 }

@@ -2,6 +2,7 @@
 // source's list can take.
 #pragma once
 
+#include "FilteredEdits.h"
 #include "ScanConfigStore.h"
 
 #include <win/afxwin.h>
@@ -21,5 +22,5 @@ class CScanConfig : public CDialog {
  private:
   const CScanConfigStore& store_;
   int source_;
-  CEdit nameEdit_;
+  CFilterEdit nameEdit_;
 };

@@ -5,6 +5,7 @@
 #include "ModuleSettings.h"
 #include "PaperSizes.h"
 #include "RecordText.h"
+#include "ResponsePage.h"
 #include "Rounding.h"
 #include "ScanConfigDialog.h"
 #include "ToneAdjust.h"
@@ -217,6 +218,7 @@ BOOL CSettingBoxPage::OnInitDialog() {
   }
   ShowCropControls();
   modeList_.SetCurSel(ModeEntry(record_->ImageMode));
+  ResponsePage().LoadFromRecord(record_);
   UpdateRemoveButton();
   record_->WidthChanged = record_->HeightChanged = 1;
   SendRecord(WM_AREA_CHANGED, 0);
@@ -267,6 +269,7 @@ void CSettingBoxPage::RefreshFromRecord() {
   unitList_.SetCurSel(record_->Unit);
   SelectByData(sizeList_, static_cast<DWORD_PTR>(record_->PaperSize));
   ShowSize();
+  SetSizeRanges();
   const int notify = Host().NotifyHost;
   Host().NotifyHost = 0;
   OnSelchangeScanSizeList();
@@ -280,6 +283,12 @@ void CSettingBoxPage::RefreshFromRecord() {
   record_->AreaCommand = nullptr;
   SendRecord(WM_SETTINGS_CHANGED, 0);
   SendScannerChanged();
+  CResponsePage& quality = ResponsePage();
+  quality.LoadFromRecord(record_);
+  if (quality.m_hWnd) {
+    quality.RefreshChecks();
+    quality.RefreshValues();
+  }
   UpdatePreview();
 }
 
@@ -442,6 +451,8 @@ void CSettingBoxPage::OnSelchangeScanMode() {
     FillResolutionList();
     UpdatePreview();
     Send(WM_IMAGE_MODE_CHANGED, 0, record_->ImageMode);
+    ResponsePage().RefreshChecks();
+    ResponsePage().LoadFromRecord(record_);
   }
   lastMode_ = record_->ImageMode;
 }
@@ -469,6 +480,7 @@ void CSettingBoxPage::FillResolutionList() {
   }
   minResolution_ = 75;
   maxResolution_ = upper;
+  resolutionEdit_.SetLimits(minResolution_, maxResolution_, 1, 0, 0);
   if (record_->Resolution > upper) {
     record_->ResolutionChoice = kUserResolution;
     record_->Resolution = upper;
@@ -490,6 +502,7 @@ void CSettingBoxPage::OnSelchangeResolution() {
   lastResolutionText_ = Whole(record_->Resolution);
   resolutionEdit_.SetWindowText(lastResolutionText_);
   ShowSize();
+  SetSizeRanges();
   SaveToCustom();
   Send(WM_RESOLUTION_CHANGED, static_cast<WPARAM>(record_->Unit), record_->Resolution);
 }
@@ -517,6 +530,7 @@ void CSettingBoxPage::OnKillfocusResolution() {
   }
   SaveToCustom();
   ShowSize();
+  SetSizeRanges();
   Send(WM_RESOLUTION_CHANGED, static_cast<WPARAM>(record_->Unit), record_->Resolution);
 }
 
@@ -555,6 +569,21 @@ void CSettingBoxPage::ShowSize() {
   lastHeightText_ = text(record_->Height);
   widthEdit_.SetWindowText(lastWidthText_);
   heightEdit_.SetWindowText(lastHeightText_);
+}
+
+void CSettingBoxPage::SetSizeRanges() {
+  struct Range {
+    double minWidth, maxWidth, minHeight, maxHeight;
+  };
+  const bool glass = OnGlass();
+  Range range = glass ? Range{0.3, 8.5, 0.3, 11.693} : Range{5.5, 8.5, 5.5, 8.5};
+  if (record_->Unit == kUnitCm) range = glass ? Range{0.76, 21.59, 0.76, 29.7} : Range{13.97, 21.59, 13.97, 35.56};
+  if (record_->Unit == kUnitPixel) {
+    const auto pixels = [&](double inches) { return RoundHalfAwayFromZero(inches * record_->Resolution, 0); };
+    range = {pixels(range.minWidth), pixels(range.maxWidth), pixels(range.minHeight), pixels(range.maxHeight)};
+  }
+  widthEdit_.SetLimits(range.minWidth, range.maxWidth, 2, 2, 0);
+  heightEdit_.SetLimits(range.minHeight, range.maxHeight, 2, 2, 0);
 }
 
 int CSettingBoxPage::PreviewDpi() const {
@@ -614,12 +643,13 @@ void CSettingBoxPage::OnSelchangeUnit() {
   if (unit == record_->Unit || unit < 0) return;
   record_->Unit = unit;
   ShowSize();
+  SetSizeRanges();
   Send(WM_UNIT_CHANGED, static_cast<WPARAM>(record_->Unit), record_->Resolution);
   SaveToCustom();
 }
 
 void CSettingBoxPage::OnKillfocusSide(bool width) {
-  CEdit& edit = width ? widthEdit_ : heightEdit_;
+  CFloatEdit& edit = width ? widthEdit_ : heightEdit_;
   CString& last = width ? lastWidthText_ : lastHeightText_;
   CString text;
   edit.GetWindowText(text);
@@ -861,6 +891,7 @@ LRESULT CSettingBoxPage::OnHostSettingsChanged(WPARAM wParam, LPARAM lParam) {
     }
   }
   ShowSize();
+  SetSizeRanges();
   return 0;
 }
 
@@ -872,8 +903,11 @@ LRESULT CSettingBoxPage::OnClearAutoCrop(WPARAM, LPARAM) {
 
 LRESULT CSettingBoxPage::OnShowSettingsPage(WPARAM wParam, LPARAM) {
   if (wParam > 1) return 0;
+  CResponsePage& quality = ResponsePage();
+  CDialog& shown = wParam == 0 ? static_cast<CDialog&>(*this) : quality;
   ShowWindow(wParam == 0 ? SW_SHOW : SW_HIDE);
-  if (wParam == 0) SendMessage(WM_NEXTDLGCTL, 0, FALSE);
+  if (quality.m_hWnd) quality.ShowWindow(wParam == 1 ? SW_SHOW : SW_HIDE);
+  shown.SendMessage(WM_NEXTDLGCTL, 0, FALSE);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 // the current source current.
 #pragma once
 
+#include "FilteredEdits.h"
 #include "ScanConfigStore.h"
 #include "ScanSettingRecord.h"
 #include "ScannerDiscovery.h"
@@ -32,6 +33,8 @@ class CSettingBoxPage : public CDialog {
   BOOL OnInitDialog() override;
 
   ScanSettingRecord* Record() const { return record_; }
+  CDib* Preview() const { return preview_; }
+  HWND Owner() const { return owner_; }
   const tagDeviceInfo& CurrentDevice() const { return currentDevice_; }
 
  protected:
@@ -82,6 +85,8 @@ class CSettingBoxPage : public CDialog {
   void ShowCropControls();
   void ApplyCapabilities();
   void ShowSize();
+  // The input ranges of the width and height fields for the source and unit.
+  void SetSizeRanges();
   void SelectSizeEntry(int code);
   void ClearScanTasks();
   void RemoveSelectedTask(bool notifySelection);
@@ -111,9 +116,10 @@ class CSettingBoxPage : public CDialog {
   ScannerSearch search_;
   CScanConfigStore store_;
 
-  CComboBox scannerList_, sourceList_, modeList_, resolutionList_, sizeList_, unitList_, bindingList_;
+  CAutoWidthComboBox scannerList_, sourceList_, resolutionList_, sizeList_, bindingList_;
+  CComboBox modeList_, unitList_;
   CListCtrl configList_;
-  CEdit resolutionEdit_, widthEdit_, heightEdit_;
+  CFloatEdit resolutionEdit_, widthEdit_, heightEdit_;
   CButton autoCrop_, duplex_;
   CTabCtrl scanTasks_;
 };

@@ -208,13 +208,15 @@ TEST_F(SettingsPageTest, SizesInEachUnit) {
   };
   const Case cases[] = {
       {kUnitInch, 100, L"8.5", 8.5, nullptr},
-      {kUnitInch, 100, L"8.51", 8.5, L"その数値は対象外です。0.30から8.50 インチ.の範囲で入力してください"},
+      {kUnitInch, 100, L"8.51", 8.5, nullptr},  // the last digit beeps: the field keeps 8.5
+      {kUnitInch, 100, L"0.2", 8.5, L"その数値は対象外です。0.30から8.50 インチ.の範囲で入力してください"},
       {kUnitCm, 100, L"21.59", 8.5, nullptr},
       {kUnitCm, 100, L"10", 10 / 2.54, nullptr},
       {kUnitPixel, 300, L"89", 10 / 2.54, L"その数値は対象外です。90から2550 ピクセル.の範囲で入力してください"},
       {kUnitPixel, 300, L"1500", 5.0, nullptr},
   };
   size_t warnings = 0;
+  const unsigned beepsBefore = ui::beeps();
   for (const Case& c : cases) {
     ASSERT_TRUE(ui::userChoose(Control(IDC_UNIT_LIST), c.unit));
     if (host->record.Resolution != c.resolution) Type(IDC_RESOLUTION_EDIT, std::to_wstring(c.resolution));
@@ -229,6 +231,7 @@ TEST_F(SettingsPageTest, SizesInEachUnit) {
     }
   }
   EXPECT_EQ(boxes.Shown().size(), warnings);
+  EXPECT_EQ(ui::beeps() - beepsBefore, 1u);
 }
 
 TEST_F(SettingsPageTest, AStandardSizeAndTheUnitShown) {
@@ -453,6 +456,116 @@ TEST_F(SettingsPageTest, WithoutAnAdfTheSourceIsTheGlass) {
   page = host->Call();
   EXPECT_FALSE(IsWindowEnabled(Control(IDC_SOURCE_LIST)));
   EXPECT_EQ(host->record.Source, kSourceGlass);
+}
+
+// The image-quality page beside the settings page.
+class QualityPageTest : public SettingsPageTest {
+ protected:
+  void SetUp() override {
+    SettingsPageTest::SetUp();
+    Open();
+    quality = GetParent(ui::findControl(host->tab, IDC_QUALITY_TABS));
+    ASSERT_NE(quality, nullptr);
+    SendMessageW(page, WM_SHOW_SETTINGS_PAGE, 1, 0);
+  }
+  HWND Item(int id) const { return ui::findControl(quality, id); }
+  std::wstring ItemText(int id) const {
+    wchar_t text[64] = {};
+    GetWindowTextW(Item(id), text, 64);
+    return text;
+  }
+  // Moves a slider as the keyboard does: to `from` and one line to the right.
+  void Slide(int id, int from) {
+    SendMessageW(Item(id), TBM_SETPOS, TRUE, from);
+    ASSERT_TRUE(ui::pressKey(Item(id), VK_RIGHT));
+  }
+  void TypeInto(int id, const std::wstring& text) {
+    SendMessageW(Item(id), EM_SETSEL, 0, -1);
+    ASSERT_TRUE(ui::type(Item(id), text));
+    SetFocus(Item(IDC_QUALITY_TABS));
+  }
+  HWND quality = nullptr;
+};
+
+TEST_F(QualityPageTest, TheHostsTabChoosesThePage) {
+  EXPECT_TRUE(IsWindowVisible(quality));
+  EXPECT_FALSE(IsWindowVisible(page));
+  EXPECT_EQ(ItemText(IDC_MOIRE), L"ﾓｱﾚ除去");
+  SendMessageW(page, WM_SHOW_SETTINGS_PAGE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(quality));
+  EXPECT_TRUE(IsWindowVisible(page));
+}
+
+TEST_F(QualityPageTest, TheGammaSliderForAllChannelsOrOne) {
+  host->log.clear();
+  Slide(IDC_ITEM1_SLIDER, 240);
+  EXPECT_EQ(ItemText(IDC_ITEM1_EDIT), L"2.50");
+  for (double gamma : {host->record.Gamma, host->record.GammaRed, host->record.GammaGreen, host->record.GammaBlue})
+    EXPECT_EQ(gamma, 2.5);
+  EXPECT_EQ(host->record.SeparateGamma, 1);
+  EXPECT_EQ(host->record.ToneFlag, 0);
+  EXPECT_FALSE(host->Received(WM_SETTINGS_CHANGED).empty());
+
+  ASSERT_TRUE(ui::userChoose(Item(IDC_CHANNEL_LIST), 1));  // red
+  Slide(IDC_ITEM1_SLIDER, 90);
+  EXPECT_EQ(host->record.GammaRed, 1.0);
+  EXPECT_EQ(host->record.GammaGreen, 2.5);
+  EXPECT_EQ(host->record.Gamma, 2.5);
+}
+
+TEST_F(QualityPageTest, EditsTakeOnlyValuesInRange) {
+  TypeInto(IDC_ITEM1_EDIT, L"0.05");
+  EXPECT_EQ(ItemText(IDC_ITEM1_EDIT), L"1.00") << "below 0.1: the kept gamma comes back";
+  TypeInto(IDC_ITEM1_EDIT, L"0.1");
+  EXPECT_NEAR(host->record.Gamma, 0.1, 1e-6);
+  ASSERT_TRUE(ui::userChoose(Item(IDC_QUALITY_TABS), 1));
+  EXPECT_EQ(ItemText(IDC_ITEM2_LABEL), L"ｺﾝﾄﾗｽﾄ：");
+  TypeInto(IDC_ITEM2_EDIT, L"-");
+  EXPECT_EQ(ItemText(IDC_ITEM2_EDIT), L"0");
+  TypeInto(IDC_ITEM2_EDIT, L"-100");
+  EXPECT_EQ(host->record.Contrast, -100);
+  EXPECT_EQ(SendMessageW(Item(IDC_ITEM2_SLIDER), TBM_GETPOS, 0, 0), -100);
+}
+
+TEST_F(QualityPageTest, ResetTouchesOnlyTheTabShownButAlwaysTheMoireChoice) {
+  Slide(IDC_ITEM1_SLIDER, 190);  // gamma 2.00
+  ASSERT_TRUE(ui::click(quality, IDC_MOIRE));
+  ASSERT_TRUE(ui::click(quality, IDC_MOIRE_NEWSPAPER));
+  ASSERT_TRUE(ui::click(quality, IDC_FAST_TRANSFER));
+  EXPECT_EQ(host->record.MoireReduction, 1);
+  EXPECT_EQ(host->record.MoirePattern, 1);
+  EXPECT_EQ(host->record.JpegTransfer, 1);
+  ASSERT_TRUE(ui::userChoose(Item(IDC_QUALITY_TABS), 1));
+  Slide(IDC_ITEM1_SLIDER, 29);  // brightness 30
+  EXPECT_EQ(host->record.Brightness, 30);
+  ASSERT_TRUE(ui::click(quality, IDC_RESET));
+  EXPECT_EQ(host->record.Brightness, 0);
+  EXPECT_EQ(host->record.Gamma, 2.0);
+  EXPECT_EQ(host->record.MoireReduction, 0);
+  EXPECT_EQ(host->record.MoirePattern, 3);
+  EXPECT_EQ(host->record.JpegTransfer, 0);
+  EXPECT_EQ(IsDlgButtonChecked(quality, IDC_MOIRE_PHOTO), BST_CHECKED);
+}
+
+TEST_F(QualityPageTest, BlackAndWhiteOffersBrightnessAlone) {
+  SendMessageW(page, WM_SHOW_SETTINGS_PAGE, 0, 0);
+  ASSERT_TRUE(ui::userChoose(Control(IDC_MODE_LIST), 2));
+  SendMessageW(page, WM_SHOW_SETTINGS_PAGE, 1, 0);
+  ASSERT_TRUE(ui::userChoose(Item(IDC_QUALITY_TABS), 1));
+  EXPECT_TRUE(IsWindowEnabled(Item(IDC_ITEM1_SLIDER)));
+  EXPECT_FALSE(IsWindowEnabled(Item(IDC_ITEM2_SLIDER)));
+  EXPECT_FALSE(IsWindowEnabled(Item(IDC_MOIRE)));
+  EXPECT_EQ(SendMessageW(Item(IDC_CHANNEL_LIST), CB_GETCOUNT, 0, 0), 1);
+}
+
+TEST_F(QualityPageTest, ARecordsHueOutOfRangeLoadsAsZero) {
+  ScanSettingRecord record = TwainHost::DefaultRecord();
+  record.Hue = 200;
+  record.Saturation = 40;
+  host->Call(nullptr, &record);
+  ASSERT_TRUE(ui::userChoose(Item(IDC_QUALITY_TABS), 2));
+  EXPECT_EQ(ItemText(IDC_ITEM1_EDIT), L"40");
+  EXPECT_EQ(ItemText(IDC_ITEM2_EDIT), L"0");
 }
 
 }  // namespace

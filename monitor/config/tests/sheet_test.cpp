@@ -13,6 +13,8 @@
 
 #include <device_fixture.h>
 
+#include <algorithm>
+
 namespace configtest {
 namespace {
 
@@ -68,6 +70,34 @@ TEST_P(ConfigSheet, OpensWithItsCaptionAndAsksOnlyWhenAPageIsShownAnew) {
   EXPECT_EQ(ActivePage, 0);
   EXPECT_TRUE(IsWindowEnabled(main_));
   EXPECT_EQ(MaintenanceWindow.load(), nullptr);
+}
+
+TEST_P(ConfigSheet, TheEmptyAccessCodeReachesPaperInputAlone) {
+  AccessMode = 0;
+  std::vector<std::wstring> tabs;
+  RunSheet([&](HWND sheet, CCfgPrinterSheet&) {
+    SendMessageW(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), PLATFORM_WM_DUMP_ITEMS, 0, reinterpret_cast<LPARAM>(&tabs));
+  });
+  EXPECT_EQ(tabs, std::vector<std::wstring>{L"[0] Paper Input selected"});
+}
+
+TEST_P(ConfigSheet, EachNewVisitAsksAgainAndOnlyThePageShownSends) {
+  std::vector<int> requests;
+  RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+    ASSERT_TRUE(PumpUntil([] { return DataPending == 0; }));
+    for (P page : {P::Maintenance, P::PaperInput, P::Maintenance}) {
+      ASSERT_TRUE(ShowPage(sheet, object, page));
+      requests.push_back(ActivePage);
+    }
+    // A change left on Maintenance is dropped: OK sends Network 3's group alone.
+    Retype(Control(object, P::Maintenance, IDC_MAINT_TRAY1_HORIZ), L"5");
+    ASSERT_TRUE(ShowPage(sheet, object, P::Network3));
+    ui::click(sheet, IDOK);
+  });
+  EXPECT_EQ(requests, (std::vector<int>{2, 1, 2}));
+  const Elements sent = TakeApplied();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_TRUE(std::all_of(sent.begin(), sent.end(), [](const Element& e) { return e.first.starts_with("EMAIL"); }));
 }
 
 TEST_P(ConfigSheet, OnlyTheAwaitedAnswerEndsTheWaitAndAPageWithoutItsDataRefusesApply) {
@@ -174,7 +204,7 @@ TEST_F(PrinterConfigurationButton, OpensTheSheetOnAnUnprotectedDevice) {
   ASSERT_EQ(sheetHook.runs(), 1);
   EXPECT_TRUE(buttonGreyWhileOpen);
   ASSERT_FALSE(tabs.empty());
-  EXPECT_EQ(tabs[0], L"[0] Maintenance selected");
+  EXPECT_EQ(tabs[0], L"[0] Paper Input selected");
 }
 
 }  // namespace

@@ -526,3 +526,8 @@ TEST_F(WindowTableTest, CaptureAndActivationBelongToTheThread) {
 }
 
 }  // namespace
+
+TEST(SystemMetrics, TheScrollBarWidthOfTheClassicLook) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+  EXPECT_EQ(GetSystemMetrics(-1), 0);
+}
