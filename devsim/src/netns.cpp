@@ -1,5 +1,6 @@
 #include <devsim/netns.h>
 
+#include <net/if.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,5 +34,13 @@ std::string inNetworkNamespace(const std::function<std::string()>& body) {
 std::string runCommand(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0 ? "" : "failed: " + command;
 }
+
+std::string runCommands(const std::vector<std::string>& commands) {
+  for (const std::string& command : commands)
+    if (std::string error = runCommand(command); !error.empty()) return error;
+  return "";
+}
+
+unsigned interfaceIndex(const std::string& name) { return if_nametoindex(name.c_str()); }
 
 }  // namespace devsim

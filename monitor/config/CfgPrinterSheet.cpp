@@ -120,6 +120,8 @@ CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
       return &m_printer;
     case ConfigPageId::IPv6:
       return &m_ipv6;
+    case ConfigPageId::Wireless:
+      return &m_wireless;
     default:
       return nullptr;
   }

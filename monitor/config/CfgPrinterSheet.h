@@ -8,6 +8,7 @@
 #include "Network3.h"
 #include "PaperInput.h"
 #include "Printer.h"
+#include "Wireless.h"
 
 #include <win/afxdlgs.h>
 
@@ -60,6 +61,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   CNetwork3 m_network3;
   CPrinter m_printer;
   CIPv6 m_ipv6;
+  CWireless m_wireless;
   std::vector<ConfigPageId> m_added;
   HWND m_openedAs = nullptr;
 };

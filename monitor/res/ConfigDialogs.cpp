@@ -261,6 +261,44 @@ DialogTemplate PaperInput() {
   return page(L"Paper Input", 455, 237, std::move(items));
 }
 
+DialogTemplate Wireless() {
+  std::vector<DialogItem> items{groupBox(0, 7, 7, 150, 220, L"Wireless LAN Status"),
+                                groupBox(IDC_WL_SETTING_GROUP, 162, 7, 267, 220, L"Wireless LAN Setting")};
+  short y = 19;
+  auto status = [&](int labelId, const wchar_t* caption, int edit, short width) {
+    items.push_back(label(labelId, 15, y, 135, caption));
+    items.push_back(editField(edit, 15, static_cast<short>(y + 11), width, ES_READONLY));
+    y = static_cast<short>(y + 32);
+  };
+  status(0, L"Wireless Status:", IDC_WL_STATUS, 130);
+  status(0, L"MAC Address:", IDC_WL_MAC, 130);
+  status(0, L"Communication Mode:", IDC_WL_MODE, 130);
+  status(0, L"SSID:", IDC_WL_SSID_IN_USE, 130);
+  status(IDC_WL_CHANNEL_LABEL, L"Channel:", IDC_WL_CHANNEL, 40);
+  status(IDC_WL_SIGNAL_LABEL, L"Indication of Wireless Signal Strength:", IDC_WL_SIGNAL, 130);
+  items.push_back(label(IDC_WL_SSID_LABEL, 170, 19, 120, L"SSID:"));
+  items.push_back(editField(IDC_WL_SSID, 170, 30, 250));
+  items.push_back(label(IDC_WL_COMM_MODE_LABEL, 170, 48, 120, L"Communication Mode:"));
+  items.push_back(dropList(IDC_WL_COMM_MODE, 170, 59, 120));
+  items.push_back(label(IDC_WL_ADHOC_CHANNEL_LABEL, 300, 48, 120, L"Ad-Hoc Channel:"));
+  items.push_back(dropList(IDC_WL_ADHOC_CHANNEL, 300, 59, 60));
+  items.push_back(label(IDC_WL_AUTHENTICATION_LABEL, 170, 77, 120, L"Authentication:"));
+  items.push_back(dropList(IDC_WL_AUTHENTICATION, 170, 88, 120));
+  items.push_back(label(IDC_WL_ENCRYPTION_LABEL, 300, 77, 120, L"Encryption:"));
+  items.push_back(dropList(IDC_WL_ENCRYPTION, 300, 88, 120));
+  items.push_back(label(IDC_WL_WPA_LABEL, 170, 110, 80, L"WPA Passphrase:"));
+  items.push_back(editField(IDC_WL_WPA, 252, 108, 168, ES_PASSWORD));
+  items.push_back(label(IDC_WL_WEP_LENGTH_LABEL, 170, 132, 80, L"WEP Key Length:"));
+  items.push_back(dropList(IDC_WL_WEP_LENGTH, 252, 130, 60));
+  items.push_back(label(IDC_WL_WEP_KEY_ID_LABEL, 318, 132, 60, L"WEP Transmit Key ID:"));
+  items.push_back(dropList(IDC_WL_WEP_KEY_ID, 380, 130, 40));
+  items.push_back(label(IDC_WL_WEP_FORMAT_LABEL, 170, 152, 80, L"WEP Key Format:"));
+  items.push_back(dropList(IDC_WL_WEP_FORMAT, 252, 150, 80));
+  items.push_back(label(IDC_WL_WEP_KEY_LABEL, 170, 172, 80, L"WEP Key:"));
+  items.push_back(editField(IDC_WL_WEP_KEY, 252, 170, 168, ES_PASSWORD));
+  return page(L"Wireless", 436, 237, std::move(items));
+}
+
 }  // namespace
 
 void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
@@ -270,4 +308,5 @@ void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
   table.dialog(IDD_PRINTER, language, Printer());
   table.dialog(IDD_IPV6, language, IPv6());
   table.dialog(IDD_NETWORK2, language, Network2());
+  table.dialog(IDD_WIRELESS, language, Wireless());
 }

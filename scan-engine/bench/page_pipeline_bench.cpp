@@ -192,7 +192,7 @@ void BM_ColourMatchOnly(benchmark::State& state, PageContent content) {
     pellam::PVardecm lut;
     lut.InitWeights();
     lut.LoadLut(table);
-    lut.ConvertPixels(page.data, page.total());
+    lut.MatchRun(page.data, page.total());
   }
 }
 

@@ -8,6 +8,11 @@
 #include <iterator>
 #include <thread>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PELLAM_SHUFFLED_MATCH 1
+#endif
+
 namespace pellam {
 
 namespace {
@@ -29,14 +34,14 @@ void PVardecm::InitWeights() {
       for (int f1 = 0; f1 <= size[1]; ++f1)
         for (int f2 = 0; f2 <= size[2]; ++f2) {
           const std::array<int, 3> f{f0, f1, f2};
-          int32_t* w = &weights_[(static_cast<size_t>(k) * kCaseEntries + f0 * 81 + f1 * 9 + f2) * 8];
+          uint16_t* w = &weights_[(static_cast<size_t>(k) * kCaseEntries + f0 * 81 + f1 * 9 + f2) * 8];
           for (int corner = 0; corner < 8; ++corner) {
             std::array<double, 3> a{};
             for (int axis = 0; axis < 3; ++axis) {
               const bool far = corner & (4 >> axis);
               a[axis] = far ? f[axis] : size[axis] - f[axis];
             }
-            w[corner] = static_cast<int32_t>(a[0] * a[1] / volume * a[2] + 0.5);
+            w[corner] = static_cast<uint16_t>(a[0] * a[1] / volume * a[2] + 0.5);
           }
         }
   }
@@ -63,6 +68,8 @@ bool PVardecm::LoadLut(std::vector<uint8_t> contents) {
   for (size_t i = 0; i < packed_.size(); ++i)
     packed_[i] = grid_[3 * i] | static_cast<uint64_t>(grid_[3 * i + 1]) << kLaneBits |
                  static_cast<uint64_t>(grid_[3 * i + 2]) << (2 * kLaneBits);
+  entries_.assign(grid_, grid_ + kGridBytes);
+  entries_.resize(kGridBytes + 8, 0);
   return true;
 }
 
@@ -89,7 +96,7 @@ constexpr AxisTables kAxis;
 
 template <bool Exchanged>
 void PVardecm::Convert(uint8_t* p) const {
-  const int32_t* w =
+  const uint16_t* w =
       &weights_[static_cast<size_t>(kAxis.weight[0][p[0]] + kAxis.weight[1][p[1]] + kAxis.weight[2][p[2]]) * 8];
   // Nodes go up to 31 for every value, so the far corners stay within node 32.
   const uint64_t* base = packed_.data() + kAxis.grid[0][p[0]] + kAxis.grid[1][p[1]] + kAxis.grid[2][p[2]];
@@ -114,9 +121,11 @@ bool PVardecm::ConvertPixels(uint8_t* pixels, size_t count) const {
   return true;
 }
 
-void PVardecm::MatchRun(uint8_t* pixels, size_t count) const {
-  if (!grid_) return;
-  // A pixel like the one before it (paper, flat areas) takes its result.
+namespace {
+
+// A pixel like the one before it (paper, flat areas) takes its result.
+template <typename Match>
+void MatchEach(uint8_t* pixels, size_t count, const Match& match) {
   uint8_t lastIn[3] = {}, lastOut[3] = {};
   bool haveLast = false;
   for (size_t i = 0; i < count; ++i) {
@@ -126,10 +135,72 @@ void PVardecm::MatchRun(uint8_t* pixels, size_t count) const {
       continue;
     }
     std::memcpy(lastIn, p, 3);
-    Convert<true>(p);
+    match(p);
     std::memcpy(lastOut, p, 3);
     haveLast = true;
   }
+}
+
+#ifdef PELLAM_SHUFFLED_MATCH
+
+// The same sums as Convert<true>, a pair of neighbouring corners at a time:
+// their entries (6 bytes) spread to 16-bit words by component, [a0 b0 a1 b1
+// a2 b2 0 0], times their weights [wa wb wa wb wa wb 0 0], pairs added, give
+// the three components' partial sums in one multiply. A sum shifted down by
+// 10 and saturated to a byte is Convert's "255 from 262144 on".
+struct ShuffledMatch {
+  const uint16_t* weights;
+  const uint8_t* entries;
+
+  __attribute__((target("ssse3"))) void operator()(uint8_t* p) const {
+    alignas(16) static constexpr int8_t kSpread[16] = {0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1};
+    alignas(16) static constexpr int8_t kPairWeights[4][16] = {
+        {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, -1, -1, -1, -1},
+        {4, 5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7, -1, -1, -1, -1},
+        {8, 9, 10, 11, 8, 9, 10, 11, 8, 9, 10, 11, -1, -1, -1, -1},
+        {12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, -1, -1, -1, -1}};
+    const uint16_t* w =
+        weights + static_cast<size_t>(kAxis.weight[0][p[0]] + kAxis.weight[1][p[1]] + kAxis.weight[2][p[2]]) * 8;
+    const uint8_t* base = entries + size_t{3} * (kAxis.grid[0][p[0]] + kAxis.grid[1][p[1]] + kAxis.grid[2][p[2]]);
+    const __m128i cornerWeights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i spread = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread));
+    __m128i sum = _mm_setzero_si128();
+    for (int pair = 0; pair < 4; ++pair) {
+      const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + 3 * kCorner[2 * pair]));
+      const __m128i pairWeights =
+          _mm_shuffle_epi8(cornerWeights, _mm_load_si128(reinterpret_cast<const __m128i*>(kPairWeights[pair])));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_shuffle_epi8(two, spread), pairWeights));
+    }
+    const __m128i shifted = _mm_srli_epi32(sum, 10);
+    const __m128i words = _mm_packs_epi32(shifted, shifted);
+    const auto out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    std::memcpy(p, &out, 3);
+  }
+};
+
+#endif
+
+}  // namespace
+
+void PVardecm::MatchRunPortable(uint8_t* pixels, size_t count) const {
+  if (!grid_) return;
+  MatchEach(pixels, count, [this](uint8_t* p) { Convert<true>(p); });
+}
+
+#ifdef PELLAM_SHUFFLED_MATCH
+// Flattened, so that the shuffling converter is inlined into the loop.
+__attribute__((target("ssse3"), flatten)) void PVardecm::MatchRunShuffled(uint8_t* pixels, size_t count) const {
+  MatchEach(pixels, count, ShuffledMatch{weights_.data(), entries_.data()});
+}
+#endif
+
+void PVardecm::MatchRun(uint8_t* pixels, size_t count) const {
+  if (!grid_) return;
+#ifdef PELLAM_SHUFFLED_MATCH
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) return MatchRunShuffled(pixels, count);
+#endif
+  MatchRunPortable(pixels, count);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include <hpdf.h>
 #include <jerror.h>
@@ -253,7 +254,7 @@ void PdfDocument::Ensure(const std::wstring& tempPdfPath) {
   if (doc_) HPDF_SetCompressionMode(static_cast<HPDF_Doc>(doc_), HPDF_COMP_NONE);
 }
 
-bool PdfDocument::AddPage(const std::vector<uint8_t>& jpeg, int imageWidth, int imageHeight, int xres, int yres,
+bool PdfDocument::AddPage(const std::filesystem::path& jpegFile, int imageWidth, int imageHeight, int xres, int yres,
                           const OutputInfo& info) {
   if (!doc_) return false;
   auto doc = static_cast<HPDF_Doc>(doc_);
@@ -261,25 +262,21 @@ bool PdfDocument::AddPage(const std::vector<uint8_t>& jpeg, int imageWidth, int 
   bool ok = page && HPDF_Page_Concat(page, 72.0f / xres, 0, 0, 72.0f / yres, 0, 0) == HPDF_OK &&
             HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(info.width) * 72.0f / xres) == HPDF_OK &&
             HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(info.height) * 72.0f / yres) == HPDF_OK;
-  HPDF_Image image = ok ? HPDF_LoadJpegImageFromMem(doc, jpeg.data(), static_cast<HPDF_UINT>(jpeg.size())) : nullptr;
+  // From the file, which libharu copies once into the document (from memory
+  // it makes two copies, beside the caller's); opened here without following
+  // links and read through the descriptor's own name.
+  const int fd = ok ? platform::ext::openNoFollow(jpegFile, O_RDONLY) : -1;
+  HPDF_Image image =
+      fd >= 0 ? HPDF_LoadJpegImageFromFile(doc, ("/proc/self/fd/" + std::to_string(fd)).c_str()) : nullptr;
+  if (fd >= 0) ::close(fd);
   ok = image && HPDF_Page_DrawImage(page, image, 0, 0, static_cast<HPDF_REAL>(imageWidth),
                                     static_cast<HPDF_REAL>(imageHeight)) == HPDF_OK;
   // The document is saved whole to its temporary file after every page,
-  // through a stream so that the file is opened without following links.
-  if (ok) ok = HPDF_SaveToStream(doc) == HPDF_OK;
-  if (ok) {
-    // Piece by piece: the page's image is in the stream once already.
-    const std::filesystem::path file = platform::ext::hostPath(info.tempPdfPath);
-    HPDF_UINT32 left = HPDF_GetStreamSize(doc);
-    HPDF_ResetStream(doc);
-    std::vector<uint8_t> piece(std::min<HPDF_UINT32>(left, 1 << 18));
-    for (bool first = true; ok && left > 0; first = false) {
-      HPDF_UINT32 size = std::min<HPDF_UINT32>(left, static_cast<HPDF_UINT32>(piece.size()));
-      HPDF_ReadFromStream(doc, piece.data(), &size);
-      ok = size > 0 && WriteFileData(file, piece.data(), size, !first);
-      left -= std::min(left, size);
-    }
-  }
+  // straight into the file (opened without following links), not first into
+  // a stream in memory.
+  if (ok)
+    ok = WriteFileThrough(platform::ext::hostPath(info.tempPdfPath),
+                          [doc](const std::string& name) { return HPDF_SaveToFile(doc, name.c_str()) == HPDF_OK; });
   if (ok) {
     saved_ = true;
   } else {
@@ -342,17 +339,19 @@ int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool
   return scan::kScanOk;
 }
 
-int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf) {
+int StorePageOutput(PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf) {
   const std::filesystem::path temporary = platform::ext::hostPath(info.tempImagePath);
   // A writer that fails must not leave an older page's file to be moved.
   RemoveFile(temporary);
   if (EncodedAsJpeg(info)) {
     if (prepared.jpeg.empty() || !WriteFileData(temporary, prepared.jpeg.data(), prepared.jpeg.size()))
       return scan::kScanMoveFailed;
-    if (info.format == kFormatPdf)
-      return pdf.AddPage(prepared.jpeg, prepared.width, prepared.height, resolution, resolution, info)
+    if (info.format == kFormatPdf) {
+      std::vector<uint8_t>().swap(prepared.jpeg);
+      return pdf.AddPage(temporary, prepared.width, prepared.height, resolution, resolution, info)
                  ? scan::kScanOk
                  : scan::kScanMoveFailed;
+    }
   } else if (!TiffEncoder(temporary, prepared.image, {{296, 2}, {282, resolution}, {283, resolution}})) {
     return scan::kScanMoveFailed;
   }

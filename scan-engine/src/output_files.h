@@ -48,8 +48,9 @@ class PdfDocument {
   // Opens the job's document; a temporary PDF left by an earlier job is
   // removed so that it can never be delivered as this one.
   void Ensure(const std::wstring& tempPdfPath);
-  // Adds a page holding the JPEG and saves the document; false when any step fails.
-  bool AddPage(const std::vector<uint8_t>& jpeg, int imageWidth, int imageHeight, int xres, int yres,
+  // Adds a page holding the JPEG file's image and saves the document; false
+  // when any step fails.
+  bool AddPage(const std::filesystem::path& jpegFile, int imageWidth, int imageHeight, int xres, int yres,
                const OutputInfo& info);
   // Releases the document; moves the temporary PDF into place when asked
   // and this job saved one. 0, kScanDiskFull or kScanMoveFailed.
@@ -78,8 +79,10 @@ struct PreparedPage {
 // It writes no file, so it may run before the page is known to be delivered.
 int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool turn, PreparedPage& prepared);
 // Writes the prepared page in the requested format and moves it into place:
-// 0, kScanDiskFull or kScanMoveFailed (also when the writer or a PDF page failed).
-int StorePageOutput(const PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf);
+// 0, kScanDiskFull or kScanMoveFailed (also when the writer or a PDF page
+// failed). The JPEG of a PDF page is freed once written: the document reads
+// the file.
+int StorePageOutput(PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf);
 // Whether the page can be encoded for its file while it still arrives: a
 // JPEG or PDF page (scaled or turned as it is encoded).
 bool EncodedWhileArriving(const OutputInfo& info);

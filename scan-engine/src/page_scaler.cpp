@@ -5,6 +5,11 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PELLAM_VECTOR_COLUMNS 1
+#endif
+
 namespace pellam {
 
 namespace {
@@ -50,6 +55,14 @@ void PageScaler::Taps() {
   }
   tapFixed_.resize(tapShares_.size());
   for (size_t x = 0; x < columns_.size(); ++x) Fix(&tapShares_[x * taps_], taps_, kColumnBits, &tapFixed_[x * taps_]);
+#ifdef PELLAM_VECTOR_COLUMNS
+  vectorColumns_ = taps_ == 2 && source_.channels() == 3 && __builtin_cpu_supports("sse4.1");
+#endif
+  if (vectorColumns_) {
+    // A share is at most 2^14, within a signed 16-bit word.
+    tapPairs_.resize(columns_.size());
+    for (size_t x = 0; x < columns_.size(); ++x) tapPairs_[x] = tapFixed_[2 * x] | tapFixed_[2 * x + 1] << 16;
+  }
 }
 
 // Output index i covers [i × scale, (i + 1) × scale) of the source; each
@@ -111,9 +124,56 @@ void PageScaler::Columns(const Sample* in, uint8_t* scratch) const {
   }
 }
 
+#ifdef PELLAM_VECTOR_COLUMNS
+
+// Bytes: the two pixels' samples (6 bytes, read as two overlapping 4-byte
+// words so that nothing beyond them is touched) spread to 16-bit words [a0
+// b0 a1 b1 a2 b2], times the shares [s0 s1 s0 s1 s0 s1] in one multiply-add.
+__attribute__((target("sse4.1"))) void PageScaler::TwoTapColumns(const uint8_t* in, uint8_t* scratch) const {
+  // Bytes 0-3 of the pair, then bytes 2-5: a0 a1 a2 b0 a2 b0 b1 b2.
+  const __m128i spread = _mm_setr_epi8(0, -1, 3, -1, 1, -1, 6, -1, 2, -1, 7, -1, -1, -1, -1, -1);
+  const __m128i half = _mm_set1_epi32(1 << (kColumnBits - 1));
+  for (int x = 0; x < width_; ++x) {
+    const uint8_t* from = in + static_cast<size_t>(tapFirst_[x]) * 3;
+    uint32_t low, high;
+    std::memcpy(&low, from, 4);
+    std::memcpy(&high, from + 2, 4);
+    const __m128i samples =
+        _mm_shuffle_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(low | uint64_t{high} << 32)), spread);
+    const __m128i sums = _mm_add_epi32(_mm_madd_epi16(samples, _mm_set1_epi32(static_cast<int>(tapPairs_[x]))), half);
+    const __m128i words = _mm_packus_epi32(_mm_srli_epi32(sums, kColumnBits), _mm_setzero_si128());
+    const auto out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    std::memcpy(scratch + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * 3, &out, 3);
+  }
+}
+
+// Sums of rows: [a0 a1 a2 b0] and [b0 b1 b2] of the two pixels, each times its
+// share (products and their sum stay below 2^32).
+__attribute__((target("sse4.1"))) void PageScaler::TwoTapColumns(const uint32_t* in, uint8_t* scratch) const {
+  constexpr int shift = kColumnBits + kRowBits;
+  const __m128i half = _mm_set1_epi32(1 << (shift - 1));
+  for (int x = 0; x < width_; ++x) {
+    const uint32_t* from = in + static_cast<size_t>(tapFirst_[x]) * 3;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 4));
+    const __m128i second = _mm_alignr_epi8(rest, first, 12);
+    const uint32_t* shares = &tapFixed_[static_cast<size_t>(x) * 2];
+    __m128i sums = _mm_add_epi32(half, _mm_mullo_epi32(first, _mm_set1_epi32(static_cast<int>(shares[0]))));
+    sums = _mm_add_epi32(sums, _mm_mullo_epi32(second, _mm_set1_epi32(static_cast<int>(shares[1]))));
+    const __m128i words = _mm_packus_epi32(_mm_srli_epi32(sums, shift), _mm_setzero_si128());
+    const auto out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    std::memcpy(scratch + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * 3, &out, 3);
+  }
+}
+
+#endif
+
 template <typename Sample>
 void PageScaler::AnyColumns(const Sample* in, uint8_t* out) const {
   const int channels = source_.channels();
+#ifdef PELLAM_VECTOR_COLUMNS
+  if (vectorColumns_) return TwoTapColumns(in, out);
+#endif
   if (channels == 3 && taps_ == 1) return Columns<3, 1>(in, out);
   if (channels == 3 && taps_ == 2) return Columns<3, 2>(in, out);
   if (channels == 3 && taps_ == 3) return Columns<3, 3>(in, out);

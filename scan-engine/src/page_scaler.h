@@ -24,6 +24,9 @@ class PageScaler {
   // Output row y: the source row itself when nothing changes, else the row
   // made in `scratch` (width × channels bytes).
   const uint8_t* Row(int y, uint8_t* scratch);
+  // Rows made without the processor's vector multiplies: the same bytes,
+  // the reference the vector path is tested against.
+  void UsePortableColumns() { vectorColumns_ = false; }
 
  private:
   // The source pixels one output pixel (or row) covers, with their shares.
@@ -40,6 +43,9 @@ class PageScaler {
   void Columns(const Sample* in, uint8_t* out) const;
   template <typename Sample>
   void AnyColumns(const Sample* in, uint8_t* out) const;
+  // Columns<3, 2> through the processor's vector multiplies: the same bytes.
+  void TwoTapColumns(const uint8_t* in, uint8_t* out) const;
+  void TwoTapColumns(const uint32_t* in, uint8_t* out) const;
 
   cv::Mat source_;
   int width_, height_;
@@ -47,9 +53,11 @@ class PageScaler {
   std::vector<Span> columns_, rows_;
   std::vector<float> columnWeights_, rowWeights_;
   int taps_ = 0;
+  bool vectorColumns_ = false;
   std::vector<int> tapFirst_;
   std::vector<float> tapShares_;
   std::vector<uint32_t> tapFixed_, rowFixed_;  // the shares in fixed point
+  std::vector<uint32_t> tapPairs_;             // two column shares as 16-bit halves, for TwoTapColumns
   std::vector<uint32_t> sum_;                  // one source row's width, rows combined
 };
 

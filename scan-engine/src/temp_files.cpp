@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 namespace pellam {
 
@@ -51,6 +52,36 @@ bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std
     size += static_cast<off_t>(part.size());
   }
   ok = ok && ::ftruncate(fd, size) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+bool WriteFileThrough(const std::filesystem::path& path, const std::function<bool(const std::string& name)>& write) {
+  const int fd = platform::ext::openNoFollow(path, O_WRONLY | O_CREAT);
+  if (fd < 0) return false;
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // Written over in place and cut at the end, as WriteFileParts does. After a
+  // failed write the pipe is still drained, so that the writer never blocks.
+  bool copied = true;
+  off_t size = 0;
+  std::thread copier([&] {
+    std::vector<uint8_t> buffer(size_t{1} << 16);
+    for (;;) {
+      const ssize_t n = ::read(pipe[0], buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      copied = copied && WriteAll(fd, buffer.data(), static_cast<size_t>(n));
+      size += n;
+    }
+  });
+  const bool written = write("/proc/self/fd/" + std::to_string(pipe[1]));
+  ::close(pipe[1]);  // the copier sees the end once the writer's own descriptor is closed too
+  copier.join();
+  ::close(pipe[0]);
+  const bool ok = written && copied && ::ftruncate(fd, size) == 0;
   return ::close(fd) == 0 && ok;
 }
 

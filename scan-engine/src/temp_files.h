@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,11 @@ namespace pellam {
 bool WriteFileData(const std::filesystem::path& path, const void* data, size_t size, bool append = false);
 // Creates the file or replaces its contents by the parts, one after the other.
 bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std::span<const uint8_t>> parts);
+// Replaces the file's contents by what `write` writes to the file it names: a
+// pipe, whose bytes go straight into the file, so that a writer that takes
+// only a file name need not hold them in memory. False when `write` or
+// writing the file fails.
+bool WriteFileThrough(const std::filesystem::path& path, const std::function<bool(const std::string& name)>& write);
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
 void RemoveFile(const std::filesystem::path& path);
 

@@ -109,6 +109,30 @@ TEST_F(SharedMatching, BandsMatchedAsTheyArriveGiveTheSamePixels) {
   }
 }
 
+// The matcher's fast path against the portable one on a whole A4 page at
+// 300 dpi: noise over every value (the last cells' shorter sizes and white
+// included) through a table with entries all over the byte range.
+TEST(ColourMatch, ShuffledMatchingGivesThePortableBytesOnAWholePage) {
+  const PVardecm lut = Loaded(BuildLutFile([](int a, int b, int c) {
+    return Entry{uint8_t((a * 7 + b * 3 + c) & 255), uint8_t(255 - ((a ^ c) & 255)), uint8_t((b * 5 + 11) & 255)};
+  }));
+  std::vector<uint8_t> page(size_t{3} * 2480 * 3508);
+  uint32_t seed = 2024;
+  for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>((seed = seed * 1664525 + 1013904223) >> 24);
+  // Every value on each axis, the others at their extremes.
+  for (int v = 0; v < 256; ++v)
+    for (int axis = 0; axis < 3; ++axis)
+      for (const uint8_t other : {uint8_t{0}, uint8_t{255}}) {
+        uint8_t* p = &page[3 * (static_cast<size_t>(v) * 6 + axis * 2 + (other ? 1 : 0))];
+        p[0] = p[1] = p[2] = other;
+        p[axis] = static_cast<uint8_t>(v);
+      }
+  std::vector<uint8_t> portable = page;
+  lut.MatchRunPortable(portable.data(), portable.size() / 3);
+  lut.MatchRun(page.data(), page.size() / 3);
+  EXPECT_TRUE(page == portable);
+}
+
 TEST(ColourMatch, RefusesDamagedFiles) {
   PVardecm lut;
   lut.InitWeights();

@@ -165,6 +165,31 @@ TEST_F(OutputFiles, RewrittenFilesHoldOnlyTheNewContents) {
   EXPECT_FALSE(WriteFileParts(dir / "folder", {header}));
 }
 
+// A writer that takes only a file name (the PDF library's) writes through a
+// pipe into the file: more than a pipe holds, over a longer older file; its
+// failure is reported; a link in the file's place is not followed.
+TEST_F(OutputFiles, FilesWrittenThroughAPipeHoldOnlyWhatWasWritten) {
+  const auto path = dir / "TYVPDF.pdf";
+  ASSERT_TRUE(WriteFileData(path, std::vector<uint8_t>(1 << 20, 9).data(), 1 << 20));
+  std::vector<uint8_t> contents(300'000);
+  for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<uint8_t>(i * 7);
+  auto writeAll = [&contents](const std::string& name) {
+    FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) return false;
+    const bool wrote = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    return std::fclose(file) == 0 && wrote;
+  };
+  ASSERT_TRUE(WriteFileThrough(path, writeAll));
+  EXPECT_TRUE(test::ReadBytes(path) == contents);
+
+  EXPECT_FALSE(WriteFileThrough(path, [&](const std::string& name) { return !writeAll(name); }));
+
+  ASSERT_TRUE(WriteFileData(dir / "elsewhere", "mine", 4));
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "link.pdf");
+  EXPECT_FALSE(WriteFileThrough(dir / "link.pdf", writeAll));
+  EXPECT_EQ(test::ReadBytes(dir / "elsewhere"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+}
+
 TEST_F(OutputFiles, PdfPagesMeasurePixelsAt72PerInch) {
   WriteColourPage(100, 130);
   const OutputInfo info = Info(kFormatPdf, 1275, 1650, "job.pdf");

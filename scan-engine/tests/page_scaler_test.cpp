@@ -51,6 +51,26 @@ TEST(PageScaler, AveragesTheAreaEachPixelCovers) {
   }
 }
 
+// The vector multiplies against the portable path on whole common pages,
+// straight and turned: the same bytes.
+TEST(PageScaler, VectorColumnsGiveThePortableBytesOnWholePages) {
+  const ScaleCase cases[] = {
+      {"letter at 300 dpi", 2552, 3300, 2550, 3300},
+      {"A4 at 150 dpi", 2480, 3508, 1240, 1754},
+      {"A4 at 200 dpi", 2480, 3508, 1653, 2338},
+  };
+  for (const auto& c : cases) {
+    const cv::Mat source = Noise(c.fromWidth, c.fromHeight, CV_8UC3);
+    for (const bool turn : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (turn ? " turned" : ""));
+      PageScaler vector(source, c.toWidth, c.toHeight, turn);
+      PageScaler portable(source, c.toWidth, c.toHeight, turn);
+      portable.UsePortableColumns();
+      EXPECT_EQ(cv::norm(Scaled(vector), Scaled(portable), cv::NORM_INF), 0);
+    }
+  }
+}
+
 TEST(PageScaler, TurnsByHalfATurnAndSaysWhichRowsItNeeds) {
   const cv::Mat source = Noise(30, 20, CV_8UC3);
   PageScaler turned(source, 30, 20, true);

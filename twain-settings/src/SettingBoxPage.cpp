@@ -4,6 +4,7 @@
 #include "HostMessages.h"
 #include "ModuleSettings.h"
 #include "PaperSizes.h"
+#include "PreviewImaging.h"
 #include "RecordText.h"
 #include "ResponsePage.h"
 #include "Rounding.h"
@@ -320,6 +321,22 @@ void CSettingBoxPage::UpdatePreview() {
   WriteTrace(L"Brightness =%d \n", preview_->m_nBrightness);
   if (!HasPreviewPixels(*preview_)) return;
   ApplyTones(*preview_, record_->ImageMode);
+  // Sharpness, saturation and hue while they are or were in play, so that
+  // going back to 0 still recomputes once.
+  const ScanSettingRecord& r = *record_;
+  const bool colour = r.ImageMode == kModeColour;
+  const bool imaging =
+      (colour && (r.Sharpness || r.Saturation || r.Hue || lastSharpness_ || lastSaturation_ || lastHue_)) ||
+      (r.ImageMode == kModeGrey && (r.Sharpness || lastSharpness_));
+  if (imaging) {
+    if (r.Sharpness != 0 || r.Sharpness != lastSharpness_) SharpenPreview(*preview_, r.Sharpness * 10);
+    if (colour && (r.Saturation != 0 || r.Saturation != lastSaturation_)) SaturatePreview(*preview_, r.Saturation * 10);
+    if (colour && (r.Hue != 0 || r.Hue != lastHue_)) TurnPreviewHue(*preview_, r.Hue);
+    lastSaturation_ = r.Saturation;
+    lastHue_ = r.Hue;
+    lastSharpness_ = r.Sharpness;
+    WriteTrace(L"Update lead tools Success\n");
+  }
   if (record_->ImageMode == kModeGrey) RenderGrey(*preview_);
   if (record_->ImageMode == kModeBlackWhite) RenderBlackWhite(*preview_);
   ::InvalidateRect(owner_, nullptr, TRUE);

@@ -110,6 +110,7 @@ class CSettingBoxPage : public CDialog {
   int maxResolution_ = 19200;
   int currentConfig_ = -1;
   int lastMode_ = 0;
+  int lastSharpness_ = 0, lastSaturation_ = 0, lastHue_ = 0;  // last handed to the imaging
   CString lastResolutionText_, lastWidthText_, lastHeightText_;
   std::vector<tagDeviceInfo> deviceList_;
   tagDeviceInfo currentDevice_{};

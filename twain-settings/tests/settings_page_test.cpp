@@ -558,6 +558,30 @@ TEST_F(QualityPageTest, BlackAndWhiteOffersBrightnessAlone) {
   EXPECT_EQ(SendMessageW(Item(IDC_CHANNEL_LIST), CB_GETCOUNT, 0, 0), 1);
 }
 
+TEST_F(QualityPageTest, SaturationShowsInThePreview) {
+  CDib preview;
+  std::vector<uint8_t> file(54 + 12 * 2, 0);
+  BITMAPFILEHEADER fileHeader{0x4D42, static_cast<DWORD>(file.size()), 0, 0, 54};
+  BITMAPINFOHEADER info{};
+  info.biSize = 40;
+  info.biWidth = 4;
+  info.biHeight = 2;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  std::memcpy(file.data(), &fileHeader, 14);
+  std::memcpy(file.data() + 14, &info, 40);
+  for (size_t i = 54; i < file.size(); i += 3) file[i] = 40, file[i + 1] = 120, file[i + 2] = 220;
+  ASSERT_EQ(preview.Read(file), 1);
+  host->Call(nullptr, nullptr, &preview);
+  ASSERT_TRUE(ui::userChoose(Item(IDC_QUALITY_TABS), 2));
+  SendMessageW(Item(IDC_ITEM1_SLIDER), TBM_SETPOS, TRUE, -100);
+  ASSERT_TRUE(ui::pressKey(Item(IDC_ITEM1_SLIDER), VK_LEFT));  // stays at -100
+  EXPECT_EQ(host->record.Saturation, -100);
+  EXPECT_EQ(preview.m_lpImage[0], preview.m_lpImage[2]) << "no colour left";
+  TypeInto(IDC_ITEM1_EDIT, L"0");
+  EXPECT_EQ(preview.m_lpImage[2], 220) << "back to 0: the colour returns";
+}
+
 TEST_F(QualityPageTest, ARecordsHueOutOfRangeLoadsAsZero) {
   ScanSettingRecord record = TwainHost::DefaultRecord();
   record.Hue = 200;

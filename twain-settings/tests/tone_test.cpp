@@ -1,3 +1,4 @@
+#include "PreviewImaging.h"
 #include "ToneAdjust.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,43 @@ TEST(ContrastCurve, ClampsItsInput) {
   EXPECT_EQ(ContrastCurve(0, -5), 0);
   EXPECT_EQ(ContrastCurve(0, 300), 255);
   EXPECT_EQ(ContrastCurve(127, 300), 255);
+}
+
+// The imaging operations work on the adjusted pixels.
+TEST(PreviewImaging, SaturationHueAndSharpness) {
+  {
+    Preview p(3, 2, 40, 120, 220);
+    p.adjusted = p.source;
+    p.dib.m_lpImage = p.adjusted.data();
+    SaturatePreview(p.dib, -1000);
+    const uint8_t* px = p.pixel(2, 1);
+    EXPECT_EQ(px[0], px[1]);
+    EXPECT_EQ(px[1], px[2]);
+    EXPECT_EQ(px[0], 141) << "the pixel's grey";
+  }
+  {
+    Preview p(2, 2, 0, 0, 255);  // pure red
+    p.adjusted = p.source;
+    p.dib.m_lpImage = p.adjusted.data();
+    TurnPreviewHue(p.dib, 120);
+    const uint8_t* px = p.pixel(0, 0);
+    EXPECT_EQ(px[2], 0);
+    EXPECT_EQ(px[1], 255) << "a third of a turn makes red green";
+    EXPECT_EQ(px[0], 0);
+  }
+  {
+    Preview p(4, 4, 100, 100, 100);
+    p.adjusted = p.source;
+    p.dib.m_lpImage = p.adjusted.data();
+    SharpenPreview(p.dib, 1000);
+    EXPECT_EQ(p.adjusted, p.source) << "a flat picture has nothing to sharpen";
+    p.adjusted[0] = 160;  // one brighter byte
+    SharpenPreview(p.dib, 1000);
+    EXPECT_GT(p.adjusted[0], 160);
+    EXPECT_LT(p.adjusted[3], 100) << "its neighbour moves away from it";
+    SharpenPreview(p.dib, -1000);
+    EXPECT_LT(p.adjusted[0], 160) << "softening pulls it back toward its neighbourhood";
+  }
 }
 
 }  // namespace

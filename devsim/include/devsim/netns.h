@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace devsim {
 
@@ -15,5 +16,10 @@ std::string inNetworkNamespace(const std::function<std::string()>& body);
 // Runs a shell command (an "ip" command inside the namespace); empty when it
 // succeeded, else the failure.
 std::string runCommand(const std::string& command);
+// Runs commands in order up to the first that fails: empty, or that failure.
+std::string runCommands(const std::vector<std::string>& commands);
+
+// The index of a network interface of the namespace; 0 when there is none.
+unsigned interfaceIndex(const std::string& name);
 
 }  // namespace devsim

@@ -73,6 +73,9 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
       CopyBlockSlot(kStatusBlock, status);
       return status[kStatusStateByte] != 0 && status[kStatusStateByte] != kStateNotAnswering;
     }));
+    // The main window's status timer keeps the model values of the status
+    // block (the USB reader leaves them to it).
+    UpdateTYVData([](tagTYVData& r) { r.WirelessCapable = r.NormalUse[kStatusBrandByte] & 1; });
     // What the Printer Configuration button reads before the sheet opens.
     RequestID = kConfigurationRequest;
     ASSERT_TRUE(devsim::testing::eventually([] { return RequestID == kRequestIdle; }));

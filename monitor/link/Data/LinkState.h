@@ -8,6 +8,8 @@
 // out under one lock: a window never sees a block half-copied.
 #pragma once
 
+#include "Formats/DeviceFormats.h"
+
 #include <win/base.h>
 
 #include <atomic>
@@ -16,9 +18,6 @@
 #include <mutex>
 #include <string>
 
-// The 64-byte unit of device data: "PCL", a byte the monitor ignores, the
-// block number, then the block's data addressed by byte position.
-constexpr std::size_t kDeviceBlockSize = 64;
 using DeviceBlock = BYTE[kDeviceBlockSize];
 
 constexpr int kStatusBlock = 127;

@@ -4,9 +4,7 @@
 #include "Src/LinkTrace.h"
 
 #include <sockets/sockets.h>
-#include <win/fileio.h>
 #include <win/kernel.h>
-#include <win/usbprint.h>
 #include <win/winsock.h>
 
 #include <cstring>
@@ -15,21 +13,8 @@
 
 namespace {
 
-constexpr BYTE kVendorGetFirst = 0x60;
-constexpr BYTE kVendorGetSecond = 0x61;
-constexpr DWORD kBetweenRequestsMs = 200;
 constexpr int kQueryTries = 3;
 constexpr DWORD kQueryWaitMs = 3000;
-
-bool VendorGet(HANDLE printer, BYTE request, int block, BYTE* answer, DWORD* error) {
-  BYTE input[3] = {request, 0x00, static_cast<BYTE>(block)};
-  DWORD returned = 0;
-  if (DeviceIoControl(printer, IOCTL_USBPRINT_VENDOR_GET_COMMAND, input, sizeof input, answer,
-                      static_cast<DWORD>(kDeviceBlockSize), &returned, nullptr))
-    return true;
-  if (error != nullptr) *error = GetLastError();
-  return false;
-}
 
 // A datagram socket connected to the device's port, so that only that
 // peer's datagrams are received; not open when the host does not resolve.
@@ -50,18 +35,6 @@ bool HasDeviceHead(const BYTE* block, int number) {
 }
 
 }  // namespace
-
-UsbBlockOutcome ReadDeviceBlockUsb(HANDLE printer, int block, BYTE* out64, DWORD* error) {
-  BYTE answer[kDeviceBlockSize] = {};
-  if (!VendorGet(printer, kVendorGetFirst, block, answer, error)) return UsbBlockOutcome::FirstRequestFailed;
-  if (answer[0] != static_cast<BYTE>(block)) return UsbBlockOutcome::FirstAnswerWrong;
-  Sleep(kBetweenRequestsMs);
-  std::memset(answer, 0, sizeof answer);
-  if (!VendorGet(printer, kVendorGetSecond, block, answer, error)) return UsbBlockOutcome::SecondRequestFailed;
-  if (answer[4] != static_cast<BYTE>(block)) return UsbBlockOutcome::SecondAnswerWrong;
-  std::memcpy(out64, answer, kDeviceBlockSize);
-  return UsbBlockOutcome::Read;
-}
 
 int QueryReverseData(const char* host, int waitMode, char block, BYTE* out64) {
   if (out64 == nullptr || waitMode < -1) return -1;

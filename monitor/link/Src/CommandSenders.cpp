@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr BYTE kVendorSet = 0x62;
-constexpr int kSetChunk = 252;
 constexpr int kSetTries = 3;
 // A device that takes no connection must not hold the UI thread for the
 // operating system's full connect time-out.
@@ -62,16 +60,11 @@ SendStatus SendNetworkCommand(int length, const char* text) {
 
 SendStatus SendUsbVendorCommand(int length, const char* text) {
   std::lock_guard lock(UsbPrinterLock);
-  for (int offset = 0; offset < length; offset += kSetChunk) {
-    int chunk = std::min(kSetChunk, length - offset);
-    BYTE packet[3 + kSetChunk] = {kVendorSet, 0xFF, 0x00};
-    std::copy(text + offset, text + offset + chunk, packet + 3);
+  for (int offset = 0; offset < length; offset += kVendorSetPiece) {
+    int chunk = std::min(kVendorSetPiece, length - offset);
     bool delivered = false;
-    for (int attempt = 0; attempt < kSetTries && !delivered; ++attempt) {
-      DWORD returned = 0;
-      delivered = DeviceIoControl(UsbPrinterHandle, IOCTL_USBPRINT_VENDOR_SET_COMMAND, packet,
-                                  static_cast<DWORD>(chunk + 3), nullptr, 0, &returned, nullptr);
-    }
+    for (int attempt = 0; attempt < kSetTries && !delivered; ++attempt)
+      delivered = SendVendorSetPiece(UsbPrinterHandle, text + offset, chunk);
     // The device must not be left with the tail of a text whose head it
     // never got: stop at the first packet that does not get through.
     if (!delivered) return offset == 0 ? SendStatus::NotConnected : SendStatus::Incomplete;

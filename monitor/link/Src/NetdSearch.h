@@ -3,6 +3,8 @@
 // link-local IPv6 address to FF12::fb88:1, and the devices' replies.
 #pragma once
 
+#include "Formats/DeviceFormats.h"
+
 #include <win/cstring.h>
 #include <win/iphlpapi.h>
 
@@ -10,8 +12,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-constexpr int kSearchPort = 53550;
 
 // One device found: its address text and its model name.
 struct NetdDevice {

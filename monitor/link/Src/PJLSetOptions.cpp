@@ -309,41 +309,12 @@ int SetOption(SetOptionGroup table, std::int32_t itemId, std::int32_t value) {
   return 0;
 }
 
-constexpr std::string_view kElementHead = "@TYV_SET";
-
 }  // namespace
 
 SetOptionGroup OptionTableOfGroup(int group) {
   for (const auto& entry : kGroupTables)
     if (entry.group == group) return entry.table;
   return nullptr;
-}
-
-bool SetCommandText::Append(std::string_view keyword, std::string_view value) {
-  if (value.size() > kMaxCount) return false;
-  char count[4];
-  std::snprintf(count, sizeof count, "%03zu", value.size());
-  return AppendElement(keyword, count, value);
-}
-
-bool SetCommandText::AppendNumber(std::string_view keyword, std::int32_t number) {
-  char digits[16];
-  int length = std::snprintf(digits, sizeof digits, "%03d", number);
-  return AppendElement(keyword, std::string_view(digits, static_cast<std::size_t>(length)), {});
-}
-
-bool SetCommandText::AppendElement(std::string_view keyword, std::string_view afterKeyword, std::string_view value) {
-  if (keyword.size() > kMaxCount) return false;
-  std::size_t elementLength = kElementHead.size() + 3 + keyword.size() + afterKeyword.size() + value.size();
-  if (elementLength > kCapacity - m_length) return false;
-  char count[4];
-  std::snprintf(count, sizeof count, "%03zu", keyword.size());
-  char* out = m_text + m_length;
-  for (std::string_view piece : {kElementHead, std::string_view(count, 3), keyword, afterKeyword, value})
-    out = std::copy(piece.begin(), piece.end(), out);
-  *out = '\0';
-  m_length += elementLength;
-  return true;
 }
 
 SendStatus SendSetCommand(const SetCommandText& text) {

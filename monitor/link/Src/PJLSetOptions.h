@@ -3,6 +3,7 @@
 // to the command sender of the current connection.
 #pragma once
 
+#include "Formats/DeviceFormats.h"
 #include "Src/CommandSenders.h"
 #include "Src/KeywordConverters.h"
 
@@ -45,34 +46,6 @@ using SetOptionGroup = tagSetOption*;
 
 // The table of a group, or nullptr for a number that names none.
 SetOptionGroup OptionTableOfGroup(int group);
-
-// A command text of "@TYV_SET" elements, as the device reads them: each
-// element is "@TYV_SET", the keyword's length in three digits, the keyword,
-// the value text's length in three digits, the value text. Fixed size, so
-// that building one never allocates.
-class SetCommandText {
- public:
-  static constexpr std::size_t kCapacity = 2047;
-
-  // Appends one element. Refuses (and leaves the text as it was) a keyword or
-  // value whose length does not fit in three digits or that would overflow
-  // the text, so that nothing is cut and nothing smuggled into the stream.
-  bool Append(std::string_view keyword, std::string_view value);
-  // An element whose value part is the number in "%03d" form alone, without
-  // a count (the form of the one option that has no converter).
-  bool AppendNumber(std::string_view keyword, std::int32_t number);
-
-  const char* Data() const { return m_text; }
-  int Length() const { return static_cast<int>(m_length); }
-  std::string_view View() const { return {m_text, m_length}; }
-
- private:
-  static constexpr std::size_t kMaxCount = 999;
-  bool AppendElement(std::string_view keyword, std::string_view afterKeyword, std::string_view value);
-
-  char m_text[kCapacity + 1] = {};
-  std::size_t m_length = 0;
-};
 
 // Sends a finished command text over the connection that NetworkMode chooses.
 SendStatus SendSetCommand(const SetCommandText& text);

@@ -38,22 +38,6 @@ TEST(NetdReply, DuplicateAddressesKeepTheFirst) {
   EXPECT_EQ(std::wstring(devices[2].address), L"fe80::2%3");
 }
 
-// An interface's index, as the machine's own adapter list gives it.
-unsigned InterfaceIndex(const std::string& name) {
-  platform::clearAdapterListForTest();
-  for (const platform::Adapter& adapter : platform::adapterList())
-    if (adapter.name == name) return adapter.index;
-  return 0;
-}
-
-// The search for real, in a network namespace of the test's own: a veth
-// pair whose far end carries the simulated devices.
-std::string SetUpLink(const std::vector<std::string>& commands) {
-  for (const std::string& command : commands)
-    if (std::string error = devsim::runCommand(command); !error.empty()) return error;
-  return "";
-}
-
 std::string Describe(const NetdDevices& devices) {
   std::string text;
   for (const auto& d : devices)
@@ -64,9 +48,9 @@ std::string Describe(const NetdDevices& devices) {
 
 TEST(NetdSearchOnALink, IPv4BroadcastFindsTheDevicesOfTheSubnet) {
   std::string result = devsim::inNetworkNamespace([]() -> std::string {
-    if (auto e = SetUpLink({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                            "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0", "ip addr add 10.77.0.2/24 dev v1",
-                            "ip addr add 10.99.0.5/24 dev v1"});
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0",
+                                      "ip addr add 10.77.0.2/24 dev v1", "ip addr add 10.99.0.5/24 dev v1"});
         !e.empty())
       return e;
     devsim::Profile other;
@@ -75,7 +59,7 @@ TEST(NetdSearchOnALink, IPv4BroadcastFindsTheDevicesOfTheSubnet) {
     if (!near.start("10.77.0.2", devsim::kSearchService | devsim::kSearchBroadcast)) return near.lastError();
     if (!far.start("10.99.0.5", devsim::kSearchService | devsim::kSearchBroadcast)) return far.lastError();
     platform::setAdapterListForTest(
-        {{"v0", InterfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.77.0.1", 24}}}});
+        {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.77.0.1", 24}}}});
     if (GetSubnetMask(L"10.77.0.1") != inet_addr("255.255.255.0")) return "wrong subnet mask";
     // The far device hears the broadcast too, but it is on another subnet.
     std::string found = Describe(SearchIPv4Devices());
@@ -87,14 +71,14 @@ TEST(NetdSearchOnALink, IPv4BroadcastFindsTheDevicesOfTheSubnet) {
 
 TEST(NetdSearchOnALink, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
   std::string result = devsim::inNetworkNamespace([]() -> std::string {
-    if (auto e = SetUpLink({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                            "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad",
-                            "ip addr add fe80::5/64 dev v1 nodad"});
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad",
+                                      "ip addr add fe80::5/64 dev v1 nodad"});
         !e.empty())
       return e;
     devsim::Device device;
     if (!device.start("fe80::5%v1", devsim::kSearchService | devsim::kSearchBroadcast)) return device.lastError();
-    const unsigned index = InterfaceIndex("v0");
+    const unsigned index = devsim::interfaceIndex("v0");
     platform::setAdapterListForTest({{"v0", index, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::9", 64}}},
                                      {"lo", 1, IF_TYPE_SOFTWARE_LOOPBACK, true, {}, 65536, {{"::1", 128}}}});
     std::vector<CString> locals = LocalLinkLocalAddresses();

@@ -45,18 +45,6 @@ class CImageList {
   }
 };
 
-class CStatic : public CWnd {
- public:
-  HICON SetIcon(HICON icon) {
-    return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon)));
-  }
-  HICON GetIcon() const { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
-  HBITMAP SetBitmap(HBITMAP bitmap) {
-    return reinterpret_cast<HBITMAP>(SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
-  }
-  HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP)); }
-};
-
 class CButton : public CWnd {
  public:
   int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
@@ -364,23 +352,6 @@ class CTreeCtrl : public CWnd {
   HTREEITEM HitTest(TVHITTESTINFO* info) const {
     return reinterpret_cast<HTREEITEM>(SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
   }
-};
-
-class CSpinButtonCtrl : public CWnd {
- public:
-  void SetRange(short lower, short upper) { SendMessage(UDM_SETRANGE, 0, MAKELPARAM(upper, lower)); }
-  void SetRange32(int lower, int upper) { SendMessage(UDM_SETRANGE32, static_cast<WPARAM>(lower), upper); }
-  void GetRange32(int& lower, int& upper) const {
-    SendMessage(UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
-  }
-  int SetPos(int pos) { return static_cast<int>(SendMessage(UDM_SETPOS32, 0, pos)); }
-  int GetPos() const { return static_cast<int>(SendMessage(UDM_GETPOS32)); }
-  CWnd* SetBuddy(CWnd* buddy) {
-    return CWnd::FromHandle(
-        reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr))));
-  }
-  CWnd* GetBuddy() const { return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY))); }
-  int SetBase(int base) { return static_cast<int>(SendMessage(UDM_SETBASE, static_cast<WPARAM>(base))); }
 };
 
 class CSliderCtrl : public CWnd {

@@ -726,19 +726,13 @@ void DDX_Text(CDataExchange* dx, int id, short& value);
 void DDX_Text(CDataExchange* dx, int id, double& value);
 void DDX_Text(CDataExchange* dx, int id, float& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
-void DDX_Radio(CDataExchange* dx, int id, int& value);
 void DDX_CBIndex(CDataExchange* dx, int id, int& index);
-void DDX_CBString(CDataExchange* dx, int id, CString& value);
 // Binds the control to its object (subclassing it) the first time.
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars);
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue);
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minValue, UINT maxValue);
-void DDV_MinMaxLong(CDataExchange* dx, long value, long minValue, long maxValue);
-void DDV_MinMaxDWord(CDataExchange* dx, DWORD value, DWORD minValue, DWORD maxValue);
-void DDV_MinMaxByte(CDataExchange* dx, BYTE value, BYTE minValue, BYTE maxValue);
-void DDV_MinMaxDouble(CDataExchange* dx, double const& value, double minValue, double maxValue);
 
 // --- Dialogs -----------------------------------------------------------------------
 class CDialog : public CWnd {
@@ -826,14 +820,12 @@ class CWinApp : public CCmdTarget {
 // program's), its main window, module and resource module.
 CWinApp* AfxGetAppOf(HMODULE module);
 HINSTANCE AfxResourceHandleOf(HMODULE module);
-void AfxSetResourceHandleOf(HMODULE module, HINSTANCE resources);
 // Each translation unit knows its module by the address of this constant.
 static const char afxModuleAnchor = 0;
 static inline HMODULE AfxThisModule() { return platform::res::moduleOf(&afxModuleAnchor); }
 static inline CWinApp* AfxGetApp() { return AfxGetAppOf(AfxThisModule()); }
 static inline HINSTANCE AfxGetInstanceHandle() { return AfxThisModule(); }
 static inline HINSTANCE AfxGetResourceHandle() { return AfxResourceHandleOf(AfxThisModule()); }
-static inline void AfxSetResourceHandle(HINSTANCE resources) { AfxSetResourceHandleOf(AfxThisModule(), resources); }
 static inline CWnd* AfxGetMainWnd() {
   CWinApp* app = AfxGetApp();
   return app ? app->m_pMainWnd : nullptr;

@@ -295,24 +295,6 @@ using LPCSCROLLINFO = const SCROLLINFO*;
 
 // ---- Common controls ----
 
-constexpr DWORD ICC_LISTVIEW_CLASSES = 0x00000001;
-constexpr DWORD ICC_TREEVIEW_CLASSES = 0x00000002;
-constexpr DWORD ICC_BAR_CLASSES = 0x00000004;
-constexpr DWORD ICC_TAB_CLASSES = 0x00000008;
-constexpr DWORD ICC_UPDOWN_CLASS = 0x00000010;
-constexpr DWORD ICC_PROGRESS_CLASS = 0x00000020;
-constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
-constexpr DWORD ICC_STANDARD_CLASSES = 0x00004000;
-constexpr DWORD ICC_INTERNET_CLASSES = 0x00000800;
-
-struct INITCOMMONCONTROLSEX {
-  DWORD dwSize;
-  DWORD dwICC;
-};
-// The classes are registered when the layer loads: both only check the call.
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
-void InitCommonControls();
-
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT NM_RETURN = static_cast<UINT>(-4);

@@ -1,8 +1,11 @@
-// Device files: CreateFileW on the device path of a present device interface
+// Files: CreateFileW on the device path of a present device interface
 // (win/setupapi.h) opens the interface; reads, writes and DeviceIoControl go
-// to whatever serves it, and CloseHandle closes it.
+// to whatever serves it, and CloseHandle closes it. Any other path names a
+// disk file (win/files.h maps it onto a real one): reads and writes at the
+// handle's file pointer, GetFileSize and SetFilePointer; its share modes are
+// accepted and not enforced, and it is opened without following a link.
 //
-// As on Windows:
+// Device interfaces, as on Windows:
 // - a path that names no present interface fails with ERROR_FILE_NOT_FOUND
 //   (device paths compare without regard to case);
 // - share modes hold machine-wide, across processes: an open whose access the
@@ -54,7 +57,17 @@ using LPOVERLAPPED = OVERLAPPED*;
 constexpr ULONG_PTR STATUS_PENDING = 0x103;
 #define HasOverlappedIoCompleted(ov) ((ov)->Internal != STATUS_PENDING)
 
-// Device paths only; `disposition` must be OPEN_EXISTING. `security` and
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFF;
+
+// A device path needs OPEN_EXISTING. A disk file takes every disposition:
+// CREATE_NEW fails with ERROR_FILE_EXISTS on an existing file, OPEN_ALWAYS and
+// CREATE_ALWAYS then set ERROR_ALREADY_EXISTS and succeed, OPEN_EXISTING and
+// TRUNCATE_EXISTING fail with ERROR_FILE_NOT_FOUND on a missing one (and
+// ERROR_PATH_NOT_FOUND when its folder is missing). `security` and
 // `templateFile` are accepted and not used.
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
@@ -63,6 +76,15 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
 BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID input, DWORD inputSize, LPVOID output, DWORD outputSize,
                      LPDWORD bytesReturned, LPOVERLAPPED overlapped);
+
+// A disk file's size (the high half into `sizeHigh` when given);
+// INVALID_FILE_SIZE with the error set on failure.
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+// Moves a disk file's pointer by a signed distance (the high half through
+// `distanceHigh` when given) from FILE_BEGIN, FILE_CURRENT or FILE_END, and
+// answers the new position; INVALID_SET_FILE_POINTER with the error set on
+// failure (a position before the start is ERROR_NEGATIVE_SEEK).
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
 
 // The result of an overlapped request; with `wait` it waits for the end.
 // ERROR_IO_INCOMPLETE while it runs and `wait` is FALSE.

@@ -415,17 +415,13 @@ UINT GetTextAlign(HDC hdc);
 int SetStretchBltMode(HDC hdc, int mode);
 int GetStretchBltMode(HDC hdc);
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old);
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT org);
 DWORD GdiSetBatchLimit(DWORD limit);
-BOOL GdiFlush();
 
 // ---- Pens, brushes, fonts ----
 
 HPEN CreatePen(int style, int width, COLORREF color);
-HPEN CreatePenIndirect(const LOGPEN* pen);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreatePatternBrush(HBITMAP bitmap);
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR faceName);
@@ -476,7 +472,6 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state);
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const RECT* rect);
-BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom);
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 int GetRgnBox(HRGN rgn, LPRECT rect);
 BOOL PtInRegion(HRGN rgn, int x, int y);
@@ -495,7 +490,6 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
 int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size);
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
-int GetTextFaceW(HDC hdc, int count, LPWSTR face);
 #define TextOut TextOutW
 #define ExtTextOut ExtTextOutW
 #define DrawText DrawTextW
@@ -517,7 +511,6 @@ HICON CreateIconIndirect(const ICONINFO* info);
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 BOOL DestroyIcon(HICON icon);
 BOOL DestroyCursor(HCURSOR cursor);
-HICON CopyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree, UINT flags);
 
@@ -554,7 +547,6 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
 // index -1 removes every image.
 BOOL ImageList_Remove(HIMAGELIST list, int index);
 COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
-COLORREF ImageList_GetBkColor(HIMAGELIST list);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
 HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
 // A masked list from a bitmap resource cut into images `cx` wide (crMask

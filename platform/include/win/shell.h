@@ -6,14 +6,9 @@
 #pragma once
 
 #include <win/dialogs.h>
+#include <win/guid.h>
 
 // --- Notification-area icons -----------------------------------------------------
-struct GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-};
 
 // The record keeps Windows' field order; programs put the size Windows has
 // for it in cbSize (NOTIFYICONDATAW_V3_SIZE, 952 bytes, with a tooltip of

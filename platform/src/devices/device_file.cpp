@@ -9,6 +9,7 @@
 #include "interfaces.h"
 
 #include "../core/byte_locks.h"
+#include "../files/disk_file.h"
 
 #include <platform/clock.h>
 #include <platform/handles.h>
@@ -399,13 +400,15 @@ BOOL completeAt(DeviceFile& file, OVERLAPPED* overlapped, DWORD error, DWORD byt
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE) {
-  if (!path || disposition != OPEN_EXISTING) {
+  if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
   auto record = platform::usb::detail::openPresent(path);
-  if (!record) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+  if (!record) return platform::detail::openDiskFile(path, access, disposition);
+  if (disposition != OPEN_EXISTING) {
+    ::close(record->fd);
+    SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
   if (!takeShareLocks(record->fd, access, shareMode)) {
@@ -424,6 +427,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
 }
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (auto result = platform::detail::readDiskFile(handle, buffer, size, read)) return *result;
   auto file = platform::handleObject<DeviceFile>(handle);
   if (!file) return FALSE;
   if (read) *read = 0;
@@ -448,6 +452,7 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPP
 }
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (auto result = platform::detail::writeDiskFile(handle, buffer, size, written)) return *result;
   auto file = platform::handleObject<DeviceFile>(handle);
   if (!file) return FALSE;
   if (!buffer && size > 0) {

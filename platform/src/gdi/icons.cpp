@@ -79,13 +79,6 @@ BOOL GetIconInfo(HICON h, ICONINFO* info) {
 BOOL DestroyIcon(HICON icon) { return destroy(icon); }
 BOOL DestroyCursor(HCURSOR cursor) { return destroy(cursor); }
 
-HICON CopyIcon(HICON h) {
-  Guard g(lock());
-  Icon* icon = findIcon(h);
-  if (!icon) return nullptr;
-  return newIcon(icon->isIcon, icon->hotX, icon->hotY, *icon->mask, icon->color);
-}
-
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int width, int height, UINT, HBRUSH, UINT flags) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);

@@ -179,12 +179,6 @@ COLORREF ImageList_SetBkColor(HIMAGELIST h, COLORREF color) {
   return old;
 }
 
-COLORREF ImageList_GetBkColor(HIMAGELIST h) {
-  Guard g(lock());
-  ImageList* list = findList(h);
-  return list ? list->bk : CLR_NONE;
-}
-
 BOOL ImageList_Draw(HIMAGELIST h, int index, HDC hdc, int x, int y, UINT style) {
   Guard g(lock());
   ImageList* list = findList(h);

@@ -440,17 +440,8 @@ BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
   return TRUE;
 }
 
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT org) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  if (!dc || !org) return FALSE;
-  *org = dc->s.origin;
-  return TRUE;
-}
-
 // Drawing is never batched here: every call reaches the surface at once.
 DWORD GdiSetBatchLimit(DWORD) { return 1; }
-BOOL GdiFlush() { return TRUE; }
 
 // ---- Pens and brushes ----
 
@@ -460,10 +451,6 @@ HPEN CreatePen(int style, int width, COLORREF color) {
   Pen* p = makePen(style, width < 1 ? 1 : width, color & 0xFFFFFF);
   track(p);
   return reinterpret_cast<HPEN>(p);
-}
-
-HPEN CreatePenIndirect(const LOGPEN* pen) {
-  return pen ? CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor) : nullptr;
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
@@ -486,14 +473,6 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   source->end(false);
   track(b);
   return reinterpret_cast<HBRUSH>(b);
-}
-
-HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
-  if (!brush) return nullptr;
-  if (brush->lbStyle == BS_SOLID) return CreateSolidBrush(brush->lbColor);
-  if (brush->lbStyle == BS_NULL) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-  if (brush->lbStyle == BS_PATTERN) return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
-  return nullptr;
 }
 
 // ---- Palettes ----

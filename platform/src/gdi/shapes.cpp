@@ -469,16 +469,6 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
   return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
 }
 
-BOOL SetRectRgn(HRGN rgn, int left, int top, int right, int bottom) {
-  Guard g(lock());
-  Region* r = find<Region>(rgn, Kind::Region);
-  if (!r) return FALSE;
-  r->rects.clear();
-  RECT rect = ordered(left, top, right, bottom);
-  if (rect.left < rect.right && rect.top < rect.bottom) r->rects.push_back(rect);
-  return TRUE;
-}
-
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   Guard g(lock());
   Region* d = find<Region>(dest, Kind::Region);

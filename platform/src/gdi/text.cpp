@@ -394,20 +394,6 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics) {
   return TRUE;
 }
 
-int GetTextFaceW(HDC hdc, int count, LPWSTR face) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  if (!dc) return 0;
-  const wchar_t* name = dc->s.font->log.lfFaceName;
-  int length = static_cast<int>(wcsnlen(name, LF_FACESIZE));
-  if (!face) return length + 1;
-  if (count <= 0) return 0;
-  int n = std::min(length, count - 1);
-  std::wmemcpy(face, name, n);
-  face[n] = 0;
-  return n;
-}
-
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);

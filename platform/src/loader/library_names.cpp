@@ -20,8 +20,9 @@ struct LibraryName {
 // by the layer's stand-ins (platform/standins). A library or a stand-in that
 // a program loads by name adds its line here.
 constexpr LibraryName kLibraries[] = {
-    {L"Mirvo.dll", "scan-dialog"},     {L"Pellam.dll", "scan-engine"},    {L"Pommel.dll", "pommel"},
-    {L"Quorra.dll", "twain-settings"}, {L"IPHLPAPI.DLL", "win-iphlpapi"},
+    {L"Mirvo.dll", "scan-dialog"},     {L"Pellam.dll", "scan-engine"}, {L"Pommel.dll", "pommel"},
+    {L"Quorra.dll", "twain-settings"}, {L"Ostrel.dll", "setup"},       {L"IPHLPAPI.DLL", "win-iphlpapi"},
+    {L"WLanApi.dll", "win-wlanapi"},
 };
 
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {

@@ -249,8 +249,6 @@ DWORD SizeofResource(HMODULE, HRSRC resource) {
   return resource ? static_cast<DWORD>(reinterpret_cast<Entry*>(resource)->bytes.size()) : 0;
 }
 
-BOOL FreeResource(HGLOBAL) { return FALSE; }
-
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
   if (!buffer) return 0;
   const Entry* e = findEntry(instance, RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), LANG_NEUTRAL);

@@ -71,11 +71,6 @@ HINSTANCE AfxResourceHandleOf(HMODULE module) {
   return it != apps().resources.end() ? it->second : module;
 }
 
-void AfxSetResourceHandleOf(HMODULE module, HINSTANCE resources) {
-  std::lock_guard lock(apps().mutex);
-  apps().resources[module] = resources;
-}
-
 int AfxMessageBoxOf(HMODULE module, LPCWSTR text, UINT type) {
   CWinApp* app = AfxGetAppOf(module);
   HWND owner = nullptr;

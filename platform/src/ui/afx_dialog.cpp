@@ -295,24 +295,6 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
   }
 }
 
-void DDX_Radio(CDataExchange* dx, int id, int& value) {
-  HWND control = dx->PrepareCtrl(id);
-  if (!control) return;
-  if (dx->m_bSaveAndValidate) value = -1;
-  int index = 0;
-  // The group runs from the first button to the next control with WS_GROUP.
-  for (HWND h = control; h; h = ::GetWindow(h, GW_HWNDNEXT)) {
-    if (h != control && (::GetWindowLongW(h, GWL_STYLE) & WS_GROUP)) break;
-    if (!(::SendMessageW(h, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)) continue;
-    if (dx->m_bSaveAndValidate) {
-      if (::SendMessageW(h, BM_GETCHECK, 0, 0) == BST_CHECKED) value = index;
-    } else {
-      ::SendMessageW(h, BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
-    }
-    ++index;
-  }
-}
-
 void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
   HWND control = dx->PrepareCtrl(id);
   if (!control) return;
@@ -320,29 +302,6 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
     index = static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0));
   else
     ::SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-void DDX_CBString(CDataExchange* dx, int id, CString& value) {
-  HWND control = dx->PrepareCtrl(id);
-  if (!control) return;
-  if (!dx->m_bSaveAndValidate) {
-    if (::SendMessageW(control, CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                       reinterpret_cast<LPARAM>(value.GetString())) == CB_ERR)
-      setControlText(control, value.GetString());
-    return;
-  }
-  if ((::GetWindowLongW(control, GWL_STYLE) & 0x3) != CBS_DROPDOWNLIST) {
-    value = controlText(control);
-    return;
-  }
-  const LRESULT selected = ::SendMessageW(control, CB_GETCURSEL, 0, 0);
-  value.Empty();
-  if (selected == CB_ERR) return;
-  const LRESULT length = ::SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
-  if (length < 0) return;
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  ::SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
-  value = text.c_str();
 }
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
@@ -365,22 +324,4 @@ void DDV_MinMaxInt(CDataExchange* dx, int value, int minValue, int maxValue) {
 }
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minValue, UINT maxValue) {
   checkRange(dx, value, minValue, maxValue);
-}
-void DDV_MinMaxLong(CDataExchange* dx, long value, long minValue, long maxValue) {
-  checkRange(dx, value, minValue, maxValue);
-}
-void DDV_MinMaxDWord(CDataExchange* dx, DWORD value, DWORD minValue, DWORD maxValue) {
-  checkRange(dx, value, minValue, maxValue);
-}
-void DDV_MinMaxByte(CDataExchange* dx, BYTE value, BYTE minValue, BYTE maxValue) {
-  checkRange<int>(dx, value, minValue, maxValue);
-}
-void DDV_MinMaxDouble(CDataExchange* dx, double const& value, double minValue, double maxValue) {
-  if (!dx->m_bSaveAndValidate || (value >= minValue && value <= maxValue)) return;
-  auto show = [](double v) {
-    wchar_t buffer[64];
-    std::swprintf(buffer, 64, L"%.15g", v);
-    return std::wstring(buffer);
-  };
-  refuse(dx, fill(kNumberRange, show(minValue), show(maxValue)));
 }

@@ -107,7 +107,6 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
 }
 
 HDC GetDC(HWND hwnd) { return IsWindow(hwnd) ? drawingDC(hwnd) : nullptr; }
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 
 int ReleaseDC(HWND, HDC hdc) {
   if (!hdc) return 0;
@@ -134,13 +133,6 @@ BOOL ValidateRect(HWND hwnd, const RECT*) {
   std::lock_guard lock(invalid().mutex);
   invalid().rects.erase(hwnd);
   return TRUE;
-}
-
-BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
-  std::lock_guard lock(invalid().mutex);
-  auto it = invalid().rects.find(hwnd);
-  if (rect) *rect = it != invalid().rects.end() ? it->second : RECT{};
-  return it != invalid().rects.end();
 }
 
 BOOL UpdateWindow(HWND hwnd) {

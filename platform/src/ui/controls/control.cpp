@@ -322,9 +322,3 @@ const bool registered = [] {
 
 }  // namespace
 }  // namespace platform::controls
-
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
-  return init && init->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
-}
-
-void InitCommonControls() {}

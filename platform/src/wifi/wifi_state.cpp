@@ -1,0 +1,86 @@
+// The machine's Wi-Fi in the machine state: one file, machinePath("wifi") /
+// "interfaces", replaced whole. Texts are written as hexadecimal bytes so
+// that any SSID survives the round trip.
+#include <platform/machine.h>
+#include <platform/utf8.h>
+#include <platform/wifi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace platform::wifi {
+namespace {
+
+std::filesystem::path storePath() { return machinePath("wifi") / "interfaces"; }
+
+std::string hex(const std::string& bytes) {
+  std::string text = "x";  // never empty, so that the fields stay apart
+  char digits[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(digits, sizeof digits, "%02x", c);
+    text += digits;
+  }
+  return text;
+}
+
+std::string unhex(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 1; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+}  // namespace
+
+void setInterfaces(const std::vector<Interface>& list) {
+  std::ostringstream out;
+  for (const Interface& i : list) {
+    const std::string guid(reinterpret_cast<const char*>(&i.guid), sizeof i.guid);
+    out << "I " << hex(guid) << ' ' << hex(toUtf8(i.description)) << ' ' << (i.connectedSsid ? 1 : 0) << ' '
+        << hex(i.connectedSsid.value_or("")) << ' ' << (i.scanCompletes ? 1 : 0) << '\n';
+    for (const Network& n : i.networks)
+      out << "N " << hex(n.ssid) << ' ' << n.bssType << ' ' << n.authAlgorithm << ' ' << n.cipherAlgorithm << ' '
+          << n.connectable << ' ' << n.signalQuality << ' ' << hex(toUtf8(n.profileName)) << ' ' << n.securityEnabled
+          << '\n';
+  }
+  const auto path = storePath();
+  const auto temporary = path.string() + ".new";
+  std::ofstream(temporary, std::ios::binary | std::ios::trunc) << out.str();
+  std::filesystem::rename(temporary, path);
+}
+
+std::vector<Interface> interfaces() {
+  std::vector<Interface> list;
+  std::ifstream in(storePath(), std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string kind;
+    fields >> kind;
+    if (kind == "I") {
+      std::string guid, description, connected;
+      int isConnected = 0, completes = 1;
+      fields >> guid >> description >> isConnected >> connected >> completes;
+      Interface i;
+      const std::string guidBytes = unhex(guid);
+      if (guidBytes.size() == sizeof i.guid) std::memcpy(&i.guid, guidBytes.data(), sizeof i.guid);
+      i.description = fromUtf8(unhex(description));
+      if (isConnected) i.connectedSsid = unhex(connected);
+      i.scanCompletes = completes != 0;
+      list.push_back(std::move(i));
+    } else if (kind == "N" && !list.empty()) {
+      Network n;
+      std::string ssid, profile;
+      fields >> ssid >> n.bssType >> n.authAlgorithm >> n.cipherAlgorithm >> n.connectable >> n.signalQuality >>
+          profile >> n.securityEnabled;
+      n.ssid = unhex(ssid);
+      n.profileName = fromUtf8(unhex(profile));
+      list.back().networks.push_back(std::move(n));
+    }
+  }
+  return list;
+}
+
+}  // namespace platform::wifi

@@ -1,0 +1,92 @@
+#include "scoped_machine.h"
+
+#include <platform/files.h>
+#include <win/fileio.h>
+#include <win/files.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using DiskFiles = ScopedMachine;
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(DiskFiles, DispositionsCreateOpenAndTruncateAsWindowsDoes) {
+  const std::wstring path = L"C:\\Logs\\trace.txt";
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\Logs", nullptr));
+  struct Step {
+    DWORD disposition;
+    bool opens;
+    DWORD error;
+  } steps[] = {
+      {OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND}, {TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND},
+      {OPEN_ALWAYS, true, ERROR_SUCCESS},           {OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS},
+      {CREATE_NEW, false, ERROR_FILE_EXISTS},       {CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS},
+      {OPEN_EXISTING, true, ERROR_SUCCESS},
+  };
+  for (const Step& step : steps) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, step.disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(file != INVALID_HANDLE_VALUE, step.opens) << step.disposition;
+    EXPECT_EQ(GetLastError(), step.error) << step.disposition;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  EXPECT_EQ(CreateFileW(L"C:\\Missing\\x.txt", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(CreateFileW(L"\\\\.\\usb#vid_1c4e&pid_0463#none", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+}
+
+TEST_F(DiskFiles, AppendsAtTheEndAndReadsBack) {
+  const fs::path host = platform::hostPath(L"C:\\log.txt");
+  std::ofstream(host, std::ios::binary) << "head";
+  HANDLE file = CreateFileW(L"C:\\log.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD high = 7;
+  EXPECT_EQ(GetFileSize(file, &high), 4u);
+  EXPECT_EQ(high, 0u);
+  EXPECT_EQ(SetFilePointer(file, 0, nullptr, FILE_END), 4u);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, "tail", 4, &written, nullptr));
+  EXPECT_EQ(written, 4u);
+  EXPECT_EQ(SetFilePointer(file, -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_EQ(SetFilePointer(file, 2, nullptr, FILE_BEGIN), 2u);
+  char buffer[16] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), "adtail");
+  ASSERT_TRUE(CloseHandle(file));
+  EXPECT_EQ(contents(host), "headtail");
+  EXPECT_EQ(GetFileSize(file, nullptr), INVALID_FILE_SIZE);  // closed
+}
+
+TEST_F(DiskFiles, AccessIsHeldToWhatTheOpenAskedFor) {
+  HANDLE file = CreateFileW(L"C:\\ro.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  EXPECT_FALSE(WriteFile(file, "x", 1, &written, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(file);
+}
+
+TEST_F(DiskFiles, ALinkIsNotFollowed) {
+  const fs::path target = machine() / "target.txt";
+  std::ofstream(target) << "secret";
+  fs::create_symlink(target, platform::hostPath(L"C:\\link.txt"));
+  EXPECT_EQ(CreateFileW(L"C:\\link.txt", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(contents(target), "secret");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The setup library's thin layer over the programs' socket library: UDP
+// sockets bound to one chosen local address (so that a broadcast or a query
+// leaves through a known adapter), TCP connections from a chosen local address
+// to a device's port 49999, sends and receives with a 300 ms wait, address
+// resolution and text, and the PC's own addresses with their adapters' masks.
+// Nothing here traces or keeps state; failures leave their error in
+// GetLastError.
+#pragma once
+
+#include <sockets/sockets.h>
+#include <win/cstring.h>
+
+#include <vector>
+
+constexpr DWORD kReceiveWaitMs = 300;
+// A device that takes no connection costs this long, not the system's
+// minutes-long connect time-out.
+constexpr DWORD kConnectWaitMs = 5000;
+
+// Resolves a host and a service text in a family (AF_INET, AF_INET6). Numeric
+// addresses are read as such first, so that they resolve also where only the
+// loopback is configured; names go through getaddrinfo with AI_ADDRCONFIG.
+// An empty host is this PC's own name, an empty service "0".
+bool ResolveAddress(const CString& host, const CString& service, int family, sockets::Address& address);
+
+// A UDP socket bound to `local` and an ephemeral port (IPv4: broadcasts
+// allowed). Refuses with ERROR_ACCESS_DENIED, leaving it alone, a socket
+// that is already open; on any failure the socket stays closed.
+bool OpenUdpSocket(const CString& local, int family, sockets::Socket& socket);
+// A TCP connection from `local` to the device's port 49999, waiting at most
+// kConnectWaitMs. The same refusal as OpenUdpSocket.
+bool ConnectTcpSocket(int family, const CString& local, sockets::Socket& socket, const CString& device);
+
+// One sendto (with `to`) or send: the bytes sent, or -1.
+int SendData(const sockets::Socket& socket, int length, const char* data, const sockets::Address* to);
+// Waits at most kReceiveWaitMs for data, then receives one datagram (its
+// sender into `sender` when given): the byte count, 0 when the wait ran out,
+// -1 on an error (an empty read is WSAECONNRESET).
+int ReceiveWithTimeout(const sockets::Socket& socket, int size, char* buffer, sockets::Address* sender);
+
+// The numeric text of an address, without an IPv6 scope; empty for another family.
+CString AddressToText(const sockets::Address& address);
+
+// An IPv4 address text (or a host name, or this PC's name for an empty text)
+// as a number in host byte order; 0xFFFFFFFF when it is neither.
+ULONG HostToIPv4Number(const CString& text);
+// The mask (host byte order) of the adapter whose first IPv4 address is
+// exactly `local`; 0xFFFFFFFF when no adapter has it first.
+ULONG GetAdapterMask(const CString& local);
+// Two addresses agree under the mask.
+inline bool InSameSubnet(ULONG local, ULONG other, ULONG mask) { return (local & mask) == (other & mask); }
+
+// The IPv4 addresses of the Ethernet and Wi-Fi adapters, in the order the
+// system gives them; false when the list could not be read whole.
+bool ListLocalIPv4Addresses(std::vector<CString>& list);
+// Their IPv6 link-local addresses, each with "%" and its interface number.
+bool ListLocalIPv6LinkLocal(std::vector<CString>& list);
+// This PC's host name.
+bool GetLocalHostName(CString& name);

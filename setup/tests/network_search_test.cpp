@@ -1,0 +1,179 @@
+// The NETD search for real: broadcasts and multicasts inside a network
+// namespace of the test's own (a veth pair whose far end carries the
+// simulated devices), and single-address checks on the test's loopback network.
+#include "ostrel_fixture.h"
+
+#include <devsim/device.h>
+#include <devsim/netns.h>
+#include <devsim/testing.h>
+#include <platform/adapters.h>
+#include <platform/utf8.h>
+#include <win/iphlpapi.h>
+#include <win/winsock.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+using devsim::testing::testAddress;
+
+std::wstring Wide(const std::string& text) { return platform::fromUtf8(text); }
+
+using NetworkSearch = ostreltest::OstrelTest;
+
+TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0",
+                                      "ip addr add 10.77.0.9/24 dev v0", "ip addr add 10.77.0.2/24 dev v1",
+                                      "ip addr add 10.99.0.5/24 dev v1"});
+        !e.empty())
+      return e;
+    devsim::Profile other;
+    other.modelIndex = 6;
+    devsim::Device near, far(other);
+    if (!near.start("10.77.0.2", devsim::kAllNetworkServices | devsim::kSearchBroadcast)) return near.lastError();
+    if (!far.start("10.99.0.5", devsim::kSearchService | devsim::kSearchBroadcast)) return far.lastError();
+    // The adapter's second address takes its mask as 255.255.255.255 and
+    // finds nothing; the far device answers from another subnet.
+    platform::setAdapterListForTest({{"v0",
+                                      devsim::interfaceIndex("v0"),
+                                      IF_TYPE_ETHERNET_CSMACD,
+                                      true,
+                                      {},
+                                      1500,
+                                      {{"10.77.0.1", 24}, {"10.77.0.9", 24}}},
+                                     {"lo", 1, IF_TYPE_SOFTWARE_LOOPBACK, true, {}, 65536, {{"127.0.0.1", 8}}}});
+    const std::wstring expected = L"ORVAN VX 520DN,10.77.0.2;";
+    wchar_t text[256] = {};
+    const int length = x.GetDeviceInfoW(text, 256);
+    if (text != expected || length != static_cast<int>(expected.size())) return "found " + platform::toUtf8(text);
+    char ansi[256] = {};
+    if (x.GetDeviceInfoA(nullptr, 0) != length || x.GetDeviceInfoA(ansi, 256) != length ||
+        std::string(ansi) != "ORVAN VX 520DN,10.77.0.2;")
+      return std::string("ANSI list ") + ansi;
+    // A device that answers twice, in both rounds, is still listed once.
+    if (x.VerifyIPAddress(L"10.77.0.2", nullptr, text, 256) != 0 || std::wstring(text) != L"ORVAN VX 520DN")
+      return "verify " + platform::toUtf8(text);
+    // A device found by its MAC address through the search, by its wired or its Wi-Fi MAC.
+    if (x.SearchIPAddress(0, nullptr, L"00-80-92-1A-2B-3C", text, 256) != 0 || std::wstring(text) != L"10.77.0.2")
+      return "MAC search " + platform::toUtf8(text);
+    if (x.SearchIPAddress(1, L"", L"00-80-92-1A-2B-3C", text, 256) != 51) return "Wi-Fi MAC search";
+    const std::wstring trace = Trace();
+    if (ostreltest::Count(trace, L"model name VX 520DN, IP address 10.77.0.2\r\n") != 5)  // once per search
+      return "trace " + platform::toUtf8(trace);
+    return "";
+  });
+  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  EXPECT_EQ(result, "");
+}
+
+TEST_F(NetworkSearch, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad",
+                                      "ip addr add fe80::5/64 dev v1 nodad"});
+        !e.empty())
+      return e;
+    devsim::Device device;
+    if (!device.start("fe80::5%v1", devsim::kSearchService | devsim::kSearchBroadcast)) return device.lastError();
+    const unsigned index = devsim::interfaceIndex("v0");
+    platform::setAdapterListForTest({{"v0", index, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::9", 64}}}});
+    wchar_t text[256] = {};
+    x.GetDeviceInfoW(text, 256);
+    if (std::wstring(text) != L"ORVAN VX 520DN,fe80::5;") return "found " + platform::toUtf8(text);
+    if (x.VerifyIPAddress(L"fe80::5", nullptr, text, 256) != 0 || std::wstring(text) != L"ORVAN VX 520DN")
+      return "verify " + platform::toUtf8(text);
+    return "";
+  });
+  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  EXPECT_EQ(result, "");
+}
+
+class VerifyAddress : public ostreltest::OstrelTest {
+ protected:
+  void SetUp() override {
+    OstrelTest::SetUp();
+    platform::setAdapterListForTest({{"eth0", 2, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{testAddress(1), 24}}}});
+  }
+  void TearDown() override {
+    platform::clearAdapterListForTest();
+    OstrelTest::TearDown();
+  }
+};
+
+TEST_F(VerifyAddress, AnswersWithBrandAndModelOrWhyNot) {
+  devsim::Device device;
+  ASSERT_TRUE(device.start(testAddress(2), devsim::kSearchService));
+  struct Case {
+    std::wstring address;
+    int result;
+    std::wstring model;
+  } cases[] = {
+      {Wide(testAddress(2)), 0, L"ORVAN VX 520DN"},
+      {L"10.0.0.300", 52, L""},
+      {Wide(testAddress(3)), 51, L""},  // silent: two rounds, then nothing
+  };
+  for (const Case& c : cases) {
+    wchar_t model[64];
+    std::wmemset(model, L'#', 64);
+    EXPECT_EQ(x.VerifyIPAddress(c.address.c_str(), nullptr, model, 64), c.result) << platform::toUtf8(c.address);
+    EXPECT_EQ(std::wstring(model), c.model);
+  }
+  EXPECT_EQ(x.VerifyIPAddress(Wide(testAddress(2)).c_str(), nullptr, nullptr, 0), 0);
+  // A PC without an IPv4 address asks nobody, and nobody answered.
+  platform::setAdapterListForTest({});
+  EXPECT_EQ(x.VerifyIPAddress(Wide(testAddress(2)).c_str(), nullptr, nullptr, 0), 51);
+}
+
+SOCKET BoundDatagramSocket(const std::string& address, USHORT port) {
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  local.sin_addr.s_addr = inet_addr(address.c_str());
+  EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  return s;
+}
+
+// A reply that fills its 1,024 bytes without a NUL is read to its end only.
+TEST_F(VerifyAddress, AFullReplyWithoutATerminatorIsReadWithinItsBytes) {
+  SOCKET device = BoundDatagramSocket(testAddress(8), 53550);
+  std::thread answering([&] {
+    char request[16];
+    sockaddr_in from{};
+    int length = sizeof from;
+    if (recvfrom(device, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length) <= 0) return;
+    const std::string reply = "BRAND:B;MODEL:" + std::string(1024 - 14, 'M');
+    sendto(device, reply.data(), static_cast<int>(reply.size()), 0, reinterpret_cast<sockaddr*>(&from), length);
+  });
+  wchar_t model[1100] = {};
+  EXPECT_EQ(x.VerifyIPAddress(Wide(testAddress(8)).c_str(), nullptr, model, 1100), 0);
+  EXPECT_EQ(std::wstring(model), L"B " + std::wstring(1010, L'M'));
+  answering.join();
+  closesocket(device);
+}
+
+// A host that answers the check from another address than the one asked.
+TEST_F(VerifyAddress, ARepliesFromAnotherAddressIsNotTheAskedDevice) {
+  SOCKET asked = BoundDatagramSocket(testAddress(4), 53550), other = BoundDatagramSocket(testAddress(5), 0);
+  std::thread impostor([&] {
+    for (int i = 0; i < 2; ++i) {
+      char request[16];
+      sockaddr_in from{};
+      int length = sizeof from;
+      if (recvfrom(asked, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length) <= 0) return;
+      const char reply[] = "MODEL:Fake;BRAND:Other";
+      sendto(other, reply, sizeof reply - 1, 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+  });
+  wchar_t model[64] = L"#";
+  EXPECT_EQ(x.VerifyIPAddress(Wide(testAddress(4)).c_str(), nullptr, model, 64), 51);
+  EXPECT_STREQ(model, L"");
+  impostor.join();
+  closesocket(asked);
+  closesocket(other);
+}
+
+}  // namespace
