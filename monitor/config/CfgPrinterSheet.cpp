@@ -112,6 +112,8 @@ CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
       return &m_paperInput;
     case ConfigPageId::Maintenance:
       return &m_maintenance;
+    case ConfigPageId::Network1:
+      return &m_network1;
     case ConfigPageId::Network2:
       return &m_network2;
     case ConfigPageId::Network3:

@@ -4,6 +4,7 @@
 
 #include "IPv6.h"
 #include "Maintenance.h"
+#include "Network1.h"
 #include "Network2.h"
 #include "Network3.h"
 #include "PaperInput.h"
@@ -57,6 +58,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   // folder, monitor/service; until then Page() has no object for them.
   CPaperInput m_paperInput;
   CMaintenance m_maintenance;
+  CNetwork1 m_network1;
   CNetwork2 m_network2;
   CNetwork3 m_network3;
   CPrinter m_printer;

@@ -299,6 +299,50 @@ DialogTemplate Wireless() {
   return page(L"Wireless", 436, 237, std::move(items));
 }
 
+DialogItem addressField(int id, short x, short y) { return item(WC_IPADDRESSW, id, x, y, 100, 12, WS_TABSTOP); }
+
+DialogTemplate Network1() {
+  std::vector<DialogItem> items{
+      groupBox(1324, 7, 7, 200, 90, L"Information"),
+      item(WC_LISTVIEWW, IDC_NET1_INFO, 13, 18, 188, 74, WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER),
+      groupBox(1427, 7, 100, 200, 130, L"Interface"), groupBox(1330, 212, 7, 210, 150, L"TCP/IP:")};
+  short y = 112;
+  auto left = [&](int labelId, const wchar_t* caption, DialogItem control) {
+    items.push_back(label(labelId, 13, static_cast<short>(y + 2), 85, caption));
+    control.x = 100;
+    control.y = y;
+    items.push_back(control);
+    y = static_cast<short>(y + 15);
+  };
+  left(1327, L"I/O Timeout (USB):", dropList(IDC_NET1_USB_TIMEOUT, 0, 0, 100));
+  left(1328, L"I/O Timeout (Network):", dropList(IDC_NET1_NETWORK_TIMEOUT, 0, 0, 100));
+  left(
+      1339, L"Fixed USB Port:",
+      item(L"ComboBox", IDC_NET1_FIXED_USB_PORT, 0, 0, 100, 60, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP));
+  left(1329, L"Ethernet Speed:", dropList(IDC_NET1_ETHERNET_SPEED, 0, 0, 100));
+  left(IDC_NET1_WIRELESS_LABEL, L"Wireless Function:", dropList(IDC_NET1_WIRELESS, 0, 0, 100));
+  left(IDC_NET1_SSID_LABEL, L"Wi-Fi Direct SSID:", editField(IDC_NET1_SSID, 0, 0, 100));
+  left(IDC_NET1_PASSWORD_LABEL, L"Wi-Fi Direct Password:", editField(IDC_NET1_PASSWORD, 0, 0, 100, ES_PASSWORD));
+  left(IDC_NET1_WIFI_TYPE_LABEL, L"Wi-Fi Type:", dropList(IDC_NET1_WIFI_TYPE, 0, 0, 100));
+  y = 19;
+  auto right = [&](int labelId, const wchar_t* caption, DialogItem control) {
+    items.push_back(label(labelId, 218, static_cast<short>(y + 2), 95, caption));
+    control.x = 315;
+    control.y = y;
+    items.push_back(control);
+    y = static_cast<short>(y + 17);
+  };
+  right(1334, L"DHCP:", dropList(IDC_NET1_DHCP, 0, 0, 100));
+  right(IDC_NET1_IP_LABEL, L"IP Address:", addressField(IDC_NET1_IP, 0, 0));
+  right(IDC_NET1_MASK_LABEL, L"Subnet Mask:", addressField(IDC_NET1_MASK, 0, 0));
+  right(IDC_NET1_GATEWAY_LABEL, L"Default Gateway Address:", addressField(IDC_NET1_GATEWAY, 0, 0));
+  right(1337, L"DNS Method:", dropList(IDC_NET1_DNS_METHOD, 0, 0, 100));
+  right(IDC_NET1_DNS_LABEL, L"Primary DNS Server IP:", addressField(IDC_NET1_DNS, 0, 0));
+  right(IDC_NET1_DOMAIN_LABEL, L"DNS Domain Name: (Up to 32 alphanumeric characters)",
+        editField(IDC_NET1_DOMAIN, 0, 0, 100));
+  return page(L"Network 1", 430, 237, std::move(items));
+}
+
 }  // namespace
 
 void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
@@ -309,4 +353,5 @@ void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
   table.dialog(IDD_IPV6, language, IPv6());
   table.dialog(IDD_NETWORK2, language, Network2());
   table.dialog(IDD_WIRELESS, language, Wireless());
+  table.dialog(IDD_NETWORK1, language, Network1());
 }

@@ -1,4 +1,4 @@
-// Stand-in for the system's Native Wi-Fi library ("WLanApi.dll"): the
+// Stand-in for Windows' Native Wi-Fi library ("WLanApi.dll"): the
 // interfaces and networks of the machine's Wi-Fi (platform/wifi.h). A scan
 // reports its end to the registered callback from a thread of its own.
 #include <platform/clock.h>

@@ -104,6 +104,22 @@ void AddQuorraDialogs(platform::res::ResourceTable& table, WORD language) {
                      button(IDC_MOIRE_NEWSPAPER, 84, 304, 60, BS_AUTORADIOBUTTON),
                      button(IDC_MOIRE_PHOTO, 148, 304, 60, BS_AUTORADIOBUTTON)}));
 
+  DialogTemplate address;
+  address.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  address.cx = 220;
+  address.cy = 70;
+  address.items = {label(IDC_ADDRESS_LABEL, 8, 10, 50), field(IDC_ADDRESS_EDIT, 60, 8, 152),
+                   label(IDC_ADDRESS_RESULT, 8, 28, 204), button(IDC_ADDRESS_OK, 102, 48, 50, BS_DEFPUSHBUTTON),
+                   button(IDC_ADDRESS_CANCEL, 162, 48, 50)};
+  table.dialog(IDD_ADD_SCANNER_IP, language, address);
+
+  DialogTemplate notice;
+  notice.style = WS_POPUP | WS_BORDER | DS_SETFONT;
+  notice.cx = 200;
+  notice.cy = 30;
+  notice.items = {label(IDC_SEARCH_TEXT, 8, 10, 184)};
+  table.dialog(IDD_SEARCH_NOTICE, language, notice);
+
   DialogTemplate naming;
   naming.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   naming.cx = 220;

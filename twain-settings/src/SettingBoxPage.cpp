@@ -1,5 +1,6 @@
 #include "SettingBoxPage.h"
 
+#include "AddScannerDialog.h"
 #include "Common/USB/USBPort.h"
 #include "HostMessages.h"
 #include "ModuleSettings.h"
@@ -1007,8 +1008,14 @@ void CSettingBoxPage::ReadDefaultIP() {
 void CSettingBoxPage::OnClickedRefresh() {
   const ModuleConfig& config = QuorraConfig();
   deviceList_.clear();
-  if (config.usbEnabled()) EnumUsbScanners(config.mfpConfigFile, deviceList_);
+  if (config.usbEnabled()) {
+    CSearchDialog notice;
+    notice.Show(this, IDS_SEARCH_LOCAL);
+    EnumUsbScanners(config.mfpConfigFile, deviceList_);
+  }
   if (config.networkMode()) {
+    CSearchDialog notice;
+    notice.Show(this, IDS_SEARCH_NETWORK);
     std::vector<tagDeviceInfo> found;
     SearchScannerIP_In_LAN(search_, found);
     SearchScannerIP_In_LAN_v6(search_, found);
@@ -1016,10 +1023,31 @@ void CSettingBoxPage::OnClickedRefresh() {
   }
   SaveScannerList(config.scannerListFile, deviceList_);
   FillScannerList();
-  OnSelchangeScanner();
+  ScannerChosen();
+}
+
+void CSettingBoxPage::AddScannerByAddress() {
+  CAddScannerIP dialog(this);
+  const int addEntry = scannerList_.GetCount() - 1;
+  if (dialog.DoModal() == IDOK) {
+    const std::wstring address = DeviceAddress(dialog.m_device);
+    AppendIfNew(deviceList_, dialog.m_device);
+    FillScannerList();
+    scannerList_.SetCurSel(scannerList_.FindStringExact(-1, address.c_str()));
+    return;
+  }
+  if (addEntry == 0) return;
+  const int current = scannerList_.FindStringExact(-1, DeviceAddress(currentDevice_).c_str());
+  scannerList_.SetCurSel(current >= 0 && current != addEntry ? current : 0);
 }
 
 void CSettingBoxPage::OnSelchangeScanner() {
+  const int chosen = scannerList_.GetCurSel();
+  if (chosen >= 0 && scannerList_.GetItemData(chosen) == static_cast<DWORD_PTR>(CB_ERR)) AddScannerByAddress();
+  ScannerChosen();
+}
+
+void CSettingBoxPage::ScannerChosen() {
   const ModuleConfig& config = QuorraConfig();
   SendScannerChanged();
   const int selected = scannerList_.GetCurSel();

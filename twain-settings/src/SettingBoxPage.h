@@ -96,6 +96,12 @@ class CSettingBoxPage : public CDialog {
   void OnKillfocusSide(bool width);
   void ShowRangeWarning(const CString& text);
   void ReadDefaultIP();
+  // The add-address entry: the dialog, then the scanner it added (or the one
+  // chosen before) selected.
+  void AddScannerByAddress();
+  // The scanner of the list's selection: the host hears of it, a network
+  // scanner is asked for its capabilities, the sources follow them.
+  void ScannerChosen();
   void SetCapabilitiesFromReply(const uint8_t* reply);
   void SendScannerChanged();
   CString DeviceText(const tagDeviceInfo& device, size_t index) const;

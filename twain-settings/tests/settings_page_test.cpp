@@ -451,6 +451,44 @@ TEST_F(SettingsPageTest, TheScannerOverUsbDecidesTheSources) {
   device.stop();
 }
 
+TEST_F(SettingsPageTest, AddingAScannerByItsAddress) {
+  const std::string address = devsim::testing::testAddress(5);
+  devsim::scanner::ScannerProfile profile;
+  profile.name = "ORVAN ADDED";
+  devsim::scanner::Scanner scanner(profile);
+  ASSERT_TRUE(scanner.Start(address));
+  Open();
+  host->onDeviceSelected = nullptr;
+  std::wstring invalidText;
+  ui::Hook adding(ui::Match::dialog(IDD_ADD_SCANNER_IP), [&](HWND dialog) {
+    const HWND edit = ui::findControl(dialog, IDC_ADDRESS_EDIT);
+    ui::type(edit, L"999.1.1.1");
+    ui::click(dialog, IDC_ADDRESS_OK);
+    wchar_t result[128] = {};
+    GetDlgItemTextW(dialog, IDC_ADDRESS_RESULT, result, 128);
+    invalidText = result;
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    ui::type(edit, std::wstring(address.begin(), address.end()));
+    ui::click(dialog, IDC_ADDRESS_OK);
+  });
+  const HWND list = Control(IDC_SCANNER_LIST);
+  const int addEntry = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0)) - 1;
+  host->log.clear();
+  ASSERT_TRUE(ui::userChoose(list, addEntry));
+  EXPECT_EQ(adding.runs(), 1);
+  EXPECT_EQ(invalidText, L"IPアドレスが無効です");
+  const std::wstring wide(address.begin(), address.end());
+  EXPECT_EQ(Text(IDC_SCANNER_LIST), wide);
+  const auto changed = host->Received(WM_SCANNER_CHANGED);
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ(changed.back().text, wide);
+  const auto selected = host->Received(WM_DEVICE_SELECTED);
+  ASSERT_FALSE(selected.empty());
+  EXPECT_EQ(selected.back().wParam, 1u);
+  EXPECT_EQ(selected.back().device->HasAdf, 1) << "the driver hears of the scanner with its capabilities";
+  EXPECT_TRUE(IsWindowEnabled(Control(IDC_SOURCE_LIST)));
+}
+
 TEST_F(SettingsPageTest, WithoutAnAdfTheSourceIsTheGlass) {
   host->onDeviceSelected = nullptr;
   page = host->Call();

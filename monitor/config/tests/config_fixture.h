@@ -45,7 +45,9 @@ constexpr int kConfigurationRequest = 40;
 
 class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Link> {
  protected:
-  static constexpr double kClockSpeed = 50.0;
+  // The link's 3-second UDP wait takes 250 ms, no less, so that a busy
+  // machine's late reply is still a reply.
+  static constexpr double kClockSpeed = 12.0;
 
   void SetUp() override {
     ScopedMachine::SetUp();

@@ -207,5 +207,39 @@ TEST_F(PrinterConfigurationButton, OpensTheSheetOnAnUnprotectedDevice) {
   EXPECT_EQ(tabs[0], L"[0] Paper Input selected");
 }
 
+TEST_F(PrinterConfigurationButton, ADeviceThatStopsAnsweringClosesTheSheet) {
+  ASSERT_TRUE(StartDevice()) << device_.lastError();
+  ASSERT_TRUE(StorePrinterChoice({CString(WideAddress()), NetworkPrinterMarker}));
+  bool closedByHousekeeping = false;
+  ui::Hook sheetHook(
+      ui::Match::titled(L"Printer Configuration"),
+      [&](HWND) {
+        devsim::Faults faults;
+        faults.silent = true;
+        device_.setFaults(faults);
+        closedByHousekeeping = PumpUntil([] { return SheetWindowHandle == nullptr; }, std::chrono::seconds(60));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  ui::Hook boxes(
+      ui::Match::messageBox(), [](HWND box) { ui::answer(box, IDOK); }, ui::Times::Always);
+  ui::Hook main(
+      ui::Match::dialog(IDD_MAIN_WINDOW),
+      [&](HWND window) {
+        HWND tools = GetParent(ui::findControl(window, IDC_PRINTER_CONFIGURATION));
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
+        EXPECT_TRUE(ui::userChoose(ui::findControl(window, IDC_TABS), 2));
+        ASSERT_TRUE(ui::click(tools, IDC_PRINTER_CONFIGURATION));
+        EXPECT_TRUE(PumpUntil([&] { return sheetHook.runs() == 1; }));
+        ui::click(window, IDC_CLOSE);
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  CTYVGDIPCLDlg dialog(nullptr);
+  dialog.DoModal();
+  ASSERT_EQ(sheetHook.runs(), 1);
+  EXPECT_TRUE(closedByHousekeeping);
+  EXPECT_EQ(ActivePage, 0);
+  EXPECT_EQ(PaperInputWindow.load(), nullptr);
+}
+
 }  // namespace
 }  // namespace configtest

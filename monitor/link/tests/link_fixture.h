@@ -24,8 +24,9 @@
 
 namespace linktest {
 
-// Virtual time runs this much faster: a 3-second UDP wait takes 60 ms.
-constexpr double kClockSpeed = 50.0;
+// Virtual time runs this much faster: the link's 3-second UDP wait takes
+// 250 ms, no less, so that a busy machine's late reply is still a reply.
+constexpr double kClockSpeed = 12.0;
 
 inline HWND CreateReceiver() {
   static const wchar_t kClass[] = L"LinkTestReceiver";

@@ -312,9 +312,11 @@ TEST_F(UsbReader, MaintenanceStatusNeedsBlock71) {
 TEST_F(UsbReader, UnpluggedDeviceIsFoundAgainWhenPluggedIn) {
   ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
   device_->unplugUsb();
-  ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] == kStateNotAnswering; }));
-  EXPECT_EQ(BrandCode.load(), 0xFF);
-  EXPECT_TRUE(GetSavedChannelName().empty());
+  // The reader marks the status, then derives its values and forgets the channel: wait for all of it.
+  EXPECT_TRUE(eventually([] {
+    return linktest::Slot(kStatusBlock)[kStatusStateByte] == kStateNotAnswering && BrandCode.load() == 0xFF &&
+           GetSavedChannelName().empty();
+  }));
   ASSERT_TRUE(device_->plugUsb(machine_.string(), 1));
   ASSERT_TRUE(eventually([&] { return SlotEquals(kStatusBlock, device_->block(kStatusBlock)); }));
   EXPECT_EQ(GetSavedChannelName(), L"USB001_chan");

@@ -16,8 +16,9 @@
 #include <string>
 #include <thread>
 
-// Virtual time runs this much faster than real time.
-constexpr double kTestClockSpeed = 50.0;
+// Virtual time runs this much faster than real time: the link's 3-second UDP
+// wait takes 250 ms, no less, so that a busy machine's late reply is still a reply.
+constexpr double kTestClockSpeed = 12.0;
 
 // A loopback address of the running test's own.
 inline std::string TestAddress() { return devsim::testing::testAddress(); }

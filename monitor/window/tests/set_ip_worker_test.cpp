@@ -68,7 +68,8 @@ TEST_F(SetIpWorkerTest, AMalformedMacFailsOnceWithoutAttempts) {
   SetIpWorker worker;
   ASSERT_TRUE(worker.Start(window_, Request("0080921A2B3C")));
   EXPECT_EQ(Result(), 0u);
-  EXPECT_TRUE(worker.Start(window_, Request()));  // the ended worker makes room
+  // The worker posts its result just before it ends; once ended, it makes room.
+  EXPECT_TRUE(eventually([&] { return worker.Start(window_, Request()); }));
   EXPECT_EQ(Result(), 1u);
 }
 

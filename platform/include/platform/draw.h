@@ -4,6 +4,7 @@
 
 #include <win/gdi.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ SIZE surfaceSize(HDC hdc);
 // Writes what a DC draws on (its surface or its selected bitmap) as a PNG.
 bool writePng(HDC hdc, const std::filesystem::path& file);
 bool writePng(HBITMAP bitmap, const std::filesystem::path& file);
+
+// The pixels of what a DC draws on, row by row from the top, each 0x00RRGGBB
+// (surfaceSize gives the rows' length); nothing for an unknown DC.
+std::vector<std::uint32_t> surfacePixels(HDC hdc);
 
 // Reads a PNG into a new 32-bit bitmap; null when the file is not a PNG.
 HBITMAP readPng(const std::filesystem::path& file);

@@ -1,6 +1,6 @@
 // The UI layer's own interface: the contract between dialogs and control
-// classes, the scripted user that tests (and a future on-screen front end)
-// drive the UI with, and the visible forms of a window (text dump, PNG).
+// classes, the scripted user that tests and the on-screen front end drive
+// the UI with, and the visible forms of a window (text dump, PNG).
 // The Win32 and MFC names live in win/dialogs.h and win/afx*.h.
 #pragma once
 
@@ -142,6 +142,15 @@ bool click(HWND window, std::wstring_view caption);
 // the mouse in `steps` even steps to `to` with the button held, and releases
 // it there, as a person drags.
 bool drag(HWND window, POINT from, POINT to, int steps = 4);
+
+// The mouse at a point of the control's client area: a button pressed
+// (pressed again quickly: a double click, which a class with CS_DBLCLKS
+// hears as WM_LBUTTONDBLCLK), the mouse moved while it is held, the button
+// released. A drag is a press, moves and a release, all to the control that
+// got the press (the on-screen front end sends the X server's mouse here).
+enum class Mouse { Press, DoublePress, Move, Release };
+enum class MouseButton { Left, Right };
+bool mouse(HWND control, Mouse action, POINT at, MouseButton button = MouseButton::Left);
 
 // The user chooses item `index` of a list, combo box, tab, tree or list view
 // (PLATFORM_WM_USER_CHOOSE).

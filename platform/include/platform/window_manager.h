@@ -94,6 +94,17 @@ int pumpUntilIdle();
 // message wait with nothing due. For a test that drives another UI thread.
 bool waitUntilIdle(DWORD threadId, std::chrono::milliseconds realTimeout);
 
+// --- Another thread's input state ------------------------------------------------
+// The keyboard focus, active window and mouse capture of a UI thread (null
+// where it has none), read from any thread: the on-screen front end routes
+// the keys and drags it receives on a thread of its own by them.
+struct ThreadInput {
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+};
+ThreadInput threadInput(DWORD threadId);
+
 // --- Keyboard state -------------------------------------------------------------
 // The scripted user sets it; GetKeyState and TranslateMessage read it.
 void setKeyState(int virtualKey, bool down);

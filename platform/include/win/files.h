@@ -1,6 +1,6 @@
 // Files and folders under their Windows names.
 //
-// The system builds Windows paths ("C:\Spool\J1Ticket.ini", the temporary
+// The programs build Windows paths ("C:\Spool\J1Ticket.ini", the temporary
 // folder + a name, the module folder + "MFPCFG.INI") and cuts them at
 // backslashes, so the layer hands out Windows paths and maps every path it is
 // given onto a real one:
@@ -11,7 +11,7 @@
 //   \...          rooted on Z:;  relative  against the current folder.
 // Backslash and slash both separate; "." and ".." are resolved by name and
 // never climb above a drive's root. A component that does not exist in the
-// exact case is looked up without regard to case (the system upper-cases its
+// exact case is looked up without regard to case (a program upper-cases its
 // own module path). UNC and device paths ("\\server\...", "\\.\...") name no
 // file here.
 #pragma once

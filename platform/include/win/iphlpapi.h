@@ -2,7 +2,7 @@
 //
 // The records are exchanged in memory and keep Windows' field order; the
 // layout (sizes, padding) is ours for 64-bit Linux, and each record ends after
-// the last field the system reads. Both calls lay out a linked list in the
+// the last field the programs read. Both calls lay out a linked list in the
 // caller's buffer: when the buffer is missing or too small they answer
 // ERROR_BUFFER_OVERFLOW and set the size needed.
 //

@@ -283,6 +283,22 @@ bool writePng(HDC hdc, const std::filesystem::path& file) {
   return ok;
 }
 
+std::vector<std::uint32_t> surfacePixels(HDC hdc) {
+  Guard g(lock());
+  DeviceContext* dc = findDC(hdc);
+  if (!dc) return {};
+  Bitmap* b = dc->target();
+  b->begin();
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(b->width) * static_cast<std::size_t>(b->height));
+  for (int y = 0; y < b->height; ++y) {
+    const Pixel* row = b->row(y);
+    for (int x = 0; x < b->width; ++x) pixels.push_back(row[x] & 0xFFFFFFu);
+  }
+  b->end(false);
+  return pixels;
+}
+
 HBITMAP readPng(const std::filesystem::path& file) {
   Guard g(lock());
   cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());

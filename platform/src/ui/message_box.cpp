@@ -1,5 +1,6 @@
 // Message boxes: a dialog built in code from the text, the caption and the
 // MB_* style, run modally on the calling thread.
+#include "../display/front_end.h"
 #include "ui_internal.h"
 
 #include <platform/draw.h>
@@ -205,5 +206,6 @@ unsigned platform::ui::beeps() { return beepCount.load(); }
 
 BOOL MessageBeep(UINT) {
   ++beepCount;
+  platform::display::ringBell();
   return TRUE;
 }

@@ -96,7 +96,8 @@ void paintTree(HDC dc, HWND hwnd, POINT origin) {
   }
 }
 
-void paintFrame(HDC dc, HWND hwnd, SIZE size) {
+void paintFrame(HDC dc, HWND hwnd, const detail::PictureLayout& layout) {
+  const SIZE size = layout.size;
   RECT all{0, 0, size.cx, size.cy};
   FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
   FrameRect(dc, &all, GetSysColorBrush(COLOR_WINDOWFRAME));
@@ -110,8 +111,8 @@ void paintFrame(HDC dc, HWND hwnd, SIZE size) {
   RECT text{bar.left + 4, bar.top, bar.right - kCaptionHeight, bar.bottom};
   DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text,
             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-  if (GetWindowLongW(hwnd, GWL_STYLE) & WS_SYSMENU) {
-    RECT box{bar.right - kCaptionHeight + 2, bar.top + 2, bar.right - 2, bar.bottom - 2};
+  if (layout.closeBox.right > layout.closeBox.left) {
+    RECT box = layout.closeBox;
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONPUSH);
     HPEN pen = CreatePen(PS_SOLID, 2, GetSysColor(COLOR_BTNTEXT));
     HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -128,6 +129,23 @@ void paintFrame(HDC dc, HWND hwnd, SIZE size) {
 
 }  // namespace
 
+namespace detail {
+
+PictureLayout pictureLayout(HWND window) {
+  RECT r{};
+  GetClientRect(window, &r);
+  if (!hasCaption(window)) return {{r.right, r.bottom}, {0, 0}, {}};
+  const SIZE size{r.right + 2 * kBorder, r.bottom + 2 * kBorder + kCaptionHeight};
+  RECT closeBox{};
+  if (GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU) {
+    const RECT bar{kBorder, kBorder, size.cx - kBorder, kBorder + kCaptionHeight};
+    closeBox = {bar.right - kCaptionHeight + 2, bar.top + 2, bar.right - 2, bar.bottom - 2};
+  }
+  return {size, {kBorder, kBorder + kCaptionHeight}, closeBox};
+}
+
+}  // namespace detail
+
 std::wstring dump(HWND window) {
   if (!IsWindow(window)) return {};
   std::wostringstream out;
@@ -136,15 +154,12 @@ std::wstring dump(HWND window) {
 }
 
 HDC render(HWND window) {
-  RECT r{};
-  if (!GetClientRect(window, &r)) return nullptr;
-  const bool framed = hasCaption(window);
-  const POINT client = framed ? POINT{kBorder, kBorder + kCaptionHeight} : POINT{0, 0};
-  const SIZE size{r.right + (framed ? 2 * kBorder : 0), r.bottom + (framed ? 2 * kBorder + kCaptionHeight : 0)};
-  HDC dc = createSurfaceDC(std::max<LONG>(size.cx, 1), std::max<LONG>(size.cy, 1));
+  if (!IsWindow(window)) return nullptr;
+  const detail::PictureLayout layout = detail::pictureLayout(window);
+  HDC dc = createSurfaceDC(std::max<LONG>(layout.size.cx, 1), std::max<LONG>(layout.size.cy, 1));
   if (!dc) return nullptr;
-  if (framed) paintFrame(dc, window, size);
-  paintTree(dc, window, client);
+  if (hasCaption(window)) paintFrame(dc, window, layout);
+  paintTree(dc, window, layout.client);
   return dc;
 }
 

@@ -1,4 +1,4 @@
-// Until an on-screen front end exists, the environment variable
+// Beside the on-screen front end (or without a display), the environment variable
 // PLATFORM_SCREEN_DIR shows a program's windows as the layer renders them:
 // whenever a visible top-level window's text dump changes (looked at when
 // the program's loop is idle, at most twice a second), the dump goes to the

@@ -120,13 +120,36 @@ bool click(HWND control) {
   if (windowClassName(control) == L"Button") {
     if (onOwnThread(control)) SetFocus(control);
     SendMessageW(control, BM_CLICK, 0, 0);
-  } else {
-    RECT r{};
-    GetClientRect(control, &r);
-    const LPARAM centre = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
-    PostMessageW(control, WM_LBUTTONDOWN, 1, centre);
-    PostMessageW(control, WM_LBUTTONUP, 0, centre);
+    settle(control);
+    return true;
   }
+  RECT r{};
+  GetClientRect(control, &r);
+  const POINT centre{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
+  return mouse(control, Mouse::Press, centre) && mouse(control, Mouse::Release, centre);
+}
+
+bool mouse(HWND control, Mouse action, POINT at, MouseButton button) {
+  if (!reachable(control)) return false;
+  const bool left = button == MouseButton::Left;
+  const bool doubleClick = left && action == Mouse::DoublePress && (GetClassLongPtrW(control, GCL_STYLE) & CS_DBLCLKS);
+  constexpr WPARAM kLeftHeld = 1, kRightHeld = 2;  // MK_LBUTTON, MK_RBUTTON
+  UINT message = 0;
+  WPARAM held = left ? kLeftHeld : kRightHeld;
+  switch (action) {
+    case Mouse::Press:
+    case Mouse::DoublePress:
+      message = left ? (doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_RBUTTONDOWN;
+      break;
+    case Mouse::Move:
+      message = WM_MOUSEMOVE;
+      break;
+    case Mouse::Release:
+      message = left ? WM_LBUTTONUP : WM_RBUTTONUP;
+      held = 0;
+      break;
+  }
+  PostMessageW(control, message, held, MAKELPARAM(at.x, at.y));
   settle(control);
   return true;
 }

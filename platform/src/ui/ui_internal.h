@@ -78,6 +78,17 @@ void installPreTranslate();
 using FrameworkPreTranslate = bool (*)(MSG&);
 void setFrameworkPreTranslate(FrameworkPreTranslate fn);
 
+// Where things lie in a window's picture (render): its size, the client
+// area's origin (after the frame and caption bar the layer draws for a
+// top-level window with a caption) and the caption's close box (empty when
+// there is none).
+struct PictureLayout {
+  SIZE size;
+  POINT client;
+  RECT closeBox;
+};
+PictureLayout pictureLayout(HWND window);
+
 // Sends WM_PAINT for a picture: BeginPaint and GetDC of `hwnd` hand out
 // `hdc` (as it stands: origin and clipping at the window's place) meanwhile.
 void paintForPicture(HWND hwnd, HDC hdc);

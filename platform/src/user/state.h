@@ -10,6 +10,7 @@
 #include <platform/clock.h>
 #include <platform/window_manager.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -77,12 +78,15 @@ struct Queue {
   bool wake = false;     // a modal loop must re-check its end condition
   bool waiting = false;  // the owner thread is blocked waiting for messages
 
+  // Changed by the owner thread only; read by other threads too
+  // (platform::threadInput, for the on-screen front end's input).
+  std::atomic<HWND> focus{nullptr};
+  std::atomic<HWND> active{nullptr};
+  std::atomic<HWND> capture{nullptr};
+
   // Touched by the owner thread only.
   std::uint64_t scannedPostSerial = 0;
   std::uint64_t scannedTimerSerial = 0;
-  HWND focus = nullptr;
-  HWND active = nullptr;
-  HWND capture = nullptr;
   std::vector<HWND> modalStack;
 };
 

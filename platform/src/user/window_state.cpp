@@ -237,6 +237,17 @@ BOOL ReleaseCapture() {
   return TRUE;
 }
 
+platform::ThreadInput platform::threadInput(DWORD threadId) {
+  std::shared_ptr<Queue> queue;
+  {
+    std::lock_guard lock(state().mutex);
+    queue = queueOfLocked(threadId);
+  }
+  if (!queue) return {};
+  auto live = [](HWND hwnd) { return IsWindow(hwnd) ? hwnd : nullptr; };
+  return {live(queue->focus), live(queue->active), live(queue->capture)};
+}
+
 HWND GetCapture() {
   HWND capture = currentQueue()->capture;
   return IsWindow(capture) ? capture : nullptr;

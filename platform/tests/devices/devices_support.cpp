@@ -84,7 +84,9 @@ void DevicesTest::SetUp() {
   ASSERT_NE(::mkdtemp(folder), nullptr);
   sockets_ = folder;
   speed_ = platform::clock::speed();
-  platform::clock::setSpeed(50);  // five-second request limits take a tenth of a second
+  // Five-second request limits take 625 ms, and the tests' two-second waits
+  // for a reply 250 ms: no shorter, or a busy machine makes a late reply a lost one.
+  platform::clock::setSpeed(8);
 }
 
 void DevicesTest::TearDown() {

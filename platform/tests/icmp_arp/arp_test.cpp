@@ -23,7 +23,7 @@ MIB_IPNETROW row(DWORD index, const char* address, BYTE last, DWORD type = MIB_I
   return result;
 }
 
-// GetIpNetTable as the system calls it: the size first, then the table.
+// GetIpNetTable as the programs call it: the size first, then the table.
 std::vector<MIB_IPNETROW> readTable(BOOL sorted) {
   ULONG size = 0;
   const DWORD first = GetIpNetTable(nullptr, &size, sorted);

@@ -33,7 +33,7 @@ Printer queue(const std::wstring& name, DWORD attributes = PRINTER_ATTRIBUTE_LOC
   return printer;
 }
 
-// EnumPrintersW as the system calls it: the size first, then the records.
+// EnumPrintersW as the programs call it: the size first, then the records.
 struct Enumerated {
   std::vector<std::uint64_t> storage;  // aligned as the heap's blocks are
   DWORD needed = 0;

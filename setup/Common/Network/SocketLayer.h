@@ -13,7 +13,7 @@
 #include <vector>
 
 constexpr DWORD kReceiveWaitMs = 300;
-// A device that takes no connection costs this long, not the system's
+// A device that takes no connection costs this long, not the operating system's
 // minutes-long connect time-out.
 constexpr DWORD kConnectWaitMs = 5000;
 

@@ -1,0 +1,415 @@
+// Tavrin in real X windows: an X server (Xvfb) started and ended here, the
+// simulated device and the real `tavrin` program, driven from outside the
+// process through XTest as a person at the mouse and keyboard would. What the
+// program's windows then hold is read from the layer's mirror of them
+// (PLATFORM_SCREEN_DIR: each changed text dump on its output, each picture
+// as a PNG), and what the X server shows is compared with those pictures.
+#include "resource.h"
+
+#include <platform/draw.h>
+#include <platform/window_manager.h>
+#include <win/commctrl.h>
+#include <win/dialogs.h>
+#include <win/gdi.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+// Xlib last: its macros must not meet the other headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A program of the build, started with extra environment and its output in a file.
+class Process {
+ public:
+  Process(const std::vector<std::string>& args, const std::vector<std::string>& environment, const fs::path& output,
+          const std::vector<std::string>& drop = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool replaced = std::find(drop.begin(), drop.end(), name) != drop.end();
+      for (const auto& extra : environment) replaced = replaced || extra.starts_with(name + "=");
+      if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Process() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!waitEnd(5s)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // Whether it ended (within the time given) and how.
+  std::optional<int> waitEnd(std::chrono::milliseconds timeout) {
+    int status = 0;
+    const bool ended = waitFor(
+        [&] {
+          if (pid_ <= 0) return true;
+          if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+          pid_ = -1;
+          return true;
+        },
+        timeout);
+    if (!ended) return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// An Xvfb of the test's own, on the first display number from 90 up that
+// nobody holds (Xvfb's lock file decides), listening on no TCP port.
+class XServer {
+ public:
+  XServer() {
+    for (int number = 90; number < 140 && display_.empty(); ++number) {
+      const std::string tag = std::to_string(number);
+      if (fs::exists("/tmp/.X" + tag + "-lock") || fs::exists("/tmp/.X11-unix/X" + tag)) continue;
+      // Claimed while this server runs, also against tests in other network
+      // namespaces (where the server's abstract socket does not clash).
+      const int claim = open(("/tmp/.orvan-xvfb-" + tag + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (claim < 0) continue;
+      if (flock(claim, LOCK_EX | LOCK_NB) != 0) {
+        close(claim);
+        continue;
+      }
+      const std::string name = ":" + tag;
+      const char* argv[] = {"Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid = -1;
+      const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+      posix_spawn_file_actions_destroy(&actions);
+      // Up once it takes a client; a server that cannot take the number ends.
+      bool ended = false;
+      const bool up = spawned &&
+                      waitFor(
+                          [&] {
+                            ended = waitpid(pid, nullptr, WNOHANG) == pid;
+                            if (ended) return true;
+                            Display* probe = XOpenDisplay(name.c_str());
+                            if (probe) XCloseDisplay(probe);
+                            return probe != nullptr;
+                          },
+                          20s) &&
+                      !ended;
+      if (up) {
+        pid_ = pid;
+        display_ = name;
+        claim_ = claim;
+        continue;
+      }
+      if (spawned && !ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      close(claim);
+    }
+  }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    close(claim_);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  int claim_ = -1;
+  std::string display_;
+};
+
+// The dialog unit rectangle of a control, in pixels of the layer's dialog font.
+RECT dialogPixels(RECT units) { return platform::dialogUnitsToPixels(units, platform::dialogBaseUnits(nullptr)); }
+
+POINT centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Where a top-level window's client area starts in its picture (the frame
+// and caption bar the layer draws).
+constexpr POINT kClientInPicture{3, 23};
+
+class OnScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (server_.display().empty()) GTEST_SKIP() << "Xvfb could not start";
+    bin_ = fs::read_symlink("/proc/self/exe").parent_path();
+    folder_ = fs::temp_directory_path() / ("tavrin-on-screen-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "machine");
+    environment_ = {"PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(),
+                    "PLATFORM_SCREEN_DIR=" + (folder_ / "screen").string(), "DISPLAY=" + server_.display()};
+    // A window that went away meanwhile is an answer here, not a fatal error.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    display_ = XOpenDisplay(server_.display().c_str());
+    ASSERT_NE(display_, nullptr) << server_.display();
+  }
+
+  void TearDown() override {
+    tavrin_.reset();
+    device_.reset();
+    if (display_) XCloseDisplay(display_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // The simulated device on an address of this test's own, and the machine
+  // set up to watch it, as the demo does.
+  void StartDeviceAndTavrin() {
+    const std::string address = "127.0.91.7";
+    device_ =
+        std::make_unique<Process>(std::vector<std::string>{(bin_ / "orvan-devsim").string(), "--address", address},
+                                  environment_, folder_ / "devsim.log");
+    ASSERT_TRUE(waitFor([&] { return readFile(folder_ / "devsim.log").find("udp " + address) != std::string::npos; }))
+        << readFile(folder_ / "devsim.log");
+    Process setup({(bin_ / "tavrin-demo-setup").string(), "--address", address}, environment_, folder_ / "setup.log");
+    ASSERT_EQ(setup.waitEnd(30s), 0) << readFile(folder_ / "setup.log");
+    tavrin_ = std::make_unique<Process>(std::vector<std::string>{(bin_ / "tavrin").string()}, environment_,
+                                        folder_ / "tavrin.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    ASSERT_TRUE(tavrin_->started());
+  }
+
+  // The newest text dump the layer printed of a window that has `marker`.
+  std::string LatestDump(const std::string& marker) {
+    const std::string log = readFile(folder_ / "tavrin.log");
+    std::size_t end = log.size();
+    while (end > 0) {
+      std::size_t start = log.rfind("----\n", end - 1);
+      if (start == std::string::npos) return {};
+      const std::string dump = log.substr(start, end - start);
+      if (dump.find(marker) != std::string::npos) return dump;
+      if (start == 0) break;
+      end = start;
+    }
+    return {};
+  }
+
+  bool DumpShows(const std::string& marker, const std::string& fragment) {
+    return waitFor([&] { return LatestDump(marker).find(fragment) != std::string::npos; });
+  }
+
+  // The viewable X window of the program whose title has `title`.
+  Window FindWindow(const std::string& title) {
+    Window found = 0;
+    waitFor([&] {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+      for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        char* name = nullptr;
+        if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display_, children[i], &name) && name) {
+          if (std::string(name).find(title) != std::string::npos) found = children[i];
+          XFree(name);
+        }
+      }
+      if (children) XFree(children);
+      return found != 0;
+    });
+    return found;
+  }
+
+  // Clicks a point of a window's client area (as the layer lays it out).
+  void Click(Window window, POINT client) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), kClientInPicture.x + client.x,
+                          kClientInPicture.y + client.y, &x, &y, &child);
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  void Key(KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(display_, sym);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  void Type(const std::string& text) {
+    for (char c : text) {
+      if (c == '-')
+        Key(XK_minus);
+      else if (c == '.')
+        Key(XK_period);
+      else
+        Key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+  }
+
+  // Whether the X window shows exactly the layer's picture of it.
+  bool ScreenMatchesPicture(Window window, const fs::path& png, std::string& why) {
+    HBITMAP picture = platform::readPng(png);
+    if (!picture) {
+      why = "no picture " + png.string();
+      return false;
+    }
+    BITMAP info{};
+    GetObjectW(picture, sizeof info, &info);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    bool same = attributes.width == info.bmWidth && attributes.height == info.bmHeight;
+    why = same ? "" : "sizes differ";
+    if (same) {
+      XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+      for (int y = 0; same && y < attributes.height; ++y) {
+        for (int x = 0; same && x < attributes.width; ++x) {
+          const unsigned long shown = XGetPixel(image, x, y);
+          const COLORREF drawn = platform::bitmapPixel(picture, x, y);
+          same = ((shown >> 16) & 0xFF) == GetRValue(drawn) && ((shown >> 8) & 0xFF) == GetGValue(drawn) &&
+                 (shown & 0xFF) == GetBValue(drawn);
+          if (!same) why = "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+        }
+      }
+      XDestroyImage(image);
+    }
+    DeleteObject(picture);
+    return same;
+  }
+
+  XServer server_;
+  fs::path bin_, folder_;
+  std::vector<std::string> environment_;
+  Display* display_ = nullptr;
+  std::unique_ptr<Process> device_, tavrin_;
+};
+
+TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
+  StartDeviceAndTavrin();
+  const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
+  // The device answered: the Status tab leads, User Tools is the last.
+  ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(folder_ / "tavrin.log");
+  // The tab labels: the item lines below the tab control's line.
+  const std::string dump = LatestDump(tabsMarker);
+  std::vector<std::wstring> tabs;
+  std::istringstream lines(dump.substr(dump.find(tabsMarker)));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && line.find("    [") != std::string::npos) {
+    std::string label = line.substr(line.find("] ") + 2);
+    if (label.ends_with(" selected")) label.resize(label.size() - std::string(" selected").size());
+    tabs.emplace_back(label.begin(), label.end());
+  }
+  const Window main = FindWindow("127.0.91.7");
+  ASSERT_NE(main, 0u);
+
+  // The tab control's items as the layer lays them out, on a twin of it.
+  const RECT tabArea = dialogPixels({7, 100, 7 + 326, 100 + 106});
+  HWND twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_POPUP, 0, 0, tabArea.right - tabArea.left,
+                              tabArea.bottom - tabArea.top, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(twin, nullptr);
+  HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
+  SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  int userTools = -1;
+  for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = tabs[static_cast<std::size_t>(i)].data();
+    SendMessageW(twin, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    if (tabs[static_cast<std::size_t>(i)] == L"User Tools") userTools = i;
+  }
+  ASSERT_GE(userTools, 0) << dump;
+  RECT first{}, tab{};
+  SendMessageW(twin, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  SendMessageW(twin, TCM_GETITEMRECT, static_cast<WPARAM>(userTools), reinterpret_cast<LPARAM>(&tab));
+  DestroyWindow(twin);
+  DeleteObject(font);
+
+  // What the X server shows is the layer's own picture, pixel for pixel.
+  std::string why;
+  EXPECT_TRUE(waitFor([&] { return ScreenMatchesPicture(main, folder_ / "screen" / "dialog-103.png", why); })) << why;
+
+  // A click on the User Tools tab selects it, as the scripted user's choice would.
+  const POINT tabCentre = centre(tab);
+  Click(main, {tabArea.left + tabCentre.x, tabArea.top + tabCentre.y});
+  ASSERT_TRUE(DumpShows(tabsMarker, "] User Tools selected")) << LatestDump(tabsMarker);
+
+  // IP Address opens its dialog in a window of its own, over the disabled main window.
+  const RECT button = dialogPixels({212, 48, 312, 62});
+  const POINT page{tabArea.left + first.left, tabArea.top + first.bottom + 1};
+  Click(main, {page.x + centre(button).x, page.y + centre(button).y});
+  const Window dialog = FindWindow("IP Address Setting");
+  ASSERT_NE(dialog, 0u) << readFile(folder_ / "tavrin.log");
+  const std::string macMarker = "Edit id=" + std::to_string(IDC_MAC_ADDRESS);
+  ASSERT_TRUE(DumpShows(macMarker, "#32770 \"IP Address Setting\""));
+
+  // Typing into the fields: the filters run on the keys as they arrive.
+  Click(dialog, centre(dialogPixels({158, 8, 258, 20})));
+  Type("0123-45z6789a");
+  EXPECT_TRUE(DumpShows(macMarker, macMarker + " \"0123-456789a\" focus")) << LatestDump(macMarker);
+  const RECT ip = dialogPixels({158, 24, 258, 36});
+  Click(dialog, {ip.left + 4, centre(ip).y});
+  Type("192.168.1.20");
+  EXPECT_TRUE(DumpShows(macMarker, "\"192.168.1.20\"")) << LatestDump(macMarker);
+
+  // Escape cancels the dialog; the main window takes input again.
+  Key(XK_Escape);
+  EXPECT_TRUE(waitFor([&] {
+    XWindowAttributes attributes{};
+    return !XGetWindowAttributes(display_, dialog, &attributes) || attributes.map_state != IsViewable;
+  }));
+  // Close ends the program.
+  Click(main, centre(dialogPixels({271, 212, 333, 226})));
+  EXPECT_EQ(tavrin_->waitEnd(30s), 0) << readFile(folder_ / "tavrin.log");
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The on-screen front end: when a display is there (DISPLAY set and
+// PLATFORM_HEADLESS not), every top-level window of the process is shown as
+// an X11 window. Whenever a UI thread's loop runs out of work, each of its
+// top-level windows is drawn as the layer draws it for a picture (render)
+// and handed to the screen, which repaints what changed. What the user does
+// in an X window reaches the layer through the scripted user's calls, from
+// a thread of the front end's own: so a click, a drag or a key takes the
+// path a test's does, and a window the user cannot reach refuses it.
+#include "front_end.h"
+
+#include "../ui/ui_internal.h"
+#include "x11_screen.h"
+
+#include <platform/draw.h>
+#include <platform/ui.h>
+#include <platform/window_manager.h>
+#include <win/commctrl.h>
+#include <win/dialogs.h>
+#include <win/gdi.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace platform::display {
+namespace {
+
+bool displayWanted() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display && !std::getenv("PLATFORM_HEADLESS");
+}
+
+// Windows that let the mouse through to what lies below them, as their
+// WM_NCHITTEST does on Windows: labels and group boxes.
+bool transparentToMouse(HWND hwnd) {
+  const std::wstring cls = windowClassName(hwnd);
+  const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  if (cls == L"Static") return !(style & SS_NOTIFY);
+  return cls == L"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// The innermost window under a point of `window`'s client area, and the
+// point in that window's client coordinates.
+HWND windowAt(HWND window, POINT& point) {
+  for (;;) {
+    HWND inner = nullptr;
+    for (HWND child : childWindows(window)) {
+      if (!IsWindowVisible(child) || !IsWindowEnabled(child) || transparentToMouse(child)) continue;
+      RECT r{};
+      GetWindowRect(child, &r);
+      POINT corner{r.left, r.top};
+      ScreenToClient(window, &corner);
+      const POINT at{point.x - corner.x, point.y - corner.y};
+      if (at.x >= 0 && at.y >= 0 && at.x < r.right - r.left && at.y < r.bottom - r.top) {
+        inner = child;
+        point = at;
+        break;
+      }
+    }
+    if (!inner) return window;
+    window = inner;
+  }
+}
+
+bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
+
+class FrontEnd {
+ public:
+  FrontEnd() {
+    if (!displayWanted()) return;
+    screen_ = X11Screen::open([this](const Input& input) { receive(input); });
+    if (!screen_) return;
+    std::thread([this] { deliverInput(); }).detach();
+    addWindowListener([this](WindowEvent event, HWND hwnd) {
+      if (event == WindowEvent::LoopIdle) refresh();
+      if (event == WindowEvent::TopLevelDestroyed) screen_->forget(hwnd);
+    });
+  }
+
+  void bell() {
+    if (screen_) screen_->bell();
+  }
+
+ private:
+  // Shows the calling thread's top-level windows as they are now.
+  void refresh() {
+    const DWORD thread = GetCurrentThreadId();
+    for (HWND window : topLevelWindows()) {
+      if (GetWindowThreadProcessId(window, nullptr) != thread) continue;
+      Frame frame;
+      frame.window = window;
+      frame.owner = GetWindow(window, GW_OWNER);
+      frame.title = windowText(window);
+      frame.visible = IsWindowVisible(window) && !IsIconic(window);
+      RECT r{};
+      GetWindowRect(window, &r);
+      frame.position = {r.left, r.top};
+      if (frame.visible) {
+        HDC picture = ui::render(window);
+        if (!picture) continue;
+        frame.size = surfaceSize(picture);
+        frame.pixels = surfacePixels(picture);
+        DeleteDC(picture);
+      } else {
+        frame.size = ui::detail::pictureLayout(window).size;
+      }
+      screen_->show(std::move(frame));
+    }
+  }
+
+  // On the screen's thread: queued for the input thread, which may wait
+  // until a UI thread has handled each action.
+  void receive(const Input& input) {
+    {
+      std::lock_guard lock(mutex_);
+      inputs_.push_back(input);
+    }
+    arrived_.notify_one();
+  }
+
+  void deliverInput() {
+    for (;;) {
+      Input input;
+      {
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [this] { return !inputs_.empty(); });
+        input = inputs_.front();
+        inputs_.pop_front();
+      }
+      deliver(input);
+    }
+  }
+
+  void deliver(const Input& input) {
+    const HWND window = input.window;
+    if (!IsWindow(window)) return;
+    const ui::detail::PictureLayout layout = ui::detail::pictureLayout(window);
+    const POINT client{input.at.x - layout.client.x, input.at.y - layout.client.y};
+    const auto button = input.rightButton ? ui::MouseButton::Right : ui::MouseButton::Left;
+    switch (input.kind) {
+      case Input::Kind::Close:
+        ui::close(window);
+        return;
+      case Input::Kind::Key: {
+        setCapsLock(input.capsLock);
+        const ThreadInput thread = threadInput(GetWindowThreadProcessId(window, nullptr));
+        const HWND target = thread.focus ? thread.focus : thread.active ? thread.active : window;
+        ui::pressKey(target, input.virtualKey, input.modifiers);
+        return;
+      }
+      case Input::Kind::Press:
+      case Input::Kind::DoublePress: {
+        pressed_ = nullptr;
+        if (!input.rightButton && inside(layout.closeBox, input.at)) {
+          ui::close(window);
+          return;
+        }
+        RECT area{};
+        GetClientRect(window, &area);
+        if (!inside(area, client)) return;  // the frame or the caption bar
+        POINT at = client;
+        const HWND target = windowAt(window, at);
+        if (ui::mouse(target, input.kind == Input::Kind::Press ? ui::Mouse::Press : ui::Mouse::DoublePress, at, button))
+          pressed_ = target;
+        return;
+      }
+      case Input::Kind::Move:
+      case Input::Kind::Release: {
+        // A drag goes on where the press went, or to the window holding the capture.
+        const HWND capture = threadInput(GetWindowThreadProcessId(window, nullptr)).capture;
+        const HWND target = capture ? capture : pressed_;
+        if (input.kind == Input::Kind::Release) pressed_ = nullptr;
+        if (!target || !IsWindow(target)) return;
+        POINT at = client;
+        ClientToScreen(window, &at);
+        ScreenToClient(target, &at);
+        ui::mouse(target, input.kind == Input::Kind::Move ? ui::Mouse::Move : ui::Mouse::Release, at, button);
+        return;
+      }
+    }
+  }
+
+  std::unique_ptr<X11Screen> screen_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<Input> inputs_;
+  HWND pressed_ = nullptr;  // the input thread's
+};
+
+// It lives as long as the process: its threads serve windows to the end.
+FrontEnd& frontEnd() {
+  static FrontEnd& front = *new FrontEnd;
+  return front;
+}
+
+// Started when the layer loads, so a program's first window is shown.
+[[maybe_unused]] const bool started = (frontEnd(), true);
+
+}  // namespace
+
+void ringBell() { frontEnd().bell(); }
+
+}  // namespace platform::display

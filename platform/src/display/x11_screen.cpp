@@ -1,0 +1,359 @@
+// The X11 connection of the front end. Only the screen's own thread calls
+// Xlib; other threads hand it frames under a lock and wake it through a pipe.
+#include "x11_screen.h"
+
+#include <platform/ui.h>
+#include <platform/utf8.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+// Xlib last: its macros (None, True, Status...) must not meet other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+
+namespace platform::display {
+namespace {
+
+// The Windows key code of an X key, by its unshifted keysym (the layer's
+// TranslateMessage makes the characters on a US layout, as for the
+// scripted user); 0 for a key the layer does not know.
+int virtualKeyOf(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return static_cast<int>('A' + (sym - XK_a));
+  if (sym >= XK_0 && sym <= XK_9) return static_cast<int>('0' + (sym - XK_0));
+  if (sym >= XK_F1 && sym <= XK_F12) return static_cast<int>(VK_F1 + (sym - XK_F1));
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return static_cast<int>(VK_NUMPAD0 + (sym - XK_KP_0));
+  struct Pair {
+    KeySym sym;
+    int vk;
+  };
+  static constexpr Pair kKeys[] = {
+      {XK_Return, VK_RETURN},
+      {XK_KP_Enter, VK_RETURN},
+      {XK_Escape, VK_ESCAPE},
+      {XK_Tab, VK_TAB},
+      {XK_ISO_Left_Tab, VK_TAB},
+      {XK_BackSpace, VK_BACK},
+      {XK_Delete, VK_DELETE},
+      {XK_Insert, VK_INSERT},
+      {XK_Left, VK_LEFT},
+      {XK_Right, VK_RIGHT},
+      {XK_Up, VK_UP},
+      {XK_Down, VK_DOWN},
+      {XK_Home, VK_HOME},
+      {XK_End, VK_END},
+      {XK_Prior, VK_PRIOR},
+      {XK_Next, VK_NEXT},
+      {XK_space, VK_SPACE},
+      {XK_semicolon, VK_OEM_1},
+      {XK_equal, VK_OEM_PLUS},
+      {XK_comma, VK_OEM_COMMA},
+      {XK_minus, VK_OEM_MINUS},
+      {XK_period, VK_OEM_PERIOD},
+      {XK_slash, VK_OEM_2},
+      {XK_grave, VK_OEM_3},
+      {XK_bracketleft, VK_OEM_4},
+      {XK_backslash, VK_OEM_5},
+      {XK_bracketright, VK_OEM_6},
+      {XK_apostrophe, VK_OEM_7},
+      {XK_KP_Multiply, VK_MULTIPLY},
+      {XK_KP_Add, VK_ADD},
+      {XK_KP_Subtract, VK_SUBTRACT},
+      {XK_KP_Decimal, VK_DECIMAL},
+      {XK_KP_Divide, VK_DIVIDE},
+  };
+  for (const auto& key : kKeys)
+    if (key.sym == sym) return key.vk;
+  return 0;
+}
+
+unsigned modifiersOf(unsigned state) {
+  unsigned modifiers = ui::kNone;
+  if (state & ShiftMask) modifiers |= ui::kShift;
+  if (state & ControlMask) modifiers |= ui::kControl;
+  if (state & Mod1Mask) modifiers |= ui::kAlt;
+  return modifiers;
+}
+
+// Xlib's default on a protocol error ends the process; a window that went
+// away on the server side meanwhile is no reason to.
+int ignoreError(::Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+struct X11Screen::Impl {
+  ::Display* display = nullptr;
+  InputSink sink;
+  int wake[2] = {-1, -1};
+  std::thread thread;
+  std::atomic<bool> stopping{false};
+
+  std::mutex mutex;  // guards the three below
+  std::map<HWND, Frame> pending;
+  std::vector<HWND> gone;
+  unsigned bells = 0;
+
+  // The screen thread's own.
+  struct Shown {
+    ::Window x = 0;
+    cairo_surface_t* surface = nullptr;  // the X window's
+    Frame frame;
+  };
+  std::map<HWND, Shown> shown;
+  std::map<::Window, HWND> byX;
+  Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0;
+  struct Click {
+    ::Window x = 0;
+    unsigned button = 0;
+    Time time = 0;
+  } lastPress;
+
+  void run() {
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
+    while (!stopping) {
+      applyPending();
+      while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+        handle(event);
+      }
+      XFlush(display);
+      if (poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents & POLLIN) {
+        char drained[64];
+        while (read(wake[0], drained, sizeof drained) > 0) {
+        }
+      }
+    }
+  }
+
+  void nudge() {
+    const char one = 1;
+    [[maybe_unused]] auto written = write(wake[1], &one, 1);
+  }
+
+  void applyPending() {
+    std::map<HWND, Frame> frames;
+    std::vector<HWND> leaving;
+    unsigned rings = 0;
+    {
+      std::lock_guard lock(mutex);
+      frames.swap(pending);
+      leaving.swap(gone);
+      std::swap(rings, bells);
+    }
+    for (HWND window : leaving) destroy(window);
+    for (auto& [window, frame] : frames) apply(std::move(frame));
+    for (; rings; --rings) XBell(display, 0);
+  }
+
+  void destroy(HWND window) {
+    auto it = shown.find(window);
+    if (it == shown.end()) return;
+    cairo_surface_destroy(it->second.surface);
+    XDestroyWindow(display, it->second.x);
+    byX.erase(it->second.x);
+    shown.erase(it);
+  }
+
+  void setTitle(::Window x, const std::wstring& title) {
+    const std::string utf8Title = toUtf8(title);
+    XChangeProperty(display, x, netWmName, utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8Title.data()), static_cast<int>(utf8Title.size()));
+    XStoreName(display, x, utf8Title.c_str());
+  }
+
+  void fixSize(::Window x, const Frame& frame) {
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
+    hints->x = frame.position.x;
+    hints->y = frame.position.y;
+    hints->min_width = hints->max_width = frame.size.cx;
+    hints->min_height = hints->max_height = frame.size.cy;
+    XSetWMNormalHints(display, x, hints);
+    XFree(hints);
+  }
+
+  Shown& create(const Frame& frame) {
+    const int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = 0;  // no background: the picture covers it all
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask | StructureNotifyMask;
+    const ::Window x =
+        XCreateWindow(display, RootWindow(display, screen), frame.position.x, frame.position.y,
+                      static_cast<unsigned>(frame.size.cx), static_cast<unsigned>(frame.size.cy), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+    XSetWMProtocols(display, x, &wmDelete, 1);
+    XClassHint* classHint = XAllocClassHint();
+    static char name[] = "orvan", className[] = "Orvan";
+    classHint->res_name = name;
+    classHint->res_class = className;
+    XSetClassHint(display, x, classHint);
+    XFree(classHint);
+    Shown& entry = shown[frame.window];
+    entry.x = x;
+    entry.surface = cairo_xlib_surface_create(display, x, DefaultVisual(display, screen), frame.size.cx, frame.size.cy);
+    byX[x] = frame.window;
+    return entry;
+  }
+
+  void apply(Frame frame) {
+    auto it = shown.find(frame.window);
+    if (it == shown.end() && !frame.visible) return;
+    Shown& entry = it != shown.end() ? it->second : create(frame);
+    const Frame& was = entry.frame;
+    const bool fresh = was.window == nullptr;
+    if (fresh || was.title != frame.title) setTitle(entry.x, frame.title);
+    if (fresh || was.size.cx != frame.size.cx || was.size.cy != frame.size.cy || was.position.x != frame.position.x ||
+        was.position.y != frame.position.y) {
+      fixSize(entry.x, frame);
+      XMoveResizeWindow(display, entry.x, frame.position.x, frame.position.y, static_cast<unsigned>(frame.size.cx),
+                        static_cast<unsigned>(frame.size.cy));
+      cairo_xlib_surface_set_size(entry.surface, frame.size.cx, frame.size.cy);
+    }
+    if (fresh || was.owner != frame.owner) {
+      auto owner = shown.find(frame.owner);
+      if (owner != shown.end()) XSetTransientForHint(display, entry.x, owner->second.x);
+    }
+    const bool repaint = fresh || was.pixels != frame.pixels;
+    const bool map = frame.visible && (fresh || !was.visible);
+    const bool unmap = !frame.visible && was.visible;
+    if (frame.pixels.empty()) frame.pixels = std::move(entry.frame.pixels);  // hidden: keep the last picture
+    entry.frame = std::move(frame);
+    if (map) XMapRaised(display, entry.x);
+    if (unmap) XUnmapWindow(display, entry.x);
+    if (repaint && entry.frame.visible) paint(entry);
+  }
+
+  void paint(Shown& entry) {
+    const Frame& frame = entry.frame;
+    if (frame.pixels.size() != static_cast<std::size_t>(frame.size.cx) * static_cast<std::size_t>(frame.size.cy))
+      return;
+    cairo_surface_t* picture = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame.pixels.data())), CAIRO_FORMAT_RGB24,
+        frame.size.cx, frame.size.cy, frame.size.cx * 4);
+    cairo_t* cr = cairo_create(entry.surface);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(picture);
+    cairo_surface_flush(entry.surface);
+  }
+
+  void handle(XEvent& event) {
+    auto found = byX.find(event.xany.window);
+    if (found == byX.end()) return;
+    const HWND window = found->second;
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0) paint(shown[window]);
+        break;
+      case ClientMessage:
+        if (event.xclient.message_type == wmProtocols && static_cast<Atom>(event.xclient.data.l[0]) == wmDelete)
+          sink({Input::Kind::Close, window});
+        break;
+      case ButtonPress:
+      case ButtonRelease: {
+        const unsigned button = event.xbutton.button;
+        if (button != Button1 && button != Button3) break;
+        Input input{Input::Kind::Release, window, {event.xbutton.x, event.xbutton.y}, button == Button3};
+        if (event.type == ButtonPress) {
+          constexpr Time kDoubleClick = 500;  // milliseconds, as Windows' default
+          const bool twice = lastPress.x == event.xbutton.window && lastPress.button == button &&
+                             event.xbutton.time - lastPress.time <= kDoubleClick;
+          input.kind = twice ? Input::Kind::DoublePress : Input::Kind::Press;
+          lastPress = twice ? Click{} : Click{event.xbutton.window, button, event.xbutton.time};
+        }
+        sink(input);
+        break;
+      }
+      case MotionNotify:
+        sink({Input::Kind::Move, window, {event.xmotion.x, event.xmotion.y}, (event.xmotion.state & Button3Mask) != 0});
+        break;
+      case KeyPress: {
+        const int vk = virtualKeyOf(XLookupKeysym(&event.xkey, 0));
+        if (!vk) break;
+        Input input{Input::Kind::Key, window};
+        input.virtualKey = vk;
+        input.modifiers = modifiersOf(event.xkey.state);
+        input.capsLock = (event.xkey.state & LockMask) != 0;
+        sink(input);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+};
+
+std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
+  ::Display* display = XOpenDisplay(nullptr);
+  if (!display) return nullptr;
+  XSetErrorHandler(ignoreError);
+  auto impl = std::make_unique<Impl>();
+  impl->display = display;
+  impl->sink = std::move(sink);
+  if (pipe2(impl->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    XCloseDisplay(display);
+    return nullptr;
+  }
+  fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+  impl->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", 0);
+  impl->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", 0);
+  impl->netWmName = XInternAtom(display, "_NET_WM_NAME", 0);
+  impl->utf8 = XInternAtom(display, "UTF8_STRING", 0);
+  Impl* raw = impl.get();
+  impl->thread = std::thread([raw] { raw->run(); });
+  return std::unique_ptr<X11Screen>(new X11Screen(std::move(impl)));
+}
+
+X11Screen::X11Screen(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+X11Screen::~X11Screen() {
+  impl_->stopping = true;
+  impl_->nudge();
+  impl_->thread.join();
+  for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
+  XCloseDisplay(impl_->display);
+  close(impl_->wake[0]);
+  close(impl_->wake[1]);
+}
+
+void X11Screen::show(Frame frame) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pending[frame.window] = std::move(frame);
+  }
+  impl_->nudge();
+}
+
+void X11Screen::forget(HWND window) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pending.erase(window);
+    impl_->gone.push_back(window);
+  }
+  impl_->nudge();
+}
+
+void X11Screen::bell() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    ++impl_->bells;
+  }
+  impl_->nudge();
+}
+
+}  // namespace platform::display

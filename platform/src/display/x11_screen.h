@@ -1,0 +1,62 @@
+// The X11 side of the on-screen front end: one thread that owns the
+// connection to the X server, shows each top-level window of the layer as an
+// X window with the picture the layer rendered for it, and hands the mouse
+// and keys it receives to the front end (front_end.cpp).
+#pragma once
+
+#include <win/user.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::display {
+
+// What one top-level window looks like now, as the layer holds it.
+struct Frame {
+  HWND window = nullptr;
+  HWND owner = nullptr;  // a dialog's owner: the X window stays above it
+  std::wstring title;
+  POINT position{};  // on the screen
+  SIZE size{};       // of the picture
+  bool visible = false;
+  std::vector<std::uint32_t> pixels;  // size.cx * size.cy, 0x00RRGGBB
+};
+
+// What the user did in a window, in the coordinates of its picture.
+struct Input {
+  enum class Kind { Press, DoublePress, Move, Release, Key, Close } kind;
+  HWND window = nullptr;
+  POINT at{};
+  bool rightButton = false;
+  int virtualKey = 0;      // Key: the Windows key code
+  unsigned modifiers = 0;  // Key: platform::ui::Modifier bits
+  bool capsLock = false;
+};
+
+class X11Screen {
+ public:
+  using InputSink = std::function<void(const Input&)>;
+  // Connects to the display named by DISPLAY; null when there is none or
+  // the server refuses. The sink runs on the screen's own thread.
+  static std::unique_ptr<X11Screen> open(InputSink sink);
+  ~X11Screen();
+  X11Screen(const X11Screen&) = delete;
+  X11Screen& operator=(const X11Screen&) = delete;
+
+  // Shows the frame (creating, moving, resizing, retitling, mapping or
+  // unmapping the X window as it differs from what is shown); from any thread.
+  void show(Frame frame);
+  // The window went away.
+  void forget(HWND window);
+  void bell();
+
+ private:
+  struct Impl;
+  explicit X11Screen(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::display
