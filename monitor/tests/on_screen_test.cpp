@@ -127,7 +127,10 @@ class XServer {
         continue;
       }
       const std::string name = ":" + tag;
-      const char* argv[] = {"Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
+      // -noreset: the server would otherwise start over (and refuse clients
+      // meanwhile) each time its last client leaves, such as the probe below.
+      const char* argv[] = {"Xvfb",    name.c_str(), "-nolisten",   "tcp",  "-noreset",
+                            "-screen", "0",          "1024x768x24", nullptr};
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
