@@ -12,22 +12,22 @@ CString LoadText(int id) {
 }
 }  // namespace
 
-CConfigDialog::CConfigDialog(CWnd* parent) : CDialog(res::kConfigNameDialog, parent) {}
+CConfigDialog::CConfigDialog(CWnd* parent) : CDialog(res::IDD_CONFIG_NAME, parent) {}
 
 BEGIN_MESSAGE_MAP(CConfigDialog, CDialog)
-ON_BN_CLICKED(res::kConfigSaveButton, OnSave)
-ON_BN_CLICKED(res::kConfigCancelButton, OnCancelButton)
+ON_BN_CLICKED(res::IDC_CONFIG_SAVE_BUTTON, OnSave)
+ON_BN_CLICKED(res::IDC_CONFIG_CANCEL_BUTTON, OnCancelButton)
 END_MESSAGE_MAP()
 
 BOOL CConfigDialog::OnInitDialog() {
   CDialog::OnInitDialog();
-  SetWindowText(LoadText(res::kStrSaveConfiguration));
-  for (auto [id, text] : {std::pair{res::kConfigNameLabel, res::kStrEnterName},
-                          {res::kConfigSaveButton, res::kStrSave},
-                          {res::kConfigCancelButton, res::kStrCancelName}})
+  SetWindowText(LoadText(res::IDS_SAVE_CONFIGURATION));
+  for (auto [id, text] : {std::pair{res::IDC_CONFIG_NAME_LABEL, res::IDS_ENTER_NAME},
+                          {res::IDC_CONFIG_SAVE_BUTTON, res::IDS_SAVE},
+                          {res::IDC_CONFIG_CANCEL_BUTTON, res::IDS_CANCEL_NAME}})
     SetDlgItemText(id, LoadText(text));
-  m_editName.SubclassDlgItem(res::kConfigNameEdit, this);
-  m_editName.SetWindowText(m_strName.IsEmpty() ? LoadText(res::kStrNewNameHint) : m_strName);
+  m_editName.SubclassDlgItem(res::IDC_CONFIG_NAME_EDIT, this);
+  m_editName.SetWindowText(m_strName.IsEmpty() ? LoadText(res::IDS_NEW_NAME_HINT) : m_strName);
   m_editName.SetLimitText(128);
   m_editName.m_strExclude = kNameExcluded;
   m_editName.m_nMaxLen = 128;
@@ -44,19 +44,19 @@ void CConfigDialog::OnOK() {
   m_editName.GetWindowText(name);
   name.Trim();
   m_strName = name;
-  const CString caption = LoadText(res::kStrInformation);
+  const CString caption = LoadText(res::IDS_INFORMATION);
   if (name.IsEmpty() || name.FindOneOf(kNameExcluded) >= 0) {
-    MessageBoxW(m_hWnd, LoadText(res::kStrInvalidName), caption, MB_OK | MB_ICONERROR);
+    MessageBoxW(m_hWnd, LoadText(res::IDS_INVALID_NAME), caption, MB_OK | MB_ICONERROR);
     return FocusName();
   }
   const int found = m_pItems ? m_pItems->FindItem(m_nSource, name, nullptr) : 0;
   if (found == 1) {
-    MessageBoxW(m_hWnd, LoadText(res::kStrCannotOverwriteDefault), caption, MB_OK | MB_ICONERROR);
+    MessageBoxW(m_hWnd, LoadText(res::IDS_CANNOT_OVERWRITE_DEFAULT), caption, MB_OK | MB_ICONERROR);
     return FocusName();
   }
   if (found == 2) {
     CString question;
-    question.Format(LoadText(res::kStrNameExists), name.GetString());
+    question.Format(LoadText(res::IDS_NAME_EXISTS), name.GetString());
     if (MessageBoxW(m_hWnd, question, caption, MB_YESNO | MB_ICONWARNING) != IDYES) return FocusName();
   }
   EndDialog(IDOK);

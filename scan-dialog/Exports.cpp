@@ -15,7 +15,12 @@ class CMirvoApp : public CWinApp {
   BOOL InitInstance() override {
     CWinApp::InitInstance();
     SetMirvoConfig(scan::LoadModuleConfig(m_hInstance));
+    RegisterRulerClasses(m_hInstance);
     return TRUE;
+  }
+  int ExitInstance() override {
+    UnregisterRulerClasses(m_hInstance);
+    return CWinApp::ExitInstance();
   }
 };
 

@@ -29,70 +29,70 @@ void SelectByData(CComboBox& combo, int data) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CGeneralPage, CDialog)
-ON_CBN_SELCHANGE(res::kSourceCombo, OnSelchangePaperSource)
-ON_LBN_SELCHANGE(res::kConfigList, OnSelchangeConfig)
-ON_BN_CLICKED(res::kSaveAsButton, OnSaveAs)
-ON_BN_CLICKED(res::kDeleteButton, OnDelete)
-ON_CBN_SELCHANGE(res::kModeCombo, OnSelchangeMode)
-ON_CBN_SELCHANGE(res::kResolutionCombo, OnSelchangeResolution)
-ON_CBN_SELCHANGE(res::kSizeCombo, OnSelchangePaperSize)
-ON_CBN_SELCHANGE(res::kUnitCombo, OnSelchangeUnit)
-ON_EN_KILLFOCUS(res::kWidthEdit, OnKillfocusWidth)
-ON_EN_KILLFOCUS(res::kHeightEdit, OnKillfocusHeight)
-ON_CBN_SELCHANGE(res::kDuplexCombo, OnSelchangeDuplex)
-ON_BN_CLICKED(res::kDuplexCheck, OnDuplex)
+ON_CBN_SELCHANGE(res::IDC_SOURCE_COMBO, OnSelchangePaperSource)
+ON_LBN_SELCHANGE(res::IDC_CONFIG_LIST, OnSelchangeConfig)
+ON_BN_CLICKED(res::IDC_SAVE_AS_BUTTON, OnSaveAs)
+ON_BN_CLICKED(res::IDC_DELETE_BUTTON, OnDelete)
+ON_CBN_SELCHANGE(res::IDC_MODE_COMBO, OnSelchangeMode)
+ON_CBN_SELCHANGE(res::IDC_RESOLUTION_COMBO, OnSelchangeResolution)
+ON_CBN_SELCHANGE(res::IDC_SIZE_COMBO, OnSelchangePaperSize)
+ON_CBN_SELCHANGE(res::IDC_UNIT_COMBO, OnSelchangeUnit)
+ON_EN_KILLFOCUS(res::IDC_WIDTH_EDIT, OnKillfocusWidth)
+ON_EN_KILLFOCUS(res::IDC_HEIGHT_EDIT, OnKillfocusHeight)
+ON_CBN_SELCHANGE(res::IDC_DUPLEX_COMBO, OnSelchangeDuplex)
+ON_BN_CLICKED(res::IDC_DUPLEX_CHECK, OnDuplex)
 ON_WM_DESTROY()
-ON_MESSAGE(res::kMsgUnitChanged, OnUnitChanged)
-ON_MESSAGE(res::kMsgSelectionChanged, OnSelectionChanged)
+ON_MESSAGE(res::WM_UNIT_CHANGED, OnUnitChanged)
+ON_MESSAGE(res::WM_SELECTION_CHANGED, OnSelectionChanged)
 END_MESSAGE_MAP()
 
 BOOL CGeneralPage::OnInitDialog() {
   CDialog::OnInitDialog();
-  for (auto [id, text] : {std::pair{res::kScanForFrame, res::kStrScanPageFor},
-                          {res::kSourceLabel, res::kStrOriginal},
-                          {res::kSaveAsButton, res::kStrSaveAs},
-                          {res::kDeleteButton, res::kStrDelete},
-                          {res::kConfigFrame, res::kStrScanConfiguration},
-                          {res::kModeLabel, res::kStrScanMode},
-                          {res::kResolutionLabel, res::kStrResolution},
-                          {res::kSizeLabel, res::kStrSize},
-                          {res::kDuplexCheck, res::kStrDuplex}})
+  for (auto [id, text] : {std::pair{res::IDC_SCAN_FOR_FRAME, res::IDS_SCAN_PAGE_FOR},
+                          {res::IDC_SOURCE_LABEL, res::IDS_ORIGINAL},
+                          {res::IDC_SAVE_AS_BUTTON, res::IDS_SAVE_AS},
+                          {res::IDC_DELETE_BUTTON, res::IDS_DELETE},
+                          {res::IDC_CONFIG_FRAME, res::IDS_SCAN_CONFIGURATION},
+                          {res::IDC_MODE_LABEL, res::IDS_SCAN_MODE},
+                          {res::IDC_RESOLUTION_LABEL, res::IDS_RESOLUTION},
+                          {res::IDC_SIZE_LABEL, res::IDS_SIZE},
+                          {res::IDC_DUPLEX_CHECK, res::IDS_DUPLEX}})
     SetDlgItemText(id, LoadText(text));
-  m_cbPaperSource.SubclassDlgItem(res::kSourceCombo, this);
-  m_lbConfig.SubclassDlgItem(res::kConfigList, this);
-  m_cbMode.SubclassDlgItem(res::kModeCombo, this);
-  m_cbResolution.SubclassDlgItem(res::kResolutionCombo, this);
-  m_editDpi.SubclassDlgItem(res::kDpiEdit, this);
-  m_cbPaperSize.SubclassDlgItem(res::kSizeCombo, this);
-  m_cbUnit.SubclassDlgItem(res::kUnitCombo, this);
-  m_editWidth.SubclassDlgItem(res::kWidthEdit, this);
-  m_editHeight.SubclassDlgItem(res::kHeightEdit, this);
-  m_chkDuplex.SubclassDlgItem(res::kDuplexCheck, this);
-  m_cbDuplex.SubclassDlgItem(res::kDuplexCombo, this);
+  m_cbPaperSource.SubclassDlgItem(res::IDC_SOURCE_COMBO, this);
+  m_lbConfig.SubclassDlgItem(res::IDC_CONFIG_LIST, this);
+  m_cbMode.SubclassDlgItem(res::IDC_MODE_COMBO, this);
+  m_cbResolution.SubclassDlgItem(res::IDC_RESOLUTION_COMBO, this);
+  m_editDpi.SubclassDlgItem(res::IDC_DPI_EDIT, this);
+  m_cbPaperSize.SubclassDlgItem(res::IDC_SIZE_COMBO, this);
+  m_cbUnit.SubclassDlgItem(res::IDC_UNIT_COMBO, this);
+  m_editWidth.SubclassDlgItem(res::IDC_WIDTH_EDIT, this);
+  m_editHeight.SubclassDlgItem(res::IDC_HEIGHT_EDIT, this);
+  m_chkDuplex.SubclassDlgItem(res::IDC_DUPLEX_CHECK, this);
+  m_cbDuplex.SubclassDlgItem(res::IDC_DUPLEX_COMBO, this);
   m_editDpi.ShowWindow(SW_HIDE);
 
-  m_cbPaperSource.SetItemData(m_cbPaperSource.AddString(LoadText(res::kStrGlass)), kGlass);
-  m_cbPaperSource.SetItemData(m_cbPaperSource.AddString(LoadText(res::kStrAdf)), kAdf);
+  m_cbPaperSource.SetItemData(m_cbPaperSource.AddString(LoadText(res::IDS_GLASS)), kGlass);
+  m_cbPaperSource.SetItemData(m_cbPaperSource.AddString(LoadText(res::IDS_ADF)), kAdf);
   m_lbConfig.ResetContent();
   m_items.AddDefaultItems(IsNonLetterPaperLocale());
   m_items.LoadItems(MirvoConfig().uiSettingsFile);
   m_items.FillListBox(&m_lbConfig, kGlass);
   for (int mode = kColour; mode <= kBlackWhite; ++mode)
-    m_cbMode.SetItemData(m_cbMode.AddString(LoadText(res::kStrFullColour + mode)), static_cast<DWORD_PTR>(mode));
+    m_cbMode.SetItemData(m_cbMode.AddString(LoadText(res::IDS_FULL_COLOUR + mode)), static_cast<DWORD_PTR>(mode));
   FitDroppedWidth(&m_cbMode, false);
   m_resolutions.Build();
   m_resolutions.FillComboBox(&m_cbResolution);
   m_paperSizes.Build();
   m_paperSizes.FillComboBox(&m_cbPaperSize, S().nPaperSource);
-  for (int unit = kInch; unit <= kPixel; ++unit) m_cbUnit.AddString(LoadText(res::kStrInches + unit));
+  for (int unit = kInch; unit <= kPixel; ++unit) m_cbUnit.AddString(LoadText(res::IDS_INCHES + unit));
   FitDroppedWidth(&m_cbUnit, false);
-  for (int binding = 0; binding < 4; ++binding) m_cbDuplex.AddString(LoadText(res::kStrBindingFirst + binding));
+  for (int binding = 0; binding < 4; ++binding) m_cbDuplex.AddString(LoadText(res::IDS_BINDING_FIRST + binding));
   FitDroppedWidth(&m_cbDuplex, false);
   m_items.ApplyActiveItem(S().nPaperSource, &S());
   RefreshControls();
   UpdateEditRanges();
   ShowSelection();
-  if (m_pPreview) m_pPreview->SetNotifyWindow(m_hWnd);
+  if (m_pPreview) m_pPreview->m_hNotify = m_hWnd;
   return TRUE;
 }
 
@@ -121,7 +121,7 @@ void CGeneralPage::RefreshControls() {
   ShowAreaValues(true, true);
   ShowSelection();
   m_cbUnit.SetCurSel(s.nUnit);
-  SendToMain(res::kMsgUnitChanged);
+  SendToMain(res::WM_UNIT_CHANGED);
   UpdateEditRanges();
   ShowDuplex();
 }
@@ -130,8 +130,8 @@ void CGeneralPage::UpdateButtons() {
   const auto& items = m_items.Items(S().nPaperSource);
   const int index = S().nConfigIndex;
   const bool inList = index >= 0 && index < static_cast<int>(items.size());
-  GetDlgItem(res::kSaveAsButton)->EnableWindow(inList && items[static_cast<size_t>(index)].bCustom);
-  GetDlgItem(res::kDeleteButton)->EnableWindow(inList && items[static_cast<size_t>(index)].bDeletable);
+  GetDlgItem(res::IDC_SAVE_AS_BUTTON)->EnableWindow(inList && items[static_cast<size_t>(index)].bCustom);
+  GetDlgItem(res::IDC_DELETE_BUTTON)->EnableWindow(inList && items[static_cast<size_t>(index)].bDeletable);
 }
 
 void CGeneralPage::ShowResolution() {
@@ -139,7 +139,7 @@ void CGeneralPage::ShowResolution() {
   m_editDpi.SetWindowText(std::to_wstring(S().nResolution).c_str());
   if (S().nUnit == kPixel) {
     m_cbUnit.SetCurSel(kPixel);
-    SendToMain(res::kMsgUnitChanged);
+    SendToMain(res::WM_UNIT_CHANGED);
   }
 }
 
@@ -233,7 +233,7 @@ void CGeneralPage::OnSelchangePaperSource() {
   if (source == S().nPaperSource) return;
   m_items.ApplyActiveItem(source, &S());
   S().nPaperSource = source;
-  SendToMain(res::kMsgSourceChanged);
+  SendToMain(res::WM_SOURCE_CHANGED);
   m_cbPaperSize.ResetContent();
   m_paperSizes.Build();
   m_paperSizes.FillComboBox(&m_cbPaperSize, source);
@@ -251,10 +251,11 @@ void CGeneralPage::OnSelchangeConfig() {
   m_cbMode.SetCurSel(S().nPixelType);
   ShowResolution();
   m_cbUnit.SetCurSel(S().nUnit);
-  SendToMain(res::kMsgUnitChanged);
+  SendToMain(res::WM_UNIT_CHANGED);
   UpdateEditRanges();
   ShowPaperSize();
   ShowAreaValues(true, true);
+  if (m_pPreview) m_pPreview->SetPreviewColourMode(S().nPixelType);
   ShowSelection();
   ShowDuplex();
 }
@@ -262,7 +263,8 @@ void CGeneralPage::OnSelchangeConfig() {
 void CGeneralPage::OnSaveAs() {
   const int source = S().nPaperSource;
   if (m_items.Items(source).size() >= kMaxConfigurations) {
-    MessageBoxW(m_hWnd, LoadText(res::kStrTooManyConfigurations), LoadText(res::kStrInformation), MB_OK | MB_ICONERROR);
+    MessageBoxW(m_hWnd, LoadText(res::IDS_TOO_MANY_CONFIGURATIONS), LoadText(res::IDS_INFORMATION),
+                MB_OK | MB_ICONERROR);
     return;
   }
   CConfigDialog dialog(this);
@@ -285,8 +287,8 @@ void CGeneralPage::OnDelete() {
   if (index < 0 || index >= static_cast<int>(items.size()) || !items[static_cast<size_t>(index)].bDeletable) return;
   CString name, question;
   m_lbConfig.GetText(index, name);
-  question.Format(LoadText(res::kStrConfirmDelete), name.GetString());
-  if (MessageBoxW(m_hWnd, question, LoadText(res::kStrInformation), MB_YESNO | MB_ICONWARNING) != IDYES) return;
+  question.Format(LoadText(res::IDS_CONFIRM_DELETE), name.GetString());
+  if (MessageBoxW(m_hWnd, question, LoadText(res::IDS_INFORMATION), MB_YESNO | MB_ICONWARNING) != IDYES) return;
   m_items.RemoveItem(source, index);
   if (index >= static_cast<int>(m_items.Items(source).size()))
     index = static_cast<int>(m_items.Items(source).size()) - 1;
@@ -305,6 +307,7 @@ void CGeneralPage::OnSelchangeMode() {
   StoreActive();
   SyncListSelection();
   UpdateButtons();
+  if (m_pPreview) m_pPreview->SetPreviewColourMode(mode);
 }
 
 void CGeneralPage::OnSelchangeResolution() {
@@ -348,7 +351,7 @@ void CGeneralPage::OnSelchangeUnit() {
   S().nUnit = unit;
   StoreActive();
   UpdateEditRanges();
-  SendToMain(res::kMsgUnitChanged);
+  SendToMain(res::WM_UNIT_CHANGED);
   SyncListSelection();
   UpdateButtons();
   ShowPaperSize();
@@ -377,18 +380,18 @@ void CGeneralPage::OnKillfocusSide(bool width) {
   const AreaLimits& limits = LimitsOf(s.nPaperSource);
   const double greatestInch = width ? limits.maxWidthInch : limits.maxHeightInch;
   double least = 0, greatest = 0, edge = 0;
-  int message = res::kStrRangeInch;
+  int message = res::IDS_RANGE_INCH;
   CString leastText, greatestText;
   const double value = _wtof(typed);
   switch (s.nUnit) {
     case kCm:
       least = limits.minCm, greatest = width ? limits.maxWidthCm : limits.maxHeightCm;
-      edge = width ? s.dLeftCm : s.dTopCm, message = res::kStrRangeCm;
+      edge = width ? s.dLeftCm : s.dTopCm, message = res::IDS_RANGE_CM;
       leastText = FormatLength(least), greatestText = FormatLength(greatest);
       break;
     case kPixel:
       least = PixelRound(s.nResolution * limits.minInch), greatest = PixelRound(s.nResolution * greatestInch);
-      edge = width ? s.nLeftPixel : s.nTopPixel, message = res::kStrRangePixel;
+      edge = width ? s.nLeftPixel : s.nTopPixel, message = res::IDS_RANGE_PIXEL;
       leastText = std::to_wstring(static_cast<int>(least)), greatestText = std::to_wstring(static_cast<int>(greatest));
       break;
     default:
@@ -404,7 +407,7 @@ void CGeneralPage::OnKillfocusSide(bool width) {
   if (v > greatest || v < least) {
     CString text;
     text.Format(LoadText(message), leastText.GetString(), greatestText.GetString());
-    MessageBoxW(m_hWnd, text, LoadText(res::kStrInformation), MB_OK | MB_ICONERROR);
+    MessageBoxW(m_hWnd, text, LoadText(res::IDS_INFORMATION), MB_OK | MB_ICONERROR);
     edit.SetWindowText(current);
     GotoDlgCtrl(&edit);
     return;
@@ -439,7 +442,7 @@ LRESULT CGeneralPage::OnSelectionChanged(WPARAM wParam, LPARAM) {
     SelectCustomEntry();
     if (notice->kind != 3) S().nPaperSize = kUserDefinedSize;
     StoreActive();
-    ShowAreaValues(true, true);
+    if (notice->kind != 3) ShowAreaValues(notice->kind != 1, notice->kind != 0);
   }
   SyncListSelection();
   UpdateButtons();

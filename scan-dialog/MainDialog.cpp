@@ -66,21 +66,21 @@ bool IsAcceptablePrefix(const CString& prefix) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMainDialog, CDialog)
-ON_NOTIFY(TCN_SELCHANGE, res::kTabs, OnTabChange)
+ON_NOTIFY(TCN_SELCHANGE, res::IDC_TABS, OnTabChange)
 ON_WM_CLOSE()
-ON_BN_CLICKED(res::kExitButton, OnExit)
-ON_BN_CLICKED(res::kScanButton, OnScan)
-ON_BN_CLICKED(res::kPreviewButton, OnPreview)
-ON_BN_CLICKED(res::kClearButton, OnClear)
-ON_BN_CLICKED(res::kUnitButton, OnUnit)
-ON_MESSAGE(res::kMsgUnitChanged, OnUnitChanged)
-ON_MESSAGE(res::kMsgSourceChanged, OnSourceChanged)
+ON_BN_CLICKED(res::IDC_EXIT_BUTTON, OnExit)
+ON_BN_CLICKED(res::IDC_SCAN_BUTTON, OnScan)
+ON_BN_CLICKED(res::IDC_PREVIEW_BUTTON, OnPreview)
+ON_BN_CLICKED(res::IDC_CLEAR_BUTTON, OnClear)
+ON_BN_CLICKED(res::IDC_UNIT_BUTTON, OnUnit)
+ON_MESSAGE(res::WM_UNIT_CHANGED, OnUnitChanged)
+ON_MESSAGE(res::WM_SOURCE_CHANGED, OnSourceChanged)
 ON_MESSAGE(scan::WM_SCAN_NOTIFY, OnScanNotify)
 ON_MESSAGE(kMsgWorkerDone, OnWorkerDone)
 END_MESSAGE_MAP()
 
 CMainDialog::CMainDialog(const CString& caption, const CString& port)
-    : CDialog(res::kMainDialog), m_caption(caption), m_port(port) {}
+    : CDialog(res::IDD_SCAN_DIALOG), m_caption(caption), m_port(port) {}
 
 CMainDialog::~CMainDialog() { UnbindScanEngine(m_engine); }
 
@@ -90,28 +90,33 @@ BOOL CMainDialog::OnInitDialog() {
   GetWindowRect(&m_baseRect);
   BindScanEngine(m_engine, MirvoConfig().engineFile, MirvoConfig().moduleFolder);
   if (m_engine.CanScan()) m_engine.SetPortName(-1, m_port);
-  for (auto [id, text] : {std::pair{res::kSettingsFrame, res::kStrScannerSettings},
-                          {res::kExitButton, res::kStrExit},
-                          {res::kScanButton, res::kStrScan},
-                          {res::kPreviewButton, res::kStrPreview},
-                          {res::kClearButton, res::kStrClear}})
+  for (auto [id, text] : {std::pair{res::IDC_SETTINGS_FRAME, res::IDS_SCANNER_SETTINGS},
+                          {res::IDC_EXIT_BUTTON, res::IDS_EXIT},
+                          {res::IDC_SCAN_BUTTON, res::IDS_SCAN},
+                          {res::IDC_PREVIEW_BUTTON, res::IDS_PREVIEW},
+                          {res::IDC_CLEAR_BUTTON, res::IDS_CLEAR}})
     SetDlgItemText(id, LoadText(text));
   ReadCommonConfig();
   ProbeScannerCapabilities();
   tagScanSettings& s = CurrentSettings();
   if (s.nPaperSource == kAdf && !s.bHasADF) s.nPaperSource = kGlass;
 
-  m_preview.Create(this, res::kPreviewWindow);
+  m_preview.Create(this, res::IDC_PREVIEW_WINDOW);
+  m_preview.ModifyStyle(WS_TABSTOP, 0);
   LayoutPreviewArea();
   m_preview.ClearPreview();
+  m_preview.m_nMaxAreas = 1;
+  m_preview.m_bShowNumbers = 0;
+  m_preview.m_bFinished = 0;
+  m_preview.m_bInteractive = 1;
   m_general.m_pPreview = &m_preview;
 
-  m_tab.SubclassDlgItem(res::kTabs, this);
+  m_tab.SubclassDlgItem(res::IDC_TABS, this);
   m_tab.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
-  m_tab.InsertItem(0, LoadText(res::kStrGeneral));
-  m_tab.InsertItem(1, LoadText(res::kStrOptions));
-  m_general.Create(res::kGeneralPage, &m_tab);
-  m_options.Create(res::kOptionsPage, &m_tab);
+  m_tab.InsertItem(0, LoadText(res::IDS_GENERAL));
+  m_tab.InsertItem(1, LoadText(res::IDS_OPTIONS));
+  m_general.Create(res::IDD_GENERAL_PAGE, &m_tab);
+  m_options.Create(res::IDD_OPTIONS_PAGE, &m_tab);
   m_general.m_hMainWnd = m_hWnd;
   CRect client;
   m_tab.GetClientRect(&client);
@@ -119,12 +124,12 @@ BOOL CMainDialog::OnInitDialog() {
     page->MoveWindow(client.left + 1, client.top + 21, client.Width() - 4, client.Height() - 24);
   m_general.ShowWindow(SW_SHOW);
   m_tab.SetCurSel(0);
-  m_unitButton.SubclassDlgItem(res::kUnitButton, this);
+  m_unitButton.SubclassDlgItem(res::IDC_UNIT_BUTTON, this);
   ShowUnitPicture();
-  OnSourceChanged(0, 0);
+  UpdateRulers();
   // Without every entry point it calls, the dialog opens but cannot scan.
   EnableCommandButtons(TRUE);
-  GotoDlgCtrl(GetDlgItem(res::kTabs));
+  GotoDlgCtrl(GetDlgItem(res::IDC_TABS));
   return FALSE;
 }
 
@@ -175,17 +180,17 @@ int CMainDialog::ProbeScannerCapabilities() {
 void CMainDialog::EnableCommandButtons(int enable) {
   const bool glass = CurrentSettings().nPaperSource == kGlass;
   const bool scanning = enable && m_engine.CanScan();
-  GetDlgItem(res::kExitButton)->EnableWindow(enable);
-  GetDlgItem(res::kScanButton)->EnableWindow(scanning);
+  GetDlgItem(res::IDC_EXIT_BUTTON)->EnableWindow(enable);
+  GetDlgItem(res::IDC_SCAN_BUTTON)->EnableWindow(scanning);
   if (glass) {
-    GetDlgItem(res::kPreviewButton)->EnableWindow(scanning);
-    GetDlgItem(res::kClearButton)->EnableWindow(enable);
+    GetDlgItem(res::IDC_PREVIEW_BUTTON)->EnableWindow(scanning);
+    GetDlgItem(res::IDC_CLEAR_BUTTON)->EnableWindow(enable);
   }
 }
 
 void CMainDialog::LayoutPreviewArea() {
-  CWnd* frame = GetDlgItem(res::kPreviewFrame);
-  CWnd* settings = GetDlgItem(res::kSettingsFrame);
+  CWnd* frame = GetDlgItem(res::IDC_PREVIEW_FRAME);
+  CWnd* settings = GetDlgItem(res::IDC_SETTINGS_FRAME);
   if (!frame || !settings) return;
   SetWindowPos(nullptr, 0, 0, m_baseRect.Width(), m_baseRect.Height(), SWP_NOMOVE | SWP_NOZORDER);
   CRect client, frameRect, settingsRect, unitRect;
@@ -194,33 +199,80 @@ void CMainDialog::LayoutPreviewArea() {
   ScreenToClient(&frameRect);
   settings->GetWindowRect(&settingsRect);
   ScreenToClient(&settingsRect);
-  GetDlgItem(res::kUnitButton)->GetWindowRect(&unitRect);
+  GetDlgItem(res::IDC_UNIT_BUTTON)->GetWindowRect(&unitRect);
   ScreenToClient(&unitRect);
   frameRect.bottom = settingsRect.bottom;
   frameRect.right = frameRect.left + (client.right - settingsRect.left - frameRect.left);
   frame->MoveWindow(&frameRect);
   const CRect box(unitRect.right + 1, unitRect.bottom + 1, frameRect.right, frameRect.bottom);
   const double pageHeight = FullHeightInch(CurrentSettings().nPaperSource);
-  m_nScale = static_cast<int>(std::min(box.Width() / kFullWidthInch, (box.Height() - 4) / pageHeight));
-  m_nScale = std::max(m_nScale, 1);
-  m_preview.SetScale(m_nScale);
+  m_nScale = ScaleFor(box.Width(), box.Height(), pageHeight);
+  m_preview.m_dScale = m_nScale;
   m_preview.MoveWindow(box.left, box.top, static_cast<int>(m_nScale * kFullWidthInch),
                        static_cast<int>(m_nScale * pageHeight));
   frameRect.right = frameRect.left + unitRect.Width() + static_cast<int>(m_nScale * kFullWidthInch) + 9;
   frame->MoveWindow(&frameRect);
+  // The rulers are made anew for the layout.
+  const int previewWidth = static_cast<int>(m_nScale * kFullWidthInch);
+  if (m_pHRuler) m_pHRuler->DestroyWindow();
+  if (m_pVRuler) m_pVRuler->DestroyWindow();
+  HWND horizontal = ::CreateWindowExW(0, L"HRuler", L"", WS_CHILD | WS_VISIBLE, box.left, unitRect.top,
+                                      previewWidth + 1, unitRect.Height(), m_hWnd, nullptr, nullptr, nullptr);
+  HWND vertical = ::CreateWindowExW(0, L"VRuler", L"", WS_CHILD | WS_VISIBLE, unitRect.left, box.top, unitRect.Width(),
+                                    frameRect.Height() - unitRect.Height() - 12, m_hWnd, nullptr, nullptr, nullptr);
+  m_pHRuler = CHRuler::Of(horizontal);
+  m_pVRuler = CVRuler::Of(vertical);
+  const tagScanSettings& s = CurrentSettings();
+  if (m_pHRuler) {
+    m_pHRuler->m_nScale = m_nScale;
+    m_pHRuler->m_extent =
+        CRect(0, 0, static_cast<int>(std::floor(m_nScale * kFullWidthInch + 0.5 + 0.00001)), unitRect.Height());
+  }
+  if (m_pVRuler) {
+    m_pVRuler->m_dScale = m_nScale;
+    m_pVRuler->m_extent =
+        CRect(0, 0, unitRect.Width(), static_cast<int>(std::floor(m_nScale * pageHeight + 0.5 + 0.00001)));
+    // A new vertical ruler starts from the horizontal one's steps, never from none.
+    if (m_pHRuler) m_pVRuler->CopyTickState(*m_pHRuler);
+  }
+  for (CRulerBase* ruler : {static_cast<CRulerBase*>(m_pHRuler), static_cast<CRulerBase*>(m_pVRuler)}) {
+    if (!ruler) continue;
+    ruler->m_nUnit = s.nUnit;
+    ruler->m_nResolution = s.nResolution;
+  }
+
   CRect window;
   GetWindowRect(&window);
   const int width = settingsRect.left + frameRect.right + 6 + (window.Width() - client.Width());
   SetWindowPos(nullptr, 0, 0, width, window.Height(), SWP_NOMOVE | SWP_NOZORDER);
-  CWnd* clear = GetDlgItem(res::kClearButton);
+  CWnd* clear = GetDlgItem(res::IDC_CLEAR_BUTTON);
   CRect clearRect;
   clear->GetWindowRect(&clearRect);
   ScreenToClient(&clearRect);
   clear->MoveWindow(frameRect.right - clearRect.Width(), clearRect.top, clearRect.Width(), clearRect.Height());
 }
 
+int CMainDialog::ScaleFor(int boxWidth, int boxHeight, double pageHeight) {
+  return std::max(1, static_cast<int>(std::min(boxWidth / kFullWidthInch, (boxHeight - 4) / pageHeight)));
+}
+
+void CMainDialog::UpdateRulers() {
+  const tagScanSettings& s = CurrentSettings();
+  if (m_pHRuler) {
+    m_pHRuler->m_nResolution = s.nResolution;
+    m_pHRuler->m_nUnit = s.nUnit;
+    m_pHRuler->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+  if (m_pVRuler) {
+    if (m_pHRuler) m_pVRuler->CopyTickState(*m_pHRuler);
+    m_pVRuler->m_nResolution = s.nResolution;
+    m_pVRuler->m_nUnit = s.nUnit;
+    m_pVRuler->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  }
+}
+
 void CMainDialog::ShowUnitPicture() {
-  static constexpr int kPictures[] = {res::kUnitInchBitmap, res::kUnitCmBitmap, res::kUnitPixelBitmap};
+  static constexpr int kPictures[] = {res::IDB_UNIT_INCH, res::IDB_UNIT_CM, res::IDB_UNIT_PIXEL};
   const int unit = CurrentSettings().nUnit;
   m_unitBitmap.DeleteObject();
   m_unitBitmap.LoadBitmap(static_cast<UINT>(kPictures[unit >= 0 && unit <= 2 ? unit : 0]));
@@ -278,13 +330,14 @@ void CMainDialog::OnUnit() {
   int& unit = CurrentSettings().nUnit;
   unit = unit >= kInch && unit < kPixel ? unit + 1 : kInch;
   ShowUnitPicture();
-  ::SendMessageW(m_general.m_hWnd, res::kMsgUnitChanged, 0, 0);
+  UpdateRulers();
+  ::SendMessageW(m_general.m_hWnd, res::WM_UNIT_CHANGED, 0, 0);
 }
 
 void CMainDialog::OnTabChange(NMHDR*, LRESULT* result) {
   HWND focus = ::GetFocus();
-  const bool onButton = focus && ::GetDlgCtrlID(focus) >= res::kScanButton &&
-                        ::GetDlgCtrlID(focus) <= res::kClearButton && ::GetParent(focus) == m_hWnd;
+  const bool onButton = focus && ::GetDlgCtrlID(focus) >= res::IDC_SCAN_BUTTON &&
+                        ::GetDlgCtrlID(focus) <= res::IDC_CLEAR_BUTTON && ::GetParent(focus) == m_hWnd;
   const bool general = m_tab.GetCurSel() == 0;
   CDialog& shown = general ? static_cast<CDialog&>(m_general) : static_cast<CDialog&>(m_options);
   CDialog& hidden = general ? static_cast<CDialog&>(m_options) : static_cast<CDialog&>(m_general);
@@ -298,20 +351,21 @@ void CMainDialog::OnTabChange(NMHDR*, LRESULT* result) {
 
 LRESULT CMainDialog::OnUnitChanged(WPARAM, LPARAM) {
   ShowUnitPicture();
+  UpdateRulers();
   return 0;
 }
 
 LRESULT CMainDialog::OnSourceChanged(WPARAM, LPARAM) {
   const bool glass = CurrentSettings().nPaperSource == kGlass;
-  GetDlgItem(res::kClearButton)->ShowWindow(glass ? SW_SHOW : SW_HIDE);
-  GetDlgItem(res::kPreviewButton)->EnableWindow(glass && m_engine.CanScan());
+  GetDlgItem(res::IDC_CLEAR_BUTTON)->ShowWindow(glass ? SW_SHOW : SW_HIDE);
+  GetDlgItem(res::IDC_PREVIEW_BUTTON)->EnableWindow(glass && m_engine.CanScan());
   LayoutPreviewArea();
   if (glass) {
     m_preview.LoadPreviewFile(MirvoConfig().previewFile.c_str(), -1);
-    m_preview.SetInteractive(true);
+    m_preview.m_bInteractive = 1;
   } else {
     m_preview.ClearPreview();
-    m_preview.SetInteractive(false);
+    m_preview.m_bInteractive = 0;
   }
   m_preview.RedrawWindow();
   return 0;
@@ -386,7 +440,7 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview) {
     }
     firstPage = false;
     bool cancelled = false;
-    const int result = TransferPage(s, path, cancelled);
+    const int result = TransferPage(s, path, page, cancelled);
     if (s.nPaperSource == kAdf && result == 0) {
       if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
       if (status[7] == 1) return scan::kScanDeviceError;
@@ -397,7 +451,7 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview) {
   }
 }
 
-int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, bool& cancelled) {
+int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, int page, bool& cancelled) {
   int back = s.nDuplexOrientation;
   if (s.bDuplex && (s.nPaperSize == 5 || s.nPaperSize == 7)) back = (back + 2) % 4;
   m_engine.SetParameters(m_hWnd, s.nLeftPixel, s.nTopPixel, s.nWidthPixel, s.nHeightPixel, s.nResolution, s.nPixelType,
@@ -406,7 +460,6 @@ int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, boo
   m_worker = CreateThread(nullptr, 0, RunWorker, &worker, CREATE_SUSPENDED, nullptr);
   if (!m_worker) return scan::kScanNoMemory;
   ResumeThread(m_worker);
-  int page = 1;
   CProgressDlg progress(m_caption, page, this, &m_engine);
   m_pProgress = &progress;
   const INT_PTR ended = progress.DoModal();
@@ -479,7 +532,7 @@ void CMainDialog::ShowScanResult(int code) {
                                             {-52, 21001}, {-55, 21018}, {-56, 21019}, {-111, 21016}};
   if (code == 0 || code == scan::kScanCancelled) return;
   const auto it = kTexts.find(code);
-  MessageBoxW(m_hWnd, LoadText(it == kTexts.end() ? res::kStrErrorOther : it->second), LoadText(res::kStrInformation),
+  MessageBoxW(m_hWnd, LoadText(it == kTexts.end() ? res::IDS_ERROR_OTHER : it->second), LoadText(res::IDS_INFORMATION),
               MB_OK | MB_ICONERROR);
 }
 

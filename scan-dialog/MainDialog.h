@@ -5,6 +5,7 @@
 #include "GeneralPage.h"
 #include "ManagementPage.h"
 #include "Preview.h"
+#include "Rulers.h"
 #include "ScanEngineBinding.h"
 #include "ScanSettings.h"
 
@@ -31,6 +32,9 @@ class CMainDialog : public CDialog {
   int ProbeScannerCapabilities();
   void EnableCommandButtons(int enable);
   void LayoutPreviewArea();
+  // Whole window pixels per inch that fit a page into the preview box.
+  static int ScaleFor(int boxWidth, int boxHeight, double pageHeight);
+  void UpdateRulers();
 
   // The scan job (on a copy of the settings).
   int RunScanJob(tagScanSettings settings, int preview);
@@ -40,6 +44,7 @@ class CMainDialog : public CDialog {
 
   const tagScanEngine& Engine() const { return m_engine; }
   int PreviewScale() const { return m_nScale; }
+  const CPreview& Preview() const { return m_preview; }
 
  protected:
   afx_msg void OnScan();
@@ -57,7 +62,7 @@ class CMainDialog : public CDialog {
 
  private:
   int RunPages(const tagScanSettings& s, int preview);
-  int TransferPage(const tagScanSettings& s, const CString& path, bool& cancelled);
+  int TransferPage(const tagScanSettings& s, const CString& path, int page, bool& cancelled);
   void ShowUnitPicture();
   void DeletePreviewFile() const;
 
@@ -66,6 +71,8 @@ class CMainDialog : public CDialog {
   CManagementPage m_options;
   CButton m_unitButton;
   CBitmap m_unitBitmap;
+  CHRuler* m_pHRuler = nullptr;
+  CVRuler* m_pVRuler = nullptr;
   CPreview m_preview;
   int m_nScale = 0;
   CProgressDlg* m_pProgress = nullptr;

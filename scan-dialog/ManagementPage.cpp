@@ -19,24 +19,24 @@ CString LoadText(int id) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CManagementPage, CDialog)
-ON_EN_KILLFOCUS(res::kScanToEdit, OnKillfocusScanTo)
-ON_EN_KILLFOCUS(res::kPrefixEdit, OnKillfocusPrefix)
-ON_CBN_SELCHANGE(res::kFormatCombo, OnSelchangeFormat)
-ON_BN_CLICKED(res::kBrowseButton, OnBrowse)
+ON_EN_KILLFOCUS(res::IDC_SCAN_TO_EDIT, OnKillfocusScanTo)
+ON_EN_KILLFOCUS(res::IDC_PREFIX_EDIT, OnKillfocusPrefix)
+ON_CBN_SELCHANGE(res::IDC_FORMAT_COMBO, OnSelchangeFormat)
+ON_BN_CLICKED(res::IDC_BROWSE_BUTTON, OnBrowse)
 END_MESSAGE_MAP()
 
 BOOL CManagementPage::OnInitDialog() {
   CDialog::OnInitDialog();
-  for (auto [id, text] : {std::pair{res::kImageOptionFrame, res::kStrImageOption},
-                          {res::kScanToLabel, res::kStrScanTo},
-                          {res::kBrowseButton, res::kStrBrowse},
-                          {res::kPrefixLabel, res::kStrFilePrefix},
-                          {res::kFormatLabel, res::kStrFormat}})
+  for (auto [id, text] : {std::pair{res::IDC_IMAGE_OPTION_FRAME, res::IDS_IMAGE_OPTION},
+                          {res::IDC_SCAN_TO_LABEL, res::IDS_SCAN_TO},
+                          {res::IDC_BROWSE_BUTTON, res::IDS_BROWSE},
+                          {res::IDC_PREFIX_LABEL, res::IDS_FILE_PREFIX},
+                          {res::IDC_FORMAT_LABEL, res::IDS_FORMAT}})
     SetDlgItemText(id, LoadText(text));
-  m_editScanTo.SubclassDlgItem(res::kScanToEdit, this);
-  m_editPrefix.SubclassDlgItem(res::kPrefixEdit, this);
-  m_cbFormat.SubclassDlgItem(res::kFormatCombo, this);
-  for (auto [text, type] : {std::pair{res::kStrJpeg, kJpeg}, {res::kStrTiff, kTiff}, {res::kStrPdf, kPdf}})
+  m_editScanTo.SubclassDlgItem(res::IDC_SCAN_TO_EDIT, this);
+  m_editPrefix.SubclassDlgItem(res::IDC_PREFIX_EDIT, this);
+  m_cbFormat.SubclassDlgItem(res::IDC_FORMAT_COMBO, this);
+  for (auto [text, type] : {std::pair{res::IDS_JPEG, kJpeg}, {res::IDS_TIFF, kTiff}, {res::IDS_PDF, kPdf}})
     m_cbFormat.SetItemData(m_cbFormat.AddString(LoadText(text)), static_cast<DWORD_PTR>(type));
   const tagScanSettings& s = CurrentSettings();
   m_editScanTo.SetWindowText(s.szScanTo);
@@ -71,7 +71,7 @@ void CManagementPage::OnSelchangeFormat() {
 }
 
 void CManagementPage::OnBrowse() {
-  const CString title = LoadText(res::kStrSelectFolder);
+  const CString title = LoadText(res::IDS_SELECT_FOLDER);
   BROWSEINFOW info{};
   info.hwndOwner = m_hWnd;
   info.lpszTitle = title;

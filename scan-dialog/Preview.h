@@ -1,48 +1,103 @@
-// The preview window: a page-shaped white area, the last preview image, and
-// the selection rectangle the user drags (reported to the General page).
+// The preview window: the last preview scan on a page-shaped white area, and
+// the scan area that the user draws, moves and resizes with the mouse
+// (reported to the General page with message 3025).
 #pragma once
 
 #include <win/afxwin.h>
+#include <win/atlimage.h>
+
+#include <vector>
 
 namespace mirvo {
 
-// The selection record sent with message 3025.
+// A picture and the colour mode of its pixels (24 colour, 8 grey, 1 black and
+// white; 0 empty). The layer hands every picture over as 24-bit rows.
+class CImageEx : public CImage {
+ public:
+  int m_nColourMode = 0;
+  bool CreateBlank(int width, int height);
+  bool FillWhite();
+  bool ConvertToGrey();
+  bool ConvertToBlackWhite();
+  void DrawStretched(HDC target, int width, int height) const;
+  bool CopyFrom(const CImageEx& source);
+
+ private:
+  template <class F>
+  void ForEachPixel(F change);
+};
+
+// The record sent with message 3025, by address, valid during the call.
 struct SelectionNotice {
-  int32_t left, top, right, bottom;
-  int32_t kind;  // 0 horizontal, 1 vertical, 2 both, 3 moved
-  double scale;  // preview pixels per inch
+  int32_t left, top, right, bottom;  // window pixels, ordered
+  int32_t kind;                      // 0 horizontal, 1 vertical, 2 both, 3 moved
+  double scale;                      // window pixels per inch
 };
 
 class CPreview : public CWnd {
  public:
+  CPreview();
   ~CPreview() override;
   BOOL Create(CWnd* parent, int id);
-  void SetScale(int scale) { m_nScale = scale; }
-  void SetInteractive(bool on) { m_bInteractive = on; }
-  void SetNotifyWindow(HWND window) { m_notify = window; }
-  void ClearPreview();
-  // The engine's preview file; a missing or unreadable one leaves a white page.
-  void LoadPreviewFile(LPCWSTR path, int pixelType);
-  void SetSelectionInches(double left, double top, double width, double height);
-  const CRect& Selection() const { return m_selection; }
+
+  int ClearPreview();
+  int LoadPreviewFile(LPCWSTR path, int pixelType);
+  void SetPreviewColourMode(int pixelType);
+  int SetSelectionInches(double x, double y, double width, double height);
+  int SetSelectionPixels(int left, int top, int right, int bottom);
+
+  double m_dScale = 1.0;
+  int m_nMaxAreas = 5;
+  int m_bShowNumbers = 0;
+  HWND m_hNotify = nullptr;
+  int m_bFinished = 1;
+  int m_bInteractive = 1;
+
+  const std::vector<CRect>& Areas() const { return m_areas; }
+  bool HasSelection() const { return m_bSelection; }
+  const CRect& SelectionRect() const { return m_selection; }
+  const CImageEx& ShownImage() const { return m_shown; }
 
  protected:
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
-  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  afx_msg BOOL OnSetCursor(CWnd*, UINT, UINT) { return TRUE; }
   afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
+  afx_msg void OnCaptureChanged(CWnd* window);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  private:
-  void Report(int kind);
-  HBITMAP m_image = nullptr;
-  int m_nScale = 1;
-  bool m_bInteractive = true;
-  bool m_bDragging = false;
-  CPoint m_anchor;
+  enum DragMode { kNone = 0, kMove = 2, kResize = 3, kNew = 4 };
+  static int HitTest(const CRect& rect, CPoint point);
+  CRect ApplyHandle(CRect rect, int handle, CPoint point) const;
+  CRect MovedTo(CPoint point) const;
+  int MinimumSize() const;
+  void Draw(CDC& dc, const CRect* dragged);
+  void Notify(const CRect& rect, int kind);
+  void StoreCurrent(const CRect& rect);
+  void Append(const CRect& rect);
+  void StopFlash();
+  void StartFlash();
+  CRect ClientRect() const;
+  void BlankPage();
+
+  CImageEx m_loaded;
+  CImageEx m_shown;
   CRect m_selection;
-  HWND m_notify = nullptr;
+  CRect m_drag;
+  std::vector<CRect> m_areas;
+  bool m_bSelection = false;
+  HBRUSH m_brushes[8] = {};
+  HBITMAP m_patterns[8] = {};
+  int m_nCurrent = 0;
+  int m_nHandle = -1;
+  int m_nDragMode = kNone;
+  CPoint m_offset;
+  CPoint m_last;
 };
 
 }  // namespace mirvo

@@ -20,22 +20,22 @@ CString LoadText(int id) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
-ON_BN_CLICKED(res::kProgressCancel, OnCancelButton)
+ON_BN_CLICKED(res::IDC_PROGRESS_CANCEL, OnCancelButton)
 END_MESSAGE_MAP()
 
 CProgressDlg::CProgressDlg(const CString& caption, int page, CWnd* parent, const tagScanEngine* engine)
-    : CDialog(res::kProgressDialog, parent), m_caption(caption), m_nPage(page), m_pEngine(engine) {}
+    : CDialog(res::IDD_PROGRESS, parent), m_caption(caption), m_nPage(page), m_pEngine(engine) {}
 
 BOOL CProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  m_bar.SubclassDlgItem(res::kProgressBar, this);
+  m_bar.SubclassDlgItem(res::IDC_PROGRESS_BAR, this);
   m_bar.SetRange(0, 100);
   m_bar.SetStep(1);
   SetWindowText(m_caption);
   CString text;
-  text.Format(LoadText(res::kStrTransferring), std::to_wstring(m_nPage).c_str());
-  SetDlgItemText(res::kProgressText, text);
-  SetDlgItemText(res::kProgressCancel, LoadText(res::kStrCancel));
+  text.Format(LoadText(res::IDS_TRANSFERRING), std::to_wstring(m_nPage).c_str());
+  SetDlgItemText(res::IDC_PROGRESS_TEXT, text);
+  SetDlgItemText(res::IDC_PROGRESS_CANCEL, LoadText(res::IDS_CANCEL));
   return TRUE;
 }
 
@@ -50,7 +50,7 @@ BOOL CProgressDlg::PreTranslateMessage(MSG* msg) {
 void CProgressDlg::Lock() {
   m_bKeysAllowed = false;
   if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-  GetDlgItem(res::kProgressCancel)->EnableWindow(FALSE);
+  GetDlgItem(res::IDC_PROGRESS_CANCEL)->EnableWindow(FALSE);
 }
 
 void CProgressDlg::SetProgress(int percent) {
@@ -69,21 +69,21 @@ void CProgressDlg::OnCancelButton() {
 }
 
 BEGIN_MESSAGE_MAP(CWakeUpDlg, CDialog)
-ON_BN_CLICKED(res::kWakeUpCancel, OnCancelButton)
+ON_BN_CLICKED(res::IDC_WAKE_UP_CANCEL, OnCancelButton)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CWakeUpDlg::CWakeUpDlg(const CString& caption, const tagScanEngine* engine)
-    : CDialog(res::kWakeUpDialog), m_caption(caption), m_pEngine(engine) {}
+    : CDialog(res::IDD_WAKE_UP), m_caption(caption), m_pEngine(engine) {}
 
 BOOL CWakeUpDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetWindowText(m_caption);
-  SetDlgItemText(res::kWakeUpText, LoadText(res::kStrWarmingUp));
-  SetDlgItemText(res::kWakeUpCancel, LoadText(res::kStrWakeUpCancel));
+  SetDlgItemText(res::IDC_WAKE_UP_TEXT, LoadText(res::IDS_WARMING_UP));
+  SetDlgItemText(res::IDC_WAKE_UP_CANCEL, LoadText(res::IDS_WAKE_UP_CANCEL));
   m_startTick = GetTickCount();
   SetTimer(kPollTimer, 1000, nullptr);
-  m_bar.SubclassDlgItem(res::kWakeUpBar, this);
+  m_bar.SubclassDlgItem(res::IDC_WAKE_UP_BAR, this);
   m_bar.SetRange(0, 100);
   m_bar.SetStep(1);
   return TRUE;

@@ -24,7 +24,7 @@ int HexDigit(wchar_t c) {
   return -1;
 }
 
-unsigned CustomNameId(int source) { return source == kGlass ? res::kStrGlassCustom : res::kStrAdfCustom; }
+unsigned CustomNameId(int source) { return source == kGlass ? res::IDS_GLASS_CUSTOM : res::IDS_ADF_CUSTOM; }
 const wchar_t* SectionOf(int source) { return source == kGlass ? L"FBConfig" : L"ADFConfig"; }
 const wchar_t* ActiveKeyOf(int source) { return source == kGlass ? L"FBActive" : L"ADFActive"; }
 

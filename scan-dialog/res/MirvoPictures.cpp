@@ -31,11 +31,11 @@ std::vector<BYTE> UnitFace(int tickSpacing) {
 }  // namespace
 
 void AddPictures(platform::res::ResourceTable& table, WORD language) {
-  table.bitmap(kWidthBitmap, language, Arrow(true));
-  table.bitmap(kHeightBitmap, language, Arrow(false));
-  table.bitmap(kUnitInchBitmap, language, UnitFace(5));
-  table.bitmap(kUnitCmBitmap, language, UnitFace(3));
-  table.bitmap(kUnitPixelBitmap, language, UnitFace(2));
+  table.bitmap(IDB_WIDTH, language, Arrow(true));
+  table.bitmap(IDB_HEIGHT, language, Arrow(false));
+  table.bitmap(IDB_UNIT_INCH, language, UnitFace(5));
+  table.bitmap(IDB_UNIT_CM, language, UnitFace(3));
+  table.bitmap(IDB_UNIT_PIXEL, language, UnitFace(2));
 }
 
 }  // namespace mirvo::res

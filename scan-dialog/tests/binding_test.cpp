@@ -8,7 +8,6 @@
 #include <platform/files.h>
 #include <platform/locale.h>
 #include <win/files.h>
-#include <win/locale.h>
 
 #include <gtest/gtest.h>
 

@@ -1,93 +1,29 @@
 // The scan job against the scripted engine: each outcome's message, the
 // cancel, an engine that returns without its page message, and a dialog
 // without an engine.
-#include "MainDialog.h"
-#include "MirvoConfig.h"
-#include "res/resource.h"
+#include "dialog_fixture.h"
 
-#include "scoped_machine.h"
+#include <win/commctrl.h>
 
-#include <platform/clock.h>
 #include <platform/files.h>
-#include <platform/ui.h>
-#include <win/files.h>
-#include <win/loader.h>
-#include <win/profile.h>
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
+#include <fstream>
 
 namespace mirvo {
 namespace {
 
 namespace ui = platform::ui;
+using test::DialogTest;
 
-std::wstring BinFolder() {
-  return platform::windowsPath(std::filesystem::canonical("/proc/self/exe").parent_path()) + L"\\";
-}
-
-class ScanJob : public ScopedMachine {
+class ScanJob : public DialogTest {
  protected:
-  void SetUp() override {
-    ScopedMachine::SetUp();
-    platform::clock::setSpeed(50.0);
-    scan::ModuleConfig config;
-    config.moduleFolder = BinFolder();
-    config.engineFile = BinFolder() + L"libscripted-engine.so";
-    config.tempFolder = L"C:\\temp\\";
-    CreateDirectoryW(L"C:\\temp", nullptr);
-    CreateDirectoryW(L"C:\\out", nullptr);
-    config.tempPdf = L"C:\\temp\\TYVPDF.pdf";
-    config.previewFile = L"C:\\temp\\preview.bmp";
-    config.uiSettingsFile = L"C:\\temp\\ui.ini";
-    WritePrivateProfileStringW(L"CommonConfig", L"ScanTo", L"C:\\out", config.uiSettingsFile.c_str());
-    SetMirvoConfig(config);
-    engine_ = LoadLibraryW(config.engineFile.c_str());
-    ASSERT_NE(engine_, nullptr);
-    reinterpret_cast<void (*)()>(GetProcAddress(engine_, "ScriptReset"))();
-  }
-  void TearDown() override {
-    FreeLibrary(engine_);
-    SetMirvoConfig({});
-    platform::clock::setSpeed(1.0);
-    ScopedMachine::TearDown();
-  }
-  template <class F>
-  F Script(const char* name) {
-    return reinterpret_cast<F>(GetProcAddress(engine_, name));
-  }
-  // Opens the dialog, presses Scan (after `before` in the dialog), closes it;
-  // the messages shown.
+  // Opens the dialog, presses Scan (after `before`), closes it; the messages shown.
   std::vector<std::wstring> Scan(const std::function<void(HWND)>& before = {}) {
-    std::vector<std::wstring> messages;
-    ui::Hook boxes(
-        ui::Match::messageBox(),
-        [&](HWND box) {
-          messages.push_back(ui::messageBoxInfo(box)->text);
-          EXPECT_EQ(ui::messageBoxInfo(box)->caption, L"Information");
-          ui::answer(box, IDOK);
-        },
-        ui::Times::Always);
-    ui::Hook opened(
-        ui::Match::dialog(res::kMainDialog),
-        [&](HWND dialog) {
-          if (before) before(dialog);
-          ui::click(dialog, res::kScanButton);
-          ui::click(dialog, res::kExitButton);
-        },
-        ui::Times::Once, ui::When::AtIdle);
-    CMainDialog dialog(L"Model X", L"192.0.2.10");
-    dialog.DoModal();
-    EXPECT_EQ(opened.runs(), 1);
-    return messages;
+    return Run([&](HWND dialog, CMainDialog&) {
+      if (before) before(dialog);
+      ui::click(dialog, res::IDC_SCAN_BUTTON);
+    });
   }
-  std::string Log() {
-    char buffer[4096] = {};
-    Script<int (*)(char*, int)>("ScriptLog")(buffer, sizeof buffer);
-    return buffer;
-  }
-  HMODULE engine_ = nullptr;
 };
 
 TEST_F(ScanJob, APageIsWrittenAndTheEngineClosed) {
@@ -133,7 +69,7 @@ TEST_F(ScanJob, CancelEndsThePageWithoutAMessage) {
   Script<void (*)(int, int, int)>("ScriptStartScan")(0, 1, 1);
   Script<void (*)(int)>("ScriptCancel")(2);
   ui::Hook progress(
-      ui::Match::dialog(res::kProgressDialog), [](HWND dialog) { ui::click(dialog, res::kProgressCancel); },
+      ui::Match::dialog(res::IDD_PROGRESS), [](HWND dialog) { ui::click(dialog, res::IDC_PROGRESS_CANCEL); },
       ui::Times::Once, ui::When::AtIdle);
   EXPECT_TRUE(Scan().empty());
   EXPECT_EQ(progress.runs(), 1);
@@ -150,17 +86,116 @@ TEST_F(ScanJob, WithoutAnEngineScanAndPreviewAreDisabled) {
   SetMirvoConfig(config);
   bool checked = false;
   ui::Hook opened(
-      ui::Match::dialog(res::kMainDialog),
+      ui::Match::dialog(res::IDD_SCAN_DIALOG),
       [&](HWND dialog) {
-        EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, res::kScanButton)));
-        EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, res::kPreviewButton)));
-        EXPECT_TRUE(ui::click(dialog, res::kExitButton));
+        EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, res::IDC_SCAN_BUTTON)));
+        EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, res::IDC_PREVIEW_BUTTON)));
+        EXPECT_TRUE(ui::click(dialog, res::IDC_EXIT_BUTTON));
         checked = true;
       },
       ui::Times::Once, ui::When::AtIdle);
   CMainDialog dialog(L"", L"");
   dialog.DoModal();
   EXPECT_TRUE(checked);
+}
+
+TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
+  Script<void (*)(int, int, int, int)>("ScriptPortStatus")(1, 0, 0, 0x86);
+  // Empty before the first page: the message.
+  Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, 0, 0);
+  const auto empty = Scan([](HWND dialog) { ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1); });
+  EXPECT_EQ(empty, std::vector<std::wstring>{L"The ADF tray is empty. Please check there is an original in the ADF "
+                                             L"tray and that it is set correctly."});
+  // Two sheets, then empty: two pages and no message. Duplex Statement
+  // turns the back binding by half a turn.
+  Script<void (*)()>("ScriptReset")();
+  for (int paper : {1, 1, 1, 1, 0}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, paper, 0);
+  std::vector<std::wstring> progressTexts;
+  ui::Hook progress(
+      ui::Match::dialog(res::IDD_PROGRESS),
+      [&](HWND dialog) {
+        wchar_t text[128] = {};
+        GetWindowTextW(ui::findControl(dialog, res::IDC_PROGRESS_TEXT), text, 128);
+        progressTexts.push_back(text);
+      },
+      ui::Times::Always);
+  const auto pages = Scan([](HWND dialog) {
+    ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1);
+    HWND sizes = ui::findControl(dialog, res::IDC_SIZE_COMBO);
+    const int statement = static_cast<int>(SendMessageW(sizes, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                        reinterpret_cast<LPARAM>(L"Statement (8.5\" x 5.5\")")));
+    ui::userChoose(sizes, statement);
+    ui::click(dialog, res::IDC_DUPLEX_CHECK);
+    ui::userChoose(ui::findControl(dialog, res::IDC_DUPLEX_COMBO), 1);
+  });
+  EXPECT_TRUE(pages.empty());
+  EXPECT_EQ(progressTexts, (std::vector<std::wstring>{L"Transferring page 1, press \"Cancel\" to abort scan.",
+                                                      L"Transferring page 2, press \"Cancel\" to abort scan."}));
+  const std::string log = Log();
+  size_t starts = 0;
+  for (size_t at = log.find("StartScan;"); at != std::string::npos; at = log.find("StartScan;", at + 1)) ++starts;
+  EXPECT_EQ(starts, 2u) << log;
+  // Back orientation 1 goes out as 3 for Statement.
+  EXPECT_NE(log.find(",2,1,3,1,1)"), std::string::npos) << log;
+}
+
+TEST_F(ScanJob, WarmingUp) {
+  // Ready after two seconds of warming up: the page is scanned.
+  for (int state : {2, 2, 2, 1}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, state, 1, 0);
+  ui::Hook wakeUp(ui::Match::dialog(res::IDD_WAKE_UP), [](HWND) {});
+  EXPECT_TRUE(Scan().empty());
+  EXPECT_EQ(wakeUp.runs(), 1);
+  EXPECT_NE(Log().find("StartScan"), std::string::npos);
+
+  // Never ready: after a minute, the message; nothing was scanned.
+  Script<void (*)()>("ScriptReset")();
+  Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 2, 1, 0);
+  EXPECT_EQ(Scan(), std::vector<std::wstring>{L"Failed to turn on the machine."});
+  EXPECT_EQ(Log().find("StartScan"), std::string::npos);
+
+  // Cancelled: no message, and a preview loads nothing.
+  Script<void (*)()>("ScriptReset")();
+  Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 2, 1, 0);
+  ui::Hook cancel(
+      ui::Match::dialog(res::IDD_WAKE_UP), [](HWND dialog) { ui::click(dialog, res::IDC_WAKE_UP_CANCEL); },
+      ui::Times::Always, ui::When::AtIdle);
+  EXPECT_TRUE(Run([](HWND dialog, CMainDialog&) { ui::click(dialog, res::IDC_PREVIEW_BUTTON); }).empty());
+  EXPECT_EQ(Log().find("StartScan"), std::string::npos);
+  EXPECT_EQ(GetFileAttributesW(L"C:\\temp\\preview.bmp"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ScanJob, OutputNames) {
+  CString first, second, third;
+  ASSERT_EQ(CMainDialog::MakeOutputFileName(kTiff, L"C:\\out", L"Scan", first), 0);
+  ASSERT_EQ(CMainDialog::MakeOutputFileName(kTiff, L"C:\\out\\", L"Scan", second), 0);
+  EXPECT_TRUE(first.Right(4) == L".tif");
+  EXPECT_NE(first, second);  // the same second: the next second's stamp
+  // Every stamp taken: numbers before the extension.
+  std::ofstream(platform::hostPath(second.GetString())) << "taken";
+  const CString stem = second.Left(second.GetLength() - 4);
+  std::ofstream(platform::hostPath((stem + L"_1.pdf").GetString())) << "taken";
+  // A name made again within the same second as `second` would collide: test
+  // the numbering on a fixed stamp through the files already there.
+  ASSERT_EQ(CMainDialog::MakeOutputFileName(kPdf, L"C:\\out", L"Scan", third), 0);
+  EXPECT_TRUE(third.Right(4) == L".pdf");
+  EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"", L"Scan", third), -52);
+  EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"C:\\missing", L"Scan", third), -52);
+  EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"C:\\out", CString(std::wstring(250, L'n')), third), -56);
+}
+
+TEST_F(ScanJob, DiskSpace) {
+  platform::setDiskFreeSpace(L'C', 52u * 1024 * 1024);
+  EXPECT_EQ(CMainDialog::CheckDiskSpace(L"C:\\out\\x.pdf", kPdf), 1);
+  {
+    std::ofstream pdf(platform::hostPath(L"C:\\temp\\TYVPDF.pdf"), std::ios::binary);
+    pdf.seekp(45 * 1024 * 1024 - 1);
+    pdf.put('\0');
+  }
+  EXPECT_EQ(CMainDialog::CheckDiskSpace(L"C:\\out\\x.pdf", kPdf), 0);
+  EXPECT_EQ(CMainDialog::CheckDiskSpace(L"C:\\out\\x.jpg", kJpeg), 1);
+  platform::setDiskFreeSpace(L'C', 49u * 1024 * 1024);
+  EXPECT_EQ(CMainDialog::CheckDiskSpace(L"C:\\out\\x.jpg", kJpeg), 0);
+  platform::setDiskFreeSpace(L'C', std::nullopt);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <devsim_scanner/device_hook.h>
 #include <platform/locale.h>
 #include <platform/ui.h>
-#include <win/locale.h>
 #include <win/profile.h>
 
 #include <mutex>

@@ -6,6 +6,8 @@
 #include "UserTools.h"
 #include "resource.h"
 
+#include <scan-dialog/res/resource.h>
+
 #include "block_builder.h"
 #include "device_fixture.h"
 #include "test_print.h"
@@ -128,7 +130,8 @@ TEST_F(PageTest, ScanningOpensTheScanDialogOrSaysWhyNot) {
       ui::Times::Always);
   // Over the network the scan dialog opens with the device's address.
   ui::Hook scanDialog(
-      ui::Match::dialog(2000), [](HWND dialog) { ui::close(dialog); }, ui::Times::Always, ui::When::AtIdle);
+      ui::Match::dialog(mirvo::res::IDD_SCAN_DIALOG), [](HWND dialog) { ui::close(dialog); }, ui::Times::Always,
+      ui::When::AtIdle);
   NetworkMode = 1;
   SetDeviceAddress(L"127.0.0.9");
   ui::click(page.m_hWnd, IDC_SCAN);

@@ -5,6 +5,8 @@
 #include "UserTools.h"
 #include "resource.h"
 
+#include <scan-dialog/res/resource.h>
+
 #include "device_fixture.h"
 #include "ui_support.h"
 
@@ -14,6 +16,7 @@
 #include <platform/adapters.h>
 #include <platform/files.h>
 #include <platform/ui.h>
+#include <platform/utf8.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 #include <win/files.h>
@@ -27,11 +30,7 @@ namespace ui = platform::ui;
 
 namespace {
 
-// Mirvo's main dialog, its General page's mode list and its buttons.
-constexpr int kScanDialog = 2000;
-constexpr int kModeCombo = 3108;
-constexpr int kScanButton = 3000;
-constexpr int kExitButton = 3002;
+namespace scan_ids = mirvo::res;  // the scan dialog's own ids
 
 class ScanFromTavrin : public DeviceTest {
  protected:
@@ -65,11 +64,11 @@ class ScanFromTavrin : public DeviceTest {
         },
         ui::Times::Always);
     ui::Hook dialog(
-        ui::Match::dialog(kScanDialog),
+        ui::Match::dialog(scan_ids::IDD_SCAN_DIALOG),
         [&](HWND scanDialog) {
-          EXPECT_TRUE(ui::userChoose(ui::findControl(scanDialog, kModeCombo), 1));
-          EXPECT_TRUE(ui::click(scanDialog, kScanButton));
-          EXPECT_TRUE(ui::click(scanDialog, kExitButton));
+          EXPECT_TRUE(ui::userChoose(ui::findControl(scanDialog, scan_ids::IDC_MODE_COMBO), 1));
+          EXPECT_TRUE(ui::click(scanDialog, scan_ids::IDC_SCAN_BUTTON));
+          EXPECT_TRUE(ui::click(scanDialog, scan_ids::IDC_EXIT_BUTTON));
         },
         ui::Times::Once, ui::When::AtIdle);
     EXPECT_TRUE(ui::click(page.m_hWnd, IDC_SCAN));
@@ -99,13 +98,32 @@ TEST_F(ScanFromTavrin, OverTheNetwork) {
   ASSERT_TRUE(scanner_.Start(address_));
   NetworkMode = 1;
   SetDeviceAddress(WideAddress());
-  EXPECT_TRUE(ScanThroughTheDialog().empty());
+  const auto messages = ScanThroughTheDialog();
+  EXPECT_TRUE(messages.empty()) << platform::toUtf8(messages.empty() ? L"" : messages.front());
   const auto files = ScannedFiles();
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].extension(), ".jpg");
   EXPECT_TRUE(files[0].filename().string().starts_with("Scan_"));
   EXPECT_GT(std::filesystem::file_size(files[0]), 1000u);
   EXPECT_EQ(scanner_.PagesSent(), 1);
+}
+
+TEST_F(ScanFromTavrin, OverUsb) {
+  platform::setAdapterListForTest({});
+  const std::filesystem::path sockets = machine() / "usb";
+  std::filesystem::create_directories(sockets);
+  ASSERT_TRUE(device_.plugUsb(sockets.string(), 1, devsim::scanner::StillImageHandler(scanner_)))
+      << device_.lastError();
+  NetworkMode = 0;
+  SetCurrentPortName(L"USB001");
+  const auto messages = ScanThroughTheDialog();
+  EXPECT_TRUE(messages.empty()) << platform::toUtf8(messages.empty() ? L"" : messages.front());
+  const auto files = ScannedFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].extension(), ".jpg");
+  EXPECT_GT(std::filesystem::file_size(files[0]), 1000u);
+  EXPECT_EQ(scanner_.PagesSent(), 1);
+  EXPECT_TRUE(scanner_.LastPeer().empty());  // nothing came over the network
 }
 
 }  // namespace

@@ -138,6 +138,10 @@ HWND findControl(HWND window, std::wstring_view caption);
 bool click(HWND control);
 bool click(HWND window, int id);
 bool click(HWND window, std::wstring_view caption);
+// Presses the left button at `from` (client coordinates of the window), moves
+// the mouse in `steps` even steps to `to` with the button held, and releases
+// it there, as a person drags.
+bool drag(HWND window, POINT from, POINT to, int steps = 4);
 
 // The mouse at a point of the control's client area: a button pressed
 // (pressed again quickly: a double click, which a class with CS_DBLCLKS

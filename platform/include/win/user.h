@@ -104,6 +104,8 @@ constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
+// The key state that mouse messages carry in wParam.
+constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_POWERBROADCAST = 0x0218;

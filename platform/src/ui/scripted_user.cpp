@@ -155,6 +155,18 @@ bool mouse(HWND control, Mouse action, POINT at, MouseButton button) {
 }
 
 bool click(HWND window, int id) { return click(findControl(window, id)); }
+
+bool drag(HWND window, POINT from, POINT to, int steps) {
+  if (!reachable(window) || steps < 1) return false;
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+  for (int i = 1; i <= steps; ++i) {
+    const LONG x = from.x + (to.x - from.x) * i / steps, y = from.y + (to.y - from.y) * i / steps;
+    PostMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+  }
+  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+  settle(window);
+  return true;
+}
 bool click(HWND window, std::wstring_view caption) { return click(findControl(window, caption)); }
 
 bool userChoose(HWND control, int index) {

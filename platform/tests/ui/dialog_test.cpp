@@ -262,3 +262,27 @@ TEST_F(DialogTest, AMessageBoxInsideANestedLoopIsAnsweredByItsHook) {
 }
 
 }  // namespace
+
+TEST(ScriptedDrag, PressMovesWithTheButtonHeldAndRelease) {
+  static std::vector<std::tuple<UINT, WPARAM, int, int>> seen;
+  seen.clear();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_LBUTTONDOWN || m == WM_MOUSEMOVE || m == WM_LBUTTONUP)
+      seen.emplace_back(m, w, static_cast<SHORT>(LOWORD(l)), static_cast<SHORT>(HIWORD(l)));
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = L"UiTestDragTarget";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, L"UiTestDragTarget", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+  ASSERT_TRUE(ui::drag(window, {10, 20}, {50, 100}, 2));
+  const std::vector<std::tuple<UINT, WPARAM, int, int>> expected{{WM_LBUTTONDOWN, MK_LBUTTON, 10, 20},
+                                                                 {WM_MOUSEMOVE, MK_LBUTTON, 30, 60},
+                                                                 {WM_MOUSEMOVE, MK_LBUTTON, 50, 100},
+                                                                 {WM_LBUTTONUP, 0, 50, 100}};
+  EXPECT_EQ(seen, expected);
+  EnableWindow(window, FALSE);
+  EXPECT_FALSE(ui::drag(window, {1, 1}, {2, 2}));
+  DestroyWindow(window);
+}
