@@ -17,6 +17,7 @@ std::string inNetworkNamespace(const std::function<std::string()>& body);
 // succeeded, else the failure.
 std::string runCommand(const std::string& command);
 // Runs commands in order up to the first that fails: empty, or that failure.
+// It returns once every link that is set up has been activated by the kernel.
 std::string runCommands(const std::vector<std::string>& commands);
 
 // The index of a network interface of the namespace; 0 when there is none.
