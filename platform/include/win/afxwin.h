@@ -830,10 +830,6 @@ static inline CWnd* AfxGetMainWnd() {
   CWinApp* app = AfxGetApp();
   return app ? app->m_pMainWnd : nullptr;
 }
-static inline LPCWSTR AfxGetAppName() {
-  CWinApp* app = AfxGetApp();
-  return app && app->m_pszAppName ? app->m_pszAppName : L"";
-}
 // Control containment needs nothing here.
 inline void AfxEnableControlContainer() {}
 

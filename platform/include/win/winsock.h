@@ -367,7 +367,7 @@ constexpr int IP_TTL = 4;
 constexpr int IP_MULTICAST_IF = 9;  // an in_addr
 constexpr int IP_MULTICAST_TTL = 10;
 constexpr int IP_MULTICAST_LOOP = 11;
-constexpr int IP_ADD_MEMBERSHIP = 12;  // an ip_mreq
+constexpr int IP_ADD_MEMBERSHIP = 12;
 constexpr int IP_DROP_MEMBERSHIP = 13;
 
 constexpr int IPV6_UNICAST_HOPS = 4;
@@ -382,10 +382,6 @@ constexpr int IPV6_V6ONLY = 27;
 
 constexpr int TCP_NODELAY = 0x0001;
 
-struct ip_mreq {
-  in_addr imr_multiaddr;
-  in_addr imr_interface;
-};
 struct ipv6_mreq {
   in6_addr ipv6mr_multiaddr;
   ULONG ipv6mr_interface;

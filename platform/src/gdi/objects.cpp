@@ -407,29 +407,33 @@ int GetObjectW(HGDIOBJ h, int size, LPVOID out) {
   }
 }
 
-// A DC attribute's setter and getter; the setter refuses values that fail
-// `valid` and returns the old value.
-#define DC_ATTRIBUTE(Setter, Getter, Type, field, failure, valid) \
-  Type Setter(HDC hdc, Type value) {                              \
-    Guard g(lock());                                              \
-    DeviceContext* dc = findDC(hdc);                              \
-    if (!dc || !(valid)) return failure;                          \
-    Type old = dc->s.field;                                       \
-    dc->s.field = value;                                          \
-    return old;                                                   \
-  }                                                               \
-  Type Getter(HDC hdc) {                                          \
-    Guard g(lock());                                              \
-    DeviceContext* dc = findDC(hdc);                              \
-    return dc ? dc->s.field : failure;                            \
+// A DC attribute's setter, which refuses values that fail `valid` and returns
+// the old value, and its getter.
+#define DC_SETTER(Setter, Type, field, failure, valid) \
+  Type Setter(HDC hdc, Type value) {                   \
+    Guard g(lock());                                   \
+    DeviceContext* dc = findDC(hdc);                   \
+    if (!dc || !(valid)) return failure;               \
+    Type old = dc->s.field;                            \
+    dc->s.field = value;                               \
+    return old;                                        \
+  }
+#define DC_GETTER(Getter, Type, field, failure) \
+  Type Getter(HDC hdc) {                        \
+    Guard g(lock());                            \
+    DeviceContext* dc = findDC(hdc);            \
+    return dc ? dc->s.field : failure;          \
   }
 
-DC_ATTRIBUTE(SetTextColor, GetTextColor, COLORREF, textColor, CLR_INVALID, true)
-DC_ATTRIBUTE(SetBkColor, GetBkColor, COLORREF, bkColor, CLR_INVALID, true)
-DC_ATTRIBUTE(SetTextAlign, GetTextAlign, UINT, textAlign, 0xFFFFFFFF, true)
-DC_ATTRIBUTE(SetBkMode, GetBkMode, int, bkMode, 0, value == TRANSPARENT || value == OPAQUE)
-DC_ATTRIBUTE(SetStretchBltMode, GetStretchBltMode, int, stretchMode, 0, value >= BLACKONWHITE && value <= HALFTONE)
-#undef DC_ATTRIBUTE
+DC_SETTER(SetTextColor, COLORREF, textColor, CLR_INVALID, true)
+DC_GETTER(GetTextColor, COLORREF, textColor, CLR_INVALID)
+DC_SETTER(SetBkColor, COLORREF, bkColor, CLR_INVALID, true)
+DC_GETTER(GetBkColor, COLORREF, bkColor, CLR_INVALID)
+DC_SETTER(SetTextAlign, UINT, textAlign, 0xFFFFFFFF, true)
+DC_SETTER(SetBkMode, int, bkMode, 0, value == TRANSPARENT || value == OPAQUE)
+DC_SETTER(SetStretchBltMode, int, stretchMode, 0, value >= BLACKONWHITE && value <= HALFTONE)
+#undef DC_SETTER
+#undef DC_GETTER
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
   Guard g(lock());

@@ -454,7 +454,6 @@ TEST_F(AfxTest, AWindowGoesTopmostAndBackThroughTheFrameworksPlaces) {
 TEST_F(AfxTest, TheProgramStartGivesTheApplicationItsCommandLineAndRunsItsLoop) {
   EXPECT_EQ(AfxGetApp(), &testApp);
   EXPECT_EQ(AfxGetInstanceHandle(), platform::res::programModule());
-  EXPECT_STREQ(AfxGetAppName(), L"UI Tests");
   const char* argv[] = {"tavrin", "0abc", "two words"};
   PostQuitMessage(3);  // the loop that InitInstance's TRUE starts ends at once
   EXPECT_EQ(AfxWinMain(3, const_cast<char**>(argv)), 3);
