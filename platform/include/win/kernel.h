@@ -57,7 +57,6 @@ BOOL CloseHandle(HANDLE handle);
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
                     DWORD creationFlags, LPDWORD threadId);
 DWORD ResumeThread(HANDLE thread);
-BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 
 // Waits. INFINITE waits for ever, 0 only looks.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
@@ -72,7 +71,6 @@ HANDLE OpenEventW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
-HANDLE OpenMutexW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 
 // The name of the user the process runs as, with its NUL, into `size`
@@ -86,5 +84,4 @@ BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
 void Sleep(DWORD milliseconds);
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
-void GetSystemTime(LPSYSTEMTIME time);
 void GetLocalTime(LPSYSTEMTIME time);

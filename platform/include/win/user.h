@@ -393,4 +393,3 @@ BOOL SetCursorPos(int x, int y);
 
 // The debugger trace (see platform::trace).
 void OutputDebugStringW(LPCWSTR text);
-void OutputDebugStringA(LPCSTR text);

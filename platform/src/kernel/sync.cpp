@@ -148,7 +148,7 @@ NamedObjects& namedObjects() {
   return *objects;
 }
 
-// CreateMutexW/CreateEventW (`create`) and OpenMutexW/OpenEventW.
+// CreateMutexW/CreateEventW (`create`) and OpenEventW.
 HANDLE openSync(LPCWSTR name, bool create, const SyncState& initial) {
   std::shared_ptr<SyncObject> object;
   bool existed = false;
@@ -239,10 +239,6 @@ BOOL ResetEvent(HANDLE event) { return platform::kernel::setEvent(event, false);
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   return platform::kernel::openSync(name, true, platform::kernel::mutexState(initialOwner));
-}
-
-HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) {
-  return platform::kernel::openSync(name, false, platform::kernel::mutexState(false));
 }
 
 BOOL ReleaseMutex(HANDLE handle) {

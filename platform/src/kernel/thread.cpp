@@ -89,14 +89,3 @@ DWORD ResumeThread(HANDLE handle) {
   auto thread = platform::handleObject<ThreadObject>(handle);
   return thread ? thread->resume() : static_cast<DWORD>(-1);
 }
-
-BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
-  auto thread = platform::handleObject<ThreadObject>(handle);
-  if (!thread) return FALSE;
-  if (!exitCode) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *exitCode = thread->exitCode();
-  return TRUE;
-}

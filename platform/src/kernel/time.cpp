@@ -54,5 +54,4 @@ void Sleep(DWORD milliseconds) {
 ULONGLONG GetTickCount64() { return bootOffset() + clk::now(); }
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 
-void GetSystemTime(LPSYSTEMTIME time) { fillSystemTime(time, false); }
 void GetLocalTime(LPSYSTEMTIME time) { fillSystemTime(time, true); }

@@ -68,7 +68,3 @@ bool Capture::contains(std::wstring_view fragment) const {
 void OutputDebugStringW(LPCWSTR text) {
   if (text) platform::trace::emit(text);
 }
-
-void OutputDebugStringA(LPCSTR text) {
-  if (text) platform::trace::emit(platform::fromAnsi(text));
-}

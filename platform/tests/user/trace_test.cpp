@@ -13,14 +13,13 @@ TEST(TraceTest, ACaptureRecordsEveryTextTracedWhileItLives) {
   {
     platform::trace::Capture capture;
     OutputDebugStringW(L"housekeep....111\r\n");
-    OutputDebugStringA("Ostrel \x80 ready");  // the ANSI code page: 0x80 is the euro sign
     std::thread([] { OutputDebugStringW(L"from a reader thread"); }).join();
     OutputDebugStringW(nullptr);
     lines = capture.lines();
     EXPECT_TRUE(capture.contains(L"....111"));
     EXPECT_FALSE(capture.contains(L"before"));
   }
-  std::vector<std::wstring> expected{L"housekeep....111\r\n", L"Ostrel \u20AC ready", L"from a reader thread"};
+  std::vector<std::wstring> expected{L"housekeep....111\r\n", L"from a reader thread"};
   EXPECT_EQ(lines, expected);
 }
 
