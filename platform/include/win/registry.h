@@ -67,7 +67,6 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type,
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name);
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED otherwise).
-LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 
 // The subkey at `index` (name order); *nameLength is the buffer's size in
 // characters and receives the name's length. ERROR_NO_MORE_ITEMS past the end.
@@ -75,5 +74,3 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
                       LPDWORD classLength, FILETIME* lastWriteTime);
 // The value at `index` (creation order), with the same name rules and the
 // data rules of RegQueryValueExW.
-LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved, LPDWORD type,
-                      LPBYTE data, LPDWORD size);

@@ -190,23 +190,6 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
   });
 }
 
-LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
-  if (!subKey) return ERROR_INVALID_PARAMETER;
-  Target target;
-  if (const LSTATUS status = locate(key, subKey, target); status != ERROR_SUCCESS) return status;
-  if (target.path.empty()) return ERROR_ACCESS_DENIED;  // a root key stays
-  return transact(target.base.hive, [&](Tree& tree, bool& changed) -> LSTATUS {
-    if (!find(tree.root, target.base.path)) return ERROR_KEY_DELETED;
-    Key* parent = find(tree.root, Path(target.path.begin(), target.path.end() - 1));
-    Key* doomed = parent ? parent->child(target.path.back()) : nullptr;
-    if (!doomed) return ERROR_FILE_NOT_FOUND;
-    if (!doomed->children.empty()) return ERROR_ACCESS_DENIED;
-    parent->children.erase(platform::detail::foldCase(target.path.back()));
-    changed = true;
-    return ERROR_SUCCESS;
-  });
-}
-
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPWSTR keyClass,
                       LPDWORD classLength, FILETIME* lastWriteTime) {
   return onKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Key& found, Tree& tree, bool&) -> LSTATUS {
@@ -217,16 +200,6 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
     if (classLength) *classLength = 0;
     if (lastWriteTime) *lastWriteTime = tree.written;
     return ERROR_SUCCESS;
-  });
-}
-
-LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type, LPBYTE data,
-                      LPDWORD size) {
-  return onKey(key, KEY_QUERY_VALUE, [&](Key& found, Tree&, bool&) -> LSTATUS {
-    if (index >= found.values.size()) return ERROR_NO_MORE_ITEMS;
-    const Value& value = found.values[index];
-    const LSTATUS status = copyName(value.name, name, nameLength);
-    return status == ERROR_SUCCESS ? copyData(value, type, data, size) : status;
   });
 }
 
