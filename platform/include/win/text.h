@@ -61,19 +61,17 @@ class CW2A {
   bool isNull_ = false;
 };
 
-// Length and comparison (lstrcmpiW folds case over all of Unicode, _wcsicmp
-// and CString::CompareNoCase only A-Z, as the "C" locale does). Results are
+// Length and comparison (lstrcmpiW folds case over all of Unicode,
+// CString::CompareNoCase only A-Z, as the "C" locale does). Results are
 // -1, 0 or 1; lstr* functions accept null pointers as empty text.
 int lstrlenW(LPCWSTR text);
 int lstrcmpW(LPCWSTR a, LPCWSTR b);
 int lstrcmpiW(LPCWSTR a, LPCWSTR b);
 // Copies at most maxCount - 1 characters and always terminates; returns dest.
 LPWSTR lstrcpynW(LPWSTR dest, LPCWSTR source, int maxCount);
-int _wcsicmp(const wchar_t* a, const wchar_t* b);
 
 // Decimal parsing in the "C" locale: leading white space, an optional sign,
-// then as many digits as there are; no digits gives 0. _wtoi and _wtol
-// saturate at the limits of a 32-bit int, as the Windows runtime does.
+// then as many digits as there are; no digits gives 0. _wtoi saturates
+// at the limits of a 32-bit int, as the Windows runtime does.
 int _wtoi(const wchar_t* text);
-LONG _wtol(const wchar_t* text);
 double _wtof(const wchar_t* text);

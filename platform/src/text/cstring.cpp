@@ -71,7 +71,9 @@ CString operator+(wchar_t a, const CString& b) { return CString(a) += b; }
 
 int CString::Compare(const wchar_t* other) const { return lstrcmpW(text_.c_str(), other); }
 
-int CString::CompareNoCase(const wchar_t* other) const { return _wcsicmp(text_.c_str(), other ? other : L""); }
+int CString::CompareNoCase(const wchar_t* other) const {
+  return platform::text::compareAsciiNoCase(text_.c_str(), other ? other : L"");
+}
 
 CString CString::Mid(int first) const { return Mid(first, GetLength()); }
 

@@ -84,7 +84,7 @@ LPWSTR lstrcpynW(LPWSTR dest, LPCWSTR source, int maxCount) {
   return dest;
 }
 
-int _wcsicmp(const wchar_t* a, const wchar_t* b) { return compareFolded(a, b, asciiUpper); }
+int platform::text::compareAsciiNoCase(const wchar_t* a, const wchar_t* b) { return compareFolded(a, b, asciiUpper); }
 
 int _wtoi(const wchar_t* text) {
   if (!text) return 0;
@@ -99,8 +99,6 @@ int _wtoi(const wchar_t* text) {
   if (negative) return value > static_cast<long long>(INT_MAX) ? INT_MIN : static_cast<int>(-value);
   return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
-
-LONG _wtol(const wchar_t* text) { return _wtoi(text); }
 
 double _wtof(const wchar_t* text) {
   if (!text) return 0;

@@ -24,4 +24,7 @@ constexpr wchar_t asciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? c + (L
 // Upper case over all of Unicode, independent of the process locale.
 wchar_t unicodeUpper(wchar_t c);
 
+// Compares with only A-Z folded, as the "C" locale does: -1, 0 or 1.
+int compareAsciiNoCase(const wchar_t* a, const wchar_t* b);
+
 }  // namespace platform::text

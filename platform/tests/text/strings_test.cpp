@@ -1,4 +1,5 @@
 #include <platform/text.h>
+#include <win/cstring.h>
 #include <win/text.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ TEST(StringFunctions, Comparisons) {
     const wchar_t* b;
     int exact;      // lstrcmpW
     int anyCase;    // lstrcmpiW
-    int asciiCase;  // _wcsicmp
+    int asciiCase;  // CString::CompareNoCase
   } cases[] = {
       {L"USB001", L"USB001", 0, 0, 0},
       {L"usb001", L"USB001", 1, 0, 0},
@@ -27,7 +28,7 @@ TEST(StringFunctions, Comparisons) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.a[0]) << " vs " << static_cast<int>(c.b[0]));
     EXPECT_EQ(lstrcmpW(c.a, c.b), c.exact);
     EXPECT_EQ(lstrcmpiW(c.a, c.b), c.anyCase);
-    EXPECT_EQ(_wcsicmp(c.a, c.b), c.asciiCase);
+    EXPECT_EQ(CString(c.a).CompareNoCase(c.b), c.asciiCase);
   }
   EXPECT_EQ(lstrcmpiW(nullptr, L""), 0);
   EXPECT_EQ(lstrcmpW(L"a", nullptr), 1);
@@ -69,7 +70,6 @@ TEST(StringFunctions, DecimalParsing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     EXPECT_EQ(_wtoi(c.text), c.integer);
-    EXPECT_EQ(_wtol(c.text), c.integer);
   }
   EXPECT_EQ(_wtoi(nullptr), 0);
 
