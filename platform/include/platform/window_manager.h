@@ -109,6 +109,8 @@ ThreadInput threadInput(DWORD threadId);
 // The scripted user sets it; GetKeyState and TranslateMessage read it.
 void setKeyState(int virtualKey, bool down);
 void setCapsLock(bool on);
+// Moves the mouse cursor to (x, y) on the screen.
+void setCursorPosition(int x, int y);
 
 // --- The debugger trace ----------------------------------------------------------
 // OutputDebugStringW/A hand each text to the trace: to every capture alive,

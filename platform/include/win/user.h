@@ -274,7 +274,6 @@ constexpr int GCW_ATOM = -32;
 
 // Window classes: one table per process; names are case-insensitive.
 ATOM RegisterClassW(const WNDCLASSW* windowClass);
-BOOL GetClassInfoW(HINSTANCE instance, LPCWSTR className, WNDCLASSW* info);
 ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int maxCount);
@@ -314,11 +313,9 @@ LRESULT SendDlgItemMessageW(HWND parent, int id, UINT message, WPARAM wParam, LP
 
 // Relations.
 HWND GetParent(HWND hwnd);
-HWND SetParent(HWND child, HWND newParent);
 HWND GetWindow(HWND hwnd, UINT relation);
 HWND GetAncestor(HWND hwnd, UINT flags);
 BOOL IsChild(HWND parent, HWND hwnd);
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 // Calls `callback` for each of this process's top-level windows, top of the
 // z-order first, until it returns FALSE; windows created or destroyed by the
 // callback do not change the round.
@@ -337,7 +334,6 @@ HWND GetFocus();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
-HWND SetActiveWindow(HWND hwnd);
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
@@ -389,7 +385,6 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // platform::setKeyState).
 SHORT GetKeyState(int virtualKey);
 BOOL GetCursorPos(LPPOINT point);
-BOOL SetCursorPos(int x, int y);
 
 // The debugger trace (see platform::trace).
 void OutputDebugStringW(LPCWSTR text);

@@ -60,6 +60,10 @@ void setKeyState(int virtualKey, bool down) {
   if (virtualKey >= 0 && virtualKey < 256) keysDown[static_cast<std::size_t>(virtualKey)] = down;
 }
 void setCapsLock(bool on) { capsLock = on; }
+void setCursorPosition(int x, int y) {
+  std::lock_guard lock(cursorMutex);
+  cursor = {x, y};
+}
 }  // namespace platform
 
 SHORT GetKeyState(int virtualKey) {
@@ -72,12 +76,6 @@ BOOL GetCursorPos(LPPOINT point) {
   if (!point) return FALSE;
   std::lock_guard lock(cursorMutex);
   *point = cursor;
-  return TRUE;
-}
-
-BOOL SetCursorPos(int x, int y) {
-  std::lock_guard lock(cursorMutex);
-  cursor = {x, y};
   return TRUE;
 }
 

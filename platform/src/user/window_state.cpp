@@ -204,18 +204,6 @@ HWND GetActiveWindow() {
   return IsWindow(active) ? active : nullptr;
 }
 
-HWND SetActiveWindow(HWND hwnd) {
-  HWND previous = GetActiveWindow();
-  Snapshot s = snapshot(hwnd);
-  if (!s.valid) return nullptr;
-  if (s.threadId != GetCurrentThreadId()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  SetForegroundWindow(hwnd);
-  return previous;
-}
-
 // The mouse capture belongs to the thread that set it; whoever loses it
 // hears WM_CAPTURECHANGED.
 HWND SetCapture(HWND hwnd) {

@@ -208,17 +208,6 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   return TRUE;
 }
 
-BOOL GetClassInfoW(HINSTANCE, LPCWSTR className, WNDCLASSW* info) {
-  std::lock_guard lock(state().mutex);
-  auto cls = findClassLocked(className);
-  if (!cls || !info) {
-    SetLastError(cls ? ERROR_INVALID_PARAMETER : ERROR_CLASS_DOES_NOT_EXIST);
-    return FALSE;
-  }
-  *info = cls->info;  // the name stays valid while the class is registered
-  return TRUE;
-}
-
 ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
   return withWindow(hwnd, ULONG_PTR{0}, [&](Window& w) -> ULONG_PTR {
     const WNDCLASSW& info = w.windowClass->info;
@@ -400,7 +389,7 @@ T accessField(HWND hwnd, int index, const T* value) {
         return exchange(w.proc);
       case GWLP_HINSTANCE:
         return exchange(w.instance);
-      case GWLP_HWNDPARENT:  // a child's parent changes only through SetParent
+      case GWLP_HWNDPARENT:  // a child's parent does not change
         return w.parent ? static_cast<T>(reinterpret_cast<LONG_PTR>(w.parent)) : exchange(w.owner);
       case GWLP_ID:
         return exchange(w.id);
@@ -505,26 +494,6 @@ HWND GetParent(HWND hwnd) {
   });
 }
 
-HWND SetParent(HWND child, HWND newParent) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  Window* w = findLocked(child);
-  Window* target = newParent ? findLocked(newParent) : nullptr;
-  if (!w || (newParent && !target) || child == newParent || (newParent && isDescendantLocked(child, newParent))) {
-    SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
-  HWND previous = w->parent;
-  unlinkLocked(*w);
-  w->parent = newParent;
-  if (target) {
-    target->children.push_back(child);
-  } else {
-    s.topLevel.insert(s.topLevel.begin(), child);
-  }
-  return previous;
-}
-
 HWND GetWindow(HWND hwnd, UINT relation) {
   return withWindow(hwnd, HWND{nullptr}, [&](Window& w) -> HWND {
     if (relation == GW_OWNER) return w.owner;
@@ -569,21 +538,6 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 BOOL IsChild(HWND parent, HWND hwnd) {
   std::lock_guard lock(state().mutex);
   return isDescendantLocked(parent, hwnd) ? TRUE : FALSE;
-}
-
-HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
-  auto& s = state();
-  std::lock_guard lock(s.mutex);
-  auto cls = className ? findClassLocked(className) : nullptr;
-  if (className && !cls) return nullptr;
-  std::wstring title = windowName ? upperCase(windowName) : L"";
-  for (HWND hwnd : s.topLevel) {
-    Window* w = findLocked(hwnd);
-    if (cls && w->windowClass != cls) continue;
-    if (windowName && upperCase(w->text) != title) continue;
-    return hwnd;
-  }
-  return nullptr;
 }
 
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam) {
