@@ -96,17 +96,16 @@ constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 constexpr DWORD OFN_EXPLORER = 0x00080000;
-constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 // The dialog's file-name edit.
 constexpr int edt1 = 0x0480;
 
 // A modal dialog (caption lpstrTitle, else "Open" or "Save As") with the
 // file-name edit (edt1), OK and Cancel. A name without a folder is taken in
 // lpstrInitialDir; lpstrDefExt is added to a name without an extension. FALSE
-// for Cancel, or with FNERR_BUFFERTOOSMALL when lpstrFile cannot hold the path.
+// for Cancel, or when lpstrFile cannot hold the path (its first character then
+// holds the length needed).
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn);
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
-DWORD CommDlgExtendedError();
 
 // --- The folder browser ---------------------------------------------------------------
 struct ITEMIDLIST;

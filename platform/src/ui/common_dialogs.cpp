@@ -19,8 +19,6 @@ namespace {
 
 using namespace platform::ui::detail;
 
-thread_local DWORD lastCommonDialogError = 0;
-
 // One path asked for: the dialog's caption, label and edit, the text it
 // starts with, and what runs once it is ready.
 struct Prompt {
@@ -85,7 +83,6 @@ size_t nameStart(const std::wstring& path) {
 }
 
 BOOL fileDialog(LPOPENFILENAMEW ofn, bool open) {
-  lastCommonDialogError = 0;
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
   Prompt prompt;
   prompt.caption = ofn->lpstrTitle ? ofn->lpstrTitle : open ? L"Open" : L"Save As";
@@ -110,7 +107,6 @@ BOOL fileDialog(LPOPENFILENAMEW ofn, bool open) {
     path += ofn->lpstrDefExt;
   }
   if (path.size() + 1 > ofn->nMaxFile) {
-    lastCommonDialogError = FNERR_BUFFERTOOSMALL;
     if (ofn->nMaxFile >= 2) ofn->lpstrFile[0] = static_cast<WCHAR>(std::min<size_t>(path.size() + 1, 0xFFFF));
     return FALSE;
   }
@@ -137,7 +133,6 @@ ItemLists& itemLists() {
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) { return fileDialog(ofn, true); }
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn) { return fileDialog(ofn, false); }
-DWORD CommDlgExtendedError() { return lastCommonDialogError; }
 
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW info) {
   if (!info) return nullptr;
