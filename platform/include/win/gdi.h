@@ -494,13 +494,9 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
 #define GetTextMetrics GetTextMetricsW
 
 // ---- Palettes ----
-// Surfaces are true colour: a palette keeps its entries for GetObject and
-// GetPaletteEntries, and selecting or realising it changes no pixel.
+// Surfaces are true colour: a palette keeps its entries for GetObject.
 
 HPALETTE CreatePalette(const LOGPALETTE* palette);
-UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
-HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
-UINT RealizePalette(HDC hdc);
 
 // ---- Icons and cursors ----
 

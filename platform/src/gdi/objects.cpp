@@ -490,29 +490,6 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
   return p;
 }
 
-UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
-  Guard g(lock());
-  Palette* p = find<Palette>(palette, Kind::Palette);
-  if (!p) return 0;
-  UINT size = static_cast<UINT>(p->entries.size());
-  if (!entries) return size;
-  if (start >= size) return 0;
-  UINT n = std::min(count, size - start);
-  std::copy_n(p->entries.begin() + start, n, entries);
-  return n;
-}
-
-HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL) {
-  Guard g(lock());
-  if (!findDC(hdc) || !find<Palette>(palette, Kind::Palette)) return nullptr;
-  return GetStockObject(DEFAULT_PALETTE);
-}
-
-UINT RealizePalette(HDC hdc) {
-  Guard g(lock());
-  return findDC(hdc) ? 0 : GDI_ERROR;
-}
-
 // ---- System colours: the classic grey scheme, fixed ----
 
 namespace {

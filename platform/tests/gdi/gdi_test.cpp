@@ -1010,12 +1010,6 @@ TEST(Palettes, KeepTheirEntries) {
   WORD count = 0;
   EXPECT_EQ(GetObject(palette, sizeof count, &count), 2);
   EXPECT_EQ(count, 3);
-  PALETTEENTRY entries[3];
-  EXPECT_EQ(GetPaletteEntries(palette, 1, 5, entries), 2u);
-  EXPECT_EQ(entries[1].peBlue, 255);
-  Surface s(2, 2);
-  EXPECT_NE(SelectPalette(s, palette, FALSE), nullptr);
-  EXPECT_EQ(RealizePalette(s), 0u);
   EXPECT_TRUE(DeleteObject(palette));
   LOGPALETTE wrongVersion{0x200, 1, {{0, 0, 0, 0}}};
   EXPECT_EQ(CreatePalette(&wrongVersion), nullptr);
