@@ -413,10 +413,8 @@ struct WinsockFdSet {
 using TIMEVAL = timeval;
 
 void WSAFdSetAdd(SOCKET s, fd_set* set);
-void WSAFdSetRemove(SOCKET s, fd_set* set);
 int WSAFDIsSet(SOCKET s, fd_set* set);
 #define FD_SET(s, set) WSAFdSetAdd(static_cast<SOCKET>(s), (set))
-#define FD_CLR(s, set) WSAFdSetRemove(static_cast<SOCKET>(s), (set))
 #define FD_ISSET(s, set) WSAFDIsSet(static_cast<SOCKET>(s), (set))
 #define FD_ZERO(set) ((set)->fd_count = 0)
 

@@ -362,11 +362,6 @@ void WSAFdSetAdd(SOCKET s, fd_set* set) {
   if (set->fd_count < FD_SETSIZE) set->fd_array[set->fd_count++] = s;
 }
 
-void WSAFdSetRemove(SOCKET s, fd_set* set) {
-  auto* end = std::remove(set->fd_array, set->fd_array + std::min<u_int>(set->fd_count, FD_SETSIZE), s);
-  set->fd_count = static_cast<u_int>(end - set->fd_array);
-}
-
 int WSAFDIsSet(SOCKET s, fd_set* set) {
   const auto* end = set->fd_array + std::min<u_int>(set->fd_count, FD_SETSIZE);
   return std::find(static_cast<const SOCKET*>(set->fd_array), end, s) != end;

@@ -395,9 +395,6 @@ TEST(Winsock, SocketSetsHoldCountedSockets) {
   FD_SET(3000, &set);
   EXPECT_EQ(set.fd_count, 2u);
   EXPECT_TRUE(FD_ISSET(3000, &set));
-  FD_CLR(5, &set);
-  EXPECT_FALSE(FD_ISSET(5, &set));
-  EXPECT_EQ(set.fd_count, 1u);
   for (SOCKET s = 0; s < 100; ++s) FD_SET(s + 10, &set);
   EXPECT_EQ(set.fd_count, static_cast<u_int>(FD_SETSIZE));
 
