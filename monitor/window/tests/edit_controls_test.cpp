@@ -13,6 +13,8 @@
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 
+#include "ui_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -106,14 +108,8 @@ TEST(EditControls, TypedKeysAreFilteredAsTheUserTypesThem) {
 }
 
 TEST(EditControls, TheMacFieldIsShownAsSixPairsWhenTheFocusLeaves) {
-  std::vector<std::wstring> messages;
-  ui::Hook boxes(
-      ui::Match::messageBox(),
-      [&](HWND box) {
-        messages.push_back(ui::messageBoxInfo(box)->text);
-        ui::answer(box, IDOK);
-      },
-      ui::Times::Always);
+  AnsweredBoxes boxes;
+  std::vector<std::wstring>& messages = boxes.texts;
   withFields([&](FieldsDialog&, HWND window) {
     HWND mac = ui::findControl(window, kMac);
     EXPECT_EQ(typed(window, kMac, L"01:23-45z6789a"), L"0123-456789a");

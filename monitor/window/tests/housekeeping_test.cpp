@@ -116,14 +116,8 @@ TEST_F(ConfigurationRequest, AProtectedDeviceAsksForTheCodeFirst) {
 
 TEST_F(ConfigurationRequest, ADeviceThatStopsAnsweringGivesTheTimeOutMessage) {
   StartWith(devsim::Profile{});
-  std::vector<std::wstring> messages;
-  ui::Hook boxes(
-      ui::Match::messageBox(),
-      [&](HWND box) {
-        messages.push_back(ui::messageBoxInfo(box)->text);
-        ui::answer(box, IDOK);
-      },
-      ui::Times::Always);
+  AnsweredBoxes boxes;
+  std::vector<std::wstring>& messages = boxes.texts;
   RunMonitor([&](HWND, HWND tools) {
     devsim::Faults faults;
     faults.silent = true;

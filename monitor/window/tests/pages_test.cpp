@@ -120,14 +120,8 @@ TEST_F(PageTest, ScanningOpensTheScanDialogOrSaysWhyNot) {
   ASSERT_TRUE(page.Create(IDD_USER_TOOLS_PAGE, &hostObject_));
   page.ShowWindow(SW_SHOW);
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(page.m_hWnd, IDC_SCAN)));
-  std::vector<std::wstring> messages;
-  ui::Hook boxes(
-      ui::Match::messageBox(),
-      [&](HWND box) {
-        messages.push_back(ui::messageBoxInfo(box)->text);
-        ui::answer(box, IDOK);
-      },
-      ui::Times::Always);
+  AnsweredBoxes boxes;
+  std::vector<std::wstring>& messages = boxes.texts;
   // Over the network the scan dialog opens with the device's address.
   ui::Hook scanDialog(
       ui::Match::dialog(mirvo::res::IDD_SCAN_DIALOG), [](HWND dialog) { ui::close(dialog); }, ui::Times::Always,
@@ -230,14 +224,8 @@ TEST_F(IPAddressDialog, AnAddressTheDeviceTakesClosesTheDialog) {
 TEST_F(IPAddressDialog, APastedTextThatIsNoMacAddressIsRefusedAndNothingIsSent) {
   std::vector<std::wstring> lines;
   device_.setLogger([&](const std::string& line) { lines.push_back(std::wstring(line.begin(), line.end())); });
-  std::vector<std::wstring> messages;
-  ui::Hook boxes(
-      ui::Match::messageBox(),
-      [&](HWND box) {
-        messages.push_back(ui::messageBoxInfo(box)->text);
-        ui::answer(box, IDOK);
-      },
-      ui::Times::Always);
+  AnsweredBoxes boxes;
+  std::vector<std::wstring>& messages = boxes.texts;
   bool stillOpen = false, focusOnMac = false;
   std::wstring macShown;
   bool okEnabled = true;

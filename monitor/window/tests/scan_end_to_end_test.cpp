@@ -55,14 +55,8 @@ class ScanFromTavrin : public DeviceTest {
     CUserTools page;
     EXPECT_TRUE(page.Create(IDD_USER_TOOLS_PAGE, &hostObject_));
     page.ShowWindow(SW_SHOW);
-    std::vector<std::wstring> messages;
-    ui::Hook boxes(
-        ui::Match::messageBox(),
-        [&](HWND box) {
-          messages.push_back(ui::messageBoxInfo(box)->text);
-          ui::answer(box, IDOK);
-        },
-        ui::Times::Always);
+    AnsweredBoxes boxes;
+    std::vector<std::wstring>& messages = boxes.texts;
     ui::Hook dialog(
         ui::Match::dialog(scan_ids::IDD_SCAN_DIALOG),
         [&](HWND scanDialog) {

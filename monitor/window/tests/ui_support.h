@@ -3,7 +3,9 @@
 #pragma once
 
 #include <platform/echo.h>
+#include <platform/ui.h>
 #include <platform/window_manager.h>
+#include <win/dialogs.h>
 #include <win/iphlpapi.h>
 #include <win/user.h>
 #include <win/winsock.h>
@@ -12,7 +14,9 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 // A window of a class that only does the default: top-level (visible, with a
 // caption) or a child with an id.
@@ -28,6 +32,24 @@ inline HWND TestWindow(HWND parent = nullptr, int id = 0) {
   return CreateWindowExW(0, L"MonitorTestWindow", parent ? L"" : L"Main", style, 10, 10, 400, 300, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
 }
+
+// Answers every message box that opens with OK and keeps its text, in order.
+class AnsweredBoxes {
+ public:
+  AnsweredBoxes()
+      : hook_(
+            platform::ui::Match::messageBox(),
+            [this](HWND box) {
+              texts.push_back(platform::ui::messageBoxInfo(box)->text);
+              platform::ui::answer(box, IDOK);
+            },
+            platform::ui::Times::Always) {}
+
+  std::vector<std::wstring> texts;
+
+ private:
+  platform::ui::Hook hook_;
+};
 
 // Runs the calling thread's messages until `condition` holds.
 inline bool PumpUntil(const std::function<bool()>& condition,
