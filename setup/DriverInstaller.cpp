@@ -1,0 +1,77 @@
+// Starting the driver installer, Halvard, for the Plug and Play work: hidden,
+// from the setup library's own folder, with a keyword command line whose
+// values are quoted entries; its exit code is the result.
+#include "Common/CommonFunc.h"
+#include "Common/Service/Process.h"
+#include "DeviceHandle.h"
+
+#include <win/afxwin.h>
+#include <win/process.h>
+#include <win/version.h>
+
+#include <optional>
+
+namespace {
+
+// "Halvard64.exe" on a 64-bit machine (x64 or Itanium), "Halvard.exe" on any other.
+const wchar_t* InstallerProgramName() {
+  SYSTEM_INFO system{};
+  GetNativeSystemInfo(&system);
+  const bool wide = system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+                    system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+  return wide ? L"Halvard64.exe" : L"Halvard.exe";
+}
+
+// The result of a launch when the installer cannot be started.
+constexpr int kNotStarted = 5;
+
+// Runs the installer with `commandLine` (no program name: the keyword is its
+// first entry), waits for it and answers its exit code; nothing when it
+// cannot be started.
+std::optional<int> RunInstaller(const CString& commandLine) {
+  wchar_t folder[MAX_PATH] = {};
+  GetModuleFolder(folder, AfxGetInstanceHandle());
+  const CString program = CString(folder) + InstallerProgramName();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process{};
+  CString line = commandLine;
+  if (!CreateProcessW(program, line.GetBuffer(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    TraceLine(L"CreateProcess error %u", GetLastError());
+    return std::nullopt;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = kNotStarted;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(exitCode);
+}
+
+}  // namespace
+
+int PDeviceHandle::DoInstallUninstallScannerDriver(const CString& infPath, int mode) {
+  TraceScope scope(L"DoInstallUninstallScannerDriver");
+  const auto exitCode = RunInstaller(CString(mode == 0 ? L"Install " : L"Uninstall ") + QuoteArgument(infPath));
+  if (!exitCode) return kNotStarted;
+  TraceLine(L"Scanner driver exit code: %d", *exitCode);
+  return *exitCode;
+}
+
+int PDeviceHandle::DoUpdatePrinterAirPrintDriver(const CString& infPath) {
+  TraceScope scope(L"DoUpdatePrinterAirPrintDriver");
+  const auto exitCode = RunInstaller(L"UpdateAPPDriver " + QuoteArgument(infPath));
+  if (!exitCode) return kNotStarted;
+  TraceLine(L"Air print driver exit code: %d", *exitCode);
+  return *exitCode;
+}
+
+int PDeviceHandle::DoUpdatePrinterDriver(const CString& infPath, const CString& model) {
+  TraceScope scope(L"DoUpdatePrinterDriver");
+  const auto exitCode = RunInstaller(L"UpdatePrinterDriver " + QuoteArgument(infPath) + L" " + QuoteArgument(model));
+  if (!exitCode) return kNotStarted;
+  TraceLine(L"Printer driver exit code: %d", *exitCode);
+  return *exitCode;
+}
