@@ -6,7 +6,6 @@
 #include "DeviceHandle.h"
 
 #include <win/afxwin.h>
-#include <win/process.h>
 #include <win/version.h>
 
 #include <optional>
@@ -25,29 +24,13 @@ const wchar_t* InstallerProgramName() {
 // The result of a launch when the installer cannot be started.
 constexpr int kNotStarted = 5;
 
-// Runs the installer with `commandLine` (no program name: the keyword is its
-// first entry), waits for it and answers its exit code; nothing when it
-// cannot be started.
+// Runs the installer hidden with `commandLine` (no program name: the
+// keyword is its first entry) and waits for its exit code.
 std::optional<int> RunInstaller(const CString& commandLine) {
   wchar_t folder[MAX_PATH] = {};
   GetModuleFolder(folder, AfxGetInstanceHandle());
-  const CString program = CString(folder) + InstallerProgramName();
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION process{};
-  CString line = commandLine;
-  if (!CreateProcessW(program, line.GetBuffer(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    TraceLine(L"CreateProcess error %u", GetLastError());
-    return std::nullopt;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exitCode = kNotStarted;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return static_cast<int>(exitCode);
+  const auto exitCode = RunAndWait(CString(folder) + InstallerProgramName(), commandLine, FALSE);
+  return exitCode ? std::optional<int>(static_cast<int>(*exitCode)) : std::nullopt;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ CString SystemProgramPath(const wchar_t* name) {
   return CString(folder) + L"\\System32\\" + name;
 }
 
-int RunProcess(const CString& program, const CString& commandLine, BOOL shown) {
+std::optional<DWORD> RunAndWait(const CString& program, const CString& commandLine, BOOL shown) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (!shown) {
@@ -48,11 +48,18 @@ int RunProcess(const CString& program, const CString& commandLine, BOOL shown) {
   CString line = commandLine;
   if (!CreateProcessW(program, line.GetBuffer(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     TraceLine(L"CreateProcess error %u", GetLastError());
-    return 1;
+    return std::nullopt;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
+  return exitCode;
+}
+
+int RunProcess(const CString& program, const CString& commandLine, BOOL shown) {
+  RunAndWait(program, commandLine, shown);
   return 1;
 }
 

@@ -6,6 +6,8 @@
 #include <win/cstring.h>
 #include <win/kernel.h>
 
+#include <optional>
+
 // One value as a command-line entry: in double quotes, with the backslashes
 // and quotes inside escaped by the run-time library's rules, so that the
 // program receives exactly `value` as one argument.
@@ -14,10 +16,14 @@ CString QuoteArgument(const CString& value);
 // A program of the Windows system folder: "C:\Windows\System32\<name>".
 CString SystemProgramPath(const wchar_t* name);
 
-// Runs `program` with `commandLine` (its entries, the program's name first,
-// joined with QuoteArgument where they are values) and waits for it; hidden
-// when `shown` is 0. Returns 1 in every case, as a failed start is not told
-// to the caller (it is traced).
+// Runs `program` with `commandLine` (its entries joined by blanks, each
+// value through QuoteArgument), hidden when `shown` is 0, and waits for it
+// without a time limit. Its exit code; nothing when it cannot be started
+// (traced as "CreateProcess error %u").
+std::optional<DWORD> RunAndWait(const CString& program, const CString& commandLine, BOOL shown);
+
+// RunAndWait for a command whose outcome the caller does not look at (the
+// program's name first in the command line): 1 in every case.
 int RunProcess(const CString& program, const CString& commandLine, BOOL shown);
 
 // Runs `program` through the shell with the verb "runas", hidden, and waits
