@@ -91,11 +91,6 @@ class SystemPage : public ConfigTest {
     });
   }
   static bool ApplyEnabled(HWND sheet) { return IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW)) != FALSE; }
-  static void Paste(HWND edit, const std::wstring& text) {
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ui::setClipboardText(text);
-    SendMessageW(edit, WM_PASTE, 0, 0);
-  }
 };
 
 TEST_P(SystemPage, ShowsTheDevicesValues) {
