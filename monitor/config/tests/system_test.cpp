@@ -259,6 +259,22 @@ TEST_P(SystemPage, ValuesThePageCannotShowAreNeitherSentNorWrittenBack) {
   EXPECT_EQ(device->block(1)[56], 23);
 }
 
+TEST_P(SystemPage, ModelsWithoutKazakhNeitherOfferNorSendIt) {
+  device->editBlock(1, [](devsim::Block& b) { b[56] = 22; });
+  UpdateTYVData([](tagTYVData& r) { r.ModelIndex = 7; });
+  RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+    ASSERT_TRUE(ShowPage(sheet, object, ConfigPageId::System));
+    const auto languages = Entries(object, IDC_SYS_LANGUAGE);
+    EXPECT_EQ(languages.size(), 21u);
+    EXPECT_EQ(languages.back(), L"Arabic");
+    EXPECT_EQ(Selection(object, IDC_SYS_LANGUAGE), -1);
+    ui::click(sheet, IDOK);
+  });
+  const Elements sent = TakeApplied();
+  EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const Element& e) { return e.first == "LANGUAGE"; }));
+  EXPECT_EQ(device->block(1)[56], 22);
+}
+
 TEST_P(SystemPage, WithoutPrinterLanguagesThePrintControlsHideYetTheirValuesGo) {
   device->editBlock(kStatus, [](devsim::Block& b) { b[51] = 0; });
   ASSERT_TRUE(StatusShows(kStatusPdlMenuByte, 0));
