@@ -33,7 +33,9 @@ void fillPrinter(PRINTER_INFO_2W& record, const Printer& printer, TextArea& text
   record.Status = printer.status;
 }
 
-void fillDriver(DRIVER_INFO_2W& record, const Driver& driver, TextArea& texts) {
+// The fields that level 2 and level 3 share.
+template <class Info>
+void fillDriver(Info& record, const Driver& driver, TextArea& texts) {
   record.cVersion = driver.version;
   record.pName = texts.put(driver.name);
   record.pEnvironment = texts.put(driver.environment);
@@ -50,12 +52,7 @@ void fillPort(PORT_INFO_2W& record, const Port& port, TextArea& texts) {
 }
 
 void fillDriver3(DRIVER_INFO_3W& record, const Driver& driver, TextArea& texts) {
-  record.cVersion = driver.version;
-  record.pName = texts.put(driver.name);
-  record.pEnvironment = texts.put(driver.environment);
-  record.pDriverPath = texts.put(driver.driverPath);
-  record.pDataFile = texts.put(driver.dataFile);
-  record.pConfigFile = texts.put(driver.configFile);
+  fillDriver(record, driver, texts);
   record.pHelpFile = texts.put({});
   record.pDependentFiles = texts.put(std::wstring(1, L'\0'));
   record.pMonitorName = texts.put({});
@@ -145,7 +142,7 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD level, LPBYTE
     if (level != 2) return fail(ERROR_INVALID_LEVEL);
     const Driver* driver = now.driver(printer.driverName, pEnvironment ? pEnvironment : kEnvironment);
     if (!driver) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return layOut<DRIVER_INFO_2W>(std::vector{*driver}, pDriverInfo, cbBuf, pcbNeeded, nullptr, fillDriver);
+    return layOut<DRIVER_INFO_2W>(std::vector{*driver}, pDriverInfo, cbBuf, pcbNeeded, nullptr, fillDriver<DRIVER_INFO_2W>);
   });
 }
 
