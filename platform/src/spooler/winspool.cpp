@@ -142,7 +142,8 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD level, LPBYTE
     if (level != 2) return fail(ERROR_INVALID_LEVEL);
     const Driver* driver = now.driver(printer.driverName, pEnvironment ? pEnvironment : kEnvironment);
     if (!driver) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return layOut<DRIVER_INFO_2W>(std::vector{*driver}, pDriverInfo, cbBuf, pcbNeeded, nullptr, fillDriver<DRIVER_INFO_2W>);
+    return layOut<DRIVER_INFO_2W>(std::vector{*driver}, pDriverInfo, cbBuf, pcbNeeded, nullptr,
+                                  fillDriver<DRIVER_INFO_2W>);
   });
 }
 
