@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace uitest;
 namespace ui = platform::ui;
@@ -85,6 +87,31 @@ TEST_F(ShellTest, TrayIconsAreAddedChangedAndRemovedAndComeBackAfterTheShellRest
   data.cbSize = 40;
   ui::setShellRunning(true);
   EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));  // a record too small
+}
+
+TEST_F(ShellTest, AClickOnATrayIconPostsItsCallbackForThePressAndTheRelease) {
+  static std::vector<std::pair<WPARAM, LPARAM>> callbacks;
+  callbacks.clear();
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == 0x7EA) callbacks.emplace_back(w, l);
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.lpszClassName = L"UiTestTrayClicks";
+  RegisterClassW(&wc);
+  HWND owner =
+      CreateWindowExW(0, L"UiTestTrayClicks", L"Tray", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  auto data = iconData(owner, 292, L"Ready");
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+  EXPECT_FALSE(ui::clickTrayIcon(owner, 7));  // no such icon
+  EXPECT_TRUE(ui::clickTrayIcon(owner, 292));
+  EXPECT_TRUE(ui::clickTrayIcon(owner, 292, ui::MouseButton::Right));
+  platform::pumpUntilIdle();
+  const std::vector<std::pair<WPARAM, LPARAM>> expected{
+      {292, WM_LBUTTONDOWN}, {292, WM_LBUTTONUP}, {292, WM_RBUTTONDOWN}, {292, WM_RBUTTONUP}};
+  EXPECT_EQ(callbacks, expected);
+  Shell_NotifyIconW(NIM_DELETE, &data);
+  EXPECT_FALSE(ui::clickTrayIcon(owner, 292));
 }
 
 TEST_F(ShellTest, LaunchesAndHelpAreRecordedAndNothingIsOpenedWithoutADesktop) {
