@@ -311,8 +311,14 @@ struct X11Screen::Impl {
       dock.xclient.data.l[2] = static_cast<long>(x);
       XSendEvent(display, manager, False, NoEventMask, &dock);
     } else {
+      // In the screen's bottom-right corner, where a notification area
+      // stands, out of the way of the program's windows.
+      const int left = DisplayWidth(display, screen) - kTraySize, top = DisplayHeight(display, screen) - kTraySize;
+      XMoveWindow(display, x, left, top);
       XSizeHints* hints = XAllocSizeHints();
-      hints->flags = PMinSize | PMaxSize;
+      hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
+      hints->x = left;
+      hints->y = top;
       hints->min_width = hints->max_width = kTraySize;
       hints->min_height = hints->max_height = kTraySize;
       XSetWMNormalHints(display, x, hints);
