@@ -211,10 +211,11 @@ class OnScreen : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // The simulated device on an address of this test's own, and the machine
-  // set up to watch it, as the demo does.
-  void StartDeviceAndTavrin() {
-    const std::string address = "127.0.91.7";
+  // The simulated device on an address of this test's own (the tests run side
+  // by side on the device's fixed ports), and the machine set up to watch it,
+  // as the demo does.
+  void StartDeviceAndTavrin(const std::string& address) {
+    address_ = address;
     device_ =
         std::make_unique<Process>(std::vector<std::string>{(bin_ / "orvan-devsim").string(), "--address", address},
                                   environment_, folder_ / "devsim.log");
@@ -294,7 +295,7 @@ class OnScreen : public ::testing::Test {
   void ClickingTheTrayIconMinimizesAndRestores(Window icon) {
     ASSERT_TRUE(DumpShows("SysTabControl32 id=" + std::to_string(IDC_TABS), "[0] Status selected"))
         << readFile(folder_ / "tavrin.log");
-    const Window main = FindWindow("127.0.91.7");
+    const Window main = FindWindow(address_);
     ASSERT_NE(main, 0u);
     ClickInWindow(icon, {12, 12});
     EXPECT_TRUE(waitFor([&] { return !Viewable(main); })) << readFile(folder_ / "tavrin.log");
@@ -354,12 +355,13 @@ class OnScreen : public ::testing::Test {
   XServer server_;
   fs::path bin_, folder_;
   std::vector<std::string> environment_;
+  std::string address_;
   Display* display_ = nullptr;
   std::unique_ptr<Process> device_, tavrin_;
 };
 
 TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
-  StartDeviceAndTavrin();
+  StartDeviceAndTavrin("127.0.91.7");
   const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
   // The device answered: the Status tab leads, User Tools is the last.
   ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(folder_ / "tavrin.log");
@@ -374,7 +376,7 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
     if (label.ends_with(" selected")) label.resize(label.size() - std::string(" selected").size());
     tabs.emplace_back(label.begin(), label.end());
   }
-  const Window main = FindWindow("127.0.91.7");
+  const Window main = FindWindow(address_);
   ASSERT_NE(main, 0u);
 
   // The tab control's items as the layer lays them out, on a twin of it.
@@ -444,7 +446,7 @@ TEST_F(OnScreen, TheTrayIconDocksInTheDesktopsTrayAndAClickReachesTavrin) {
   XSetSelectionOwner(display_, XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False), tray, CurrentTime);
   XMapWindow(display_, tray);
   XSync(display_, False);
-  StartDeviceAndTavrin();
+  StartDeviceAndTavrin("127.0.91.8");
   const Atom opcode = XInternAtom(display_, "_NET_SYSTEM_TRAY_OPCODE", False);
   constexpr long kRequestDock = 0;
   Window icon = 0;
@@ -478,7 +480,7 @@ TEST_F(OnScreen, TheTrayIconDocksInTheDesktopsTrayAndAClickReachesTavrin) {
 }
 
 TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
-  StartDeviceAndTavrin();
+  StartDeviceAndTavrin("127.0.91.9");
   Window icon = 0;
   ASSERT_TRUE(waitFor([&] {
     Window root = 0, parent = 0, *children = nullptr;
