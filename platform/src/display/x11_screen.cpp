@@ -194,6 +194,15 @@ struct X11Screen::Impl {
     XStoreName(display, x, utf8Title.c_str());
   }
 
+  void setClass(::Window x, char* name) {
+    static char className[] = "Orvan";
+    XClassHint* classHint = XAllocClassHint();
+    classHint->res_name = name;
+    classHint->res_class = className;
+    XSetClassHint(display, x, classHint);
+    XFree(classHint);
+  }
+
   void fixSize(::Window x, const Frame& frame) {
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
@@ -216,12 +225,8 @@ struct X11Screen::Impl {
                       static_cast<unsigned>(frame.size.cx), static_cast<unsigned>(frame.size.cy), 0, CopyFromParent,
                       InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
     XSetWMProtocols(display, x, &wmDelete, 1);
-    XClassHint* classHint = XAllocClassHint();
-    static char name[] = "orvan", className[] = "Orvan";
-    classHint->res_name = name;
-    classHint->res_class = className;
-    XSetClassHint(display, x, classHint);
-    XFree(classHint);
+    static char name[] = "orvan";
+    setClass(x, name);
     Shown& entry = shown[frame.window];
     entry.x = x;
     entry.surface = cairo_xlib_surface_create(display, x, DefaultVisual(display, screen), frame.size.cx, frame.size.cy);
@@ -257,20 +262,25 @@ struct X11Screen::Impl {
     if (repaint && entry.frame.visible) paint(entry);
   }
 
-  void paint(Shown& entry) {
-    const Frame& frame = entry.frame;
-    if (frame.pixels.size() != static_cast<std::size_t>(frame.size.cx) * static_cast<std::size_t>(frame.size.cy))
+  void paint(Shown& entry) { paintPicture(entry.surface, entry.frame.pixels, entry.frame.size, entry.frame.size); }
+
+  // A picture drawn over a window's surface, scaled to `area`.
+  static void paintPicture(cairo_surface_t* target, const std::vector<std::uint32_t>& pixels, SIZE size, SIZE area) {
+    if (size.cx <= 0 || size.cy <= 0 ||
+        pixels.size() != static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy))
       return;
-    cairo_surface_t* picture = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame.pixels.data())), CAIRO_FORMAT_RGB24,
-        frame.size.cx, frame.size.cy, frame.size.cx * 4);
-    cairo_t* cr = cairo_create(entry.surface);
+    cairo_surface_t* picture =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels.data())),
+                                            CAIRO_FORMAT_RGB24, size.cx, size.cy, size.cx * 4);
+    cairo_t* cr = cairo_create(target);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (area.cx != size.cx || area.cy != size.cy)
+      cairo_scale(cr, static_cast<double>(area.cx) / size.cx, static_cast<double>(area.cy) / size.cy);
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(picture);
-    cairo_surface_flush(entry.surface);
+    cairo_surface_flush(target);
   }
 
   // The icon's own window: asked to dock in the tray when a tray manager
@@ -284,12 +294,8 @@ struct X11Screen::Impl {
     const ::Window x =
         XCreateWindow(display, RootWindow(display, screen), 0, 0, kTraySize, kTraySize, 0, CopyFromParent, InputOutput,
                       CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-    XClassHint* classHint = XAllocClassHint();
-    static char name[] = "orvan-tray", className[] = "Orvan";
-    classHint->res_name = name;
-    classHint->res_class = className;
-    XSetClassHint(display, x, classHint);
-    XFree(classHint);
+    static char name[] = "orvan-tray";
+    setClass(x, name);
     // XEmbed: protocol version 0, mapped once embedded.
     const long info[2] = {0, 1};
     XChangeProperty(display, x, xembedInfo, xembedInfo, 32, PropModeReplace,
@@ -346,23 +352,7 @@ struct X11Screen::Impl {
   }
 
   // The icon's picture scaled to the window the tray gave it.
-  void paintTray(TrayShown& entry) {
-    const TrayFrame& frame = entry.frame;
-    if (frame.size.cx <= 0 || frame.size.cy <= 0 ||
-        frame.pixels.size() != static_cast<std::size_t>(frame.size.cx) * static_cast<std::size_t>(frame.size.cy))
-      return;
-    cairo_surface_t* picture = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame.pixels.data())), CAIRO_FORMAT_RGB24,
-        frame.size.cx, frame.size.cy, frame.size.cx * 4);
-    cairo_t* cr = cairo_create(entry.surface);
-    cairo_scale(cr, static_cast<double>(entry.area.cx) / frame.size.cx,
-                static_cast<double>(entry.area.cy) / frame.size.cy);
-    cairo_set_source_surface(cr, picture, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(picture);
-    cairo_surface_flush(entry.surface);
-  }
+  void paintTray(TrayShown& entry) { paintPicture(entry.surface, entry.frame.pixels, entry.frame.size, entry.area); }
 
   void handleTray(XEvent& event, const TrayKey& key) {
     TrayShown& entry = trays[key];
