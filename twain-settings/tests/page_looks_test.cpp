@@ -181,9 +181,18 @@ TEST_F(QualityPageTest, TheGraphAndItsFrameGrowWithThePageAndTheRestMovesDown) {
 // An icon list of its own, outside the pages.
 class IconComboTest : public ::testing::Test {
  protected:
+  // A plain window class for the window object that holds the list.
+  static LPCWSTR HostClass() {
+    static const bool registered = [] {
+      WNDCLASSW windowClass{};
+      windowClass.lpfnWndProc = DefWindowProcW;
+      windowClass.lpszClassName = L"QuorraIconComboHost";
+      return RegisterClassW(&windowClass) != 0;
+    }();
+    return registered ? L"QuorraIconComboHost" : nullptr;
+  }
   void SetUp() override {
-    ASSERT_TRUE(
-        host.CreateEx(0, AfxRegisterWndClass(0), L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    ASSERT_TRUE(host.CreateEx(0, HostClass(), L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
     ASSERT_TRUE(combo.Create(L"ComboBox", L"",
                              WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                              CRect(10, 10, 190, 90), &host, 40));

@@ -168,8 +168,7 @@ TEST(AfxControlsTest, TreeAndListBoxObjectsMadeByTheProgram) {
 TEST(AfxControlsTest, ToolTipsOfControlsAndOfATabsAreas) {
   registerTestResources();
   CWnd host;
-  ASSERT_TRUE(
-      host.CreateEx(0, AfxRegisterWndClass(0), L"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  ASSERT_TRUE(host.CreateEx(0, plainWindowClass(), L"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
   CButton save;
   ASSERT_TRUE(save.Create(L"Button", L"Save", WS_CHILD | WS_VISIBLE, CRect(10, 10, 80, 30), &host, 7));
   CTabCtrl tab;

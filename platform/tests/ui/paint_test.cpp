@@ -127,7 +127,7 @@ TEST_F(PaintTest, TheFrameworksGdiObjectsDrawAndLoadFromTheCallersModule) {
 
 TEST_F(PaintTest, ABitmapButtonShowsItsBitmapFoundByName) {
   CWnd parent;  // a window of the framework, which hands the drawing back to the button
-  ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 60), nullptr, 0));
+  ASSERT_TRUE(parent.CreateEx(0, plainWindowClass(), L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 60), nullptr, 0));
   CBitmapButton button;
   ASSERT_TRUE(button.Create(L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(60, 10, 80, 30), &parent, 79));
   EXPECT_FALSE(button.LoadBitmaps(L"NOSUCHU"));
