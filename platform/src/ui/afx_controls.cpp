@@ -49,7 +49,7 @@ __attribute__((noinline)) BOOL CBitmapButton::LoadBitmaps(LPCWSTR up) {
   // The bitmap belongs to the caller's module.
   HMODULE caller = platform::res::moduleOf(__builtin_return_address(0));
   m_bitmap.DeleteObject();
-  return m_bitmap.Attach(::LoadBitmapW(AfxResourceHandleOf(caller), up));
+  return m_bitmap.Attach(::LoadBitmapW(platform::afx::resourceHandleOf(caller), up));
 }
 
 void CBitmapButton::DrawItem(LPDRAWITEMSTRUCT item) {
@@ -77,7 +77,7 @@ BOOL AddToolOf(CToolTipCtrl& tips, HMODULE caller, UINT flags, CWnd* window, UIN
   tool.hwnd = window->m_hWnd;
   tool.uId = id;
   tool.rect = area;
-  tool.hinst = AfxResourceHandleOf(caller);
+  tool.hinst = platform::afx::resourceHandleOf(caller);
   tool.lpszText = MAKEINTRESOURCEW(textId);
   return static_cast<BOOL>(tips.SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
 }
