@@ -288,8 +288,11 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Sizes of the classic look: the width of a vertical scroll bar, 17 pixels.
-// Any other index gives 0.
+// Sizes of the classic look: the width of a vertical scroll bar, 17 pixels;
+// and of the one screen, 1920 x 1080 pixels unless a test sets another
+// (platform/window_manager.h). Any other index gives 0.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;
 int GetSystemMetrics(int index);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

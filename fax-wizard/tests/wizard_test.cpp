@@ -1,0 +1,297 @@
+// The wizard as the fax driver calls it: mydll, the recipients dialog and
+// its tabs, played by the scripted user, and the ticket read back.
+#include "fax_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace fennix::test {
+namespace {
+
+// The items a control shows, one line each (its text dump).
+std::vector<std::wstring> Items(HWND control) {
+  std::vector<std::wstring> lines;
+  SendMessageW(control, PLATFORM_WM_DUMP_ITEMS, 0, reinterpret_cast<LPARAM>(&lines));
+  return lines;
+}
+
+std::vector<FileEntry> TeamBook() {
+  FileEntry ann = Contact(0, u"Ann", u"0101", u"Acme");
+  ann.members = {3};
+  FileEntry bob = Contact(1, u"Bob", u"0202", u"Bolt");
+  bob.members = {3};
+  FileEntry cid = Contact(2, u"Cid", u"0303", u"Core");
+  cid.members = {3};
+  return {ann, bob, cid, Group(3, u"Team", {0, 1, 2})};
+}
+
+TEST(Wizard, CancelLeavesTheTicketAlone) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  EXPECT_TRUE(driver.Run([](HWND dialog) { EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL)); }));
+  EXPECT_TRUE(driver.opened);
+  EXPECT_EQ(driver.result, 0);
+  EXPECT_EQ(driver.Ticket().Section(L"JOB")->keys.size(), 6u);
+  EXPECT_EQ(driver.Ticket().Section(L"Recipient1"), nullptr);
+}
+
+TEST(Wizard, RecipientsFromTheBookAndByNumberGoIntoTheTicket) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  std::vector<std::wstring> dumps;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
+    HWND tree = ui::findControl(dialog, IDC_RECIPIENT_TREE);
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_PAPER_TEXT)), L"T14006 A4 (210 x 297 \")");
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_ORIENTATION_TEXT)), L"T14007 T14352");
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_RESOLUTION_TEXT)), L"T14008 T14362");
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_RECIPIENTS_OK)));
+    EXPECT_TRUE(ui::userChoose(list, 1));  // Bob
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::userChoose(list, 3));  // Team: Bob only gains a count
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 3/100");
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L" 0p12-3a "));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_NUMBER)), L" 0P12-3 ");
+    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_ADD));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_NUMBER)), L"");
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_NUMBER_ADD)));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 4/100");
+    dumps = Items(tree);
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+  }));
+  EXPECT_EQ(driver.result, 10);
+  EXPECT_EQ(dumps, (std::vector<std::wstring>{
+                       L"[0] Bob  0202 (data 1) (level 0)", L"[1] Team (data 3) selected (level 0) expanded",
+                       L"[2] Ann  0101 (level 1)", L"[3] Bob  0202 (data 1) (level 1)",
+                       L"[4] Cid  0303 (data 2) (level 1)", L"[5] 0P12-3 (data 1000) (level 0)"}));
+  const IniFile ticket = driver.Ticket();
+  EXPECT_EQ(ticket.SectionNames(), (std::vector<std::wstring>{L"JOB", L"Recipient1", L"Recipient2", L"Recipient3",
+                                                              L"Recipient4", L"CoverPage"}));
+  EXPECT_EQ(ticket.Section(L"Recipient1")->keys, (IniKeys{{L"%N", L"Bob"}, {L"%F", L"0202"}, {L"%C", L"Bolt"}}));
+  EXPECT_EQ(ticket.Section(L"Recipient2")->keys, (IniKeys{{L"%N", L"Ann"}, {L"%F", L"0101"}, {L"%C", L"Acme"}}));
+  EXPECT_EQ(ticket.Section(L"Recipient4")->keys, (IniKeys{{L"%N", L""}, {L"%F", L"0P12-3"}, {L"%C", L""}}));
+}
+
+TEST(Wizard, DeletingGroupMembersKeepsTheGroupUntilItsLastMember) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  Boxes boxes;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
+    HWND tree = ui::findControl(dialog, IDC_RECIPIENT_TREE);
+    EXPECT_TRUE(ui::userChoose(list, 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // the group again: refused
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 3/100");
+    EXPECT_TRUE(ui::userChoose(tree, 2));  // Bob
+    EXPECT_TRUE(IsWindowEnabled(ui::findControl(dialog, IDC_DELETE)));
+    EXPECT_TRUE(ui::click(dialog, IDC_DELETE));
+    EXPECT_EQ(Items(tree),
+              (std::vector<std::wstring>{L"[0] Team (data 3) (level 0) expanded", L"[1] Ann  0101 (level 1)",
+                                         L"[2] Cid  0303 (data 2) selected (level 1)"}));
+    EXPECT_TRUE(ui::pressKey(tree, VK_DELETE));  // Cid
+    EXPECT_TRUE(ui::userChoose(tree, 1));
+    EXPECT_TRUE(ui::click(dialog, IDC_DELETE));  // Ann, the last: the group goes
+    EXPECT_EQ(Items(tree), std::vector<std::wstring>{});
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_RECIPIENTS_OK)));
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_DELETE)));
+    EXPECT_EQ(GetFocus(), list);
+    EXPECT_TRUE(ui::userChoose(list, 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // addable again
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 3/100");
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14307\n\n\n\n"});
+  EXPECT_EQ(boxes.shown[0].caption, L"T10106");
+  EXPECT_EQ(boxes.shown[0].type, 0xF0u);
+}
+
+TEST(Wizard, AHundredRecipientsAtMost) {
+  FaxDriver driver;
+  Boxes boxes;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    HWND number = ui::findControl(dialog, IDC_NUMBER);
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_TRUE(ui::type(number, std::to_wstring(5000 + i)));
+      ASSERT_TRUE(ui::pressKey(number, VK_RETURN));
+    }
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 100/100");
+    EXPECT_TRUE(ui::type(number, L"777"));
+    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_ADD));
+    EXPECT_EQ(TextOf(number), L"777");  // refused: kept for correction
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+  }));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14305\n\n\n\n"});
+  EXPECT_EQ(driver.result, 10);
+  const IniFile ticket = driver.Ticket();
+  EXPECT_EQ(ticket.Section(L"JOB")->keys[8], (std::pair<std::wstring, std::wstring>{L"NumRecipients", L"100"}));
+  EXPECT_EQ(ticket.Section(L"Recipient100")->keys[1].second, L"5099");
+}
+
+TEST(Wizard, ATypedNumberKeptAsAContactIsInTheBookFileWithoutMarks) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  Boxes boxes;
+  ui::Hook editor(
+      ui::Match::dialog(IDD_CONTACT),
+      [](HWND contact) {
+        EXPECT_EQ(TextOf(ui::findControl(contact, IDC_FAX)), L"0P55");
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_NAME), L"  Dee "));
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_COMPANY), L"Dune"));
+        EXPECT_TRUE(ui::click(contact, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_BOOK_LIST), 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // marks the group in memory
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"0p55"));
+    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_SAVE));
+    EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 6u);  // the columns and five entries
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 0));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_BOOK_LIST), 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // still marked: refused
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(editor.runs(), 1);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14307\n\n\n\n"});
+  CZKAAddressBookDB book;
+  AddressBookFile file(driver.folder.win("faxtoset.cfg"));
+  ASSERT_EQ(file.Load(book), AddressBookFile::State::Loaded);
+  ASSERT_EQ(book.GetCount(), 5u);
+  EXPECT_EQ(FieldText(book.Record(4)->name), L"Dee");
+  EXPECT_EQ(FieldText(book.Record(4)->company), L"Dune");
+  EXPECT_EQ(FieldText(book.Record(4)->fax), L"0P55");
+  EXPECT_EQ(book.Record(3)->inRecipients, 0);
+}
+
+TEST(Wizard, ADamagedBookIsShownEmptyAndNeverReplaced) {
+  FaxDriver driver;
+  auto bytes = BookBytes::File(TeamBook());
+  bytes[4] = 0xFF;  // N far above 1,000
+  WriteBytes(driver.folder / "faxtoset.cfg", bytes);
+  ui::Hook editor(
+      ui::Match::dialog(IDD_CONTACT),
+      [](HWND contact) {
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_NAME), L"New"));
+        EXPECT_TRUE(ui::click(contact, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 1u);  // the columns only
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_BOOK_ADD)));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"123"));
+    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_SAVE));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(editor.runs(), 1);
+  EXPECT_EQ(ReadBytes(driver.folder / "faxtoset.cfg"), bytes);
+}
+
+TEST(Wizard, TheArgumentsNameTheTicketAfterTheFirstComma) {
+  FaxDriver driver;
+  const std::wstring ticket = driver.ticket;
+  const struct {
+    std::wstring args;
+    bool opens;
+  } cases[] = {{L"FAX," + ticket, true}, {ticket, true}, {L"a," + driver.folder.win("b,c"), false}};
+  for (const auto& each : cases) {
+    bool closed = false;
+    Boxes boxes;
+    EXPECT_TRUE(driver.Run(each.args, [&](HWND dialog) { closed = ui::click(dialog, IDC_RECIPIENTS_CANCEL); }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(driver.result, 0);
+    // A ticket that is not there names no texts: each lookup warns.
+    EXPECT_EQ(boxes.shown.empty(), each.opens) << std::filesystem::path(each.args);
+    if (!boxes.shown.empty()) {
+      EXPECT_EQ(boxes.shown[0].text, L"Resource\n\n\n\n");
+    }
+  }
+  int result = -1;
+  const std::wstring overlong = L"FAX," + std::wstring(1020, L'x');
+  EXPECT_FALSE(driver.mydll(overlong.c_str(), &result));
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(driver.mydll(nullptr, &result));
+}
+
+TEST(Wizard, TheLocalDebugSwitchUsesFilesWithoutFolders) {
+  FaxDriver driver;
+  const struct {
+    const wchar_t* value;
+    bool local;
+  } cases[] = {{L"1", true}, {L"2", false}, {nullptr, false}};
+  for (const auto& each : cases) {
+    WritePrivateProfileStringW(L"Debug", L"Run_Local_Setting", each.value, L"TNX_Faxdebug.ini");
+    Boxes boxes;
+    EXPECT_TRUE(driver.Run([](HWND dialog) { ui::click(dialog, IDC_RECIPIENTS_CANCEL); }));
+    // In local mode the texts are looked for in k3mzpa.ini of the Windows folder, which is not there.
+    EXPECT_EQ(!boxes.shown.empty() && boxes.shown[0].text == L"14001\n\n\n\n", each.local);
+  }
+}
+
+TEST(Wizard, AMissingTextWarnsWithItsNumber) {
+  FaxDriver driver;
+  auto texts = DriverTexts();
+  texts[14013] = L"";
+  texts.erase(14010);
+  driver.WriteTexts(texts);
+  Boxes boxes;
+  std::wstring okText = L"(unset)";
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    okText = TextOf(ui::findControl(dialog, IDC_RECIPIENTS_OK));
+    ui::click(dialog, IDC_RECIPIENTS_CANCEL);
+  }));
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, L"14010\n\n\n\n");
+  EXPECT_EQ(boxes.shown[1].text, L"14013\n\n\n\n");
+  EXPECT_EQ(boxes.shown[1].caption, L"Warning, key not found in INI file");
+  EXPECT_EQ(boxes.shown[1].type, 0xF0u);
+  EXPECT_EQ(okText, L"");
+}
+
+TEST(Wizard, AnUnwritableTicketKeepsTheDialogOpenAndIsNotConfirmed) {
+  FaxDriver driver;
+  Boxes boxes;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"123\r"));
+    std::filesystem::remove_all(driver.folder / "Spool");
+    std::filesystem::create_directory(driver.folder / "Spool");
+    std::filesystem::create_directory(driver.folder / "Spool" / "J1Ticket.ini");  // no file can be written there
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(driver.result, 0);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, L"Write ticket file failure");
+  EXPECT_EQ(boxes.shown[0].caption, L"Error");
+}
+
+TEST(Wizard, EnterKeepsTheDialogOpenCtrlTabTurnsTheTabsAndF1AsksForHelp) {
+  FaxDriver driver;
+  ui::clearShellRecords();
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND tabs = ui::findControl(dialog, IDC_TABS);
+    EXPECT_TRUE(ui::pressKey(ui::findControl(dialog, IDC_RECIPIENT_TREE), VK_RETURN));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_TRUE(ui::pressKey(tabs, VK_TAB, ui::kControl));
+    EXPECT_TRUE(IsWindowVisible(ui::findControl(dialog, IDC_NUMBER)));
+    EXPECT_FALSE(IsWindowVisible(ui::findControl(dialog, IDC_BOOK_LIST)));
+    EXPECT_TRUE(ui::pressKey(ui::findControl(dialog, IDC_NUMBER), VK_F1));
+    EXPECT_TRUE(ui::pressKey(ui::findControl(dialog, IDC_NUMBER), VK_TAB, ui::kControl));
+    EXPECT_TRUE(IsWindowVisible(ui::findControl(dialog, IDC_BOOK_LIST)));
+    EXPECT_TRUE(ui::pressKey(ui::findControl(dialog, IDC_BOOK_LIST), VK_F1));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  const auto help = ui::helpRequests();
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0].file, L"C:\\Help\\ORVFAXIM.chm::/Orvfaxgr/IDH_DIRECT_FAX.htm");
+  EXPECT_EQ(help[1].file, L"C:\\Help\\ORVFAXIM.chm::/Orvfaxgr/IDH_ADDRESS_FAX.htm");
+}
+
+}  // namespace
+}  // namespace fennix::test
