@@ -126,6 +126,13 @@ class FaxDriver {
   bool opened = false;
 };
 
+// The items a control shows, one line each (its text dump).
+inline std::vector<std::wstring> Items(HWND control) {
+  std::vector<std::wstring> lines;
+  SendMessageW(control, PLATFORM_WM_DUMP_ITEMS, 0, reinterpret_cast<LPARAM>(&lines));
+  return lines;
+}
+
 // The text of a window.
 inline std::wstring TextOf(HWND window) {
   wchar_t text[512] = {};

@@ -2,17 +2,12 @@
 // its tabs, played by the scripted user, and the ticket read back.
 #include "fax_driver.h"
 
+#include <win/commctrl.h>
+
 #include <gtest/gtest.h>
 
 namespace fennix::test {
 namespace {
-
-// The items a control shows, one line each (its text dump).
-std::vector<std::wstring> Items(HWND control) {
-  std::vector<std::wstring> lines;
-  SendMessageW(control, PLATFORM_WM_DUMP_ITEMS, 0, reinterpret_cast<LPARAM>(&lines));
-  return lines;
-}
 
 std::vector<FileEntry> TeamBook() {
   FileEntry ann = Contact(0, u"Ann", u"0101", u"Acme");
@@ -71,6 +66,125 @@ TEST(Wizard, RecipientsFromTheBookAndByNumberGoIntoTheTicket) {
   EXPECT_EQ(ticket.Section(L"Recipient1")->keys, (IniKeys{{L"%N", L"Bob"}, {L"%F", L"0202"}, {L"%C", L"Bolt"}}));
   EXPECT_EQ(ticket.Section(L"Recipient2")->keys, (IniKeys{{L"%N", L"Ann"}, {L"%F", L"0101"}, {L"%C", L"Acme"}}));
   EXPECT_EQ(ticket.Section(L"Recipient4")->keys, (IniKeys{{L"%N", L""}, {L"%F", L"0P12-3"}, {L"%C", L""}}));
+}
+
+TEST(Wizard, TheCoverSheetGoesIntoTheTicketAndTheSenderIsKeptForTheNextJob) {
+  FaxDriver driver;
+  ui::Hook cover(
+      ui::Match::dialog(IDD_COVER),
+      [](HWND editor) {
+        EXPECT_EQ(IsDlgButtonChecked(editor, IDC_COVER_ENABLE), 0u);
+        EXPECT_TRUE(ui::click(editor, IDC_COVER_ENABLE));
+        EXPECT_TRUE(ui::type(ui::findControl(editor, IDC_TO_NAME), L"Eve"));
+        EXPECT_TRUE(ui::userChoose(ui::findControl(editor, IDC_HONORIFIC), 2));
+        SetWindowTextW(ui::findControl(editor, IDC_FROM_COMPANY), L"\u682a\u5f0f\u4f1a\u793e");
+        EXPECT_TRUE(ui::userChoose(ui::findControl(editor, IDC_TEMPLATE), 2));
+        EXPECT_TRUE(ui::click(editor, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(driver.Run([](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"12\r"));
+    EXPECT_TRUE(ui::click(dialog, IDC_EDIT_COVER));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+  }));
+  EXPECT_EQ(driver.result, 10);
+  const IniFile ticket = driver.Ticket();
+  const auto& keys = ticket.Section(L"CoverPage")->keys;
+  ASSERT_EQ(keys.size(), 24u);
+  EXPECT_EQ(keys[1], (std::pair<std::wstring, std::wstring>{L"%T", L"2"}));
+  EXPECT_EQ(keys[8], (std::pair<std::wstring, std::wstring>{L"%FC", L"T14421"}));
+  EXPECT_EQ(keys[15], (std::pair<std::wstring, std::wstring>{L"%TNC", L"Eve  Sama"}));
+  const IniFile saved = driver.CoverIni();
+  EXPECT_TRUE(saved.unicode);
+  EXPECT_EQ(saved.Section(L"CoverPage")->keys[1],
+            (std::pair<std::wstring, std::wstring>{L"%FC", L"\u682a\u5f0f\u4f1a\u793e"}));
+
+  // The next job: the sheet off, the sender and the template back.
+  ui::Hook again(
+      ui::Match::dialog(IDD_COVER),
+      [](HWND editor) {
+        EXPECT_EQ(IsDlgButtonChecked(editor, IDC_COVER_ENABLE), 0u);
+        EXPECT_EQ(TextOf(ui::findControl(editor, IDC_FROM_COMPANY)), L"\u682a\u5f0f\u4f1a\u793e");
+        EXPECT_EQ(TextOf(ui::findControl(editor, IDC_TEMPLATE)), L"T14453");
+        EXPECT_EQ(TextOf(ui::findControl(editor, IDC_TO_NAME)), L"");
+        EXPECT_TRUE(ui::click(editor, IDCANCEL));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(driver.Run([](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::click(dialog, IDC_EDIT_COVER));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(again.runs(), 1);
+}
+
+TEST(Wizard, AGroupIsAddedOnlyWhenAllItsNewMembersFit) {
+  FaxDriver driver;
+  driver.WriteBook({Contact(0, u"A", u"1"), Contact(1, u"B", u"2"), Contact(2, u"C", u"3"), Contact(3, u"D", u"4"),
+                    Group(4, u"ABC", {0, 1, 2}), Group(5, u"ABD", {0, 1, 3})});
+  Boxes boxes;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    for (int i = 0; i < 97; ++i) ASSERT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"5\r"));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 0));
+    EXPECT_TRUE(ui::userChoose(list, 3));  // D: 98
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // D again
+    EXPECT_TRUE(ui::userChoose(list, 4));          // ABC: three new, 101
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::userChoose(list, 5));  // ABD: two new, 100
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 100/100");
+    EXPECT_TRUE(ui::userChoose(list, 4));  // ABC: still addable, one new, 101
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"T14306\n\n\n\n", L"T14305\n\n\n\n", L"T14305\n\n\n\n"}));
+}
+
+TEST(Wizard, TheBookListFiltersAndSortsByColumn) {
+  FaxDriver driver;
+  driver.WriteBook({Contact(0, u"Cid", u"3", u"Acme"), Contact(1, u"Ann", u"1", u"Core"),
+                    Contact(2, u"bob", u"2", u"Bolt"), Group(3, u"Crew", {0})});
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
+    HWND page = GetParent(list);
+    auto names = [&] {
+      std::vector<std::wstring> column;
+      for (int i = 0; i < static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); ++i) {
+        wchar_t text[64] = {};
+        LVITEMW item{};
+        item.iSubItem = 0;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        column.push_back(text);
+      }
+      return column;
+    };
+    auto clickHeading = [&](int column) {
+      NMLISTVIEW notice{};
+      notice.hdr = {list, IDC_BOOK_LIST, LVN_COLUMNCLICK};
+      notice.iItem = -1;
+      notice.iSubItem = column;
+      SendMessageW(page, WM_NOTIFY, IDC_BOOK_LIST, reinterpret_cast<LPARAM>(&notice));
+    };
+    clickHeading(1);  // company, ascending
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"Crew", L"Cid", L"bob", L"Ann"}));
+    clickHeading(1);  // descending
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"Ann", L"bob", L"Cid", L"Crew"}));
+    clickHeading(0);  // name, ascending, code unit by code unit
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"Ann", L"Cid", L"Crew", L"bob"}));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_SUBJECT), 1));  // groups
+    EXPECT_EQ(Items(list), (std::vector<std::wstring>{L"columns: T11295 (95) T11296 (95) T11297 (100)",
+                                                      L"[0] Crew <1> |  |  (data 3) selected"}));
+    EXPECT_TRUE(IsWindowEnabled(ui::findControl(dialog, IDC_BOOK_ADD)));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_SUBJECT), 2));  // contacts
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"Cid", L"Ann", L"bob"}));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
 }
 
 TEST(Wizard, DeletingGroupMembersKeepsTheGroupUntilItsLastMember) {
