@@ -46,6 +46,8 @@ BOOL CTAB1::OnInitDialog() {
   m_Subject.InsertString(2, GetUIText(IDS_SUBJECT_CONTACTS));
   m_Subject.SetCurSel(0);
 
+  m_AddArrow.LoadBitmap(IDB_ADD_ARROW);
+  m_AddButton.SetPicture(m_AddArrow, CButtonVE_Image::kImageRight, TRUE);
   m_AddButton.EnableWindow(FALSE);
   if (m_List.GetItemCount() > 0) m_List.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ReadCoverDefaults(Files().m_strTicketFile, m_Cover);

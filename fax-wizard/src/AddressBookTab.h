@@ -8,6 +8,8 @@
 #include "JobTicket.h"
 #include "RecipientArray.h"
 
+#include "ThemedButton.h"
+
 #include <win/afxdlgs.h>
 
 class CTAB1 : public CPropertyPage {
@@ -35,7 +37,8 @@ class CTAB1 : public CPropertyPage {
   CoverPageSettings m_Cover;
   CListCtrl m_List;
   CComboBox m_Subject;
-  CButton m_AddButton;
+  CButtonVE_Image m_AddButton;
+  CBitmap m_AddArrow;
   int m_nSortColumn = -1;
   bool m_bSortAscending = true;
 

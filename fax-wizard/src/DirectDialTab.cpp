@@ -28,6 +28,8 @@ BOOL CTAB2::OnInitDialog() {
   SetDlgItemText(IDC_EDIT_COVER, GetUIText(IDS_EDIT_COVER));
   m_Number.SetWindowText(L"");
   m_Number.SetFocus();
+  m_AddArrow.LoadBitmap(IDB_ADD_ARROW);
+  m_AddButton.SetPicture(m_AddArrow, CButtonVE_Image::kImageRight, TRUE);
   m_AddButton.EnableWindow(FALSE);
   return FALSE;
 }

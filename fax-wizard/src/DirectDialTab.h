@@ -4,6 +4,7 @@
 #pragma once
 
 #include "NumberEdit.h"
+#include "ThemedButton.h"
 
 #include <win/afxdlgs.h>
 
@@ -15,7 +16,8 @@ class CTAB2 : public CPropertyPage {
 
   CString m_strNumber;
   CNumberEdit m_Number;
-  CButton m_AddButton;
+  CButtonVE_Image m_AddButton;
+  CBitmap m_AddArrow;
 
  protected:
   afx_msg void OnNumberChange();
