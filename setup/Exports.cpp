@@ -150,3 +150,33 @@ OSTREL_EXPORT int GetWifiRouterInfo(wchar_t* buffer, int cch, wchar_t* connected
   SearchWifiRouterInfo(connectedSsid, text);
   return CopyTextResult(text, buffer, cch);
 }
+
+OSTREL_EXPORT int InstallScannerDriver(const wchar_t* infPath) {
+  TraceScope scope(L"InstallScannerDriver");
+  return PDeviceHandle::DoInstallUninstallScannerDriver(TextOf(infPath), 0);
+}
+
+OSTREL_EXPORT int UninstallScannerDriver(const wchar_t* infPath) {
+  TraceScope scope(L"UninstallScannerDriver");
+  return PDeviceHandle::DoInstallUninstallScannerDriver(TextOf(infPath), 1);
+}
+
+OSTREL_EXPORT int RegisterAirPrintDriver(const wchar_t* infPath) {
+  return PDeviceHandle::DoUpdatePrinterAirPrintDriver(TextOf(infPath));
+}
+
+OSTREL_EXPORT int InstallPrinterDriver(const wchar_t* infPath, const wchar_t* printerName, const wchar_t* model,
+                                       const wchar_t* shareName, const wchar_t* port, int shareFlag, int defaultFlag) {
+  TraceScope scope(L"InstallPrinterDriver");
+  return PPrinter::InstallPrinterDriver(TextOf(infPath), TextOf(printerName), TextOf(model), TextOf(shareName),
+                                        TextOf(port), shareFlag, defaultFlag);
+}
+
+OSTREL_EXPORT int UninstallPrinterDriver(const wchar_t* model, const wchar_t* port) {
+  TraceScope scope(L"UninstallPrinterDriver");
+  return PPrinter::UninstallPrinterDriver(TextOf(model), TextOf(port));
+}
+
+OSTREL_EXPORT int PrintTestPage(int mode, const wchar_t* printerName) {
+  return PPrinter::PrintTestPage(mode, TextOf(printerName));
+}
