@@ -6,6 +6,7 @@
 #include "Wizard.h"
 #include "fax_driver.h"
 
+#include <platform/resources.h>
 #include <platform/window_manager.h>
 
 #include <gtest/gtest.h>
@@ -270,6 +271,31 @@ TEST(CoverPreview, TemplateTwoPutsTheSenderInTheRightColumn) {
   preview.DrawSheet(sheet.dc(), 2, sheet.size());
   EXPECT_FALSE(sheet.AllWhite({166, 110, 294, 146}));  // box (82, 54)-(148, 74)
   EXPECT_TRUE(sheet.AllWhite({18, 110, 144, 146}));    // the recipient's box (8, 54)-(73, 74) stays empty
+}
+
+TEST(CoverPreview, TheLogoIsThePicturesTopLeftStretchedOntoItsPlace) {
+  TempFolder folder;
+  // A 617 x 130 picture, black on its left half and white on its right.
+  std::vector<BYTE> dib = platform::res::makePackedDib(
+      617, 130, 24, {}, [](int x, int) -> DWORD { return x < 308 ? RGB(0, 0, 0) : RGB(255, 255, 255); });
+  std::vector<uint8_t> file = {'B', 'M'};
+  const uint32_t size = static_cast<uint32_t>(14 + dib.size());
+  const uint32_t bitsAt = 14 + 40;
+  for (uint32_t v : {size, 0u, bitsAt})
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  file.insert(file.end(), dib.begin(), dib.end());
+  WriteBytes(folder / "logo.bmp", file);
+  CCOVERPREVIEW preview;
+  preview.m_Cover.m_strBitmapFile = folder.win("logo.bmp");
+  Surface sheet(320, 440);
+  preview.DrawSheet(sheet.dc(), 2, sheet.size());
+  // Stretched onto (12, 6) with 62 x 13 units: x 24-147, y 12-37 at scale 2.
+  EXPECT_EQ(sheet.At(40, 25), RGB(0, 0, 0));
+  EXPECT_EQ(sheet.At(130, 25), RGB(255, 255, 255));
+  preview.m_Cover.m_strBitmapFile = folder.win("missing.bmp");
+  Surface empty(320, 440);
+  preview.DrawSheet(empty.dc(), 2, empty.size());
+  EXPECT_TRUE(empty.AllWhite({24, 12, 148, 38}));
 }
 
 TEST_F(Editors, ThePreviewWindowIsTheSheetEnlargedByTheScale) {

@@ -12,6 +12,7 @@
 #include <win/dialogs.h>
 #include <win/loader.h>
 #include <win/profile.h>
+#include <win/shell.h>
 #include <win/user.h>
 
 #include <gtest/gtest.h>

@@ -281,6 +281,20 @@ TEST(Wizard, ATypedNumberKeptAsAContactIsInTheBookFileWithoutMarks) {
   EXPECT_EQ(book.Record(3)->inRecipients, 0);
 }
 
+TEST(Wizard, AFullBookDisablesSaveFromTheStart) {
+  FaxDriver driver;
+  std::vector<FileEntry> entries;
+  for (int i = 0; i < 1000; ++i)
+    entries.push_back(Contact(i, u"C" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)), u"1"));
+  driver.WriteBook(entries);
+  EXPECT_TRUE(driver.Run([](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_NUMBER_SAVE)));
+    EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 1001u);
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_TRUE(driver.opened);
+}
+
 TEST(Wizard, ADamagedBookIsShownEmptyAndNeverReplaced) {
   FaxDriver driver;
   auto bytes = BookBytes::File(TeamBook());
