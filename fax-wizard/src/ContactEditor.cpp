@@ -43,11 +43,11 @@ BOOL CContact::OnInitDialog() {
   for (const auto& [control, text] : texts) {
     if (GetDlgItem(control)) SetDlgItemText(control, GetUIText(text));
   }
-  static_cast<CEdit*>(GetDlgItem(IDC_NAME))->LimitText(kNameLimit);
+  SendDlgItemMessage(IDC_NAME, EM_LIMITTEXT, kNameLimit);
   m_Telephone.LimitText(kNumberLimit);
   m_Fax.LimitText(kNumberLimit);
-  if (CWnd* reading = GetDlgItem(IDC_NAME_READING)) static_cast<CEdit*>(reading)->LimitText(kNameLimit);
-  if (CWnd* reading = GetDlgItem(IDC_COMPANY_READING)) static_cast<CEdit*>(reading)->LimitText(kTextLimit);
+  SendDlgItemMessage(IDC_NAME_READING, EM_LIMITTEXT, kNameLimit);  // the editor with readings
+  SendDlgItemMessage(IDC_COMPANY_READING, EM_LIMITTEXT, kTextLimit);
   m_Fax.SetWindowText(m_strFax);
   m_Company.LimitText(kTextLimit);
   m_Department.LimitText(kTextLimit);

@@ -100,8 +100,7 @@ BOOL CCover::OnInitDialog() {
   SetDlgItemText(IDC_BROWSE, L"...");
   for (const Field& field : kValues) {
     if (field.control != IDC_PICTURE)
-      static_cast<CEdit*>(GetDlgItem(field.control))
-          ->LimitText(field.control == IDC_COMMENT ? kCommentLimit : kFieldLimit);
+      SendDlgItemMessage(field.control, EM_LIMITTEXT, field.control == IDC_COMMENT ? kCommentLimit : kFieldLimit);
   }
   for (int text : {IDS_TEMPLATE_1, IDS_TEMPLATE_2, IDS_TEMPLATE_3}) m_Template.AddString(GetUIText(text));
   for (int position = 0; position < 4; ++position) m_Honorific.AddString(GetUIText(HonorificTextNumber(position)));
