@@ -124,6 +124,8 @@ CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
       return &m_ipv6;
     case ConfigPageId::Wireless:
       return &m_wireless;
+    case ConfigPageId::SPMode1:
+      return &m_spMode1;
     default:
       return nullptr;
   }

@@ -11,6 +11,8 @@
 #include "Printer.h"
 #include "Wireless.h"
 
+#include <SPMode1.h>
+
 #include <win/afxdlgs.h>
 
 #include <vector>
@@ -62,6 +64,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   CNetwork2 m_network2;
   CNetwork3 m_network3;
   CPrinter m_printer;
+  CSPMode1 m_spMode1;
   CIPv6 m_ipv6;
   CWireless m_wireless;
   std::vector<ConfigPageId> m_added;
