@@ -52,8 +52,8 @@ class ServiceTest : public ConfigTest {
     return lines;
   }
 
-  // Runs `act`, answering each message box with `answer`, until `count` boxes
-  // have been shown; returns them.
+  // Runs `act`, answering each message box with `answer` (a box without
+  // that button with OK), until `count` boxes have been shown; returns them.
   static std::vector<ui::MessageBoxInfo> Boxes(const std::function<void()>& act, std::size_t count = 1,
                                                int answer = IDOK) {
     std::vector<ui::MessageBoxInfo> boxes;
@@ -61,7 +61,7 @@ class ServiceTest : public ConfigTest {
         ui::Match::messageBox(),
         [&](HWND box) {
           boxes.push_back(*ui::messageBoxInfo(box));
-          ui::answer(box, answer);
+          if (!ui::answer(box, answer)) ui::answer(box, IDOK);
         },
         ui::Times::Always);
     act();
