@@ -64,6 +64,12 @@ class CConfigPage : public CPropertyPage {
   // field, and the watch on again, since the page stays deactivated.
   bool Refuse(UINT textId, int focusId, UINT icon = MB_ICONHAND);
   bool DataHasArrived() const { return m_dataArrived; }
+  // Sends a one-shot command that takes effect when the device restarts and
+  // says so, or says "Wrong communication with printer." when nothing
+  // reached the device; true when it was sent.
+  bool SendRestartCommand(const char* keyword, const char* value);
+  // Closes the sheet after this page's work.
+  void CloseSheet();
   const ConfigPageTraits& Traits() const { return m_traits; }
 
  private:
@@ -73,5 +79,5 @@ class CConfigPage : public CPropertyPage {
 
 // One "@TYV_SET" element sent at once over the connection of the moment,
 // for the pages' command buttons; what the device makes of it shows in
-// later reads.
-void SendOneShotCommand(const char* keyword, const char* value);
+// later reads. The result says whether anything reached the device.
+SendStatus SendOneShotCommand(const char* keyword, const char* value);

@@ -216,6 +216,5 @@ void AddServiceResources(platform::res::ResourceTable& table, WORD language) {
           {IDS_SP2_ENVELOPE_BY_5, L"Please enter a number which can be divided by 5 exactly for Envelope Temperature!"},
           {IDS_SP2_POSTCARD_BY_5, L"Please enter a number which can be divided by 5 exactly for Postcard Temperature!"},
           {IDS_SP3_CHARGE_BIAS_BY_25, L"Please enter a number which can be divided by 25 exactly for Charge Bias."},
-          {IDS_SP3_RESET_QUESTION, L"Are you sure you want to reset the setting?"},
       });
 }

@@ -422,6 +422,45 @@ constexpr UINT IDS_ETHERNET = 783;
 constexpr UINT IDS_WIRELESS = 784;
 constexpr UINT IDS_WIFI_DIRECT = 785;
 
+// System: the device's general settings, its factory defaults, the access
+// code and the maker's portal address.
+constexpr UINT IDD_SYSTEM = 111;
+constexpr int IDC_SYS_AUTO_CONTINUE_LABEL = 1299;
+constexpr int IDC_SYS_AUTO_CONTINUE = 1283;
+constexpr int IDC_SYS_COPIES_LABEL = 1300;
+constexpr int IDC_SYS_COPIES = 1284;
+constexpr int IDC_SYS_COPIES_SPIN = 1301;
+constexpr int IDC_SYS_SUB_PAPER_LABEL = 1302;
+constexpr int IDC_SYS_SUB_PAPER = 1285;
+constexpr int IDC_SYS_TWO_SIDED_LABEL = 1303;
+constexpr int IDC_SYS_TWO_SIDED = 1286;
+constexpr int IDC_SYS_BLANK_PAGES_LABEL = 1304;
+constexpr int IDC_SYS_BLANK_PAGES = 1287;
+constexpr int IDC_SYS_ENERGY_SAVER1_LABEL = 1305;
+constexpr int IDC_SYS_ENERGY_SAVER1 = 1288;
+constexpr int IDC_SYS_ENERGY_SAVER2_LABEL = 1306;
+constexpr int IDC_SYS_ENERGY_SAVER2 = 1289;
+constexpr int IDC_SYS_TIMER_LABEL = 1307;
+constexpr int IDC_SYS_TIMER = 1335;
+constexpr int IDC_SYS_TIMER_SPIN = 1336;
+constexpr int IDC_SYS_ERROR_PAGE_LABEL = 1308;
+constexpr int IDC_SYS_ERROR_PAGE = 1291;
+constexpr int IDC_SYS_LANGUAGE = 1296;
+constexpr int IDC_SYS_LOW_HUMIDITY_LABEL = 1313;
+constexpr int IDC_SYS_LOW_HUMIDITY = 1314;
+constexpr int IDC_SYS_DENSITY_LABEL = 1521;
+constexpr int IDC_SYS_DENSITY = 1522;
+constexpr int IDC_SYS_DENSITY_SPIN = 1523;
+constexpr int IDC_SYS_ACCESS_CODE = 1294;
+constexpr int IDC_SYS_CHANGE_ACCESS_CODE = 1295;
+constexpr int IDC_SYS_RESTORE_DEFAULTS = 1293;
+constexpr int IDC_SYS_TONER_END = 1338;
+constexpr int IDC_SYS_COMMENT_LABEL = 1312;
+constexpr int IDC_SYS_COMMENT = 308;
+constexpr int IDC_SYS_PORTAL_LABEL = 1311;
+constexpr int IDC_SYS_PORTAL = 1297;
+constexpr UINT IDS_RESET_SETTINGS_QUESTION = 986;
+
 // The service pages (SP Mode 1 to 4) and the remote-service page "@Corvane".
 constexpr UINT IDD_SPMODE1 = 115;
 constexpr UINT IDD_SPMODE2 = 116;
@@ -525,4 +564,4 @@ constexpr UINT IDS_SP4_FAILED_TO_EXECUTE = 360;
 constexpr UINT IDS_SP2_PLAIN_BY_5 = 3001, IDS_SP2_THICK1_BY_5 = 3002, IDS_SP2_THICK2_BY_5 = 3003;
 constexpr UINT IDS_SP2_RECYCLED_BY_5 = 3004, IDS_SP2_LOW_POWER_BY_5 = 3005, IDS_SP2_THIN_BY_5 = 3006;
 constexpr UINT IDS_SP2_ENVELOPE_BY_5 = 3007, IDS_SP2_POSTCARD_BY_5 = 3008;
-constexpr UINT IDS_SP3_CHARGE_BIAS_BY_25 = 3009, IDS_SP3_RESET_QUESTION = 3010;
+constexpr UINT IDS_SP3_CHARGE_BIAS_BY_25 = 3009;

@@ -250,10 +250,7 @@ void CSPMode3::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
   }
 }
 
-void CSPMode3::OnClearEngineMemory() {
-  SendOneShotCommand("CLEARENGINEMEMORY", "ON");
-  ::MessageBoxW(m_hWnd, LoadText(IDS_RESTART_TO_TAKE_EFFECT), LoadText(IDS_INFORMATION), MB_OK | MB_ICONEXCLAMATION);
-}
+void CSPMode3::OnClearEngineMemory() { SendRestartCommand("CLEARENGINEMEMORY", "ON"); }
 
 void CSPMode3::OnResetFusingUnitSC() { SendOneShotCommand("FUSINGSCRESET", "ON"); }
 void CSPMode3::OnClearFusingUnit() { SendOneShotCommand("CLEARFUSINGUINT", "ON"); }
@@ -261,11 +258,8 @@ void CSPMode3::OnClearPaperFeedRoller() { SendOneShotCommand("CLEARPAPERCOUNTER"
 void CSPMode3::OnClearTransferRoller() { SendOneShotCommand("CLEARTRANSFER", "ON"); }
 
 void CSPMode3::OnFactoryDefault() {
-  if (::MessageBoxW(m_hWnd, LoadText(IDS_SP3_RESET_QUESTION), LoadText(IDS_INFORMATION),
+  if (::MessageBoxW(m_hWnd, LoadText(IDS_RESET_SETTINGS_QUESTION), LoadText(IDS_INFORMATION),
                     MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
     return;
-  SendOneShotCommand("SPINITIALIZE", "ON");
-  ::MessageBoxW(m_hWnd, LoadText(IDS_RESTART_TO_TAKE_EFFECT), LoadText(IDS_INFORMATION), MB_OK | MB_ICONEXCLAMATION);
-  ::PostMessageW(SheetWindowHandle, WM_CLOSE, 0, 0);
-  SheetWindowHandle = nullptr;
+  if (SendRestartCommand("SPINITIALIZE", "ON")) CloseSheet();
 }

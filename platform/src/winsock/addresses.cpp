@@ -253,12 +253,6 @@ char* inet_ntoa(in_addr address) {
   return text;
 }
 
-int inet_pton(int family, PCSTR text, void* address) {
-  if (family != AF_INET && family != AF_INET6) return failWith(WSAEAFNOSUPPORT);
-  if (!text || !address) return failWith(WSAEFAULT);
-  return kernel::pton(family, text, address) == 1 ? 1 : 0;
-}
-
 PCSTR inet_ntop(int family, const void* address, char* text, size_t size) {
   if (family != AF_INET && family != AF_INET6) return failWith<PCSTR>(WSAEAFNOSUPPORT, nullptr);
   if (!address || !text || !kernel::ntop(family, address, text, size)) return failWith<PCSTR>(WSAEINVAL, nullptr);
@@ -293,6 +287,8 @@ int getaddrinfo(PCSTR host, PCSTR service, const addrinfo* hints, addrinfo** res
 void freeaddrinfo(addrinfo* result) { freeList(result); }
 
 int GetAddrInfoW(PCWSTR host, PCWSTR service, const addrinfoW* hints, addrinfoW** result) {
+  if (result) *result = nullptr;
+  if (!winsockStarted()) return failWith(WSANOTINITIALISED, WSANOTINITIALISED);
   const std::string hostText = host ? platform::toUtf8(host) : "";
   const std::string serviceText = service ? platform::toUtf8(service) : "";
   return getAddresses<addrinfoW, wchar_t>(host ? &hostText : nullptr, service ? &serviceText : nullptr, hints, result,

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -88,8 +89,6 @@ const Option kOptions[] = {
     {IPPROTO_IPV6, IPV6_MULTICAST_IF, &kIpv6Level, &numbers.ipv6MulticastIf, Value::Int},
     {IPPROTO_IPV6, IPV6_MULTICAST_HOPS, &kIpv6Level, &numbers.ipv6MulticastHops, Value::Int},
     {IPPROTO_IPV6, IPV6_MULTICAST_LOOP, &kIpv6Level, &numbers.ipv6MulticastLoop, Value::Int},
-    {IPPROTO_IPV6, IPV6_JOIN_GROUP, &kIpv6Level, &numbers.ipv6JoinGroup, Value::Raw},
-    {IPPROTO_IPV6, IPV6_LEAVE_GROUP, &kIpv6Level, &numbers.ipv6LeaveGroup, Value::Raw},
     {IPPROTO_IPV6, IPV6_V6ONLY, &kIpv6Level, &numbers.ipv6V6Only, Value::Int},
     {IPPROTO_TCP, TCP_NODELAY, &kTcpLevel, &numbers.tcpNoDelay, Value::Int},
 };
@@ -166,7 +165,13 @@ int pollFor(std::vector<pollfd>& polled, long long timeoutMs) {
   }
 }
 
+// The process's WSAStartup calls not yet ended by WSACleanup.
+std::atomic<int> startCount{0};
+
 }  // namespace
+
+bool winsockStarted() { return startCount.load() > 0; }
+
 }  // namespace platform::net
 
 using namespace platform::net;
@@ -181,10 +186,17 @@ int WSAStartup(WORD versionRequested, LPWSADATA data) {
   data->wHighVersion = MAKEWORD(2, 2);
   std::strcpy(data->szDescription, "WinSock 2.0");
   std::strcpy(data->szSystemStatus, "Running");
+  ++startCount;
   return 0;
 }
 
-int WSACleanup() { return 0; }
+int WSACleanup() {
+  int count = startCount.load();
+  do {
+    if (count == 0) return failWith(WSANOTINITIALISED);
+  } while (!startCount.compare_exchange_weak(count, count - 1));
+  return 0;
+}
 
 SOCKET WSASocketW(int family, int type, int protocol, LPWSAPROTOCOL_INFOW, GROUP, DWORD) {
   // The ping's raw ICMP socket is the layer's echo; other raw sockets are refused.
