@@ -185,12 +185,7 @@ TEST_P(SPMode1Page, AnOutputCheckWithoutAnswerIsReportedAfterFifteenSeconds) {
 }
 
 TEST_P(SPMode1Page, TheOutputChecksWaitForThePagesData) {
-  devsim::Faults faults;
-  if (GetParam() == Link::Network)
-    faults.silent = true;
-  else
-    faults.lateMs = 4000;
-  device->setFaults(faults);
+  KeepDataBack();
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
     ui::userChoose(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), object.GetPageIndex(object.Page(kPage)));
     ASSERT_EQ(DataPending, 1);
