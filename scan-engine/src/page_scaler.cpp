@@ -55,15 +55,59 @@ void PageScaler::Taps() {
   }
   tapFixed_.resize(tapShares_.size());
   for (size_t x = 0; x < columns_.size(); ++x) Fix(&tapShares_[x * taps_], taps_, kColumnBits, &tapFixed_[x * taps_]);
-#ifdef PELLAM_VECTOR_COLUMNS
-  vectorColumns_ = taps_ == 2 && source_.channels() == 3 && __builtin_cpu_supports("sse4.1");
-  vectorRows_ = __builtin_cpu_supports("avx2");
-#endif
-  if (vectorColumns_) {
+  if (taps_ == 2) {
     // A share is at most 2^14, within a signed 16-bit word.
     tapPairs_.resize(columns_.size());
     for (size_t x = 0; x < columns_.size(); ++x) tapPairs_[x] = tapFixed_[2 * x] | tapFixed_[2 * x + 1] << 16;
+    Prepare32Samples();
   }
+  UsePath(Supports(Path::kAvx2) ? Path::kAvx2 : Supports(Path::kSse41) ? Path::kSse41 : Path::kPortable);
+}
+
+bool PageScaler::Supports(Path path) {
+#ifdef PELLAM_VECTOR_COLUMNS
+  static const bool sse41 = __builtin_cpu_supports("sse4.1");
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return path == Path::kPortable || (path == Path::kSse41 && sse41) || (path == Path::kAvx2 && avx2);
+#else
+  return path == Path::kPortable;
+#endif
+}
+
+void PageScaler::UsePath(Path path) {
+  if (!Supports(path)) path = Path::kPortable;
+  vectorColumns_ = path != Path::kPortable && taps_ == 2 && source_.channels() == 3;
+  vectorRows_ = path == Path::kAvx2;
+  vectorSamples_ = path == Path::kAvx2 && wideSamples_ > 0;
+}
+
+void PageScaler::Prepare32Samples() {
+  const size_t channels = static_cast<size_t>(source_.channels());
+  const size_t samples = static_cast<size_t>(width_) * channels;
+  const size_t rowBytes = static_cast<size_t>(source_.cols) * channels;
+  sampleFirst_.resize(samples);
+  sampleShares_.resize(samples);
+  for (size_t j = 0; j < samples; ++j) {
+    const size_t out = j / channels;
+    const size_t x = turn_ ? static_cast<size_t>(width_) - 1 - out : out;
+    sampleFirst_[j] = static_cast<uint32_t>(static_cast<size_t>(tapFirst_[x]) * channels + j % channels);
+    sampleShares_[j] = tapPairs_[x];
+  }
+  // Windows of 4 samples, as long as each lies within its row; only whole
+  // runs of 32 samples are made from them.
+  windowStart_.clear();
+  windowSpread_.clear();
+  for (size_t j = 0; j + 4 <= samples; j += 4) {
+    const uint32_t start = *std::min_element(&sampleFirst_[j], &sampleFirst_[j] + 4);
+    const uint32_t end = *std::max_element(&sampleFirst_[j], &sampleFirst_[j] + 4) + static_cast<uint32_t>(channels);
+    if (end - start >= 16 || start + 16 > rowBytes) break;
+    windowStart_.push_back(start);
+    for (size_t k = 0; k < 4; ++k) {
+      const auto first = static_cast<uint8_t>(sampleFirst_[j + k] - start);
+      windowSpread_.insert(windowSpread_.end(), {first, 0x80, static_cast<uint8_t>(first + channels), 0x80});
+    }
+  }
+  wideSamples_ = windowStart_.size() / 8 * 32;
 }
 
 // Output index i covers [i × scale, (i + 1) × scale) of the source; each
@@ -167,6 +211,38 @@ __attribute__((target("sse4.1"))) void PageScaler::TwoTapColumns(const uint32_t*
   }
 }
 
+// Four samples' windows in each lane, spread to [first second] words and
+// multiplied by their shares in one multiply-add; 32 samples packed to bytes
+// and stored together.
+__attribute__((target("avx2"))) void PageScaler::TwoTapSamples(const uint8_t* in, uint8_t* out) const {
+  const __m256i half = _mm256_set1_epi32(1 << (kColumnBits - 1));
+  for (size_t j = 0; j < wideSamples_; j += 32) {
+    __m256i made[4];
+    for (size_t q = 0; q < 4; ++q) {
+      const size_t window = j / 4 + 2 * q;
+      const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + windowStart_[window + 1]),
+                                                reinterpret_cast<const __m128i*>(in + windowStart_[window]));
+      const __m256i words =
+          _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&windowSpread_[16 * window])));
+      const __m256i shares = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&sampleShares_[j + 8 * q]));
+      made[q] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(words, shares), half), kColumnBits);
+    }
+    // Packed, the lanes hold samples [0-3 8-11 16-19 24-27 | 4-7 12-15 20-23 28-31].
+    const __m256i packed =
+        _mm256_packus_epi16(_mm256_packus_epi32(made[0], made[1]), _mm256_packus_epi32(made[2], made[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  }
+  const size_t channels = static_cast<size_t>(source_.channels());
+  for (size_t j = wideSamples_; j < sampleFirst_.size(); ++j) {
+    const uint8_t* from = in + sampleFirst_[j];
+    const uint32_t shares = sampleShares_[j];
+    out[j] = static_cast<uint8_t>(
+        ((uint32_t{1} << (kColumnBits - 1)) + (shares & 0xffff) * from[0] + (shares >> 16) * from[channels]) >>
+        kColumnBits);
+  }
+}
+
 namespace {
 
 // sum = shareA × a + shareB × b, sample by sample: the two rows' samples as
@@ -196,6 +272,8 @@ template <typename Sample>
 void PageScaler::AnyColumns(const Sample* in, uint8_t* out) const {
   const int channels = source_.channels();
 #ifdef PELLAM_VECTOR_COLUMNS
+  if constexpr (std::is_same_v<Sample, uint8_t>)
+    if (vectorSamples_) return TwoTapSamples(in, out);
   if (vectorColumns_) return TwoTapColumns(in, out);
 #endif
   if (channels == 3 && taps_ == 1) return Columns<3, 1>(in, out);
