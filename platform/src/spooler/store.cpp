@@ -1,20 +1,18 @@
 #include "store.h"
 
-#include "../files/record_text.h"
+#include "../files/record_fields.h"
 
 #include <platform/machine.h>
-#include <platform/utf8.h>
 
-#include <charconv>
-#include <variant>
 #include <vector>
 
 namespace platform::spooler::detail {
 namespace {
 
-using platform::detail::escapeField;
+using platform::detail::Field;
+using platform::detail::readRecord;
 using platform::detail::splitText;
-using platform::detail::unescapeField;
+using platform::detail::writeRecord;
 
 // File format, UTF-8 text, one record a line:
 //   ORVAN-SPOOLER 1
@@ -23,12 +21,6 @@ using platform::detail::unescapeField;
 //   port<TAB>...
 // A value escapes '\', TAB, CR and LF as "\\", "\t", "\r", "\n".
 constexpr std::string_view kHeader = "ORVAN-SPOOLER 1";
-
-template <class T>
-struct Field {
-  const char* key;
-  std::variant<std::wstring T::*, DWORD T::*> member;
-};
 
 const Field<Printer> kPrinterFields[] = {
     {"name", &Printer::name},
@@ -61,44 +53,6 @@ const Field<Port> kPortFields[] = {
     {"description", &Port::description},
     {"type", &Port::type},
 };
-
-template <class T, std::size_t N>
-void writeRecord(std::string& out, std::string_view kind, const T& record, const Field<T> (&fields)[N]) {
-  out += kind;
-  for (const auto& field : fields) {
-    out += '\t';
-    out += field.key;
-    out += '=';
-    if (const auto* text = std::get_if<std::wstring T::*>(&field.member))
-      out += escapeField(toUtf8(record.*(*text)));
-    else
-      out += std::to_string(record.*std::get<DWORD T::*>(field.member));
-  }
-  out += '\n';
-}
-
-template <class T, std::size_t N>
-T readRecord(const std::vector<std::string_view>& parts, const Field<T> (&fields)[N]) {
-  T record;
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    const auto equals = parts[i].find('=');
-    if (equals == std::string_view::npos) continue;
-    const auto key = parts[i].substr(0, equals);
-    const auto value = parts[i].substr(equals + 1);
-    for (const auto& field : fields) {
-      if (key != field.key) continue;
-      if (const auto* text = std::get_if<std::wstring T::*>(&field.member)) {
-        record.*(*text) = fromUtf8(unescapeField(value));
-      } else {
-        DWORD number = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error == std::errc{} && end == value.data() + value.size())
-          record.*std::get<DWORD T::*>(field.member) = number;
-      }
-    }
-  }
-  return record;
-}
 
 }  // namespace
 
