@@ -225,7 +225,7 @@ BOOL SetupUninstallOEMInfW(LPCWSTR infFileName, DWORD flags, PVOID reserved);
 
 // Runs an install section of an INF, as "rundll32 setupapi.dll,InstallHinfSection"
 // does: `commandLine` is "<section> <mode> <INF path>" (the path the rest of
-// the text, blanks included). Of the section's directives, DelFiles (the
+// the text, blanks included, or one entry in double quotes). Of the section's directives, DelFiles (the
 // files of the sections it names, each in the folder [DestinationDirs] gives
 // it or DefaultDestDir) is carried out; the others are passed over.
 void InstallHinfSectionW(HWND window, HINSTANCE instance, LPCWSTR commandLine, INT show);

@@ -7,6 +7,7 @@
 
 #include <platform/files.h>
 #include <platform/pnp.h>
+#include <platform/process.h>
 #include <platform/utf8.h>
 #include <win/setupapi.h>
 
@@ -91,23 +92,16 @@ BOOL SetupUninstallOEMInfW(LPCWSTR infFileName, DWORD flags, PVOID) {
 }
 
 void InstallHinfSectionW(HWND, HINSTANCE, LPCWSTR commandLine, INT) {
-  // "<section> <mode> <INF path>": the path is the rest, blanks included.
-  std::wstring_view text = commandLine ? commandLine : L"";
-  auto token = [&] {
-    while (!text.empty() && text.front() == L' ') text.remove_prefix(1);
-    const std::size_t end = std::min(text.find(L' '), text.size());
-    const std::wstring_view out = text.substr(0, end);
-    text.remove_prefix(end);
-    return out;
-  };
-  const std::wstring section(token());
-  token();  // the reboot mode: nothing here asks for a restart
-  while (!text.empty() && text.front() == L' ') text.remove_prefix(1);
+  // "<section> <mode> <INF path>": the path is the rest, in quotes or not.
+  const auto entries = platform::splitCommandLine(commandLine ? commandLine : L"");
+  if (entries.size() < 3) return;
+  std::wstring path = entries[2];
+  for (std::size_t i = 3; i < entries.size(); ++i) path += L" " + entries[i];
   DWORD error = 0;
   UINT line = 0;
-  const auto file = platform::inf::read(platform::inf::infPath(text), L"", INF_STYLE_WIN4, error, line);
+  const auto file = platform::inf::read(platform::inf::infPath(path), L"", INF_STYLE_WIN4, error, line);
   if (!file) return;
-  const platform::inf::Section* install = file->find(section);
+  const platform::inf::Section* install = file->find(entries[0]);
   if (!install) return;
   for (const auto& directive : install->lines)
     if (equalsNoCase(directive.key, L"DelFiles"))

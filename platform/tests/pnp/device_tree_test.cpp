@@ -288,7 +288,7 @@ TEST_F(DeviceTree, PnputilAddsInstallsAndDeletesPackages) {
 }
 
 TEST_F(DeviceTree, InstallHinfSectionDeletesTheFilesOfItsDelFiles) {
-  writeInf(L"C:\\Drivers\\scanner.inf",
+  writeInf(L"C:\\Drivers\\Orvan Scanner\\scanner.inf",
            L"[Version]\r\nSignature=$Chicago$\r\nClass=Image\r\n"
            L"[DestinationDirs]\r\nDefaultDestDir=11\r\nTwainFiles=10,twain_32\r\n"
            L"[DefaultUnInstall.USB]\r\nDelFiles=SystemFiles,TwainFiles\r\n"
@@ -297,7 +297,7 @@ TEST_F(DeviceTree, InstallHinfSectionDeletesTheFilesOfItsDelFiles) {
   for (const wchar_t* file : {L"C:\\Windows\\System32\\orvscan.dll", L"C:\\Windows\\twain_32\\orvtwain.ds",
                               L"C:\\Windows\\win.ini", L"C:\\Windows\\System32\\keep.dll"})
     writeInf(file, L"x");
-  const std::string inf = platform::hostPath(L"C:\\Drivers\\scanner.inf").string();
+  const std::string inf = platform::hostPath(L"C:\\Drivers\\Orvan Scanner\\scanner.inf").string();
   EXPECT_EQ(runSystemProgram("rundll32", {"setupapi.dll,", "InstallHinfSection", "DefaultUnInstall.USB", "132", inf}),
             0);
   EXPECT_FALSE(std::filesystem::exists(platform::hostPath(L"C:\\Windows\\System32\\orvscan.dll")));
