@@ -2,6 +2,12 @@
 // layer's spooler and its printui, run through rundll32 as a real process.
 #include "ostrel_fixture.h"
 
+#include <win/files.h>
+
+#include <algorithm>
+
+#include <platform/ext.h>
+#include <platform/loader.h>
 #include <platform/services.h>
 #include <platform/spooler.h>
 
@@ -172,6 +178,38 @@ TEST_F(PrinterRemoval, ADriverThatCannotBeDeletedGivesTenAfterThreeRestarts) {
   EXPECT_EQ(Count(Trace(), L"Cannot delete 'ORVAN VX 520SN PCL' printer driver, GetLastError 3001\r\n"), 2u);
   EXPECT_NE(Trace().find(L"DoUninstallPrinterAndDriver failed!\r\n"), std::wstring::npos);
   EXPECT_EQ(spooler::contents().printer(L"Office"), nullptr);  // what went before the failure stays gone
+}
+
+// The Plug and Play utility of a system folder of the test's own is the
+// recording probe: it writes its arguments to the machine folder.
+TEST_F(PrinterRemoval, OnlyOemInfCopiesThatNameTheDriverWholeGoToThePlugAndPlayUtility) {
+  const fs::path system = machine_ / "system";
+  fs::create_directories(system);
+  fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / "process-probe", system / "pnputil");
+  platform::setSystemDir(system);
+  spooler::Driver driver;
+  driver.name = kModel;
+  ASSERT_TRUE(spooler::installDriver(driver));
+
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  const fs::path inf = platform::hostPath(std::wstring(windows) + L"\\inf");
+  fs::create_directories(inf);
+  std::ofstream(inf / "oem1.inf") << "[Strings]\r\nModel = \"ORVAN VX 520SN PCL\"\r\n";
+  const std::string utf16 = platform::ext::toUtf16leBytes(L"\xFEFF[Strings]\r\nModel = ORVAN VX 520SN PCL\r\n");
+  std::ofstream(inf / "oem2.inf", std::ios::binary) << utf16;
+  std::ofstream(inf / "oem3.inf") << "\"ORVAN VX 520SN PCL Plus\" = OZ6\r\n";  // another driver's
+  std::ofstream(inf / "oem4.inf") << "\"orvan vx 520sn pcl\" = OZ5\r\n";       // another case
+  std::ofstream(inf / "other.inf") << "\"ORVAN VX 520SN PCL\" = OZ5\r\n";      // no OEM copy
+
+  EXPECT_EQ(x.UninstallPrinterDriver(kModel, L""), 0);
+  platform::setSystemDir({});
+  std::ifstream record(machine_ / "probe-record");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(record, line);)
+    if (!line.starts_with("cwd=") && !line.ends_with("PnPutil.exe")) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"-d", "-d", "oem1.inf", "oem2.inf"}));
 }
 
 TEST_F(PrinterRemoval, TheTestPageGoesToThePrinterOfExactlyThatName) {
