@@ -290,6 +290,53 @@ class OnScreen : public ::testing::Test {
     return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
   }
 
+  // The test as the desktop's tray: a window of its own that owns the
+  // screen's tray selection.
+  Window BecomeTrayManager() {
+    const Window tray = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 900, 0, 24, 24, 0, 0, 0xFFFFFF);
+    XSetSelectionOwner(display_, XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False), tray, CurrentTime);
+    XMapWindow(display_, tray);
+    XSync(display_, False);
+    return tray;
+  }
+
+  // The icon window that asks the tray to dock it; 0 when none does.
+  Window AwaitDockRequest() {
+    const Atom opcode = XInternAtom(display_, "_NET_SYSTEM_TRAY_OPCODE", False);
+    constexpr long kRequestDock = 0;
+    Window icon = 0;
+    waitFor([&] {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == opcode &&
+            event.xclient.data.l[1] == kRequestDock)
+          icon = static_cast<Window>(event.xclient.data.l[2]);
+      }
+      return icon != 0;
+    });
+    return icon;
+  }
+
+  // Embeds an icon that asks (XEmbed) to be mapped once embedded.
+  void Embed(Window icon, Window tray) {
+    const Atom xembedInfo = XInternAtom(display_, "_XEMBED_INFO", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* info = nullptr;
+    ASSERT_EQ(
+        XGetWindowProperty(display_, icon, xembedInfo, 0, 2, False, xembedInfo, &type, &format, &items, &after, &info),
+        Success);
+    ASSERT_EQ(items, 2u);
+    EXPECT_EQ(reinterpret_cast<long*>(info)[1] & 1, 1);
+    XFree(info);
+    XReparentWindow(display_, icon, tray, 0, 0);
+    XMapWindow(display_, icon);
+    XSync(display_, False);
+    ASSERT_TRUE(waitFor([&] { return Viewable(icon); }));
+  }
+
   // Once the device has answered, a click on the tray icon minimizes the
   // main window that is in front, and the next click brings it back.
   void ClickingTheTrayIconMinimizesAndRestores(Window icon) {
@@ -440,42 +487,12 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
 }
 
 TEST_F(OnScreen, TheTrayIconDocksInTheDesktopsTrayAndAClickReachesTavrin) {
-  // The test plays the desktop's tray: it owns the screen's tray selection
-  // and embeds what asks to dock.
-  const Window tray = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 900, 0, 24, 24, 0, 0, 0xFFFFFF);
-  XSetSelectionOwner(display_, XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False), tray, CurrentTime);
-  XMapWindow(display_, tray);
-  XSync(display_, False);
+  // The test plays the desktop's tray and embeds what asks to dock.
+  const Window tray = BecomeTrayManager();
   StartDeviceAndTavrin("127.0.91.8");
-  const Atom opcode = XInternAtom(display_, "_NET_SYSTEM_TRAY_OPCODE", False);
-  constexpr long kRequestDock = 0;
-  Window icon = 0;
-  ASSERT_TRUE(waitFor([&] {
-    while (XPending(display_)) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (event.type == ClientMessage && event.xclient.message_type == opcode &&
-          event.xclient.data.l[1] == kRequestDock)
-        icon = static_cast<Window>(event.xclient.data.l[2]);
-    }
-    return icon != 0;
-  })) << readFile(folder_ / "tavrin.log");
-  // XEmbed: the icon asks to be mapped once embedded.
-  const Atom xembedInfo = XInternAtom(display_, "_XEMBED_INFO", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long items = 0, after = 0;
-  unsigned char* info = nullptr;
-  ASSERT_EQ(
-      XGetWindowProperty(display_, icon, xembedInfo, 0, 2, False, xembedInfo, &type, &format, &items, &after, &info),
-      Success);
-  ASSERT_EQ(items, 2u);
-  EXPECT_EQ(reinterpret_cast<long*>(info)[1] & 1, 1);
-  XFree(info);
-  XReparentWindow(display_, icon, tray, 0, 0);
-  XMapWindow(display_, icon);
-  XSync(display_, False);
-  ASSERT_TRUE(waitFor([&] { return Viewable(icon); }));
+  const Window icon = AwaitDockRequest();
+  ASSERT_NE(icon, 0u) << readFile(folder_ / "tavrin.log");
+  Embed(icon, tray);
   ClickingTheTrayIconMinimizesAndRestores(icon);
 }
 
@@ -496,6 +513,22 @@ TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
     if (children) XFree(children);
     return icon != 0;
   })) << readFile(folder_ / "tavrin.log");
+  ClickingTheTrayIconMinimizesAndRestores(icon);
+
+  // A tray that starts later announces itself: the icon moves into it.
+  const Window tray = BecomeTrayManager();
+  XEvent announce{};
+  announce.xclient.type = ClientMessage;
+  announce.xclient.window = DefaultRootWindow(display_);
+  announce.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+  announce.xclient.format = 32;
+  announce.xclient.data.l[0] = CurrentTime;
+  announce.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False));
+  announce.xclient.data.l[2] = static_cast<long>(tray);
+  XSendEvent(display_, DefaultRootWindow(display_), False, StructureNotifyMask, &announce);
+  XSync(display_, False);
+  ASSERT_EQ(AwaitDockRequest(), icon);
+  Embed(icon, tray);
   ClickingTheTrayIconMinimizesAndRestores(icon);
 }
 

@@ -126,7 +126,7 @@ struct X11Screen::Impl {
   std::map<TrayKey, TrayShown> trays;
   std::map<::Window, TrayKey> trayByX;
   Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0;
-  Atom trayManager = 0, trayOpcode = 0, xembedInfo = 0;
+  Atom trayManager = 0, trayOpcode = 0, xembedInfo = 0, managerAnnounced = 0;
   struct Click {
     ::Window x = 0;
     unsigned button = 0;
@@ -306,16 +306,7 @@ struct X11Screen::Impl {
     entry.surface = cairo_xlib_surface_create(display, x, DefaultVisual(display, screen), kTraySize, kTraySize);
     trayByX[x] = {frame.owner, frame.id};
     if (const ::Window manager = XGetSelectionOwner(display, trayManager)) {
-      constexpr long kRequestDock = 0;
-      XEvent dock{};
-      dock.xclient.type = ClientMessage;
-      dock.xclient.window = manager;
-      dock.xclient.message_type = trayOpcode;
-      dock.xclient.format = 32;
-      dock.xclient.data.l[0] = CurrentTime;
-      dock.xclient.data.l[1] = kRequestDock;
-      dock.xclient.data.l[2] = static_cast<long>(x);
-      XSendEvent(display, manager, False, NoEventMask, &dock);
+      askToDock(manager, x);
     } else {
       // In the screen's bottom-right corner, where a notification area
       // stands, out of the way of the program's windows.
@@ -332,6 +323,28 @@ struct X11Screen::Impl {
       XMapRaised(display, x);
     }
     return entry;
+  }
+
+  void askToDock(::Window manager, ::Window icon) {
+    constexpr long kRequestDock = 0;
+    XEvent dock{};
+    dock.xclient.type = ClientMessage;
+    dock.xclient.window = manager;
+    dock.xclient.message_type = trayOpcode;
+    dock.xclient.format = 32;
+    dock.xclient.data.l[0] = CurrentTime;
+    dock.xclient.data.l[1] = kRequestDock;
+    dock.xclient.data.l[2] = static_cast<long>(icon);
+    XSendEvent(display, manager, False, NoEventMask, &dock);
+  }
+
+  // A tray manager that starts later (the desktop's panel after the
+  // program) announces itself on the root window: every icon moves into it.
+  void trayManagerArrived(::Window manager) {
+    for (auto& [key, entry] : trays) {
+      XUnmapWindow(display, entry.x);
+      askToDock(manager, entry.x);
+    }
   }
 
   void applyTray(TrayFrame frame) {
@@ -379,6 +392,11 @@ struct X11Screen::Impl {
   }
 
   void handle(XEvent& event) {
+    if (event.type == ClientMessage && event.xclient.window == DefaultRootWindow(display) &&
+        event.xclient.message_type == managerAnnounced && static_cast<Atom>(event.xclient.data.l[1]) == trayManager) {
+      trayManagerArrived(static_cast<::Window>(event.xclient.data.l[2]));
+      return;
+    }
     if (auto icon = trayByX.find(event.xany.window); icon != trayByX.end()) {
       handleTray(event, icon->second);
       return;
@@ -448,6 +466,9 @@ std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
   impl->trayManager = XInternAtom(display, tray.c_str(), 0);
   impl->trayOpcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", 0);
   impl->xembedInfo = XInternAtom(display, "_XEMBED_INFO", 0);
+  impl->managerAnnounced = XInternAtom(display, "MANAGER", 0);
+  // Where a tray manager announces itself.
+  XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->run(); });
   return std::unique_ptr<X11Screen>(new X11Screen(std::move(impl)));
