@@ -292,6 +292,7 @@ void ServeUsb(const RequestSpec& spec) {
   }
 
   if (resetAfter) ResetRequest(code);
+  if (code == 52) ++ActionStateReads;
   if (code == 45) return FinishOutputCheck(spec, false);
   if (code == 51) return FinishActionPoll();
   if (suppressMessage || spec.message == 0) return;
@@ -336,6 +337,7 @@ void ServeNetwork(const RequestSpec& spec) {
       ZeroBlock(block);
     }
   }
+  if (code == 52) ++ActionStateReads;
   if (code == 45) return FinishOutputCheck(spec, true);
   if (code == 51) return FinishActionPoll();
   if (spec.message == 0) return;
