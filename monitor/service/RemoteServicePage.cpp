@@ -72,16 +72,19 @@ void CRemoteServicePage::OnConfirm() { Start(kConfirm); }
 void CRemoteServicePage::OnRegister() { Start(kRegister); }
 void CRemoteServicePage::OnServiceTestCall() { Start(kServiceTestCall); }
 
+// The reader's pass must begin within the pause; once begun, it is waited
+// for up to the data time-out.
 bool CRemoteServicePage::ReadActionState() {
-  const unsigned before = ActionStateReads;
+  const unsigned begun = ActionStateReadsBegun, done = ActionStateReads;
   RequestID = kActionStateRequest;
   DWORD waited = 0;
-  while (ActionStateReads == before && waited < kActionStateWaitMs) {
+  while (ActionStateReads == done && waited < kDataTimeoutMs &&
+         (waited < kActionStateWaitMs || ActionStateReadsBegun != begun)) {
     ::Sleep(kActionStateLookMs);
     waited += kActionStateLookMs;
   }
   RequestID = kRequestIdle;
-  return ActionStateReads != before;
+  return ActionStateReads != done;
 }
 
 void CRemoteServicePage::Start(RemoteAction action) {
