@@ -1,6 +1,7 @@
 #include "Printer.h"
 
 #include "Common/CommonFunc.h"
+#include "Common/Service/Devices.h"
 #include "Common/Service/Process.h"
 #include "Common/Service/ServiceControl.h"
 #include "DeviceHandle.h"
@@ -308,6 +309,7 @@ int PPrinter::InstallPrinterDriver(const CString& infPath, const CString& printe
     TraceLine(L"The printer name has exist: %s", static_cast<const wchar_t*>(printerName));
     return 8;
   }
+  ReenumerateDevices();
   if (!DoAllInstall(infPath, printerName, model, shareName, port, shareFlag, defaultFlag)) return 5;
   CString upper = port;
   upper.MakeUpper();

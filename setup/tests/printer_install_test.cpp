@@ -8,6 +8,7 @@
 
 #include <platform/ext.h>
 #include <platform/loader.h>
+#include <platform/pnp.h>
 #include <platform/services.h>
 #include <platform/spooler.h>
 
@@ -60,6 +61,7 @@ TEST_F(PrinterInstall, ANewAddressGetsAStandardTcpIpPortAndThePrinterIsSharedAnd
   EXPECT_EQ(now.defaultPrinter, L"Front \"Desk\" $(id)");
   EXPECT_NE(Trace().find(L"Proceding with installation of the printer port\r\n"), std::wstring::npos);
   EXPECT_EQ(Count(Trace(), L"DoUpdatePrinterDriver"), 0u);  // no USB port
+  EXPECT_EQ(platform::pnp::reenumerations(), 1u);           // before the installation
 }
 
 TEST_F(PrinterInstall, APortOfTheSameHostIsReusedAndOneOfAnotherHostOrMonitorIsLeftAlone) {
@@ -108,6 +110,7 @@ TEST_F(PrinterInstall, ModelsAndAddressesThatCannotBeInstalled) {
   EXPECT_NE(Trace().find(L"Couldn't install the 'printhost' port\r\n"), std::wstring::npos);
   EXPECT_TRUE(spooler::contents().ports.empty());
   EXPECT_TRUE(spooler::contents().printers.empty());
+  EXPECT_EQ(platform::pnp::reenumerations(), 1u);  // not for the model refused before it
 }
 
 class PrinterRemoval : public PrinterInstall {

@@ -1,0 +1,7 @@
+// Re-enumerating the device tree, for the setup library and the driver
+// installer.
+#pragma once
+
+// Asks the configuration manager to re-enumerate the whole device tree: 1
+// done, 0 failed (traced with the configuration manager's result).
+int ReenumerateDevices();
