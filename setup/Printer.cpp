@@ -9,6 +9,7 @@
 #include <platform/ext.h>
 #include <win/fileio.h>
 #include <win/files.h>
+#include <win/setupapi.h>
 #include <win/text.h>
 
 #include <cstring>
@@ -462,9 +463,14 @@ void RemoveOemInfOfDriver(const CString& driverName) {
     if (bytes && InfNames(InfText(*bytes), driverName)) matching.emplace_back(entry.cFileName);
   } while (FindNextFileW(find, &entry));
   FindClose(find);
-  // The utility removes the copies; Windows before Vista has none to run.
-  if (GetOSMajorVersion() < 6) return;
-  for (const CString& name : matching) RunElevated(SystemProgramPath(L"PnPutil.exe"), L"-d " + QuoteArgument(name));
+  // Windows XP removes a copy itself; from Vista on the Plug and Play utility does.
+  const DWORD major = GetOSMajorVersion();
+  for (const CString& name : matching) {
+    if (major == 5 && !SetupUninstallOEMInfW(name, SUOI_FORCEDELETE, nullptr))
+      TraceLine(L"SetupUninstallOEMInf error: %u", GetLastError());
+    else if (major >= 6)
+      RunElevated(SystemProgramPath(L"PnPutil.exe"), L"-d " + QuoteArgument(name));
+  }
 }
 
 bool EnsureDefaultPrinter() {
