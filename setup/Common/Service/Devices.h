@@ -1,5 +1,4 @@
-// Re-enumerating the device tree, for the setup library and the driver
-// installer.
+// The device tree as the setup library and the driver installer ask for it.
 #pragma once
 
 // Asks the configuration manager to re-enumerate the whole device tree: 1
