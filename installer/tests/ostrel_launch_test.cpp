@@ -40,4 +40,30 @@ TEST_F(OstrelLaunch, RegisterAirPrintDriverRunsTheInstallerAndHandsOnItsExitCode
   EXPECT_EQ(driverClass(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2"), L"USBDevice");
 }
 
+TEST_F(OstrelLaunch, TheScannerDriverIsInstalledAndRemovedThroughTheInstaller) {
+  const InfExport install = bind("InstallScannerDriver");
+  const InfExport uninstall = bind("UninstallScannerDriver");
+  ASSERT_NE(install, nullptr);
+  ASSERT_NE(uninstall, nullptr);
+  const std::wstring inf = L"C:\\Drivers\\Orvan Scanner\\scanner.inf";
+  writeFile(inf,
+            L"[Version]\r\nSignature=$Windows NT$\r\nClass=Image\r\n"
+            L"ClassGUID={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\r\n[Manufacturer]\r\nOrvan=Models\r\n"
+            L"[Models]\r\n%Desc%=Scanner, USB\\VID_1C4E&PID_0463&MI_01\r\n"
+            L"[Strings]\r\nDesc=\"Orvan VX520SF Scanner\"\r\nOrvan.DeviceDesc=\"Orvan VX520SF Scanner\"\r\n");
+  pnp::Device scanner;
+  scanner.instanceId = L"USB\\VID_1C4E&PID_0463&MI_01\\6&1&0&1";
+  scanner.hardwareIds = {L"USB\\VID_1C4E&PID_0463&MI_01"};
+  scanner.interfaceClasses = {GUID_DEVINTERFACE_IMAGE};
+  ASSERT_TRUE(pnp::addDevice(scanner));
+
+  EXPECT_EQ(install(inf.c_str()), 0);
+  EXPECT_EQ(driverClass(scanner.instanceId), L"Image");
+  EXPECT_EQ(pnp::packages(), std::vector<std::wstring>{L"oem0.inf"});
+
+  EXPECT_EQ(uninstall(inf.c_str()), 0);
+  EXPECT_FALSE(pnp::findDevice(scanner.instanceId));
+  EXPECT_EQ(pnp::packages(), std::vector<std::wstring>{L"oem0.inf"});  // its copy names other ids
+}
+
 }  // namespace
