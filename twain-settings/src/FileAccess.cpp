@@ -30,7 +30,7 @@ bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
 bool AppendFileBytes(const std::wstring& path, const std::string& header, const std::string& bytes) {
   const auto host = platform::ext::hostPath(path);
   if (host.empty()) return false;
-  const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = platform::ext::openNoFollow(host, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return false;
   struct stat info {};
   std::string text;

@@ -11,7 +11,9 @@
 #include <win/text.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <cwctype>
 
 namespace {
 
@@ -146,8 +148,48 @@ bool ParseIPv4Address(std::wstring& text) {
   return true;
 }
 
+bool IsIPv6Text(std::wstring_view text) {
+  if (const size_t percent = text.find(L'%'); percent != std::wstring_view::npos) {
+    const std::wstring_view zone = text.substr(percent + 1);
+    const auto zoneCharacter = [](wchar_t c) { return c < 0x80 && std::isalnum(static_cast<int>(c)); };
+    if (zone.empty() || !std::all_of(zone.begin(), zone.end(), zoneCharacter)) return false;
+    text = text.substr(0, percent);
+  }
+  if (text.empty() || text.back() == L':') return false;  // the last group must be there
+  const size_t gap = text.find(L"::");
+  if (gap != std::wstring_view::npos && text.find(L"::", gap + 1) != std::wstring_view::npos) return false;
+  int groups = 0, emptyFields = 0;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find(L':', start), text.size());
+    const std::wstring_view group = text.substr(start, end - start);
+    if (group.empty()) {
+      ++emptyFields;
+    } else if (group.size() > 4 ||
+               !std::all_of(group.begin(), group.end(), [](wchar_t c) { return std::iswxdigit(c); })) {
+      return false;
+    } else {
+      ++groups;
+    }
+    start = end + 1;
+  }
+  // Empty fields only make up the "::": two when it leads, one inside.
+  if (gap == std::wstring_view::npos) return emptyFields == 0 && groups == 8;
+  return emptyFields == (gap == 0 ? 2 : 1) && groups <= 7;
+}
+
 bool IsIPv6Address(const std::wstring& text) {
-  return text.find(L':') != std::wstring::npos && NumericAddress(ToAnsi(text), AF_INET6, kScannerPort).has_value();
+  addrinfoW hints{};
+  hints.ai_family = AF_INET6;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfoW* found = nullptr;
+  const int error = GetAddrInfoW(text.c_str(), nullptr, &hints, &found);
+  if (error == 0) {
+    FreeAddrInfoW(found);
+    return true;
+  }
+  // Before the socket library is started the resolver cannot tell: the text
+  // itself must show the address.
+  return error == WSANOTINITIALISED && IsIPv6Text(text);
 }
 
 bool IsStatusReply(const std::vector<uint8_t>& datagram) {

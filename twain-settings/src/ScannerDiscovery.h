@@ -28,8 +28,13 @@ struct ScannerSearch {
 // An IPv4 address other than 0.0.0.0 and 255.255.255.255; the text is
 // rewritten in dotted decimal form.
 bool ParseIPv4Address(std::wstring& text);
-// A numeric IPv6 address (with or without its zone).
+// A numeric IPv6 address (with or without its zone), as the system's resolver
+// reads it, or, while the socket library is not started, as IsIPv6Text does.
 bool IsIPv6Address(const std::wstring& text);
+// The text of an IPv6 address: one to four hexadecimal digits a group, eight
+// groups or fewer around one "::", the last group present, then perhaps a
+// "%zone" of letters and digits.
+bool IsIPv6Text(std::wstring_view text);
 
 // A status reply: all 80 bytes, byte 4 0x20.
 bool IsStatusReply(const std::vector<uint8_t>& datagram);

@@ -130,4 +130,14 @@ TEST(Trace, TheLogStartsWithOneByteOrderMarkAndIsOffByDefault) {
   EXPECT_EQ(std::memcmp(bytes.data(), expected.data(), bytes.size()), 0);
 }
 
+TEST(Trace, ALinkPlantedAsTheLogIsNotFollowed) {
+  TempFolder dir;
+  { std::ofstream(dir / "other.txt") << "kept"; }
+  std::filesystem::create_symlink(dir / "other.txt", dir / "TWAIN_Debug.log");
+  quorra::SetTrace(quorra::kTraceAppend, dir.win("TWAIN_Debug.log"));
+  WriteTrace(L"Brightness =%d \n", 20);
+  quorra::SetTrace(quorra::kTraceOff, L"");
+  EXPECT_EQ(quorra::test::ReadBytes(dir / "other.txt"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+}
+
 }  // namespace

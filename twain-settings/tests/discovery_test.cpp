@@ -47,33 +47,60 @@ TEST_F(DiscoveryTest, TheRequestCarriesThePrefixAndTheTick) {
   EXPECT_EQ(own.Request()[0], 1);
 }
 
-TEST_F(DiscoveryTest, AddressSyntax) {
+TEST_F(DiscoveryTest, IPv4AddressSyntax) {
   struct Case {
     const wchar_t* text;
     bool v4;
     const wchar_t* rewritten;
-    bool v6;
   };
   const Case cases[] = {
-      {L"192.168.1.20", true, L"192.168.1.20", false},
-      {L"0x7f.1", true, L"127.0.0.1", false},
-      {L"0.0.0.0", false, L"", false},
-      {L"255.255.255.255", false, L"", false},
-      {L"fe80::1", false, L"", true},
-      {L"fe80::1%3", false, L"", true},
-      {L"2001:db8::7", false, L"", true},
-      {L"ｽｷｬﾅｰIPｱﾄﾞﾚｽ追加...", false, L"", false},
-      {L"USB0", false, L"", false},
+      {L"192.168.1.20", true, L"192.168.1.20"}, {L"0x7f.1", true, L"127.0.0.1"}, {L"0.0.0.0", false, L""},
+      {L"255.255.255.255", false, L""},         {L"fe80::1", false, L""},        {L"USB0", false, L""},
   };
   for (const Case& c : cases) {
     std::wstring text = c.text;
     EXPECT_EQ(ParseIPv4Address(text), c.v4) << c.text;
     if (c.v4) {
       EXPECT_EQ(text, c.rewritten);
-    } else {
-      EXPECT_EQ(IsIPv6Address(c.text), c.v6) << c.text;
     }
   }
+}
+
+// Without a started socket library the resolver cannot answer and the text
+// decides; with it, the resolver.
+TEST_F(DiscoveryTest, IPv6AddressSyntaxBeforeAndAfterTheSocketLibraryStarts) {
+  struct Case {
+    const wchar_t* text;
+    bool byText;
+    bool byResolver;
+  };
+  const Case cases[] = {
+      {L"fe80::1", true, true},
+      {L"fe80::1%3", true, true},
+      {L"fe80::a:b:c:d", true, true},
+      {L"1:2:3:4:5:6:7:8", true, true},
+      {L"2001:db8::7", true, true},  // three colons: a global address is an address
+      {L"::1", true, true},
+      {L"fe80::", false, true},  // the last group is missing
+      {L"::ffff:10.0.0.1", false, true},
+      {L"fe80::1::2", false, false},
+      {L"fe80:::1", false, false},
+      {L":1::2", false, false},
+      {L"1:2:3:4:5:6:7", false, false},
+      {L"1:2:3:4:5:6:7:8:9", false, false},
+      {L"12345::1", false, false},
+      {L"fe80::g", false, false},
+      {L"fe80::1%", false, false},
+      {L"fe80::1%3;x", false, false},
+      {L"192.168.1.20", false, false},
+      {L"ｽｷｬﾅｰIPｱﾄﾞﾚｽ追加...", false, false},
+      {L"USB0", false, false},
+      {L"", false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsIPv6Address(c.text), c.byText) << c.text;
+  sockets::WinsockSession session;
+  ASSERT_TRUE(session.Started());
+  for (const Case& c : cases) EXPECT_EQ(IsIPv6Address(c.text), c.byResolver) << c.text;
 }
 
 TEST_F(DiscoveryTest, RecordsFromAReply) {

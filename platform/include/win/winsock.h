@@ -104,7 +104,8 @@ struct WSADATA {
 };
 using LPWSADATA = WSADATA*;
 
-// Nothing to start: fills the record, 0 for any version from 1.1 on.
+// Fills the record, 0 for any version from 1.1 on. The process counts its
+// starts: each WSACleanup ends one (WSANOTINITIALISED when none is left).
 int WSAStartup(WORD versionRequested, LPWSADATA data);
 int WSACleanup();
 
@@ -274,6 +275,9 @@ using PADDRINFOW = addrinfoW*;
 // Returns 0 or a Winsock error number (also left in WSAGetLastError).
 int getaddrinfo(PCSTR host, PCSTR service, const addrinfo* hints, addrinfo** result);
 void freeaddrinfo(addrinfo* result);
+// As on Windows, GetAddrInfoW answers WSANOTINITIALISED while the process has
+// no WSAStartup in force (a program tells by it whether its socket library
+// runs); the other calls here work without one.
 int GetAddrInfoW(PCWSTR host, PCWSTR service, const addrinfoW* hints, addrinfoW** result);
 void FreeAddrInfoW(addrinfoW* result);
 

@@ -293,6 +293,8 @@ int getaddrinfo(PCSTR host, PCSTR service, const addrinfo* hints, addrinfo** res
 void freeaddrinfo(addrinfo* result) { freeList(result); }
 
 int GetAddrInfoW(PCWSTR host, PCWSTR service, const addrinfoW* hints, addrinfoW** result) {
+  if (result) *result = nullptr;
+  if (!winsockStarted()) return failWith(WSANOTINITIALISED, WSANOTINITIALISED);
   const std::string hostText = host ? platform::toUtf8(host) : "";
   const std::string serviceText = service ? platform::toUtf8(service) : "";
   return getAddresses<addrinfoW, wchar_t>(host ? &hostText : nullptr, service ? &serviceText : nullptr, hints, result,

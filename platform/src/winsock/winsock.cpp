@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -166,7 +167,13 @@ int pollFor(std::vector<pollfd>& polled, long long timeoutMs) {
   }
 }
 
+// The process's WSAStartup calls not yet ended by WSACleanup.
+std::atomic<int> startCount{0};
+
 }  // namespace
+
+bool winsockStarted() { return startCount.load() > 0; }
+
 }  // namespace platform::net
 
 using namespace platform::net;
@@ -181,10 +188,17 @@ int WSAStartup(WORD versionRequested, LPWSADATA data) {
   data->wHighVersion = MAKEWORD(2, 2);
   std::strcpy(data->szDescription, "WinSock 2.0");
   std::strcpy(data->szSystemStatus, "Running");
+  ++startCount;
   return 0;
 }
 
-int WSACleanup() { return 0; }
+int WSACleanup() {
+  int count = startCount.load();
+  do {
+    if (count == 0) return failWith(WSANOTINITIALISED);
+  } while (!startCount.compare_exchange_weak(count, count - 1));
+  return 0;
+}
 
 SOCKET WSASocketW(int family, int type, int protocol, LPWSAPROTOCOL_INFOW, GROUP, DWORD) {
   // The ping's raw ICMP socket is the layer's echo; other raw sockets are refused.

@@ -10,6 +10,9 @@ namespace platform::net {
 
 int wsaErrorFromErrno(int error);
 
+// Whether the process has a WSAStartup that no WSACleanup has ended yet.
+bool winsockStarted();
+
 // Sets the thread's last error and returns `result` (SOCKET_ERROR unless told).
 template <class T = int>
 T failWith(int wsaError, T result = static_cast<T>(SOCKET_ERROR)) {

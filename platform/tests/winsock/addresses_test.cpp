@@ -192,7 +192,13 @@ TEST(Resolver, NamesAndTheWildcard) {
   wideHints.ai_family = AF_INET6;
   wideHints.ai_flags = AI_NUMERICHOST | AI_CANONNAME;
   addrinfoW* wide = nullptr;
+  // The wide form tells whether the socket library runs.
+  EXPECT_EQ(GetAddrInfoW(L"fe80::2%7", L"53550", &wideHints, &wide), WSANOTINITIALISED);
+  EXPECT_EQ(wide, nullptr);
+  WSADATA data{};
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
   ASSERT_EQ(GetAddrInfoW(L"fe80::2%7", L"53550", &wideHints, &wide), 0);
+  WSACleanup();
   EXPECT_EQ(reinterpret_cast<sockaddr_in6*>(wide->ai_addr)->sin6_scope_id, 7u);
   ASSERT_NE(wide->ai_canonname, nullptr);
   EXPECT_STREQ(wide->ai_canonname, L"fe80::2%7");

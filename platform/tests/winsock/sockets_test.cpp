@@ -441,7 +441,11 @@ TEST(Winsock, StartupFillsTheRecord) {
   EXPECT_EQ(data.wVersion, MAKEWORD(1, 1));
   EXPECT_EQ(data.wHighVersion, MAKEWORD(2, 2));
   EXPECT_EQ(WSAStartup(MAKEWORD(1, 0), &data), WSAVERNOTSUPPORTED);
+  // Each cleanup ends one start; the refused version started nothing.
   EXPECT_EQ(WSACleanup(), 0);
+  EXPECT_EQ(WSACleanup(), 0);
+  EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
 }
 
 }  // namespace
