@@ -4,6 +4,12 @@
 
 #include "ui_internal.h"
 
+#include "../process/start.h"
+
+#include <platform/files.h>
+#include <platform/process.h>
+#include <win/process.h>
+
 #include <platform/utf8.h>
 
 #include <spawn.h>
@@ -146,14 +152,67 @@ BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
 
 // --- Launching and help --------------------------------------------------------------
 
-HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show) {
+namespace {
+
+// Launches `file` as the shell does; the shell's answer (above 32 when
+// started) and, for a started program, its process handle.
+ULONG_PTR execute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show, HANDLE* process) {
   platform::ui::ShellExecution record{
       textOrEmpty(verb), textOrEmpty(file), textOrEmpty(parameters), textOrEmpty(directory), show, false};
-  if (isWebAddress(record.file) && desktopPresent()) record.launched = openWithDesktop(record.file);
+  constexpr ULONG_PTR kStarted = 42;  // any value above 32
+  ULONG_PTR answer = kStarted;
+  if (isWebAddress(record.file)) {
+    if (desktopPresent()) record.launched = openWithDesktop(record.file);
+  } else if (!record.verb.empty() && record.verb != L"open" && record.verb != L"runas") {
+    answer = SE_ERR_NOASSOC;
+  } else if (const auto program = platform::process::resolve(record.file); program.empty()) {
+    const auto real = platform::hostPath(record.file);
+    std::error_code error;
+    answer = !real.empty() && std::filesystem::is_regular_file(real, error) ? SE_ERR_NOASSOC : SE_ERR_FNF;
+  } else {
+    std::vector<std::wstring> arguments{record.file};
+    for (auto& entry : platform::splitCommandLine(record.parameters)) arguments.push_back(std::move(entry));
+    DWORD processId = 0;
+    HANDLE started = platform::process::start(
+        program, arguments, record.directory.empty() ? std::filesystem::path() : platform::hostPath(record.directory),
+        processId);
+    record.launched = started != nullptr;
+    if (!started)
+      answer = GetLastError() == ERROR_FILE_NOT_FOUND ? SE_ERR_FNF : SE_ERR_ACCESSDENIED;
+    else if (process)
+      *process = started;
+    else
+      CloseHandle(started);
+  }
   std::lock_guard lock(shell().mutex);
   shell().executions.push_back(std::move(record));
-  constexpr ULONG_PTR kSuccess = 42;  // any value above 32
-  return reinterpret_cast<HINSTANCE>(kSuccess);
+  return answer;
+}
+
+}  // namespace
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show) {
+  return reinterpret_cast<HINSTANCE>(execute(verb, file, parameters, directory, show, nullptr));
+}
+
+BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
+  if (!info || info->cbSize != sizeof(SHELLEXECUTEINFOW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->hProcess = nullptr;
+  HANDLE process = nullptr;
+  const ULONG_PTR answer = execute(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory, info->nShow,
+                                   (info->fMask & SEE_MASK_NOCLOSEPROCESS) ? &process : nullptr);
+  info->hInstApp = reinterpret_cast<HINSTANCE>(answer);
+  if (answer <= 32) {
+    SetLastError(answer == SE_ERR_FNF       ? ERROR_FILE_NOT_FOUND
+                 : answer == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION
+                                            : ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  info->hProcess = process;
+  return TRUE;
 }
 
 HWND HtmlHelpW(HWND, LPCWSTR file, UINT command, DWORD_PTR data) {

@@ -1,0 +1,24 @@
+// The layer's side of child processes (win/process.h has the Win32 calls):
+// which real program a Windows program path names, and how a command line
+// splits into an argument vector.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The real program file behind a Windows program path; empty when there is
+// none. An existing file is itself the program. Otherwise a Windows program
+// name that the layer's table knows ("Halvard64.exe", "rundll32.exe"; a name
+// without an extension is looked up with ".exe") names a project program:
+// in the Windows system folder (C:\Windows\System32) the one in the layer's
+// system folder (platform/loader.h), elsewhere the one in the same folder.
+std::filesystem::path programFile(std::wstring_view windowsPath);
+
+// A command line as the Windows run-time library splits it (win/process.h).
+std::vector<std::wstring> splitCommandLine(std::wstring_view commandLine);
+
+}  // namespace platform

@@ -1,0 +1,259 @@
+// Child processes: started with posix_spawn from an argument vector (no
+// shell, no search path), reaped by a thread of their own that signals the
+// process handle.
+#include "start.h"
+
+#include "../files/nocase.h"
+#include "../kernel/wait_lock.h"
+
+#include <platform/files.h>
+#include <platform/handles.h>
+#include <platform/loader.h>
+#include <platform/machine.h>
+#include <platform/process.h>
+#include <platform/utf8.h>
+#include <win/files.h>
+#include <win/process.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+struct ProgramName {
+  std::wstring_view windowsName;
+  std::string_view target;  // the project's program (CMake target)
+};
+
+// Windows' program names of the system and of this project, by the project's
+// programs. A program that the system starts by a Windows name adds its line.
+constexpr ProgramName kPrograms[] = {
+    {L"Halvard64.exe", "halvard"},
+    {L"Halvard.exe", "halvard"},
+};
+
+// Lives for the whole process: a reaper thread may outlast static destruction.
+class ProcessObject : public KernelObject {
+ public:
+  bool waitable() const override { return true; }
+  bool signalled() override { return ended_; }
+
+  void ended(DWORD exitCode) {
+    StateChange change;
+    exitCode_ = exitCode;
+    ended_ = true;
+  }
+  DWORD exitCode() {
+    std::lock_guard lock(kernel::waitLock().mutex);
+    return ended_ ? exitCode_ : STILL_ACTIVE;
+  }
+
+ private:
+  // Guarded by the wait lock.
+  bool ended_ = false;
+  DWORD exitCode_ = STILL_ACTIVE;
+};
+
+DWORD exitCodeOf(int status) {
+  if (WIFEXITED(status)) return static_cast<DWORD>(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return 128u + static_cast<DWORD>(WTERMSIG(status));
+  return 128;
+}
+
+// The caller's environment with the layer's own settings as this process
+// has them now, so that the child sees this machine and this system folder.
+std::vector<std::string> childEnvironment() {
+  std::vector<std::string> env = {"PLATFORM_MACHINE_DIR=" + machineDir().string(),
+                                  "PLATFORM_SYSTEM_DIR=" + systemDir().string()};
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    if (!text.starts_with("PLATFORM_MACHINE_DIR=") && !text.starts_with("PLATFORM_SYSTEM_DIR=")) env.emplace_back(text);
+  }
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  for (auto& text : texts) list.push_back(text.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+bool isExecutableFile(const fs::path& file) {
+  std::error_code error;
+  return fs::is_regular_file(file, error) && ::access(file.c_str(), X_OK) == 0;
+}
+
+std::wstring_view fileName(std::wstring_view windowsPath) {
+  const auto slash = windowsPath.find_last_of(L"\\/");
+  return slash == std::wstring_view::npos ? windowsPath : windowsPath.substr(slash + 1);
+}
+
+std::wstring_view folderOf(std::wstring_view windowsPath) {
+  const auto slash = windowsPath.find_last_of(L"\\/");
+  return slash == std::wstring_view::npos ? std::wstring_view() : windowsPath.substr(0, slash + 1);
+}
+
+}  // namespace
+
+fs::path programFile(std::wstring_view windowsPath) {
+  if (windowsPath.empty()) return {};
+  const fs::path direct = hostPath(windowsPath);
+  if (!direct.empty() && isExecutableFile(direct)) return direct;
+  std::wstring name(fileName(windowsPath));
+  if (name.find(L'.') == std::wstring::npos) name += L".exe";
+  const auto known = std::ranges::find_if(
+      kPrograms, [&](const ProgramName& program) { return detail::equalsNoCase(program.windowsName, name); });
+  if (known == std::end(kPrograms)) return {};
+  const std::wstring_view folder = folderOf(windowsPath);
+  const fs::path file = (detail::equalsNoCase(folder, L"C:\\Windows\\System32\\") ? systemDir()
+                         : folder.empty()                                         ? hostPath(L".")
+                                                                                  : hostPath(folder)) /
+                        known->target;
+  return isExecutableFile(file) ? file : fs::path();
+}
+
+std::vector<std::wstring> splitCommandLine(std::wstring_view line) {
+  std::vector<std::wstring> entries;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) ++i;
+    if (i >= line.size()) return entries;
+    std::wstring entry;
+    bool quoted = false;
+    while (i < line.size() && (quoted || (line[i] != L' ' && line[i] != L'\t'))) {
+      if (line[i] == L'\\') {
+        std::size_t slashes = 0;
+        while (i < line.size() && line[i] == L'\\') ++slashes, ++i;
+        if (i < line.size() && line[i] == L'"') {
+          entry.append(slashes / 2, L'\\');
+          if (slashes % 2 == 1) entry += line[i++];  // an escaped quote
+        } else {
+          entry.append(slashes, L'\\');
+        }
+        continue;
+      }
+      if (line[i] == L'"') {
+        if (quoted && i + 1 < line.size() && line[i + 1] == L'"') {
+          entry += L'"';  // "" inside quotes
+          i += 2;
+        } else {
+          quoted = !quoted;
+          ++i;
+        }
+        continue;
+      }
+      entry += line[i++];
+    }
+    entries.push_back(std::move(entry));
+  }
+}
+
+namespace process {
+
+fs::path resolve(std::wstring_view windowsPath) {
+  fs::path program = programFile(windowsPath);
+  if (program.empty()) SetLastError(ERROR_FILE_NOT_FOUND);
+  return program;
+}
+
+HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments, const fs::path& folder,
+             DWORD& processId) {
+  std::vector<std::string> argv;
+  for (const auto& argument : arguments) argv.push_back(toUtf8(argument));
+  if (argv.empty()) argv.emplace_back();
+  std::vector<std::string> env = childEnvironment();
+  auto argp = pointers(argv);
+  auto envp = pointers(env);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_FILE_NOT_FOUND
+                 : error == ENOMEM                   ? ERROR_NOT_ENOUGH_MEMORY
+                                                     : ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  auto object = std::make_shared<ProcessObject>();
+  try {
+    std::thread([object, pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      object->ended(exitCodeOf(status));
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a reaper the child would never be seen to end: stop it now.
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  processId = static_cast<DWORD>(pid);
+  return openHandle(std::move(object));
+}
+
+}  // namespace process
+}  // namespace platform
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW,
+                    LPPROCESS_INFORMATION information) {
+  const bool named = applicationName && *applicationName;
+  if (!information || environment || (!named && !(commandLine && *commandLine))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<std::wstring> arguments =
+      platform::splitCommandLine(commandLine ? std::wstring_view(commandLine) : std::wstring_view());
+  if (!commandLine) arguments = {applicationName};
+  const std::wstring programName = named ? std::wstring(applicationName) : arguments.front();
+  const fs::path program = platform::process::resolve(programName);
+  if (program.empty()) return FALSE;
+  fs::path folder;
+  if (currentDirectory && *currentDirectory) {
+    folder = platform::hostPath(currentDirectory);
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(folder, error)) {
+      SetLastError(ERROR_DIRECTORY);
+      return FALSE;
+    }
+  }
+  DWORD processId = 0;
+  HANDLE process = platform::process::start(program, arguments, folder, processId);
+  if (!process) return FALSE;
+  // The primary thread's handle: the same object, signalled with the process.
+  information->hProcess = process;
+  information->hThread = platform::openHandle(platform::handleObject(process));
+  information->dwProcessId = processId;
+  information->dwThreadId = processId;
+  return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+  const auto object = platform::handleObject<platform::ProcessObject>(process);
+  if (!object || !exitCode) {
+    if (object) SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *exitCode = object->exitCode();
+  return TRUE;
+}
