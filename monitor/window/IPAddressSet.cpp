@@ -6,20 +6,9 @@
 
 #include <Data/LinkState.h>
 
-#include <win/commctrl.h>
 #include <win/text.h>
 
 namespace {
-
-DWORD addressOf(HWND dialog, int field) {
-  DWORD value = 0;
-  ::SendDlgItemMessageW(dialog, field, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&value));
-  return value;
-}
-
-void setAddress(HWND dialog, int field, DWORD value) {
-  ::SendDlgItemMessageW(dialog, field, IPM_SETADDRESS, 0, static_cast<LPARAM>(value));
-}
 
 CString textOf(HWND dialog, int field) {
   wchar_t text[64] = {};
@@ -45,6 +34,9 @@ END_MESSAGE_MAP()
 void CIPAddressSet::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_MAC_ADDRESS, m_editMac);
+  DDX_Control(dx, IDC_IP_ADDRESS, m_ipAddress);
+  DDX_Control(dx, IDC_SUBNET_MASK, m_ipMask);
+  DDX_Control(dx, IDC_GATEWAY, m_ipGateway);
   DDX_Text(dx, IDC_MAC_ADDRESS, m_strMac);
 }
 
@@ -101,11 +93,13 @@ void CIPAddressSet::OnOK() {
   ShowBusy();
   const CString address = textOf(m_hWnd, IDC_IP_ADDRESS);
   if (IsReservedDeviceAddress(address)) return Refuse();
-  SetIpEntries entries{addressOf(m_hWnd, IDC_IP_ADDRESS), addressOf(m_hWnd, IDC_SUBNET_MASK),
-                       addressOf(m_hWnd, IDC_GATEWAY)};
+  SetIpEntries entries{};
+  m_ipAddress.GetAddress(entries.address);
+  m_ipMask.GetAddress(entries.mask);
+  m_ipGateway.GetAddress(entries.gateway);
   const bool inSubnet = CompleteSetIpEntries(entries);
-  setAddress(m_hWnd, IDC_SUBNET_MASK, entries.mask);
-  setAddress(m_hWnd, IDC_GATEWAY, entries.gateway);
+  m_ipMask.SetAddress(entries.mask);
+  m_ipGateway.SetAddress(entries.gateway);
   if (!inSubnet) return Refuse();
   // The MAC text is taken as leaving the field would show it; a text that
   // is no MAC address (pasted and confirmed with Enter) is refused before

@@ -6,6 +6,7 @@
 #include "SetIpWorker.h"
 #include "resource.h"
 
+#include <win/afxcmn.h>
 #include <win/afxwin.h>
 
 constexpr UINT_PTR IDT_SETIP_TIMEOUT = 113;
@@ -18,6 +19,9 @@ class CIPAddressSet : public CDialog {
 
   CMacAddressEdit m_editMac;
   CString m_strMac;
+  CIPAddressCtrl m_ipAddress;
+  CIPAddressCtrl m_ipMask;
+  CIPAddressCtrl m_ipGateway;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;

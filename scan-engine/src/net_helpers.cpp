@@ -34,7 +34,7 @@ std::vector<std::wstring> ListLocal(ULONG family) {
 }
 
 bool ParseAddress(const std::wstring& text, int family, sockaddr_storage& out) {
-  std::optional<sockets::Address> parsed = sockets::ParseAddress(Narrow(text), family);
+  std::optional<sockets::Address> parsed = sockets::ParseAddress(text, family);
   out = parsed ? parsed->storage : sockaddr_storage{};
   return parsed.has_value();
 }

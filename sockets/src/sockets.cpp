@@ -47,16 +47,30 @@ Address IPv4Address(ULONG address, USHORT port) {
   return out;
 }
 
-std::optional<Address> ParseAddress(const std::string& text, int family) {
+namespace {
+
+// Windows Sockets' own parse, in its ANSI or wide form, tried for each family
+// that `family` allows.
+template <typename Char, typename Parse>
+std::optional<Address> ParseAddressWith(std::basic_string<Char> text, int family, Parse parse) {
   for (int tried : {AF_INET, AF_INET6}) {
     if (family != AF_UNSPEC && family != tried) continue;
-    std::string copy = text;
     Address out;
     out.length = sizeof out.storage;
-    if (WSAStringToAddressA(copy.data(), tried, nullptr, out.Get(), &out.length) == 0) return out;
+    if (parse(text.data(), tried, nullptr, out.Get(), &out.length) == 0) return out;
   }
   WSASetLastError(WSAEINVAL);
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Address> ParseAddress(const std::string& text, int family) {
+  return ParseAddressWith(text, family, WSAStringToAddressA);
+}
+
+std::optional<Address> ParseAddress(const std::wstring& text, int family) {
+  return ParseAddressWith(text, family, WSAStringToAddressW);
 }
 
 std::optional<Address> Resolve(const char* host, const char* service, const addrinfo& hints) {

@@ -111,25 +111,29 @@ TEST(ParseAddress, TakesNumericTextsOfEitherFamily) {
       {"192.168.1.256", AF_UNSPEC, AF_UNSPEC, 0, 0},
       {"fe80::1::2", AF_UNSPEC, AF_UNSPEC, 0, 0},
   };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    std::optional<sockets::Address> parsed = sockets::ParseAddress(c.text, c.family);
-    if (c.parsedFamily == AF_UNSPEC) {
-      EXPECT_FALSE(parsed);
-      continue;
+  for (const ParseCase& c : cases)
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(std::string(c.text) + (wide ? " (wide)" : ""));
+      const std::string text = c.text;
+      std::optional<sockets::Address> parsed =
+          wide ? sockets::ParseAddress(std::wstring(text.begin(), text.end()), c.family)
+               : sockets::ParseAddress(text, c.family);
+      if (c.parsedFamily == AF_UNSPEC) {
+        EXPECT_FALSE(parsed);
+        continue;
+      }
+      ASSERT_TRUE(parsed);
+      EXPECT_EQ(parsed->Family(), c.parsedFamily);
+      if (c.parsedFamily == AF_INET) {
+        EXPECT_EQ(parsed->length, static_cast<int>(sizeof(sockaddr_in)));
+        EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in*>(parsed->Get())->sin_port), c.port);
+      } else {
+        EXPECT_EQ(parsed->length, static_cast<int>(sizeof(sockaddr_in6)));
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(parsed->Get());
+        EXPECT_EQ(ntohs(v6->sin6_port), c.port);
+        EXPECT_EQ(v6->sin6_scope_id, c.scope);
+      }
     }
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->Family(), c.parsedFamily);
-    if (c.parsedFamily == AF_INET) {
-      EXPECT_EQ(parsed->length, static_cast<int>(sizeof(sockaddr_in)));
-      EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in*>(parsed->Get())->sin_port), c.port);
-    } else {
-      EXPECT_EQ(parsed->length, static_cast<int>(sizeof(sockaddr_in6)));
-      const auto* v6 = reinterpret_cast<const sockaddr_in6*>(parsed->Get());
-      EXPECT_EQ(ntohs(v6->sin6_port), c.port);
-      EXPECT_EQ(v6->sin6_scope_id, c.scope);
-    }
-  }
 }
 
 TEST(Resolve, GivesTheFirstAddressOfANameOrANumericText) {

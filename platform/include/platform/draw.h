@@ -52,7 +52,7 @@ void setDrawLog(HDC hdc, bool on);
 std::vector<std::string> drawLog(HDC hdc);
 void clearDrawLog(HDC hdc);
 
-// Dialog base units of a font (GetDialogBaseUnits for that font): the average
+// Dialog base units of a font: the average
 // width of the Latin letters and the character height, in pixels. A dialog
 // unit is a quarter of the first horizontally and an eighth of the second
 // vertically. Null gives the units of the dialog font "MS Shell Dlg" 8.

@@ -520,8 +520,8 @@ class CWnd : public CCmdTarget {
   BOOL SubclassDlgItem(UINT id, CWnd* parent);
   HWND UnsubclassWindow();
 
-  // Creation of a window of any class; a class registered with
-  // AfxRegisterWndClass delivers WM_CREATE to the object already.
+  // Creation of a window of any class; a class whose procedure is
+  // AfxWndProc delivers WM_CREATE to the object already.
   virtual BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
                         CWnd* parent, UINT id, LPVOID param = nullptr);
   virtual BOOL Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
@@ -695,11 +695,6 @@ class CScrollBar : public CWnd {};
 // The framework's window procedure: finds the window's object and calls its
 // WindowProc (a window without one goes to DefWindowProcW).
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Registers (once) a window class whose windows get their object from the
-// start; returns its name.
-LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
-                            HICON icon = nullptr);
 
 // --- Data exchange -------------------------------------------------------------
 // A failed check shows the framework's message, puts the focus on the

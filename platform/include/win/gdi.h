@@ -203,16 +203,6 @@ constexpr int DEFAULT_GUI_FONT = 17;
 constexpr int DC_BRUSH = 18;
 constexpr int DC_PEN = 19;
 
-// GetObjectType
-constexpr DWORD OBJ_PEN = 1;
-constexpr DWORD OBJ_BRUSH = 2;
-constexpr DWORD OBJ_DC = 3;
-constexpr DWORD OBJ_FONT = 6;
-constexpr DWORD OBJ_BITMAP = 7;
-constexpr DWORD OBJ_REGION = 8;
-constexpr DWORD OBJ_PAL = 5;
-constexpr DWORD OBJ_MEMDC = 10;
-
 // Fonts
 constexpr LONG FW_DONTCARE = 0;
 constexpr LONG FW_THIN = 100;
@@ -395,8 +385,6 @@ BOOL DeleteDC(HDC hdc);
 int SaveDC(HDC hdc);
 BOOL RestoreDC(HDC hdc, int savedDC);
 int GetDeviceCaps(HDC hdc, int index);
-DWORD GetObjectType(HGDIOBJ h);
-HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 BOOL DeleteObject(HGDIOBJ h);
@@ -434,8 +422,6 @@ HBRUSH GetSysColorBrush(int index);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
-int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
-int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
                       UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
 int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
@@ -475,7 +461,6 @@ BOOL PtInRegion(HRGN rgn, int x, int y);
 int OffsetRgn(HRGN rgn, int dx, int dy);
 int SelectClipRgn(HDC hdc, HRGN rgn);
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
-int GetClipBox(HDC hdc, LPRECT rect);
 BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush);
 // Frames each rectangle of the region with a border `width` x `height` thick.
 BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height);
@@ -503,7 +488,6 @@ HPALETTE CreatePalette(const LOGPALETTE* palette);
 HICON CreateIconIndirect(const ICONINFO* info);
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 BOOL DestroyIcon(HICON icon);
-BOOL DestroyCursor(HCURSOR cursor);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree, UINT flags);
 

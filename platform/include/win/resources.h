@@ -113,6 +113,3 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 #define IDI_ERROR IDI_HAND
 #define IDI_WARNING IDI_EXCLAMATION
 #define IDI_INFORMATION IDI_ASTERISK
-
-// The dialog base units of the system font, as MAKELONG(width, height).
-LONG GetDialogBaseUnits();

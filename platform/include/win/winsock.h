@@ -209,9 +209,6 @@ constexpr ULONG ntohl(ULONG v) { return htonl(v); }
 ULONG inet_addr(const char* text);
 // Per-thread buffer, as Winsock's.
 char* inet_ntoa(in_addr address);
-// Strict forms: four decimal parts, or an IPv6 literal. 1, 0 for a bad text,
-// -1 with WSAEAFNOSUPPORT for another family.
-int inet_pton(int family, PCSTR text, void* address);
 PCSTR inet_ntop(int family, const void* address, char* text, size_t size);
 
 constexpr size_t INET_ADDRSTRLEN = 22;
@@ -378,22 +375,9 @@ constexpr int IPV6_UNICAST_HOPS = 4;
 constexpr int IPV6_MULTICAST_IF = 9;  // a DWORD interface index
 constexpr int IPV6_MULTICAST_HOPS = 10;
 constexpr int IPV6_MULTICAST_LOOP = 11;
-constexpr int IPV6_ADD_MEMBERSHIP = 12;  // an ipv6_mreq
-constexpr int IPV6_JOIN_GROUP = IPV6_ADD_MEMBERSHIP;
-constexpr int IPV6_DROP_MEMBERSHIP = 13;
-constexpr int IPV6_LEAVE_GROUP = IPV6_DROP_MEMBERSHIP;
 constexpr int IPV6_V6ONLY = 27;
 
 constexpr int TCP_NODELAY = 0x0001;
-
-struct ipv6_mreq {
-  in6_addr ipv6mr_multiaddr;
-  ULONG ipv6mr_interface;
-};
-struct linger {
-  USHORT l_onoff;
-  USHORT l_linger;
-};
 
 // An option this layer does not know fails with WSAENOPROTOOPT.
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);

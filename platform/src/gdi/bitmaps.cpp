@@ -190,48 +190,6 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
   return reinterpret_cast<HBITMAP>(b);
 }
 
-int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage) {
-  Guard g(lock());
-  Bitmap* b = findBitmap(bitmap);
-  if (!b || !info || usage != DIB_RGB_COLORS || info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) return 0;
-  BITMAPINFOHEADER& h = info->bmiHeader;
-  if (h.biBitCount == 0) {  // asking for the format only
-    h.biWidth = b->width;
-    h.biHeight = b->height;
-    h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(b->bitsPixel == 8 ? 8 : b->bitsPixel);
-    h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(dibStride(h) * b->height);
-    return b->height;
-  }
-  if (h.biWidth != b->width || !dibSupported(h)) return 0;
-  int height = std::min<int>(b->height, h.biHeight < 0 ? -h.biHeight : h.biHeight);
-  if (start >= static_cast<UINT>(height)) return 0;
-  int count = std::min<int>(static_cast<int>(lines), height - static_cast<int>(start));
-  fillDefaultColors(h, info->bmiColors);
-  if (!bits) return count;
-  b->begin();
-  pixelsToDib(*b, h, info->bmiColors, static_cast<BYTE*>(bits), static_cast<int>(start), count);
-  b->end(false);
-  return count;
-}
-
-int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
-  Guard g(lock());
-  Bitmap* b = findBitmap(bitmap);
-  if (!b || !bits || !info || usage != DIB_RGB_COLORS || !dibSupported(info->bmiHeader) ||
-      info->bmiHeader.biWidth != b->width)
-    return 0;
-  int height = std::min<int>(b->height, std::abs(info->bmiHeader.biHeight));
-  if (start >= static_cast<UINT>(height)) return 0;
-  int count = std::min<int>(static_cast<int>(lines), height - static_cast<int>(start));
-  b->begin();
-  dibToPixels(info->bmiHeader, info->bmiColors, static_cast<const BYTE*>(bits), static_cast<int>(start), count, *b);
-  cairo_surface_mark_dirty(b->surface);
-  b->end(true);
-  return count;
-}
-
 COLORREF GetPixel(HDC hdc, int x, int y) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);

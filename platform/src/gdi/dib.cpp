@@ -130,15 +130,6 @@ void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* color
   }
 }
 
-void fillDefaultColors(const BITMAPINFOHEADER& h, RGBQUAD* colors) {
-  if (h.biBitCount > 8) return;
-  int count = 1 << h.biBitCount;
-  for (int i = 0; i < count; ++i) {
-    BYTE v = static_cast<BYTE>(i * 255 / (count - 1));
-    colors[i] = RGBQUAD{v, v, v, 0};
-  }
-}
-
 void ddbToPixels(const BYTE* bits, Bitmap& target) {
   const size_t stride = ((static_cast<size_t>(target.width) * target.bitsPixel + 15) / 16) * 2;
   for (int y = 0; y < target.height; ++y) {

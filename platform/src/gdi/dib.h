@@ -14,14 +14,10 @@ size_t dibStride(const BITMAPINFOHEADER& h);
 int dibColorCount(const BITMAPINFOHEADER& h);
 
 // Rows [start, start + lines) counted from the bottom for a bottom-up DIB,
-// from the top for a top-down one, as SetDIBits and GetDIBits count them.
+// from the top for a top-down one, as DIB rows are counted.
 void dibToPixels(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const BYTE* bits, int start, int lines,
                  Bitmap& target);
 void pixelsToDib(Bitmap& source, const BITMAPINFOHEADER& h, const RGBQUAD* colors, BYTE* bits, int start, int lines);
-
-// The colour table GetDIBits gives for a depth of 8 bits or less: black and
-// white for 1 bit; a grey ramp otherwise.
-void fillDefaultColors(const BITMAPINFOHEADER& h, RGBQUAD* colors);
 
 // Device-dependent bits as CreateBitmap takes them (top-down, rows padded to
 // 16 bits; 1 bit: 1 is white; 24/32 bits: blue, green, red[, unused]).

@@ -2,7 +2,7 @@
 //
 // Every bitmap is a cairo RGB24 image surface (pixels 0x00RRGGBB); its
 // reported depth (1, 8, 24, 32 bits) only decides how blits convert colours
-// and how GetDIBits/GetObject describe it. A DIB section also keeps the
+// and how GetObject describes it. A DIB section also keeps the
 // caller's bits, copied into the surface before each use and back after each
 // change.
 #pragma once

@@ -77,7 +77,6 @@ BOOL GetIconInfo(HICON h, ICONINFO* info) {
 }
 
 BOOL DestroyIcon(HICON icon) { return destroy(icon); }
-BOOL DestroyCursor(HCURSOR cursor) { return destroy(cursor); }
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int width, int height, UINT, HBRUSH, UINT flags) {
   Guard g(lock());

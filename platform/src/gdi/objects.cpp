@@ -246,49 +246,6 @@ int GetDeviceCaps(HDC hdc, int index) {
   }
 }
 
-DWORD GetObjectType(HGDIOBJ h) {
-  Guard g(lock());
-  Object* o = findAny(h);
-  if (!o) return 0;
-  switch (o->kind) {
-    case Kind::Pen:
-      return OBJ_PEN;
-    case Kind::Brush:
-      return OBJ_BRUSH;
-    case Kind::Font:
-      return OBJ_FONT;
-    case Kind::Bitmap:
-      return OBJ_BITMAP;
-    case Kind::Region:
-      return OBJ_REGION;
-    case Kind::Palette:
-      return OBJ_PAL;
-    case Kind::DC:
-      return static_cast<DeviceContext*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
-    case Kind::Icon:
-      return 0;
-  }
-  return 0;
-}
-
-HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  if (!dc) return nullptr;
-  switch (type) {
-    case OBJ_PEN:
-      return dc->s.pen;
-    case OBJ_BRUSH:
-      return dc->s.brush;
-    case OBJ_FONT:
-      return dc->s.font;
-    case OBJ_BITMAP:
-      return dc->s.bitmap;
-    default:
-      return nullptr;
-  }
-}
-
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);

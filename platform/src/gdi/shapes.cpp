@@ -566,15 +566,3 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
   for (const RECT& x : r->rects) frameDeviceRect(dc, deviceRect(dc, x), b, width, height);
   return TRUE;
 }
-
-int GetClipBox(HDC hdc, LPRECT rect) {
-  Guard g(lock());
-  DeviceContext* dc = findDC(hdc);
-  if (!dc || !rect) return ERROR;
-  auto clip = clipRects(dc);
-  *rect = RECT{0, 0, 0, 0};
-  if (!clip.empty()) {
-    *rect = logicalRect(dc, boundingBox(clip));
-  }
-  return regionKind(clip);
-}

@@ -366,8 +366,3 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
       return nullptr;
   }
 }
-
-LONG GetDialogBaseUnits() {
-  SIZE base = platform::dialogBaseUnits(static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
-  return MAKELONG(base.cx, base.cy);
-}

@@ -220,28 +220,6 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon) {
-  static std::mutex mutex;
-  static std::unordered_map<std::wstring, std::wstring> names;
-  std::wstring key = std::to_wstring(classStyle) + L":" + std::to_wstring(reinterpret_cast<UINT_PTR>(cursor)) + L":" +
-                     std::to_wstring(reinterpret_cast<UINT_PTR>(background)) + L":" +
-                     std::to_wstring(reinterpret_cast<UINT_PTR>(icon));
-  std::lock_guard lock(mutex);
-  auto& name = names[key];
-  if (name.empty()) {
-    name = L"Afx:" + key;
-    WNDCLASSW wc{};
-    wc.style = classStyle;
-    wc.lpfnWndProc = &AfxWndProc;
-    wc.hCursor = cursor;
-    wc.hbrBackground = background;
-    wc.hIcon = icon;
-    wc.lpszClassName = name.c_str();
-    RegisterClassW(&wc);
-  }
-  return name.c_str();
-}
-
 // --- CWnd: the message path -----------------------------------------------------
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -8,5 +8,3 @@ std::atomic<HCURSOR> cursor{nullptr};
 }  // namespace
 
 HCURSOR SetCursor(HCURSOR newCursor) { return cursor.exchange(newCursor); }
-
-HCURSOR GetCursor() { return cursor.load(); }

@@ -253,12 +253,6 @@ char* inet_ntoa(in_addr address) {
   return text;
 }
 
-int inet_pton(int family, PCSTR text, void* address) {
-  if (family != AF_INET && family != AF_INET6) return failWith(WSAEAFNOSUPPORT);
-  if (!text || !address) return failWith(WSAEFAULT);
-  return kernel::pton(family, text, address) == 1 ? 1 : 0;
-}
-
 PCSTR inet_ntop(int family, const void* address, char* text, size_t size) {
   if (family != AF_INET && family != AF_INET6) return failWith<PCSTR>(WSAEAFNOSUPPORT, nullptr);
   if (!address || !text || !kernel::ntop(family, address, text, size)) return failWith<PCSTR>(WSAEINVAL, nullptr);

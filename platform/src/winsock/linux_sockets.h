@@ -16,7 +16,7 @@ struct Numbers {
   int solSocket, soReuseAddr, soKeepAlive, soDontRoute, soBroadcast, soLinger, soOobInline, soSndBuf, soRcvBuf,
       soSndTimeo, soRcvTimeo, soError, soType;
   int ipTtl, ipMulticastIf, ipMulticastTtl, ipMulticastLoop, ipAddMembership, ipDropMembership;
-  int ipv6UnicastHops, ipv6MulticastIf, ipv6MulticastHops, ipv6MulticastLoop, ipv6JoinGroup, ipv6LeaveGroup, ipv6V6Only;
+  int ipv6UnicastHops, ipv6MulticastIf, ipv6MulticastHops, ipv6MulticastLoop, ipv6V6Only;
   int tcpNoDelay;
   int msgWaitAll, msgTrunc, msgNoSignal;
 };

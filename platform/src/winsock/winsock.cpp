@@ -89,8 +89,6 @@ const Option kOptions[] = {
     {IPPROTO_IPV6, IPV6_MULTICAST_IF, &kIpv6Level, &numbers.ipv6MulticastIf, Value::Int},
     {IPPROTO_IPV6, IPV6_MULTICAST_HOPS, &kIpv6Level, &numbers.ipv6MulticastHops, Value::Int},
     {IPPROTO_IPV6, IPV6_MULTICAST_LOOP, &kIpv6Level, &numbers.ipv6MulticastLoop, Value::Int},
-    {IPPROTO_IPV6, IPV6_JOIN_GROUP, &kIpv6Level, &numbers.ipv6JoinGroup, Value::Raw},
-    {IPPROTO_IPV6, IPV6_LEAVE_GROUP, &kIpv6Level, &numbers.ipv6LeaveGroup, Value::Raw},
     {IPPROTO_IPV6, IPV6_V6ONLY, &kIpv6Level, &numbers.ipv6V6Only, Value::Int},
     {IPPROTO_TCP, TCP_NODELAY, &kTcpLevel, &numbers.tcpNoDelay, Value::Int},
 };

@@ -240,7 +240,6 @@ TEST(Dialogs, UnitsConvertWithTheTemplateFont) {
   EXPECT_EQ(px.right, (435 * base.cx + 2) / 4);
   EXPECT_EQ(px.bottom, (291 * base.cy + 4) / 8);
   DeleteObject(font);
-  EXPECT_NE(GetDialogBaseUnits(), 0);
 }
 
 TEST(Bitmaps, LoadedWithSizeDepthAndPixels) {
@@ -366,7 +365,7 @@ TEST(Icons, CursorsKeepHotSpotsAndMonochromeImages) {
   EXPECT_EQ(info.yHotspot, 3u);
   DeleteObject(info.hbmColor);
   DeleteObject(info.hbmMask);
-  DestroyCursor(colour);
+  DestroyIcon(reinterpret_cast<HICON>(colour));
 
   // The group's monochrome image, as a monochrome display would choose it.
   HRSRC group = FindResourceW(nullptr, MAKEINTRESOURCEW(386), RT_GROUP_CURSOR);
@@ -411,7 +410,7 @@ TEST(Icons, StandardCursorsAndIconsAreShared) {
   ASSERT_NE(arrow, nullptr);
   EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
   EXPECT_NE(LoadCursorW(nullptr, IDC_SIZEWE), arrow);
-  EXPECT_TRUE(DestroyCursor(arrow));
+  EXPECT_TRUE(DestroyIcon(reinterpret_cast<HICON>(arrow)));
   EXPECT_EQ(LoadCursorW(nullptr, IDC_ARROW), arrow);
   HDC s = platform::createSurfaceDC(32, 32);
   EXPECT_TRUE(DrawIcon(s, 0, 0, LoadIconW(nullptr, IDI_ERROR)));

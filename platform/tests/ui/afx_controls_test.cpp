@@ -128,7 +128,7 @@ TEST(AfxControlsTest, ControlObjectsDriveTheControlsAndSeeTheUsersChoices) {
 TEST(AfxControlsTest, TreeAndListBoxObjectsMadeByTheProgram) {
   CWnd host;
   ASSERT_TRUE(
-      host.CreateEx(0, AfxRegisterWndClass(0), L"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+      host.CreateEx(0, uitest::plainWindowClass(), L"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
   CTreeCtrl tree;
   ASSERT_TRUE(tree.Create(WC_TREEVIEWW, L"", WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 150, 150), &host, 5));
   HTREEITEM group = tree.InsertItem(L"Group");

@@ -441,8 +441,8 @@ TEST_F(AfxTest, F1AsksTheDialogForHelpOnTheFocusedControl) {
 
 TEST_F(AfxTest, AWindowGoesTopmostAndBackThroughTheFrameworksPlaces) {
   CWnd window;
-  ASSERT_TRUE(
-      window.CreateEx(0, AfxRegisterWndClass(0), L"Preview", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0));
+  ASSERT_TRUE(window.CreateEx(0, uitest::plainWindowClass(), L"Preview", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50),
+                              nullptr, 0));
   window.SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_TRUE(window.GetExStyle() & WS_EX_TOPMOST);
   window.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -462,10 +462,11 @@ TEST_F(AfxTest, TheProgramStartGivesTheApplicationItsCommandLineAndRunsItsLoop) 
 
 TEST_F(AfxTest, TheWaitCursorShowsWhileALongOperationRuns) {
   CCmdTarget target;
+  const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT), arrow = LoadCursorW(nullptr, IDC_ARROW);
   target.BeginWaitCursor();
-  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+  EXPECT_EQ(SetCursor(wait), wait);  // the cursor shown is the one given back
   target.EndWaitCursor();
-  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_EQ(SetCursor(arrow), arrow);
 }
 
 TEST_F(AfxTest, TheFileDialogObjectGivesThePathItsNameAndExtension) {

@@ -16,7 +16,7 @@ class CSwatch : public CWnd {
  public:
   int paints = 0;
   BOOL Make(CWnd* parent) {
-    return CreateEx(0, AfxRegisterWndClass(0), L"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 50), parent, 77);
+    return CreateEx(0, uitest::plainWindowClass(), L"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 50), parent, 77);
   }
 
  protected:
@@ -93,7 +93,7 @@ TEST_F(PaintTest, APictureShowsWhatAWindowPaintsOnWmPaint) {
 
 TEST_F(PaintTest, APaintStartsOnTheClassBackgroundUnlessTheWindowErasesItself) {
   CBlank ruler;
-  LPCWSTR cls = AfxRegisterWndClass(0, nullptr, CreateSolidBrush(RGB(0, 200, 0)));
+  LPCWSTR cls = uitest::plainWindowClass(CreateSolidBrush(RGB(0, 200, 0)));
   ASSERT_TRUE(ruler.CreateEx(0, cls, L"", WS_CHILD | WS_VISIBLE, CRect(60, 10, 90, 30), &host, 78));
   HDC picture = ui::render(host.m_hWnd);
   EXPECT_EQ(GetPixel(picture, 70, 20), RGB(0, 200, 0));

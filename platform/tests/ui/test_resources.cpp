@@ -4,6 +4,10 @@
 #include <win/commctrl.h>
 #include <win/gdi.h>
 
+#include <map>
+#include <mutex>
+#include <string>
+
 namespace uitest {
 namespace {
 
@@ -71,5 +75,21 @@ platform::res::ResourceTable buildTable() {
 }  // namespace
 
 void registerTestResources() { static platform::res::Registration registration(nullptr, buildTable()); }
+
+LPCWSTR plainWindowClass(HBRUSH background) {
+  static std::mutex mutex;
+  static std::map<HBRUSH, std::wstring> names;
+  std::lock_guard lock(mutex);
+  std::wstring& name = names[background];
+  if (name.empty()) {
+    name = L"UiTestPlain" + std::to_wstring(names.size());
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = name.c_str();
+    RegisterClassW(&windowClass);
+  }
+  return name.c_str();
+}
 
 }  // namespace uitest

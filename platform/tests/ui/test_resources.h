@@ -22,5 +22,8 @@ constexpr int kEditId = 1000;
 constexpr int kCheckId = 1001;
 constexpr int kButtonId = 1002;
 void registerTestResources();
+// A window class of the tests' own, painted on `background` (none when null),
+// as a program registers one for a window object it then subclasses.
+LPCWSTR plainWindowClass(HBRUSH background = nullptr);
 
 }  // namespace uitest

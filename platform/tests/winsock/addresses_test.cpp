@@ -112,17 +112,14 @@ TEST(AddressText, InetAddrTakesTheClassicForms) {
   EXPECT_EQ(address.S_un.S_un_b.s_b1, 172);
 }
 
-TEST(AddressText, PtonAndNtop) {
+TEST(AddressText, Ntop) {
   in6_addr v6{};
-  ASSERT_EQ(inet_pton(AF_INET6, "fe80::fc:ff:fe00:1", &v6), 1);
-  EXPECT_EQ(v6.s6_addr[0], 0xFE);
-  EXPECT_EQ(v6.s6_addr[1], 0x80);
+  v6.s6_addr[0] = 0xFE;
+  v6.s6_addr[1] = 0x80;
+  v6.s6_addr[15] = 1;
   char text[INET6_ADDRSTRLEN];
-  EXPECT_STREQ(inet_ntop(AF_INET6, &v6, text, sizeof text), "fe80::fc:ff:fe00:1");
-  in_addr v4{};
-  EXPECT_EQ(inet_pton(AF_INET, "10.1", &v4), 0);  // strict: four parts
-  EXPECT_EQ(inet_pton(AF_INET, "10.0.0.1", &v4), 1);
-  EXPECT_EQ(inet_pton(99, "10.0.0.1", &v4), -1);
+  EXPECT_STREQ(inet_ntop(AF_INET6, &v6, text, sizeof text), "fe80::1");
+  EXPECT_EQ(inet_ntop(99, &v6, text, sizeof text), nullptr);
   EXPECT_EQ(WSAGetLastError(), WSAEAFNOSUPPORT);
 }
 

@@ -297,16 +297,6 @@ TEST(Winsock, Ipv6MulticastOptionsOnLoopback) {
     ASSERT_EQ(getsockopt(s, IPPROTO_IPV6, option, reinterpret_cast<char*>(&value), &length), 0) << option;
     EXPECT_EQ(value, 1u) << option;
   }
-  // Joining a group needs a multicast-capable interface; the loopback is not
-  // one, and the call must say so in Winsock's terms rather than crash.
-  ipv6_mreq join{};
-  sockaddr_storage group = address("ff12::fb88:1", AF_INET6);
-  join.ipv6mr_multiaddr = reinterpret_cast<sockaddr_in6&>(group).sin6_addr;
-  join.ipv6mr_interface = loopbackIndex;
-  const int joined = setsockopt(s, IPPROTO_IPV6, IPV6_JOIN_GROUP, reinterpret_cast<const char*>(&join), sizeof join);
-  if (joined != 0) {
-    EXPECT_NE(WSAGetLastError(), WSAENOPROTOOPT);
-  }
 }
 
 TEST(Winsock, FailuresGiveWinsockNumbers) {

@@ -73,6 +73,7 @@ Address IPv4Address(ULONG address, USHORT port);
 // "192.168.1.20:80", "fe80::1%3", "[fe80::1%3]:53550". AF_UNSPEC takes either
 // family. Nothing for any other text, names included.
 std::optional<Address> ParseAddress(const std::string& text, int family = AF_UNSPEC);
+std::optional<Address> ParseAddress(const std::wstring& text, int family = AF_UNSPEC);
 // The first address getaddrinfo gives for `host` and `service` with `hints`
 // (names, numeric texts, and the empty host for this machine).
 std::optional<Address> Resolve(const char* host, const char* service, const addrinfo& hints);
