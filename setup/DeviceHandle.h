@@ -52,4 +52,10 @@ class PDeviceHandle {
   static int VerifyIPAddress(const CString& address, CString& modelText);
   // The maker's USB printers: "manufacturer model,port;" per interface. Returns 0.
   static int SearchPrinterFromUSB(CString& text);
+
+  // The driver installer's operations: its exit code, or 5 when it cannot be
+  // started. Mode 0 installs the scanner driver, any other removes it.
+  static int DoInstallUninstallScannerDriver(const CString& infPath, int mode);
+  static int DoUpdatePrinterAirPrintDriver(const CString& infPath);
+  static int DoUpdatePrinterDriver(const CString& infPath, const CString& model);
 };

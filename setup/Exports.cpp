@@ -150,3 +150,17 @@ OSTREL_EXPORT int GetWifiRouterInfo(wchar_t* buffer, int cch, wchar_t* connected
   SearchWifiRouterInfo(connectedSsid, text);
   return CopyTextResult(text, buffer, cch);
 }
+
+OSTREL_EXPORT int InstallScannerDriver(const wchar_t* infPath) {
+  TraceScope scope(L"InstallScannerDriver");
+  return PDeviceHandle::DoInstallUninstallScannerDriver(TextOf(infPath), 0);
+}
+
+OSTREL_EXPORT int UninstallScannerDriver(const wchar_t* infPath) {
+  TraceScope scope(L"UninstallScannerDriver");
+  return PDeviceHandle::DoInstallUninstallScannerDriver(TextOf(infPath), 1);
+}
+
+OSTREL_EXPORT int RegisterAirPrintDriver(const wchar_t* infPath) {
+  return PDeviceHandle::DoUpdatePrinterAirPrintDriver(TextOf(infPath));
+}

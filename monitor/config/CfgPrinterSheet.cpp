@@ -112,6 +112,8 @@ CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
       return &m_paperInput;
     case ConfigPageId::Maintenance:
       return &m_maintenance;
+    case ConfigPageId::System:
+      return &m_system;
     case ConfigPageId::Network1:
       return &m_network1;
     case ConfigPageId::Network2:

@@ -9,6 +9,7 @@
 #include "Network3.h"
 #include "PaperInput.h"
 #include "Printer.h"
+#include "System.h"
 #include "Wireless.h"
 
 #include <win/afxdlgs.h>
@@ -58,6 +59,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   // folder, monitor/service; until then Page() has no object for them.
   CPaperInput m_paperInput;
   CMaintenance m_maintenance;
+  CSystem m_system;
   CNetwork1 m_network1;
   CNetwork2 m_network2;
   CNetwork3 m_network3;

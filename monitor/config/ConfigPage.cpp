@@ -114,7 +114,8 @@ bool CConfigPage::Refuse(UINT textId, int focusId, UINT icon) {
   return false;
 }
 
-void SendOneShotCommand(const char* keyword, const char* value) {
+SendStatus SendOneShotCommand(const char* keyword, const char* value) {
   SetCommandText text;
-  if (text.Append(keyword, value)) SendSetCommand(text);
+  if (!text.Append(keyword, value)) return SendStatus::NotConnected;
+  return SendSetCommand(text);
 }

@@ -73,5 +73,5 @@ class CConfigPage : public CPropertyPage {
 
 // One "@TYV_SET" element sent at once over the connection of the moment,
 // for the pages' command buttons; what the device makes of it shows in
-// later reads.
-void SendOneShotCommand(const char* keyword, const char* value);
+// later reads. The result says whether anything reached the device.
+SendStatus SendOneShotCommand(const char* keyword, const char* value);

@@ -299,6 +299,44 @@ DialogTemplate Wireless() {
   return page(L"Wireless", 436, 237, std::move(items));
 }
 
+// The print controls stand in the left column; the page moves the energy
+// saver, comment, humidity and density controls by the printer language.
+DialogTemplate System() {
+  std::vector<DialogItem> items;
+  auto setting = [&](int labelId, const wchar_t* caption, DialogItem control, short x, short y) {
+    items.push_back(label(labelId, x, y, 125, caption));
+    control.x = x;
+    control.y = static_cast<short>(y + 12);
+    items.push_back(control);
+  };
+  setting(IDC_SYS_AUTO_CONTINUE_LABEL, L"Auto Continue:", dropList(IDC_SYS_AUTO_CONTINUE, 0, 0, 70), 17, 22);
+  setting(IDC_SYS_COPIES_LABEL, L"Copies:", editField(IDC_SYS_COPIES, 0, 0, 45), 17, 49);
+  items.push_back(spin(IDC_SYS_COPIES_SPIN, 63, 61));
+  setting(IDC_SYS_SUB_PAPER_LABEL, L"Sub Paper Size:", dropList(IDC_SYS_SUB_PAPER, 0, 0, 70), 17, 76);
+  setting(IDC_SYS_TWO_SIDED_LABEL, L"2 Sided Print:", dropList(IDC_SYS_TWO_SIDED, 0, 0, 90), 17, 103);
+  setting(IDC_SYS_BLANK_PAGES_LABEL, L"Blank Pages:", dropList(IDC_SYS_BLANK_PAGES, 0, 0, 70), 17, 130);
+  setting(IDC_SYS_ENERGY_SAVER1_LABEL, L"Energy Saver Mode 1:", dropList(IDC_SYS_ENERGY_SAVER1, 0, 0, 67), 150, 22);
+  setting(IDC_SYS_ENERGY_SAVER2_LABEL, L"Energy Saver Mode 2:", dropList(IDC_SYS_ENERGY_SAVER2, 0, 0, 67), 150, 49);
+  items.push_back(item(L"Static", IDC_SYS_TIMER_LABEL, 150, 80, 124, 24, SS_LEFT, L"Energy Saver Mode 2 Timer:"));
+  items.push_back(editField(IDC_SYS_TIMER, 150, 106, 57));
+  items.push_back(spin(IDC_SYS_TIMER_SPIN, 207, 106));
+  items.push_back(item(L"Static", IDC_SYS_COMMENT_LABEL, 150, 120, 160, 18, SS_LEFT,
+                       L"Device Comment:\n(Up to 32 alphanumeric characters)"));
+  items.push_back(editField(IDC_SYS_COMMENT, 150, 141, 120));
+  setting(IDC_SYS_LOW_HUMIDITY_LABEL, L"Low Humidity Mode:", dropList(IDC_SYS_LOW_HUMIDITY, 0, 0, 67), 280, 22);
+  setting(IDC_SYS_DENSITY_LABEL, L"Image Density Adjustment:", editField(IDC_SYS_DENSITY, 0, 0, 57), 280, 49);
+  items.push_back(spin(IDC_SYS_DENSITY_SPIN, 337, 61));
+  setting(IDC_SYS_ERROR_PAGE_LABEL, L"Print Error Page:", dropList(IDC_SYS_ERROR_PAGE, 0, 0, 67), 280, 77);
+  setting(0, L"Language:", dropList(IDC_SYS_LANGUAGE, 0, 0, 90), 17, 165);
+  setting(0, L"Access Code:", dropList(IDC_SYS_ACCESS_CODE, 0, 0, 70), 150, 165);
+  setting(0, L"Options When Toner Finishes:", dropList(IDC_SYS_TONER_END, 0, 0, 100), 280, 165);
+  items.push_back(pushButton(IDC_SYS_CHANGE_ACCESS_CODE, 150, 195, 90, L"Change Access Code..."));
+  items.push_back(pushButton(IDC_SYS_RESTORE_DEFAULTS, 17, 215, 100, L"Restore Factory Defaults"));
+  items.push_back(label(IDC_SYS_PORTAL_LABEL, 150, 217, 60, L"NetORVAN URL:"));
+  items.push_back(editField(IDC_SYS_PORTAL, 212, 215, 150));
+  return page(L"System", 421, 237, std::move(items));
+}
+
 DialogItem addressField(int id, short x, short y) { return item(WC_IPADDRESSW, id, x, y, 100, 12, WS_TABSTOP); }
 
 DialogTemplate Network1() {
@@ -354,4 +392,5 @@ void AddConfigDialogs(platform::res::ResourceTable& table, WORD language) {
   table.dialog(IDD_NETWORK2, language, Network2());
   table.dialog(IDD_WIRELESS, language, Wireless());
   table.dialog(IDD_NETWORK1, language, Network1());
+  table.dialog(IDD_SYSTEM, language, System());
 }

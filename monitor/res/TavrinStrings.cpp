@@ -350,6 +350,7 @@ constexpr TavrinStringEntry kStrings[] = {
      L"Functional problem with the printer.\n\nTurn power switch off, then on.\n\nIf the error appears again, please "
      L"call service.\n\nSC990"},
     {IDS_POINT_SIZE_GRID, L"Point Size input value has to be by 0.25."},
+    {IDS_RESET_SETTINGS_QUESTION, L"Are you sure you want to reset the setting?"},
 };
 
 }  // namespace

@@ -35,6 +35,10 @@ CString ReadPortalAddress(const CString& settingsPath) {
   return CString(address.data());
 }
 
+void WritePortalAddress(const CString& settingsPath, const CString& address) {
+  WritePrivateProfileStringW(L"URL", L"netORVAN", address, settingsPath);
+}
+
 bool IsWebAddress(const CString& address) {
   for (const wchar_t* scheme : {L"http://", L"https://"}) {
     const int length = static_cast<int>(std::wstring_view(scheme).size());

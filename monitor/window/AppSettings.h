@@ -26,6 +26,7 @@ void EnsureSettingsFile(const CString& settingsPath);
 
 // [URL] "netORVAN" (at most 1,023 characters), the default when missing.
 CString ReadPortalAddress(const CString& settingsPath);
+void WritePortalAddress(const CString& settingsPath, const CString& address);
 
 // The portal button opens only web addresses: "http://" or "https://" and a
 // host.

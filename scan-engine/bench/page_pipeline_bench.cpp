@@ -183,7 +183,7 @@ void BM_DecodeOnly(benchmark::State& state, PageContent content) {
   for (auto _ : state) benchmark::DoNotOptimize(Decode(DeviceJpeg(kCases[0], content)));
 }
 
-void BM_ColourMatchOnly(benchmark::State& state, PageContent content) {
+void BM_ColourMatchOnly(benchmark::State& state, PageContent content, pellam::PVardecm::Path path) {
   cv::Mat page = Decode(DeviceJpeg(kCases[0], content));
   const auto table = pellam::BuildLutFile([](int r, int g, int b) {
     return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};
@@ -192,7 +192,7 @@ void BM_ColourMatchOnly(benchmark::State& state, PageContent content) {
     pellam::PVardecm lut;
     lut.InitWeights();
     lut.LoadLut(table);
-    lut.MatchRun(page.data, page.total());
+    lut.MatchRun(path, page.data, page.total());
   }
 }
 
@@ -214,8 +214,12 @@ void RegisterAll() {
     }
     const std::string on = std::string(" A4 300 dpi ") + ContentName(content);
     benchmark::RegisterBenchmark(("decode only" + on).c_str(), BM_DecodeOnly, content)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("colour match only" + on).c_str(), BM_ColourMatchOnly, content)
-        ->Unit(benchmark::kMillisecond);
+    using Path = pellam::PVardecm::Path;
+    for (const auto& [path, pathName] : {std::pair{Path::kAvx2, " (AVX2)"}, std::pair{Path::kSsse3, " (SSSE3)"},
+                                         std::pair{Path::kPortable, " (portable)"}})
+      if (pellam::PVardecm::Supports(path))
+        benchmark::RegisterBenchmark(("colour match only" + on + pathName).c_str(), BM_ColourMatchOnly, content, path)
+            ->Unit(benchmark::kMillisecond);
   }
 }
 

@@ -69,7 +69,7 @@ bool PVardecm::LoadLut(std::vector<uint8_t> contents) {
     packed_[i] = grid_[3 * i] | static_cast<uint64_t>(grid_[3 * i + 1]) << kLaneBits |
                  static_cast<uint64_t>(grid_[3 * i + 2]) << (2 * kLaneBits);
   entries_.assign(grid_, grid_ + kGridBytes);
-  entries_.resize(kGridBytes + 8, 0);
+  entries_.resize(kGridBytes + 16, 0);
   return true;
 }
 
@@ -182,25 +182,139 @@ struct ShuffledMatch {
 
 }  // namespace
 
-void PVardecm::MatchRunPortable(uint8_t* pixels, size_t count) const {
-  if (!grid_) return;
-  MatchEach(pixels, count, [this](uint8_t* p) { Convert<true>(p); });
-}
-
 #ifdef PELLAM_SHUFFLED_MATCH
 // Flattened, so that the shuffling converter is inlined into the loop.
 __attribute__((target("ssse3"), flatten)) void PVardecm::MatchRunShuffled(uint8_t* pixels, size_t count) const {
   MatchEach(pixels, count, ShuffledMatch{weights_.data(), entries_.data()});
 }
+
+namespace {
+
+// The same 16 bytes in both lanes.
+__attribute__((target("avx2"))) __m256i BothLanes(const std::array<int8_t, 16>& lane) {
+  __m128i half;
+  std::memcpy(&half, lane.data(), 16);
+  return _mm256_broadcastsi128_si256(half);
+}
+
+// The eighth pixel of 24 bytes (bytes 21 to 23, within word 5) over all 32.
+__attribute__((target("avx2"))) __m256i RepeatLast(__m256i eight, __m256i repeat) {
+  return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(eight, _mm256_set1_epi32(5)), repeat);
+}
+
+}  // namespace
+
+// Eight pixels at a time: their table indices computed side by side in
+// 32-bit lanes, then two pixels at a time, one in each 128-bit lane, the
+// sums ShuffledMatch makes for one, and the eight results packed and stored
+// together. Eight pixels equal to the last one matched take its result, as
+// MatchEach does pixel by pixel.
+__attribute__((target("avx2"))) void PVardecm::MatchRunWide(uint8_t* pixels, size_t count) const {
+  const uint16_t* weights = weights_.data();
+  const uint8_t* entries = entries_.data();
+  // A pixel's component k, from lanes of the load laid out below.
+  const __m256i component[3] = {BothLanes({0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1}),
+                                BothLanes({1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1}),
+                                BothLanes({2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1})};
+  // A pair of corners' entries and weights, laid out as ShuffledMatch lays them.
+  const __m256i spread = BothLanes({0, -1, 3, -1, 1, -1, 4, -1, 2, -1, 5, -1, -1, -1, -1, -1});
+  const __m256i pairWeights[4] = {BothLanes({0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, -1, -1, -1, -1}),
+                                  BothLanes({4, 5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7, -1, -1, -1, -1}),
+                                  BothLanes({8, 9, 10, 11, 8, 9, 10, 11, 8, 9, 10, 11, -1, -1, -1, -1}),
+                                  BothLanes({12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, -1, -1, -1, -1})};
+  // The results' three bytes of each lane, packed to the lane's first 12.
+  const __m256i pack = BothLanes({0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1});
+  // The eighth pixel (bytes 21 to 23, within word 5) repeated over 32 bytes.
+  alignas(32) static constexpr int8_t kRepeatLast[32] = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1,
+                                                         2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2};
+  const __m256i repeatLast = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRepeatLast));
+  __m256i lastIn = _mm256_setzero_si256(), lastOut = _mm256_setzero_si256();
+  bool haveLast = false;
+  size_t i = 0;
+  // Each step reads 32 bytes, of which it matches 24.
+  for (; i + 11 <= count; i += 8) {
+    uint8_t* p = pixels + 3 * i;
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (haveLast && (~_mm256_movemask_epi8(_mm256_cmpeq_epi8(in, lastIn)) & 0xffffff) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(lastOut));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(lastOut, 1));
+      continue;
+    }
+    // Pixels 0-3 in the low lane's first 12 bytes, 4-7 in the high lane's.
+    const __m256i lanes = _mm256_permutevar8x32_epi32(in, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+    __m256i weightIndex = _mm256_setzero_si256(), entryOffset = _mm256_setzero_si256();
+    static constexpr int kCaseShare[3] = {4 * kCaseEntries, 2 * kCaseEntries, kCaseEntries};
+    static constexpr int kFractionStride[3] = {81, 9, 1};
+    static constexpr int kNodeBytes[3] = {3 * 33 * 33, 3 * 33, 3};
+    for (int k = 0; k < 3; ++k) {
+      const __m256i v = _mm256_shuffle_epi8(lanes, component[k]);
+      const __m256i shorterCell = _mm256_cmpgt_epi32(_mm256_set1_epi32(248), v);
+      weightIndex = _mm256_add_epi32(weightIndex, _mm256_and_si256(shorterCell, _mm256_set1_epi32(kCaseShare[k])));
+      weightIndex = _mm256_add_epi32(weightIndex, _mm256_mullo_epi32(_mm256_and_si256(v, _mm256_set1_epi32(7)),
+                                                                     _mm256_set1_epi32(kFractionStride[k])));
+      entryOffset =
+          _mm256_add_epi32(entryOffset, _mm256_mullo_epi32(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(kNodeBytes[k])));
+    }
+    alignas(32) int32_t weightAt[8], entryAt[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(weightAt), _mm256_slli_epi32(weightIndex, 3));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(entryAt), entryOffset);
+    // Two pixels at a time, one in each lane, as ShuffledMatch does one.
+    __m256i sums[4];
+    for (int two = 0; two < 4; ++two) {
+      const int a = 2 * two, b = a + 1;
+      const __m256i cornerWeights = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(weights + weightAt[b]),
+                                                        reinterpret_cast<const __m128i*>(weights + weightAt[a]));
+      __m256i sum = _mm256_setzero_si256();
+      for (int pair = 0; pair < 4; ++pair) {
+        const size_t corner = 3 * kCorner[2 * pair];
+        const __m256i entries2 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(entries + entryAt[b] + corner),
+                                                     reinterpret_cast<const __m128i*>(entries + entryAt[a] + corner));
+        sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(entries2, spread),
+                                                      _mm256_shuffle_epi8(cornerWeights, pairWeights[pair])));
+      }
+      sums[two] = _mm256_srli_epi32(sum, 10);
+    }
+    // Lanes [0 2 4 6 | 1 3 5 7] once packed to bytes (saturated: Convert's
+    // "255 from 262144 on"), then in order.
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_packs_epi32(sums[0], sums[1]), _mm256_packs_epi32(sums[2], sums[3]));
+    const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i out =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(ordered, pack), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(out, 1));
+    lastIn = RepeatLast(in, repeatLast);
+    lastOut = RepeatLast(out, repeatLast);
+    haveLast = true;
+  }
+  MatchRunShuffled(pixels + 3 * i, count - i);
+}
 #endif
 
-void PVardecm::MatchRun(uint8_t* pixels, size_t count) const {
-  if (!grid_) return;
+bool PVardecm::Supports(Path path) {
 #ifdef PELLAM_SHUFFLED_MATCH
   static const bool shuffles = __builtin_cpu_supports("ssse3");
-  if (shuffles) return MatchRunShuffled(pixels, count);
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return path == Path::kPortable || (path == Path::kSsse3 && shuffles) || (path == Path::kAvx2 && wide);
+#else
+  return path == Path::kPortable;
 #endif
-  MatchRunPortable(pixels, count);
+}
+
+void PVardecm::MatchRun(Path path, uint8_t* pixels, size_t count) const {
+  if (!grid_ || !Supports(path)) return;
+#ifdef PELLAM_SHUFFLED_MATCH
+  if (path == Path::kAvx2) return MatchRunWide(pixels, count);
+  if (path == Path::kSsse3) return MatchRunShuffled(pixels, count);
+#endif
+  MatchEach(pixels, count, [this](uint8_t* p) { Convert<true>(p); });
+}
+
+void PVardecm::MatchRun(uint8_t* pixels, size_t count) const {
+  static const Path fastest = Supports(Path::kAvx2)    ? Path::kAvx2
+                              : Supports(Path::kSsse3) ? Path::kSsse3
+                                                       : Path::kPortable;
+  MatchRun(fastest, pixels, count);
 }
 
 namespace {

@@ -40,21 +40,27 @@ class PVardecm {
   // The same followed by the exchange of bytes 0 and 2, so that byte j holds
   // component j; rows are shared among a few threads.
   bool MatchPixels(uint8_t* pixels, size_t count) const;
-  // The same on the calling thread alone: with the processor's byte
-  // shuffles where it has them, else `MatchRunPortable`; the same bytes.
+  // The ways to match on one thread, all giving the same bytes: portable
+  // code, a pixel at a time through byte shuffles (SSSE3), eight at a time
+  // through 256-bit vectors (AVX2).
+  enum class Path { kPortable, kSsse3, kAvx2 };
+  // Whether this processor has what `path` needs.
+  static bool Supports(Path path);
+  // The same on the calling thread alone, the fastest way the processor has.
   void MatchRun(uint8_t* pixels, size_t count) const;
-  void MatchRunPortable(uint8_t* pixels, size_t count) const;
+  void MatchRun(Path path, uint8_t* pixels, size_t count) const;
 
  private:
   std::vector<uint16_t> weights_;  // 8 cases x 9 x 9 x 9 x 8 corners; each at most 1024
   template <bool Exchanged>
   void Convert(uint8_t* pixel) const;
   void MatchRunShuffled(uint8_t* pixels, size_t count) const;
+  void MatchRunWide(uint8_t* pixels, size_t count) const;
 
   std::vector<uint8_t> file_;
   const uint8_t* grid_ = nullptr;
   std::vector<uint64_t> packed_;  // the grid's entries, components in 21-bit lanes
-  std::vector<uint8_t> entries_;  // the grid's bytes, with room to read 8 bytes from any entry
+  std::vector<uint8_t> entries_;  // the grid's bytes, with room to read 16 bytes from any entry
 };
 
 // Matches a page while it is still arriving: the bytes stored so far are

@@ -159,11 +159,15 @@ bool JpegPageDecoder::Decode(jpeg_decompress_struct& cinfo, jpeg_source_mgr& sou
   const size_t copy = std::min(scanlineBytes, sink_.rowBytes);
   // Rows stop once the page is full, whatever the stream says.
   while (cinfo.output_scanline < cinfo.output_height && sink_.rowBytes <= sink_.capacity - sink_.length) {
-    JSAMPROW row = scanline_.data();
+    // A scanline as wide as the page row goes straight into the page; a
+    // narrower one is padded with black.
+    const bool whole = scanlineBytes == sink_.rowBytes;
+    JSAMPROW row = whole ? sink_.data + sink_.length : scanline_.data();
     if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
-    // A scanline narrower than the page row is padded with black.
-    std::memcpy(sink_.data + sink_.length, scanline_.data(), copy);
-    std::memset(sink_.data + sink_.length + copy, 0, sink_.rowBytes - copy);
+    if (!whole) {
+      std::memcpy(sink_.data + sink_.length, scanline_.data(), copy);
+      std::memset(sink_.data + sink_.length + copy, 0, sink_.rowBytes - copy);
+    }
     sink_.length += sink_.rowBytes;
     if (sink_.stored) sink_.stored(sink_.length);
     ++rows_;

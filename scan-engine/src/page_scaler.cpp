@@ -57,6 +57,7 @@ void PageScaler::Taps() {
   for (size_t x = 0; x < columns_.size(); ++x) Fix(&tapShares_[x * taps_], taps_, kColumnBits, &tapFixed_[x * taps_]);
 #ifdef PELLAM_VECTOR_COLUMNS
   vectorColumns_ = taps_ == 2 && source_.channels() == 3 && __builtin_cpu_supports("sse4.1");
+  vectorRows_ = __builtin_cpu_supports("avx2");
 #endif
   if (vectorColumns_) {
     // A share is at most 2^14, within a signed 16-bit word.
@@ -166,6 +167,29 @@ __attribute__((target("sse4.1"))) void PageScaler::TwoTapColumns(const uint32_t*
   }
 }
 
+namespace {
+
+// sum = shareA × a + shareB × b, sample by sample: the two rows' samples as
+// 16-bit words [a b] times [shareA shareB] in one multiply-add (a share is at
+// most 2^10).
+__attribute__((target("avx2"))) void CombineTwoRows(const uint8_t* a, const uint8_t* b, uint32_t shareA,
+                                                    uint32_t shareB, uint32_t* sum, size_t count) {
+  const __m256i shares = _mm256_set1_epi32(static_cast<int>(shareA | shareB << 16));
+  size_t s = 0;
+  for (; s + 16 <= count; s += 16) {
+    const __m256i wordsA = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + s)));
+    const __m256i wordsB = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + s)));
+    // Samples [0-3 | 8-11] and [4-7 | 12-15].
+    const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi16(wordsA, wordsB), shares);
+    const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi16(wordsA, wordsB), shares);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + s), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + s + 8), _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  for (; s < count; ++s) sum[s] = shareA * a[s] + shareB * b[s];
+}
+
+}  // namespace
+
 #endif
 
 template <typename Sample>
@@ -194,6 +218,13 @@ const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
   const uint32_t* shares = &rowFixed_[rowSpan.weights];
   uint32_t* sum = sum_.data();
   const uint8_t* first = source_.ptr<uint8_t>(rowSpan.first);
+#ifdef PELLAM_VECTOR_COLUMNS
+  if (vectorRows_ && rowSpan.count == 2) {
+    CombineTwoRows(first, source_.ptr<uint8_t>(rowSpan.first + 1), shares[0], shares[1], sum, sum_.size());
+    AnyColumns(sum_.data(), scratch);
+    return scratch;
+  }
+#endif
   for (size_t s = 0; s < sum_.size(); ++s) sum[s] = shares[0] * first[s];
   for (int k = 1; k < rowSpan.count; ++k) {
     const uint32_t share = shares[k];

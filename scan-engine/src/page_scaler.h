@@ -25,8 +25,8 @@ class PageScaler {
   // made in `scratch` (width × channels bytes).
   const uint8_t* Row(int y, uint8_t* scratch);
   // Rows made without the processor's vector multiplies: the same bytes,
-  // the reference the vector path is tested against.
-  void UsePortableColumns() { vectorColumns_ = false; }
+  // the reference the vector paths are tested against.
+  void UsePortableCode() { vectorColumns_ = vectorRows_ = false; }
 
  private:
   // The source pixels one output pixel (or row) covers, with their shares.
@@ -54,6 +54,7 @@ class PageScaler {
   std::vector<float> columnWeights_, rowWeights_;
   int taps_ = 0;
   bool vectorColumns_ = false;
+  bool vectorRows_ = false;  // two source rows combined through 256-bit multiply-adds
   std::vector<int> tapFirst_;
   std::vector<float> tapShares_;
   std::vector<uint32_t> tapFixed_, rowFixed_;  // the shares in fixed point

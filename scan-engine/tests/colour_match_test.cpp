@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace pellam {
 namespace {
@@ -109,16 +111,24 @@ TEST_F(SharedMatching, BandsMatchedAsTheyArriveGiveTheSamePixels) {
   }
 }
 
-// The matcher's fast path against the portable one on a whole A4 page at
-// 300 dpi: noise over every value (the last cells' shorter sizes and white
-// included) through a table with entries all over the byte range.
-TEST(ColourMatch, ShuffledMatchingGivesThePortableBytesOnAWholePage) {
+// Every fast path the processor has against the portable one on a whole A4
+// page at 300 dpi: noise over every value (the last cells' shorter sizes and
+// white included) with flat runs of every length, through a table with
+// entries all over the byte range.
+TEST(ColourMatch, FastPathsGiveThePortableBytesOnAWholePage) {
   const PVardecm lut = Loaded(BuildLutFile([](int a, int b, int c) {
     return Entry{uint8_t((a * 7 + b * 3 + c) & 255), uint8_t(255 - ((a ^ c) & 255)), uint8_t((b * 5 + 11) & 255)};
   }));
   std::vector<uint8_t> page(size_t{3} * 2480 * 3508);
   uint32_t seed = 2024;
-  for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>((seed = seed * 1664525 + 1013904223) >> 24);
+  auto next = [&seed] { return (seed = seed * 1664525 + 1013904223) >> 24; };
+  for (size_t i = 0; i < page.size(); i += 3) {
+    // A run repeats the pixel before it, up to 40 pixels long.
+    const size_t run = next() < 64 ? next() % 40 : 0;
+    for (size_t k = 0; k < run && i >= 3 && i < page.size(); ++k, i += 3) std::memcpy(&page[i], &page[i - 3], 3);
+    if (i < page.size())
+      for (int c = 0; c < 3; ++c) page[i + c] = static_cast<uint8_t>(next());
+  }
   // Every value on each axis, the others at their extremes.
   for (int v = 0; v < 256; ++v)
     for (int axis = 0; axis < 3; ++axis)
@@ -128,9 +138,19 @@ TEST(ColourMatch, ShuffledMatchingGivesThePortableBytesOnAWholePage) {
         p[axis] = static_cast<uint8_t>(v);
       }
   std::vector<uint8_t> portable = page;
-  lut.MatchRunPortable(portable.data(), portable.size() / 3);
-  lut.MatchRun(page.data(), page.size() / 3);
-  EXPECT_TRUE(page == portable);
+  lut.MatchRun(PVardecm::Path::kPortable, portable.data(), portable.size() / 3);
+  for (const auto path : {PVardecm::Path::kSsse3, PVardecm::Path::kAvx2}) {
+    if (!PVardecm::Supports(path)) continue;
+    SCOPED_TRACE(static_cast<int>(path));
+    // Whole, and in runs of every length up to a few steps, as bands end.
+    std::vector<uint8_t> matched = page;
+    lut.MatchRun(path, matched.data(), matched.size() / 3);
+    EXPECT_TRUE(matched == portable);
+    std::vector<uint8_t> pieces = page;
+    for (size_t at = 0, length = 1; at < 3 * 20'000; at += 3 * length, length = length % 37 + 1)
+      lut.MatchRun(path, pieces.data() + at, length);
+    EXPECT_TRUE(std::equal(portable.begin(), portable.begin() + 3 * 20'000, pieces.begin()));
+  }
 }
 
 TEST(ColourMatch, RefusesDamagedFiles) {

@@ -53,7 +53,7 @@ TEST(PageScaler, AveragesTheAreaEachPixelCovers) {
 
 // The vector multiplies against the portable path on whole common pages,
 // straight and turned: the same bytes.
-TEST(PageScaler, VectorColumnsGiveThePortableBytesOnWholePages) {
+TEST(PageScaler, VectorPathsGiveThePortableBytesOnWholePages) {
   const ScaleCase cases[] = {
       {"letter at 300 dpi", 2552, 3300, 2550, 3300},
       {"A4 at 150 dpi", 2480, 3508, 1240, 1754},
@@ -65,7 +65,7 @@ TEST(PageScaler, VectorColumnsGiveThePortableBytesOnWholePages) {
       SCOPED_TRACE(std::string(c.name) + (turn ? " turned" : ""));
       PageScaler vector(source, c.toWidth, c.toHeight, turn);
       PageScaler portable(source, c.toWidth, c.toHeight, turn);
-      portable.UsePortableColumns();
+      portable.UsePortableCode();
       EXPECT_EQ(cv::norm(Scaled(vector), Scaled(portable), cv::NORM_INF), 0);
     }
   }

@@ -36,6 +36,9 @@ struct Exports {
   int (*SetWirelessEnable)(const wchar_t*, int);
   int (*GetWirelessEnable)(const wchar_t*, int*);
   int (*GetWirelessParam)(const wchar_t*, wchar_t*, int);
+  int (*InstallScannerDriver)(const wchar_t*);
+  int (*UninstallScannerDriver)(const wchar_t*);
+  int (*RegisterAirPrintDriver)(const wchar_t*);
 };
 
 template <class F>
@@ -84,7 +87,7 @@ class OstrelTest : public ::testing::Test {
   }
 
   void Load() {
-    library_ = LoadLibraryW(L"Ostrel.dll");
+    library_ = LoadLibraryW(libraryName_.c_str());
     ASSERT_NE(library_, nullptr);
     Bind(library_, "LaunchApplication", x.LaunchApplication);
     Bind(library_, "GetDeviceInfoW", x.GetDeviceInfoW);
@@ -99,6 +102,9 @@ class OstrelTest : public ::testing::Test {
     Bind(library_, "SetWirelessEnable", x.SetWirelessEnable);
     Bind(library_, "GetWirelessEnable", x.GetWirelessEnable);
     Bind(library_, "GetWirelessParam", x.GetWirelessParam);
+    Bind(library_, "InstallScannerDriver", x.InstallScannerDriver);
+    Bind(library_, "UninstallScannerDriver", x.UninstallScannerDriver);
+    Bind(library_, "RegisterAirPrintDriver", x.RegisterAirPrintDriver);
   }
   void Unload() {
     if (library_ != nullptr) FreeLibrary(library_);
@@ -118,6 +124,7 @@ class OstrelTest : public ::testing::Test {
   std::wstring Trace() const { return DecodeUtf16(TraceBytes()); }
 
   std::filesystem::path machine_;
+  std::wstring libraryName_ = L"Ostrel.dll";  // a test may load a copy elsewhere
   HMODULE library_ = nullptr;
   Exports x{};
 };

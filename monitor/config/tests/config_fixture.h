@@ -188,6 +188,14 @@ inline void Retype(HWND edit, const std::wstring& text) {
   ui::type(edit, text.empty() ? L"\b" : text);
 }
 
+// The user selects a field's text and pastes over it (an empty text: deletes it).
+inline void Paste(HWND edit, const std::wstring& text) {
+  if (text.empty()) return Retype(edit, text);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  ui::setClipboardText(text);
+  SendMessageW(edit, WM_PASTE, 0, 0);
+}
+
 // The ANSI form of a plain text, as the device's log shows it.
 inline std::string AnsiOf(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 

@@ -35,12 +35,6 @@ class IPv6Page : public ConfigTest {
     return static_cast<int>(SendMessageW(Field(sheet, id), CB_GETCURSEL, 0, 0));
   }
   // Pasted text passes no key filter.
-  static void Paste(HWND edit, const std::wstring& text) {
-    if (text.empty()) return Retype(edit, text);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ui::setClipboardText(text);
-    SendMessageW(edit, WM_PASTE, 0, 0);
-  }
 };
 
 TEST_P(IPv6Page, ShowsTheDevicesAddressesAndTheDnsTextsOfEachMethod) {

@@ -71,12 +71,6 @@ class Network1Page : public ConfigTest {
     const devsim::Block b = device->block(block);
     return HostOrder(b[at], b[at + 1], b[at + 2], b[at + 3]);
   }
-  static void Paste(HWND edit, const std::wstring& text) {
-    if (text.empty()) return Retype(edit, text);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ui::setClipboardText(text);
-    SendMessageW(edit, WM_PASTE, 0, 0);
-  }
 };
 
 TEST_P(Network1Page, ShowsTheDeviceAndSwapsTheAddressSetsWithDhcp) {

@@ -51,11 +51,6 @@ class Network2Page : public ConfigTest {
     dev.editBlock(82, [](devsim::Block& b) { b[8] = 7; });  // IPsec out of range: Disable
   }
   static HWND Field(CCfgPrinterSheet& sheet, int id) { return Control(sheet, ConfigPageId::Network2, id); }
-  static void Paste(HWND edit, const std::wstring& text) {
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ui::setClipboardText(text);
-    SendMessageW(edit, WM_PASTE, 0, 0);
-  }
 };
 
 TEST_P(Network2Page, ShowsTheTextsJoinedFromTheirBlocks) {

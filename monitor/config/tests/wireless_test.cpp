@@ -50,11 +50,6 @@ class WirelessPage : public ConfigTest {
     SendMessageW(Field(sheet, list), CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
     return text;
   }
-  static void Paste(HWND edit, const std::wstring& text) {
-    SendMessageW(edit, EM_SETSEL, 0, -1);
-    ui::setClipboardText(text);
-    SendMessageW(edit, WM_PASTE, 0, 0);
-  }
 };
 
 TEST_P(WirelessPage, ShowsTheInterfaceAndTheSettingsOfItsAuthentication) {

@@ -1,5 +1,5 @@
-// The operating-system version the programs see. Like a program
-// without a compatibility manifest on any later Windows, they are told NT 6.2.
+// The operating system and processor the programs see: the machine's system
+// settings (platform/system.h); by default Windows NT 6.2 on x64.
 #pragma once
 
 #include <win/base.h>
@@ -36,3 +36,31 @@ using LPOSVERSIONINFOW = OSVERSIONINFOW*;
 // Fills the record whose dwOSVersionInfoSize names one of the two sizes;
 // any other size fails with ERROR_INSUFFICIENT_BUFFER, as on Windows.
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
+
+constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
+constexpr WORD PROCESSOR_ARCHITECTURE_IA64 = 6;
+constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
+constexpr WORD PROCESSOR_ARCHITECTURE_ARM64 = 12;
+
+struct SYSTEM_INFO {
+  union {
+    DWORD dwOemId;
+    struct {
+      WORD wProcessorArchitecture;
+      WORD wReserved;
+    };
+  };
+  DWORD dwPageSize;
+  LPVOID lpMinimumApplicationAddress;
+  LPVOID lpMaximumApplicationAddress;
+  DWORD_PTR dwActiveProcessorMask;
+  DWORD dwNumberOfProcessors;
+  DWORD dwProcessorType;
+  DWORD dwAllocationGranularity;
+  WORD wProcessorLevel;
+  WORD wProcessorRevision;
+};
+using LPSYSTEM_INFO = SYSTEM_INFO*;
+
+// The machine's own processor architecture, page size and processors.
+void GetNativeSystemInfo(LPSYSTEM_INFO info);

@@ -1,14 +1,18 @@
 #include "store.h"
 
-#include <platform/machine.h>
-#include <platform/utf8.h>
+#include "../files/record_fields.h"
 
-#include <charconv>
-#include <variant>
+#include <platform/machine.h>
+
 #include <vector>
 
 namespace platform::spooler::detail {
 namespace {
+
+using platform::detail::Field;
+using platform::detail::readRecord;
+using platform::detail::splitText;
+using platform::detail::writeRecord;
 
 // File format, UTF-8 text, one record a line:
 //   ORVAN-SPOOLER 1
@@ -17,12 +21,6 @@ namespace {
 //   port<TAB>...
 // A value escapes '\', TAB, CR and LF as "\\", "\t", "\r", "\n".
 constexpr std::string_view kHeader = "ORVAN-SPOOLER 1";
-
-template <class T>
-struct Field {
-  const char* key;
-  std::variant<std::wstring T::*, DWORD T::*> member;
-};
 
 const Field<Printer> kPrinterFields[] = {
     {"name", &Printer::name},
@@ -56,112 +54,16 @@ const Field<Port> kPortFields[] = {
     {"type", &Port::type},
 };
 
-std::string escape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string unescape(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    switch (text[++i]) {
-      case 't':
-        out += '\t';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      default:
-        out += text[i];
-    }
-  }
-  return out;
-}
-
-template <class T, std::size_t N>
-void writeRecord(std::string& out, std::string_view kind, const T& record, const Field<T> (&fields)[N]) {
-  out += kind;
-  for (const auto& field : fields) {
-    out += '\t';
-    out += field.key;
-    out += '=';
-    if (const auto* text = std::get_if<std::wstring T::*>(&field.member))
-      out += escape(toUtf8(record.*(*text)));
-    else
-      out += std::to_string(record.*std::get<DWORD T::*>(field.member));
-  }
-  out += '\n';
-}
-
-template <class T, std::size_t N>
-T readRecord(const std::vector<std::string_view>& parts, const Field<T> (&fields)[N]) {
-  T record;
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    const auto equals = parts[i].find('=');
-    if (equals == std::string_view::npos) continue;
-    const auto key = parts[i].substr(0, equals);
-    const auto value = parts[i].substr(equals + 1);
-    for (const auto& field : fields) {
-      if (key != field.key) continue;
-      if (const auto* text = std::get_if<std::wstring T::*>(&field.member)) {
-        record.*(*text) = fromUtf8(unescape(value));
-      } else {
-        DWORD number = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error == std::errc{} && end == value.data() + value.size())
-          record.*std::get<DWORD T::*>(field.member) = number;
-      }
-    }
-  }
-  return record;
-}
-
-std::vector<std::string_view> split(std::string_view line, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto end = line.find(separator, start);
-    parts.push_back(line.substr(start, end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
 }  // namespace
 
 std::filesystem::path storeFile() { return machinePath("spooler") / "store"; }
 
 Contents parse(std::string_view text) {
   Contents contents;
-  auto lines = split(text, '\n');
+  auto lines = splitText(text, '\n');
   if (lines.empty() || lines.front() != kHeader) return contents;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const auto parts = split(lines[i], '\t');
+    const auto parts = splitText(lines[i], '\t');
     if (parts.front() == "printer") {
       if (auto printer = readRecord(parts, kPrinterFields); !printer.name.empty()) contents.printers.push_back(printer);
     } else if (parts.front() == "driver") {

@@ -1,0 +1,102 @@
+// The driver installer's launch: a copy of the library in a folder of its
+// own, with the recorded stand-in beside it as "halvard".
+#include "ostrel_fixture.h"
+
+#include <platform/system.h>
+
+#include <sstream>
+#include <vector>
+
+namespace ostreltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BinFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+class DriverInstaller : public OstrelTest {
+ protected:
+  DriverInstaller() {
+    std::string pattern = (fs::temp_directory_path() / "ostrel-module-XXXXXX").string();
+    module_ = ::mkdtemp(pattern.data());
+    module_ /= "Setup Files";
+    fs::create_directories(module_);
+    fs::copy_file(BinFolder() / "libsetup.so", module_ / "libsetup.so");
+    fs::copy_file(BinFolder() / "ostrel-halvard-standin", module_ / "halvard");
+    libraryName_ = platform::windowsPath(module_ / "Ostrel.dll");
+  }
+  ~DriverInstaller() override {
+    std::error_code ignored;
+    fs::remove_all(module_.parent_path(), ignored);
+  }
+
+  void ExitWith(int code) { std::ofstream(machine_ / "halvard-exit") << code; }
+
+  // Each run of the stand-in: its own file, then its arguments.
+  std::vector<std::vector<std::string>> Runs() const {
+    std::ifstream in(machine_ / "halvard-record");
+    std::vector<std::vector<std::string>> runs(1);
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty())
+        runs.emplace_back();
+      else
+        runs.back().push_back(line);
+    }
+    runs.pop_back();
+    return runs;
+  }
+
+  fs::path module_;
+};
+
+TEST_F(DriverInstaller, EachOperationRunsTheInstallerWithItsKeywordAndHandsBackItsExitCode) {
+  const std::wstring inf = L"C:\\Driver Files\\Orvan \"Scan\"\\scan.inf";
+  const std::string infUtf8 = "C:\\Driver Files\\Orvan \"Scan\"\\scan.inf";
+  ExitWith(9);
+  EXPECT_EQ(x.InstallScannerDriver(inf.c_str()), 9);
+  ExitWith(0);
+  EXPECT_EQ(x.UninstallScannerDriver(inf.c_str()), 0);
+  ExitWith(11);
+  EXPECT_EQ(x.RegisterAirPrintDriver(inf.c_str()), 11);
+
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 3u);
+  const std::string program = (module_ / "halvard").string();  // Halvard64.exe on this x64 machine
+  EXPECT_EQ(runs[0], (std::vector<std::string>{program, "Install", infUtf8}));
+  EXPECT_EQ(runs[1], (std::vector<std::string>{program, "Uninstall", infUtf8}));
+  EXPECT_EQ(runs[2], (std::vector<std::string>{program, "UpdateAPPDriver", infUtf8}));
+
+  const std::wstring trace = Trace();
+  EXPECT_NE(trace.find(L"Enter: InstallScannerDriver\r\nEnter: DoInstallUninstallScannerDriver\r\n"
+                       L"Scanner driver exit code: 9\r\nExit : DoInstallUninstallScannerDriver\r\n"
+                       L"Exit : InstallScannerDriver\r\n"),
+            std::wstring::npos);
+  EXPECT_NE(trace.find(L"Enter: DoUpdatePrinterAirPrintDriver\r\nAir print driver exit code: 11\r\n"),
+            std::wstring::npos);
+  EXPECT_EQ(Count(trace, L"RegisterAirPrintDriver"), 0u);  // the export itself writes no scope
+}
+
+TEST_F(DriverInstaller, AThirtyTwoBitMachineRunsHalvardExe) {
+  fs::copy_file(BinFolder() / "ostrel-halvard-standin", module_ / "Halvard.exe");
+  ASSERT_TRUE(platform::setSystemSettings({PROCESSOR_ARCHITECTURE_INTEL}));
+  EXPECT_EQ(x.InstallScannerDriver(L"C:\\a.inf"), 0);
+  ASSERT_TRUE(platform::setSystemSettings({PROCESSOR_ARCHITECTURE_IA64}));
+  EXPECT_EQ(x.InstallScannerDriver(L"C:\\a.inf"), 0);
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0][0], (module_ / "Halvard.exe").string());
+  EXPECT_EQ(runs[1][0], (module_ / "halvard").string());
+}
+
+TEST_F(DriverInstaller, AMissingInstallerGivesFiveAtOnce) {
+  fs::remove(module_ / "halvard");
+  EXPECT_EQ(x.InstallScannerDriver(L"C:\\a.inf"), 5);
+  EXPECT_EQ(x.UninstallScannerDriver(L"C:\\a.inf"), 5);
+  EXPECT_EQ(x.RegisterAirPrintDriver(L"C:\\a.inf"), 5);
+  const std::wstring trace = Trace();
+  EXPECT_EQ(Count(trace, L"CreateProcess error 2\r\n"), 3u);
+  EXPECT_EQ(Count(trace, L"exit code"), 0u);
+}
+
+}  // namespace
+}  // namespace ostreltest
