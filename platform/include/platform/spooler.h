@@ -72,6 +72,17 @@ struct Port {
   std::map<std::wstring, std::wstring> monitorValues;
 };
 
+// A print job waiting in a queue.
+struct Job {
+  DWORD id = 0;
+  std::wstring printer;
+  std::wstring document;
+  std::wstring user;
+  std::wstring datatype = L"RAW";
+  DWORD status = 0;
+  DWORD totalPages = 1;
+};
+
 // Ports as Windows' port monitors create them.
 Port usbPort(const std::wstring& name);  // "USB001"
 // "IPAddress" and "HostName" of the Standard TCP/IP Port monitor.
@@ -89,18 +100,35 @@ std::wstring monitorKeyPath(const Port& port);
 // monitor key; a driver (by name and environment); a queue with its driver and
 // its port. False when the store cannot be written or a name is empty.
 bool installPort(const Port& port);
+// Adds a port whose name no port has yet (of any monitor), with its monitor
+// key; false when the name is taken or empty.
+bool addPort(const Port& port);
 bool installDriver(const Driver& driver);
 bool installQueue(Printer printer, const Driver& driver, const Port& port);
-// Removes a queue; its driver and port stay. False when there is none.
+// Removes a queue and its jobs; its driver and port stay. False when there is none.
 bool removeQueue(const std::wstring& name);
+// Adds a queue on a driver and a port that are installed (their names in
+// `printer`); false when either is missing or the name is taken.
+bool addQueue(const Printer& printer);
+// Adds a job to a queue; its id, or 0 when there is no such queue.
+DWORD addJob(const std::wstring& printer, const std::wstring& document);
+// The values of a port's monitor key (see monitorKeyPath).
+std::map<std::wstring, std::wstring> monitorValues(const Port& port);
 
 // What the store holds now.
 struct Contents {
   std::vector<Printer> printers;
   std::vector<Driver> drivers;
   std::vector<Port> ports;  // without their monitor values
+  std::vector<Job> jobs;
+  std::wstring defaultPrinter;  // empty: none
+  DWORD lastJobId = 0;
 
   const Printer* printer(const std::wstring& name) const;
+  const Port* port(const std::wstring& name) const;
+  DWORD jobCount(const std::wstring& printer) const;
+  // Removes a printer with its jobs and its place as the default.
+  bool removePrinter(const std::wstring& name);
   const Driver* driver(const std::wstring& name, const std::wstring& environment) const;
 };
 Contents contents();

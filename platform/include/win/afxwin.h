@@ -13,6 +13,7 @@
 // goes to the procedure the window had before (Default()).
 #pragma once
 
+#include <platform/afx.h>
 #include <platform/resources.h>
 #include <win/cstring.h>
 #include <win/dialogs.h>
@@ -92,12 +93,8 @@ class CGdiObject {
  protected:
   bool temporary_ = false;
   template <class T>
-  friend T* AfxGdiWrapper(HGDIOBJ object);
+  friend T* platform::afx::gdiWrapper(HGDIOBJ object);
 };
-
-// The thread's wrapper of a GDI handle, as FromHandle gives it.
-template <class T>
-T* AfxGdiWrapper(HGDIOBJ object);
 
 class CPen : public CGdiObject {
  public:
@@ -105,7 +102,7 @@ class CPen : public CGdiObject {
   CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
   BOOL CreatePen(int style, int width, COLORREF color) { return Attach(::CreatePen(style, width, color)); }
   operator HPEN() const { return static_cast<HPEN>(m_hObject); }
-  static CPen* FromHandle(HPEN pen) { return AfxGdiWrapper<CPen>(pen); }
+  static CPen* FromHandle(HPEN pen) { return platform::afx::gdiWrapper<CPen>(pen); }
 };
 
 class CBitmap;
@@ -117,7 +114,7 @@ class CBrush : public CGdiObject {
   BOOL CreatePatternBrush(CBitmap* bitmap);
   BOOL CreateSysColorBrush(int index) { return Attach(::GetSysColorBrush(index)); }
   operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
-  static CBrush* FromHandle(HBRUSH brush) { return AfxGdiWrapper<CBrush>(brush); }
+  static CBrush* FromHandle(HBRUSH brush) { return platform::afx::gdiWrapper<CBrush>(brush); }
 };
 
 class CFont : public CGdiObject {
@@ -133,7 +130,7 @@ class CFont : public CGdiObject {
   BOOL CreatePointFont(int tenthsOfPoint, LPCWSTR faceName);
   int GetLogFont(LOGFONTW* font) const { return GetObject(sizeof(LOGFONTW), font); }
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }
-  static CFont* FromHandle(HFONT font) { return AfxGdiWrapper<CFont>(font); }
+  static CFont* FromHandle(HFONT font) { return platform::afx::gdiWrapper<CFont>(font); }
 };
 
 class CBitmap : public CGdiObject {
@@ -146,7 +143,7 @@ class CBitmap : public CGdiObject {
   BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
   int GetBitmap(BITMAP* info) const { return GetObject(sizeof(BITMAP), info); }
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
-  static CBitmap* FromHandle(HBITMAP bitmap) { return AfxGdiWrapper<CBitmap>(bitmap); }
+  static CBitmap* FromHandle(HBITMAP bitmap) { return platform::afx::gdiWrapper<CBitmap>(bitmap); }
 };
 
 class CRgn : public CGdiObject {
@@ -192,7 +189,7 @@ class CDC {
   }
   HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
   CGdiObject* SelectStockObject(int index) {
-    return AfxGdiWrapper<CGdiObject>(::SelectObject(m_hDC, ::GetStockObject(index)));
+    return platform::afx::gdiWrapper<CGdiObject>(::SelectObject(m_hDC, ::GetStockObject(index)));
   }
   int SelectClipRgn(CRgn* region) { return ::SelectClipRgn(m_hDC, region ? static_cast<HRGN>(*region) : nullptr); }
   int IntersectClipRect(int l, int t, int r, int b) { return ::IntersectClipRect(m_hDC, l, t, r, b); }
@@ -818,14 +815,9 @@ class CWinApp : public CCmdTarget {
 
 // The application of the calling code's module (a library's own, else the
 // program's), its main window, module and resource module.
-CWinApp* AfxGetAppOf(HMODULE module);
-HINSTANCE AfxResourceHandleOf(HMODULE module);
-// Each translation unit knows its module by the address of this constant.
-static const char afxModuleAnchor = 0;
-static inline HMODULE AfxThisModule() { return platform::res::moduleOf(&afxModuleAnchor); }
-static inline CWinApp* AfxGetApp() { return AfxGetAppOf(AfxThisModule()); }
-static inline HINSTANCE AfxGetInstanceHandle() { return AfxThisModule(); }
-static inline HINSTANCE AfxGetResourceHandle() { return AfxResourceHandleOf(AfxThisModule()); }
+static inline CWinApp* AfxGetApp() { return platform::afx::appOf(platform::afx::thisModule()); }
+static inline HINSTANCE AfxGetInstanceHandle() { return platform::afx::thisModule(); }
+static inline HINSTANCE AfxGetResourceHandle() { return platform::afx::resourceHandleOf(platform::afx::thisModule()); }
 static inline CWnd* AfxGetMainWnd() {
   CWinApp* app = AfxGetApp();
   return app ? app->m_pMainWnd : nullptr;
@@ -833,17 +825,14 @@ static inline CWnd* AfxGetMainWnd() {
 // Control containment needs nothing here.
 inline void AfxEnableControlContainer() {}
 
-// The framework's message box: owned by the innermost modal window of the
-// thread, else the main window; captioned with the application's name.
-int AfxMessageBoxOf(HMODULE module, LPCWSTR text, UINT type);
 static inline int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT /*helpId*/ = 0) {
-  return AfxMessageBoxOf(AfxThisModule(), text, type);
+  return platform::afx::messageBoxOf(platform::afx::thisModule(), text, type);
 }
 // A text of the string table of the resource module.
 static inline int AfxMessageBox(UINT stringId, UINT type = MB_OK, UINT /*helpId*/ = static_cast<UINT>(-1)) {
   LPCWSTR text = nullptr;
   const int length = ::LoadStringW(AfxGetResourceHandle(), stringId, reinterpret_cast<LPWSTR>(&text), 0);
-  return AfxMessageBoxOf(AfxThisModule(), CString(text, length), type);
+  return platform::afx::messageBoxOf(platform::afx::thisModule(), CString(text, length), type);
 }
 
 // The program's start: the command line is the arguments after the program's

@@ -2,7 +2,6 @@
 // queues, drivers and ports as a user's machine would have them.
 #include "store.h"
 
-#include "../files/atomic.h"
 #include "../files/nocase.h"
 
 #include <platform/registry.h>
@@ -33,20 +32,6 @@ bool sameName(const auto& a, const auto& b) { return equalsNoCase(a.name, b.name
 
 bool sameDriver(const Driver& a, const Driver& b) {
   return sameName(a, b) && equalsNoCase(a.environment, b.environment);
-}
-
-// Applies `change` to the store; false when it refuses or the store cannot
-// be written.
-template <class Change>
-bool update(Change change) {
-  bool accepted = false;
-  const int error = platform::detail::editFile(detail::storeFile(), [&](std::string& bytes) {
-    Contents contents = detail::parse(bytes);
-    accepted = change(contents);
-    if (accepted) bytes = detail::serialize(contents);
-    return accepted;
-  });
-  return accepted && error == 0;
 }
 
 bool writeMonitorKey(const Port& port) {
@@ -107,8 +92,18 @@ std::wstring monitorKeyPath(const Port& port) {
 
 bool installPort(const Port& port) {
   if (port.name.empty()) return false;
-  return update([&](Contents& contents) {
+  return detail::update([&](Contents& contents) {
            upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
+           return true;
+         }) &&
+         writeMonitorKey(port);
+}
+
+bool addPort(const Port& port) {
+  if (port.name.empty()) return false;
+  return detail::update([&](Contents& contents) {
+           if (contents.port(port.name)) return false;
+           contents.ports.push_back(withoutMonitorValues(port));
            return true;
          }) &&
          writeMonitorKey(port);
@@ -116,7 +111,7 @@ bool installPort(const Port& port) {
 
 bool installDriver(const Driver& driver) {
   if (driver.name.empty()) return false;
-  return update([&](Contents& contents) {
+  return detail::update([&](Contents& contents) {
     upsert(contents.drivers, driver, sameDriver);
     return true;
   });
@@ -127,7 +122,7 @@ bool installQueue(Printer printer, const Driver& driver, const Port& port) {
   printer.driverName = driver.name;
   printer.portName = port.name;
   // One change of the store, so that no process sees a queue without its driver or port.
-  return update([&](Contents& contents) {
+  return detail::update([&](Contents& contents) {
            upsert(contents.drivers, driver, sameDriver);
            upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
            upsert(contents.printers, printer, sameName<Printer, Printer>);
@@ -137,9 +132,69 @@ bool installQueue(Printer printer, const Driver& driver, const Port& port) {
 }
 
 bool removeQueue(const std::wstring& name) {
-  return update([&](Contents& contents) {
-    return std::erase_if(contents.printers, [&](const Printer& p) { return equalsNoCase(p.name, name); }) > 0;
+  return detail::update([&](Contents& contents) { return contents.removePrinter(name); });
+}
+
+bool addQueue(const Printer& printer) {
+  return detail::update([&](Contents& contents) {
+    if (printer.name.empty() || contents.printer(printer.name) || !contents.port(printer.portName) ||
+        !contents.driver(printer.driverName, kEnvironment))
+      return false;
+    contents.printers.push_back(printer);
+    return true;
   });
+}
+
+DWORD addJob(const std::wstring& printer, const std::wstring& document) {
+  DWORD id = 0;
+  detail::update([&](Contents& contents) {
+    const Printer* queue = contents.printer(printer);
+    if (!queue) return false;
+    id = ++contents.lastJobId;
+    Job job;
+    job.id = id;
+    job.printer = queue->name;
+    job.document = document;
+    contents.jobs.push_back(job);
+    return true;
+  });
+  return id;
+}
+
+std::map<std::wstring, std::wstring> monitorValues(const Port& port) {
+  std::map<std::wstring, std::wstring> values;
+  const std::wstring path = monitorKeyPath(port);
+  HKEY key = nullptr;
+  if (path.empty() || RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return values;
+  for (const wchar_t* name : {L"IPAddress", L"HostName", L"PortNumber", L"Protocol", L"SNMP Community", L"SNMP Enabled",
+                              L"SNMP Index", L"Server Name", L"Printer Name"}) {
+    wchar_t value[256] = {};
+    DWORD size = sizeof value - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) == ERROR_SUCCESS &&
+        type == REG_SZ)
+      values[name] = value;
+  }
+  RegCloseKey(key);
+  return values;
+}
+
+bool Contents::removePrinter(const std::wstring& name) {
+  const auto removed = std::erase_if(printers, [&](const Printer& p) { return equalsNoCase(p.name, name); });
+  std::erase_if(jobs, [&](const Job& job) { return equalsNoCase(job.printer, name); });
+  if (equalsNoCase(defaultPrinter, name)) defaultPrinter.clear();
+  return removed > 0;
+}
+
+const Port* Contents::port(const std::wstring& name) const {
+  const auto found = std::ranges::find_if(ports, [&](const Port& p) { return equalsNoCase(p.name, name); });
+  return found == ports.end() ? nullptr : &*found;
+}
+
+DWORD Contents::jobCount(const std::wstring& printer) const {
+  return static_cast<DWORD>(
+      std::ranges::count_if(jobs, [&](const Job& job) { return equalsNoCase(job.printer, printer); }));
 }
 
 const Printer* Contents::printer(const std::wstring& name) const {

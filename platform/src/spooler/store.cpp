@@ -47,6 +47,26 @@ const Field<Driver> kDriverFields[] = {
     {"datafile", &Driver::dataFile}, {"configfile", &Driver::configFile},
 };
 
+const Field<Job> kJobFields[] = {
+    {"id", &Job::id},
+    {"printer", &Job::printer},
+    {"document", &Job::document},
+    {"user", &Job::user},
+    {"datatype", &Job::datatype},
+    {"status", &Job::status},
+    {"pages", &Job::totalPages},
+};
+
+// The spooler's own settings: one record.
+struct Settings {
+  std::wstring defaultPrinter;
+  DWORD lastJobId = 0;
+};
+const Field<Settings> kSettingsFields[] = {
+    {"default", &Settings::defaultPrinter},
+    {"lastjob", &Settings::lastJobId},
+};
+
 const Field<Port> kPortFields[] = {
     {"name", &Port::name},
     {"monitor", &Port::monitor},
@@ -70,6 +90,12 @@ Contents parse(std::string_view text) {
       if (auto driver = readRecord(parts, kDriverFields); !driver.name.empty()) contents.drivers.push_back(driver);
     } else if (parts.front() == "port") {
       if (auto port = readRecord(parts, kPortFields); !port.name.empty()) contents.ports.push_back(port);
+    } else if (parts.front() == "job") {
+      if (auto job = readRecord(parts, kJobFields); job.id != 0) contents.jobs.push_back(job);
+    } else if (parts.front() == "spooler") {
+      const auto settings = readRecord(parts, kSettingsFields);
+      contents.defaultPrinter = settings.defaultPrinter;
+      contents.lastJobId = settings.lastJobId;
     }
   }
   return contents;
@@ -81,6 +107,8 @@ std::string serialize(const Contents& contents) {
   for (const auto& printer : contents.printers) writeRecord(out, "printer", printer, kPrinterFields);
   for (const auto& driver : contents.drivers) writeRecord(out, "driver", driver, kDriverFields);
   for (const auto& port : contents.ports) writeRecord(out, "port", port, kPortFields);
+  for (const auto& job : contents.jobs) writeRecord(out, "job", job, kJobFields);
+  writeRecord(out, "spooler", Settings{contents.defaultPrinter, contents.lastJobId}, kSettingsFields);
   return out;
 }
 

@@ -1,6 +1,8 @@
 // The spooler's store file: its text form and its place.
 #pragma once
 
+#include "../files/atomic.h"
+
 #include <platform/spooler.h>
 
 #include <filesystem>
@@ -15,5 +17,19 @@ std::filesystem::path storeFile();
 // version does not know are ignored, so that a newer store still reads.
 Contents parse(std::string_view text);
 std::string serialize(const Contents& contents);
+
+// Applies `change` to the store under its lock; false when `change` refuses
+// (returns false) or the store cannot be written.
+template <class Change>
+bool update(Change change) {
+  bool accepted = false;
+  const int error = platform::detail::editFile(storeFile(), [&](std::string& bytes) {
+    Contents contents = parse(bytes);
+    accepted = change(contents);
+    if (accepted) bytes = serialize(contents);
+    return accepted;
+  });
+  return accepted && error == 0;
+}
 
 }  // namespace platform::spooler::detail

@@ -1,74 +1,17 @@
 // The spooler's read calls over the store: records laid out in the caller's
 // buffer, printer handles in the kernel handle table.
-#include "store.h"
+#include "layout.h"
 
 #include "../files/nocase.h"
 
-#include <platform/handles.h>
-#include <win/kernel.h>
-
-#include <cstdint>
-#include <cstring>
+#include <optional>
+#include <utility>
 
 namespace platform::spooler {
 namespace {
 
-class PrinterHandle : public KernelObject {
- public:
-  PrinterHandle(std::wstring name, DWORD access) : name(std::move(name)), access(access) {}
-  const std::wstring name;  // as the store spells it
-  const DWORD access;
-};
-
-BOOL fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
-// Places texts after the records in a caller's buffer; without a buffer it
-// only counts the bytes they take.
-class TextArea {
- public:
-  TextArea(LPBYTE buffer, std::size_t start) : buffer_(buffer), used_(start) {}
-
-  LPWSTR put(const std::wstring& text) {
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    LPWSTR at = buffer_ ? reinterpret_cast<LPWSTR>(buffer_ + used_) : nullptr;
-    if (at) std::memcpy(at, text.c_str(), bytes);
-    used_ += bytes;
-    return at;
-  }
-  std::size_t used() const { return used_; }
-
- private:
-  LPBYTE buffer_;
-  std::size_t used_;
-};
-
-// Windows' two-call rule: measures what `items` take as Records with their
-// texts; when the buffer holds them, lays them out.
-template <class Record, class Item, class Fill>
-BOOL layOut(const std::vector<Item>& items, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned,
-            Fill fill) {
-  if (!pcbNeeded) return fail(ERROR_INVALID_PARAMETER);
-  if (pcReturned) *pcReturned = 0;
-  const std::size_t recordBytes = items.size() * sizeof(Record);
-  TextArea measure(nullptr, recordBytes);
-  Record scratch{};
-  for (const auto& item : items) fill(scratch, item, measure);
-  if (measure.used() > 0xFFFFFFFFu) return fail(ERROR_NOT_ENOUGH_MEMORY);
-  *pcbNeeded = static_cast<DWORD>(measure.used());
-  if (measure.used() > cbBuf || (!buffer && measure.used() > 0)) return fail(ERROR_INSUFFICIENT_BUFFER);
-  if (reinterpret_cast<std::uintptr_t>(buffer) % alignof(Record) != 0) return fail(ERROR_INVALID_PARAMETER);
-  TextArea texts(buffer, recordBytes);
-  auto* records = reinterpret_cast<Record*>(buffer);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    new (&records[i]) Record{};
-    fill(records[i], items[i], texts);
-  }
-  if (pcReturned) *pcReturned = static_cast<DWORD>(items.size());
-  return TRUE;
-}
+using namespace detail;
+using platform::detail::equalsNoCase;
 
 void fillPrinter(PRINTER_INFO_2W& record, const Printer& printer, TextArea& texts) {
   record.pServerName = nullptr;
@@ -90,7 +33,9 @@ void fillPrinter(PRINTER_INFO_2W& record, const Printer& printer, TextArea& text
   record.Status = printer.status;
 }
 
-void fillDriver(DRIVER_INFO_2W& record, const Driver& driver, TextArea& texts) {
+// The fields that level 2 and level 3 share.
+template <class Info>
+void fillDriver(Info& record, const Driver& driver, TextArea& texts) {
   record.cVersion = driver.version;
   record.pName = texts.put(driver.name);
   record.pEnvironment = texts.put(driver.environment);
@@ -106,17 +51,39 @@ void fillPort(PORT_INFO_2W& record, const Port& port, TextArea& texts) {
   record.fPortType = port.type;
 }
 
-bool isThisMachine(LPCWSTR name) { return !name || !*name; }
-
-// The printer behind an open handle, as the store holds it now.
-BOOL withPrinter(HANDLE hPrinter, const auto& use) {
-  const auto handle = handleObject<PrinterHandle>(hPrinter);
-  if (!handle) return FALSE;
-  const Contents now = contents();
-  const Printer* printer = now.printer(handle->name);
-  if (!printer) return fail(ERROR_INVALID_PRINTER_NAME);
-  return use(now, *printer);
+void fillDriver3(DRIVER_INFO_3W& record, const Driver& driver, TextArea& texts) {
+  fillDriver(record, driver, texts);
+  record.pHelpFile = texts.put({});
+  record.pDependentFiles = texts.put(std::wstring(1, L'\0'));
+  record.pMonitorName = texts.put({});
+  record.pDefaultDataType = texts.put(L"RAW");
 }
+
+// Printer records with the count of their jobs.
+auto printerFill(const Contents& now) {
+  return [&now](PRINTER_INFO_2W& record, const Printer& printer, TextArea& texts) {
+    fillPrinter(record, printer, texts);
+    record.cJobs = now.jobCount(printer.name);
+  };
+}
+
+// ",XcvMonitor <monitor>" or ",XcvPort <port>": the handle's monitor and port.
+std::optional<std::pair<std::wstring, std::wstring>> xcvTarget(std::wstring_view name, const Contents& now) {
+  constexpr std::wstring_view kMonitor = L",XcvMonitor ", kPort = L",XcvPort ";
+  if (name.starts_with(kMonitor)) {
+    const std::wstring monitor(name.substr(kMonitor.size()));
+    if (!equalsNoCase(monitor, kStandardTcpIpMonitor)) return std::nullopt;
+    return std::pair{std::wstring(kStandardTcpIpMonitor), std::wstring()};
+  }
+  if (name.starts_with(kPort)) {
+    const Port* port = now.port(std::wstring(name.substr(kPort.size())));
+    if (!port) return std::nullopt;
+    return std::pair{port->monitor, port->name};
+  }
+  return std::nullopt;
+}
+
+bool isThisMachine(LPCWSTR name) { return !name || !*name; }
 
 }  // namespace
 }  // namespace platform::spooler
@@ -136,7 +103,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE pPrinterEnum, D
     if (local && !printer.isConnection()) listed.push_back(printer);
   for (const auto& printer : now.printers)
     if (connections && printer.isConnection()) listed.push_back(printer);
-  return layOut<PRINTER_INFO_2W>(listed, pPrinterEnum, cbBuf, pcbNeeded, pcReturned, fillPrinter);
+  return layOut<PRINTER_INFO_2W>(listed, pPrinterEnum, cbBuf, pcbNeeded, pcReturned, printerFill(now));
 }
 
 BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pDefault) {
@@ -144,6 +111,12 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
   *phPrinter = nullptr;
   if (!pPrinterName || !*pPrinterName) return fail(ERROR_INVALID_PRINTER_NAME);
   const Contents now = contents();
+  if (pPrinterName[0] == L',') {
+    const auto target = xcvTarget(pPrinterName, now);
+    if (!target) return fail(ERROR_INVALID_PRINTER_NAME);
+    *phPrinter = platform::openHandle(std::make_shared<XcvHandle>(target->first, target->second));
+    return TRUE;
+  }
   const Printer* printer = now.printer(pPrinterName);
   if (!printer) return fail(ERROR_INVALID_PRINTER_NAME);
   const DWORD access = pDefault ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
@@ -152,14 +125,14 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
 }
 
 BOOL ClosePrinter(HANDLE hPrinter) {
-  if (!platform::handleObject<PrinterHandle>(hPrinter)) return FALSE;
+  if (!platform::handleObject<PrinterHandle>(hPrinter) && !platform::handleObject<XcvHandle>(hPrinter)) return FALSE;
   return CloseHandle(hPrinter);
 }
 
 BOOL GetPrinterW(HANDLE hPrinter, DWORD level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-  return withPrinter(hPrinter, [&](const Contents&, const Printer& printer) {
+  return withPrinter(hPrinter, [&](const Contents& now, const Printer& printer) {
     if (level != 2) return fail(ERROR_INVALID_LEVEL);
-    return layOut<PRINTER_INFO_2W>(std::vector{printer}, pPrinter, cbBuf, pcbNeeded, nullptr, fillPrinter);
+    return layOut<PRINTER_INFO_2W>(std::vector{printer}, pPrinter, cbBuf, pcbNeeded, nullptr, printerFill(now));
   });
 }
 
@@ -169,7 +142,8 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD level, LPBYTE
     if (level != 2) return fail(ERROR_INVALID_LEVEL);
     const Driver* driver = now.driver(printer.driverName, pEnvironment ? pEnvironment : kEnvironment);
     if (!driver) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return layOut<DRIVER_INFO_2W>(std::vector{*driver}, pDriverInfo, cbBuf, pcbNeeded, nullptr, fillDriver);
+    return layOut<DRIVER_INFO_2W>(std::vector{*driver}, pDriverInfo, cbBuf, pcbNeeded, nullptr,
+                                  fillDriver<DRIVER_INFO_2W>);
   });
 }
 
@@ -178,4 +152,16 @@ BOOL EnumPortsW(LPWSTR pName, DWORD level, LPBYTE pPorts, DWORD cbBuf, LPDWORD p
   if (!isThisMachine(pName)) return fail(ERROR_INVALID_NAME);
   if (level != 2) return fail(ERROR_INVALID_LEVEL);
   return layOut<PORT_INFO_2W>(contents().ports, pPorts, cbBuf, pcbNeeded, pcReturned, fillPort);
+}
+
+BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD level, LPBYTE pDriverInfo, DWORD cbBuf,
+                         LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  if (!pcReturned) return fail(ERROR_INVALID_PARAMETER);
+  if (!isThisMachine(pName)) return fail(ERROR_INVALID_NAME);
+  if (level != 3) return fail(ERROR_INVALID_LEVEL);
+  const std::wstring environment = pEnvironment ? pEnvironment : kEnvironment;
+  std::vector<Driver> listed;
+  for (const auto& driver : contents().drivers)
+    if (equalsNoCase(driver.environment, environment)) listed.push_back(driver);
+  return layOut<DRIVER_INFO_3W>(listed, pDriverInfo, cbBuf, pcbNeeded, pcReturned, fillDriver3);
 }

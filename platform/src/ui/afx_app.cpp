@@ -57,7 +57,7 @@ int CWinApp::Run() {
   return ExitInstance();
 }
 
-CWinApp* AfxGetAppOf(HMODULE module) {
+CWinApp* platform::afx::appOf(HMODULE module) {
   std::lock_guard lock(apps().mutex);
   auto& byModule = apps().byModule;
   if (auto it = byModule.find(module); it != byModule.end()) return it->second;
@@ -65,14 +65,14 @@ CWinApp* AfxGetAppOf(HMODULE module) {
   return byModule.empty() ? nullptr : byModule.begin()->second;
 }
 
-HINSTANCE AfxResourceHandleOf(HMODULE module) {
+HINSTANCE platform::afx::resourceHandleOf(HMODULE module) {
   std::lock_guard lock(apps().mutex);
   auto it = apps().resources.find(module);
   return it != apps().resources.end() ? it->second : module;
 }
 
-int AfxMessageBoxOf(HMODULE module, LPCWSTR text, UINT type) {
-  CWinApp* app = AfxGetAppOf(module);
+int platform::afx::messageBoxOf(HMODULE module, LPCWSTR text, UINT type) {
+  CWinApp* app = platform::afx::appOf(module);
   HWND owner = nullptr;
   if (auto stack = platform::modalStack(); !stack.empty())
     owner = stack.back();
@@ -88,7 +88,7 @@ void AfxWinInit(CWinApp& app, std::wstring commandLine) {
 }
 
 int AfxWinMain(int argc, char** argv) {
-  CWinApp* app = AfxGetAppOf(platform::res::programModule());
+  CWinApp* app = platform::afx::appOf(platform::res::programModule());
   if (!app) return 1;
   std::wstring commandLine;
   for (int i = 1; i < argc; ++i) {

@@ -34,8 +34,8 @@ TVITEMW treeItem(HTREEITEM handle, UINT mask) {
 BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask) {
   // The bitmap belongs to the caller's module.
   HMODULE caller = platform::res::moduleOf(__builtin_return_address(0));
-  return Attach(ImageList_LoadImageW(AfxResourceHandleOf(caller), MAKEINTRESOURCEW(bitmapId), cx, grow, mask,
-                                     IMAGE_BITMAP, LR_CREATEDIBSECTION));
+  return Attach(ImageList_LoadImageW(platform::afx::resourceHandleOf(caller), MAKEINTRESOURCEW(bitmapId), cx, grow,
+                                     mask, IMAGE_BITMAP, LR_CREATEDIBSECTION));
 }
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

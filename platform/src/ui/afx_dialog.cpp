@@ -35,7 +35,7 @@ const AFX_MSGMAP* CDialog::GetMessageMap() const { return GetThisMessageMap(); }
 
 CDialog::CDialog(LPCWSTR templateName, CWnd* parent) : m_pParentWnd(parent), templateName_(templateName) {}
 
-HINSTANCE CDialog::TemplateModule() const { return AfxResourceHandleOf(moduleOfObject(this)); }
+HINSTANCE CDialog::TemplateModule() const { return platform::afx::resourceHandleOf(moduleOfObject(this)); }
 
 BOOL CDialog::CreateFromTemplate(HWND parent, bool modal, bool asPage) {
   LPCWSTR name = templateId_ ? MAKEINTRESOURCEW(templateId_) : templateName_.GetString();
@@ -63,7 +63,7 @@ HMODULE moduleOfObject(const void* object) {
 HWND modalOwnerFor(const CWnd* object, const CWnd* parent) {
   HWND hwnd = parent ? parent->m_hWnd : nullptr;
   if (!hwnd) {
-    CWinApp* app = AfxGetAppOf(moduleOfObject(object));
+    CWinApp* app = platform::afx::appOf(moduleOfObject(object));
     if (app && app->m_pMainWnd && app->m_pMainWnd != object) hwnd = app->m_pMainWnd->m_hWnd;
   }
   return modalOwner(hwnd && IsWindow(hwnd) ? hwnd : nullptr);
@@ -186,7 +186,7 @@ std::wstring fill(std::wstring text, const std::wstring& first, const std::wstri
 }
 
 [[noreturn]] void refuse(CDataExchange* dx, const std::wstring& message) {
-  AfxMessageBoxOf(moduleOfObject(dx->m_pDlgWnd), message.c_str(), MB_ICONEXCLAMATION);
+  platform::afx::messageBoxOf(moduleOfObject(dx->m_pDlgWnd), message.c_str(), MB_ICONEXCLAMATION);
   dx->Fail();
 }
 

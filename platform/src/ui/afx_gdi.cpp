@@ -43,7 +43,7 @@ BOOL CGdiObject::DeleteObject() {
 }
 
 template <class T>
-T* AfxGdiWrapper(HGDIOBJ object) {
+T* platform::afx::gdiWrapper(HGDIOBJ object) {
   if (!object) return nullptr;
   thread_local std::unordered_map<HGDIOBJ, std::unique_ptr<T>> wrappers;
   auto& slot = wrappers[object];
@@ -55,11 +55,11 @@ T* AfxGdiWrapper(HGDIOBJ object) {
   return slot.get();
 }
 
-template CGdiObject* AfxGdiWrapper<CGdiObject>(HGDIOBJ);
-template CPen* AfxGdiWrapper<CPen>(HGDIOBJ);
-template CBrush* AfxGdiWrapper<CBrush>(HGDIOBJ);
-template CFont* AfxGdiWrapper<CFont>(HGDIOBJ);
-template CBitmap* AfxGdiWrapper<CBitmap>(HGDIOBJ);
+template CGdiObject* platform::afx::gdiWrapper<CGdiObject>(HGDIOBJ);
+template CPen* platform::afx::gdiWrapper<CPen>(HGDIOBJ);
+template CBrush* platform::afx::gdiWrapper<CBrush>(HGDIOBJ);
+template CFont* platform::afx::gdiWrapper<CFont>(HGDIOBJ);
+template CBitmap* platform::afx::gdiWrapper<CBitmap>(HGDIOBJ);
 
 BOOL CBrush::CreatePatternBrush(CBitmap* bitmap) { return bitmap && Attach(::CreatePatternBrush(*bitmap)); }
 
@@ -75,7 +75,7 @@ BOOL CFont::CreatePointFont(int tenthsOfPoint, LPCWSTR faceName) {
 __attribute__((noinline)) BOOL CBitmap::LoadBitmap(UINT id) {
   // The caller's own module: a library's bitmaps are its own.
   HMODULE caller = platform::res::moduleOf(__builtin_return_address(0));
-  return Attach(::LoadBitmapW(AfxResourceHandleOf(caller), MAKEINTRESOURCEW(id)));
+  return Attach(::LoadBitmapW(platform::afx::resourceHandleOf(caller), MAKEINTRESOURCEW(id)));
 }
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {

@@ -262,7 +262,7 @@ INT_PTR CPropertySheet::DoModal() {
   }
   sheet.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
   // A caption by number comes from the module of the sheet's own class.
-  if (captionId_) caption_ = loadString(AfxResourceHandleOf(moduleOfObject(this)), captionId_);
+  if (captionId_) caption_ = loadString(platform::afx::resourceHandleOf(moduleOfObject(this)), captionId_);
   sheet.caption = caption_.GetString();
   const short tabCx = static_cast<short>(pageCx + 2 * kPageInset);
   const short tabCy = static_cast<short>(pageCy + kTabHeader + 2 * kPageInset);

@@ -442,7 +442,7 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
 }
 
 int CWnd::MessageBox(LPCWSTR text, LPCWSTR caption, UINT type) const {
-  CWinApp* app = AfxGetAppOf(platform::ui::framework::moduleOfObject(this));
+  CWinApp* app = platform::afx::appOf(platform::ui::framework::moduleOfObject(this));
   if (!caption) caption = app && app->m_pszAppName ? app->m_pszAppName : L"";
   return ::MessageBoxW(m_hWnd, text, caption, type);
 }
@@ -460,7 +460,7 @@ bool walkPreTranslate(MSG* msg) {
 // The framework's part of every loop: the program's application (whose
 // PreTranslateMessage a program may override) or the walk itself.
 bool frameworkPreTranslate(MSG& msg) {
-  CWinApp* app = AfxGetAppOf(platform::res::programModule());
+  CWinApp* app = platform::afx::appOf(platform::res::programModule());
   return app ? app->PreTranslateMessage(&msg) != FALSE : walkPreTranslate(&msg);
 }
 

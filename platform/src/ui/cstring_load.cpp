@@ -7,7 +7,7 @@
 
 __attribute__((noinline)) BOOL CString::LoadStringW(UINT id) {
   HMODULE caller = platform::res::moduleOf(__builtin_return_address(0));
-  return LoadStringW(AfxResourceHandleOf(caller), id);
+  return LoadStringW(platform::afx::resourceHandleOf(caller), id);
 }
 
 BOOL CString::LoadStringW(HINSTANCE module, UINT id) {

@@ -1,0 +1,197 @@
+// The spooler's write side over the store: printers changed and deleted, the
+// default printer, jobs, and the deletion of drivers and ports.
+#include "layout.h"
+
+#include "../files/nocase.h"
+
+#include <platform/files.h>
+#include <platform/registry.h>
+#include <win/registry.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace platform::spooler {
+namespace {
+
+using namespace detail;
+using platform::detail::equalsNoCase;
+
+std::wstring textOf(LPCWSTR text) { return text ? text : L""; }
+
+// Changes the store for the printer behind a handle; the error `change`
+// answers, ERROR_SUCCESS to write.
+template <class Change>
+BOOL changePrinter(HANDLE hPrinter, Change change) {
+  const auto handle = handleObject<PrinterHandle>(hPrinter);
+  if (!handle) return FALSE;
+  DWORD error = ERROR_INVALID_PRINTER_NAME;
+  const bool written = update([&](Contents& contents) {
+    const auto found =
+        std::ranges::find_if(contents.printers, [&](const Printer& p) { return equalsNoCase(p.name, handle->name); });
+    if (found == contents.printers.end()) return false;
+    error = change(contents, *found);
+    return error == ERROR_SUCCESS;
+  });
+  return written ? TRUE : fail(error == ERROR_SUCCESS ? ERROR_ACCESS_DENIED : error);
+}
+
+void fillJob(JOB_INFO_1W& record, const Job& job, TextArea& texts) {
+  record.JobId = job.id;
+  record.pPrinterName = texts.put(job.printer);
+  record.pMachineName = texts.put({});
+  record.pUserName = texts.put(job.user);
+  record.pDocument = texts.put(job.document);
+  record.pDatatype = texts.put(job.datatype);
+  record.pStatus = nullptr;
+  record.Status = job.status;
+  record.Priority = 1;
+  record.TotalPages = job.totalPages;
+}
+
+// Removes the driver files that no remaining driver names.
+void removeUnusedFiles(const Driver& removed, const std::vector<Driver>& remaining) {
+  for (const std::wstring& file : {removed.driverPath, removed.dataFile, removed.configFile}) {
+    if (file.empty()) continue;
+    const bool named = std::ranges::any_of(remaining, [&](const Driver& d) {
+      return equalsNoCase(d.driverPath, file) || equalsNoCase(d.dataFile, file) || equalsNoCase(d.configFile, file);
+    });
+    std::error_code ignored;
+    if (!named) std::filesystem::remove(hostPath(file), ignored);
+  }
+}
+
+bool isThisMachine(LPCWSTR name) { return !name || !*name; }
+
+}  // namespace
+}  // namespace platform::spooler
+
+using namespace platform::spooler;
+
+BOOL SetPrinterW(HANDLE hPrinter, DWORD level, LPBYTE pPrinter, DWORD command) {
+  if (command != 0) return detail::fail(ERROR_INVALID_PRINTER_COMMAND);
+  if (level != 2) return detail::fail(ERROR_INVALID_LEVEL);
+  if (!pPrinter) return detail::fail(ERROR_INVALID_PARAMETER);
+  const auto& info = *reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+  return changePrinter(hPrinter, [&](Contents&, Printer& printer) {
+    printer.shareName = textOf(info.pShareName);
+    printer.comment = textOf(info.pComment);
+    printer.location = textOf(info.pLocation);
+    printer.attributes = info.Attributes;
+    printer.priority = info.Priority;
+    printer.defaultPriority = info.DefaultPriority;
+    return ERROR_SUCCESS;
+  });
+}
+
+BOOL DeletePrinter(HANDLE hPrinter) {
+  return changePrinter(hPrinter, [&](Contents& contents, Printer& printer) {
+    contents.removePrinter(std::wstring(printer.name));
+    return ERROR_SUCCESS;
+  });
+}
+
+BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD size) {
+  if (!size) return detail::fail(ERROR_INVALID_PARAMETER);
+  const Contents now = contents();
+  if (now.defaultPrinter.empty() || !now.printer(now.defaultPrinter)) return detail::fail(ERROR_FILE_NOT_FOUND);
+  const auto needed = static_cast<DWORD>(now.defaultPrinter.size() + 1);
+  if (!buffer || *size < needed) {
+    *size = needed;
+    return detail::fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  std::copy_n(now.defaultPrinter.c_str(), needed, buffer);
+  *size = needed;
+  return TRUE;
+}
+
+BOOL SetDefaultPrinterW(LPCWSTR printer) {
+  const std::wstring name = textOf(printer);
+  const bool set = detail::update([&](Contents& contents) {
+    const Printer* found = contents.printer(name);
+    if (!found) return false;
+    contents.defaultPrinter = found->name;
+    return true;
+  });
+  return set ? TRUE : detail::fail(ERROR_INVALID_PRINTER_NAME);
+}
+
+BOOL EnumJobsW(HANDLE hPrinter, DWORD firstJob, DWORD noJobs, DWORD level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
+               LPDWORD pcReturned) {
+  return detail::withPrinter(hPrinter, [&](const Contents& now, const Printer& printer) {
+    if (!pcReturned) return detail::fail(ERROR_INVALID_PARAMETER);
+    if (level != 1) return detail::fail(ERROR_INVALID_LEVEL);
+    std::vector<Job> listed;
+    for (const auto& job : now.jobs)
+      if (platform::detail::equalsNoCase(job.printer, printer.name)) listed.push_back(job);
+    listed.erase(listed.begin(), listed.begin() + std::min<std::size_t>(firstJob, listed.size()));
+    if (listed.size() > noJobs) listed.resize(noJobs);
+    return detail::layOut<JOB_INFO_1W>(listed, pJob, cbBuf, pcbNeeded, pcReturned, fillJob);
+  });
+}
+
+BOOL SetJobW(HANDLE hPrinter, DWORD jobId, DWORD, LPBYTE, DWORD command) {
+  if (command != JOB_CONTROL_DELETE) return detail::fail(ERROR_INVALID_PARAMETER);
+  return changePrinter(hPrinter, [&](Contents& contents, Printer& printer) {
+    const auto removed = std::erase_if(contents.jobs, [&](const Job& job) {
+      return job.id == jobId && platform::detail::equalsNoCase(job.printer, printer.name);
+    });
+    return removed > 0 ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+  });
+}
+
+BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName, DWORD deleteFlag,
+                            DWORD versionFlag) {
+  if (!isThisMachine(pName)) return detail::fail(ERROR_INVALID_NAME);
+  const std::wstring name = textOf(pDriverName);
+  const std::wstring environment = pEnvironment && *pEnvironment ? pEnvironment : kEnvironment;
+  DWORD error = ERROR_UNKNOWN_PRINTER_DRIVER;
+  std::optional<Driver> removed;
+  std::vector<Driver> remaining;
+  const bool written = detail::update([&](Contents& contents) {
+    const auto found = std::ranges::find_if(contents.drivers, [&](const Driver& d) {
+      return platform::detail::equalsNoCase(d.name, name) &&
+             platform::detail::equalsNoCase(d.environment, environment) &&
+             (!(deleteFlag & DPD_DELETE_SPECIFIC_VERSION) || d.version == versionFlag);
+    });
+    if (found == contents.drivers.end()) return false;
+    if (std::ranges::any_of(contents.printers, [&](const Printer& p) {
+          return platform::detail::equalsNoCase(p.driverName, found->name);
+        })) {
+      error = ERROR_PRINTER_DRIVER_IN_USE;
+      return false;
+    }
+    removed = *found;
+    contents.drivers.erase(found);
+    remaining = contents.drivers;
+    return true;
+  });
+  if (!written) return detail::fail(error);
+  if (deleteFlag & (DPD_DELETE_UNUSED_FILES | DPD_DELETE_ALL_FILES)) removeUnusedFiles(*removed, remaining);
+  return TRUE;
+}
+
+BOOL DeletePortW(LPWSTR pName, HWND, LPWSTR pPortName) {
+  if (!isThisMachine(pName)) return detail::fail(ERROR_INVALID_NAME);
+  const std::wstring name = textOf(pPortName);
+  DWORD error = ERROR_UNKNOWN_PORT;
+  std::optional<Port> removed;
+  const bool written = detail::update([&](Contents& contents) {
+    const auto found = std::ranges::find_if(
+        contents.ports, [&](const Port& p) { return platform::detail::equalsNoCase(p.name, name); });
+    if (found == contents.ports.end()) return false;
+    if (std::ranges::any_of(contents.printers, [&](const Printer& p) {
+          return platform::detail::equalsNoCase(p.portName, found->name);
+        })) {
+      error = ERROR_BUSY;
+      return false;
+    }
+    removed = *found;
+    contents.ports.erase(found);
+    return true;
+  });
+  if (!written) return detail::fail(error);
+  if (const std::wstring key = monitorKeyPath(*removed); !key.empty())
+    platform::registry::deleteTree(HKEY_LOCAL_MACHINE, key);
+  return TRUE;
+}
