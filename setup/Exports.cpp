@@ -164,3 +164,19 @@ OSTREL_EXPORT int UninstallScannerDriver(const wchar_t* infPath) {
 OSTREL_EXPORT int RegisterAirPrintDriver(const wchar_t* infPath) {
   return PDeviceHandle::DoUpdatePrinterAirPrintDriver(TextOf(infPath));
 }
+
+OSTREL_EXPORT int InstallPrinterDriver(const wchar_t* infPath, const wchar_t* printerName, const wchar_t* model,
+                                       const wchar_t* shareName, const wchar_t* port, int shareFlag, int defaultFlag) {
+  TraceScope scope(L"InstallPrinterDriver");
+  return PPrinter::InstallPrinterDriver(TextOf(infPath), TextOf(printerName), TextOf(model), TextOf(shareName),
+                                        TextOf(port), shareFlag, defaultFlag);
+}
+
+OSTREL_EXPORT int UninstallPrinterDriver(const wchar_t* model, const wchar_t* port) {
+  TraceScope scope(L"UninstallPrinterDriver");
+  return PPrinter::UninstallPrinterDriver(TextOf(model), TextOf(port));
+}
+
+OSTREL_EXPORT int PrintTestPage(int mode, const wchar_t* printerName) {
+  return PPrinter::PrintTestPage(mode, TextOf(printerName));
+}

@@ -2,7 +2,8 @@
 // loopback, decoding, colour matching, the page bitmap and the writer), beside
 // the floor for the same page: libjpeg-turbo decoding the scanner's JPEG
 // stream and the writer encoding the output page alone. The common pages (A4
-// and US Letter at 300 dpi, A4 at 150 dpi and at 600 dpi) on both of the
+// and US Letter at 300 dpi, A4 at 150, 200 and 600 dpi, the turned back side
+// of an A4 duplex sheet at 300 dpi) on both of the
 // scanner's pages: its bars, and a photograph (gradients with noise, where
 // neighbouring pixels rarely repeat). CPU time counts every thread of the
 // process (the simulated scanner's too, which only sends its stored JPEG).
@@ -41,12 +42,13 @@ using devsim::scanner::PageContent;
 struct PageCase {
   const char* name;
   int width, height, dpi;
+  bool backPage = false;  // the second side of a duplex sheet, turned by half a turn
 };
 const PageCase kCases[] = {
-    {"A4 300 dpi", 2480, 3508, 300},
-    {"Letter 300 dpi", 2550, 3300, 300},  // 2552 wide on the device
-    {"A4 150 dpi", 1240, 1754, 150},      // scanned at 300 dpi, halved
-    {"A4 600 dpi", 4960, 7016, 600},
+    {"A4 300 dpi", 2480, 3508, 300}, {"Letter 300 dpi", 2550, 3300, 300},  // 2552 wide on the device
+    {"A4 150 dpi", 1240, 1754, 150},                                       // scanned at 300 dpi, halved
+    {"A4 200 dpi", 1654, 2339, 200},                                       // scanned at 300 dpi, two thirds
+    {"A4 600 dpi", 4960, 7016, 600}, {"A4 300 dpi back page", 2480, 3508, 300, true},
 };
 const char* ContentName(PageContent content) { return content == PageContent::Photo ? "photo" : "bars"; }
 
@@ -101,12 +103,23 @@ struct Rig {
   static devsim::scanner::ScannerProfile Profile(PageContent content) {
     devsim::scanner::ScannerProfile profile;
     profile.content = content;
+    profile.adfSheets = 1 << 30;  // a feeder that never runs out
     return profile;
+  }
+  // A back page's sheet: a job of its own, its front side scanned.
+  void Front(const PageCase& page, int format) {
+    engine->ClosePort();
+    engine->OpenPort();
+    engine->SetParameters(nullptr, 0, 0, page.width, page.height, page.dpi, 0, pellam::kAdf, 1, 0, 1, format,
+                          Win("front").c_str());
+    engine->StartScan();
   }
   int Page(const PageCase& page, int format) {
     const std::filesystem::path out = BenchFolder() / "out";
     std::filesystem::remove(out);
-    engine->SetParameters(nullptr, 0, 0, page.width, page.height, page.dpi, 0, 1, 0, 0, 1, format, Win("out").c_str());
+    engine->SetParameters(nullptr, 0, 0, page.width, page.height, page.dpi, 0,
+                          page.backPage ? pellam::kAdf : pellam::kGlass, page.backPage, 0, 1, format,
+                          Win("out").c_str());
     const int result = engine->StartScan();
     return result != 0 ? result : engine->ScanFinish();
   }
@@ -123,8 +136,16 @@ Rig& TheRig(PageContent content) {
 
 void BM_EnginePage(benchmark::State& state, PageCase page, PageContent content, int format) {
   Rig& rig = TheRig(content);
+  if (page.backPage) rig.Front(page, format);
   if (rig.Page(page, format) != 0) state.SkipWithError("the page failed");  // also warms the scanner's cache
-  for (auto _ : state) benchmark::DoNotOptimize(rig.Page(page, format));
+  for (auto _ : state) {
+    if (page.backPage) {
+      state.PauseTiming();
+      rig.Front(page, format);
+      state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(rig.Page(page, format));
+  }
 }
 
 // The device's page as the scanner sends it (the area the engine asks for).
@@ -138,8 +159,8 @@ const std::vector<uint8_t>& DeviceJpeg(const PageCase& page, PageContent content
     request.resolution = page.dpi;
     const pellam::DeviceArea area = pellam::DeriveDeviceArea(request);
     jpeg = devsim::scanner::Scanner::EncodeJpeg(
-        devsim::scanner::Scanner::PatternPage(area.width, area.height, true, false, content), area.width, area.height,
-        true, 90);
+        devsim::scanner::Scanner::PatternPage(area.width, area.height, true, page.backPage, content), area.width,
+        area.height, true, 90);
   }
   return jpeg;
 }
@@ -237,6 +258,7 @@ void PeakMemory() {
           rig.engine->ClosePort();
           ::malloc_trim(0);
           rig.engine->OpenPort();
+          if (page.backPage) rig.Front(page, format);
           std::ofstream("/proc/self/clear_refs") << "5";  // restarts the high-water mark
           const long before = StatusKb("VmRSS:");
           const int result = rig.Page(page, format);

@@ -35,7 +35,8 @@ PageScaler::PageScaler(cv::Mat source, int width, int height, bool turn)
     : source_(std::move(source)), width_(width), height_(height), turn_(turn) {
   Spans(source_.cols, width_, columns_, columnWeights_);
   Spans(source_.rows, height_, rows_, rowWeights_);
-  sum_.resize(static_cast<size_t>(source_.cols) * source_.channels());
+  // One more word, for TapColumns' reads of a pixel's last tap.
+  sum_.resize(static_cast<size_t>(source_.cols) * source_.channels() + 1);
   rowFixed_.resize(rowWeights_.size());
   for (const Span& span : rows_) Fix(&rowWeights_[span.weights], span.count, kRowBits, &rowFixed_[span.weights]);
   Taps();
@@ -55,15 +56,60 @@ void PageScaler::Taps() {
   }
   tapFixed_.resize(tapShares_.size());
   for (size_t x = 0; x < columns_.size(); ++x) Fix(&tapShares_[x * taps_], taps_, kColumnBits, &tapFixed_[x * taps_]);
-#ifdef PELLAM_VECTOR_COLUMNS
-  vectorColumns_ = taps_ == 2 && source_.channels() == 3 && __builtin_cpu_supports("sse4.1");
-  vectorRows_ = __builtin_cpu_supports("avx2");
-#endif
-  if (vectorColumns_) {
+  if (taps_ == 2) {
     // A share is at most 2^14, within a signed 16-bit word.
     tapPairs_.resize(columns_.size());
     for (size_t x = 0; x < columns_.size(); ++x) tapPairs_[x] = tapFixed_[2 * x] | tapFixed_[2 * x + 1] << 16;
+    Prepare32Samples();
   }
+  UsePath(Supports(Path::kAvx2) ? Path::kAvx2 : Supports(Path::kSse41) ? Path::kSse41 : Path::kPortable);
+}
+
+bool PageScaler::Supports(Path path) {
+#ifdef PELLAM_VECTOR_COLUMNS
+  static const bool sse41 = __builtin_cpu_supports("sse4.1");
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return path == Path::kPortable || (path == Path::kSse41 && sse41) || (path == Path::kAvx2 && avx2);
+#else
+  return path == Path::kPortable;
+#endif
+}
+
+void PageScaler::UsePath(Path path) {
+  if (!Supports(path)) path = Path::kPortable;
+  vectorColumns_ = path != Path::kPortable && taps_ == 2 && source_.channels() == 3;
+  vectorSums_ = path != Path::kPortable && source_.channels() == 3;
+  vectorRows_ = path == Path::kAvx2;
+  vectorSamples_ = path == Path::kAvx2 && wideSamples_ > 0;
+}
+
+void PageScaler::Prepare32Samples() {
+  const size_t channels = static_cast<size_t>(source_.channels());
+  const size_t samples = static_cast<size_t>(width_) * channels;
+  const size_t rowBytes = static_cast<size_t>(source_.cols) * channels;
+  sampleFirst_.resize(samples);
+  sampleShares_.resize(samples);
+  for (size_t j = 0; j < samples; ++j) {
+    const size_t out = j / channels;
+    const size_t x = turn_ ? static_cast<size_t>(width_) - 1 - out : out;
+    sampleFirst_[j] = static_cast<uint32_t>(static_cast<size_t>(tapFirst_[x]) * channels + j % channels);
+    sampleShares_[j] = tapPairs_[x];
+  }
+  // Windows of 4 samples, as long as each lies within its row; only whole
+  // runs of 32 samples are made from them.
+  windowStart_.clear();
+  windowSpread_.clear();
+  for (size_t j = 0; j + 4 <= samples; j += 4) {
+    const uint32_t start = *std::min_element(&sampleFirst_[j], &sampleFirst_[j] + 4);
+    const uint32_t end = *std::max_element(&sampleFirst_[j], &sampleFirst_[j] + 4) + static_cast<uint32_t>(channels);
+    if (end - start >= 16 || start + 16 > rowBytes) break;
+    windowStart_.push_back(start);
+    for (size_t k = 0; k < 4; ++k) {
+      const auto first = static_cast<uint8_t>(sampleFirst_[j + k] - start);
+      windowSpread_.insert(windowSpread_.end(), {first, 0x80, static_cast<uint8_t>(first + channels), 0x80});
+    }
+  }
+  wideSamples_ = windowStart_.size() / 8 * 32;
 }
 
 // Output index i covers [i × scale, (i + 1) × scale) of the source; each
@@ -148,33 +194,66 @@ __attribute__((target("sse4.1"))) void PageScaler::TwoTapColumns(const uint8_t* 
   }
 }
 
-// Sums of rows: [a0 a1 a2 b0] and [b0 b1 b2] of the two pixels, each times its
-// share (products and their sum stay below 2^32).
-__attribute__((target("sse4.1"))) void PageScaler::TwoTapColumns(const uint32_t* in, uint8_t* scratch) const {
+// Sums of rows: each tap's pixel read as [c0 c1 c2 .] (the row of sums has
+// room for the fourth word), times its share (products and their sum stay
+// below 2^32).
+__attribute__((target("sse4.1"))) void PageScaler::TapColumns(const uint32_t* in, uint8_t* scratch) const {
   constexpr int shift = kColumnBits + kRowBits;
   const __m128i half = _mm_set1_epi32(1 << (shift - 1));
   for (int x = 0; x < width_; ++x) {
     const uint32_t* from = in + static_cast<size_t>(tapFirst_[x]) * 3;
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + 4));
-    const __m128i second = _mm_alignr_epi8(rest, first, 12);
-    const uint32_t* shares = &tapFixed_[static_cast<size_t>(x) * 2];
-    __m128i sums = _mm_add_epi32(half, _mm_mullo_epi32(first, _mm_set1_epi32(static_cast<int>(shares[0]))));
-    sums = _mm_add_epi32(sums, _mm_mullo_epi32(second, _mm_set1_epi32(static_cast<int>(shares[1]))));
+    const uint32_t* shares = &tapFixed_[static_cast<size_t>(x) * taps_];
+    __m128i sums = half;
+    for (int k = 0; k < taps_; ++k)
+      sums = _mm_add_epi32(sums, _mm_mullo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * k)),
+                                                 _mm_set1_epi32(static_cast<int>(shares[k]))));
     const __m128i words = _mm_packus_epi32(_mm_srli_epi32(sums, shift), _mm_setzero_si128());
     const auto out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
     std::memcpy(scratch + static_cast<size_t>(turn_ ? width_ - 1 - x : x) * 3, &out, 3);
   }
 }
 
+// Four samples' windows in each lane, spread to [first second] words and
+// multiplied by their shares in one multiply-add; 32 samples packed to bytes
+// and stored together.
+__attribute__((target("avx2"))) void PageScaler::TwoTapSamples(const uint8_t* in, uint8_t* out) const {
+  const __m256i half = _mm256_set1_epi32(1 << (kColumnBits - 1));
+  for (size_t j = 0; j < wideSamples_; j += 32) {
+    __m256i made[4];
+    for (size_t q = 0; q < 4; ++q) {
+      const size_t window = j / 4 + 2 * q;
+      const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + windowStart_[window + 1]),
+                                                reinterpret_cast<const __m128i*>(in + windowStart_[window]));
+      const __m256i words =
+          _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&windowSpread_[16 * window])));
+      const __m256i shares = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&sampleShares_[j + 8 * q]));
+      made[q] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(words, shares), half), kColumnBits);
+    }
+    // Packed, the lanes hold samples [0-3 8-11 16-19 24-27 | 4-7 12-15 20-23 28-31].
+    const __m256i packed =
+        _mm256_packus_epi16(_mm256_packus_epi32(made[0], made[1]), _mm256_packus_epi32(made[2], made[3]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  }
+  const size_t channels = static_cast<size_t>(source_.channels());
+  for (size_t j = wideSamples_; j < sampleFirst_.size(); ++j) {
+    const uint8_t* from = in + sampleFirst_[j];
+    const uint32_t shares = sampleShares_[j];
+    out[j] = static_cast<uint8_t>(
+        ((uint32_t{1} << (kColumnBits - 1)) + (shares & 0xffff) * from[0] + (shares >> 16) * from[channels]) >>
+        kColumnBits);
+  }
+}
+
 namespace {
 
-// sum = shareA × a + shareB × b, sample by sample: the two rows' samples as
-// 16-bit words [a b] times [shareA shareB] in one multiply-add (a share is at
-// most 2^10).
-__attribute__((target("avx2"))) void CombineTwoRows(const uint8_t* a, const uint8_t* b, uint32_t shareA,
-                                                    uint32_t shareB, uint32_t* sum, size_t count) {
+// sum (+)= shareA × a + shareB × b, sample by sample: the two rows' samples
+// as 16-bit words [a b] times [shareA shareB] in one multiply-add (a share is
+// at most 2^10).
+__attribute__((target("avx2"))) void CombineRowPair(const uint8_t* a, const uint8_t* b, uint32_t shareA,
+                                                    uint32_t shareB, uint32_t* sum, size_t count, bool add) {
   const __m256i shares = _mm256_set1_epi32(static_cast<int>(shareA | shareB << 16));
+  const __m256i keep = add ? _mm256_set1_epi32(-1) : _mm256_setzero_si256();
   size_t s = 0;
   for (; s + 16 <= count; s += 16) {
     const __m256i wordsA = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + s)));
@@ -182,10 +261,13 @@ __attribute__((target("avx2"))) void CombineTwoRows(const uint8_t* a, const uint
     // Samples [0-3 | 8-11] and [4-7 | 12-15].
     const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi16(wordsA, wordsB), shares);
     const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi16(wordsA, wordsB), shares);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + s), _mm256_permute2x128_si256(low, high, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + s + 8), _mm256_permute2x128_si256(low, high, 0x31));
+    auto* to = reinterpret_cast<__m256i*>(sum + s);
+    _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_and_si256(_mm256_loadu_si256(to), keep),
+                                             _mm256_permute2x128_si256(low, high, 0x20)));
+    _mm256_storeu_si256(to + 1, _mm256_add_epi32(_mm256_and_si256(_mm256_loadu_si256(to + 1), keep),
+                                                 _mm256_permute2x128_si256(low, high, 0x31)));
   }
-  for (; s < count; ++s) sum[s] = shareA * a[s] + shareB * b[s];
+  for (; s < count; ++s) sum[s] = (add ? sum[s] : 0) + shareA * a[s] + shareB * b[s];
 }
 
 }  // namespace
@@ -196,7 +278,12 @@ template <typename Sample>
 void PageScaler::AnyColumns(const Sample* in, uint8_t* out) const {
   const int channels = source_.channels();
 #ifdef PELLAM_VECTOR_COLUMNS
-  if (vectorColumns_) return TwoTapColumns(in, out);
+  if constexpr (std::is_same_v<Sample, uint8_t>) {
+    if (vectorSamples_) return TwoTapSamples(in, out);
+    if (vectorColumns_) return TwoTapColumns(in, out);
+  } else if (vectorSums_) {
+    return TapColumns(in, out);
+  }
 #endif
   if (channels == 3 && taps_ == 1) return Columns<3, 1>(in, out);
   if (channels == 3 && taps_ == 2) return Columns<3, 2>(in, out);
@@ -218,18 +305,24 @@ const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
   const uint32_t* shares = &rowFixed_[rowSpan.weights];
   uint32_t* sum = sum_.data();
   const uint8_t* first = source_.ptr<uint8_t>(rowSpan.first);
+  const size_t samples = static_cast<size_t>(source_.cols) * source_.channels();
 #ifdef PELLAM_VECTOR_COLUMNS
-  if (vectorRows_ && rowSpan.count == 2) {
-    CombineTwoRows(first, source_.ptr<uint8_t>(rowSpan.first + 1), shares[0], shares[1], sum, sum_.size());
+  if (vectorRows_) {
+    // Rows in pairs; an odd last one paired with itself at no share.
+    for (int k = 0; k < rowSpan.count; k += 2) {
+      const bool pair = k + 1 < rowSpan.count;
+      CombineRowPair(source_.ptr<uint8_t>(rowSpan.first + k), source_.ptr<uint8_t>(rowSpan.first + (pair ? k + 1 : k)),
+                     shares[k], pair ? shares[k + 1] : 0, sum, samples, k > 0);
+    }
     AnyColumns(sum_.data(), scratch);
     return scratch;
   }
 #endif
-  for (size_t s = 0; s < sum_.size(); ++s) sum[s] = shares[0] * first[s];
+  for (size_t s = 0; s < samples; ++s) sum[s] = shares[0] * first[s];
   for (int k = 1; k < rowSpan.count; ++k) {
     const uint32_t share = shares[k];
     const uint8_t* in = source_.ptr<uint8_t>(rowSpan.first + k);
-    for (size_t s = 0; s < sum_.size(); ++s) sum[s] += share * in[s];
+    for (size_t s = 0; s < samples; ++s) sum[s] += share * in[s];
   }
   AnyColumns(sum_.data(), scratch);
   return scratch;

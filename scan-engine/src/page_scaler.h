@@ -24,9 +24,14 @@ class PageScaler {
   // Output row y: the source row itself when nothing changes, else the row
   // made in `scratch` (width × channels bytes).
   const uint8_t* Row(int y, uint8_t* scratch);
-  // Rows made without the processor's vector multiplies: the same bytes,
-  // the reference the vector paths are tested against.
-  void UsePortableCode() { vectorColumns_ = vectorRows_ = false; }
+  // The ways to make rows, all giving the same bytes: portable code; a
+  // colour pixel's column shares at a time through 128-bit multiplies
+  // (SSE4.1); those, source rows in pairs, and two columns' shares for 32
+  // samples at a time, through 256-bit multiply-adds (AVX2). The fastest the
+  // processor has is used unless told otherwise.
+  enum class Path { kPortable, kSse41, kAvx2 };
+  static bool Supports(Path path);
+  void UsePath(Path path);
 
  private:
   // The source pixels one output pixel (or row) covers, with their shares.
@@ -43,9 +48,14 @@ class PageScaler {
   void Columns(const Sample* in, uint8_t* out) const;
   template <typename Sample>
   void AnyColumns(const Sample* in, uint8_t* out) const;
-  // Columns<3, 2> through the processor's vector multiplies: the same bytes.
+  // Columns<3, 2> on bytes, and Columns<3, any> on sums of rows, through the
+  // processor's vector multiplies: the same bytes.
   void TwoTapColumns(const uint8_t* in, uint8_t* out) const;
-  void TwoTapColumns(const uint32_t* in, uint8_t* out) const;
+  void TapColumns(const uint32_t* in, uint8_t* out) const;
+  // Columns<Channels, 2> by output sample, 32 at a time, each from a
+  // 16-byte window of its row (the samples of the rest one by one).
+  void Prepare32Samples();
+  void TwoTapSamples(const uint8_t* in, uint8_t* out) const;
 
   cv::Mat source_;
   int width_, height_;
@@ -54,12 +64,21 @@ class PageScaler {
   std::vector<float> columnWeights_, rowWeights_;
   int taps_ = 0;
   bool vectorColumns_ = false;
-  bool vectorRows_ = false;  // two source rows combined through 256-bit multiply-adds
+  bool vectorSums_ = false;     // TapColumns
+  bool vectorRows_ = false;     // source rows combined in pairs through 256-bit multiply-adds
+  bool vectorSamples_ = false;  // two-tap byte columns through TwoTapSamples
   std::vector<int> tapFirst_;
   std::vector<float> tapShares_;
   std::vector<uint32_t> tapFixed_, rowFixed_;  // the shares in fixed point
   std::vector<uint32_t> tapPairs_;             // two column shares as 16-bit halves, for TwoTapColumns
-  std::vector<uint32_t> sum_;                  // one source row's width, rows combined
+  std::vector<uint32_t> sum_;                  // one source row's width, rows combined (and a word more)
+  // TwoTapSamples: per output sample its first tap's offset in the row and
+  // its shares as 16-bit halves; per 4 samples where their window starts and
+  // the bytes that spread it to [first second] words; the samples made 32 at
+  // a time.
+  std::vector<uint32_t> sampleFirst_, sampleShares_, windowStart_;
+  std::vector<uint8_t> windowSpread_;
+  size_t wideSamples_ = 0;
 };
 
 }  // namespace pellam

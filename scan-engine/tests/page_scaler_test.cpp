@@ -51,22 +51,31 @@ TEST(PageScaler, AveragesTheAreaEachPixelCovers) {
   }
 }
 
-// The vector multiplies against the portable path on whole common pages,
-// straight and turned: the same bytes.
+// Every vector path the processor has against the portable path on whole
+// common pages, colour and grey, straight and turned: the same bytes.
 TEST(PageScaler, VectorPathsGiveThePortableBytesOnWholePages) {
   const ScaleCase cases[] = {
       {"letter at 300 dpi", 2552, 3300, 2550, 3300},
       {"A4 at 150 dpi", 2480, 3508, 1240, 1754},
       {"A4 at 200 dpi", 2480, 3508, 1653, 2338},
+      {"a narrow strip", 37, 20, 35, 19},
   };
   for (const auto& c : cases) {
-    const cv::Mat source = Noise(c.fromWidth, c.fromHeight, CV_8UC3);
-    for (const bool turn : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (turn ? " turned" : ""));
-      PageScaler vector(source, c.toWidth, c.toHeight, turn);
-      PageScaler portable(source, c.toWidth, c.toHeight, turn);
-      portable.UsePortableCode();
-      EXPECT_EQ(cv::norm(Scaled(vector), Scaled(portable), cv::NORM_INF), 0);
+    for (const int type : {CV_8UC3, CV_8UC1}) {
+      const cv::Mat source = Noise(c.fromWidth, c.fromHeight, type);
+      for (const bool turn : {false, true}) {
+        PageScaler portable(source, c.toWidth, c.toHeight, turn);
+        portable.UsePath(PageScaler::Path::kPortable);
+        const cv::Mat expected = Scaled(portable);
+        for (const auto path : {PageScaler::Path::kSse41, PageScaler::Path::kAvx2}) {
+          if (!PageScaler::Supports(path)) continue;
+          SCOPED_TRACE(std::string(c.name) + (type == CV_8UC3 ? " colour" : " grey") + (turn ? " turned" : "") +
+                       (path == PageScaler::Path::kAvx2 ? " AVX2" : " SSE4.1"));
+          PageScaler vector(source, c.toWidth, c.toHeight, turn);
+          vector.UsePath(path);
+          EXPECT_EQ(cv::norm(Scaled(vector), expected, cv::NORM_INF), 0);
+        }
+      }
     }
   }
 }

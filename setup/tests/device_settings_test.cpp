@@ -11,6 +11,7 @@
 #include <win/winsock.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +205,35 @@ TEST_F(DeviceSettings, UsbSettingsReachTheDevice) {
   EXPECT_EQ(x.SetWirelessParam(L"USB001", ssid.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr),
             12);
+}
+
+TEST_F(DeviceSettings, ALongWifiTextGoesInRequestsOfAtMost252Bytes) {
+  struct Pieces {
+    std::mutex mutex;
+    std::vector<int> sizes;
+  };
+  const auto log = std::make_shared<Pieces>();  // the logger may outlive the test's body
+  device_.setLogger([log](const std::string& line) {
+    constexpr std::string_view kSet = "usb: SET 0x62 with ";
+    if (!line.starts_with(kSet)) return;
+    std::lock_guard lock(log->mutex);
+    log->sizes.push_back(std::stoi(line.substr(kSet.size())));
+  });
+  ASSERT_TRUE(PlugUsb());
+  const std::wstring ssid(32, L's'), passphrase(63, L'p');
+  EXPECT_EQ(x.SetWirelessParam(L"USB001", ssid.c_str(), L"INFRASTRUCTURE", L"WPA2PSK", L"AES", passphrase.c_str(),
+                               nullptr, nullptr, nullptr, nullptr),
+            0);
+  ASSERT_TRUE(device_.waitForTexts(1, 5000));
+  const auto applied = Applied(device_);
+  EXPECT_NE(std::find(applied.begin(), applied.end(), "SSIDSET=" + std::string(32, 's')), applied.end());
+  EXPECT_NE(std::find(applied.begin(), applied.end(), "WPAPASS=" + std::string(63, 'p')), applied.end());
+  std::lock_guard lock(log->mutex);
+  const std::vector<int>& pieces = log->sizes;
+  ASSERT_GE(pieces.size(), 2u);
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i], 252) << i;
+  EXPECT_GT(pieces.back(), 0);
+  EXPECT_LE(pieces.back(), 252);
 }
 
 TEST_F(DeviceSettings, UsbWirelessState) {

@@ -5,11 +5,13 @@
 
 #include <devsim/device.h>
 #include <devsim/netns.h>
+
 #include <devsim/testing.h>
 #include <platform/adapters.h>
 #include <platform/utf8.h>
 #include <win/iphlpapi.h>
 #include <win/winsock.h>
+#include <cstring>
 
 #include <string>
 #include <thread>
@@ -85,6 +87,37 @@ TEST_F(NetworkSearch, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
     if (std::wstring(text) != L"ORVAN VX 520DN,fe80::5;") return "found " + platform::toUtf8(text);
     if (x.VerifyIPAddress(L"fe80::5", nullptr, text, 256) != 0 || std::wstring(text) != L"ORVAN VX 520DN")
       return "verify " + platform::toUtf8(text);
+    return "";
+  });
+  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  EXPECT_EQ(result, "");
+}
+
+TEST_F(NetworkSearch, NetworkInfoIsReadOverIPv6FromTheLinkLocalAddress) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad",
+                                      "ip addr add fe80::5/64 dev v1 nodad"});
+        !e.empty())
+      return e;
+    devsim::Device device;
+    if (!device.start("fe80::5%v1", devsim::kAllNetworkServices)) return device.lastError();
+    device.editBlock(4, [](devsim::Block& b) {
+      const std::uint8_t values[] = {192, 168, 1, 20, 255, 255, 255, 0, 0x00, 0x80, 0x92, 0x1A, 0x2B, 0x3C};
+      std::memcpy(b.data() + 48, values, sizeof values);
+      b[63] = 0;
+    });
+    device.editBlock(5, [](devsim::Block& b) {
+      const std::uint8_t gateway[] = {192, 168, 1, 1};
+      std::memcpy(b.data() + 10, gateway, sizeof gateway);
+    });
+    const unsigned index = devsim::interfaceIndex("v0");
+    platform::setAdapterListForTest({{"v0", index, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::9", 64}}}});
+    wchar_t text[128] = {};
+    if (x.GetNetworkInfo(1, L"fe80::5", text, 128) != 0) return "no answer";
+    if (std::wstring(text) != L"192.168.1.20,00-80-92-1A-2B-3C,255.255.255.0,192.168.1.1,0")
+      return "read " + platform::toUtf8(text);
+    if (x.GetNetworkInfo(1, L"fe80::6", text, 128) != 51) return "an address nobody has answered";
     return "";
   });
   if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";

@@ -39,6 +39,9 @@ struct Exports {
   int (*InstallScannerDriver)(const wchar_t*);
   int (*UninstallScannerDriver)(const wchar_t*);
   int (*RegisterAirPrintDriver)(const wchar_t*);
+  int (*InstallPrinterDriver)(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, int, int);
+  int (*UninstallPrinterDriver)(const wchar_t*, const wchar_t*);
+  int (*PrintTestPage)(int, const wchar_t*);
 };
 
 template <class F>
@@ -105,6 +108,9 @@ class OstrelTest : public ::testing::Test {
     Bind(library_, "InstallScannerDriver", x.InstallScannerDriver);
     Bind(library_, "UninstallScannerDriver", x.UninstallScannerDriver);
     Bind(library_, "RegisterAirPrintDriver", x.RegisterAirPrintDriver);
+    Bind(library_, "InstallPrinterDriver", x.InstallPrinterDriver);
+    Bind(library_, "UninstallPrinterDriver", x.UninstallPrinterDriver);
+    Bind(library_, "PrintTestPage", x.PrintTestPage);
   }
   void Unload() {
     if (library_ != nullptr) FreeLibrary(library_);

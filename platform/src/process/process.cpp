@@ -44,6 +44,8 @@ struct ProgramName {
 constexpr ProgramName kPrograms[] = {
     {L"Halvard64.exe", "halvard"},
     {L"Halvard.exe", "halvard"},
+    {L"rundll32.exe", "rundll32"},
+    {L"pnputil.exe", "pnputil"},
 };
 
 // Lives for the whole process: a reaper thread may outlast static destruction.
