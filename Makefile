@@ -80,5 +80,11 @@ tsan: deps
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT'
 
+# Tavrin against the simulated device under random statuses, faults and jobs
+# (scripts/soak): SOAK_MINUTES=1 is the quick run.
+SOAK_MINUTES ?= 30
+soak: build
+	@python3 scripts/soak --build $(BUILD) --minutes $(SOAK_MINUTES)
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-tsan
