@@ -211,10 +211,11 @@ class OnScreen : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // The simulated device on an address of this test's own, and the machine
-  // set up to watch it, as the demo does.
-  void StartDeviceAndTavrin() {
-    const std::string address = "127.0.91.7";
+  // The simulated device on an address of this test's own (the tests run side
+  // by side on the device's fixed ports), and the machine set up to watch it,
+  // as the demo does.
+  void StartDeviceAndTavrin(const std::string& address) {
+    address_ = address;
     device_ =
         std::make_unique<Process>(std::vector<std::string>{(bin_ / "orvan-devsim").string(), "--address", address},
                                   environment_, folder_ / "devsim.log");
@@ -270,14 +271,83 @@ class OnScreen : public ::testing::Test {
 
   // Clicks a point of a window's client area (as the layer lays it out).
   void Click(Window window, POINT client) {
+    ClickInWindow(window, {kClientInPicture.x + client.x, kClientInPicture.y + client.y});
+  }
+
+  // Clicks a point of an X window, in its own coordinates.
+  void ClickInWindow(Window window, POINT at) {
     int x = 0, y = 0;
     Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), kClientInPicture.x + client.x,
-                          kClientInPicture.y + client.y, &x, &y, &child);
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), at.x, at.y, &x, &y, &child);
     XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
+  }
+
+  bool Viewable(Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+  }
+
+  // The test as the desktop's tray: a window of its own that owns the
+  // screen's tray selection.
+  Window BecomeTrayManager() {
+    const Window tray = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 900, 0, 24, 24, 0, 0, 0xFFFFFF);
+    XSetSelectionOwner(display_, XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False), tray, CurrentTime);
+    XMapWindow(display_, tray);
+    XSync(display_, False);
+    return tray;
+  }
+
+  // The icon window that asks the tray to dock it; 0 when none does.
+  Window AwaitDockRequest() {
+    const Atom opcode = XInternAtom(display_, "_NET_SYSTEM_TRAY_OPCODE", False);
+    constexpr long kRequestDock = 0;
+    Window icon = 0;
+    waitFor([&] {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == opcode &&
+            event.xclient.data.l[1] == kRequestDock)
+          icon = static_cast<Window>(event.xclient.data.l[2]);
+      }
+      return icon != 0;
+    });
+    return icon;
+  }
+
+  // Embeds an icon that asks (XEmbed) to be mapped once embedded.
+  void Embed(Window icon, Window tray) {
+    const Atom xembedInfo = XInternAtom(display_, "_XEMBED_INFO", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* info = nullptr;
+    ASSERT_EQ(
+        XGetWindowProperty(display_, icon, xembedInfo, 0, 2, False, xembedInfo, &type, &format, &items, &after, &info),
+        Success);
+    ASSERT_EQ(items, 2u);
+    EXPECT_EQ(reinterpret_cast<long*>(info)[1] & 1, 1);
+    XFree(info);
+    XReparentWindow(display_, icon, tray, 0, 0);
+    XMapWindow(display_, icon);
+    XSync(display_, False);
+    ASSERT_TRUE(waitFor([&] { return Viewable(icon); }));
+  }
+
+  // Once the device has answered, a click on the tray icon minimizes the
+  // main window that is in front, and the next click brings it back.
+  void ClickingTheTrayIconMinimizesAndRestores(Window icon) {
+    ASSERT_TRUE(DumpShows("SysTabControl32 id=" + std::to_string(IDC_TABS), "[0] Status selected"))
+        << readFile(folder_ / "tavrin.log");
+    const Window main = FindWindow(address_);
+    ASSERT_NE(main, 0u);
+    ClickInWindow(icon, {12, 12});
+    EXPECT_TRUE(waitFor([&] { return !Viewable(main); })) << readFile(folder_ / "tavrin.log");
+    ClickInWindow(icon, {12, 12});
+    EXPECT_TRUE(waitFor([&] { return Viewable(main); })) << readFile(folder_ / "tavrin.log");
   }
 
   void Key(KeySym sym) {
@@ -332,12 +402,13 @@ class OnScreen : public ::testing::Test {
   XServer server_;
   fs::path bin_, folder_;
   std::vector<std::string> environment_;
+  std::string address_;
   Display* display_ = nullptr;
   std::unique_ptr<Process> device_, tavrin_;
 };
 
 TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
-  StartDeviceAndTavrin();
+  StartDeviceAndTavrin("127.0.91.7");
   const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
   // The device answered: the Status tab leads, User Tools is the last.
   ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(folder_ / "tavrin.log");
@@ -352,7 +423,7 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
     if (label.ends_with(" selected")) label.resize(label.size() - std::string(" selected").size());
     tabs.emplace_back(label.begin(), label.end());
   }
-  const Window main = FindWindow("127.0.91.7");
+  const Window main = FindWindow(address_);
   ASSERT_NE(main, 0u);
 
   // The tab control's items as the layer lays them out, on a twin of it.
@@ -413,6 +484,52 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
   // Close ends the program.
   Click(main, centre(dialogPixels({271, 212, 333, 226})));
   EXPECT_EQ(tavrin_->waitEnd(30s), 0) << readFile(folder_ / "tavrin.log");
+}
+
+TEST_F(OnScreen, TheTrayIconDocksInTheDesktopsTrayAndAClickReachesTavrin) {
+  // The test plays the desktop's tray and embeds what asks to dock.
+  const Window tray = BecomeTrayManager();
+  StartDeviceAndTavrin("127.0.91.8");
+  const Window icon = AwaitDockRequest();
+  ASSERT_NE(icon, 0u) << readFile(folder_ / "tavrin.log");
+  Embed(icon, tray);
+  ClickingTheTrayIconMinimizesAndRestores(icon);
+}
+
+TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
+  StartDeviceAndTavrin("127.0.91.9");
+  Window icon = 0;
+  ASSERT_TRUE(waitFor([&] {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !icon; ++i) {
+      XClassHint hint{};
+      if (!XGetClassHint(display_, children[i], &hint)) continue;
+      if (std::string(hint.res_name) == "orvan-tray" && Viewable(children[i])) icon = children[i];
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+    if (children) XFree(children);
+    return icon != 0;
+  })) << readFile(folder_ / "tavrin.log");
+  ClickingTheTrayIconMinimizesAndRestores(icon);
+
+  // A tray that starts later announces itself: the icon moves into it.
+  const Window tray = BecomeTrayManager();
+  XEvent announce{};
+  announce.xclient.type = ClientMessage;
+  announce.xclient.window = DefaultRootWindow(display_);
+  announce.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+  announce.xclient.format = 32;
+  announce.xclient.data.l[0] = CurrentTime;
+  announce.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False));
+  announce.xclient.data.l[2] = static_cast<long>(tray);
+  XSendEvent(display_, DefaultRootWindow(display_), False, StructureNotifyMask, &announce);
+  XSync(display_, False);
+  ASSERT_EQ(AwaitDockRequest(), icon);
+  Embed(icon, tray);
+  ClickingTheTrayIconMinimizesAndRestores(icon);
 }
 
 }  // namespace

@@ -338,12 +338,30 @@ TEST_P(SystemPage, TurningProtectionOnAsksForACodeAndNoTraceShowsIt) {
     EXPECT_EQ(Selection(object, IDC_SYS_ACCESS_CODE), 1);
     EXPECT_EQ(AccessMode, kAccessFirstCode);
     EXPECT_TRUE(IsWindowEnabled(Field(object, IDC_SYS_CHANGE_ACCESS_CODE)));
+    // The device is given a new code.
+    ui::Hook newCode(
+        ui::Match::dialog(IDD_SET_ACCESS_CODE),
+        [&](HWND window) {
+          ui::type(ui::findControl(window, IDC_NEW_CODE), L"abcd1234");
+          ui::type(ui::findControl(window, IDC_CONFIRM_CODE), L"abcd1234");
+          ui::click(window, IDOK);
+        },
+        ui::Times::Once, ui::When::AtIdle);
+    ui::click(Field(object, IDC_SYS_CHANGE_ACCESS_CODE));
+    EXPECT_EQ(newCode.runs(), 1);
     ui::click(sheet, IDOK);
   });
   EXPECT_TRUE(answers.empty());
-  const Elements sent = TakeApplied();
-  EXPECT_NE(std::find(sent.begin(), sent.end(), Element{"ACCESSCODE", "ON"}), sent.end());
+  ASSERT_TRUE(device->waitForTexts(2, 20000));
+  const auto commands = device->commands();
+  EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [](const devsim::Received& r) {
+    return r.keyword == "ADMINACCESSCODE" && r.value == "abcd1234";
+  }));
+  const auto applied = device->applied();
+  EXPECT_TRUE(std::any_of(applied.begin(), applied.end(),
+                          [](const devsim::Received& r) { return r.keyword == "ACCESSCODE" && r.value == "ON"; }));
   EXPECT_FALSE(trace.contains(L"4321"));
+  EXPECT_FALSE(trace.contains(L"abcd1234"));
 }
 
 TEST_P(SystemPage, RestoreFactoryDefaultsAsksThenClosesTheSheetWithoutApplying) {

@@ -52,6 +52,13 @@ TEST_F(MainWindow, FollowsTheDeviceOverTheNetworkAndShutsDownInOrder) {
         // The shell restarts: the icon comes back with the current status.
         ui::simulateShellRestart();
         EXPECT_TRUE(PumpUntil([] { return !ui::trayIcons().empty() && ui::trayIcons()[0].tip == L"Ready"; }));
+        // A click on the icon minimizes the window in front, the next brings it back.
+        EXPECT_TRUE(PumpUntil([&] { return LastForegroundWindow == main; }));
+        EXPECT_FALSE(ui::clickTrayIcon(main, 7));
+        EXPECT_TRUE(ui::clickTrayIcon(main, 292));
+        EXPECT_TRUE(PumpUntil([&] { return IsIconic(main) != FALSE; }));
+        EXPECT_TRUE(ui::clickTrayIcon(main, 292));
+        EXPECT_TRUE(PumpUntil([&] { return IsIconic(main) == FALSE && IsWindowVisible(main) != FALSE; }));
 
         device_.setCondition(devsim::Condition::PaperOutTray1);
         EXPECT_TRUE(PumpUntil([&] { return StatusText(main) != statusTexts.back(); }));

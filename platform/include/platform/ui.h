@@ -152,6 +152,11 @@ enum class Mouse { Press, DoublePress, Move, Release };
 enum class MouseButton { Left, Right };
 bool mouse(HWND control, Mouse action, POINT at, MouseButton button = MouseButton::Left);
 
+// The user clicks a notification-area icon: its owner is posted the icon's
+// callback message for the press and then for the release, as the shell
+// posts them. False when no such icon is shown.
+bool clickTrayIcon(HWND owner, UINT id, MouseButton button = MouseButton::Left);
+
 // The user chooses item `index` of a list, combo box, tab, tree or list view
 // (PLATFORM_WM_USER_CHOOSE).
 bool userChoose(HWND control, int index);

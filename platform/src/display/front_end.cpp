@@ -6,6 +6,8 @@
 // in an X window reaches the layer through the scripted user's calls, from
 // a thread of the front end's own: so a click, a drag or a key takes the
 // path a test's does, and a window the user cannot reach refuses it.
+// Notification-area icons go to the desktop's tray the same way, and a click
+// on one reaches its owner as the shell's callback message.
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
@@ -21,6 +23,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -67,6 +70,17 @@ HWND windowAt(HWND window, POINT& point) {
 bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
 
 class FrontEnd {
+  using TrayKey = std::pair<HWND, UINT>;
+  struct TrayState {
+    HICON icon = nullptr;
+    std::wstring tip;
+    bool operator==(const TrayState&) const = default;
+  };
+  struct TrayShown {
+    TrayState state;
+    DWORD thread = 0;  // of the owner's window
+  };
+
  public:
   FrontEnd() {
     if (!displayWanted()) return;
@@ -74,7 +88,10 @@ class FrontEnd {
     if (!screen_) return;
     std::thread([this] { deliverInput(); }).detach();
     addWindowListener([this](WindowEvent event, HWND hwnd) {
-      if (event == WindowEvent::LoopIdle) refresh();
+      if (event == WindowEvent::LoopIdle) {
+        refresh();
+        refreshTray();
+      }
       if (event == WindowEvent::TopLevelDestroyed) screen_->forget(hwnd);
     });
   }
@@ -110,6 +127,42 @@ class FrontEnd {
     }
   }
 
+  // Shows the calling thread's notification-area icons as they are now, and
+  // takes away those its windows removed.
+  void refreshTray() {
+    const DWORD thread = GetCurrentThreadId();
+    std::map<TrayKey, TrayState> now;
+    for (const ui::TrayIcon& icon : ui::trayIcons()) {
+      if (GetWindowThreadProcessId(icon.hwnd, nullptr) == thread) now[{icon.hwnd, icon.id}] = {icon.icon, icon.tip};
+    }
+    std::lock_guard lock(trayMutex_);
+    for (auto it = trays_.begin(); it != trays_.end();) {
+      const bool ours = it->second.thread == thread || !IsWindow(it->first.first);
+      if (ours && !now.count(it->first)) {
+        screen_->forgetTray(it->first.first, it->first.second);
+        it = trays_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (const auto& [key, state] : now) {
+      auto shown = trays_.find(key);
+      if (shown != trays_.end() && shown->second.state == state) continue;
+      trays_[key] = {state, thread};
+      screen_->showTray(trayFrame(key, state));
+    }
+  }
+
+  static TrayFrame trayFrame(const TrayKey& key, const TrayState& state) {
+    constexpr int kPicture = 32;
+    TrayFrame frame{key.first, key.second, state.tip, {kPicture, kPicture}, {}};
+    HDC picture = createSurfaceDC(kPicture, kPicture);
+    if (state.icon) DrawIconEx(picture, 0, 0, state.icon, kPicture, kPicture, 0, nullptr, DI_NORMAL);
+    frame.pixels = surfacePixels(picture);
+    DeleteDC(picture);
+    return frame;
+  }
+
   // On the screen's thread: queued for the input thread, which may wait
   // until a UI thread has handled each action.
   void receive(const Input& input) {
@@ -142,6 +195,9 @@ class FrontEnd {
     switch (input.kind) {
       case Input::Kind::Close:
         ui::close(window);
+        return;
+      case Input::Kind::TrayPress:
+        ui::clickTrayIcon(window, input.trayId, button);
         return;
       case Input::Kind::Key: {
         setCapsLock(input.capsLock);
@@ -183,6 +239,8 @@ class FrontEnd {
   }
 
   std::unique_ptr<X11Screen> screen_;
+  std::mutex trayMutex_;  // the UI threads share the icons shown
+  std::map<TrayKey, TrayShown> trays_;
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<Input> inputs_;

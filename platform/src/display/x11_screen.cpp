@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 // Xlib last: its macros (None, True, Status...) must not meet other headers.
 #include <X11/Xatom.h>
@@ -98,9 +100,13 @@ struct X11Screen::Impl {
   std::thread thread;
   std::atomic<bool> stopping{false};
 
-  std::mutex mutex;  // guards the three below
+  using TrayKey = std::pair<HWND, UINT>;
+
+  std::mutex mutex;  // guards the five below
   std::map<HWND, Frame> pending;
   std::vector<HWND> gone;
+  std::map<TrayKey, TrayFrame> pendingTrays;
+  std::vector<TrayKey> goneTrays;
   unsigned bells = 0;
 
   // The screen thread's own.
@@ -111,7 +117,16 @@ struct X11Screen::Impl {
   };
   std::map<HWND, Shown> shown;
   std::map<::Window, HWND> byX;
+  struct TrayShown {
+    ::Window x = 0;
+    cairo_surface_t* surface = nullptr;
+    SIZE area{};  // the X window's size, which the tray decides when docked
+    TrayFrame frame;
+  };
+  std::map<TrayKey, TrayShown> trays;
+  std::map<::Window, TrayKey> trayByX;
   Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0;
+  Atom trayManager = 0, trayOpcode = 0, xembedInfo = 0, managerAnnounced = 0;
   struct Click {
     ::Window x = 0;
     unsigned button = 0;
@@ -145,15 +160,21 @@ struct X11Screen::Impl {
   void applyPending() {
     std::map<HWND, Frame> frames;
     std::vector<HWND> leaving;
+    std::map<TrayKey, TrayFrame> icons;
+    std::vector<TrayKey> iconsLeaving;
     unsigned rings = 0;
     {
       std::lock_guard lock(mutex);
       frames.swap(pending);
       leaving.swap(gone);
+      icons.swap(pendingTrays);
+      iconsLeaving.swap(goneTrays);
       std::swap(rings, bells);
     }
     for (HWND window : leaving) destroy(window);
     for (auto& [window, frame] : frames) apply(std::move(frame));
+    for (const TrayKey& key : iconsLeaving) destroyTray(key);
+    for (auto& [key, frame] : icons) applyTray(std::move(frame));
     for (; rings; --rings) XBell(display, 0);
   }
 
@@ -171,6 +192,15 @@ struct X11Screen::Impl {
     XChangeProperty(display, x, netWmName, utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8Title.data()), static_cast<int>(utf8Title.size()));
     XStoreName(display, x, utf8Title.c_str());
+  }
+
+  void setClass(::Window x, char* name) {
+    static char className[] = "Orvan";
+    XClassHint* classHint = XAllocClassHint();
+    classHint->res_name = name;
+    classHint->res_class = className;
+    XSetClassHint(display, x, classHint);
+    XFree(classHint);
   }
 
   void fixSize(::Window x, const Frame& frame) {
@@ -195,12 +225,8 @@ struct X11Screen::Impl {
                       static_cast<unsigned>(frame.size.cx), static_cast<unsigned>(frame.size.cy), 0, CopyFromParent,
                       InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
     XSetWMProtocols(display, x, &wmDelete, 1);
-    XClassHint* classHint = XAllocClassHint();
-    static char name[] = "orvan", className[] = "Orvan";
-    classHint->res_name = name;
-    classHint->res_class = className;
-    XSetClassHint(display, x, classHint);
-    XFree(classHint);
+    static char name[] = "orvan";
+    setClass(x, name);
     Shown& entry = shown[frame.window];
     entry.x = x;
     entry.surface = cairo_xlib_surface_create(display, x, DefaultVisual(display, screen), frame.size.cx, frame.size.cy);
@@ -236,23 +262,145 @@ struct X11Screen::Impl {
     if (repaint && entry.frame.visible) paint(entry);
   }
 
-  void paint(Shown& entry) {
-    const Frame& frame = entry.frame;
-    if (frame.pixels.size() != static_cast<std::size_t>(frame.size.cx) * static_cast<std::size_t>(frame.size.cy))
+  void paint(Shown& entry) { paintPicture(entry.surface, entry.frame.pixels, entry.frame.size, entry.frame.size); }
+
+  // A picture drawn over a window's surface, scaled to `area`.
+  static void paintPicture(cairo_surface_t* target, const std::vector<std::uint32_t>& pixels, SIZE size, SIZE area) {
+    if (size.cx <= 0 || size.cy <= 0 ||
+        pixels.size() != static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy))
       return;
-    cairo_surface_t* picture = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame.pixels.data())), CAIRO_FORMAT_RGB24,
-        frame.size.cx, frame.size.cy, frame.size.cx * 4);
-    cairo_t* cr = cairo_create(entry.surface);
+    cairo_surface_t* picture =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels.data())),
+                                            CAIRO_FORMAT_RGB24, size.cx, size.cy, size.cx * 4);
+    cairo_t* cr = cairo_create(target);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (area.cx != size.cx || area.cy != size.cy)
+      cairo_scale(cr, static_cast<double>(area.cx) / size.cx, static_cast<double>(area.cy) / size.cy);
     cairo_set_source_surface(cr, picture, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_destroy(picture);
-    cairo_surface_flush(entry.surface);
+    cairo_surface_flush(target);
+  }
+
+  // The icon's own window: asked to dock in the tray when a tray manager
+  // owns the screen's tray selection, else shown as a small top-level window.
+  TrayShown& createTray(const TrayFrame& frame) {
+    constexpr int kTraySize = 24;  // a tray sizes the icon to its own height
+    const int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(display, screen);
+    attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
+    const ::Window x =
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, kTraySize, kTraySize, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    static char name[] = "orvan-tray";
+    setClass(x, name);
+    // XEmbed: protocol version 0, mapped once embedded.
+    const long info[2] = {0, 1};
+    XChangeProperty(display, x, xembedInfo, xembedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+    TrayShown& entry = trays[{frame.owner, frame.id}];
+    entry.x = x;
+    entry.area = {kTraySize, kTraySize};
+    entry.surface = cairo_xlib_surface_create(display, x, DefaultVisual(display, screen), kTraySize, kTraySize);
+    trayByX[x] = {frame.owner, frame.id};
+    if (const ::Window manager = XGetSelectionOwner(display, trayManager)) {
+      askToDock(manager, x);
+    } else {
+      // In the screen's bottom-right corner, where a notification area
+      // stands, out of the way of the program's windows.
+      const int left = DisplayWidth(display, screen) - kTraySize, top = DisplayHeight(display, screen) - kTraySize;
+      XMoveWindow(display, x, left, top);
+      XSizeHints* hints = XAllocSizeHints();
+      hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
+      hints->x = left;
+      hints->y = top;
+      hints->min_width = hints->max_width = kTraySize;
+      hints->min_height = hints->max_height = kTraySize;
+      XSetWMNormalHints(display, x, hints);
+      XFree(hints);
+      XMapRaised(display, x);
+    }
+    return entry;
+  }
+
+  void askToDock(::Window manager, ::Window icon) {
+    constexpr long kRequestDock = 0;
+    XEvent dock{};
+    dock.xclient.type = ClientMessage;
+    dock.xclient.window = manager;
+    dock.xclient.message_type = trayOpcode;
+    dock.xclient.format = 32;
+    dock.xclient.data.l[0] = CurrentTime;
+    dock.xclient.data.l[1] = kRequestDock;
+    dock.xclient.data.l[2] = static_cast<long>(icon);
+    XSendEvent(display, manager, False, NoEventMask, &dock);
+  }
+
+  // A tray manager that starts later (the desktop's panel after the
+  // program) announces itself on the root window: every icon moves into it.
+  void trayManagerArrived(::Window manager) {
+    for (auto& [key, entry] : trays) {
+      XUnmapWindow(display, entry.x);
+      askToDock(manager, entry.x);
+    }
+  }
+
+  void applyTray(TrayFrame frame) {
+    auto it = trays.find({frame.owner, frame.id});
+    TrayShown& entry = it != trays.end() ? it->second : createTray(frame);
+    if (it == trays.end() || entry.frame.tip != frame.tip) setTitle(entry.x, frame.tip);
+    entry.frame = std::move(frame);
+    paintTray(entry);
+  }
+
+  void destroyTray(const TrayKey& key) {
+    auto it = trays.find(key);
+    if (it == trays.end()) return;
+    cairo_surface_destroy(it->second.surface);
+    XDestroyWindow(display, it->second.x);
+    trayByX.erase(it->second.x);
+    trays.erase(it);
+  }
+
+  // The icon's picture scaled to the window the tray gave it.
+  void paintTray(TrayShown& entry) { paintPicture(entry.surface, entry.frame.pixels, entry.frame.size, entry.area); }
+
+  void handleTray(XEvent& event, const TrayKey& key) {
+    TrayShown& entry = trays[key];
+    switch (event.type) {
+      case Expose:
+        if (event.xexpose.count == 0) paintTray(entry);
+        break;
+      case ConfigureNotify:
+        entry.area = {event.xconfigure.width, event.xconfigure.height};
+        cairo_xlib_surface_set_size(entry.surface, entry.area.cx, entry.area.cy);
+        paintTray(entry);
+        break;
+      case ButtonPress: {
+        const unsigned button = event.xbutton.button;
+        if (button != Button1 && button != Button3) break;
+        Input input{Input::Kind::TrayPress, key.first, {event.xbutton.x, event.xbutton.y}, button == Button3};
+        input.trayId = key.second;
+        sink(input);
+        break;
+      }
+      default:
+        break;
+    }
   }
 
   void handle(XEvent& event) {
+    if (event.type == ClientMessage && event.xclient.window == DefaultRootWindow(display) &&
+        event.xclient.message_type == managerAnnounced && static_cast<Atom>(event.xclient.data.l[1]) == trayManager) {
+      trayManagerArrived(static_cast<::Window>(event.xclient.data.l[2]));
+      return;
+    }
+    if (auto icon = trayByX.find(event.xany.window); icon != trayByX.end()) {
+      handleTray(event, icon->second);
+      return;
+    }
     auto found = byX.find(event.xany.window);
     if (found == byX.end()) return;
     const HWND window = found->second;
@@ -314,6 +462,13 @@ std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
   impl->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", 0);
   impl->netWmName = XInternAtom(display, "_NET_WM_NAME", 0);
   impl->utf8 = XInternAtom(display, "UTF8_STRING", 0);
+  const std::string tray = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
+  impl->trayManager = XInternAtom(display, tray.c_str(), 0);
+  impl->trayOpcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", 0);
+  impl->xembedInfo = XInternAtom(display, "_XEMBED_INFO", 0);
+  impl->managerAnnounced = XInternAtom(display, "MANAGER", 0);
+  // Where a tray manager announces itself.
+  XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->run(); });
   return std::unique_ptr<X11Screen>(new X11Screen(std::move(impl)));
@@ -326,6 +481,7 @@ X11Screen::~X11Screen() {
   impl_->nudge();
   impl_->thread.join();
   for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
+  for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
   XCloseDisplay(impl_->display);
   close(impl_->wake[0]);
   close(impl_->wake[1]);
@@ -344,6 +500,23 @@ void X11Screen::forget(HWND window) {
     std::lock_guard lock(impl_->mutex);
     impl_->pending.erase(window);
     impl_->gone.push_back(window);
+  }
+  impl_->nudge();
+}
+
+void X11Screen::showTray(TrayFrame frame) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pendingTrays[{frame.owner, frame.id}] = std::move(frame);
+  }
+  impl_->nudge();
+}
+
+void X11Screen::forgetTray(HWND owner, UINT id) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pendingTrays.erase({owner, id});
+    impl_->goneTrays.push_back({owner, id});
   }
   impl_->nudge();
 }

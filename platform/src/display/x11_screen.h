@@ -1,7 +1,8 @@
 // The X11 side of the on-screen front end: one thread that owns the
 // connection to the X server, shows each top-level window of the layer as an
-// X window with the picture the layer rendered for it, and hands the mouse
-// and keys it receives to the front end (front_end.cpp).
+// X window with the picture the layer rendered for it, and each
+// notification-area icon in the desktop's tray, and hands the mouse and keys
+// it receives to the front end (front_end.cpp).
 #pragma once
 
 #include <win/user.h>
@@ -25,15 +26,25 @@ struct Frame {
   std::vector<std::uint32_t> pixels;  // size.cx * size.cy, 0x00RRGGBB
 };
 
+// One notification-area icon as the layer holds it.
+struct TrayFrame {
+  HWND owner = nullptr;
+  UINT id = 0;
+  std::wstring tip;
+  SIZE size{};  // of the picture, which the icon's X window shows scaled
+  std::vector<std::uint32_t> pixels;
+};
+
 // What the user did in a window, in the coordinates of its picture.
 struct Input {
-  enum class Kind { Press, DoublePress, Move, Release, Key, Close } kind;
+  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress } kind;
   HWND window = nullptr;
   POINT at{};
   bool rightButton = false;
   int virtualKey = 0;      // Key: the Windows key code
   unsigned modifiers = 0;  // Key: platform::ui::Modifier bits
   bool capsLock = false;
+  UINT trayId = 0;  // TrayPress: the icon of `window` pressed
 };
 
 class X11Screen {
@@ -51,6 +62,10 @@ class X11Screen {
   void show(Frame frame);
   // The window went away.
   void forget(HWND window);
+  // Shows a notification-area icon: docked in the desktop's system tray
+  // (XEmbed) when one runs, else in a small window of its own.
+  void showTray(TrayFrame frame);
+  void forgetTray(HWND owner, UINT id);
   void bell();
 
  private:

@@ -311,6 +311,23 @@ std::vector<TrayIcon> trayIcons() {
   return shell().icons;
 }
 
+bool clickTrayIcon(HWND owner, UINT id, MouseButton button) {
+  UINT callback = 0;
+  {
+    std::lock_guard lock(shell().mutex);
+    const auto& icons = shell().icons;
+    auto it =
+        std::find_if(icons.begin(), icons.end(), [&](const TrayIcon& i) { return i.hwnd == owner && i.id == id; });
+    if (it == icons.end()) return false;
+    callback = it->callbackMessage;
+  }
+  if (callback == 0) return true;  // an icon added without NIF_MESSAGE tells nobody
+  const bool right = button == MouseButton::Right;
+  PostMessageW(owner, callback, id, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN);
+  PostMessageW(owner, callback, id, right ? WM_RBUTTONUP : WM_LBUTTONUP);
+  return true;
+}
+
 void setShellRunning(bool running) {
   std::lock_guard lock(shell().mutex);
   shell().running = running;

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace uitest;
 namespace ui = platform::ui;
@@ -24,6 +26,15 @@ class ShellTest : public ::testing::Test {
     for (HWND h : platform::topLevelWindows())
       if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) DestroyWindow(h);
     ui::setShellRunning(true);
+  }
+
+  // The window that owns the icons: a popup of a class of its own.
+  static HWND trayOwner(const wchar_t* className, WNDPROC procedure) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = procedure;
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, className, L"Tray", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   }
 
   static NOTIFYICONDATAW iconData(HWND hwnd, UINT id, const std::wstring& tip) {
@@ -45,15 +56,10 @@ TEST_F(ShellTest, TrayIconsAreAddedChangedAndRemovedAndComeBackAfterTheShellRest
   static UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
   static int restarts = 0;
   restarts = 0;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+  HWND owner = trayOwner(L"UiTestTrayOwner", [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
     if (m == taskbarCreated) ++restarts;
     return DefWindowProcW(h, m, w, l);
-  };
-  wc.lpszClassName = L"UiTestTrayOwner";
-  RegisterClassW(&wc);
-  HWND owner =
-      CreateWindowExW(0, L"UiTestTrayOwner", L"Tray", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  });
 
   auto data = iconData(owner, 292, L"Ready");
   EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
@@ -85,6 +91,26 @@ TEST_F(ShellTest, TrayIconsAreAddedChangedAndRemovedAndComeBackAfterTheShellRest
   data.cbSize = 40;
   ui::setShellRunning(true);
   EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data));  // a record too small
+}
+
+TEST_F(ShellTest, AClickOnATrayIconPostsItsCallbackForThePressAndTheRelease) {
+  static std::vector<std::pair<WPARAM, LPARAM>> callbacks;
+  callbacks.clear();
+  HWND owner = trayOwner(L"UiTestTrayClicks", [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == 0x7EA) callbacks.emplace_back(w, l);
+    return DefWindowProcW(h, m, w, l);
+  });
+  auto data = iconData(owner, 292, L"Ready");
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+  EXPECT_FALSE(ui::clickTrayIcon(owner, 7));  // no such icon
+  EXPECT_TRUE(ui::clickTrayIcon(owner, 292));
+  EXPECT_TRUE(ui::clickTrayIcon(owner, 292, ui::MouseButton::Right));
+  platform::pumpUntilIdle();
+  const std::vector<std::pair<WPARAM, LPARAM>> expected{
+      {292, WM_LBUTTONDOWN}, {292, WM_LBUTTONUP}, {292, WM_RBUTTONDOWN}, {292, WM_RBUTTONUP}};
+  EXPECT_EQ(callbacks, expected);
+  Shell_NotifyIconW(NIM_DELETE, &data);
+  EXPECT_FALSE(ui::clickTrayIcon(owner, 292));
 }
 
 TEST_F(ShellTest, LaunchesAndHelpAreRecordedAndNothingIsOpenedWithoutADesktop) {
