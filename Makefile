@@ -76,7 +76,7 @@ fuzz: deps
 TSAN_TESTS = platform_user_tests platform_ui_tests platform_kernel_tests platform_winsock_tests sockets_tests \
 	devsim_tests devsim_scanner_tests monitor_link_tests scan_engine_tests
 tsan: deps
-	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_TSAN=ON -DORVAN_BENCHMARKS=OFF $(LAUNCHER) >/dev/null
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_TSAN=ON -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT'
 

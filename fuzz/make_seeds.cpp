@@ -6,6 +6,7 @@
 #include <jpeg_transfer.h>
 #include <platform/test_folder.h>
 #include <profile_writer.h>
+#include <scan_session.h>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -69,6 +70,16 @@ int main(int, char** argv) {
     d.LoadDefaults(false);
     d.Save(tf.win("d.ini"));
     fs::copy_file(tf / "d.ini", dir + "/quorra_scan_configs/letter-defaults", fs::copy_options::overwrite_existing);
+  }
+  // The scanner's status reply, ready and busy.
+  for (int busy = 0; busy < 2; ++busy) {
+    devsim::scanner::Scanner scanner;
+    devsim::scanner::ScanFaults faults;
+    faults.busy = busy;
+    scanner.SetFaults(faults);
+    const auto request = pellam::StatusRequest(pellam::BuiltInProjects()[0], 1);
+    if (auto reply = scanner.AnswerDatagram(request))
+      put(dir + "/pellam_status_reply/" + (busy ? "busy" : "ready"), *reply);
   }
   // An address book of three contacts and a group of two of them.
   {
