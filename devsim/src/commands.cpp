@@ -45,8 +45,11 @@ constexpr UnitClear kUnitClears[] = {
     {"CLEARFUSINGUINT", {{{71, 32}, {71, 40}}}, 7, 6},
 };
 constexpr std::uint8_t kFullLife = 100;
-constexpr std::uint8_t kSucceeded = 2;
-constexpr platform::clock::Ms kRemoteActionMs = 2000;  // the device's round trip to the service centre
+
+// Clearing the engine memory clears the engine's counters: the three units'
+// (above), the total engine counter, the power-on and the sleep recovery
+// counts.
+constexpr Counter kEngineCounters[] = {{71, 56}, {72, 48}, {72, 52}};
 
 // Passwords, keys and access codes do not go into the log.
 constexpr std::string_view kSecrets[] = {"SMTPPASSWORD", "WPAPASS",         "WEPKEY",         "WIFIDIRECTPASSWORD",
@@ -128,17 +131,24 @@ void Device::Impl::runCommand(const TyvElement& e) {
   if (auto check = std::find_if(std::begin(kOutputChecks), std::end(kOutputChecks),
                                 [&](const OutputCheck& c) { return c.keyword == e.keyword; });
       check != std::end(kOutputChecks)) {
-    blocks[71][check->resultByte] = e.value == "ON" ? kOutputCheckCompleted : e.value == "OFF" ? 0 : kIllegalNumber;
+    // The unit switches; the check reports that it was carried out.
+    const std::string unit(e.keyword);
+    const bool on = e.value == "ON", off = e.value == "OFF";
+    std::erase(unitsOn, unit);
+    if (on) unitsOn.push_back(unit);
+    if (!faults.serviceResultsWithheld)
+      blocks[71][check->resultByte] = on || off ? kOutputCheckCompleted : kIllegalNumber;
     return;
   }
   if (auto action = std::find_if(std::begin(kRemoteActions), std::end(kRemoteActions),
                                  [&](const RemoteAction& a) { return a.keyword == e.keyword; });
       action != std::end(kRemoteActions) && e.value == "ON") {
     blocks[kRemoteBlock][action->outcomeByte] = 0;
-    const std::uint8_t byte = action->outcomeByte;
-    loop.after(kRemoteActionMs, [this, byte] {
+    if (faults.serviceResultsWithheld) return;
+    const std::uint8_t byte = action->outcomeByte, outcome = remoteAnswer.outcome;
+    loop.after(remoteAnswer.delayMs, [this, byte, outcome] {
       std::lock_guard lock(mutex);
-      blocks[kRemoteBlock][byte] = kSucceeded;
+      blocks[kRemoteBlock][byte] = outcome;
     });
     return;
   }
@@ -149,6 +159,13 @@ void Device::Impl::runCommand(const TyvElement& e) {
       if (c.block != 0) putNumber(blocks[c.block], c.offset, 4, 0);
     blocks[71][unit->levelByte] = kFullLife;
     blocks[1][unit->lifeByte] = kFullLife;
+    return;
+  }
+  if (e.keyword == "CLEARENGINEMEMORY" && e.value == "ON") {
+    for (const UnitClear& u : kUnitClears)
+      for (const Counter& c : u.counters)
+        if (c.block != 0) putNumber(blocks[c.block], c.offset, 4, 0);
+    for (const Counter& c : kEngineCounters) putNumber(blocks[c.block], c.offset, 4, 0);
     return;
   }
   if (e.keyword == "REMOTECONFIRM" && e.value.size() == 1 && e.value[0] >= '0' && e.value[0] <= '2') {

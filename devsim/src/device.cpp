@@ -186,6 +186,16 @@ Faults Device::faults() const {
   return impl_->faults;
 }
 
+void Device::setRemoteAnswer(const RemoteAnswer& answer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->remoteAnswer = answer;
+}
+
+std::vector<std::string> Device::unitsSwitchedOn() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->unitsOn;
+}
+
 std::vector<Received> Device::commands() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->commands;

@@ -23,7 +23,9 @@ struct Device::Impl {
   Profile profile;
   Blocks blocks;
   Faults faults;
-  std::size_t usbSetRequests = 0;  // SET requests taken, for usbSetFailsFrom
+  RemoteAnswer remoteAnswer;
+  std::vector<std::string> unitsOn;  // switched on by output checks
+  std::size_t usbSetRequests = 0;    // SET requests taken, for usbSetFailsFrom
   std::array<std::uint8_t, 4> wiredAddress{0, 0, 0, 0};
   std::vector<Received> commands, applied;
   std::size_t taken = 0, refused = 0;

@@ -175,6 +175,7 @@ void fillService(Blocks& blocks, const Profile& p) {
   putNumber(b71, 36, 4, 1234);  // transfer roller: pages
   putNumber(b71, 40, 4, 1234);  // fusing unit: pages
   putNumber(b71, 60, 4, 1234);  // paper feed roller: pages
+  putNumber(b71, 56, 4, 8800);  // total engine counter
 
   Block& b72 = blocks[72];
   b72[9] = 155;  // fusing temperatures: standby, low power
@@ -182,6 +183,8 @@ void fillService(Blocks& blocks, const Profile& p) {
   b72[17] = 175;  // special paper
   b72[18] = 74;   // 1-beam and 2-beam LD power
   b72[19] = 100;
+  putNumber(b72, 48, 4, 310);  // power-on and sleep recovery counts
+  putNumber(b72, 52, 4, 42);
 }
 
 void fillDeviceNames(Blocks& blocks, const Profile& p) {

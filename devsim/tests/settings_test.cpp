@@ -157,6 +157,47 @@ TEST_F(SettingText, RemoteActionReportsItsOutcomeLaterAndIsAcknowledged) {
   EXPECT_EQ(read(103)[60], 0);
 }
 
+TEST_F(SettingText, OutputChecksSwitchUnitsOnAndOff) {
+  deliver(tyvElement("OUTPUTCHECKFANLOW", "ON") + tyvElement("OUTPUTCHECKERASE", "ON"));
+  EXPECT_EQ(device.unitsSwitchedOn(), (std::vector<std::string>{"OUTPUTCHECKFANLOW", "OUTPUTCHECKERASE"}));
+  deliver(tyvElement("OUTPUTCHECKFANLOW", "OFF") + tyvElement("OUTPUTCHECKMIDDLE", "HALF"));
+  EXPECT_EQ(device.unitsSwitchedOn(), (std::vector<std::string>{"OUTPUTCHECKERASE"}));
+  const Block b71 = read(71);
+  EXPECT_EQ(b71[26], 3) << "switching off completed";
+  EXPECT_EQ(b71[20], 2) << "a value the check does not know";
+}
+
+TEST_F(SettingText, WithheldResultsLeaveTheReportBytesAlone) {
+  platform::clock::setSpeed(5);
+  Faults faults;
+  faults.serviceResultsWithheld = true;
+  device.setFaults(faults);
+  deliver(tyvElement("OUTPUTCHECKMAINMOTOR", "ON") + tyvElement("COMMUTEST", "ON"));
+  EXPECT_EQ(device.unitsSwitchedOn(), (std::vector<std::string>{"OUTPUTCHECKMAINMOTOR"}));
+  platform::clock::sleep(3000);
+  EXPECT_EQ(read(71)[19], 0);
+  EXPECT_EQ(read(103)[62], 0);
+}
+
+TEST_F(SettingText, ARemoteActionFailsAfterTheDelayItIsGiven) {
+  platform::clock::setSpeed(5);
+  device.setRemoteAnswer({1, 4000});
+  deliver(tyvElement("COMMUTEST", "ON"));
+  platform::clock::sleep(2500);
+  EXPECT_EQ(read(103)[62], 0) << "still on its way";
+  EXPECT_TRUE(eventually([&] { return read(103)[62] == 1; })) << "failed";
+}
+
+TEST_F(SettingText, ClearingTheEngineMemoryClearsTheEngineCounters) {
+  ASSERT_NE(getNumber(device.block(71), 56, 4), 0u);
+  ASSERT_NE(getNumber(device.block(72), 48, 4), 0u);
+  deliver(tyvElement("CLEARENGINEMEMORY", "ON"));
+  const Block b70 = read(70), b71 = read(71), b72 = read(72);
+  for (auto [block, at] :
+       {std::pair{&b70, 60}, {&b71, 60}, {&b71, 32}, {&b71, 36}, {&b71, 40}, {&b71, 56}, {&b72, 48}, {&b72, 52}})
+    EXPECT_EQ(getNumber(*block, at, 4), 0u) << at;
+}
+
 struct Malformed {
   const char* name;
   std::string text;

@@ -157,16 +157,9 @@ TEST(AddressBook, AFullBookRefusesTheNextEntry) {
   EXPECT_EQ(book.Record(999)->index, 999);
 }
 
-CZKAAddressBookDB Loaded(const std::vector<FileEntry>& entries) {
-  CZKAAddressBookDB book;
-  const auto bytes = BookBytes::File(entries);
-  EXPECT_TRUE(book.LoadFromBuffer(std::span(bytes).subspan(4)));
-  return book;
-}
-
 TEST(AddressBook, DeletingTheOnlyMemberOfAGroupDeletesTheGroupAndRenumbers) {
   // Bob (1) is the only member of Solo (4): both go; Alice, Yamada and Team move down.
-  CZKAAddressBookDB book = Loaded(SmallBook());
+  CZKAAddressBookDB book = LoadedBook(SmallBook());
   ASSERT_TRUE(book.DeleteRecord(1));
   ASSERT_EQ(book.GetCount(), 3u);
   EXPECT_EQ(FieldText(book.Record(0)->name), L"Alice");
@@ -179,14 +172,14 @@ TEST(AddressBook, DeletingTheOnlyMemberOfAGroupDeletesTheGroupAndRenumbers) {
 
 TEST(AddressBook, DeletingOneOfThreeMembersKeepsTheOthersInOrder) {
   CZKAAddressBookDB book =
-      Loaded({Contact(0, u"A", u"1"), Contact(1, u"B", u"2"), Contact(2, u"C", u"3"), Group(3, u"G", {2, 0, 1})});
+      LoadedBook({Contact(0, u"A", u"1"), Contact(1, u"B", u"2"), Contact(2, u"C", u"3"), Group(3, u"G", {2, 0, 1})});
   ASSERT_TRUE(book.DeleteRecord(0));
   ASSERT_EQ(book.GetCount(), 3u);
   EXPECT_EQ(book.Record(2)->members, (std::vector<uint16_t>{1, 0}));
 }
 
 TEST(AddressBook, FindsByFieldsAndByName) {
-  CZKAAddressBookDB book = Loaded(SmallBook());
+  CZKAAddressBookDB book = LoadedBook(SmallBook());
   tagAddressRecord probe = MakeContact(L"Alice", L"0101", L"Acme");
   EXPECT_EQ(book.FindRecord(probe), 0);
   SetFieldText(probe.company, L"acme");  // case counts
@@ -204,7 +197,7 @@ TEST(AddressBook, FindsByFieldsAndByName) {
 TEST(AddressBook, ListsAtMostTenSoleGroups) {
   std::vector<FileEntry> entries = {Contact(0, u"A", u"1")};
   for (int i = 1; i <= 12; ++i) entries.push_back(Group(i, u"G" + std::u16string(1, u'a' + i), {0}));
-  CZKAAddressBookDB book = Loaded(entries);
+  CZKAAddressBookDB book = LoadedBook(entries);
   std::wstring text;
   ASSERT_TRUE(book.ListSoleGroups(0, text));
   EXPECT_EQ(text, L"[Gb]\n[Gc]\n[Gd]\n[Ge]\n[Gf]\n[Gg]\n[Gh]\n[Gi]\n[Gj]\n[Gk]\n...\n");
@@ -212,7 +205,7 @@ TEST(AddressBook, ListsAtMostTenSoleGroups) {
 }
 
 TEST(AddressBook, RebuildsEachContactsGroups) {
-  CZKAAddressBookDB book = Loaded(SmallBook());
+  CZKAAddressBookDB book = LoadedBook(SmallBook());
   for (uint32_t p = 0; p < 3; ++p) book.Record(p)->members.clear();
   book.RebuildMemberships();
   EXPECT_EQ(book.Record(0)->members, std::vector<uint16_t>{3});

@@ -6,6 +6,8 @@
 
 #include <platform/test_folder.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +104,14 @@ inline tagAddressRecord MakeContact(const std::wstring& name, const std::wstring
   SetFieldText(r.fax, fax);
   SetFieldText(r.company, company);
   return r;
+}
+
+// The store of a book's entries, read from their file bytes.
+inline CZKAAddressBookDB LoadedBook(const std::vector<FileEntry>& entries) {
+  CZKAAddressBookDB book;
+  const auto bytes = BookBytes::File(entries);
+  EXPECT_TRUE(book.LoadFromBuffer(std::span(bytes).subspan(4)));
+  return book;
 }
 
 }  // namespace fennix::test

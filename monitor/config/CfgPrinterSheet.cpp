@@ -126,6 +126,12 @@ CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
       return &m_ipv6;
     case ConfigPageId::Wireless:
       return &m_wireless;
+    case ConfigPageId::SPMode1:
+      return &m_spMode1;
+    case ConfigPageId::SPMode2:
+      return &m_spMode2;
+    case ConfigPageId::SPMode3:
+      return &m_spMode3;
     default:
       return nullptr;
   }

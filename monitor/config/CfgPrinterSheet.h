@@ -12,6 +12,10 @@
 #include "System.h"
 #include "Wireless.h"
 
+#include <SPMode1.h>
+#include <SPMode2.h>
+#include <SPMode3.h>
+
 #include <win/afxdlgs.h>
 
 #include <vector>
@@ -64,6 +68,9 @@ class CCfgPrinterSheet : public CPropertySheet {
   CNetwork2 m_network2;
   CNetwork3 m_network3;
   CPrinter m_printer;
+  CSPMode1 m_spMode1;
+  CSPMode2 m_spMode2;
+  CSPMode3 m_spMode3;
   CIPv6 m_ipv6;
   CWireless m_wireless;
   std::vector<ConfigPageId> m_added;

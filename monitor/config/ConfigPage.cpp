@@ -94,8 +94,7 @@ BOOL CConfigPage::OnApply() {
   if (m_traits.restartNoticeIcon != 0) {
     ::MessageBoxW(m_hWnd, LoadText(IDS_RESTART_TO_TAKE_EFFECT), LoadText(IDS_INFORMATION),
                   MB_OK | m_traits.restartNoticeIcon);
-    ::PostMessageW(SheetWindowHandle, WM_CLOSE, 0, 0);
-    SheetWindowHandle = nullptr;
+    CloseSheet();
   }
   SetModified(FALSE);
   return CPropertyPage::OnApply();
@@ -112,6 +111,18 @@ bool CConfigPage::Refuse(UINT textId, int focusId, UINT icon) {
   if (CWnd* field = GetDlgItem(focusId)) field->SetFocus();
   m_bWatchChanges = 1;
   return false;
+}
+
+bool CConfigPage::SendRestartCommand(const char* keyword, const char* value) {
+  const bool sent = SendOneShotCommand(keyword, value) != SendStatus::NotConnected;
+  ::MessageBoxW(m_hWnd, LoadText(sent ? IDS_RESTART_TO_TAKE_EFFECT : IDS_WRONG_COMMUNICATION),
+                LoadText(IDS_INFORMATION), MB_OK | MB_ICONEXCLAMATION);
+  return sent;
+}
+
+void CConfigPage::CloseSheet() {
+  ::PostMessageW(SheetWindowHandle, WM_CLOSE, 0, 0);
+  SheetWindowHandle = nullptr;
 }
 
 SendStatus SendOneShotCommand(const char* keyword, const char* value) {

@@ -64,6 +64,12 @@ class CConfigPage : public CPropertyPage {
   // field, and the watch on again, since the page stays deactivated.
   bool Refuse(UINT textId, int focusId, UINT icon = MB_ICONHAND);
   bool DataHasArrived() const { return m_dataArrived; }
+  // Sends a one-shot command that takes effect when the device restarts and
+  // says so, or says "Wrong communication with printer." when nothing
+  // reached the device; true when it was sent.
+  bool SendRestartCommand(const char* keyword, const char* value);
+  // Closes the sheet after this page's work.
+  void CloseSheet();
   const ConfigPageTraits& Traits() const { return m_traits; }
 
  private:

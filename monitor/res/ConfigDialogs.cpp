@@ -1,5 +1,6 @@
 #include "ConfigDialogs.h"
 
+#include "DialogItems.h"
 #include "resource.h"
 
 #include <platform/resources.h>
@@ -8,39 +9,7 @@
 
 namespace {
 
-using platform::res::DialogItem;
-using platform::res::DialogTemplate;
-
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-
-DialogItem item(const wchar_t* className, int id, short x, short y, short cx, short cy, DWORD style,
-                const wchar_t* text = L"") {
-  return {className, static_cast<WORD>(id), text, x, y, cx, cy, kChild | style, 0, 0};
-}
-DialogItem label(int id, short x, short y, short cx, const wchar_t* text) {
-  return item(L"Static", id, x, y, cx, 10, SS_LEFT, text);
-}
-DialogItem groupBox(int id, short x, short y, short cx, short cy, const wchar_t* text) {
-  return item(L"Button", id, x, y, cx, cy, BS_GROUPBOX, text);
-}
-DialogItem pushButton(int id, short x, short y, short cx, const wchar_t* text) {
-  return item(L"Button", id, x, y, cx, 14, BS_PUSHBUTTON | WS_TABSTOP, text);
-}
-DialogItem editField(int id, short x, short y, short cx, DWORD style = 0) {
-  return item(L"Edit", id, x, y, cx, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | style);
-}
-// An up-down control without a buddy, beside its field.
-DialogItem spin(int id, short x, short y) { return item(UPDOWN_CLASSW, id, x, y, 10, 12, 0); }
-
-DialogTemplate page(const wchar_t* caption, short cx, short cy, std::vector<DialogItem> items) {
-  DialogTemplate dialog;
-  dialog.style = WS_CHILD | DS_CONTROL | WS_CAPTION | DS_SETFONT;
-  dialog.cx = cx;
-  dialog.cy = cy;
-  dialog.caption = caption;
-  dialog.items = std::move(items);
-  return dialog;
-}
+using namespace dialog_items;
 
 // One registration box of the Maintenance page: two offsets and the test
 // sheet of the path.
@@ -87,10 +56,6 @@ DialogTemplate Maintenance() {
   return page(L"Maintenance", 421, 237, std::move(items));
 }
 
-DialogItem checkBox(int id, short x, short y, const wchar_t* text) {
-  return item(L"Button", id, x, y, 120, 10, BS_AUTOCHECKBOX | WS_TABSTOP, text);
-}
-
 // One alert of the Network 3 page.
 struct AlertBox {
   const wchar_t* title;
@@ -126,10 +91,6 @@ DialogTemplate Network3() {
        IDC_NET3_ALERT2_EMPTY, IDC_NET3_ALERT2_NO_PAPER, IDC_NET3_ALERT2_SERVICE, IDC_NET3_ALERT2_COVER_OPEN},
       122);
   return page(L"Network 3", 436, 237, std::move(items));
-}
-
-DialogItem dropList(int id, short x, short y, short cx) {
-  return item(L"ComboBox", id, x, y, cx, 100, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP);
 }
 
 DialogTemplate Printer() {

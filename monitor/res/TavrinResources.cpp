@@ -1,6 +1,7 @@
 // Registers Tavrin's resources as the program's own, so that LoadString and
 // the dialog and picture functions find them.
 #include "ConfigDialogs.h"
+#include "ServiceResources.h"
 #include "TavrinDialogs.h"
 #include "TavrinPictures.h"
 #include "TavrinStrings.h"
@@ -18,6 +19,7 @@ platform::res::ResourceTable buildTable() {
   AddTavrinPictures(table, kLanguage);
   AddTavrinDialogs(table, kLanguage);
   AddConfigDialogs(table, kLanguage);
+  AddServiceResources(table, kLanguage);
   return table;
 }
 

@@ -298,7 +298,19 @@ const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
   const Span& rowSpan = rows_[turn_ ? height_ - 1 - y : y];
   if (!turn_ && source_.cols == width_ && rowSpan.count == 1) return source_.ptr<uint8_t>(rowSpan.first);
   if (rowSpan.count == 1) {
-    AnyColumns(source_.ptr<uint8_t>(rowSpan.first), scratch);
+    const uint8_t* in = source_.ptr<uint8_t>(rowSpan.first);
+    // Columns unchanged (each its own share of one): a turned row is the
+    // row's pixels in reverse order.
+    if (source_.cols == width_ && source_.channels() == 3) {
+      for (int x = 0; x < width_; ++x)
+        std::memcpy(scratch + 3 * static_cast<size_t>(width_ - 1 - x), in + 3 * static_cast<size_t>(x), 3);
+      return scratch;
+    }
+    if (source_.cols == width_ && source_.channels() == 1) {
+      std::reverse_copy(in, in + width_, scratch);
+      return scratch;
+    }
+    AnyColumns(in, scratch);
     return scratch;
   }
   // The source rows combined, then the columns.

@@ -81,11 +81,15 @@ TEST(PageScaler, VectorPathsGiveThePortableBytesOnWholePages) {
 }
 
 TEST(PageScaler, TurnsByHalfATurnAndSaysWhichRowsItNeeds) {
+  for (const int type : {CV_8UC3, CV_8UC1, CV_8UC4}) {
+    const cv::Mat page = Noise(30, 20, type);
+    PageScaler turnedPage(page, 30, 20, true);
+    cv::Mat flipped;
+    cv::flip(page, flipped, -1);
+    EXPECT_EQ(cv::norm(Scaled(turnedPage), flipped, cv::NORM_INF), 0) << page.channels() << " channels";
+  }
   const cv::Mat source = Noise(30, 20, CV_8UC3);
   PageScaler turned(source, 30, 20, true);
-  cv::Mat expected;
-  cv::flip(source, expected, -1);
-  EXPECT_EQ(cv::norm(Scaled(turned), expected, cv::NORM_INF), 0);
   EXPECT_EQ(turned.SourceRowsFor(0), 20) << "the first row out is the last row in";
   EXPECT_EQ(turned.SourceRowsFor(19), 1);
 

@@ -1,6 +1,7 @@
 // Registers Quorra's resources as its module's own, so that LoadString and
 // dialog creation find them.
 #include "QuorraDialogs.h"
+#include "QuorraPictures.h"
 #include "QuorraStrings.h"
 
 #include <platform/resources.h>
@@ -13,6 +14,7 @@ platform::res::ResourceTable buildTable() {
   platform::res::ResourceTable table;
   for (const QuorraStringEntry& entry : QuorraStringTable()) table.strings(kLanguage, {{entry.id, entry.text}});
   AddQuorraDialogs(table, kLanguage);
+  AddQuorraPictures(table, kLanguage);
   return table;
 }
 

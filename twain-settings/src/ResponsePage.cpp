@@ -2,6 +2,7 @@
 
 #include "HostMessages.h"
 #include "SettingBoxPage.h"
+#include "Trace.h"
 
 #include "../res/resource.h"
 
@@ -40,6 +41,9 @@ CString GammaText(int hundredths) {
   return text;
 }
 
+constexpr int kTabImageWidth = 42;
+constexpr int kNearCurve = 35;  // pixels above or below the curve point
+
 int Hundredths(double gamma) { return static_cast<int>(gamma * 100 + 0.00001); }
 
 bool UsableGamma(double gamma) { return std::isfinite(gamma) && gamma >= 0.1 && gamma <= 10.0; }
@@ -70,6 +74,9 @@ ON_NOTIFY(UDN_DELTAPOS, IDC_ITEM1_SPIN, OnDeltaposItem1)
 ON_NOTIFY(UDN_DELTAPOS, IDC_ITEM2_SPIN, OnDeltaposItem2)
 ON_CBN_SELCHANGE(IDC_CHANNEL_LIST, OnSelchangeChannel)
 ON_WM_SHOWWINDOW()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_MOUSEMOVE()
 END_MESSAGE_MAP()
 
 ScanSettingRecord* CResponsePage::HostRecord() const { return SettingPage().Record(); }
@@ -82,8 +89,12 @@ BOOL CResponsePage::OnInitDialog() {
   itemEdit_[1].SubclassDlgItem(IDC_ITEM2_EDIT, this);
   itemSlider_[0].SubclassDlgItem(IDC_ITEM1_SLIDER, this);
   itemSlider_[1].SubclassDlgItem(IDC_ITEM2_SLIDER, this);
-  for (int i = 0; i < 3; ++i) tabs_.InsertItem(i, L"");
-  tabs_.SetCurSel(0);
+  // The graph and the frame grow with the page; the controls below move down.
+  anchors_.Add(IDC_GRAPH, IDC_GRAPH, ResizeAnchors::kTaller);
+  anchors_.Add(IDC_QUALITY_FRAME, IDC_QUALITY_FRAME, ResizeAnchors::kTaller);
+  anchors_.Add(IDC_X_LABEL, IDC_MOIRE_PHOTO, ResizeAnchors::kMoveDown);
+  anchors_.Start(*this);
+  SetupTabs();
   for (const auto& [id, text] : {std::pair{IDC_GRAPH_LABEL, IDS_CHANNEL_LABEL},
                                  {IDC_X_LABEL, IDS_X},
                                  {IDC_Y_LABEL, IDS_Y},
@@ -101,6 +112,7 @@ BOOL CResponsePage::OnInitDialog() {
   const ScanSettingRecord* record = HostRecord();
   LoadFromRecord(record);
   RefreshValues();
+  if (picture_.LoadBitmap(IDB_RESPONSE_PICTURE)) WriteTrace(L"Load Image successfully\n");
   const int mode = record ? record->ImageMode : kModeColour;
   for (int id : {IDC_ITEM2_SLIDER, IDC_ITEM2_EDIT, IDC_ITEM2_SPIN, IDC_BLURRED_LABEL, IDC_SHARP_LABEL})
     GetDlgItem(id)->EnableWindow(mode == kModeColour || mode == kModeGrey);
@@ -111,6 +123,21 @@ BOOL CResponsePage::OnInitDialog() {
                                   : IDC_MOIRE_MAGAZINE);
   CheckDlgButton(IDC_FAST_TRANSFER, record && record->JpegTransfer ? BST_CHECKED : BST_UNCHECKED);
   return TRUE;
+}
+
+void CResponsePage::SetupTabs() {
+  tabImages_.Create(IDB_RESPONSE_TABS, kTabImageWidth, 0, RGB(255, 0, 255));
+  tabs_.SetImageList(&tabImages_);
+  for (int i = 0; i < 3; ++i) tabs_.InsertItem(i, L"", i);
+  tabs_.SetPadding(CSize(1, 2));
+  tabs_.SetCurSel(0);
+  toolTips_.Create(this, TTS_ALWAYSTIP);
+  tabs_.SetToolTips(&toolTips_);
+  for (int i = 0; i < 3; ++i) {
+    CRect item;
+    tabs_.GetItemRect(i, &item);
+    toolTips_.AddTool(&tabs_, IDS_QUALITY_TIP_FIRST + static_cast<UINT>(i), &item, IDC_QUALITY_TABS);
+  }
 }
 
 void CResponsePage::LoadFromRecord(const ScanSettingRecord* record) {
@@ -247,6 +274,7 @@ void CResponsePage::OnSelchangeTab(NMHDR*, LRESULT* result) {
   SetDlgItemText(IDC_ITEM1_LABEL, LoadText(IDS_ITEM_LABEL_FIRST + static_cast<UINT>(2 * tab)));
   SetDlgItemText(IDC_ITEM2_LABEL, LoadText(IDS_ITEM_LABEL_FIRST + static_cast<UINT>(2 * tab + 1)));
   RefreshValues();
+  RedrawGraph();
   RefreshChecks();
   *result = 0;
 }
@@ -302,6 +330,7 @@ void CResponsePage::SetItem(int item, double value) {
   }
   ShowItem(item);
   PreviewItem(item);
+  if ((Tab() == 0 && item == 1) || Tab() == 1) RedrawGraph();  // the curve, or the histogram of the new tones
   GammasFollowAll();
   CommitToRecord();
 }
@@ -346,6 +375,95 @@ void CResponsePage::OnDeltapos(int item, NMHDR* header, LRESULT* result) {
 
 void CResponsePage::OnSelchangeChannel() {
   if (Tab() == 0) ShowItem(1);
+  if (Tab() != 2) RedrawGraph();
+}
+
+int CResponsePage::Channel() const {
+  const int channel = channelList_.GetCurSel();
+  return channel >= 0 && channel < 4 ? channel : 0;
+}
+
+CRect CResponsePage::GraphArea() const {
+  CRect area;
+  CWnd* graph = GetDlgItem(IDC_GRAPH);
+  if (!graph) return area;
+  graph->GetClientRect(&area);
+  graph->ClientToScreen(&area);
+  ScreenToClient(&area);
+  area.DeflateRect(1, 1);
+  return area;
+}
+
+void CResponsePage::DrawGraph(CDC& dc) {
+  const CRect area = GraphArea();
+  if (area.IsRectEmpty()) return;
+  switch (Tab()) {
+    case 0:
+      DrawGammaCurve(dc, area, gamma_[Channel()], ChannelColour(Channel()));
+      break;
+    case 1: {
+      const CDib* preview = SettingPage().Preview();
+      histogram_ = preview ? CountPreview(*preview) : Histogram{};
+      const auto channel = static_cast<size_t>(Channel());
+      DrawHistogram(dc, area, histogram_.counts[channel], histogram_.scales[channel], ChannelColour(Channel()));
+      break;
+    }
+    default: {
+      dc.FillSolidRect(&area, ::GetSysColor(COLOR_BTNFACE));
+      BITMAP size{};
+      if (!picture_.m_hObject || !picture_.GetBitmap(&size)) break;
+      CDC memory;
+      memory.CreateCompatibleDC(&dc);
+      CBitmap* old = memory.SelectObject(&picture_);
+      dc.SetStretchBltMode(HALFTONE);
+      dc.StretchBlt(area.left, area.top, area.Width(), area.Height(), &memory, 0, 0, size.bmWidth, size.bmHeight,
+                    SRCCOPY);
+      memory.SelectObject(old);
+    }
+  }
+}
+
+void CResponsePage::RedrawGraph() {
+  if (!m_hWnd) return;
+  const CRect area = GraphArea();
+  InvalidateRect(&area, FALSE);
+  UpdateWindow();
+}
+
+void CResponsePage::OnPaint() {
+  CPaintDC dc(this);
+  DrawGraph(dc);
+}
+
+void CResponsePage::OnMouseMove(UINT flags, CPoint point) {
+  CDialog::OnMouseMove(flags, point);
+  const CRect area = GraphArea();
+  if (!area.PtInRect(point) || Tab() == 2) return;
+  const int column = point.x - area.left;
+  int level = column * 255 / area.Width();
+  CString x, y;
+  if (Tab() == 1) {
+    level = HistogramLevelAt(column, area.Width());  // the bar under the pointer
+    y.Format(L"%u", histogram_.counts[static_cast<size_t>(Channel())][static_cast<size_t>(level)]);
+  } else {
+    const double gamma = gamma_[Channel()];
+    if (std::fabs(gamma) <= 0.000001) return;
+    const int output = GammaCurveLevel(level, gamma);
+    y.Format(L"%d", output);
+    const int curveY = area.top + area.Height() - output * area.Height() / 255;
+    if (std::abs(point.y - curveY) <= kNearCurve) {
+      RedrawGraph();
+      WriteTrace(L"rect1 (%d %d %d %d)\n", point.x - 5, curveY - 5, point.x + 5, curveY + 5);
+    }
+  }
+  x.Format(L"%d", level);
+  SetDlgItemText(IDC_X_VALUE, x);
+  SetDlgItemText(IDC_Y_VALUE, y);
+}
+
+void CResponsePage::OnSize(UINT type, int width, int height) {
+  CDialog::OnSize(type, width, height);
+  if (type != SIZE_MINIMIZED) anchors_.OnSize(*this, width, height);
 }
 
 void CResponsePage::OnClickedReset() {
@@ -371,6 +489,7 @@ void CResponsePage::OnClickedReset() {
   CheckRadioButton(IDC_MOIRE_MAGAZINE, IDC_MOIRE_PHOTO, IDC_MOIRE_PHOTO);
   CheckDlgButton(IDC_FAST_TRANSFER, BST_UNCHECKED);
   fastTransfer_ = 0;
+  RedrawGraph();
   OnClickedMoire();
 }
 

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "FilteredEdits.h"
+#include "ResizeAnchors.h"
 #include "ScanSettingRecord.h"
+#include "ToneGraph.h"
 
 #include <win/afxwin.h>
 
@@ -39,6 +41,9 @@ class CResponsePage : public CDialog {
   afx_msg void OnClickedPattern(UINT id);
   afx_msg void OnClickedFastTransfer();
   afx_msg void OnShowWindow(BOOL show, UINT status);
+  afx_msg void OnSize(UINT type, int width, int height);
+  afx_msg void OnPaint();
+  afx_msg void OnMouseMove(UINT flags, CPoint point);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -54,6 +59,15 @@ class CResponsePage : public CDialog {
   void OnDeltapos(int item, NMHDR* header, LRESULT* result);
   void CommitToRecord();
   ScanSettingRecord* HostRecord() const;
+  void SetupTabs();
+  // The graph control's client area in the page, less a pixel each side.
+  CRect GraphArea() const;
+  // The shown tab's graph: the chosen channel's curve, its histogram (counted
+  // again) or the picture.
+  void DrawGraph(CDC& dc);
+  // The graph drawn again now.
+  void RedrawGraph();
+  int Channel() const;
   int Tab() const { return tabs_.GetCurSel(); }
 
   int sharpness_ = 0, brightness_ = 0, contrast_ = 0, saturation_ = 0, hue_ = 0;
@@ -62,7 +76,13 @@ class CResponsePage : public CDialog {
   int moire_ = 0, pattern_ = 3, fastTransfer_ = 0;
   int modified_ = 0;
 
+  Histogram histogram_;  // counted whenever the histogram is drawn
+  CBitmap picture_;
+  ResizeAnchors anchors_;
+
   CTabCtrl tabs_;
+  CImageList tabImages_;
+  CToolTipCtrl toolTips_;
   CComboBox channelList_;
   CFloatEdit itemEdit_[2];
   CSliderCtrl itemSlider_[2];

@@ -30,6 +30,8 @@ constexpr int kMaxDpiLimited = 600;
 constexpr int kListedDpis[] = {75, 100, 150, 200, 300, 400, 500, 600, 1200, 2400, 4800, 9600, 19200};
 constexpr double kCmPerInch = 2.54;
 constexpr double kAreaTolerance = 0.04;  // inch
+constexpr int kTaskImageWidth = 15;
+constexpr COLORREF kImageMask = RGB(255, 0, 255);
 
 CString LoadText(UINT id) {
   CString text;
@@ -95,6 +97,8 @@ ON_BN_CLICKED(IDC_DUPLEX, OnClickedDuplex)
 ON_CBN_SELCHANGE(IDC_BINDING_LIST, OnSelchangeBinding)
 ON_NOTIFY(TCN_SELCHANGE, IDC_SCAN_TASKS, OnSelchangeScanTask)
 ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_SETCURSOR()
 ON_MESSAGE(WM_SETTINGS_CHANGED, OnHostSettingsChanged)
 ON_MESSAGE(WM_CLEAR_AUTOCROP, OnClearAutoCrop)
 ON_MESSAGE(WM_SHOW_SETTINGS_PAGE, OnShowSettingsPage)
@@ -145,27 +149,89 @@ void CSettingBoxPage::SetPageTexts() {
   for (const auto& [id, text] : texts) SetDlgItemText(id, LoadText(text));
 }
 
+void CSettingBoxPage::AddToolTips() {
+  toolTips_.Create(this, TTS_ALWAYSTIP);
+  toolTips_.Activate(TRUE);
+  toolTips_.SetDelayTime(1000);
+  const std::pair<int, UINT> tips[] = {
+      {IDC_SAVE_AS, IDS_SAVE_AS_TIP},
+      {IDC_DELETE, IDS_DELETE_TIP},
+      {IDC_MODE_LIST, IDS_MODE_TIP},
+      {IDC_RESOLUTION_LIST, IDS_RESOLUTION_TIP},
+      {IDC_RESOLUTION_EDIT, IDS_RESOLUTION_TIP},
+      {IDC_SIZE_LIST, IDS_SIZE_TIP},
+      {IDC_UNIT_LIST, IDS_UNIT_TIP},
+      {IDC_WIDTH_SYMBOL, IDS_WIDTH_TIP},
+      {IDC_WIDTH_EDIT, IDS_WIDTH_TIP},
+      {IDC_HEIGHT_SYMBOL, IDS_HEIGHT_TIP},
+      {IDC_HEIGHT_EDIT, IDS_HEIGHT_TIP},
+      {IDC_REMOVE_TASK, IDS_REMOVE_TASK_TIP},
+      {IDC_AUTO_CROP, IDS_AUTO_CROP_TIP},
+  };
+  for (const auto& [id, text] : tips) toolTips_.AddTool(GetDlgItem(id), text);
+}
+
+BOOL CSettingBoxPage::OnSetCursor(CWnd* window, UINT hitTest, UINT message) {
+  // The pointer's messages reach the tool tips.
+  if (toolTips_.m_hWnd && window) {
+    MSG relayed{window->m_hWnd, message, 0, 0, 0, {}};
+    toolTips_.RelayEvent(&relayed);
+  }
+  return CDialog::OnSetCursor(window, hitTest, message);
+}
+
+void CSettingBoxPage::OnSize(UINT type, int width, int height) {
+  CDialog::OnSize(type, width, height);
+  if (type == SIZE_MINIMIZED || !m_hWnd) return;
+  anchors_.OnSize(*this, width, height);
+  if (configList_.m_hWnd) FitConfigColumn();
+}
+
+void CSettingBoxPage::FitConfigColumn() {
+  CRect list;
+  configList_.GetWindowRect(&list);
+  int column = list.Width() - 5;
+  if (configList_.GetCountPerPage() < configList_.GetItemCount()) column -= 14;  // a scroll bar takes room
+  CClientDC dc(&configList_);
+  for (int i = 0; i < configList_.GetItemCount(); ++i) {
+    const int text = dc.GetTextExtent(configList_.GetItemText(i, 0)).cx;
+    if (text > list.Width() + 19) column = std::max(column, text);
+  }
+  configList_.SetColumnWidth(0, column);
+}
+
 BOOL CSettingBoxPage::OnInitDialog() {
   CDialog::OnInitDialog();
   scannerList_.SubclassDlgItem(IDC_SCANNER_LIST, this);
   sourceList_.SubclassDlgItem(IDC_SOURCE_LIST, this);
   configList_.SubclassDlgItem(IDC_CONFIG_LIST, this);
-  modeList_.SubclassDlgItem(IDC_MODE_LIST, this);
+  modeList_.Bind(IDC_MODE_LIST, this);
   resolutionList_.SubclassDlgItem(IDC_RESOLUTION_LIST, this);
   resolutionEdit_.SubclassDlgItem(IDC_RESOLUTION_EDIT, this);
   sizeList_.SubclassDlgItem(IDC_SIZE_LIST, this);
   unitList_.SubclassDlgItem(IDC_UNIT_LIST, this);
   widthEdit_.SubclassDlgItem(IDC_WIDTH_EDIT, this);
   heightEdit_.SubclassDlgItem(IDC_HEIGHT_EDIT, this);
+  widthSymbol_.SubclassDlgItem(IDC_WIDTH_SYMBOL, this);
+  heightSymbol_.SubclassDlgItem(IDC_HEIGHT_SYMBOL, this);
   autoCrop_.SubclassDlgItem(IDC_AUTO_CROP, this);
   duplex_.SubclassDlgItem(IDC_DUPLEX, this);
   bindingList_.SubclassDlgItem(IDC_BINDING_LIST, this);
   scanTasks_.SubclassDlgItem(IDC_SCAN_TASKS, this);
   SetPageTexts();
+  AddToolTips();
+  // The frame and the configuration list grow with the page; everything
+  // below the list moves down.
+  anchors_.Add(IDC_PAGE_FRAME, IDC_PAGE_FRAME, ResizeAnchors::kTaller);
+  anchors_.Add(IDC_CONFIG_LIST, IDC_CONFIG_LIST, ResizeAnchors::kTaller);
+  anchors_.Add(IDC_SAVE_AS, IDC_SCAN_TASKS, ResizeAnchors::kMoveDown);
+  anchors_.Start(*this);
 
   record_->AreaCommand = nullptr;
+  taskImages_.Create(IDB_SCAN_TASKS, kTaskImageWidth, 0, kImageMask);
+  scanTasks_.SetImageList(&taskImages_);
   scanTasks_.SetMinTabWidth(18);
-  scanTasks_.InsertItem(0, L"");
+  scanTasks_.InsertItem(0, L"", 0);
   scanTasks_.SetPadding(CSize(2, 3));
   scanTasks_.SetCurSel(0);
 
@@ -219,7 +285,7 @@ BOOL CSettingBoxPage::OnInitDialog() {
     ShowConfigButtons(&store_.Entries(record_->Source)[static_cast<size_t>(currentConfig_)]);
   }
   ShowCropControls();
-  modeList_.SetCurSel(ModeEntry(record_->ImageMode));
+  modeList_.SelectItem(ModeEntry(record_->ImageMode));
   ResponsePage().LoadFromRecord(record_);
   UpdateRemoveButton();
   record_->WidthChanged = record_->HeightChanged = 1;
@@ -234,11 +300,16 @@ void CSettingBoxPage::FillLists() {
   sourceList_.AddString(LoadText(IDS_SOURCE_ADF));
   FillConfigList();
   modeList_.ResetContent();
-  for (UINT id : {IDS_MODE_COLOUR, IDS_MODE_GREY, IDS_MODE_BLACK_WHITE}) modeList_.AddString(LoadText(id));
+  for (const auto& [icon, text] : {std::pair{IDI_MODE_COLOUR, IDS_MODE_COLOUR},
+                                   {IDI_MODE_GREY, IDS_MODE_GREY},
+                                   {IDI_MODE_BLACK_WHITE, IDS_MODE_BLACK_WHITE}})
+    modeList_.AddIconItem(icon, LoadText(text));
   FillResolutionList();
   FillSizeList();
   unitList_.ResetContent();
   for (UINT id : {IDS_UNIT_INCH, IDS_UNIT_CM, IDS_UNIT_PIXEL}) unitList_.AddString(LoadText(id));
+  widthSymbol_.LoadBitmaps(L"SWIDTHU");
+  heightSymbol_.LoadBitmaps(L"SHEIGHTU");
   bindingList_.ResetContent();
   for (UINT id = IDS_BINDING_FIRST; id < IDS_BINDING_FIRST + 4; ++id) bindingList_.AddString(LoadText(id));
 }
@@ -302,7 +373,7 @@ void CSettingBoxPage::SelectModeFromRecord() {
     SendRecord(WM_SETTINGS_CHANGED, 0);
   }
   if (record_->ImageMode == kModeColour || record_->ImageMode == kModeGrey || record_->ImageMode == kModeBlackWhite)
-    modeList_.SetCurSel(ModeEntry(record_->ImageMode));
+    modeList_.SelectItem(ModeEntry(record_->ImageMode));
 }
 
 void CSettingBoxPage::SaveToCustom() {
@@ -786,7 +857,7 @@ void CSettingBoxPage::ClearScanTasks() {
 
 void CSettingBoxPage::AddScanTask() {
   scanTasks_.SetMinTabWidth(18);
-  scanTasks_.InsertItem(scanTasks_.GetItemCount(), L"");
+  scanTasks_.InsertItem(scanTasks_.GetItemCount(), L"", scanTasks_.GetItemCount());
   scanTasks_.SetPadding(CSize(2, 3));
   scanTasks_.SetCurSel(scanTasks_.GetItemCount() - 1);
 }

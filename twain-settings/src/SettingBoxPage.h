@@ -6,6 +6,8 @@
 #pragma once
 
 #include "FilteredEdits.h"
+#include "IconComboBox.h"
+#include "ResizeAnchors.h"
 #include "ScanConfigStore.h"
 #include "ScanSettingRecord.h"
 #include "ScannerDiscovery.h"
@@ -57,6 +59,8 @@ class CSettingBoxPage : public CDialog {
   afx_msg void OnSelchangeBinding();
   afx_msg void OnSelchangeScanTask(NMHDR* header, LRESULT* result);
   afx_msg void OnDestroy();
+  afx_msg void OnSize(UINT type, int width, int height);
+  afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   afx_msg LRESULT OnHostSettingsChanged(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnClearAutoCrop(WPARAM, LPARAM);
   afx_msg LRESULT OnShowSettingsPage(WPARAM wParam, LPARAM);
@@ -68,6 +72,8 @@ class CSettingBoxPage : public CDialog {
   LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) const;
   LRESULT SendRecord(UINT message, WPARAM wParam) const;
   void SetPageTexts();
+  void AddToolTips();
+  void FitConfigColumn();
   void FillLists();
   void FillSizeList();
   void FillResolutionList();
@@ -124,11 +130,16 @@ class CSettingBoxPage : public CDialog {
   CScanConfigStore store_;
 
   CAutoWidthComboBox scannerList_, sourceList_, resolutionList_, sizeList_, bindingList_;
-  CComboBox modeList_, unitList_;
+  CIconComboBox modeList_;
+  CComboBox unitList_;
+  CBitmapButton widthSymbol_, heightSymbol_;
   CListCtrl configList_;
   CFloatEdit resolutionEdit_, widthEdit_, heightEdit_;
   CButton autoCrop_, duplex_;
   CTabCtrl scanTasks_;
+  CImageList taskImages_;  // the numbers 1 to 10
+  CToolTipCtrl toolTips_;
+  ResizeAnchors anchors_;
 };
 
 // The one settings page of the process.

@@ -3,8 +3,8 @@
 #include "HostMessages.h"
 #include "RecordText.h"
 #include "ScanConfigStore.h"
+#include "page_fixtures.h"
 #include "quorra_test_support.h"
-#include "twain_host.h"
 
 #include "../res/resource.h"
 
@@ -20,6 +20,8 @@
 namespace {
 
 namespace ui = platform::ui;
+using quorra::test::QualityPageTest;
+using quorra::test::SettingsPageTest;
 using quorra::test::TempFolder;
 using quorra::test::TwainHost;
 
@@ -56,52 +58,6 @@ class Boxes {
   std::mutex mutex_;
   std::vector<std::wstring> shown_;
   ui::Hook hook_;
-};
-
-class SettingsPageTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform::setLocalePaperSizeForTest(9);  // A4
-    host.emplace();
-    ASSERT_NE(host->fix, nullptr) << "uiFixSetting not found";
-  }
-  void TearDown() override {
-    host.reset();
-    platform::setLocalePaperSizeForTest(std::nullopt);
-  }
-  // The page with the scanner's still-image interface plugged in: the host
-  // says the scanner has an ADF and duplex.
-  HWND Open() {
-    host->onDeviceSelected = [](tagDeviceInfo& device) { device.CapsValid = device.HasAdf = device.HasDuplex = 1; };
-    page = host->Call();
-    return page;
-  }
-  HWND Control(int id) const { return ui::findControl(page, id); }
-  std::wstring Text(int id) const {
-    wchar_t text[256] = {};
-    GetWindowTextW(Control(id), text, 256);
-    return text;
-  }
-  int Selection(int id) const { return static_cast<int>(SendMessageW(Control(id), CB_GETCURSEL, 0, 0)); }
-  void Type(int id, const std::wstring& text) {
-    SendMessageW(Control(id), EM_SETSEL, 0, -1);
-    ASSERT_TRUE(ui::type(Control(id), text));
-    SetFocus(Control(IDC_SIZE_LIST));  // the user moves on
-  }
-  std::wstring ProfileValue(const wchar_t* section, const wchar_t* key) {
-    wchar_t value[1024] = {};
-    GetPrivateProfileStringW(section, key, L"", value, 1024, ProfileFile().c_str());
-    return value;
-  }
-  static std::wstring ProfileFile() {
-    wchar_t folder[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, folder, CSIDL_LOCAL_APPDATA, FALSE);
-    return std::wstring(folder) + L"\\Orvan\\Twain\\TwainProfile.ini";
-  }
-
-  TempFolder dir;
-  std::optional<TwainHost> host;
-  HWND page = nullptr;
 };
 
 TEST_F(SettingsPageTest, TheFirstCallEmbedsThePageTheNextRebinds) {
@@ -495,35 +451,6 @@ TEST_F(SettingsPageTest, WithoutAnAdfTheSourceIsTheGlass) {
   EXPECT_FALSE(IsWindowEnabled(Control(IDC_SOURCE_LIST)));
   EXPECT_EQ(host->record.Source, kSourceGlass);
 }
-
-// The image-quality page beside the settings page.
-class QualityPageTest : public SettingsPageTest {
- protected:
-  void SetUp() override {
-    SettingsPageTest::SetUp();
-    Open();
-    quality = GetParent(ui::findControl(host->tab, IDC_QUALITY_TABS));
-    ASSERT_NE(quality, nullptr);
-    SendMessageW(page, WM_SHOW_SETTINGS_PAGE, 1, 0);
-  }
-  HWND Item(int id) const { return ui::findControl(quality, id); }
-  std::wstring ItemText(int id) const {
-    wchar_t text[64] = {};
-    GetWindowTextW(Item(id), text, 64);
-    return text;
-  }
-  // Moves a slider as the keyboard does: to `from` and one line to the right.
-  void Slide(int id, int from) {
-    SendMessageW(Item(id), TBM_SETPOS, TRUE, from);
-    ASSERT_TRUE(ui::pressKey(Item(id), VK_RIGHT));
-  }
-  void TypeInto(int id, const std::wstring& text) {
-    SendMessageW(Item(id), EM_SETSEL, 0, -1);
-    ASSERT_TRUE(ui::type(Item(id), text));
-    SetFocus(Item(IDC_QUALITY_TABS));
-  }
-  HWND quality = nullptr;
-};
 
 TEST_F(QualityPageTest, TheHostsTabChoosesThePage) {
   EXPECT_TRUE(IsWindowVisible(quality));

@@ -69,12 +69,21 @@ struct Faults {
   Length replyLength = Length::Normal;
   bool noPclHead = false;  // block replies without "PCL"
   State state = State::Normal;
-  bool tcpRefused = false;      // TCP 49999 does not accept connections
-  bool tcpDropMidText = false;  // TCP connections are reset after their first bytes
-  bool addressRefused = false;  // the address-setting datagram is answered 'F'
-  bool usbFirstFails = false;   // USB vendor request 0x60 stalls
-  bool usbSecondFails = false;  // USB vendor request 0x61 stalls
-  int usbSetFailsFrom = -1;     // USB SET requests stall from this one on (counted from 0)
+  bool tcpRefused = false;              // TCP 49999 does not accept connections
+  bool tcpDropMidText = false;          // TCP connections are reset after their first bytes
+  bool addressRefused = false;          // the address-setting datagram is answered 'F'
+  bool usbFirstFails = false;           // USB vendor request 0x60 stalls
+  bool usbSecondFails = false;          // USB vendor request 0x61 stalls
+  int usbSetFailsFrom = -1;             // USB SET requests stall from this one on (counted from 0)
+  bool serviceResultsWithheld = false;  // output checks and remote actions act but report no result
+};
+
+// How the device answers a remote-service action (Service Test Call,
+// Confirm, Register): the outcome byte it sets in block 103 after its round
+// trip to the service centre.
+struct RemoteAnswer {
+  std::uint8_t outcome = 2;  // 2 succeeded, 1 failed
+  platform::clock::Ms delayMs = 2000;
 };
 
 // A one-shot command or setting element the device received.
@@ -146,6 +155,11 @@ class Device {
 
   void setFaults(const Faults& faults);
   Faults faults() const;
+  void setRemoteAnswer(const RemoteAnswer& answer);
+
+  // The units that output checks have switched on and not yet off, by
+  // keyword ("OUTPUTCHECKMAINMOTOR"...), in the order switched on.
+  std::vector<std::string> unitsSwitchedOn() const;
 
   // What arrived over TCP or USB: one-shot commands, the elements applied to
   // the blocks, and the count of texts taken and refused.

@@ -420,6 +420,26 @@ TEST_P(SystemPage, RestoringDefaultsOnADeviceThatTakesNothingKeepsTheSheetOpen) 
   EXPECT_TRUE(device->commands().empty());
 }
 
+TEST_P(SystemPage, ACommentThatReachedNoDeviceGoesAgainWithTheNextApply) {
+  RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+    ASSERT_TRUE(ShowPage(sheet, object, ConfigPageId::System));
+    devsim::Faults faults;
+    faults.tcpRefused = true;
+    faults.usbSetFailsFrom = 0;
+    device->setFaults(faults);
+    Paste(Field(object, IDC_SYS_COMMENT), L"Annex");
+    const auto boxes = CollectMessages([&] { ui::click(sheet, IDOK); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Wrong communication with printer.");
+    EXPECT_TRUE(IsWindowVisible(sheet));
+    device->setFaults({});
+    ui::click(sheet, IDOK);
+  });
+  const Elements sent = TakeApplied();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), (Element{"MACHINECOMMENT", "Annex"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, SystemPage, ::testing::Values(Link::Network, Link::Usb), LinkName);
 
 // A European device without a sleep-mode setting: a 20-minute timer.

@@ -111,6 +111,8 @@ void setKeyState(int virtualKey, bool down);
 void setCapsLock(bool on);
 // Moves the mouse cursor to (x, y) on the screen.
 void setCursorPosition(int x, int y);
+// The screen's size in pixels (GetSystemMetrics), 1920 x 1080 at first.
+void setScreenSize(int width, int height);
 
 // --- The debugger trace ----------------------------------------------------------
 // OutputDebugStringW/A hand each text to the trace: to every capture alive,

@@ -64,6 +64,17 @@ class CButton : public CWnd {
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
+// An owner-drawn button (BS_OWNERDRAW) that shows a bitmap of the calling
+// code's module, found by name.
+class CBitmapButton : public CButton {
+ public:
+  BOOL LoadBitmaps(LPCWSTR up);
+  void DrawItem(LPDRAWITEMSTRUCT item) override;
+
+ protected:
+  CBitmap m_bitmap;
+};
+
 class CEdit : public CWnd {
  public:
   void LimitText(int limit = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(limit)); }
@@ -180,6 +191,20 @@ class CComboBox
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
+// A tool-tip control of a window: tools for its controls or for areas of a
+// window, each with a string of the calling code's module.
+class CToolTipCtrl : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, DWORD style = 0);
+  void Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, activate); }
+  void SetDelayTime(UINT delay) { SendMessage(TTM_SETDELAYTIME, TTDT_AUTOMATIC, static_cast<LPARAM>(delay)); }
+  // A tool for a control (the control's window is the tool), or for an area of
+  // a window with an id of its own.
+  BOOL AddTool(CWnd* control, UINT textId);
+  BOOL AddTool(CWnd* window, UINT textId, LPCRECT area, UINT_PTR toolId);
+  void RelayEvent(LPMSG msg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
+};
+
 class CTabCtrl : public CWnd {
  public:
   LONG InsertItem(int index, LPCWSTR text) { return InsertItem(index, text, -1); }
@@ -210,6 +235,9 @@ class CTabCtrl : public CWnd {
   HIMAGELIST SetImageList(CImageList* list) {
     return reinterpret_cast<HIMAGELIST>(
         SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list ? list->m_hImageList : nullptr)));
+  }
+  void SetToolTips(CToolTipCtrl* tips) {
+    SendMessage(TCM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips ? tips->m_hWnd : nullptr));
   }
   int SetMinTabWidth(int width) { return static_cast<int>(SendMessage(TCM_SETMINTABWIDTH, 0, width)); }
   void SetPadding(CSize padding) { SendMessage(TCM_SETPADDING, 0, MAKELPARAM(padding.cx, padding.cy)); }

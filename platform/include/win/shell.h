@@ -134,6 +134,9 @@ constexpr DWORD OFN_NOCHANGEDIR = 0x00000008;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 constexpr DWORD OFN_EXPLORER = 0x00080000;
+// Accepted; every dialog here takes long names and can be resized.
+constexpr DWORD OFN_LONGNAMES = 0x00200000;
+constexpr DWORD OFN_ENABLESIZING = 0x00800000;
 // The dialog's file-name edit.
 constexpr int edt1 = 0x0480;
 

@@ -92,6 +92,7 @@ constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
@@ -103,6 +104,13 @@ constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+// The keyboard cues (focus rectangles, mnemonic underlines): the layer keeps
+// no cue state, so WM_QUERYUISTATE is answered 0 (every cue shown) and
+// WM_UPDATEUISTATE reaches only a window that handles it.
+constexpr UINT WM_UPDATEUISTATE = 0x0128;
+constexpr UINT WM_QUERYUISTATE = 0x0129;
+constexpr LRESULT UISF_HIDEFOCUS = 0x1;
+constexpr LRESULT UISF_HIDEACCEL = 0x2;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 // The key state that mouse messages carry in wParam.
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -288,8 +296,11 @@ BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Sizes of the classic look: the width of a vertical scroll bar, 17 pixels.
-// Any other index gives 0.
+// Sizes of the classic look: the width of a vertical scroll bar, 17 pixels;
+// and of the one screen, 1920 x 1080 pixels unless a test sets another
+// (platform/window_manager.h). Any other index gives 0.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
 constexpr int SM_CXVSCROLL = 2;
 int GetSystemMetrics(int index);
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,7 +4,7 @@
 #include "../gdi/gdi_internal.h"
 #include "resources_internal.h"
 
-#include <platform/utf8.h>
+#include <platform/files.h>
 #include <cmath>
 
 #include <fstream>
@@ -249,8 +249,11 @@ HICON standardImage(WORD id, bool isIcon) {
   return made[key] = icon;
 }
 
+// A Windows path, as every file function of the layer takes it.
 HBITMAP bitmapFromFile(LPCWSTR path) {
-  std::ifstream in(platform::toUtf8(path), std::ios::binary);
+  const std::filesystem::path host = platform::hostPath(path);
+  if (host.empty()) return nullptr;
+  std::ifstream in(host, std::ios::binary);
   std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (file.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return nullptr;
   BITMAPFILEHEADER fh;

@@ -45,6 +45,57 @@ BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
   return TRUE;
 }
 
+__attribute__((noinline)) BOOL CBitmapButton::LoadBitmaps(LPCWSTR up) {
+  // The bitmap belongs to the caller's module.
+  HMODULE caller = platform::res::moduleOf(__builtin_return_address(0));
+  m_bitmap.DeleteObject();
+  return m_bitmap.Attach(::LoadBitmapW(platform::afx::resourceHandleOf(caller), up));
+}
+
+void CBitmapButton::DrawItem(LPDRAWITEMSTRUCT item) {
+  BITMAP size{};
+  if (!m_bitmap.m_hObject || !m_bitmap.GetBitmap(&size)) return;
+  CDC memory;
+  memory.CreateCompatibleDC(nullptr);
+  CBitmap* old = memory.SelectObject(&m_bitmap);
+  ::BitBlt(item->hDC, item->rcItem.left, item->rcItem.top, size.bmWidth, size.bmHeight, memory, 0, 0, SRCCOPY);
+  memory.SelectObject(old);
+}
+
+BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
+  return CreateEx(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | style, CRect(), parent, 0);
+}
+
+namespace {
+
+// A tool whose text is a string of `caller`'s module.
+BOOL AddToolOf(CToolTipCtrl& tips, HMODULE caller, UINT flags, CWnd* window, UINT_PTR id, const RECT& area,
+               UINT textId) {
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = flags;
+  tool.hwnd = window->m_hWnd;
+  tool.uId = id;
+  tool.rect = area;
+  tool.hinst = platform::afx::resourceHandleOf(caller);
+  tool.lpszText = MAKEINTRESOURCEW(textId);
+  return static_cast<BOOL>(tips.SendMessage(TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
+}
+
+}  // namespace
+
+__attribute__((noinline)) BOOL CToolTipCtrl::AddTool(CWnd* control, UINT textId) {
+  HMODULE caller = platform::res::moduleOf(__builtin_return_address(0));
+  CWnd* owner = control->GetParent();
+  return AddToolOf(*this, caller, TTF_IDISHWND | TTF_SUBCLASS, owner ? owner : control,
+                   reinterpret_cast<UINT_PTR>(control->m_hWnd), RECT{}, textId);
+}
+
+__attribute__((noinline)) BOOL CToolTipCtrl::AddTool(CWnd* window, UINT textId, LPCRECT area, UINT_PTR toolId) {
+  HMODULE caller = platform::res::moduleOf(__builtin_return_address(0));
+  return AddToolOf(*this, caller, TTF_SUBCLASS, window, toolId, area ? *area : RECT{}, textId);
+}
+
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (message == WM_DRAWITEM) {
     DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));

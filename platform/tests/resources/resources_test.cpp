@@ -1,4 +1,5 @@
 #include <platform/draw.h>
+#include <platform/files.h>
 #include <platform/loader.h>
 #include <platform/resources.h>
 #include <win/loader.h>
@@ -313,6 +314,12 @@ TEST_F(BmpFile, LoadedFromFileAndAsMonochrome) {
   EXPECT_EQ(platform::bitmapPixel(mono, 0, 0), RGB(0, 0, 0));
   EXPECT_EQ(platform::bitmapPixel(mono, 5, 3), RGB(255, 255, 255));
   DeleteObject(mono);
+  // By its Windows name, as a program names it.
+  HBITMAP named = static_cast<HBITMAP>(
+      LoadImageW(nullptr, platform::windowsPath(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(platform::bitmapPixel(named, 0, 0), RGB(255, 0, 0));
+  DeleteObject(named);
 }
 
 TEST_F(BmpFile, BrokenFilesAreRefused) {

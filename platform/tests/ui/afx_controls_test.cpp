@@ -165,4 +165,33 @@ TEST(AfxControlsTest, TreeAndListBoxObjectsMadeByTheProgram) {
   host.DestroyWindow();
 }
 
+TEST(AfxControlsTest, ToolTipsOfControlsAndOfATabsAreas) {
+  registerTestResources();
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, plainWindowClass(), L"Host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+  CButton save;
+  ASSERT_TRUE(save.Create(L"Button", L"Save", WS_CHILD | WS_VISIBLE, CRect(10, 10, 80, 30), &host, 7));
+  CTabCtrl tab;
+  ASSERT_TRUE(tab.Create(L"SysTabControl32", L"", WS_CHILD | WS_VISIBLE, CRect(10, 40, 200, 80), &host, 8));
+  CToolTipCtrl tips;
+  ASSERT_TRUE(tips.Create(&host, TTS_ALWAYSTIP));
+  tips.Activate(TRUE);
+  tips.SetDelayTime(1000);
+  ASSERT_TRUE(tips.AddTool(&save, kTipString));
+  const CRect area(0, 0, 40, 20);
+  ASSERT_TRUE(tips.AddTool(&tab, kTipString, &area, 8));
+  tab.SetToolTips(&tips);
+  EXPECT_EQ(reinterpret_cast<HWND>(tab.SendMessage(TCM_GETTOOLTIPS)), tips.m_hWnd);
+  EXPECT_EQ(tips.SendMessage(TTM_GETTOOLCOUNT), 2);
+  wchar_t text[64] = {};
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = host.m_hWnd;
+  tool.uId = reinterpret_cast<UINT_PTR>(save.m_hWnd);
+  tool.lpszText = text;
+  tips.SendMessage(TTM_GETTEXTW, 64, reinterpret_cast<LPARAM>(&tool));
+  EXPECT_STREQ(text, L"Saves the page");
+  host.DestroyWindow();
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <platform/window_manager.h>
+#include <win/afxcmn.h>
 #include <win/afxwin.h>
 
 using namespace uitest;
@@ -122,6 +123,21 @@ TEST_F(PaintTest, TheFrameworksGdiObjectsDrawAndLoadFromTheCallersModule) {
   EXPECT_GT(memory.GetTextExtent(L"Wide text").cx, memory.GetTextExtent(L"W").cx);
   memory.SelectObject(before);
   memory.SelectObject(old);
+}
+
+TEST_F(PaintTest, ABitmapButtonShowsItsBitmapFoundByName) {
+  CWnd parent;  // a window of the framework, which hands the drawing back to the button
+  ASSERT_TRUE(parent.CreateEx(0, plainWindowClass(), L"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 60), nullptr, 0));
+  CBitmapButton button;
+  ASSERT_TRUE(button.Create(L"Button", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(60, 10, 80, 30), &parent, 79));
+  EXPECT_FALSE(button.LoadBitmaps(L"NOSUCHU"));
+  ASSERT_TRUE(button.LoadBitmaps(kBlueBitmapName));
+  HDC picture = ui::render(parent.m_hWnd);
+  EXPECT_EQ(GetPixel(picture, 60, 10), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(picture, 62, 11), RGB(0, 0, 255));
+  EXPECT_NE(GetPixel(picture, 63, 11), RGB(0, 0, 255)) << "the bitmap keeps its size";
+  DeleteDC(picture);
+  parent.DestroyWindow();
 }
 
 }  // namespace

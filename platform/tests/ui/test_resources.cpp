@@ -68,7 +68,10 @@ platform::res::ResourceTable buildTable() {
       .dialog(kPageOne, kLang, page(L"First"))
       .dialog(kPageTwo, kLang, page(L"Second"))
       .dialog(kPageThree, kLang, page(L"Third"))
-      .bitmap(kGreenBitmap, kLang, platform::res::makePackedDib(4, 4, 24, {}, [](int, int) { return RGB(0, 255, 0); }));
+      .bitmap(kGreenBitmap, kLang, platform::res::makePackedDib(4, 4, 24, {}, [](int, int) { return RGB(0, 255, 0); }))
+      .strings(kLang, {{kTipString, L"Saves the page"}})
+      .bitmap(kBlueBitmapName, kLang,
+              platform::res::makePackedDib(3, 2, 24, {}, [](int, int) { return RGB(0, 0, 255); }));
   return table;
 }
 

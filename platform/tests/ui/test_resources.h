@@ -18,6 +18,8 @@ constexpr int kPageThree = 112;       // caption "Third"
 constexpr int kControlsDialog = 102;  // a combo (1010), list view (1011), tab (1012), IP address (1013),
                                       // owner-drawn button (1014), edit (1000)
 constexpr int kGreenBitmap = 120;     // 4 x 4, green
+constexpr const wchar_t* kBlueBitmapName = L"BLUEU";  // 3 x 2, blue
+constexpr UINT kTipString = 130;                      // "Saves the page"
 constexpr int kEditId = 1000;
 constexpr int kCheckId = 1001;
 constexpr int kButtonId = 1002;

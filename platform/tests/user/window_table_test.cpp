@@ -496,7 +496,13 @@ TEST_F(WindowTableTest, CaptureAndActivationBelongToTheThread) {
 
 }  // namespace
 
-TEST(SystemMetrics, TheScrollBarWidthOfTheClassicLook) {
+TEST(SystemMetrics, TheScrollBarWidthOfTheClassicLookAndTheScreen) {
   EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
   EXPECT_EQ(GetSystemMetrics(-1), 0);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+  platform::setScreenSize(1024, 768);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+  platform::setScreenSize(1920, 1080);
 }

@@ -1,0 +1,37 @@
+// The job settings' texts and the help call.
+#include "Wizard.h"
+#include "fax_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace fennix::test {
+namespace {
+
+TEST(JobSettingTexts, EachCodeHasItsTextAndAnyOtherTheFirst) {
+  const struct {
+    int code, paper, orientation, quality;
+  } cases[] = {{0, 3001, 14351, 14361},  {1, 3001, 14351, 14362}, {2, 3001, 14352, 14363}, {5, 3005, 14351, 14361},
+               {7, 3001, 14351, 14361},  {8, 3008, 14351, 14361}, {9, 3009, 14351, 14361}, {11, 3001, 14351, 14361},
+               {12, 3012, 14351, 14361}, {-1, 3001, 14351, 14361}};
+  for (const auto& each : cases) {
+    EXPECT_EQ(PaperSizeTextNumber(each.code), each.paper) << each.code;
+    EXPECT_EQ(OrientationTextNumber(each.code), each.orientation) << each.code;
+    EXPECT_EQ(FaxQualityTextNumber(each.code), each.quality) << each.code;
+  }
+}
+
+TEST(Help, APageAddressTooLongForItsBufferOpensNothing) {
+  FaxDriver driver;  // a machine of its own
+  ui::clearShellRecords();
+  Files().m_strHelpFile = L"C:\\Help\\ORVFAXIM.chm";
+  ShowHelpTopic(L"IDH_DESTINATION_DLG.htm");
+  Files().m_strHelpFile = L"C:\\" + std::wstring(240, L'h') + L".chm";
+  ShowHelpTopic(L"IDH_DESTINATION_DLG.htm");
+  const auto help = ui::helpRequests();
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help[0].file, L"C:\\Help\\ORVFAXIM.chm::/Orvfaxgr/IDH_DESTINATION_DLG.htm");
+  EXPECT_EQ(help[0].command, HH_DISPLAY_TOPIC);
+}
+
+}  // namespace
+}  // namespace fennix::test

@@ -1,0 +1,425 @@
+// The wizard as the fax driver calls it: mydll, the recipients dialog and
+// its tabs, played by the scripted user, and the ticket read back.
+#include "fax_driver.h"
+
+#include <win/commctrl.h>
+
+#include <gtest/gtest.h>
+
+namespace fennix::test {
+namespace {
+
+std::vector<FileEntry> TeamBook() {
+  FileEntry ann = Contact(0, u"Ann", u"0101", u"Acme");
+  ann.members = {3};
+  FileEntry bob = Contact(1, u"Bob", u"0202", u"Bolt");
+  bob.members = {3};
+  FileEntry cid = Contact(2, u"Cid", u"0303", u"Core");
+  cid.members = {3};
+  return {ann, bob, cid, Group(3, u"Team", {0, 1, 2})};
+}
+
+TEST(Wizard, CancelLeavesTheTicketAlone) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  EXPECT_TRUE(driver.Run([](HWND dialog) { EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL)); }));
+  EXPECT_TRUE(driver.opened);
+  EXPECT_EQ(driver.result, 0);
+  EXPECT_EQ(driver.Ticket().Section(L"JOB")->keys.size(), 6u);
+  EXPECT_EQ(driver.Ticket().Section(L"Recipient1"), nullptr);
+}
+
+TEST(Wizard, RecipientsFromTheBookAndByNumberGoIntoTheTicket) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  std::vector<std::wstring> dumps;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
+    HWND tree = ui::findControl(dialog, IDC_RECIPIENT_TREE);
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_PAPER_TEXT)), L"T14006 A4 (210 x 297 \")");
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_ORIENTATION_TEXT)), L"T14007 T14352");
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_RESOLUTION_TEXT)), L"T14008 T14362");
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_RECIPIENTS_OK)));
+    EXPECT_TRUE(ui::userChoose(list, 1));  // Bob
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::userChoose(list, 3));  // Team: Bob only gains a count
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 3/100");
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L" 0p12-3a "));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_NUMBER)), L" 0P12-3 ");
+    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_ADD));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_NUMBER)), L"");
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_NUMBER_ADD)));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 4/100");
+    dumps = Items(tree);
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+  }));
+  EXPECT_EQ(driver.result, 10);
+  EXPECT_EQ(dumps, (std::vector<std::wstring>{
+                       L"[0] Bob  0202 (data 1) (level 0)", L"[1] Team (data 3) selected (level 0) expanded",
+                       L"[2] Ann  0101 (level 1)", L"[3] Bob  0202 (data 1) (level 1)",
+                       L"[4] Cid  0303 (data 2) (level 1)", L"[5] 0P12-3 (data 1000) (level 0)"}));
+  const IniFile ticket = driver.Ticket();
+  EXPECT_EQ(ticket.SectionNames(), (std::vector<std::wstring>{L"JOB", L"Recipient1", L"Recipient2", L"Recipient3",
+                                                              L"Recipient4", L"CoverPage"}));
+  EXPECT_EQ(ticket.Section(L"Recipient1")->keys, (IniKeys{{L"%N", L"Bob"}, {L"%F", L"0202"}, {L"%C", L"Bolt"}}));
+  EXPECT_EQ(ticket.Section(L"Recipient2")->keys, (IniKeys{{L"%N", L"Ann"}, {L"%F", L"0101"}, {L"%C", L"Acme"}}));
+  EXPECT_EQ(ticket.Section(L"Recipient4")->keys, (IniKeys{{L"%N", L""}, {L"%F", L"0P12-3"}, {L"%C", L""}}));
+}
+
+TEST(Wizard, TheCoverSheetGoesIntoTheTicketAndTheSenderIsKeptForTheNextJob) {
+  FaxDriver driver;
+  ui::Hook cover(
+      ui::Match::dialog(IDD_COVER),
+      [](HWND editor) {
+        EXPECT_EQ(IsDlgButtonChecked(editor, IDC_COVER_ENABLE), 0u);
+        EXPECT_TRUE(ui::click(editor, IDC_COVER_ENABLE));
+        EXPECT_TRUE(ui::type(ui::findControl(editor, IDC_TO_NAME), L"Eve"));
+        EXPECT_TRUE(ui::userChoose(ui::findControl(editor, IDC_HONORIFIC), 2));
+        SetWindowTextW(ui::findControl(editor, IDC_FROM_COMPANY), L"\u682a\u5f0f\u4f1a\u793e");
+        EXPECT_TRUE(ui::userChoose(ui::findControl(editor, IDC_TEMPLATE), 2));
+        EXPECT_TRUE(ui::click(editor, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(driver.Run([](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"12\r"));
+    EXPECT_TRUE(ui::click(dialog, IDC_EDIT_COVER));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+  }));
+  EXPECT_EQ(driver.result, 10);
+  const IniFile ticket = driver.Ticket();
+  const auto& keys = ticket.Section(L"CoverPage")->keys;
+  ASSERT_EQ(keys.size(), 24u);
+  EXPECT_EQ(keys[1], (std::pair<std::wstring, std::wstring>{L"%T", L"2"}));
+  EXPECT_EQ(keys[8], (std::pair<std::wstring, std::wstring>{L"%FC", L"T14421"}));
+  EXPECT_EQ(keys[15], (std::pair<std::wstring, std::wstring>{L"%TNC", L"Eve  Sama"}));
+  const IniFile saved = driver.CoverIni();
+  EXPECT_TRUE(saved.unicode);
+  EXPECT_EQ(saved.Section(L"CoverPage")->keys[1],
+            (std::pair<std::wstring, std::wstring>{L"%FC", L"\u682a\u5f0f\u4f1a\u793e"}));
+
+  // The next job: the sheet off, the sender and the template back.
+  ui::Hook again(
+      ui::Match::dialog(IDD_COVER),
+      [](HWND editor) {
+        EXPECT_EQ(IsDlgButtonChecked(editor, IDC_COVER_ENABLE), 0u);
+        EXPECT_EQ(TextOf(ui::findControl(editor, IDC_FROM_COMPANY)), L"\u682a\u5f0f\u4f1a\u793e");
+        EXPECT_EQ(TextOf(ui::findControl(editor, IDC_TEMPLATE)), L"T14453");
+        EXPECT_EQ(TextOf(ui::findControl(editor, IDC_TO_NAME)), L"");
+        EXPECT_TRUE(ui::click(editor, IDCANCEL));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(driver.Run([](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::click(dialog, IDC_EDIT_COVER));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(again.runs(), 1);
+}
+
+TEST(Wizard, AGroupIsAddedOnlyWhenAllItsNewMembersFit) {
+  FaxDriver driver;
+  driver.WriteBook({Contact(0, u"A", u"1"), Contact(1, u"B", u"2"), Contact(2, u"C", u"3"), Contact(3, u"D", u"4"),
+                    Group(4, u"ABC", {0, 1, 2}), Group(5, u"ABD", {0, 1, 3})});
+  Boxes boxes;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    for (int i = 0; i < 97; ++i) ASSERT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"5\r"));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 0));
+    EXPECT_TRUE(ui::userChoose(list, 3));  // D: 98
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // D again
+    EXPECT_TRUE(ui::userChoose(list, 4));          // ABC: three new, 101
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::userChoose(list, 5));  // ABD: two new, 100
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 100/100");
+    EXPECT_TRUE(ui::userChoose(list, 4));  // ABC: still addable, one new, 101
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"T14306\n\n\n\n", L"T14305\n\n\n\n", L"T14305\n\n\n\n"}));
+}
+
+TEST(Wizard, TheBookListFiltersAndSortsByColumn) {
+  FaxDriver driver;
+  driver.WriteBook({Contact(0, u"Cid", u"3", u"Acme"), Contact(1, u"Ann", u"1", u"Core"),
+                    Contact(2, u"bob", u"2", u"Bolt"), Group(3, u"Crew", {0})});
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
+    HWND page = GetParent(list);
+    auto names = [&] {
+      std::vector<std::wstring> column;
+      for (int i = 0; i < static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); ++i) {
+        wchar_t text[64] = {};
+        LVITEMW item{};
+        item.iSubItem = 0;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        column.push_back(text);
+      }
+      return column;
+    };
+    auto clickHeading = [&](int column) {
+      NMLISTVIEW notice{};
+      notice.hdr = {list, IDC_BOOK_LIST, LVN_COLUMNCLICK};
+      notice.iItem = -1;
+      notice.iSubItem = column;
+      SendMessageW(page, WM_NOTIFY, IDC_BOOK_LIST, reinterpret_cast<LPARAM>(&notice));
+    };
+    clickHeading(1);  // company, ascending
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"Crew", L"Cid", L"bob", L"Ann"}));
+    clickHeading(1);  // descending
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"Ann", L"bob", L"Cid", L"Crew"}));
+    clickHeading(0);  // name, ascending, code unit by code unit
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"Ann", L"Cid", L"Crew", L"bob"}));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_SUBJECT), 1));  // groups
+    EXPECT_EQ(Items(list), (std::vector<std::wstring>{L"columns: T11295 (95) T11296 (95) T11297 (100)",
+                                                      L"[0] Crew <1> |  |  (data 3) selected"}));
+    EXPECT_TRUE(IsWindowEnabled(ui::findControl(dialog, IDC_BOOK_ADD)));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_SUBJECT), 2));  // contacts
+    EXPECT_EQ(names(), (std::vector<std::wstring>{L"Cid", L"Ann", L"bob"}));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+}
+
+TEST(Wizard, DeletingGroupMembersKeepsTheGroupUntilItsLastMember) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  Boxes boxes;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
+    HWND tree = ui::findControl(dialog, IDC_RECIPIENT_TREE);
+    EXPECT_TRUE(ui::userChoose(list, 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // the group again: refused
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 3/100");
+    EXPECT_TRUE(ui::userChoose(tree, 2));  // Bob
+    EXPECT_TRUE(IsWindowEnabled(ui::findControl(dialog, IDC_DELETE)));
+    EXPECT_TRUE(ui::click(dialog, IDC_DELETE));
+    EXPECT_EQ(Items(tree),
+              (std::vector<std::wstring>{L"[0] Team (data 3) (level 0) expanded", L"[1] Ann  0101 (level 1)",
+                                         L"[2] Cid  0303 (data 2) selected (level 1)"}));
+    EXPECT_TRUE(ui::pressKey(tree, VK_DELETE));  // Cid
+    EXPECT_TRUE(ui::userChoose(tree, 1));
+    EXPECT_TRUE(ui::click(dialog, IDC_DELETE));  // Ann, the last: the group goes
+    EXPECT_EQ(Items(tree), std::vector<std::wstring>{});
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_RECIPIENTS_OK)));
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_DELETE)));
+    EXPECT_EQ(GetFocus(), list);
+    EXPECT_TRUE(ui::userChoose(list, 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // addable again
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 3/100");
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14307\n\n\n\n"});
+  EXPECT_EQ(boxes.shown[0].caption, L"T10106");
+  EXPECT_EQ(boxes.shown[0].type, 0xF0u);
+}
+
+TEST(Wizard, AHundredRecipientsAtMost) {
+  FaxDriver driver;
+  Boxes boxes;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    HWND number = ui::findControl(dialog, IDC_NUMBER);
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_TRUE(ui::type(number, std::to_wstring(5000 + i)));
+      ASSERT_TRUE(ui::pressKey(number, VK_RETURN));
+    }
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 100/100");
+    EXPECT_TRUE(ui::type(number, L"777"));
+    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_ADD));
+    EXPECT_EQ(TextOf(number), L"777");  // refused: kept for correction
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+  }));
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14305\n\n\n\n"});
+  EXPECT_EQ(driver.result, 10);
+  const IniFile ticket = driver.Ticket();
+  EXPECT_EQ(ticket.Section(L"JOB")->keys[8], (std::pair<std::wstring, std::wstring>{L"NumRecipients", L"100"}));
+  EXPECT_EQ(ticket.Section(L"Recipient100")->keys[1].second, L"5099");
+}
+
+TEST(Wizard, ATypedNumberKeptAsAContactIsInTheBookFileWithoutMarks) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  Boxes boxes;
+  ui::Hook editor(
+      ui::Match::dialog(IDD_CONTACT),
+      [](HWND contact) {
+        EXPECT_EQ(TextOf(ui::findControl(contact, IDC_FAX)), L"0P55");
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_NAME), L"  Dee "));
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_COMPANY), L"Dune"));
+        EXPECT_TRUE(ui::click(contact, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_BOOK_LIST), 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // marks the group in memory
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"0p55"));
+    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_SAVE));
+    EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 6u);  // the columns and five entries
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 0));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_BOOK_LIST), 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));  // still marked: refused
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(editor.runs(), 1);
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14307\n\n\n\n"});
+  CZKAAddressBookDB book;
+  AddressBookFile file(driver.folder.win("faxtoset.cfg"));
+  ASSERT_EQ(file.Load(book), AddressBookFile::State::Loaded);
+  ASSERT_EQ(book.GetCount(), 5u);
+  EXPECT_EQ(FieldText(book.Record(4)->name), L"Dee");
+  EXPECT_EQ(FieldText(book.Record(4)->company), L"Dune");
+  EXPECT_EQ(FieldText(book.Record(4)->fax), L"0P55");
+  EXPECT_EQ(book.Record(3)->inRecipients, 0);
+}
+
+TEST(Wizard, AFullBookDisablesSaveFromTheStart) {
+  FaxDriver driver;
+  std::vector<FileEntry> entries;
+  for (int i = 0; i < 1000; ++i)
+    entries.push_back(Contact(i, u"C" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)), u"1"));
+  driver.WriteBook(entries);
+  EXPECT_TRUE(driver.Run([](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_NUMBER_SAVE)));
+    EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 1001u);
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_TRUE(driver.opened);
+}
+
+TEST(Wizard, ADamagedBookIsShownEmptyAndNeverReplaced) {
+  FaxDriver driver;
+  auto bytes = BookBytes::File(TeamBook());
+  bytes[4] = 0xFF;  // N far above 1,000
+  WriteBytes(driver.folder / "faxtoset.cfg", bytes);
+  ui::Hook editor(
+      ui::Match::dialog(IDD_CONTACT),
+      [](HWND contact) {
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_NAME), L"New"));
+        EXPECT_TRUE(ui::click(contact, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 1u);  // the columns only
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_BOOK_ADD)));
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"123"));
+    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_SAVE));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(editor.runs(), 1);
+  EXPECT_EQ(ReadBytes(driver.folder / "faxtoset.cfg"), bytes);
+}
+
+TEST(Wizard, TheArgumentsNameTheTicketAfterTheFirstComma) {
+  FaxDriver driver;
+  const std::wstring ticket = driver.ticket;
+  const struct {
+    std::wstring args;
+    bool opens;
+  } cases[] = {{L"FAX," + ticket, true}, {ticket, true}, {L"a," + driver.folder.win("b,c"), false}};
+  for (const auto& each : cases) {
+    bool closed = false;
+    Boxes boxes;
+    EXPECT_TRUE(driver.Run(each.args, [&](HWND dialog) { closed = ui::click(dialog, IDC_RECIPIENTS_CANCEL); }));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(driver.result, 0);
+    // A ticket that is not there names no texts: each lookup warns.
+    EXPECT_EQ(boxes.shown.empty(), each.opens) << std::filesystem::path(each.args);
+    if (!boxes.shown.empty()) {
+      EXPECT_EQ(boxes.shown[0].text, L"Resource\n\n\n\n");
+    }
+  }
+  int result = -1;
+  const std::wstring overlong = L"FAX," + std::wstring(1020, L'x');
+  EXPECT_FALSE(driver.mydll(overlong.c_str(), &result));
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(driver.mydll(nullptr, &result));
+}
+
+TEST(Wizard, TheLocalDebugSwitchUsesFilesWithoutFolders) {
+  FaxDriver driver;
+  const struct {
+    const wchar_t* value;
+    bool local;
+  } cases[] = {{L"1", true}, {L"2", false}, {nullptr, false}};
+  for (const auto& each : cases) {
+    WritePrivateProfileStringW(L"Debug", L"Run_Local_Setting", each.value, L"TNX_Faxdebug.ini");
+    Boxes boxes;
+    EXPECT_TRUE(driver.Run([](HWND dialog) { ui::click(dialog, IDC_RECIPIENTS_CANCEL); }));
+    // In local mode the texts are looked for in k3mzpa.ini of the Windows folder, which is not there.
+    EXPECT_EQ(!boxes.shown.empty() && boxes.shown[0].text == L"14001\n\n\n\n", each.local);
+  }
+}
+
+TEST(Wizard, AMissingTextWarnsWithItsNumber) {
+  FaxDriver driver;
+  auto texts = DriverTexts();
+  texts[14013] = L"";
+  texts.erase(14010);
+  driver.WriteTexts(texts);
+  Boxes boxes;
+  std::wstring okText = L"(unset)";
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    okText = TextOf(ui::findControl(dialog, IDC_RECIPIENTS_OK));
+    ui::click(dialog, IDC_RECIPIENTS_CANCEL);
+  }));
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, L"14010\n\n\n\n");
+  EXPECT_EQ(boxes.shown[1].text, L"14013\n\n\n\n");
+  EXPECT_EQ(boxes.shown[1].caption, L"Warning, key not found in INI file");
+  EXPECT_EQ(boxes.shown[1].type, 0xF0u);
+  EXPECT_EQ(okText, L"");
+}
+
+TEST(Wizard, AnUnwritableTicketKeepsTheDialogOpenAndIsNotConfirmed) {
+  FaxDriver driver;
+  Boxes boxes;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"123\r"));
+    std::filesystem::remove_all(driver.folder / "Spool");
+    std::filesystem::create_directory(driver.folder / "Spool");
+    std::filesystem::create_directory(driver.folder / "Spool" / "J1Ticket.ini");  // no file can be written there
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  EXPECT_EQ(driver.result, 0);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, L"Write ticket file failure");
+  EXPECT_EQ(boxes.shown[0].caption, L"Error");
+}
+
+TEST(Wizard, EnterKeepsTheDialogOpenCtrlTabTurnsTheTabsAndF1AsksForHelp) {
+  FaxDriver driver;
+  ui::clearShellRecords();
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND tabs = ui::findControl(dialog, IDC_TABS);
+    EXPECT_TRUE(ui::pressKey(ui::findControl(dialog, IDC_RECIPIENT_TREE), VK_RETURN));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_TRUE(ui::pressKey(tabs, VK_TAB, ui::kControl));
+    EXPECT_TRUE(IsWindowVisible(ui::findControl(dialog, IDC_NUMBER)));
+    EXPECT_FALSE(IsWindowVisible(ui::findControl(dialog, IDC_BOOK_LIST)));
+    EXPECT_TRUE(ui::pressKey(ui::findControl(dialog, IDC_NUMBER), VK_F1));
+    EXPECT_TRUE(ui::pressKey(ui::findControl(dialog, IDC_NUMBER), VK_TAB, ui::kControl));
+    EXPECT_TRUE(IsWindowVisible(ui::findControl(dialog, IDC_BOOK_LIST)));
+    EXPECT_TRUE(ui::pressKey(ui::findControl(dialog, IDC_BOOK_LIST), VK_F1));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+  const auto help = ui::helpRequests();
+  ASSERT_EQ(help.size(), 2u);
+  EXPECT_EQ(help[0].file, L"C:\\Help\\ORVFAXIM.chm::/Orvfaxgr/IDH_DIRECT_FAX.htm");
+  EXPECT_EQ(help[1].file, L"C:\\Help\\ORVFAXIM.chm::/Orvfaxgr/IDH_ADDRESS_FAX.htm");
+}
+
+}  // namespace
+}  // namespace fennix::test
