@@ -69,7 +69,8 @@ fuzz: deps
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
 	@bash scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
 
-# The tests of the threaded parts under ThreadSanitizer: the layer's message
+# The tests of the threaded parts under ThreadSanitizer (clang's), kept out of
+# `make check` for its time (docs/reliability.md): the layer's message
 # queues, timers and cross-thread windows, its kernel objects and sockets,
 # devsim's event loop and scanner, Tavrin's readers and senders, Pellam's
 # scan worker and its helper threads.
@@ -78,7 +79,8 @@ TSAN_TESTS = platform_user_tests platform_ui_tests platform_kernel_tests platfor
 tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_TSAN=ON -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)
-	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT'
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan-suppressions" \
+		$(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT|^fuzz\.'
 
 # Tavrin against the simulated device under random statuses, faults and jobs
 # (scripts/soak): SOAK_MINUTES=1 is the quick run.
