@@ -3,6 +3,7 @@
 #include "MainDialog.h"
 #include "MirvoConfig.h"
 
+#include <platform/ext.h>
 #include <win/text.h>
 
 #define MIRVO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -25,7 +26,7 @@ class CMirvoApp : public CWinApp {
 };
 
 CMirvoApp theApp;
-AfxLibraryApp libraryApp(theApp);
+platform::ext::LibraryApp libraryApp(theApp);
 
 // A value below 0x10000 is the number of one of Mirvo's strings.
 CString Argument(const wchar_t* text) {

@@ -7,6 +7,7 @@
 #include "DeviceSetting.h"
 #include "Printer.h"
 
+#include <platform/ext.h>
 #include <win/afxwin.h>
 #include <win/shell.h>
 #include <win/winsock.h>
@@ -36,7 +37,7 @@ class COstrelApp : public CWinApp {
 };
 
 COstrelApp theApp;
-AfxLibraryApp libraryApp(theApp);
+platform::ext::LibraryApp libraryApp(theApp);
 
 CString TextOf(const wchar_t* text) { return text != nullptr ? CString(text) : CString(); }
 

@@ -4,6 +4,7 @@
 #include "RecipientsPage.h"
 #include "Wizard.h"
 
+#include <platform/ext.h>
 #include <win/loader.h>
 
 #include <cwchar>
@@ -30,7 +31,7 @@ class CPcFaxWizardApp : public CWinApp {
 };
 
 CPcFaxWizardApp theApp;
-AfxLibraryApp libraryApp(theApp);
+platform::ext::LibraryApp libraryApp(theApp);
 
 void SetFiles(const std::wstring& args) {
   WizardFiles& files = Files();

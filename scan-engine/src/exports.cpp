@@ -2,6 +2,7 @@
 #include "discovery.h"
 #include "scan_engine.h"
 
+#include <platform/ext.h>
 #include <win/afxwin.h>
 #include <win/user.h>
 #include <win/winsock.h>
@@ -40,7 +41,7 @@ class CPellamApp : public CWinApp {
 };
 
 CPellamApp theApp;
-AfxLibraryApp libraryApp(theApp);
+platform::ext::LibraryApp libraryApp(theApp);
 
 pellam::ScanEngine& Engine() { return theApp.Engine(); }
 

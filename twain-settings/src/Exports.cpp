@@ -8,6 +8,7 @@
 
 #include "../res/resource.h"
 
+#include <platform/ext.h>
 #include <win/files.h>
 
 #define QUORRA_EXPORT extern "C" __attribute__((visibility("default")))
@@ -26,7 +27,7 @@ class CQuorraApp : public CWinApp {
 };
 
 CQuorraApp theApp;
-AfxLibraryApp libraryApp(theApp);
+platform::ext::LibraryApp libraryApp(theApp);
 
 CString LoadText(UINT id) {
   CString text;

@@ -19,7 +19,24 @@
 #include <string>
 #include <string_view>
 
+class CWinApp;
+
 namespace platform::ext {
+
+// A library's application object: InitInstance once the library is loaded,
+// ExitInstance when it is unloaded, as the framework does by itself for a
+// library on Windows. Declare one, after the object:
+//   static platform::ext::LibraryApp libraryApp(theApp);
+class LibraryApp {
+ public:
+  explicit LibraryApp(CWinApp& app);
+  ~LibraryApp();
+  LibraryApp(const LibraryApp&) = delete;
+  LibraryApp& operator=(const LibraryApp&) = delete;
+
+ private:
+  CWinApp& app_;
+};
 
 // The real path that a Windows path names; empty for a path that names no
 // file (a UNC or device path). Existing components are matched without regard

@@ -809,7 +809,6 @@ class CWinApp : public CCmdTarget {
   std::wstring commandLine_;
   int quitCode_ = 0;
   friend int AfxWinMain(int argc, char** argv);
-  friend class AfxLibraryApp;
   friend void AfxWinInit(CWinApp& app, std::wstring commandLine);
 };
 
@@ -840,17 +839,6 @@ static inline int AfxMessageBox(UINT stringId, UINT type = MB_OK, UINT /*helpId*
 // application's InitInstance, then Run when it returned TRUE, else
 // ExitInstance; returns the exit code.
 int AfxWinMain(int argc, char** argv);
-// For a library's application object: InitInstance once the library is
-// loaded, ExitInstance when it is unloaded. Declare it once, after the object:
-//   static AfxLibraryApp libraryApp(theApp);
-class AfxLibraryApp {
- public:
-  explicit AfxLibraryApp(CWinApp& app);
-  ~AfxLibraryApp();
-
- private:
-  CWinApp& app_;
-};
 
 // The control classes (CEdit, CComboBox, CListCtrl...) come with the window classes.
 #include <win/afxcmn.h>

@@ -1,5 +1,6 @@
 // The application objects (one per module: the program's and each library's),
 // their resource modules, the framework's message box and the program start.
+#include <platform/ext.h>
 #include <platform/resources.h>
 #include <win/afxwin.h>
 
@@ -100,5 +101,5 @@ int AfxWinMain(int argc, char** argv) {
   return app->InitInstance() ? app->Run() : app->ExitInstance();
 }
 
-AfxLibraryApp::AfxLibraryApp(CWinApp& app) : app_(app) { app_.InitInstance(); }
-AfxLibraryApp::~AfxLibraryApp() { app_.ExitInstance(); }
+platform::ext::LibraryApp::LibraryApp(CWinApp& app) : app_(app) { app_.InitInstance(); }
+platform::ext::LibraryApp::~LibraryApp() { app_.ExitInstance(); }
