@@ -1,11 +1,12 @@
 // Stand-in for Windows' "rundll32 <library>,<entry> <arguments>": the entry
 // points of system libraries that programs run this way, by a table. The
 // library and entry may stand in one argument ("printui.dll,PrintUIEntry")
-// or two ("printui.dll," "PrintUIEntry"); the rest of the arguments, joined
+// or two ("setupapi.dll," "InstallHinfSection"); the rest of the arguments, joined
 // by blanks, is the entry's command line, an argument that holds a blank, a
 // tab or a double quote (or none at all) in quotes again, so that the entry
 // splits it as it was given.
 #include <platform/utf8.h>
+#include <win/setupapi.h>
 #include <win/winspool.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@ struct Entry {
 
 constexpr Entry kEntries[] = {
     {L"printui.dll", L"PrintUIEntry", PrintUIEntryW},
+    {L"setupapi.dll", L"InstallHinfSection", InstallHinfSectionW},
 };
 
 bool sameName(std::wstring_view a, std::wstring_view b) {

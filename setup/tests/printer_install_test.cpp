@@ -82,8 +82,8 @@ TEST_F(PrinterInstall, AUsbPortInAnyCaseRunsThePlugAndPlayUpdate) {
   ASSERT_TRUE(spooler::installPort(spooler::usbPort(L"USB001")));
   EXPECT_EQ(Install(L"Desk", L"usb001"), 0);
   EXPECT_EQ(spooler::contents().printer(L"Desk")->portName, L"USB001");
-  // No installer beside the library here: the update is tried, and its failure does not count.
-  EXPECT_NE(Trace().find(L"Enter: DoUpdatePrinterDriver\r\nCreateProcess error 2\r\n"), std::wstring::npos);
+  // The driver installer beside the library runs the update; its result does not count.
+  EXPECT_NE(Trace().find(L"Enter: DoUpdatePrinterDriver\r\nPrinter driver exit code: "), std::wstring::npos);
   EXPECT_EQ(Install(L"Gone", L"USB009"), 5);  // neither found nor creatable
   EXPECT_EQ(spooler::contents().printer(L"Gone"), nullptr);
 }

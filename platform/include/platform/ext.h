@@ -7,6 +7,7 @@
 //   path that the program built.
 // - Files opened without following a link, as every temporary file in a
 //   shared folder must be opened (Win32 would follow it).
+// - Wide arguments of a console program.
 // - UTF-16 text. A record exchanged with a host or a file the programs write
 //   keeps its text in UTF-16LE (WCHAR on Windows); here wide text is 32-bit
 //   wchar_t, so such a field is char16_t and such a file's text is bytes,
@@ -18,10 +19,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CWinApp;
 
 namespace platform::ext {
+
+// A console program's arguments as wide text, all of them from argv[0] (what
+// a wide-character console entry receives): the system hands them over as
+// UTF-8 bytes.
+std::vector<std::wstring> programArguments(int argc, char** argv);
 
 // A library's application object: InitInstance once the library is loaded,
 // ExitInstance when it is unloaded, as the framework does by itself for a

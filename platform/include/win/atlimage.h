@@ -9,7 +9,6 @@
 
 #include <win/gdi.h>
 
-constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 
 class CImage {

@@ -44,6 +44,7 @@ using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
 using PVOID = void*;
 using HRESULT = LONG;
+constexpr HRESULT S_OK = 0;
 
 using HANDLE = void*;
 // Distinct handle types, so that overloads and mistakes show at compile time.

@@ -35,6 +35,7 @@ constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
@@ -99,15 +100,17 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 // Attributes: DIRECTORY, READONLY (no write permission), HIDDEN (a name
-// starting with '.'), and ARCHIVE for every regular file, as a file system
-// that keeps no archive bit must report it (a file may have changed).
+// starting with '.'), ARCHIVE for every regular file, as a file system
+// that keeps no archive bit must report it (a file may have changed), and
+// REPARSE_POINT for a symbolic link (the other attributes are its target's).
 DWORD GetFileAttributesW(LPCWSTR path);
 // READONLY clears or restores the owner's write permission; the others are
 // accepted and not kept.
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 
 // Wildcard search in one folder: '*' and '?' in the last component, compared
-// without regard to case; "." and ".." are listed as Windows lists them.
+// without regard to case; "." and ".." are listed as Windows lists them. A
+// symbolic link is listed as itself (REPARSE_POINT), never as its target.
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
 BOOL FindClose(HANDLE find);

@@ -12,3 +12,9 @@ struct GUID {
 };
 using LPGUID = GUID*;
 using LPCGUID = const GUID*;
+
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+
+// The GUID that "{6bdd1fc6-810f-11d0-bec7-08002be2092f}" (digits in either
+// case) names; E_INVALIDARG for any other text, leaving *iid alone.
+HRESULT IIDFromString(LPCWSTR text, LPGUID iid);

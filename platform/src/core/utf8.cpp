@@ -1,3 +1,4 @@
+#include <platform/ext.h>
 #include <platform/utf8.h>
 
 namespace platform {
@@ -70,3 +71,13 @@ std::wstring fromUtf8(std::string_view text) {
 }
 
 }  // namespace platform
+
+namespace platform::ext {
+
+std::vector<std::wstring> programArguments(int argc, char** argv) {
+  std::vector<std::wstring> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(fromUtf8(argv[i]));
+  return arguments;
+}
+
+}  // namespace platform::ext

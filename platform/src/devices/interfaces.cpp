@@ -1,6 +1,7 @@
 #include "interfaces.h"
 
 #include "../core/byte_locks.h"
+#include "../core/guid_text.h"
 #include "../files/atomic.h"
 #include "../files/nocase.h"
 
@@ -36,19 +37,13 @@ unsigned interfaceNumber(std::wstring_view text) {
 
 namespace {
 
+using platform::detail::guidText;
 using platform::detail::lockByte;
 using platform::detail::lockedElsewhere;
 
 constexpr off_t kPresenceByte = 0;
 constexpr const char* kRecordSuffix = ".usb";
 constexpr const wchar_t* kDeviceClasses = L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\";
-
-std::wstring guidText(const GUID& g) {
-  wchar_t text[40];
-  std::swprintf(text, 40, L"{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", g.Data1, g.Data2, g.Data3, g.Data4[0],
-                g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-  return text;
-}
 
 const GUID& classGuid(InterfaceClass kind) {
   return kind == InterfaceClass::Printer ? GUID_DEVINTERFACE_USBPRINT : GUID_DEVINTERFACE_IMAGE;

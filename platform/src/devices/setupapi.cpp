@@ -1,11 +1,17 @@
-// Interface sets: a snapshot of the present interfaces of one class.
+// Device-information sets: a snapshot of the present interfaces of one
+// class, and of the device tree's devices that the set asks for.
 #include "interfaces.h"
+
+#include "../core/guid_text.h"
+#include "../pnp/tree.h"
 
 #include <win/setupapi.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <cwctype>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -14,9 +20,16 @@ namespace {
 using platform::usb::InterfaceClass;
 
 struct InterfaceSet {
-  GUID classGuid;
+  GUID classGuid;  // zero for a set of every class
   std::vector<platform::usb::PresentInterface> interfaces;
+  std::vector<platform::pnp::detail::Node> devices;
+  // The class-install parameters set for each device, by its place in the set.
+  std::map<std::size_t, SP_REMOVEDEVICE_PARAMS> removeParams;
 };
+
+// A device's SP_DEVINFO_DATA from SetupDiEnumDeviceInfo carries its place in
+// the set in Reserved, marked, so that it is not taken for an interface's.
+constexpr ULONG_PTR kDeviceMark = ULONG_PTR{1} << 31;
 
 // The live sets, so that a stale or foreign HDEVINFO fails cleanly.
 struct Sets {
@@ -64,16 +77,40 @@ const platform::usb::PresentInterface* interfaceOf(const InterfaceSet& set, cons
 }  // namespace
 
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, LPCWSTR, HWND, DWORD flags) {
-  if (!(flags & DIGCF_DEVICEINTERFACE) || (flags & DIGCF_ALLCLASSES) || !classGuid) {
+  const bool allClasses = flags & DIGCF_ALLCLASSES;
+  if (!allClasses && !classGuid) {
     SetLastError(ERROR_INVALID_FLAGS);
     return INVALID_HANDLE_VALUE;
   }
-  auto* set = new InterfaceSet{*classGuid, {}};
-  // A class no driver of ours publishes has no interfaces: an empty set.
-  if (auto kind = classOf(*classGuid)) set->interfaces = platform::usb::presentInterfaces(*kind);
+  auto* set = new InterfaceSet{allClasses ? GUID{} : *classGuid, {}, {}, {}};
+  const bool interfaces = flags & DIGCF_DEVICEINTERFACE;
+  // A class no driver of ours publishes has no interfaces: an empty list.
+  if (interfaces && !allClasses)
+    if (auto kind = classOf(*classGuid)) set->interfaces = platform::usb::presentInterfaces(*kind);
+  for (auto& node : platform::pnp::detail::nodes()) {
+    const auto& device = node.device;
+    if ((flags & DIGCF_PRESENT) && !device.present) continue;
+    const bool inClass = allClasses || (interfaces ? std::ranges::find(device.interfaceClasses, *classGuid) !=
+                                                         device.interfaceClasses.end()
+                                                   : device.classGuid == *classGuid);
+    if (inClass) set->devices.push_back(std::move(node));
+  }
   std::lock_guard lock(sets().mutex);
   sets().live.insert(set);
   return set;
+}
+
+HDEVINFO SetupDiGetClassDevsExW(const GUID* classGuid, LPCWSTR enumerator, HWND parent, DWORD flags,
+                                HDEVINFO existingSet, LPCWSTR machineName, PVOID) {
+  if (machineName && *machineName) {
+    SetLastError(ERROR_INVALID_MACHINENAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (existingSet) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  return SetupDiGetClassDevsW(classGuid, enumerator, parent, flags);
 }
 
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO handle) {
@@ -183,4 +220,144 @@ HKEY SetupDiOpenDeviceInterfaceRegKey(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA
     return TRUE;
   });
   return key;
+}
+
+namespace {
+
+// The device an SP_DEVINFO_DATA of SetupDiEnumDeviceInfo names in this set,
+// with its place, or nothing with the last error set.
+std::optional<std::size_t> deviceOf(const InterfaceSet& set, const SP_DEVINFO_DATA* data) {
+  if (!data || data->cbSize != sizeof(SP_DEVINFO_DATA)) {
+    SetLastError(ERROR_INVALID_USER_BUFFER);
+    return std::nullopt;
+  }
+  const ULONG_PTR place = data->Reserved & ~kDeviceMark;
+  if (!(data->Reserved & kDeviceMark) || place >= set.devices.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  return place;
+}
+
+std::vector<std::wstring> propertyStrings(const platform::pnp::Device& device, DWORD property, bool& multi) {
+  multi = false;
+  switch (property) {
+    case SPDRP_DEVICEDESC:
+      return {device.description};
+    case SPDRP_HARDWAREID:
+      multi = true;
+      return device.hardwareIds;
+    case SPDRP_CLASS:
+      if (device.className.empty()) return {};
+      return {device.className};
+    case SPDRP_CLASSGUID:
+      if (device.className.empty()) return {};
+      return {platform::detail::guidText(device.classGuid)};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, PSP_DEVINFO_DATA deviceInfo) {
+  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+    if (!deviceInfo || deviceInfo->cbSize != sizeof(SP_DEVINFO_DATA)) {
+      SetLastError(ERROR_INVALID_USER_BUFFER);
+      return FALSE;
+    }
+    if (index >= set.devices.size()) {
+      SetLastError(ERROR_NO_MORE_ITEMS);
+      return FALSE;
+    }
+    deviceInfo->ClassGuid = set.devices[index].device.classGuid;
+    deviceInfo->DevInst = static_cast<DWORD>(set.devices[index].node);
+    deviceInfo->Reserved = kDeviceMark | index;
+    return TRUE;
+  });
+}
+
+BOOL SetupDiGetDeviceInfoListDetailW(HDEVINFO handle, PSP_DEVINFO_LIST_DETAIL_DATA_W detail) {
+  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+    if (!detail || detail->cbSize != sizeof(SP_DEVINFO_LIST_DETAIL_DATA_W)) {
+      SetLastError(ERROR_INVALID_USER_BUFFER);
+      return FALSE;
+    }
+    detail->ClassGuid = set.classGuid;
+    detail->RemoteMachineHandle = nullptr;
+    detail->RemoteMachineName[0] = L'\0';
+    return TRUE;
+  });
+}
+
+BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo, DWORD property,
+                                       LPDWORD propertyRegDataType, LPBYTE buffer, DWORD bufferSize,
+                                       LPDWORD requiredSize) {
+  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+    const auto place = deviceOf(set, deviceInfo);
+    if (!place) return FALSE;
+    bool multi = false;
+    const auto strings = propertyStrings(set.devices[*place].device, property, multi);
+    if (strings.empty()) {
+      SetLastError(ERROR_INVALID_DATA);
+      return FALSE;
+    }
+    std::wstring data;
+    for (const auto& text : strings) data += text + L'\0';
+    if (multi) data += L'\0';
+    const DWORD needed = static_cast<DWORD>(data.size() * sizeof(WCHAR));
+    if (requiredSize) *requiredSize = needed;
+    if (propertyRegDataType) *propertyRegDataType = multi ? REG_MULTI_SZ : REG_SZ;
+    if (!buffer || bufferSize < needed) {
+      SetLastError(!buffer && bufferSize ? ERROR_INVALID_USER_BUFFER : ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    std::memcpy(buffer, data.data(), needed);
+    return TRUE;
+  });
+}
+
+BOOL SetupDiSetClassInstallParamsW(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo, PSP_CLASSINSTALL_HEADER params,
+                                   DWORD paramsSize) {
+  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+    const auto place = deviceOf(set, deviceInfo);
+    if (!place) return FALSE;
+    if (!params) {
+      set.removeParams.erase(*place);
+      return TRUE;
+    }
+    if (params->cbSize != sizeof(SP_CLASSINSTALL_HEADER) || params->InstallFunction != DIF_REMOVE ||
+        paramsSize != sizeof(SP_REMOVEDEVICE_PARAMS)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    set.removeParams[*place] = *reinterpret_cast<const SP_REMOVEDEVICE_PARAMS*>(params);
+    return TRUE;
+  });
+}
+
+BOOL SetupDiCallClassInstaller(DI_FUNCTION function, HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo) {
+  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+    const auto place = deviceOf(set, deviceInfo);
+    if (!place) return FALSE;
+    if (function != DIF_REMOVE) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const auto params = set.removeParams.find(*place);
+    if (params == set.removeParams.end()) {
+      SetLastError(ERROR_NO_CLASSINSTALL_PARAMS);
+      return FALSE;
+    }
+    // A configuration-specific removal of hardware profile 0 removes the device as a global one does.
+    if (params->second.Scope != DI_REMOVEDEVICE_GLOBAL && params->second.Scope != DI_REMOVEDEVICE_CONFIGSPECIFIC) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (!platform::pnp::removeDevice(set.devices[*place].device.instanceId)) {
+      SetLastError(ERROR_NO_SUCH_DEVINST);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }

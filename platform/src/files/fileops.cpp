@@ -187,6 +187,7 @@ DWORD attributesOf(const std::string& name, const struct stat& st) {
   DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
   if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
   if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+  if (S_ISLNK(st.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return attributes;
 }
 
@@ -345,7 +346,9 @@ DWORD GetFileAttributesW(LPCWSTR path) {
     fail(errno, host);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return platform::attributesOf(host.filename().string(), st);
+  struct stat link {};
+  const bool isLink = ::lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  return platform::attributesOf(host.filename().string(), st) | (isLink ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
 }
 
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {

@@ -22,7 +22,8 @@ struct LibraryName {
 constexpr LibraryName kLibraries[] = {
     {L"Mirvo.dll", "scan-dialog"},     {L"Pellam.dll", "scan-engine"}, {L"Pommel.dll", "pommel"},
     {L"Quorra.dll", "twain-settings"}, {L"Ostrel.dll", "setup"},       {L"IPHLPAPI.DLL", "win-iphlpapi"},
-    {L"WLanApi.dll", "win-wlanapi"},   {L"Fennix.dll", "fax-wizard"},  {L"UxTheme.dll", "win-uxtheme"},
+    {L"WLanApi.dll", "win-wlanapi"},   {L"newdev.dll", "win-newdev"},  {L"Fennix.dll", "fax-wizard"},
+    {L"UxTheme.dll", "win-uxtheme"},
 };
 
 bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b) {

@@ -392,6 +392,10 @@ TEST_F(Find, EntriesCarryKindSizeAndNoLinkedFolders) {
   EXPECT_EQ(entries[L"HZMTNU1"].nFileSizeLow, 5u);
   EXPECT_EQ(entries[L"hzmtnu.dir"].dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_FALSE(entries[L"HZMTNU-link"].dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(entries[L"HZMTNU-link"].dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  // Asked by name, a link tells its target's kind and that it is a link.
+  EXPECT_EQ(GetFileAttributesW(L"C:\\twain_32\\HZMTNU-link"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(GetFileAttributesW(L"C:\\twain_32\\hzmtnu.dir"), FILE_ATTRIBUTE_DIRECTORY);
   // The link itself goes, not what it points to.
   EXPECT_TRUE(DeleteFileW(L"C:\\twain_32\\HZMTNU-link"));
   EXPECT_TRUE(fs::exists(machine() / "outside"));

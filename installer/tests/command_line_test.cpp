@@ -1,0 +1,62 @@
+#include "halvard_fixture.h"
+
+namespace {
+
+using halvardtest::Halvard;
+
+const std::wstring kInf = L"C:\\Drivers\\Orvan AirPrint\\airprint.inf";
+
+// A machine where the AirPrint update has work: an interface without a
+// driver. Without the INF the update ends with 11, which shows it ran.
+class CommandLine : public Halvard {
+ protected:
+  void SetUp() override {
+    Halvard::SetUp();
+    addDevice(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2", {L"USB\\VID_1C4E&PID_0463&MI_02"});
+  }
+};
+
+TEST_F(CommandLine, TheFirstKeywordWithEnoughEntriesBehindItWins) {
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> entries;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"empty", {}, 12},
+      {"no keyword", {L"Update", kInf}, 12},
+      {"keyword last", {L"UpdateAPPDriver"}, 12},
+      {"two-argument keyword with one", {L"UpdatePrinterDriver", kInf}, 12},
+      {"keyword first", {L"UpdateAPPDriver", kInf}, 11},
+      {"any case", {L"updateappdriver", kInf}, 11},
+      {"the program's name first", {L"C:\\Orvan\\Halvard64.exe", L"UpdateAPPDriver", kInf}, 11},
+      {"entries behind the arguments ignored", {L"UpdateAPPDriver", kInf, L"UpdatePrinterDriver", kInf, L"x"}, 11},
+      {"printer update with a missing INF", {L"UpdatePrinterDriver", kInf, L"Orvan VX520SF"}, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run(c.entries), c.exitCode);
+  }
+}
+
+TEST_F(CommandLine, AKeywordTakesTheNextKeywordAsItsArgument) {
+  writeFile(kInf,
+            L"[Version]\r\nSignature=$Windows NT$\r\nClass=USBDevice\r\n[Manufacturer]\r\nOrvan=Models\r\n"
+            L"[Models]\r\nIPP=Ipp, USB\\VID_1C4E&PID_0463&MI_02\r\n");
+  // The printer update gets "UpdateAPPDriver" as its INF path, which does not exist.
+  EXPECT_EQ(run({L"UpdatePrinterDriver", L"UpdateAPPDriver", kInf}), 11);
+  EXPECT_EQ(driverClass(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2"), L"");
+  EXPECT_EQ(run({L"UpdateAPPDriver", kInf, L"UpdatePrinterDriver"}), 0);
+  EXPECT_EQ(driverClass(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2"), L"USBDevice");
+}
+
+TEST_F(CommandLine, AnInfPathWithBlanksAndQuotesStaysOneEntry) {
+  const std::wstring inf = L"C:\\Drivers\\Orvan \"AirPrint\" & co\\air print.inf";
+  writeFile(inf,
+            L"[Version]\r\nSignature=$Windows NT$\r\nClass=USBDevice\r\n[Manufacturer]\r\nOrvan=Models\r\n"
+            L"[Models]\r\nIPP=Ipp, USB\\VID_1C4E&PID_0463&MI_02\r\n");
+  EXPECT_EQ(run({L"UpdateAPPDriver", inf}), 0);
+  EXPECT_EQ(driverClass(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2"), L"USBDevice");
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// The device tree's file and the driver store.
+//
+// File format, UTF-8 text, one record a line (platform/src/files/record_text.h):
+//   ORVAN-PNP 1
+//   state<TAB>next=<node number of the next device><TAB>reenumerations=<count>
+//   device<TAB>node=2<TAB>id=USB\VID_..<TAB>hwid=...<TAB>hwid=...<TAB>desc=...<TAB>class=...
+//         <TAB>guid={...}<TAB>iface={...}<TAB>problem=28<TAB>present=1<TAB>package=oem1.inf
+#include "tree.h"
+
+#include "../core/guid_text.h"
+#include "../files/atomic.h"
+#include "../files/nocase.h"
+#include "../files/record_text.h"
+#include "inf_file.h"
+
+#include <platform/files.h>
+#include <platform/machine.h>
+#include <platform/utf8.h>
+#include <win/setupapi.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+
+namespace platform::pnp {
+namespace detail {
+namespace {
+
+using platform::detail::equalsNoCase;
+using platform::detail::escapeField;
+using platform::detail::guidText;
+using platform::detail::parseGuid;
+using platform::detail::splitText;
+using platform::detail::unescapeField;
+
+constexpr std::string_view kHeader = "ORVAN-PNP 1";
+
+struct Tree {
+  unsigned long next = kRootNode + 1;
+  unsigned reenumerations = 0;
+  std::vector<Node> nodes;
+};
+
+std::filesystem::path treeFile() { return machinePath("pnp") / "devices"; }
+
+unsigned long number(std::string_view text) {
+  unsigned long value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+Tree parse(std::string_view text) {
+  Tree tree;
+  const auto lines = splitText(text, '\n');
+  if (lines.empty() || lines.front() != kHeader) return tree;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto parts = splitText(lines[i], '\t');
+    Node node;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+      const auto equals = parts[k].find('=');
+      if (equals == std::string_view::npos) continue;
+      const auto key = parts[k].substr(0, equals);
+      const std::string value = unescapeField(parts[k].substr(equals + 1));
+      Device& d = node.device;
+      if (key == "next")
+        tree.next = std::max(number(value), kRootNode + 1);
+      else if (key == "reenumerations")
+        tree.reenumerations = static_cast<unsigned>(number(value));
+      else if (key == "node")
+        node.node = number(value);
+      else if (key == "id")
+        d.instanceId = fromUtf8(value);
+      else if (key == "hwid")
+        d.hardwareIds.push_back(fromUtf8(value));
+      else if (key == "desc")
+        d.description = fromUtf8(value);
+      else if (key == "class")
+        d.className = fromUtf8(value);
+      else if (key == "guid")
+        d.classGuid = parseGuid(fromUtf8(value)).value_or(GUID{});
+      else if (key == "iface") {
+        if (auto g = parseGuid(fromUtf8(value))) d.interfaceClasses.push_back(*g);
+      } else if (key == "problem")
+        d.problem = number(value);
+      else if (key == "present")
+        d.present = value == "1";
+      else if (key == "package")
+        d.driverPackage = fromUtf8(value);
+    }
+    if (parts.front() == "device" && node.node > kRootNode && !node.device.instanceId.empty())
+      tree.nodes.push_back(std::move(node));
+  }
+  return tree;
+}
+
+std::string serialize(const Tree& tree) {
+  std::string out(kHeader);
+  out +=
+      "\nstate\tnext=" + std::to_string(tree.next) + "\treenumerations=" + std::to_string(tree.reenumerations) + "\n";
+  auto field = [&](const char* key, std::wstring_view value) {
+    out += std::string("\t") + key + "=" + escapeField(toUtf8(value));
+  };
+  for (const auto& [node, d] : tree.nodes) {
+    out += "device\tnode=" + std::to_string(node);
+    field("id", d.instanceId);
+    for (const auto& id : d.hardwareIds) field("hwid", id);
+    field("desc", d.description);
+    field("class", d.className);
+    field("guid", guidText(d.classGuid));
+    for (const auto& g : d.interfaceClasses) field("iface", guidText(g));
+    out += "\tproblem=" + std::to_string(d.problem) + "\tpresent=" + (d.present ? "1" : "0");
+    field("package", d.driverPackage);
+    out += '\n';
+  }
+  return out;
+}
+
+Tree load() {
+  std::string bytes;
+  platform::detail::readWholeFile(treeFile(), bytes);
+  return parse(bytes);
+}
+
+// Runs `edit` on the tree under the store's lock; writes it back when `edit` says so.
+bool edit(const std::function<bool(Tree&)>& change) {
+  return platform::detail::editFile(treeFile(), [&](std::string& bytes) {
+           Tree tree = parse(bytes);
+           if (!change(tree)) return false;
+           bytes = serialize(tree);
+           return true;
+         }) == 0;
+}
+
+}  // namespace
+
+std::vector<Node> nodes() { return load().nodes; }
+
+std::optional<Node> findNode(unsigned long node) {
+  for (auto& n : load().nodes)
+    if (n.node == node) return n;
+  return std::nullopt;
+}
+
+std::optional<unsigned long> packageNumber(std::wstring_view name) {
+  if (name.size() < 8 || !equalsNoCase(name.substr(0, 3), L"oem") ||
+      !equalsNoCase(name.substr(name.size() - 4), L".inf"))
+    return std::nullopt;
+  const std::wstring_view digits = name.substr(3, name.size() - 7);
+  if (digits.size() > 9 || !std::ranges::all_of(digits, [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+    return std::nullopt;
+  return std::wcstoul(std::wstring(digits).c_str(), nullptr, 10);
+}
+
+bool recordReenumeration() {
+  return edit([](Tree& tree) {
+    ++tree.reenumerations;
+    return true;
+  });
+}
+
+}  // namespace detail
+
+namespace {
+
+using platform::detail::equalsNoCase;
+
+bool reports(const Device& device, std::wstring_view hardwareId) {
+  return std::ranges::any_of(device.hardwareIds, [&](const std::wstring& id) { return equalsNoCase(id, hardwareId); });
+}
+
+std::optional<inf::File> readInf(const std::filesystem::path& file) {
+  DWORD error = 0;
+  UINT line = 0;
+  auto inf = inf::read(file, L"", INF_STYLE_WIN4, error, line);
+  if (!inf) SetLastError(error);
+  return inf;
+}
+
+std::string readBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Puts the INF's driver for one of its models on a device.
+void install(Device& device, const inf::File& file, const inf::Model& model, const std::wstring& package) {
+  device.className = file.value(L"Version", L"Class");
+  device.classGuid = platform::detail::parseGuid(file.value(L"Version", L"ClassGUID")).value_or(device.classGuid);
+  if (!model.description.empty()) device.description = model.description;
+  device.problem = kNoProblem;
+  device.driverPackage = package;
+}
+
+}  // namespace
+
+std::vector<Device> devices() {
+  std::vector<Device> out;
+  for (auto& n : detail::nodes()) out.push_back(std::move(n.device));
+  return out;
+}
+
+std::optional<Device> findDevice(std::wstring_view instanceId) {
+  for (auto& d : devices())
+    if (equalsNoCase(d.instanceId, instanceId)) return d;
+  return std::nullopt;
+}
+
+bool addDevice(const Device& device) {
+  if (device.instanceId.empty()) return false;
+  return detail::edit([&](detail::Tree& tree) {
+           for (const auto& n : tree.nodes)
+             if (equalsNoCase(n.device.instanceId, device.instanceId)) return false;
+           tree.nodes.push_back({tree.next++, device});
+           return true;
+         }) &&
+         findDevice(device.instanceId).has_value();
+}
+
+bool updateDevices(const std::function<bool(Device&)>& change) {
+  return detail::edit([&](detail::Tree& tree) {
+    for (auto& n : tree.nodes) change(n.device);
+    return true;
+  });
+}
+
+bool removeDevice(std::wstring_view instanceId) {
+  bool removed = false;
+  detail::edit([&](detail::Tree& tree) {
+    removed = std::erase_if(tree.nodes,
+                            [&](const detail::Node& n) { return equalsNoCase(n.device.instanceId, instanceId); }) > 0;
+    return removed;
+  });
+  return removed;
+}
+
+unsigned reenumerations() { return detail::load().reenumerations; }
+
+std::filesystem::path infFolder() {
+  auto folder = hostPath(L"C:\\Windows\\inf");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
+
+std::vector<std::wstring> packages() {
+  std::vector<std::pair<unsigned long, std::wstring>> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(infFolder(), ec)) {
+    const std::wstring name = fromUtf8(entry.path().filename().string());
+    if (const auto number = detail::packageNumber(name)) found.emplace_back(*number, name);
+  }
+  std::ranges::sort(found);
+  std::vector<std::wstring> out;
+  for (auto& [n, name] : found) out.push_back(std::move(name));
+  return out;
+}
+
+std::wstring addPackage(const std::filesystem::path& infFile) {
+  if (!readInf(infFile)) return {};
+  const std::string bytes = readBytes(infFile);
+  // One package at a time, so that two processes never take one number.
+  platform::detail::FileLock lock(machinePath("pnp") / "store.lock", platform::detail::FileLock::On::LockFile);
+  unsigned long free = 0;
+  for (const auto& name : packages()) {
+    const auto path = infFolder() / toUtf8(name);
+    if (readBytes(path) == bytes) return name;
+    free = std::max(free, *detail::packageNumber(name) + 1);
+  }
+  const std::wstring name = L"oem" + std::to_wstring(free) + L".inf";
+  if (platform::detail::replaceFile(infFolder() / toUtf8(name), bytes) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return {};
+  }
+  return name;
+}
+
+std::optional<unsigned> installDriver(std::wstring_view hardwareId, const std::filesystem::path& infFile, bool force) {
+  const auto file = readInf(infFile);
+  if (!file) return std::nullopt;
+  const auto models = inf::models(*file);
+  const auto model = std::ranges::find_if(models, [&](const inf::Model& m) {
+    return std::ranges::any_of(m.hardwareIds, [&](const std::wstring& id) { return equalsNoCase(id, hardwareId); });
+  });
+  if (model == models.end()) {
+    SetLastError(ERROR_NO_DRIVER_SELECTED);
+    return std::nullopt;
+  }
+  const auto all = devices();
+  if (std::ranges::none_of(all, [&](const Device& d) { return d.present && reports(d, hardwareId); })) {
+    SetLastError(ERROR_NO_SUCH_DEVINST);
+    return std::nullopt;
+  }
+  const std::wstring package = addPackage(infFile);
+  if (package.empty()) return std::nullopt;
+  unsigned installed = 0;
+  const bool written = updateDevices([&](Device& d) {
+    if (!d.present || !reports(d, hardwareId)) return false;
+    if (!force && !d.className.empty() && d.problem == kNoProblem) return false;
+    install(d, *file, *model, package);
+    ++installed;
+    return true;
+  });
+  if (!written) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  return installed;
+}
+
+unsigned installOnDriverlessDevices(std::wstring_view package) {
+  const auto file = readInf(infFolder() / toUtf8(package));
+  if (!file) return 0;
+  const auto models = inf::models(*file);
+  unsigned installed = 0;
+  updateDevices([&](Device& d) {
+    if (!d.present || !d.className.empty()) return false;
+    for (const auto& model : models) {
+      if (std::ranges::none_of(model.hardwareIds, [&](const std::wstring& id) { return reports(d, id); })) continue;
+      install(d, *file, model, std::wstring(package));
+      ++installed;
+      return true;
+    }
+    return false;
+  });
+  return installed;
+}
+
+}  // namespace platform::pnp
