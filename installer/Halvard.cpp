@@ -1,6 +1,7 @@
 #include "Halvard.h"
 
 #include "PrinterDevice.h"
+#include "Scanner.h"
 
 #include <iterator>
 
@@ -13,6 +14,8 @@ struct Keyword {
 };
 
 const Keyword kKeywords[] = {
+    {L"Install", 1, [](const std::vector<CString>& a) { return PScanner::InstallScannerDriver(a[0]); }},
+    {L"Uninstall", 1, [](const std::vector<CString>& a) { return PScanner::UninstallScannerDriver(a[0]); }},
     {L"UpdateAPPDriver", 1, [](const std::vector<CString>& a) { return PPrinterDevice::UpdateAirPrintDriver(a[0]); }},
     {L"UpdatePrinterDriver", 2,
      [](const std::vector<CString>& a) { return PPrinterDevice::UpdatePrinterDriver(a[0], a[1]); }},

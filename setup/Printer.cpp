@@ -1,6 +1,7 @@
 #include "Printer.h"
 
 #include "Common/CommonFunc.h"
+#include "Common/Service/Devices.h"
 #include "Common/Service/Process.h"
 #include "Common/Service/ServiceControl.h"
 #include "DeviceHandle.h"
@@ -8,6 +9,7 @@
 #include <platform/ext.h>
 #include <win/fileio.h>
 #include <win/files.h>
+#include <win/setupapi.h>
 #include <win/text.h>
 
 #include <cstring>
@@ -308,6 +310,7 @@ int PPrinter::InstallPrinterDriver(const CString& infPath, const CString& printe
     TraceLine(L"The printer name has exist: %s", static_cast<const wchar_t*>(printerName));
     return 8;
   }
+  ReenumerateDevices();
   if (!DoAllInstall(infPath, printerName, model, shareName, port, shareFlag, defaultFlag)) return 5;
   CString upper = port;
   upper.MakeUpper();
@@ -460,9 +463,14 @@ void RemoveOemInfOfDriver(const CString& driverName) {
     if (bytes && InfNames(InfText(*bytes), driverName)) matching.emplace_back(entry.cFileName);
   } while (FindNextFileW(find, &entry));
   FindClose(find);
-  // The utility removes the copies; Windows before Vista has none to run.
-  if (GetOSMajorVersion() < 6) return;
-  for (const CString& name : matching) RunElevated(SystemProgramPath(L"PnPutil.exe"), L"-d " + QuoteArgument(name));
+  // Windows XP removes a copy itself; from Vista on the Plug and Play utility does.
+  const DWORD major = GetOSMajorVersion();
+  for (const CString& name : matching) {
+    if (major == 5 && !SetupUninstallOEMInfW(name, SUOI_FORCEDELETE, nullptr))
+      TraceLine(L"SetupUninstallOEMInf error: %u", GetLastError());
+    else if (major >= 6)
+      RunElevated(SystemProgramPath(L"PnPutil.exe"), L"-d " + QuoteArgument(name));
+  }
 }
 
 bool EnsureDefaultPrinter() {

@@ -184,6 +184,24 @@ TEST_F(Editors, TheCoverEditorTakesTypedLinesAndLimitsItsFields) {
   EXPECT_EQ(cover.m_nTemplate, 2);
 }
 
+TEST_F(Editors, PreviewShowsTheSheetOfTheControlsAsTheyAre) {
+  CCover editor;
+  editor.Take(Opened());
+  ui::Hook preview(
+      ui::Match::dialog(IDD_COVER_PREVIEW),
+      [](HWND window) {
+        EXPECT_EQ(TextOf(window), L"T14481");
+        EXPECT_TRUE(ui::click(window, IDCANCEL));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  RunModal(editor, IDD_COVER, [&](HWND dialog) {
+    EXPECT_TRUE(ui::click(dialog, IDC_PREVIEW));
+    EXPECT_TRUE(IsWindowEnabled(dialog));
+    EXPECT_TRUE(ui::click(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(preview.runs(), 1);
+}
+
 TEST_F(Editors, ClearAllThenOkTurnsTheSheetOffAndKeepsTheOpeningValues) {
   CCover editor;
   editor.Take(Opened());

@@ -221,6 +221,51 @@ TEST(Wizard, DeletingGroupMembersKeepsTheGroupUntilItsLastMember) {
   EXPECT_EQ(boxes.shown[0].type, 0xF0u);
 }
 
+TEST(Wizard, DeletingTheLastTypedNumberHandsTheFocusToTheNumberField) {
+  FaxDriver driver;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND tree = ui::findControl(dialog, IDC_RECIPIENT_TREE);
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"11\r22\r"));
+    EXPECT_TRUE(ui::userChoose(tree, 0));
+    for (ui::Mouse action : {ui::Mouse::Press, ui::Mouse::Release, ui::Mouse::DoublePress, ui::Mouse::Release})
+      EXPECT_TRUE(ui::mouse(tree, action, {20, 8}));  // a double-click deletes
+    EXPECT_EQ(Items(tree), std::vector<std::wstring>{L"[0] 22 (data 1001) selected (level 0)"});
+    EXPECT_TRUE(ui::click(dialog, IDC_DELETE));
+    EXPECT_EQ(Items(tree), std::vector<std::wstring>{});
+    EXPECT_EQ(GetFocus(), ui::findControl(dialog, IDC_NUMBER));
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_RECIPIENTS_OK)));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"33\r"));
+    EXPECT_EQ(Items(tree), std::vector<std::wstring>{L"[0] 33 (data 1002) (level 0)"});
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+}
+
+TEST(Wizard, TheDialogDrawsItsRuleAboveTheButtons) {
+  FaxDriver driver;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    RECT tabs, frame;
+    GetWindowRect(ui::findControl(dialog, IDC_TABS), &tabs);
+    GetWindowRect(ui::findControl(dialog, IDC_JOB_FRAME), &frame);
+    HDC picture = ui::render(dialog);
+    // A grey rule (the colour of the controls' shadow edges too) from the
+    // tabs' left edge to 4 pixels past the frame's right edge.
+    const int expected = frame.right + 4 - tabs.left;
+    int rules = 0;
+    for (int y = 0; y < 600; ++y) {
+      int run = 0;
+      for (int x = 0; x <= 800; ++x) {
+        const bool grey = x < 800 && GetPixel(picture, x, y) == RGB(128, 128, 128);
+        if (!grey && run == expected) ++rules;
+        run = grey ? run + 1 : 0;
+      }
+    }
+    EXPECT_EQ(rules, 1);
+    DeleteDC(picture);
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  }));
+}
+
 TEST(Wizard, AHundredRecipientsAtMost) {
   FaxDriver driver;
   Boxes boxes;

@@ -132,6 +132,10 @@ CPropertyPage* CCfgPrinterSheet::Page(ConfigPageId id) {
       return &m_spMode2;
     case ConfigPageId::SPMode3:
       return &m_spMode3;
+    case ConfigPageId::SPMode4:
+      return &m_spMode4;
+    case ConfigPageId::Remote:
+      return &m_remote;
     default:
       return nullptr;
   }

@@ -12,9 +12,11 @@
 #include "System.h"
 #include "Wireless.h"
 
+#include <Remote.h>
 #include <SPMode1.h>
 #include <SPMode2.h>
 #include <SPMode3.h>
+#include <SPMode4.h>
 
 #include <win/afxdlgs.h>
 
@@ -48,7 +50,7 @@ class CCfgPrinterSheet : public CPropertySheet {
   CCfgPrinterSheet(UINT captionId, CWnd* parent, UINT selectPage = 0);
   ~CCfgPrinterSheet() override;
 
-  // The page object of an id; null for a page this build does not hold yet.
+  // The page object of an id.
   CPropertyPage* Page(ConfigPageId id);
 
  protected:
@@ -59,8 +61,8 @@ class CCfgPrinterSheet : public CPropertySheet {
 
  private:
   // Constructed in this order, destroyed in the reverse. The service pages
-  // (SP Mode 1 to 4, the remote-service page) join them from their own
-  // folder, monitor/service; until then Page() has no object for them.
+  // (SP Mode 1 to 4, the remote-service page) come from their own folder,
+  // monitor/service.
   CPaperInput m_paperInput;
   CMaintenance m_maintenance;
   CSystem m_system;
@@ -73,6 +75,8 @@ class CCfgPrinterSheet : public CPropertySheet {
   CSPMode3 m_spMode3;
   CIPv6 m_ipv6;
   CWireless m_wireless;
+  CSPMode4 m_spMode4;
+  CRemote m_remote;
   std::vector<ConfigPageId> m_added;
   HWND m_openedAs = nullptr;
 };

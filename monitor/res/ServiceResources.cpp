@@ -180,12 +180,69 @@ DialogTemplate SPMode3() {
   return page(L"SP Mode 3", 497, 237, std::move(items));
 }
 
+// A label above its field.
+void AddTextRow(std::vector<DialogItem>& items, const wchar_t* text, int edit, short x, short y, DWORD style = 0) {
+  items.push_back(label(0, x, y, 200, text));
+  items.push_back(editField(edit, x, static_cast<short>(y + 10), 230, style));
+}
+
+DialogTemplate SPMode4() {
+  std::vector<DialogItem> items;
+  struct Row {
+    const wchar_t* text;
+    int edit;
+    DWORD style;
+  };
+  const Row rows[] = {
+      {L"ID2 Code Display:", IDC_SP4_ID2_CODE, 0},      {L"GW URL:", IDC_SP4_GW_URL, 0},
+      {L"Rescue G/W URL:", IDC_SP4_RESCUE_GW_URL, 0},   {L"HTTP Proxy Host:", IDC_SP4_PROXY_HOST, 0},
+      {L"HTTP Prox AutUsr:", IDC_SP4_PROXY_USER, 0},    {L"HTTP Prox AutPass:", IDC_SP4_PROXY_PASSWORD, ES_PASSWORD},
+      {L"Cer Updt ReqID:", IDC_SP4_CERT_REQUEST_ID, 0}, {L"CERT:MacroVsn", IDC_SP4_CERT_MACRO_VERSION, 0},
+      {L"CERT:PAC Vsn", IDC_SP4_CERT_PAC_VERSION, 0},   {L"CERT:GW URL", IDC_SP4_CERT_GW_URL, 0},
+      {L"Instl:ID #", IDC_SP4_INSTALLATION_ID, 0},      {L"Instl:Ref Section", IDC_SP4_REF_SECTION, WS_DISABLED}};
+  for (int i = 0; i < 12; ++i) {
+    const short x = i < 6 ? 8 : 256;
+    AddTextRow(items, rows[i].text, rows[i].edit, x, static_cast<short>(6 + (i % 6) * 32), rows[i].style);
+  }
+  items.push_back(pushButton(IDC_SP4_CONFIRM, 8, 200, 70, L"Confirm"));
+  items.push_back(pushButton(IDC_SP4_REGISTER, 86, 200, 70, L"Register"));
+  items.push_back(pushButton(IDC_SP4_TEST_CALL, 164, 200, 80, L"Service Test Call"));
+  return page(L"SP Mode 4", 497, 243, std::move(items));
+}
+
+DialogTemplate Remote() {
+  std::vector<DialogItem> items;
+  items.push_back(groupBox(IDC_REMOTE_PROXY_GROUP, 6, 6, 240, 130, L"Tessel Hub Proxy Server"));
+  items.push_back(label(0, 14, 22, 70, L"Proxy Server"));
+  items.push_back(dropList(IDC_REMOTE_PROXY_USE, 90, 20, 70, CBS_SORT));
+  items.push_back(label(0, 14, 42, 70, L"Proxy Address"));
+  items.push_back(editField(IDC_REMOTE_PROXY_HOST, 90, 40, 150));
+  items.push_back(label(0, 14, 62, 70, L"Port Number"));
+  items.push_back(editField(IDC_REMOTE_PORT, 90, 60, 40));
+  items.push_back(spin(IDC_REMOTE_PORT_SPIN, 131, 60));
+  items.push_back(label(0, 14, 82, 70, L"User Name"));
+  items.push_back(editField(IDC_REMOTE_PROXY_USER, 90, 80, 150));
+  items.push_back(label(0, 14, 102, 70, L"Password"));
+  items.push_back(editField(IDC_REMOTE_PROXY_PASSWORD, 90, 100, 150, ES_PASSWORD));
+  items.push_back(groupBox(IDC_REMOTE_UNIT_GROUP, 252, 6, 238, 110, L"Tessel Hub Unit Setup"));
+  items.push_back(label(0, 260, 22, 80, L"Request No."));
+  items.push_back(editField(IDC_REMOTE_REQUEST_NO, 340, 20, 144));
+  items.push_back(label(0, 260, 42, 80, L"Tessel Hub Location"));
+  items.push_back(editField(IDC_REMOTE_LOCATION, 340, 40, 144, WS_DISABLED));
+  items.push_back(pushButton(IDC_REMOTE_CONFIRM, 340, 90, 66, L"Confirm"));
+  items.push_back(pushButton(IDC_REMOTE_REGISTER, 414, 90, 66, L"Register"));
+  items.push_back(pushButton(IDC_REMOTE_TEST_CALL, 252, 124, 90, L"Service Test Call"));
+  return page(L"@Corvane", 496, 237, std::move(items));
+}
+
 }  // namespace
 
 void AddServiceResources(platform::res::ResourceTable& table, WORD language) {
   table.dialog(IDD_SPMODE1, language, SPMode1());
   table.dialog(IDD_SPMODE2, language, SPMode2());
   table.dialog(IDD_SPMODE3, language, SPMode3());
+  table.dialog(IDD_SPMODE4, language, SPMode4());
+  table.dialog(IDD_REMOTE, language, Remote());
   table.strings(
       language,
       {

@@ -98,5 +98,15 @@ TEST_F(DriverInstaller, AMissingInstallerGivesFiveAtOnce) {
   EXPECT_EQ(Count(trace, L"exit code"), 0u);
 }
 
+// The real driver installer, beside the library in the build's folder.
+using RealHalvard = OstrelTest;
+
+TEST_F(RealHalvard, TheInstallersOwnExitCodesComeBack) {
+  ASSERT_TRUE(fs::exists(BinFolder() / "halvard"));
+  // No device to update: the AirPrint update finds nothing to do.
+  EXPECT_EQ(x.RegisterAirPrintDriver(L"C:\\Drivers\\missing.inf"), 0);
+  EXPECT_NE(Trace().find(L"Air print driver exit code: 0\r\n"), std::wstring::npos);
+}
+
 }  // namespace
 }  // namespace ostreltest

@@ -8,8 +8,10 @@
 
 #include <platform/ext.h>
 #include <platform/loader.h>
+#include <platform/pnp.h>
 #include <platform/services.h>
 #include <platform/spooler.h>
+#include <platform/system.h>
 
 namespace ostreltest {
 namespace {
@@ -25,6 +27,7 @@ class PrinterInstall : public OstrelTest {
     OstrelTest::SetUp();
     fs::create_directories(machine_ / "Driver Files");
     std::ofstream(machine_ / "Driver Files" / "OZ5.inf")
+        << "[Version]\r\nSignature=\"$Windows NT$\"\r\n"
         << "[Orvan.NTamd64]\r\n\"ORVAN VX 520SN PCL\" = OZ5, USBPRINT\\ORVANVX_520SN\r\n";
     inf_ = platform::windowsPath(machine_ / "Driver Files" / "OZ5.inf");
   }
@@ -60,6 +63,7 @@ TEST_F(PrinterInstall, ANewAddressGetsAStandardTcpIpPortAndThePrinterIsSharedAnd
   EXPECT_EQ(now.defaultPrinter, L"Front \"Desk\" $(id)");
   EXPECT_NE(Trace().find(L"Proceding with installation of the printer port\r\n"), std::wstring::npos);
   EXPECT_EQ(Count(Trace(), L"DoUpdatePrinterDriver"), 0u);  // no USB port
+  EXPECT_EQ(platform::pnp::reenumerations(), 1u);           // before the installation
 }
 
 TEST_F(PrinterInstall, APortOfTheSameHostIsReusedAndOneOfAnotherHostOrMonitorIsLeftAlone) {
@@ -108,6 +112,7 @@ TEST_F(PrinterInstall, ModelsAndAddressesThatCannotBeInstalled) {
   EXPECT_NE(Trace().find(L"Couldn't install the 'printhost' port\r\n"), std::wstring::npos);
   EXPECT_TRUE(spooler::contents().ports.empty());
   EXPECT_TRUE(spooler::contents().printers.empty());
+  EXPECT_EQ(platform::pnp::reenumerations(), 1u);  // not for the model refused before it
 }
 
 class PrinterRemoval : public PrinterInstall {
@@ -210,6 +215,19 @@ TEST_F(PrinterRemoval, OnlyOemInfCopiesThatNameTheDriverWholeGoToThePlugAndPlayU
     if (!line.starts_with("cwd=") && !line.ends_with("PnPutil.exe")) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"-d", "-d", "oem1.inf", "oem2.inf"}));
+}
+
+TEST_F(PrinterRemoval, OnWindowsXpTheCopiesLeaveTheDriverStoreDirectly) {
+  ASSERT_TRUE(platform::setSystemSettings({PROCESSOR_ARCHITECTURE_INTEL, 5, 1, 2600}));
+  ASSERT_EQ(Install(L"Office", L"USB001"), 0);
+  std::ofstream(machine_ / "Driver Files" / "other.inf") << "[Version]\r\nSignature=\"$Windows NT$\"\r\n"
+                                                         << "[Strings]\r\nModel=\"Another Model\"\r\n";
+  const std::wstring own = platform::pnp::addPackage(machine_ / "Driver Files" / "OZ5.inf");
+  const std::wstring other = platform::pnp::addPackage(machine_ / "Driver Files" / "other.inf");
+  ASSERT_FALSE(own.empty());
+  ASSERT_FALSE(other.empty());
+  EXPECT_EQ(x.UninstallPrinterDriver(kModel, L""), 0);
+  EXPECT_EQ(platform::pnp::packages(), std::vector<std::wstring>{other});
 }
 
 TEST_F(PrinterRemoval, TheTestPageGoesToThePrinterOfExactlyThatName) {

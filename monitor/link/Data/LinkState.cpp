@@ -51,6 +51,8 @@ std::atomic<BYTE> BrandCode{0xFF};
 std::atomic<BYTE> ModelVariant{1};
 std::atomic<int> SPMode4ActionCode{0};
 std::atomic<int> RemoteActionCode{0};
+std::atomic<unsigned> ActionStateReadsBegun{0};
+std::atomic<unsigned> ActionStateReads{0};
 std::atomic<int> ActivePage{0};
 std::atomic<int> NetworkMode{0};
 

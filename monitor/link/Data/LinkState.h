@@ -71,6 +71,11 @@ extern std::atomic<BYTE> BrandCode;
 extern std::atomic<BYTE> ModelVariant;
 extern std::atomic<int> SPMode4ActionCode;
 extern std::atomic<int> RemoteActionCode;
+// Passes that have begun and that have finished reading the remote-action
+// state (request 52): a page that asks for it waits for a pass that began
+// after its request to finish, so that it never judges by older blocks.
+extern std::atomic<unsigned> ActionStateReadsBegun;
+extern std::atomic<unsigned> ActionStateReads;
 // The configuration page that asked last (SP Mode 4 is page 15).
 extern std::atomic<int> ActivePage;
 constexpr int kSPMode4Page = 15;

@@ -272,6 +272,7 @@ void ServeUsb(const RequestSpec& spec) {
   const int code = spec.code;
   const bool resetAfter = code == 18 || code == 19 || code == 44;
   if (!resetAfter && code != 51 && code != 52) ResetRequest(code);
+  if (code == 52) ++ActionStateReadsBegun;
 
   bool suppressMessage = false;
   for (int block : spec.usbBlocks) {
@@ -292,6 +293,7 @@ void ServeUsb(const RequestSpec& spec) {
   }
 
   if (resetAfter) ResetRequest(code);
+  if (code == 52) ++ActionStateReads;
   if (code == 45) return FinishOutputCheck(spec, false);
   if (code == 51) return FinishActionPoll();
   if (suppressMessage || spec.message == 0) return;
@@ -325,6 +327,7 @@ void ReadStatusNetwork() {
 void ServeNetwork(const RequestSpec& spec) {
   const int code = spec.code;
   if (code != 51 && code != 52) ResetRequest(code);
+  if (code == 52) ++ActionStateReadsBegun;
   for (int block : spec.networkBlocks) {
     if (NetworkReaderStop) return;
     BYTE reply[kDeviceBlockSize] = {};
@@ -336,6 +339,7 @@ void ServeNetwork(const RequestSpec& spec) {
       ZeroBlock(block);
     }
   }
+  if (code == 52) ++ActionStateReads;
   if (code == 45) return FinishOutputCheck(spec, true);
   if (code == 51) return FinishActionPoll();
   if (spec.message == 0) return;

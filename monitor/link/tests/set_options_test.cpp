@@ -71,9 +71,10 @@ TEST(OptionTextBuffers, PairsShareOneBufferAndWritesAreBounded) {
   EXPECT_EQ(Convert(OptionTextLookup, 0x10039), "192.168.1.20");
   EXPECT_EQ(Convert(OptionTextLookup, 0x10033), "192.168.1.20");
 
-  EXPECT_EQ(OptionTextBuffer(0x1010B).size(), 9u);  // CERTMACROVSN
+  // CERTMACROVSN: a field of 9 bytes holds 9 characters.
+  EXPECT_EQ(OptionTextBuffer(0x1010B).size(), 10u);
   ASSERT_TRUE(SetOptionText(0x1010B, "1234567890ABC"));
-  EXPECT_EQ(Convert(OptionTextLookup, 0x1010B), "12345678");
+  EXPECT_EQ(Convert(OptionTextLookup, 0x1010B), "123456789");
 
   EXPECT_FALSE(SetOptionText(0x100E8, "fe80::1"));  // a buffer-less IPv6 option
   EXPECT_EQ(Convert(OptionTextLookup, 0x100E8), "");

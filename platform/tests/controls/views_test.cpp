@@ -218,6 +218,17 @@ class TreeViewTest : public ControlsTest {
   HWND tree_ = nullptr;
 };
 
+TEST_F(TreeViewTest, ADoubleClickOfTheUserIsNoticed) {
+  // Both views are of classes that receive double-clicks, as on Windows.
+  HTREEITEM item = insert(L"Printer");
+  ASSERT_NE(item, nullptr);
+  EXPECT_NE(GetClassLongPtrW(tree_, GCL_STYLE) & CS_DBLCLKS, 0u);
+  click(tree_, 20, 8, true);
+  EXPECT_NE(std::find(events.begin(), events.end(), notice(NM_DBLCLK)), events.end());
+  HWND list = create(L"SysListView32", LVS_REPORT, {10, 220, 210, 300});
+  EXPECT_NE(GetClassLongPtrW(list, GCL_STYLE) & CS_DBLCLKS, 0u);
+}
+
 TEST_F(TreeViewTest, InsertsNavigatesAndSorts) {
   HTREEITEM root = insert(L"Printer");
   HTREEITEM trays = insert(L"Trays", root);

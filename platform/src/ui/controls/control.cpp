@@ -312,6 +312,7 @@ const bool registered = [] {
         scrollBarClasses(), ipAddressClasses(), listViewClasses(), treeViewClasses()}) {
     for (const ClassEntry& entry : classes) {
       WNDCLASSW wc{};
+      wc.style = entry.style;
       wc.lpfnWndProc = entry.proc;
       wc.lpszClassName = entry.name;
       RegisterClassW(&wc);

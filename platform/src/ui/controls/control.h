@@ -123,6 +123,7 @@ int copyText(std::wstring_view text, LPWSTR buffer, int capacity);
 struct ClassEntry {
   LPCWSTR name;
   WNDPROC proc;
+  UINT style = 0;  // CS_DBLCLKS for the classes that Windows gives double-clicks
 };
 std::vector<ClassEntry> buttonClasses();
 std::vector<ClassEntry> editClasses();

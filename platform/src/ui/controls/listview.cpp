@@ -715,6 +715,6 @@ class ListView final : public Control {
 
 }  // namespace
 
-std::vector<ClassEntry> listViewClasses() { return {{L"SysListView32", controlProc<ListView>}}; }
+std::vector<ClassEntry> listViewClasses() { return {{L"SysListView32", controlProc<ListView>, CS_DBLCLKS}}; }
 
 }  // namespace platform::controls

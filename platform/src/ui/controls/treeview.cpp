@@ -606,6 +606,6 @@ class TreeView final : public Control {
 
 }  // namespace
 
-std::vector<ClassEntry> treeViewClasses() { return {{L"SysTreeView32", controlProc<TreeView>}}; }
+std::vector<ClassEntry> treeViewClasses() { return {{L"SysTreeView32", controlProc<TreeView>, CS_DBLCLKS}}; }
 
 }  // namespace platform::controls

@@ -1,0 +1,229 @@
+#include "halvard_fixture.h"
+
+#include <Scanner.h>
+
+#include <platform/services.h>
+#include <platform/system.h>
+#include <platform/usb.h>
+#include <win/files.h>
+
+namespace {
+
+using halvardtest::Halvard;
+namespace pnp = platform::pnp;
+
+constexpr GUID kImageClass = {0x6bdd1fc6, 0x810f, 0x11d0, {0xbe, 0xc7, 0x08, 0x00, 0x2b, 0xe2, 0x09, 0x2f}};
+const std::wstring kScannerInf = L"C:\\Drivers\\Orvan Scanner\\scanner.inf";
+const std::wstring kScannerId = L"USB\\VID_1C4E&PID_0463&MI_01\\6&1&0&1";
+
+// The scanner driver's INF, with the folders its uninstall deletes.
+std::wstring scannerInf(const std::vector<std::wstring>& folders) {
+  std::wstring text =
+      L"[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Image\r\n"
+      L"ClassGUID={6BDD1FC6-810F-11D0-BEC7-08002BE2092F}\r\n"
+      L"[Manufacturer]\r\n%Maker%=Orvan,NTamd64\r\n"
+      L"[Orvan.NTamd64]\r\n%Orvan.DeviceDesc% = Scanner.Install, USB\\VID_1C4E&PID_0463&MI_01\r\n"
+      L"[DestinationDirs]\r\nDefaultDestDir=11\r\n"
+      L"[DefaultUnInstall.USB]\r\nDelFiles=ScannerFiles\r\nDelDirs=ScannerFolders\r\n"
+      L"[ScannerFiles]\r\norvscan.dll\r\n"
+      L"[ScannerFolders]\r\n";
+  for (const auto& folder : folders) text += L"\"" + folder + L"\"\r\n";
+  return text + L"[Strings]\r\nMaker=\"Orvan\"\r\nOrvan.DeviceDesc=\"Orvan VX520SF Scanner\"\r\n";
+}
+
+std::wstring localAppData() {
+  wchar_t path[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, path, CSIDL_LOCAL_APPDATA, FALSE);
+  return path;
+}
+
+std::wstring tempFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, path);
+  return path;
+}
+
+bool exists(const std::wstring& windowsPath) { return std::filesystem::exists(platform::hostPath(windowsPath)); }
+
+class Scanner : public Halvard {
+ protected:
+  void SetUp() override {
+    Halvard::SetUp();
+    ::unsetenv("PLATFORM_TEMP_DIR");
+  }
+  static void setWindowsMajor(DWORD major) {
+    platform::SystemSettings settings;
+    settings.majorVersion = major;
+    ASSERT_TRUE(platform::setSystemSettings(settings));
+  }
+  static DWORD stops() { return platform::services::find(L"stisvc").value_or(platform::services::Service{}).stops; }
+  static DWORD starts() { return platform::services::find(L"stisvc").value_or(platform::services::Service{}).starts; }
+};
+
+// --- Install --------------------------------------------------------------------------------
+
+TEST_F(Scanner, InstallPutsThePackageInTheStoreAndOnTheScanner) {
+  writeFile(kScannerInf, scannerInf({}));
+  addDevice(kScannerId, {L"USB\\VID_1C4E&PID_0463&MI_01"});
+  EXPECT_EQ(run({L"Install", kScannerInf}), 0);
+  EXPECT_EQ(pnp::reenumerations(), 1u);
+  EXPECT_EQ(pnp::packages(), std::vector<std::wstring>{L"oem0.inf"});
+  EXPECT_EQ(driverClass(kScannerId), L"Image");
+}
+
+TEST_F(Scanner, InstallEndsWith0WhateverTheUtilityDid) {
+  writeFile(kScannerInf, L"[Version]\r\nClass=Image\r\n");  // no signature: pnputil refuses it
+  EXPECT_EQ(run({L"install", kScannerInf}), 0);
+  EXPECT_TRUE(pnp::packages().empty());
+}
+
+TEST_F(Scanner, InstallWithTheScannerInterfacePresentInstallsNothing) {
+  writeFile(kScannerInf, scannerInf({}));
+  platform::usb::Interface scanner;
+  scanner.kind = platform::usb::InterfaceClass::StillImage;
+  scanner.hardwareId = L"VID_1C4E&PID_0463&MI_01";
+  scanner.device = L"serial-1";
+  scanner.socket = platform::machineDir() / "scanner.sock";
+  const std::wstring path = platform::usb::publishInterface(scanner);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(run({L"Install", kScannerInf}), 9);
+  EXPECT_TRUE(pnp::packages().empty());
+  platform::usb::withdrawInterface(path);
+}
+
+TEST_F(Scanner, OnWindowsXpInstallAndUninstallEndWith3) {
+  setWindowsMajor(5);
+  writeFile(kScannerInf, scannerInf({L"C:\\Program Files\\Orvan\\Scanner"}));
+  writeFile(L"C:\\Program Files\\Orvan\\Scanner\\scan.exe", L"x");
+  EXPECT_EQ(run({L"Install", kScannerInf}), 3);
+  EXPECT_EQ(pnp::reenumerations(), 1u);  // after the re-enumeration
+  EXPECT_TRUE(pnp::packages().empty());
+  EXPECT_EQ(run({L"Uninstall", kScannerInf}), 3);
+  EXPECT_TRUE(exists(L"C:\\Program Files\\Orvan\\Scanner\\scan.exe"));
+  EXPECT_EQ(stops(), 0u);
+}
+
+// --- Uninstall ------------------------------------------------------------------------------
+
+TEST_F(Scanner, UninstallRemovesDevicesOemInfsFilesAndFolders) {
+  writeFile(kScannerInf, scannerInf({L"C:\\Program Files\\Orvan\\Scanner", L"C:\\ProgramData\\Orvan\\Scan Data"}));
+  writeFile(L"C:\\Program Files\\Orvan\\Scanner\\bin\\scan.exe", L"x");
+  writeFile(L"C:\\ProgramData\\Orvan\\Scan Data\\profile.ini", L"x");
+  writeFile(L"C:\\Windows\\System32\\orvscan.dll", L"x");
+  // The scanner, a device of the same class with another description, and one of another class.
+  addDevice(kScannerId, {L"USB\\VID_1C4E&PID_0463&MI_01"}, kImageClass, L"Image");
+  pnp::updateDevices([](pnp::Device& d) {
+    d.description = L"Orvan VX520SF Scanner";
+    d.interfaceClasses = {GUID_DEVINTERFACE_IMAGE};
+    return true;
+  });
+  pnp::Device other;
+  other.instanceId = L"USB\\VID_04B8&PID_0001\\1";
+  other.description = L"Another Scanner";
+  other.classGuid = kImageClass;
+  other.interfaceClasses = {GUID_DEVINTERFACE_IMAGE};
+  ASSERT_TRUE(pnp::addDevice(other));
+  // OEM copies: the mark in ANSI and in UTF-16, the mark in other case, and none.
+  const std::wstring mark = L"USB\\vid_1C4E&Pid_0463&Rev_0100&MI_01,USB\\vid_1C4E&Pid_0463&MI_01";
+  writeFile(L"C:\\Windows\\inf\\oem1.inf", L"[Orvan]\r\nScanner=Install," + mark + L"\r\n");
+  writeFile(L"C:\\Windows\\inf\\oem2.inf", L"[Orvan]\r\nScanner=Install," + mark + L"\r\n", true);
+  writeFile(L"C:\\Windows\\inf\\oem3.inf",
+            L"[Orvan]\r\nScanner=Install,USB\\VID_1C4E&PID_0463&REV_0100&MI_01,"
+            L"USB\\VID_1C4E&PID_0463&MI_01\r\n");
+  writeFile(L"C:\\Windows\\inf\\oem4.inf", L"[Other]\r\n");
+
+  EXPECT_EQ(run({L"Uninstall", kScannerInf}), 0);
+  EXPECT_FALSE(pnp::findDevice(kScannerId));
+  EXPECT_TRUE(pnp::findDevice(L"USB\\VID_04B8&PID_0001\\1"));
+  EXPECT_EQ(pnp::packages(), (std::vector<std::wstring>{L"oem3.inf", L"oem4.inf"}));
+  EXPECT_FALSE(exists(L"C:\\Program Files\\Orvan\\Scanner"));
+  EXPECT_FALSE(exists(L"C:\\ProgramData\\Orvan\\Scan Data"));
+  EXPECT_TRUE(exists(L"C:\\Program Files\\Orvan"));
+  EXPECT_FALSE(exists(L"C:\\Windows\\System32\\orvscan.dll"));  // the uninstall section's DelFiles
+  EXPECT_EQ(stops(), 1u);
+  EXPECT_EQ(starts(), 1u);
+}
+
+TEST_F(Scanner, FolderEntriesOutsideTheDriversOwnFoldersDeleteNothing) {
+  const std::filesystem::path outside = platform::machineDir() / "outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "keep.txt") << "x";
+  std::filesystem::create_directories(platform::hostPath(L"C:\\Program Files\\Orvan"));
+  std::filesystem::create_directory_symlink(outside, platform::hostPath(L"C:\\Program Files\\Orvan\\Linked"));
+  writeFile(L"C:\\Drivers\\keep.txt", L"x");
+  writeFile(L"C:\\Program Files\\Other\\keep.txt", L"x");
+  writeFile(L"C:\\Windows\\System32\\drivers\\keep.sys", L"x");
+  const std::wstring userFolder = localAppData();
+  writeFile(userFolder + L"\\keep.txt", L"x");
+  writeFile(kScannerInf, scannerInf({
+                             L"",                                       // empty: the drive's root
+                             L"C:\\",                                   // a drive's root
+                             L"C:",                                     // a drive
+                             L"Drivers",                                // relative
+                             L"\\Drivers",                              // no drive
+                             L"C:\\Windows",                            // the system's own
+                             L"C:\\Windows\\System32\\drivers",         // the system's own
+                             L"C:\\Program Files",                      // holds others' folders
+                             L"C:\\Program Files\\Orvan\\..\\Other",    // climbs out
+                             L"C:\\Program Files\\Orvan\\Linked",       // through a link
+                             L"C:\\Program Files\\Orvan\\Linked\\sub",  // through a link
+                             userFolder,                                // the user's data
+                             L"C:\\Users",                              // holds the profiles
+                         }));
+  EXPECT_EQ(run({L"Uninstall", kScannerInf}), 0);
+  EXPECT_TRUE(std::filesystem::exists(outside / "keep.txt"));
+  EXPECT_TRUE(exists(L"C:\\Program Files\\Orvan\\Linked"));
+  for (const auto* kept :
+       {L"C:\\Drivers\\keep.txt", L"C:\\Program Files\\Other\\keep.txt", L"C:\\Windows\\System32\\drivers\\keep.sys"})
+    EXPECT_TRUE(exists(kept)) << platform::toUtf8(kept);
+  EXPECT_TRUE(exists(userFolder + L"\\keep.txt"));
+  EXPECT_TRUE(exists(kScannerInf));
+}
+
+TEST_F(Scanner, DeletableFoldersAreTheDriversOwn) {
+  EXPECT_TRUE(IsDeletableDriverFolder(L"C:\\Program Files\\Orvan\\Scanner"));
+  EXPECT_TRUE(IsDeletableDriverFolder(L"C:\\Orvan"));
+  EXPECT_TRUE(IsDeletableDriverFolder(L"D:\\Orvan\\Scanner\\"));
+  EXPECT_TRUE(IsDeletableDriverFolder(L"C:\\Windows\\twain_32\\Orvan"));
+  EXPECT_FALSE(IsDeletableDriverFolder(L"C:\\Windows\\twain_32"));
+  EXPECT_FALSE(IsDeletableDriverFolder(L"C:\\Windows\\System32"));
+  EXPECT_FALSE(IsDeletableDriverFolder(L"C:\\Windows\\System32\\drivers"));
+  EXPECT_FALSE(IsDeletableDriverFolder(L"c:\\windows\\"));
+  EXPECT_FALSE(IsDeletableDriverFolder(L"C:/"));
+  EXPECT_FALSE(IsDeletableDriverFolder(L"C:\\Orvan\\.\\Scanner"));
+}
+
+TEST_F(Scanner, UninstallWithoutItsInfStillClearsTheTwainData) {
+  const std::wstring twain = localAppData() + L"\\twain_32\\Orvan";
+  for (const auto* file : {L"\\VX520SF\\HZMTNU01.dat", L"\\VX520SF\\HZMTNU.ini", L"\\VX520SF\\hzmtnu.cfg\\a.bin",
+                           L"\\VX4100SF\\OZKTNU02.dat", L"\\VX520SF\\keep.dat"})
+    writeFile(twain + file, L"x");
+  writeFile(tempFolder() + L"{E2F46A09-5C31-4d8e-A7B2-04C9D15E6F3B}.bmp", L"BM");
+  writeFile(tempFolder() + L"{7D19B3E6-2A58-4c07-91EF-B8356A0D2C14}.bmp", L"BM");
+
+  EXPECT_EQ(run({L"Uninstall", L"C:\\Drivers\\missing.inf"}), 0);
+  EXPECT_FALSE(exists(twain + L"\\VX520SF\\HZMTNU01.dat"));
+  EXPECT_FALSE(exists(twain + L"\\VX520SF\\hzmtnu.cfg"));
+  EXPECT_FALSE(exists(twain + L"\\VX4100SF"));
+  // A file of no pattern keeps its model folder, and so the maker's folder.
+  EXPECT_TRUE(exists(twain + L"\\VX520SF\\keep.dat"));
+  EXPECT_TRUE(exists(twain));
+  EXPECT_FALSE(exists(tempFolder() + L"{E2F46A09-5C31-4d8e-A7B2-04C9D15E6F3B}.bmp"));
+  EXPECT_FALSE(exists(tempFolder() + L"{7D19B3E6-2A58-4c07-91EF-B8356A0D2C14}.bmp"));
+  EXPECT_EQ(stops(), 0u);  // the service is not touched without the INF
+
+  std::filesystem::remove(platform::hostPath(twain + L"\\VX520SF\\keep.dat"));
+  EXPECT_EQ(run({L"Uninstall", L"C:\\Drivers\\missing.inf"}), 0);
+  EXPECT_FALSE(exists(localAppData() + L"\\twain_32"));
+}
+
+TEST_F(Scanner, TheFirstKeywordWithItsArgumentWins) {
+  // "Uninstall Install <INF>": the uninstall runs, with "Install" as its INF path.
+  writeFile(kScannerInf, scannerInf({}));
+  addDevice(kScannerId, {L"USB\\VID_1C4E&PID_0463&MI_01"});
+  EXPECT_EQ(run({L"Uninstall", L"Install", kScannerInf}), 0);
+  EXPECT_TRUE(pnp::packages().empty());
+  EXPECT_EQ(pnp::reenumerations(), 0u);
+}
+
+}  // namespace
