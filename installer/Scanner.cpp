@@ -6,6 +6,7 @@
 #include <Common/Service/Devices.h>
 #include <Common/Service/Process.h>
 #include <Common/Service/ServiceControl.h>
+#include <Common/inf/OemInf.h>
 
 #include <win/fileio.h>
 #include <win/files.h>
@@ -80,16 +81,6 @@ bool IsSameOrAbove(const CString& folder, const CString& other) {
   if (a.IsEmpty() || b.IsEmpty() || b.GetLength() < a.GetLength()) return false;
   if (b.Left(a.GetLength()).CompareNoCase(a) != 0) return false;
   return b.GetLength() == a.GetLength() || b[a.GetLength()] == L'\\';
-}
-
-// An OEM INF's text: UTF-16 after its byte-order mark, the ANSI code page otherwise.
-CString InfText(const std::vector<char>& bytes, DWORD size) {
-  if (size >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::vector<char16_t> units((size - 2) / 2);
-    std::memcpy(units.data(), bytes.data() + 2, units.size() * sizeof(char16_t));
-    return platform::ext::fromUtf16Field(units).c_str();
-  }
-  return FromAnsi(std::string_view(bytes.data(), size));
 }
 
 std::vector<CString> ProtectedFolders() {
@@ -207,21 +198,9 @@ void RemoveDevicesByClassAndDescription(const GUID& classGuid, const CString& de
 }
 
 void RemoveScannerOemInfs() {
-  const CString infFolder = WindowsFolder() + L"\\inf\\";
-  ForEachEntry(infFolder + L"oem*.inf", [&](const WIN32_FIND_DATAW& entry) {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return;
-    HANDLE file = CreateFileW(infFolder + entry.cFileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    const DWORD size = GetFileSize(file, nullptr);
-    std::vector<char> bytes(size == INVALID_FILE_SIZE ? 0 : size + 2, '\0');
-    DWORD read = 0;
-    const bool whole = !bytes.empty() && ReadFile(file, bytes.data(), size, &read, nullptr) && read == size;
-    CloseHandle(file);
-    if (!whole) return;
-    const CString text = InfText(bytes, size);
+  ForEachOemInf([](const CString& fileName, const CString& text) {
     if (text.Find(kOemInfMark) >= 0)
-      RunElevated(SystemProgramPath(L"pnputil.exe"), L"-f -d " + QuoteArgument(entry.cFileName));
+      RunElevated(SystemProgramPath(L"pnputil.exe"), L"-f -d " + QuoteArgument(fileName));
   });
 }
 

@@ -4,6 +4,7 @@
 #include "Common/Service/Devices.h"
 #include "Common/Service/Process.h"
 #include "Common/Service/ServiceControl.h"
+#include "Common/inf/OemInf.h"
 #include "DeviceHandle.h"
 
 #include <platform/ext.h>
@@ -34,30 +35,6 @@ std::optional<SpoolerList<Info>> ReadSpoolerList(Call call) {
   list.block.reset(new (std::nothrow) BYTE[needed > 0 ? needed : 1]);
   if (!list.block || !call(list.block.get(), needed, &needed, &list.count)) return std::nullopt;
   return list;
-}
-
-// The whole file, or nothing when it cannot be opened for reading and writing.
-std::optional<std::string> ReadWholeFile(const CString& path) {
-  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string bytes(GetFileSize(file, nullptr), '\0');
-  DWORD read = 0;
-  const BOOL ok = bytes.empty() || ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
-  CloseHandle(file);
-  if (!ok) return std::nullopt;
-  bytes.resize(read);
-  return bytes;
-}
-
-// The text of an INF file: UTF-16 after its byte-order mark, else ANSI.
-CString InfText(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<BYTE>(bytes[0]) == 0xFF && static_cast<BYTE>(bytes[1]) == 0xFE) {
-    std::u16string units((bytes.size() - 2) / 2, u'\0');
-    std::memcpy(units.data(), bytes.data() + 2, units.size() * 2);
-    return CString(platform::ext::fromUtf16Field(units).c_str());
-  }
-  return FromAnsi(bytes.c_str());
 }
 
 // Whether an INF's text names `name` as a whole value: in double quotes, or
@@ -104,7 +81,7 @@ std::optional<SpoolerList<JOB_INFO_1W>> EnumPrinterJobs(HANDLE printer, DWORD jo
 }
 
 bool IsModelInInf(const CString& infPath, const CString& model) {
-  const auto bytes = ReadWholeFile(infPath);
+  const auto bytes = ReadInfBytes(infPath);
   // The bytes as zero-terminated ANSI text: an INF stored as UTF-16 holds no model.
   return bytes && FromAnsi(bytes->c_str()).Find(model) >= 0;
 }
@@ -449,20 +426,10 @@ bool PPrinter::RemovePort(const CString& portName) {
 }
 
 void RemoveOemInfOfDriver(const CString& driverName) {
-  wchar_t windows[MAX_PATH] = {};
-  const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  const CString folder = CString(windows) + L"\\inf\\";
-  WIN32_FIND_DATAW entry{};
-  HANDLE find = FindFirstFileW(folder + L"oem*.inf", &entry);
-  if (find == INVALID_HANDLE_VALUE) return;
   std::vector<CString> matching;
-  do {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    const auto bytes = ReadWholeFile(folder + entry.cFileName);
-    if (bytes && InfNames(InfText(*bytes), driverName)) matching.emplace_back(entry.cFileName);
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  ForEachOemInf([&](const CString& fileName, const CString& text) {
+    if (InfNames(text, driverName)) matching.push_back(fileName);
+  });
   // Windows XP removes a copy itself; from Vista on the Plug and Play utility does.
   const DWORD major = GetOSMajorVersion();
   for (const CString& name : matching) {
