@@ -1,4 +1,5 @@
-# The two commands of the project: `make demo` and `make check`.
+# The two commands of the project: `make demo` and `make check`; and the
+# longer runs kept out of `make check`: `make fuzz`, `make tsan`, `make soak`.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 # No debug information: nothing here reads it, and it doubles compile times.
@@ -14,7 +15,7 @@ export CCACHE_DIR := $(HOME)/.cache/ccache
 endif
 endif
 
-.PHONY: deps configure build demo check check-static check-plain check-sanitize clean
+.PHONY: deps configure build demo check check-static check-plain check-sanitize check-clang fuzz tsan soak clean
 
 deps:
 	@bash scripts/install-deps
@@ -33,8 +34,8 @@ demo: build
 CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300
 
 # The fast checks of the sources first, then every test, in the plain build
-# and under the sanitizers.
-check: check-static check-plain check-sanitize
+# and under the sanitizers; then the clang build.
+check: check-static check-plain check-sanitize check-clang
 
 # The layer's boundary (scripts/check-boundary), the ledger of its surface
 # (scripts/layer-ledger) and the one style (scripts/check-format).
@@ -52,5 +53,40 @@ check-sanitize: deps
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@$(CTEST) --test-dir $(BUILD)-sanitize
 
+# The whole tree built with clang as well (warnings are errors there too), with
+# the fuzz targets, each replaying its seed corpus once.
+CLANG = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+check-clang: deps
+	@cmake -S . -B $(BUILD)-clang -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
+	@cmake --build $(BUILD)-clang -j $(JOBS)
+	@$(CTEST) --test-dir $(BUILD)-clang -R '^fuzz\.'
+
+# Each fuzz target for FUZZ_SECONDS (scripts/run-fuzz), instrumented for
+# coverage, under AddressSanitizer and UndefinedBehaviorSanitizer.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_FUZZ=ON -DORVAN_SANITIZE=ON -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	@bash scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# The tests of the threaded parts under ThreadSanitizer (clang's), kept out of
+# `make check` for its time (docs/reliability.md): the layer's message
+# queues, timers and cross-thread windows, its kernel objects and sockets,
+# devsim's event loop and scanner, Tavrin's readers and senders, Pellam's
+# scan worker and its helper threads.
+TSAN_TESTS = platform_user_tests platform_ui_tests platform_kernel_tests platform_winsock_tests sockets_tests \
+	devsim_tests devsim_scanner_tests monitor_link_tests scan_engine_tests
+tsan: deps
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_TSAN=ON -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan-suppressions" \
+		$(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT|^fuzz\.'
+
+# Tavrin against the simulated device under random statuses, faults and jobs
+# (scripts/soak): SOAK_MINUTES=1 is the quick run.
+SOAK_MINUTES ?= 30
+soak: build
+	@python3 scripts/soak --build $(BUILD) --minutes $(SOAK_MINUTES)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-tsan

@@ -71,6 +71,10 @@ class CPreview : public CWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // The preview is made over its own window class, never through the generic
+  // window form of Create: that form is in scope (not hidden) but out of reach.
+  using CWnd::Create;
+
   enum DragMode { kNone = 0, kMove = 2, kResize = 3, kNew = 4 };
   static int HitTest(const CRect& rect, CPoint point);
   CRect ApplyHandle(CRect rect, int handle, CPoint point) const;

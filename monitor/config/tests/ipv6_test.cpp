@@ -19,7 +19,7 @@ class IPv6Page : public ConfigTest {
                                                  {79, "2001:db8::53"}, {80, "2001:db8::54"},    {81, "auto.example"},
                                                  {83, "fd00::53"},     {84, "fd00::54"},        {85, "manual.example"}};
     for (auto [block, text] : texts)
-      dev.editBlock(static_cast<std::uint8_t>(block), [&](devsim::Block& b) {
+      dev.editBlock(static_cast<std::uint8_t>(block), [text = text](devsim::Block& b) {
         std::memset(&b[6], 0, 58);
         PutText(b, text);
       });

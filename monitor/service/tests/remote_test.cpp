@@ -5,6 +5,7 @@
 #include "service_fixture.h"
 
 #include <RemoteExecute.h>
+#include <TYVGDIPCL.h>
 
 #include <devsim/block.h>
 
@@ -140,6 +141,22 @@ TEST_P(RemotePage, AnActionEndsWithItsOutcomeOrItsTimeOutAndThePageReadsItsDataA
     EXPECT_TRUE(IsWindowVisible(sheet));
   });
   EXPECT_EQ(Commands(), (Elements{{"EXECUTEREGISTRATION", "ON"}, {"REMOTECONFIRM", "1"}, {"COMMUTEST", "ON"}}));
+}
+
+TEST_P(RemotePage, HelpOpensTheStatusTopicAndTheServicePagesNone) {
+  AccessMode = 2;
+  ProgramPathStem = L"C:\\TAVRIN\\TAVRIN.";
+  ui::clearShellRecords();
+  RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+    ASSERT_TRUE(ShowPage(sheet, object, kPage));
+    ASSERT_TRUE(ui::click(sheet, IDHELP));
+    ASSERT_TRUE(ShowPage(sheet, object, ConfigPageId::SPMode4));
+    ui::click(sheet, IDHELP);
+  });
+  ProgramPathStem.Empty();
+  const auto requests = ui::helpRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].file, L"C:\\TAVRIN\\TAVRIN.CHM::/statusdisplay_rtf/IDH_STATUS.htm");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, RemotePage, ::testing::Values(Link::Network, Link::Usb), LinkName);

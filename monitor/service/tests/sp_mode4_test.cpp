@@ -125,6 +125,21 @@ TEST_P(SPMode4Page, LocksThatCouldNotBeReadAfreshRefuseTheAction) {
   EXPECT_TRUE(device->commands().empty());
 }
 
+TEST_P(SPMode4Page, AnActionThatReachesNoDeviceIsReportedWithoutAWait) {
+  RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+    ASSERT_TRUE(ShowPage(sheet, object, kPage));
+    devsim::Faults faults;
+    faults.tcpRefused = true;    // the network device takes no connection
+    faults.usbSetFailsFrom = 0;  // the USB device stalls every SET
+    device->setFaults(faults);
+    const auto boxes = RunAction(sheet, object, IDC_SP4_TEST_CALL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"Wrong communication with printer.");
+    EXPECT_EQ(RequestID, kRequestIdle) << "no outcome is awaited";
+  });
+  EXPECT_TRUE(device->commands().empty());
+}
+
 TEST_P(SPMode4Page, AnActionWithoutOutcomeEndsAfterItsTimeOut) {
   devsim::Faults faults;
   faults.serviceResultsWithheld = true;

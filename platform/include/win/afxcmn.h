@@ -203,6 +203,11 @@ class CToolTipCtrl : public CWnd {
   BOOL AddTool(CWnd* control, UINT textId);
   BOOL AddTool(CWnd* window, UINT textId, LPCRECT area, UINT_PTR toolId);
   void RelayEvent(LPMSG msg) { SendMessage(TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(msg)); }
+
+ private:
+  // A tooltip is made over its own window class: the window form of Create is
+  // in scope (not hidden) but out of reach.
+  using CWnd::Create;
 };
 
 class CTabCtrl : public CWnd {

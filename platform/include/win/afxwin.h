@@ -774,6 +774,11 @@ class CDialog : public CWnd {
   UINT templateId_ = 0;
   CString templateName_;
   bool modal_ = false;
+
+ private:
+  // A dialog is made from its template, never as a plain window: the window
+  // form of Create is in scope (not hidden) but out of reach.
+  using CWnd::Create;
 };
 
 // --- The application ---------------------------------------------------------------

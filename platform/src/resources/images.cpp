@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 #include <tuple>
 
 namespace platform::res {
@@ -340,19 +341,40 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
 }
 
 namespace {
+// A shared icon or cursor, as LoadIcon, LoadCursor and LoadImage with
+// LR_SHARED give them: one handle per resource and size, made the first time,
+// kept for the process's life and never destroyed, so that a program that
+// loads its icon on every status change does not make a new one each time.
+HICON sharedGroup(HINSTANCE instance, LPCWSTR name, bool isIcon, int cx, int cy) {
+  using Key = std::tuple<HINSTANCE, ULONG_PTR, std::wstring, bool, int, int>;
+  Guard g(lock());
+  static std::map<Key, HICON> loaded;
+  const Key key{instance,
+                IS_INTRESOURCE(name) ? reinterpret_cast<ULONG_PTR>(name) : 0,
+                IS_INTRESOURCE(name) ? std::wstring() : std::wstring(name),
+                isIcon,
+                cx,
+                cy};
+  if (auto it = loaded.find(key); it != loaded.end()) return it->second;
+  HICON icon = loadGroup(instance, name, isIcon, cx, cy);
+  if (!icon) return nullptr;
+  if (Icon* i = find<Icon>(icon, Kind::Icon)) i->stock = true;
+  return loaded[key] = icon;
+}
+
 // A null instance names the standard icons and cursors first, then the
 // program's own.
-HICON loadIconOrCursor(HINSTANCE instance, LPCWSTR name, bool isIcon, int cx, int cy) {
+HICON loadIconOrCursor(HINSTANCE instance, LPCWSTR name, bool isIcon, int cx, int cy, bool shared) {
   if (!instance && IS_INTRESOURCE(name))
     if (HICON standard = standardImage(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)), isIcon)) return standard;
-  return loadGroup(instance, name, isIcon, cx, cy);
+  return shared ? sharedGroup(instance, name, isIcon, cx, cy) : loadGroup(instance, name, isIcon, cx, cy);
 }
 }  // namespace
 
-HICON LoadIconW(HINSTANCE instance, LPCWSTR name) { return loadIconOrCursor(instance, name, true, 32, 32); }
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) { return loadIconOrCursor(instance, name, true, 32, 32, true); }
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-  return reinterpret_cast<HCURSOR>(loadIconOrCursor(instance, name, false, 32, 32));
+  return reinterpret_cast<HCURSOR>(loadIconOrCursor(instance, name, false, 32, 32, true));
 }
 
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
@@ -364,7 +386,7 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
     }
     case IMAGE_ICON:
     case IMAGE_CURSOR:
-      return loadIconOrCursor(instance, name, type == IMAGE_ICON, cx, cy);
+      return loadIconOrCursor(instance, name, type == IMAGE_ICON, cx, cy, (flags & LR_SHARED) != 0);
     default:
       return nullptr;
   }

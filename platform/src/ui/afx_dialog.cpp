@@ -176,7 +176,6 @@ constexpr const wchar_t* kEnterInteger = L"Please enter an integer.";
 constexpr const wchar_t* kEnterPositive = L"Please enter a positive integer.";
 constexpr const wchar_t* kEnterNumber = L"Please enter a number.";
 constexpr const wchar_t* kIntegerRange = L"Please enter an integer between %1 and %2.";
-constexpr const wchar_t* kNumberRange = L"Please enter a number between %1 and %2.";
 constexpr const wchar_t* kMaxChars = L"Please enter no more than %1 characters.";
 
 std::wstring fill(std::wstring text, const std::wstring& first, const std::wstring& second = {}) {

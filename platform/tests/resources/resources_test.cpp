@@ -379,6 +379,28 @@ TEST(Icons, GroupGivesTheNearestSize) {
   DestroyIcon(large);
 }
 
+// A program that loads its icon on every status change (Tavrin's tray icon)
+// gets the one shared icon each time, not a new one: loading stays flat.
+TEST(Icons, LoadIconAndLoadCursorShareOneImagePerResource) {
+  HICON first = LoadIconW(nullptr, MAKEINTRESOURCEW(301));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(301)), first);
+  EXPECT_EQ(LoadImageW(nullptr, MAKEINTRESOURCEW(301), IMAGE_ICON, 32, 32, LR_SHARED), first);
+  EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(386)), LoadCursorW(nullptr, MAKEINTRESOURCEW(386)));
+  // A shared icon outlives DestroyIcon; an image loaded without LR_SHARED is
+  // the caller's own.
+  DestroyIcon(first);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(LoadIconW(nullptr, MAKEINTRESOURCEW(301)), &info));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  HICON own = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(301), IMAGE_ICON, 32, 32, 0));
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, first);
+  EXPECT_TRUE(DestroyIcon(own));
+  EXPECT_FALSE(GetIconInfo(own, &info));
+}
+
 TEST(Icons, CursorsKeepHotSpotsAndMonochromeImages) {
   HCURSOR colour = LoadCursorW(nullptr, MAKEINTRESOURCEW(386));
   ASSERT_NE(colour, nullptr);
