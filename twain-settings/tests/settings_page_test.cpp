@@ -15,6 +15,8 @@
 #include <platform/ui.h>
 #include <win/profile.h>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -25,38 +27,50 @@ using quorra::test::SettingsPageTest;
 using quorra::test::TempFolder;
 using quorra::test::TwainHost;
 
-// Message boxes from any thread, answered with OK and kept.
+// Message boxes from any thread, answered and kept. What the hook touches is
+// shared with it, so a box answered after the test has ended touches nothing
+// freed.
 class Boxes {
  public:
-  Boxes()
-      : hook_(
+  explicit Boxes(int answer = IDOK)
+      : seen_(std::make_shared<Seen>()),
+        hook_(
             ui::Match::messageBox(),
-            [this](HWND box) {
+            [seen = seen_, answer](HWND box) {
               if (auto info = ui::messageBoxInfo(box)) {
-                std::lock_guard lock(mutex_);
-                shown_.push_back(info->text);
+                std::lock_guard lock(seen->mutex);
+                seen->boxes.push_back(box);
+                seen->texts.push_back(info->text);
               }
               ui::answer(box, answer);
             },
             ui::Times::Always) {}
-  std::vector<std::wstring> Shown() {
-    std::lock_guard lock(mutex_);
-    return shown_;
+  std::vector<std::wstring> Shown() const {
+    std::lock_guard lock(seen_->mutex);
+    return seen_->texts;
   }
-  // Waits as the host's user-interface thread does: handling its messages
-  // (the box disables the page it belongs to from its own thread).
-  bool WaitFor(size_t count) {
+  // Waits until `count` boxes have been shown and all of them are gone: a box
+  // shown from its own thread disables the page until that thread closes it,
+  // so the page takes the user again only then. Meanwhile this thread handles
+  // its messages as the host's user-interface thread does (the box's thread
+  // enables the page again through them).
+  bool WaitFor(size_t count) const {
     return devsim::testing::eventually([&] {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      return Shown().size() >= count;
+      std::lock_guard lock(seen_->mutex);
+      return seen_->boxes.size() >= count &&
+             std::none_of(seen_->boxes.begin(), seen_->boxes.end(), [](HWND box) { return IsWindow(box); });
     });
   }
-  int answer = IDOK;
 
  private:
-  std::mutex mutex_;
-  std::vector<std::wstring> shown_;
+  struct Seen {
+    std::mutex mutex;
+    std::vector<HWND> boxes;
+    std::vector<std::wstring> texts;
+  };
+  std::shared_ptr<Seen> seen_;
   ui::Hook hook_;
 };
 
@@ -134,14 +148,14 @@ TEST_F(SettingsPageTest, MoireReductionLimitsTheResolution) {
 TEST_F(SettingsPageTest, TypedResolutions) {
   Open();
   Boxes boxes;
-  Type(IDC_RESOLUTION_EDIT, L"74");
+  ASSERT_NO_FATAL_FAILURE(Type(IDC_RESOLUTION_EDIT, L"74"));
   ASSERT_TRUE(boxes.WaitFor(1));
   EXPECT_EQ(boxes.Shown()[0], L"その数値は対象外です。75から19200 dpi.の範囲で入力してください");
   EXPECT_EQ(Text(IDC_RESOLUTION_EDIT), L"100");
   EXPECT_EQ(host->record.Resolution, 100);
 
   host->log.clear();
-  Type(IDC_RESOLUTION_EDIT, L"250");
+  ASSERT_NO_FATAL_FAILURE(Type(IDC_RESOLUTION_EDIT, L"250"));
   EXPECT_EQ(host->record.Resolution, 250);
   EXPECT_EQ(host->record.ResolutionChoice, kUserResolution);
   wchar_t chosen[32] = {};
@@ -175,8 +189,10 @@ TEST_F(SettingsPageTest, SizesInEachUnit) {
   const unsigned beepsBefore = ui::beeps();
   for (const Case& c : cases) {
     ASSERT_TRUE(ui::userChoose(Control(IDC_UNIT_LIST), c.unit));
-    if (host->record.Resolution != c.resolution) Type(IDC_RESOLUTION_EDIT, std::to_wstring(c.resolution));
-    Type(IDC_WIDTH_EDIT, c.typed);
+    if (host->record.Resolution != c.resolution) {
+      ASSERT_NO_FATAL_FAILURE(Type(IDC_RESOLUTION_EDIT, std::to_wstring(c.resolution)));
+    }
+    ASSERT_NO_FATAL_FAILURE(Type(IDC_WIDTH_EDIT, c.typed));
     EXPECT_NEAR(host->record.Width, c.width, 1e-9) << c.typed;
     if (c.warning) {
       ASSERT_TRUE(boxes.WaitFor(++warnings)) << c.typed;
@@ -323,8 +339,7 @@ TEST_F(SettingsPageTest, ChoosingAConfigurationAndKeepingItAcrossOpenings) {
 
 TEST_F(SettingsPageTest, DeletingAUserEntry) {
   Open();
-  Boxes boxes;
-  boxes.answer = IDYES;
+  Boxes boxes(IDYES);
   ui::Hook naming(ui::Match::dialog(IDD_SCAN_CONFIG), [](HWND dialog) {
     const HWND edit = ui::findControl(dialog, IDC_NAME_EDIT);
     SendMessageW(edit, EM_SETSEL, 0, -1);
