@@ -485,7 +485,6 @@ HPALETTE CreatePalette(const LOGPALETTE* palette);
 
 // ---- Icons and cursors ----
 
-HICON CreateIconIndirect(const ICONINFO* info);
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
@@ -525,7 +524,6 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon);
 BOOL ImageList_Remove(HIMAGELIST list, int index);
 COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF color);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
-HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
 // A masked list from a bitmap resource cut into images `cx` wide (crMask
 // CLR_NONE: no mask; CLR_DEFAULT: the colour of the top-left pixel).
 HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF crMask, UINT type,

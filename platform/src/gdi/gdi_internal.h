@@ -176,8 +176,6 @@ constexpr int kMaxSide = 0x8000;
 constexpr long long kMaxPixels = 1LL << 26;
 bool sizeAllowed(int width, int height);
 Bitmap* newBitmap(int width, int height, int bitsPixel);
-// An icon or cursor with copies of the given bitmaps.
-HICON newIcon(bool isIcon, DWORD hotX, DWORD hotY, Bitmap& mask, Bitmap* color);
 
 // Surface pixels from logical coordinates (viewport origin and DC origin
 // added), and back.

@@ -12,19 +12,6 @@ Icon::~Icon() {
     }
 }
 
-HICON newIcon(bool isIcon, DWORD hotX, DWORD hotY, Bitmap& mask, Bitmap* color) {
-  auto* icon = new Icon;
-  icon->isIcon = isIcon;
-  icon->hotX = hotX;
-  icon->hotY = hotY;
-  icon->mask = copyBitmap(mask);
-  untrack(icon->mask);
-  icon->color = color ? copyBitmap(*color) : nullptr;
-  if (icon->color) untrack(icon->color);
-  track(icon);
-  return reinterpret_cast<HICON>(icon);
-}
-
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -48,20 +35,6 @@ BOOL destroy(const void* h) {
   return TRUE;
 }
 }  // namespace
-
-HICON CreateIconIndirect(const ICONINFO* info) {
-  Guard g(lock());
-  if (!info) return nullptr;
-  Bitmap* mask = findBitmap(info->hbmMask);
-  Bitmap* color = info->hbmColor ? findBitmap(info->hbmColor) : nullptr;
-  if (!mask || (info->hbmColor && !color)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  DWORD hotX = info->fIcon ? static_cast<DWORD>((color ? color->width : mask->width) / 2) : info->xHotspot;
-  DWORD hotY = info->fIcon ? static_cast<DWORD>((color ? color->height : mask->height / 2) / 2) : info->yHotspot;
-  return newIcon(info->fIcon != 0, hotX, hotY, *mask, color);
-}
 
 BOOL GetIconInfo(HICON h, ICONINFO* info) {
   Guard g(lock());

@@ -204,16 +204,6 @@ BOOL ImageList_Draw(HIMAGELIST h, int index, HDC hdc, int x, int y, UINT style) 
   return TRUE;
 }
 
-HICON ImageList_GetIcon(HIMAGELIST h, int index, UINT) {
-  Guard g(lock());
-  ImageList* list = findList(h);
-  if (!list || index < 0 || index >= static_cast<int>(list->pictures.size())) return nullptr;
-  Picture& p = list->pictures[index];
-  std::unique_ptr<Bitmap> opaque;
-  if (!p.mask) opaque = untracked(list->cx, list->cy, 1);  // all black: nothing transparent
-  return newIcon(true, list->cx / 2, list->cy / 2, p.mask ? *p.mask : *opaque, p.image.get());
-}
-
 HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int cx, int grow, COLORREF crMask, UINT type,
                                 UINT flags) {
   if (type != IMAGE_BITMAP) return nullptr;

@@ -270,18 +270,6 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return postToWindow(hwnd, message, wParam, lParam);
 }
 
-BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-  std::lock_guard tableLock(state().mutex);
-  auto queue = queueOfLocked(threadId);
-  if (!queue) {
-    SetLastError(ERROR_INVALID_THREAD_ID);
-    return FALSE;
-  }
-  std::lock_guard lock(queue->mutex);
-  pushPostedLocked(*queue, makeMessage(nullptr, message, wParam, lParam));
-  return TRUE;
-}
-
 void PostQuitMessage(int exitCode) {
   auto queue = currentQueue();
   std::lock_guard lock(queue->mutex);
@@ -305,17 +293,6 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!valid) return 0;
   if (threadId == GetCurrentThreadId()) return proc(hwnd, message, wParam, lParam);
   return sendToOtherThread(hwnd, threadId, message, wParam, lParam);
-}
-
-BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  if (!msg || (hwnd && hwnd != kThreadMessagesOnly && !IsWindow(hwnd))) {
-    SetLastError(msg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  auto queue = currentQueue();
-  const MessageFilter filter{hwnd, filterMin, filterMax};
-  while (!peekMessage(*queue, msg, filter, true, platform::clock::kForever)) waitForMessage(*queue, filter);
-  return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {

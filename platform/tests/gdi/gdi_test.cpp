@@ -722,32 +722,6 @@ TEST(FrameControls, EdgeAdjustsAndFocusRectUndoesItself) {
   EXPECT_EQ(f.inked(RECT{0, 0, 10, 10}, kWhite), 0);
 }
 
-TEST(Icons, DrawAndsTheMaskAndXorsTheImage) {
-  Surface screen(4, 1);
-  screen.fill(kBlue);
-  MemoryBitmap mask(screen, 2, 1, 1), color(screen, 2, 1);
-  SetPixel(mask, 0, 0, kWhite);  // transparent
-  SetPixel(mask, 1, 0, kBlack);  // opaque
-  SetPixel(color, 0, 0, kBlack);
-  SetPixel(color, 1, 0, kRed);
-  SelectObject(mask, GetStockObject(BLACK_PEN));
-  ICONINFO info{TRUE, 0, 0, mask.bitmap(), color.bitmap()};
-  HICON icon = CreateIconIndirect(&info);
-  ASSERT_NE(icon, nullptr);
-  ASSERT_TRUE(DrawIcon(screen, 1, 0, icon));
-  EXPECT_EQ(GetPixel(screen, 1, 0), kBlue);
-  EXPECT_EQ(GetPixel(screen, 2, 0), kRed);
-  ICONINFO back{};
-  ASSERT_TRUE(GetIconInfo(icon, &back));
-  BITMAP bm{};
-  GetObject(back.hbmColor, sizeof bm, &bm);
-  EXPECT_EQ(bm.bmWidth, 2);
-  DeleteObject(back.hbmColor);
-  DeleteObject(back.hbmMask);
-  EXPECT_TRUE(DestroyIcon(icon));
-  EXPECT_FALSE(DrawIcon(screen, 0, 0, icon));
-}
-
 TEST(Layer, PngIsWrittenAndReadBack) {
   auto file = std::filesystem::temp_directory_path() / ("gdi-png-" + std::to_string(::getpid()) + ".png");
   Surface s(6, 4);
@@ -854,38 +828,6 @@ TEST(ImageLists, MaskedStripDrawsTransparently) {
   DeleteObject(pictures);
   EXPECT_TRUE(ImageList_Destroy(list));
   EXPECT_FALSE(ImageList_Destroy(list));
-}
-
-TEST(ImageLists, IconsJoinWithTheirMasks) {
-  Surface s(4, 4);
-  s.fill(kBlue);
-  MemoryBitmap mask(s, 4, 4, 1), color(s, 4, 4);
-  RECT left{0, 0, 2, 4};
-  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  FillRect(mask, &left, white);  // the left half is transparent
-  HBRUSH red = CreateSolidBrush(kRed);
-  RECT right{2, 0, 4, 4};
-  FillRect(color, &right, red);
-  DeleteObject(red);
-  ICONINFO info{TRUE, 0, 0, mask.bitmap(), color.bitmap()};
-  HICON icon = CreateIconIndirect(&info);
-  HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 1, 1);
-  EXPECT_EQ(ImageList_AddIcon(list, icon), 0);
-  int cx = 0, cy = 0;
-  EXPECT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
-  EXPECT_EQ(cx, 4);
-  ImageList_Draw(list, 0, s, 0, 0, ILD_TRANSPARENT);
-  EXPECT_EQ(GetPixel(s, 0, 0), kBlue);
-  EXPECT_EQ(GetPixel(s, 3, 3), kRed);
-  HICON back = ImageList_GetIcon(list, 0, ILD_NORMAL);
-  ASSERT_NE(back, nullptr);
-  s.fill(kWhite);
-  DrawIcon(s, 0, 0, back);
-  EXPECT_EQ(GetPixel(s, 0, 0), kWhite);
-  EXPECT_EQ(GetPixel(s, 3, 0), kRed);
-  DestroyIcon(back);
-  DestroyIcon(icon);
-  ImageList_Destroy(list);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <platform/files.h>
 #include <platform/loader.h>
 #include <platform/resources.h>
+#include <win/gdi.h>
 #include <win/loader.h>
 #include <win/resources.h>
 
@@ -353,12 +354,28 @@ TEST(Icons, GroupGivesTheNearestSize) {
   HICON small = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(301), IMAGE_ICON, 16, 16, 0));
   ASSERT_NE(small, nullptr);
   HDC s = platform::createSurfaceDC(20, 20);
+  const RECT all{0, 0, 20, 20};
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(s, &all, blue);
+  // The destination is ANDed with the mask, then XORed with the image.
   ASSERT_TRUE(DrawIconEx(s, 0, 0, small, 0, 0, 0, nullptr, DI_NORMAL));
-  EXPECT_EQ(GetPixel(s, 2, 2), RGB(255, 255, 255));  // left half transparent
+  EXPECT_EQ(GetPixel(s, 2, 2), RGB(0, 0, 255));  // left half transparent
   EXPECT_EQ(GetPixel(s, 12, 2), RGB(255, 0, 0));
-  EXPECT_EQ(GetPixel(s, 17, 2), RGB(255, 255, 255));  // beyond the icon
+  EXPECT_EQ(GetPixel(s, 17, 2), RGB(0, 0, 255));  // beyond the icon
+
+  // An image list keeps the icon with its mask.
+  FillRect(s, &all, blue);
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+  EXPECT_EQ(ImageList_AddIcon(list, small), 0);
+  ASSERT_TRUE(ImageList_Draw(list, 0, s, 0, 0, ILD_TRANSPARENT));
+  EXPECT_EQ(GetPixel(s, 2, 2), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(s, 12, 2), RGB(255, 0, 0));
+  ImageList_Destroy(list);
+
+  EXPECT_TRUE(DestroyIcon(small));
+  EXPECT_FALSE(DrawIcon(s, 0, 0, small));  // a destroyed icon is no icon
+  DeleteObject(blue);
   DeleteDC(s);
-  DestroyIcon(small);
   DestroyIcon(large);
 }
 

@@ -184,7 +184,8 @@ TEST_F(MessageLoopTest, PumpUntilIdleStopsAtQuitAndLeavesItQueued) {
   PostMessageW(w.hwnd, WM_USER, 0, 0);
   EXPECT_EQ(platform::pumpUntilIdle(), 2);
   MSG msg{};
-  EXPECT_FALSE(GetMessageW(&msg, nullptr, 0, 0));
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
   EXPECT_EQ(msg.wParam, 4u);
 }
 
@@ -197,6 +198,7 @@ TEST_F(MessageLoopTest, WaitUntilIdleWaitsForAnotherUiThreadToDrainItsQueue) {
     record = w.record;
     w.record->handler = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
       if (message == WM_USER) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      if (message == WM_USER + 1) PostQuitMessage(0);
       return std::nullopt;
     };
     uiThread = GetCurrentThreadId();
@@ -208,7 +210,7 @@ TEST_F(MessageLoopTest, WaitUntilIdleWaitsForAnotherUiThreadToDrainItsQueue) {
   for (int i = 0; i < 100; ++i) PostMessageW(hwnd, WM_USER, 0, 0);
   EXPECT_TRUE(platform::waitUntilIdle(uiThread, std::chrono::seconds(10)));
   EXPECT_EQ(record->of(WM_USER).size(), 100u);
-  PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
+  PostMessageW(hwnd, WM_USER + 1, 0, 0);
   ui.join();
   EXPECT_FALSE(platform::waitUntilIdle(uiThread, std::chrono::milliseconds(1)));
 }

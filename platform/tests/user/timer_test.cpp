@@ -127,12 +127,17 @@ TEST_F(TimerTest, TimersFollowTheSpeedFactorInABlockingWait) {
   clk::setStepping(false);
   clk::setSpeed(1000);
   Created w = createRecording();
+  w.record->handler = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_TIMER) PostQuitMessage(0);
+    return std::nullopt;
+  };
   SetTimer(w.hwnd, 119, 420000, nullptr);  // seven virtual minutes
   const clk::Ms start = clk::now();
   const auto realStart = std::chrono::steady_clock::now();
-  MSG msg{};
-  ASSERT_TRUE(GetMessageW(&msg, nullptr, WM_TIMER, WM_TIMER));
-  EXPECT_EQ(msg.wParam, 119u);
+  platform::runMessageLoop();
+  const auto timers = w.record->of(WM_TIMER);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers.front().wParam, 119u);
   EXPECT_GE(clk::now() - start, 420000u);
   EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
 }
