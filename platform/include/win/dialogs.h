@@ -227,10 +227,9 @@ constexpr UINT MB_SETFOREGROUND = 0x10000;
 constexpr UINT MB_TOPMOST = 0x40000;
 
 // Dialogs from templates. `templateName` names a dialog resource of
-// `instance` (MAKEINTRESOURCEW(id) or a name). Creation fails (null, or -1
-// from DialogBoxParamW) when the template or a control's class is missing.
+// `instance` (MAKEINTRESOURCEW(id) or a name). Creation fails (null) when
+// the template or a control's class is missing.
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
-INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Handles the dialog keys of a message meant for the dialog or one of its

@@ -282,20 +282,6 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
   return createDialog(found->dialog, instance, found->id, found->init, parent, proc, param, {}, false);
 }
 
-INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
-  auto found = findTemplate(instance, templateName);
-  if (!found) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return -1;
-  }
-  HWND owner = modalOwner(parent);
-  HWND dialog = createDialog(found->dialog, instance, found->id, found->init, owner, proc, param, {}, true);
-  if (!dialog) return -1;
-  INT_PTR result = runModal(dialog, owner);
-  if (IsWindow(dialog)) DestroyWindow(dialog);
-  return result;
-}
-
 BOOL EndDialog(HWND dialog, INT_PTR result) {
   auto state = dialogState(dialog);
   if (!state) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <platform/clock.h>
 #include <platform/window_manager.h>
+#include <win/afxwin.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace uitest;
@@ -44,13 +46,36 @@ class DialogTest : public ::testing::Test {
   static inline std::function<void(HWND, WPARAM)> onTimer;
 };
 
-INT_PTR sampleProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    EndDialog(dialog, LOWORD(wParam));
+// The sample dialog, run modally by the framework as the programs run theirs.
+// It posts itself `start` when it opens, and `onStart` answers it.
+class CSampleDialog : public CDialog {
+ public:
+  explicit CSampleDialog(HWND parent = nullptr, UINT start = 0, WPARAM startParam = 0,
+                         std::function<void(CSampleDialog&, WPARAM)> onStart = {})
+      : CDialog(kSampleDialog, parent ? CWnd::FromHandle(parent) : nullptr),
+        start_(start),
+        startParam_(startParam),
+        onStart_(std::move(onStart)) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (start_) PostMessage(start_, startParam_);
     return TRUE;
   }
-  return message == WM_INITDIALOG;
-}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (start_ && message == start_) {
+      onStart_(*this, wParam);
+      return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  UINT start_;
+  WPARAM startParam_;
+  std::function<void(CSampleDialog&, WPARAM)> onStart_;
+};
 
 TEST_F(DialogTest, AMessageBoxShowsItsTextAndIsAnsweredByAHook) {
   std::optional<ui::MessageBoxInfo> seen;
@@ -166,10 +191,10 @@ TEST_F(DialogTest, EnterAndEscapeGiveOkAndCancelWhileTypedCharactersReachTheEdit
     typed = platform::windowText(GetDlgItem(dialog, kEditId));
     ui::pressKey(VK_RETURN);
   });
-  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, sampleProc, 0), IDOK);
+  EXPECT_EQ(CSampleDialog().DoModal(), IDOK);
   EXPECT_EQ(typed, L"Ab 1");
   ui::Hook escape(ui::Match::dialog(kSampleDialog), [&](HWND) { ui::pressKey(VK_ESCAPE); });
-  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, sampleProc, 0), IDCANCEL);
+  EXPECT_EQ(CSampleDialog().DoModal(), IDCANCEL);
 }
 
 TEST_F(DialogTest, TheScriptedUserCannotClickADisabledOrHiddenControl) {
@@ -183,18 +208,15 @@ TEST_F(DialogTest, TheScriptedUserCannotClickADisabledOrHiddenControl) {
     EXPECT_EQ(IsDlgButtonChecked(dialog, kCheckId), BST_CHECKED);
     EndDialog(dialog, 7);
   });
-  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, sampleProc, 0), 7);
+  EXPECT_EQ(CSampleDialog().DoModal(), 7);
   EXPECT_EQ(clicks, (std::vector<bool>{false, false, true}));
 }
 
 TEST_F(DialogTest, EndDialogFromAPostedMessageEndsTheModalLoop) {
   constexpr UINT kFinish = WM_APP + 1;
-  auto proc = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
-    if (message == WM_INITDIALOG) PostMessageW(dialog, kFinish, 42, 0);
-    if (message == kFinish) EndDialog(dialog, static_cast<INT_PTR>(wParam));
-    return message == WM_INITDIALOG || message == kFinish;
-  };
-  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, proc, 0), 42);
+  CSampleDialog dialog(nullptr, kFinish, 42,
+                       [](CSampleDialog& self, WPARAM result) { self.EndDialog(static_cast<int>(result)); });
+  EXPECT_EQ(dialog.DoModal(), 42);
   EXPECT_TRUE(ui::openDialogs().empty());
 }
 
@@ -208,7 +230,7 @@ TEST_F(DialogTest, AModalDialogInsideATimerHandlerKeepsTheOwnersTimersFiring) {
     if (id != 102) return;
     ++ticks;
     if (ticks == 1) {
-      result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), h, sampleProc, 0);
+      result = CSampleDialog(h).DoModal();
     } else if (!ui::openDialogs().empty()) {
       ++ticksWhileOpen;
       ownerEnabledAtTick.push_back(IsWindowEnabled(h));
@@ -236,16 +258,11 @@ TEST_F(DialogTest, AModalDialogInsideATimerHandlerKeepsTheOwnersTimersFiring) {
 
 TEST_F(DialogTest, AMessageBoxInsideANestedLoopIsAnsweredByItsHook) {
   constexpr UINT kAsk = WM_APP + 2;
-  static int answerSeen;
-  answerSeen = 0;
-  auto proc = [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
-    if (message == WM_INITDIALOG) PostMessageW(dialog, kAsk, 0, 0);
-    if (message == kAsk) {
-      answerSeen = MessageBoxW(dialog, L"Overwrite?", L"Question", MB_YESNO | MB_DEFBUTTON2);
-      EndDialog(dialog, IDOK);
-    }
-    return message == WM_INITDIALOG || message == kAsk;
-  };
+  int answerSeen = 0;
+  CSampleDialog dialog(nullptr, kAsk, 0, [&](CSampleDialog& self, WPARAM) {
+    answerSeen = MessageBoxW(self.m_hWnd, L"Overwrite?", L"Question", MB_YESNO | MB_DEFBUTTON2);
+    self.EndDialog(IDOK);
+  });
   HWND insideOf = nullptr;
   ui::Hook hook(
       ui::Match::titled(L"Question"),
@@ -255,7 +272,7 @@ TEST_F(DialogTest, AMessageBoxInsideANestedLoopIsAnsweredByItsHook) {
         ui::pressKey(VK_RETURN);  // the default button is the second: No
       },
       ui::Times::Once, ui::When::AtIdle);
-  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, proc, 0), IDOK);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_EQ(answerSeen, IDNO);
   EXPECT_EQ(ui::dialogTemplateId(insideOf), 0);  // destroyed by now; it was the sample dialog
   EXPECT_NE(insideOf, nullptr);
