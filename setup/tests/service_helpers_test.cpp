@@ -9,6 +9,9 @@
 #include <platform/process.h>
 #include <platform/services.h>
 
+#include <chrono>
+#include <future>
+
 namespace ostreltest {
 namespace {
 
@@ -22,8 +25,19 @@ class ServiceHelpers : public OstrelTest {
     GetLogFilePath();
   }
   void TearDown() override {
-    platform::clock::setSpeed(1.0);
+    platform::clock::setStepping(false);
     OstrelTest::TearDown();
+  }
+
+  // Runs `call` on a thread of its own while virtual time moves on a poll at
+  // a time, so that the helpers' waits pass without real waiting.
+  template <typename Call>
+  static auto WhileTimePasses(Call call) {
+    platform::clock::setStepping(true);
+    auto result = std::async(std::launch::async, call);
+    while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+      platform::clock::advance(kStopPollMs);
+    return result.get();
   }
 };
 
@@ -47,8 +61,7 @@ TEST_F(ServiceHelpers, StopWaitsForTheServiceToStop) {
   services::Service slow{L"Spooler"};
   slow.stopQueries = 3;
   ASSERT_TRUE(services::install(slow));
-  platform::clock::setSpeed(10);
-  EXPECT_EQ(StopSCM(L"Spooler"), 1);
+  EXPECT_EQ(WhileTimePasses([] { return StopSCM(L"Spooler"); }), 1);
   EXPECT_EQ(services::find(L"Spooler")->state, SERVICE_STOPPED);
   EXPECT_EQ(StopSCM(L"Spooler"), 1);  // already stopped: refused, no error
   EXPECT_EQ(services::find(L"Spooler")->stops, 1u);
@@ -57,15 +70,16 @@ TEST_F(ServiceHelpers, StopWaitsForTheServiceToStop) {
 
 TEST_F(ServiceHelpers, AServiceThatNeverStopsIsLeftAfterTheLimit) {
   services::Service stuck{L"stisvc"};
-  stuck.stopQueries = services::kNever;
+  constexpr DWORD kQueries = 1000;  // far more than the limit leaves time for
+  stuck.stopQueries = kQueries;
   ASSERT_TRUE(services::install(stuck));
-  platform::clock::setSpeed(20);  // a 30 s limit in 1.5 s
   const auto start = platform::clock::now();
-  EXPECT_EQ(StopSCM(L"stisvc"), 1);
-  const auto waited = platform::clock::now() - start;
-  EXPECT_GE(waited, kStopWaitLimitMs);
-  EXPECT_LT(waited, kStopWaitLimitMs + 10000);
-  EXPECT_EQ(services::find(L"stisvc")->state, SERVICE_STOP_PENDING);
+  EXPECT_EQ(WhileTimePasses([] { return StopSCM(L"stisvc"); }), 1);
+  EXPECT_GE(platform::clock::now() - start, kStopWaitLimitMs);
+  const auto left = services::find(L"stisvc");
+  EXPECT_EQ(left->state, SERVICE_STOP_PENDING);
+  // At most one query a poll: the loop ended on its time limit.
+  EXPECT_LE(kQueries - left->pendingQueries, kStopWaitLimitMs / kStopPollMs + 1);
   EXPECT_NE(Trace().find(L"Service not stopped within 30000 ms\r\nExit : PScanner::StopSCM\r\n"), std::wstring::npos);
 }
 
