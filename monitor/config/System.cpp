@@ -399,13 +399,7 @@ void CSystem::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
 void CSystem::OnRestoreDefaults() {
   const CString question = LoadText(IDS_RESET_SETTINGS_QUESTION);
   if (::MessageBoxW(m_hWnd, question, LoadText(IDS_INFORMATION), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
-  if (SendOneShotCommand("INITIALIZE", "ON") == SendStatus::NotConnected) {
-    ::MessageBoxW(m_hWnd, LoadText(IDS_WRONG_COMMUNICATION), LoadText(IDS_INFORMATION), MB_OK | MB_ICONEXCLAMATION);
-    return;
-  }
-  ::MessageBoxW(m_hWnd, LoadText(IDS_RESTART_TO_TAKE_EFFECT), LoadText(IDS_INFORMATION), MB_OK | MB_ICONEXCLAMATION);
-  ::PostMessageW(SheetWindowHandle, WM_CLOSE, 0, 0);
-  SheetWindowHandle = nullptr;
+  if (SendRestartCommand("INITIALIZE", "ON")) CloseSheet();
 }
 
 void CSystem::OnChangeAccessCode() {

@@ -8,6 +8,7 @@
 #include "ui_support.h"
 
 #include <CfgPrinterSheet.h>
+#include <MainTimers.h>
 #include <MonitorGlobals.h>
 #include <Src/ReaderThreads.h>
 #include <resource.h>
@@ -78,11 +79,9 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
     // The main window's status timer keeps the model values of the status
     // block (the USB reader leaves them to it).
     UpdateTYVData([](tagTYVData& r) { r.WirelessCapable = r.NormalUse[kStatusBrandByte] & 1; });
-    // What the Printer Configuration button reads before the sheet opens.
-    RequestID = kConfigurationRequest;
-    ASSERT_TRUE(devsim::testing::eventually([] { return RequestID == kRequestIdle; }));
-    main_ = TestWindow();
+    main_ = CreateMainWindow();
     MainWindowHandle = main_;
+    ReadConfiguration();
     AccessMode = 2;
   }
 
@@ -96,6 +95,7 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
     device->stop();
     DestroyWindow(main_);
     MainWindowHandle = nullptr;
+    ConfigRequested = 0;
     RequestID = kRequestIdle;
     DataPending = 0;
     ActivePage = 0;
@@ -110,8 +110,26 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
   }
 
   virtual devsim::Profile DeviceProfile() const { return {}; }
+  // The stand-in for the monitor's main window.
+  virtual HWND CreateMainWindow() { return TestWindow(); }
   // Sets the device's blocks before it starts serving.
   virtual void PrepareDevice(devsim::Device&) {}
+
+  // What the Printer Configuration button reads before the sheet opens, read
+  // again. The reader takes the request off RequestID before it reads the
+  // blocks; only its message to the main window says that all were read.
+  void ReadConfiguration() {
+    ConfigRequested = 1;
+    RequestID = kConfigurationRequest;
+    ASSERT_TRUE(devsim::testing::eventually(
+        [&] {
+          MSG arrived{};
+          return PeekMessageW(&arrived, main_, WM_HOUSEKEEP, WM_HOUSEKEEP, PM_REMOVE) &&
+                 arrived.wParam == kHousekeepConfigArrived;
+        },
+        std::chrono::seconds(30)))
+        << "the configuration blocks were not read";
+  }
 
   // Opens the sheet; `act` plays the user once it is idle. A sheet the user
   // left open is cancelled. Returns how the sheet ended (IDOK, IDCANCEL).

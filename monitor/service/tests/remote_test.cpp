@@ -20,14 +20,6 @@ class RemotePage : public ServiceTest {
     ServiceTest::SetUp();
     if (HasFatalFailure()) return;
     AccessMode = 1;  // a level below service reaches the page too
-    // The sheet offers the page once the configuration read has brought the
-    // device's remote-service flag (over USB it ends the request before its
-    // reads).
-    ASSERT_TRUE(devsim::testing::eventually([] {
-      BYTE b72[kDeviceBlockSize] = {};
-      CopyBlockSlot(72, b72);
-      return b72[16] == 1;
-    }));
   }
   void PrepareDevice(devsim::Device& dev) override {
     dev.editBlock(72, [](devsim::Block& b) { b[16] = 1; });  // the remote-service page

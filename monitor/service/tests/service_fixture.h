@@ -15,13 +15,7 @@ using namespace configtest;
 
 class ServiceTest : public ConfigTest {
  protected:
-  void SetUp() override {
-    ConfigTest::SetUp();
-    if (HasFatalFailure()) return;
-    DestroyWindow(main_);
-    main_ = TimerWindow();
-    MainWindowHandle = main_;
-  }
+  HWND CreateMainWindow() override { return TimerWindow(); }
 
   // The device keeps the pages waiting for their data: over the network it
   // answers no block query, over USB each answer comes 4 s late.
