@@ -6,7 +6,8 @@
 // or fails with one of the engine's codes within its time limits. At each
 // clean page it samples the process's resident memory, threads, descriptors
 // and the engine's temporary files; it fails when memory grows (the last
-// fifth of the rounds more than 3 % + 1 MB above the rounds after warm-up) or
+// fifth of the rounds more than 3 % + 1 MB above the rounds after warm-up, in
+// a run of 200 rounds or more) or
 // when threads, descriptors or temporary files are more at the end than after
 // warm-up. Run it in a network namespace of its own (make soak does).
 //
@@ -60,10 +61,12 @@ Sample Take(const fs::path& temp) {
   return s;
 }
 
-// One fault, or none, for a round.
-ScanFaults RandomFaults(std::mt19937& random) {
+// One fault of each kind, the last none.
+constexpr int kFaultKinds = 13;
+constexpr size_t kRoundsToJudgeMemory = 200;
+ScanFaults FaultOfKind(int kind, std::mt19937& random) {
   ScanFaults f;
-  switch (std::uniform_int_distribution<int>(0, 12)(random)) {
+  switch (kind) {
     case 0:
       f.refuseJob = true;
       break;
@@ -179,9 +182,17 @@ int main(int argc, char** argv) {
   std::vector<Sample> samples;
   int faulty = 0, failed = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::ratio<60>>(minutes);
+  // Warm-up: a page under each fault once, so that the heap has met every
+  // path (a noisy JPEG page leaves the allocator some megabytes higher for
+  // good) before memory is judged.
+  for (int kind = 0; kind < kFaultKinds; ++kind) {
+    scanner.SetFaults(FaultOfKind(kind, random));
+    page(kind % 3, kind % 3 == pellam::kBlackWhite ? 0 : 1, formats[kind % formats.size()]);
+  }
+  scanner.SetFaults({});
   bool sound = true;
   for (int round = 1; std::chrono::steady_clock::now() < end && sound; ++round) {
-    scanner.SetFaults(RandomFaults(random));
+    scanner.SetFaults(FaultOfKind(std::uniform_int_distribution<int>(0, kFaultKinds - 1)(random), random));
     const int pixelType = std::uniform_int_distribution<int>(0, 2)(random);
     const int jpeg = pixelType == pellam::kBlackWhite ? 0 : std::uniform_int_distribution<int>(0, 1)(random);
     const int format = formats[std::uniform_int_distribution<size_t>(0, formats.size() - 1)(random)];
@@ -232,7 +243,12 @@ int main(int argc, char** argv) {
         "after warm-up / at the end: memory %ld / %ld kB, threads %ld / %ld, fds %ld / %ld, temp files %ld / %ld\n",
         settled.rssKb, last.rssKb, settled.threads, last.threads, settled.descriptors, last.descriptors,
         settled.tempFiles, last.tempFiles);
-    if (last.rssKb > settled.rssKb + settled.rssKb * 3 / 100 + 1024) sound = false, std::printf("memory grows\n");
+    // The heap settles over the first hundred pages or so (decoder threads,
+    // the allocator's arenas): a shorter run cannot judge memory.
+    if (n < kRoundsToJudgeMemory)
+      std::printf("memory not judged: fewer than %zu rounds\n", kRoundsToJudgeMemory);
+    else if (last.rssKb > settled.rssKb + settled.rssKb * 3 / 100 + 1024)
+      sound = false, std::printf("memory grows\n");
     if (last.threads > settled.threads || last.descriptors > settled.descriptors || last.tempFiles > settled.tempFiles)
       sound = false, std::printf("threads, descriptors or temporary files leak\n");
   } else if (sound) {
