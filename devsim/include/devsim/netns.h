@@ -17,8 +17,14 @@ std::string inNetworkNamespace(const std::function<std::string()>& body);
 // succeeded, else the failure.
 std::string runCommand(const std::string& command);
 // Runs commands in order up to the first that fails: empty, or that failure.
-// It returns once every link that is set up has been activated by the kernel.
+// It returns once the namespace is ready (awaitNetworkReady).
 std::string runCommands(const std::vector<std::string>& commands);
+// Returns once, in the named namespace (this thread's own when empty), every
+// link that is set up has been activated by the kernel and every IPv6 address
+// outside duplicate address detection is in use (it answers neighbour
+// solicitations and receives what is sent to it): empty, or what was still
+// not ready after 10 s.
+std::string awaitNetworkReady(const std::string& ns = {});
 
 // The index of a network interface of the namespace; 0 when there is none.
 unsigned interfaceIndex(const std::string& name);

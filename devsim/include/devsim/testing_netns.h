@@ -1,8 +1,10 @@
 // For tests of broadcast and multicast discovery: two network namespaces of
 // the test's own, joined by a veth pair, so that nothing leaves the machine
 // and no real interface hears a datagram. Needs root (as in CI).
-// Header-only.
+// Header-only; the waits come from devsim (devsim/netns.h).
 #pragma once
+
+#include <devsim/netns.h>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -34,7 +36,8 @@ class NamespaceLink {
     ok_ = shell("ip netns add " + localNs_) && shell("ip netns add " + peerNs_) &&
           shell("ip link add " + localIf_ + " netns " + localNs_ + " type veth peer name " + peerIf_ + " netns " +
                 peerNs_) &&
-          setup(localNs_, localIf_, localAddresses) && setup(peerNs_, peerIf_, peerAddresses);
+          setup(localNs_, localIf_, localAddresses) && setup(peerNs_, peerIf_, peerAddresses) &&
+          awaitNetworkReady(localNs_).empty() && awaitNetworkReady(peerNs_).empty();
   }
   ~NamespaceLink() {
     if (peerProcess_ > 0) {
@@ -105,9 +108,10 @@ class NamespaceLink {
   };
 
  private:
-  // Link-local IPv6 addresses come from the link, at once (no duplicate
-  // detection); addresses go on once the link is up, which also routes the
-  // link's multicast.
+  // Addresses go on once the link is up, which also routes the link's
+  // multicast; IPv6 ones skip duplicate address detection. The constructor
+  // then waits until the kernel has activated the links and put the
+  // addresses in use.
   static bool setup(const std::string& ns, const std::string& dev, const std::vector<std::string>& addresses) {
     const std::string in = "ip netns exec " + ns + " ";
     bool ok = shell(in + "sysctl -w net.ipv6.conf." + dev + ".accept_dad=0") && shell(in + "ip link set lo up") &&
