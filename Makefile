@@ -84,10 +84,13 @@ tsan: deps
 		$(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT|^fuzz\.'
 
 # Tavrin against the simulated device under random statuses, faults and jobs
-# (scripts/soak): SOAK_MINUTES=1 is the quick run.
+# (scripts/soak), then Pellam scanning from the simulated scanner under faults
+# (pellam-soak, in a network namespace of its own): SOAK_MINUTES=1 is the
+# quick run.
 SOAK_MINUTES ?= 30
 soak: build
 	@python3 scripts/soak --build $(BUILD) --minutes $(SOAK_MINUTES)
+	@PLATFORM_HEADLESS=1 unshare -rn sh -c 'ip link set lo up && exec "$$0" "$$@"' $(BUILD)/bin/pellam-soak --minutes $(SOAK_MINUTES)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-tsan
