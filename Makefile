@@ -54,10 +54,11 @@ check-sanitize: deps
 	@$(CTEST) --test-dir $(BUILD)-sanitize
 
 # The whole tree built with clang as well (warnings are errors there too), with
-# the fuzz targets, each replaying its seed corpus once.
+# the fuzz targets, each replaying its seed corpus once. Unoptimised: clang's
+# warnings do not depend on optimisation, and it compiles in half the time.
 CLANG = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 check-clang: deps
-	@cmake -S . -B $(BUILD)-clang -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
+	@cmake -S . -B $(BUILD)-clang -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
 	@cmake --build $(BUILD)-clang -j $(JOBS)
 	@$(CTEST) --test-dir $(BUILD)-clang -R '^fuzz\.'
 
