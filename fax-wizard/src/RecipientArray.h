@@ -30,7 +30,7 @@ class CRecipientArray {
   void AddEntry(const tagAddressRecord& record, bool typed);
   // Lowers the key's count, removing the entry at 0; an unknown key is ignored.
   void ReleaseKey(int key);
-  // Part 0 the name, 1 the company, 2 the fax number; anything else "".
+  // `part`: 0 the name, 1 the company, 2 the fax number; anything else gives "".
   std::wstring GetPart(int position, int part) const;
   void RemoveAll() { texts_.clear(); }
   int GetCount() const { return m_nEntryCount; }

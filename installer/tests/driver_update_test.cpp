@@ -179,7 +179,7 @@ TEST_F(Halvard, APrinterWithADriverKeepsIt) {
 }
 
 TEST_F(Halvard, OnlyAWholeHardwareIdOfTheModelGetsTheForcedDriver) {
-  // Parts of the model's ids, and its install section's name, name other devices.
+  // Pieces of the model's ids, and its install section's name, name other devices.
   writeFile(kPrinterInf, kPrinterInfText);
   addDevice(L"USB\\VID_1C4E&PID_0463\\5&1&0&0", {L"USB\\VID_1C4E&PID_0463"});
   addDevice(L"USB\\VID_1C4E&PID_0463&MI_0\\5&2&0&0", {L"USB\\VID_1C4E&PID_0463&MI_0"});
