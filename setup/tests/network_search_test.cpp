@@ -24,6 +24,19 @@ std::wstring Wide(const std::string& text) { return platform::fromUtf8(text); }
 
 using NetworkSearch = ostreltest::OstrelTest;
 
+// A veth pair of the namespace's own, link-local only: this machine's adapter
+// v0 at fe80::9, the device's side v1 at fe80::5. The error, or "".
+std::string MakeIPv6Link() {
+  if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                    "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad",
+                                    "ip addr add fe80::5/64 dev v1 nodad"});
+      !e.empty())
+    return e;
+  platform::setAdapterListForTest(
+      {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::9", 64}}}});
+  return "";
+}
+
 TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
   const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
     if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
@@ -73,15 +86,9 @@ TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
 
 TEST_F(NetworkSearch, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
   const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
-    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                                      "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad",
-                                      "ip addr add fe80::5/64 dev v1 nodad"});
-        !e.empty())
-      return e;
+    if (auto e = MakeIPv6Link(); !e.empty()) return e;
     devsim::Device device;
     if (!device.start("fe80::5%v1", devsim::kSearchService | devsim::kSearchBroadcast)) return device.lastError();
-    const unsigned index = devsim::interfaceIndex("v0");
-    platform::setAdapterListForTest({{"v0", index, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::9", 64}}}});
     wchar_t text[256] = {};
     x.GetDeviceInfoW(text, 256);
     if (std::wstring(text) != L"ORVAN VX 520DN,fe80::5;") return "found " + platform::toUtf8(text);
@@ -95,11 +102,7 @@ TEST_F(NetworkSearch, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
 
 TEST_F(NetworkSearch, NetworkInfoIsReadOverIPv6FromTheLinkLocalAddress) {
   const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
-    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                                      "ip link set v1 up", "ip addr add fe80::9/64 dev v0 nodad",
-                                      "ip addr add fe80::5/64 dev v1 nodad"});
-        !e.empty())
-      return e;
+    if (auto e = MakeIPv6Link(); !e.empty()) return e;
     devsim::Device device;
     if (!device.start("fe80::5%v1", devsim::kAllNetworkServices)) return device.lastError();
     device.editBlock(4, [](devsim::Block& b) {
@@ -111,8 +114,6 @@ TEST_F(NetworkSearch, NetworkInfoIsReadOverIPv6FromTheLinkLocalAddress) {
       const std::uint8_t gateway[] = {192, 168, 1, 1};
       std::memcpy(b.data() + 10, gateway, sizeof gateway);
     });
-    const unsigned index = devsim::interfaceIndex("v0");
-    platform::setAdapterListForTest({{"v0", index, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::9", 64}}}});
     wchar_t text[128] = {};
     if (x.GetNetworkInfo(1, L"fe80::5", text, 128) != 0) return "no answer";
     if (std::wstring(text) != L"192.168.1.20,00-80-92-1A-2B-3C,255.255.255.0,192.168.1.1,0")
