@@ -19,6 +19,7 @@ class PageScaler {
   int width() const { return width_; }
   int height() const { return height_; }
   int channels() const { return source_.channels(); }
+  bool turned() const { return turn_; }
   // Output row y needs the source rows [0, SourceRowsFor(y)).
   int SourceRowsFor(int y) const;
   // Output row y: the source row itself when nothing changes, else the row

@@ -42,7 +42,7 @@ bool WriteFileData(const std::filesystem::path& path, const void* data, size_t s
 // new end is cut: a file first truncated to nothing and then written again is
 // flushed to disk at close by some file systems (ext4 guards replaced files
 // so), which made every page wait for its 25 MB bitmap to reach the disk.
-bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std::span<const uint8_t>> parts) {
+bool WriteFileParts(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> parts) {
   const int fd = platform::ext::openNoFollow(path, O_WRONLY | O_CREAT);
   if (fd < 0) return false;
   bool ok = true;
