@@ -1,5 +1,8 @@
 #include "colour_match.h"
+
 #include "le_bytes.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -319,7 +322,15 @@ void PVardecm::MatchRun(uint8_t* pixels, size_t count) const {
 
 namespace {
 
-size_t MatchThreads() { return std::min(4u, std::max(1u, std::thread::hardware_concurrency())); }
+// The processors this process may run on (fewer than the machine has when
+// it is confined to some).
+size_t UsableProcessors() {
+  cpu_set_t usable;
+  if (::sched_getaffinity(0, sizeof usable, &usable) == 0) return std::max(1, CPU_COUNT(&usable));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+size_t MatchThreads() { return std::min<size_t>(4, UsableProcessors()); }
 
 }  // namespace
 
@@ -338,10 +349,14 @@ bool PVardecm::MatchPixels(uint8_t* pixels, size_t count) const {
   return true;
 }
 
-BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels, std::function<void(size_t length)> matched)
-    : lut_(lut), pixels_(pixels), matched_(std::move(matched)) {
-  // The decoder keeps one thread busy.
-  for (size_t t = 0; t < std::max<size_t>(1, MatchThreads() - 1); ++t) helpers_.emplace_back([this] { Work(); });
+BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels, size_t busyElsewhere,
+                         std::function<void(size_t length)> matched, std::function<void(size_t from, size_t to)> band)
+    : lut_(lut), pixels_(pixels), matched_(std::move(matched)), band_(std::move(band)) {
+  // One helper more than the processors left would take turns with the
+  // decoder, which then falls behind: nothing can go faster than it.
+  const size_t usable = UsableProcessors();
+  const size_t helpers = std::clamp<size_t>(usable > busyElsewhere ? usable - busyElsewhere : 0, 1, MatchThreads() - 1);
+  for (size_t t = 0; t < helpers; ++t) helpers_.emplace_back([this] { Work(); });
 }
 
 BandMatcher::~BandMatcher() { Finish(handed_); }
@@ -386,6 +401,10 @@ void BandMatcher::Work() {
     for (auto next = done_.begin(); next != done_.end() && next->first == matchedTo_; next = done_.erase(next))
       matchedTo_ = next->second;
     if (matched_ && matchedTo_ != before) matched_(matchedTo_);
+    if (band_) {
+      lock.unlock();
+      band_(from, to);
+    }
   }
 }
 

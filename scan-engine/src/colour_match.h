@@ -68,9 +68,13 @@ class PVardecm {
 // with the decoder instead of following it.
 class BandMatcher {
  public:
-  // `matched` learns, from a helper thread, how many bytes from the start
-  // are matched whenever that grows; it may be empty.
-  BandMatcher(const PVardecm& lut, uint8_t* pixels, std::function<void(size_t length)> matched = {});
+  // `busyElsewhere`: the processors that the caller's other threads keep
+  // busy meanwhile (the decoder, an encoder); the helpers take the rest, at
+  // least one. From a helper thread, `matched` learns how many bytes from the
+  // start are matched whenever that grows, and `band` gets each band [from,
+  // to) once it is matched, in any order; either may be empty.
+  BandMatcher(const PVardecm& lut, uint8_t* pixels, size_t busyElsewhere,
+              std::function<void(size_t length)> matched = {}, std::function<void(size_t from, size_t to)> band = {});
   BandMatcher(const BandMatcher&) = delete;
   BandMatcher& operator=(const BandMatcher&) = delete;
   ~BandMatcher();
@@ -94,6 +98,7 @@ class BandMatcher {
   std::map<size_t, size_t> done_;  // matched bands beyond the matched start
   size_t matchedTo_ = 0;
   std::function<void(size_t length)> matched_;
+  std::function<void(size_t from, size_t to)> band_;
   bool finished_ = false;
   std::vector<std::thread> helpers_;
 };

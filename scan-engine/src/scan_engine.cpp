@@ -153,17 +153,27 @@ int ScanEngine::StartScanPage() {
   if (lutLoaded && request_.jpegTransfer != 0 && EncodedWhileArriving(output_))
     encoder.emplace(cv::Mat(area_.height, area_.width, CV_8UC3, page_.data()), output_.width, output_.height, turn,
                     request_.resolution);
+  // A page matched as it comes has its bitmap written band by band too.
+  std::optional<FileInPlace> bitmapFile;
+  if (lutLoaded && request_.jpegTransfer != 0) {
+    bitmapFile.emplace(platform::ext::hostPath(config_.tempBitmap));
+    bitmapFile->Write(0, bitmapHeader_);
+  }
   bool matched = false;
-  if (int code = ReceivePage(lutLoaded ? &lut : nullptr, encoder ? &*encoder : nullptr, matched); code != 0)
+  if (int code = ReceivePage(lutLoaded ? &lut : nullptr, encoder ? &*encoder : nullptr,
+                             bitmapFile ? &*bitmapFile : nullptr, matched);
+      code != 0)
     return fail(code);
 
   FinishedPage finished;
   // A missing colour table or packing buffer fails the page like any other
   // failure, so that a caller waiting for the page's notice gets it.
   if (int code = FinishPixels(finished, lutLoaded ? &lut : nullptr, matched); code != 0) return fail(code);
-  // The bitmap is written while the page is prepared for its file: both only
-  // read the pixels, and nothing reaches the output before the bitmap is written.
+  // The bitmap is written (or, when its bands are already there, cut to size)
+  // while the page is prepared for its file: both only read the pixels, and
+  // nothing reaches the output before the bitmap is written.
   auto bitmapWritten = std::async(std::launch::async | std::launch::deferred, [&] {
+    if (bitmapFile) return bitmapFile->Finish(bitmapHeader_.size() + finished.bitmapPixels.size());
     return WriteFileParts(platform::ext::hostPath(config_.tempBitmap), {bitmapHeader_, finished.bitmapPixels});
   });
   session_.EndPage();
@@ -193,7 +203,8 @@ int ScanEngine::StartScanPage() {
   return result;
 }
 
-int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, bool& matched) {
+int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, FileInPlace* bitmap,
+                            bool& matched) {
   if (request_.jpegTransfer == 0) return ReceiveRawPage();
   PageSink sink;
   sink.width = static_cast<uint32_t>(area_.width);
@@ -209,7 +220,13 @@ int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* enco
       rowsMatched = [encoder, rowBytes = sink.rowBytes](size_t length) {
         encoder->RowsReady(static_cast<int>(length / rowBytes));
       };
-    matcher.emplace(*matchAsItComes, page_.data(), std::move(rowsMatched));
+    std::function<void(size_t, size_t)> bandMatched;
+    if (bitmap)
+      bandMatched = [bitmap, pixels = page_.data(), at = bitmapHeader_.size()](size_t from, size_t to) {
+        bitmap->Write(at + from, {pixels + from, to - from});
+      };
+    // The decoder keeps one processor busy, the encoder another.
+    matcher.emplace(*matchAsItComes, page_.data(), encoder ? 2 : 1, std::move(rowsMatched), std::move(bandMatched));
     sink.stored = [&matcher](size_t length) { matcher->Stored(length); };
   }
   int result;

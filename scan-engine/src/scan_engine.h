@@ -7,6 +7,7 @@
 #include "jpeg_transfer.h"
 #include "output_files.h"
 #include "scan_session.h"
+#include "temp_files.h"
 
 #include <scan_common/module_config.h>
 
@@ -44,7 +45,8 @@ class ScanEngine {
  private:
   class SessionChannel;
   int StartScanPage();
-  int ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, bool& matched);
+  // A page matched as it comes goes into `bitmap` band by band (when given).
+  int ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, FileInPlace* bitmap, bool& matched);
   int ReceiveRawPage();
   int ReceiveJpegPageSpooled(PageSink& sink);
   // The page's final pixels, as the writer takes them and as the bitmap holds them.

@@ -38,21 +38,49 @@ bool WriteFileData(const std::filesystem::path& path, const void* data, size_t s
   return ::close(fd) == 0 && ok;
 }
 
+FileInPlace::FileInPlace(const std::filesystem::path& path)
+    : fd_(platform::ext::openNoFollow(path, O_WRONLY | O_CREAT)) {}
+
+FileInPlace::~FileInPlace() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void FileInPlace::Write(size_t offset, std::span<const uint8_t> bytes) {
+  const uint8_t* at = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0 && !failed_.load(std::memory_order_relaxed)) {
+    const ssize_t n = ::pwrite(fd_, at, left, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return;
+    }
+    at += n;
+    offset += static_cast<size_t>(n);
+    left -= static_cast<size_t>(n);
+  }
+}
+
 // The old contents are overwritten in place and only what is left beyond the
 // new end is cut: a file first truncated to nothing and then written again is
 // flushed to disk at close by some file systems (ext4 guards replaced files
 // so), which made every page wait for its 25 MB bitmap to reach the disk.
+bool FileInPlace::Finish(size_t size) {
+  if (fd_ < 0) return false;
+  bool ok = !failed_ && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  ok = ::close(fd_) == 0 && ok;
+  fd_ = -1;
+  return ok;
+}
+
 bool WriteFileParts(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> parts) {
-  const int fd = platform::ext::openNoFollow(path, O_WRONLY | O_CREAT);
-  if (fd < 0) return false;
-  bool ok = true;
-  off_t size = 0;
+  FileInPlace file(path);
+  size_t size = 0;
   for (const auto& part : parts) {
-    ok = ok && WriteAll(fd, part.data(), part.size());
-    size += static_cast<off_t>(part.size());
+    file.Write(size, part);
+    size += part.size();
   }
-  ok = ok && ::ftruncate(fd, size) == 0;
-  return ::close(fd) == 0 && ok;
+  return file.Finish(size);
 }
 
 bool WriteFileThrough(const std::filesystem::path& path, const std::function<bool(const std::string& name)>& write) {

@@ -1,6 +1,7 @@
 // Temporary files of the engine: written and read without following links.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,26 @@
 #include <vector>
 
 namespace pellam {
+
+// A file written over in place, piece by piece at any offsets and from any
+// thread, then cut at its final size: so a page's bitmap is written while the
+// page still arrives.
+class FileInPlace {
+ public:
+  explicit FileInPlace(const std::filesystem::path& path);  // opened without following links
+  FileInPlace(const FileInPlace&) = delete;
+  FileInPlace& operator=(const FileInPlace&) = delete;
+  ~FileInPlace();
+
+  void Write(size_t offset, std::span<const uint8_t> bytes);
+  // Cuts the file at `size` and closes it: false when it could not be opened
+  // or a write failed.
+  bool Finish(size_t size);
+
+ private:
+  int fd_;
+  std::atomic<bool> failed_{false};
+};
 
 // Creates or truncates the file (append: opens or creates and writes at its
 // end). False when it cannot be opened or written.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace pellam {
 namespace {
@@ -94,19 +96,42 @@ TEST_F(SharedMatching, SharedRowsGiveTheSamePixels) {
 }
 
 // Rows stored one by one as a decoder stores them; a page that ends early
-// (cancelled, or an image cut short) has only its stored rows matched.
+// (cancelled, or an image cut short) has only its stored rows matched. Each
+// band is handed on once matched (as the page bitmap takes it), every byte
+// exactly once, and the matched start reaches the end.
 TEST_F(SharedMatching, BandsMatchedAsTheyArriveGiveTheSamePixels) {
   constexpr size_t kRowBytes = 3 * 1'001;
   for (const size_t length : {pixels.size() / kRowBytes * kRowBytes, size_t{300} * kRowBytes, size_t{0}}) {
     SCOPED_TRACE(length);
     const std::vector<uint8_t> original = pixels;
     const auto expected = Expected(length);
+    std::mutex mutex;
+    std::map<size_t, std::vector<uint8_t>> bands;  // by where they start: their bytes when handed on
+    size_t matchedStart = 0;
     {
-      BandMatcher matcher(lut, pixels.data());
+      BandMatcher matcher(
+          lut, pixels.data(), 1,
+          [&](size_t matched) {
+            std::lock_guard lock(mutex);
+            EXPECT_GT(matched, matchedStart);
+            matchedStart = matched;
+          },
+          [&](size_t from, size_t to) {
+            std::lock_guard lock(mutex);
+            EXPECT_TRUE(bands.emplace(from, std::vector<uint8_t>(pixels.begin() + from, pixels.begin() + to)).second);
+          });
       for (size_t stored = kRowBytes; stored <= length; stored += kRowBytes) matcher.Stored(stored);
       matcher.Finish(length);
     }
     EXPECT_EQ(pixels, expected);
+    EXPECT_EQ(matchedStart, length);
+    size_t next = 0;
+    for (const auto& [from, bytes] : bands) {
+      ASSERT_EQ(from, next);
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin() + from));
+      next = from + bytes.size();
+    }
+    EXPECT_EQ(next, length);
     pixels = original;
   }
 }

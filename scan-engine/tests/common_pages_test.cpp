@@ -61,10 +61,21 @@ TEST_F(CommonPages, AreScaledAndTurnedAsAskedOnAPhotograph) {
     ASSERT_EQ(block.size(), 32u);
     const int deviceWidth = block[12] | block[13] << 8, deviceHeight = block[16] | block[17] << 8;
     const auto sent = Scanner::PatternPage(deviceWidth, deviceHeight, true, p.backPage, PageContent::Photo);
-    cv::Mat expected;
-    cv::cvtColor(cv::Mat(deviceHeight, deviceWidth, CV_8UC3, const_cast<uint8_t*>(sent.data())), expected,
+    cv::Mat devicePage, expected, difference;
+    cv::cvtColor(cv::Mat(deviceHeight, deviceWidth, CV_8UC3, const_cast<uint8_t*>(sent.data())), devicePage,
                  cv::COLOR_RGB2BGR);
-    cv::resize(expected, expected, cv::Size(p.width, p.height), 0, 0, cv::INTER_AREA);
+    // The page bitmap, written as the page's bands were matched, holds the
+    // whole device page as the scanner's JPEG gives it (the colour table
+    // keeps colours, give or take its rounding).
+    const cv::Mat bitmap = Read("tmp/TYVBMP.bmp");
+    const cv::Mat scannersPage =
+        cv::imdecode(Scanner::EncodeJpeg(sent, deviceWidth, deviceHeight, true, profile.jpegQuality), cv::IMREAD_COLOR);
+    ASSERT_EQ(bitmap.size(), scannersPage.size());
+    cv::absdiff(bitmap, scannersPage, difference);
+    double largest = 0;
+    cv::minMaxLoc(difference.reshape(1), nullptr, &largest);
+    EXPECT_LE(largest, 1);
+    cv::resize(devicePage, expected, cv::Size(p.width, p.height), 0, 0, cv::INTER_AREA);
     if (p.backPage) cv::flip(expected, expected, -1);
     std::string jpeg = output;
     if (p.format == kFormatPdf) {
@@ -82,7 +93,6 @@ TEST_F(CommonPages, AreScaledAndTurnedAsAskedOnAPhotograph) {
     const cv::Mat& got = decoded.image;
     ASSERT_EQ(got.cols, p.width);
     ASSERT_EQ(got.rows, p.height);
-    cv::Mat difference;
     cv::absdiff(got, expected, difference);
     // JPEG twice and the colour table, nothing more (a page not turned or scaled
     // wrongly differs by tens of levels).

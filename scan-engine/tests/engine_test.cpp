@@ -3,6 +3,7 @@
 #include <scan_common/scan_codes.h>
 
 #include <thread>
+#include <tuple>
 
 namespace pellam::test {
 namespace {
@@ -315,17 +316,28 @@ TEST_F(ScanJobs, MissingColourTableAndTakenOutput) {
   EXPECT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, "nolut.jpg"), scan::kScanColourTable);
   EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageFailed, scan::kScanColourTable}));
   EXPECT_EQ(CommandCodes().back(), 4) << "no end page";
-  // A page bitmap that cannot be written fails the page.
-  std::filesystem::create_directories(dir / "tmp" / "TYVBMP.bmp" / "in-the-way");
-  EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "nobitmap.tif"), scan::kScanBitmapUnreadable);
-  EXPECT_FALSE(std::filesystem::exists(dir / "nobitmap.tif"));
-  std::filesystem::remove_all(dir / "tmp" / "TYVBMP.bmp");
-
-  // Temporary files are never written through a link someone put in their place.
+  WriteFileBytes("glass.lut", SwappingTable());
   WriteFileBytes("victim", {'v'});
-  std::filesystem::create_symlink(dir / "victim", dir / "tmp" / "TYVBMP.bmp");
-  EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "linked.tif"), scan::kScanBitmapUnreadable);
-  std::filesystem::remove(dir / "tmp" / "TYVBMP.bmp");
+  // A page bitmap that cannot be written fails the page, whether it is written
+  // once the page is whole (grey) or band by band as it arrives (colour JPEG);
+  // nor is it written through a link someone put in its place.
+  for (const auto& [pixelType, jpeg, output] :
+       {std::tuple{kGrey, 0, std::string("nobitmap.tif")}, std::tuple{kColour, 1, std::string("nobitmap.jpg")}}) {
+    SCOPED_TRACE(output);
+    const int format = jpeg ? kFormatJpeg : 2;
+    std::filesystem::create_directories(dir / "tmp" / "TYVBMP.bmp" / "in-the-way");
+    EXPECT_EQ(Page(pixelType, kGlass, jpeg, format, output), scan::kScanBitmapUnreadable);
+    EXPECT_FALSE(std::filesystem::exists(dir / output));
+    std::filesystem::remove_all(dir / "tmp" / "TYVBMP.bmp");
+
+    std::filesystem::create_symlink(dir / "victim", dir / "tmp" / "TYVBMP.bmp");
+    EXPECT_EQ(Page(pixelType, kGlass, jpeg, format, output), scan::kScanBitmapUnreadable);
+    EXPECT_FALSE(std::filesystem::exists(dir / output));
+    EXPECT_EQ(ReadBytes(dir / "victim"), std::vector<uint8_t>{'v'});
+    std::filesystem::remove(dir / "tmp" / "TYVBMP.bmp");
+  }
+
+  // Nor are the other temporary files.
   std::filesystem::create_symlink(dir / "victim", dir / "tmp" / "TYVTIFF.tif");
   EXPECT_EQ(Page(kGrey, kGlass, 0, 2, "linked.tif"), 0);
   EXPECT_EQ(ReadBytes(dir / "victim"), std::vector<uint8_t>{'v'});

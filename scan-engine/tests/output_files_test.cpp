@@ -193,6 +193,43 @@ TEST_F(OutputFiles, RewrittenFilesHoldOnlyTheNewContents) {
   EXPECT_FALSE(WriteFileParts(dir / "folder", {header}));
 }
 
+// A page's bitmap is written band by band as its bands are matched: in any
+// order, from several threads, over an older and longer file, which keeps
+// nothing beyond the new end; a failure to open is reported at the end.
+TEST_F(OutputFiles, FilesWrittenInPlaceByPiecesFromSeveralThreads) {
+  const auto path = dir / "TYVBMP.bmp";
+  ASSERT_TRUE(WriteFileData(path, std::vector<uint8_t>(3 << 20, 9).data(), 3 << 20));
+  std::vector<uint8_t> contents(2 << 20);
+  for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<uint8_t>(i * 13 + i / 251);
+  constexpr size_t kPiece = 100'003;  // pieces of odd sizes, the last one shorter
+  {
+    FileInPlace file(path);
+    std::vector<std::thread> writers;
+    for (size_t first = 0; first < 4; ++first)
+      writers.emplace_back([&, first] {
+        // Each thread its own pieces, from the end backwards.
+        std::vector<size_t> mine;
+        for (size_t at = first * kPiece; at < contents.size(); at += 4 * kPiece) mine.push_back(at);
+        for (auto at = mine.rbegin(); at != mine.rend(); ++at)
+          file.Write(*at, std::span(contents).subspan(*at, std::min(kPiece, contents.size() - *at)));
+      });
+    for (auto& w : writers) w.join();
+    ASSERT_TRUE(file.Finish(contents.size()));
+  }
+  EXPECT_TRUE(test::ReadBytes(path) == contents);
+
+  std::filesystem::create_directory(dir / "folder");
+  FileInPlace folder(dir / "folder");
+  folder.Write(0, contents);
+  EXPECT_FALSE(folder.Finish(contents.size()));
+  ASSERT_TRUE(WriteFileData(dir / "elsewhere", "mine", 4));
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "link.bmp");
+  FileInPlace link(dir / "link.bmp");
+  link.Write(0, contents);
+  EXPECT_FALSE(link.Finish(contents.size()));
+  EXPECT_EQ(test::ReadBytes(dir / "elsewhere"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+}
+
 // A writer that takes only a file name (the PDF library's) writes through a
 // pipe into the file: more than a pipe holds, over a longer older file; its
 // failure is reported; a link in the file's place is not followed.
