@@ -81,6 +81,7 @@ void PageScaler::UsePath(Path path) {
   vectorSums_ = path != Path::kPortable && source_.channels() == 3;
   vectorRows_ = path == Path::kAvx2;
   vectorSamples_ = path == Path::kAvx2 && wideSamples_ > 0;
+  vectorTurn_ = path != Path::kPortable;
 }
 
 void PageScaler::Prepare32Samples() {
@@ -247,6 +248,22 @@ __attribute__((target("avx2"))) void PageScaler::TwoTapSamples(const uint8_t* in
 
 namespace {
 
+// A colour row's pixels in reverse order, five (15 bytes) at a time: the
+// 16-byte window from the byte before them, shuffled. Each store's sixteenth
+// byte is the next pixel's, which comes after it; the few pixels at the end
+// (and a window that would start before the row) go one by one.
+__attribute__((target("sse4.1"))) void TurnPixels(const uint8_t* in, uint8_t* out, int width) {
+  const __m128i reverse = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+  int x = 0;
+  for (; x + 6 <= width; x += 5)
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + 3 * static_cast<size_t>(x)),
+        _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * static_cast<size_t>(width - x - 5) - 1)),
+            reverse));
+  for (; x < width; ++x) std::memcpy(out + 3 * static_cast<size_t>(x), in + 3 * static_cast<size_t>(width - 1 - x), 3);
+}
+
 // sum (+)= shareA × a + shareB × b, sample by sample: the two rows' samples
 // as 16-bit words [a b] times [shareA shareB] in one multiply-add (a share is
 // at most 2^10).
@@ -302,6 +319,12 @@ const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
     // Columns unchanged (each its own share of one): a turned row is the
     // row's pixels in reverse order.
     if (source_.cols == width_ && source_.channels() == 3) {
+#ifdef PELLAM_VECTOR_COLUMNS
+      if (vectorTurn_) {
+        TurnPixels(in, scratch, width_);
+        return scratch;
+      }
+#endif
       for (int x = 0; x < width_; ++x)
         std::memcpy(scratch + 3 * static_cast<size_t>(width_ - 1 - x), in + 3 * static_cast<size_t>(x), 3);
       return scratch;

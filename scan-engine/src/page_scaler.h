@@ -26,7 +26,8 @@ class PageScaler {
   // made in `scratch` (width × channels bytes).
   const uint8_t* Row(int y, uint8_t* scratch);
   // The ways to make rows, all giving the same bytes: portable code; a
-  // colour pixel's column shares at a time through 128-bit multiplies
+  // colour pixel's column shares at a time through 128-bit multiplies, and a
+  // colour row turned as it is five pixels at a time through byte shuffles
   // (SSE4.1); those, source rows in pairs, and two columns' shares for 32
   // samples at a time, through 256-bit multiply-adds (AVX2). The fastest the
   // processor has is used unless told otherwise.
@@ -68,6 +69,7 @@ class PageScaler {
   bool vectorSums_ = false;     // TapColumns
   bool vectorRows_ = false;     // source rows combined in pairs through 256-bit multiply-adds
   bool vectorSamples_ = false;  // two-tap byte columns through TwoTapSamples
+  bool vectorTurn_ = false;     // colour rows turned as they are through TurnPixels
   std::vector<int> tapFirst_;
   std::vector<float> tapShares_;
   std::vector<uint32_t> tapFixed_, rowFixed_;  // the shares in fixed point
