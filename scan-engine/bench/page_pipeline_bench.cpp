@@ -254,13 +254,20 @@ void PeakMemory() {
         if (format != 1 && &page != &kCases[0]) continue;
         if (::fork() == 0) {
           Rig& rig = TheRig(content);
+          if (page.backPage) rig.Front(page, format);  // so that the scanner holds the back side too
           rig.Page(page, format);
           rig.engine->ClosePort();
           ::malloc_trim(0);
           rig.engine->OpenPort();
-          if (page.backPage) rig.Front(page, format);
-          std::ofstream("/proc/self/clear_refs") << "5";  // restarts the high-water mark
           const long before = StatusKb("VmRSS:");
+          // A back page's sheet: its front side first, whose page buffer the
+          // engine keeps for the back side (counted here as for any page);
+          // what else the front side freed goes back first.
+          if (page.backPage) {
+            rig.Front(page, format);
+            ::malloc_trim(0);
+          }
+          std::ofstream("/proc/self/clear_refs") << "5";  // restarts the high-water mark
           const int result = rig.Page(page, format);
           const double peak = (StatusKb("VmHWM:") - before) / 1024.0;
           pellam::PageRequest request;
