@@ -58,7 +58,10 @@ TEST(PageScaler, VectorPathsGiveThePortableBytesOnWholePages) {
       {"letter at 300 dpi", 2552, 3300, 2550, 3300},
       {"A4 at 150 dpi", 2480, 3508, 1240, 1754},
       {"A4 at 200 dpi", 2480, 3508, 1653, 2338},
+      {"A4 at 200 dpi, the size users ask for", 2480, 3508, 1654, 2339},  // three columns at times
+      {"A4 at 300 dpi as it is", 2480, 3508, 2480, 3508},                 // turned: rows reversed
       {"a narrow strip", 37, 20, 35, 19},
+      {"a narrow strip as it is", 37, 20, 37, 20},
   };
   for (const auto& c : cases) {
     for (const int type : {CV_8UC3, CV_8UC1}) {
