@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
+#include <span>
 #include <string>
 
 #include <hpdf.h>
@@ -40,18 +42,28 @@ struct RowSource {
   std::function<const uint8_t*(int y)> row;
 };
 
-// libjpeg-turbo takes blue-green-red rows as they are (a fourth byte ignored).
-// False when a row never became ready.
-bool Compress(jpeg_compress_struct& cinfo, const RowSource& rows, const WriterParams& params) {
-  cinfo.image_width = static_cast<JDIMENSION>(rows.width);
-  cinfo.image_height = static_cast<JDIMENSION>(rows.height);
-  cinfo.input_components = rows.channels;
-  cinfo.in_color_space = rows.channels == 1 ? JCS_GRAYSCALE : rows.channels == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX;
+// The settings of every JPEG the engine writes, for an image of the given
+// size: libjpeg's defaults (its standard Huffman tables, no optimised coding)
+// with the quality and density asked for.
+void Configure(jpeg_compress_struct& cinfo, int width, int height, int channels, const WriterParams& params) {
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = channels;
+  cinfo.in_color_space = channels == 1 ? JCS_GRAYSCALE : channels == 3 ? JCS_EXT_BGR : JCS_EXT_BGRX;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, std::clamp(Param(params, 1, 95), 0, 100), TRUE);
   cinfo.density_unit = static_cast<UINT8>(Param(params, 50, 0));
   cinfo.X_density = static_cast<UINT16>(Param(params, 51, 1));
   cinfo.Y_density = static_cast<UINT16>(Param(params, 52, 1));
+}
+
+// libjpeg-turbo takes blue-green-red rows as they are (a fourth byte ignored).
+// `restartInterval`: the MCUs between restart markers, 0 for none. False
+// when a row never became ready.
+bool Compress(jpeg_compress_struct& cinfo, const RowSource& rows, const WriterParams& params,
+              unsigned restartInterval = 0) {
+  Configure(cinfo, rows.width, rows.height, rows.channels, params);
+  cinfo.restart_interval = restartInterval;
   jpeg_start_compress(&cinfo, TRUE);
   for (int y = 0; y < rows.height; ++y) {
     JSAMPROW line = const_cast<uint8_t*>(rows.row(y));
@@ -62,12 +74,11 @@ bool Compress(jpeg_compress_struct& cinfo, const RowSource& rows, const WriterPa
   return true;
 }
 
-// libjpeg's destination writing into a vector that the caller owns: however
+// libjpeg's destination appending to a vector that the caller owns: however
 // the compression ends, its bytes belong to the vector alone.
 class VectorDestination : public jpeg_destination_mgr {
  public:
-  VectorDestination(std::vector<uint8_t>& out, size_t firstSize)
-      : jpeg_destination_mgr{}, out_(out), firstSize_(std::max<size_t>(firstSize, 4096)) {
+  explicit VectorDestination(std::vector<uint8_t>& out) : jpeg_destination_mgr{}, out_(out) {
     init_destination = Init;
     empty_output_buffer = Empty;
     term_destination = Term;
@@ -75,9 +86,13 @@ class VectorDestination : public jpeg_destination_mgr {
 
  private:
   static VectorDestination& Of(j_compress_ptr cinfo) { return *static_cast<VectorDestination*>(cinfo->dest); }
+  // Room for the JPEG of a photograph at the outset (about a twelfth of its
+  // pixels), so that growing, which briefly holds the bytes twice, is rare.
   static void Init(j_compress_ptr cinfo) {
     VectorDestination& d = Of(cinfo);
-    d.GrowTo(cinfo, d.firstSize_, 0);
+    const size_t pixels = size_t{cinfo->image_width} * cinfo->image_height * cinfo->input_components;
+    const size_t start = d.out_.size();
+    d.GrowTo(cinfo, start + std::max<size_t>(pixels / 12, 4096), start);
   }
   // The whole buffer is full when libjpeg asks for more.
   static boolean Empty(j_compress_ptr cinfo) {
@@ -105,7 +120,6 @@ class VectorDestination : public jpeg_destination_mgr {
   }
 
   std::vector<uint8_t>& out_;
-  size_t firstSize_;
 };
 
 WriterParams JpegParams(int resolution) { return {{50, 1}, {51, resolution}, {52, resolution}}; }
@@ -119,9 +133,7 @@ bool EncodeRows(std::vector<uint8_t>& out, const RowSource& rows, const WriterPa
   out.clear();
   jpeg_compress_struct cinfo{};
   JumpingJpegErrors errors;
-  // Room for the JPEG of a photograph at the outset (about a twelfth of its
-  // pixels), so that growing, which briefly holds the bytes twice, is rare.
-  VectorDestination destination(out, static_cast<size_t>(rows.width) * rows.height * rows.channels / 12);
+  VectorDestination destination(out);
   cinfo.err = InstallJumpingErrors(errors);
   const bool whole = CallJpeg(errors, [&] {
     jpeg_create_compress(&cinfo);
@@ -130,6 +142,121 @@ bool EncodeRows(std::vector<uint8_t>& out, const RowSource& rows, const WriterPa
   });
   jpeg_destroy_compress(&cinfo);
   if (!whole) out.clear();
+  return whole;
+}
+
+// A turned page is encoded in horizontal strips of the file's image, each as
+// an image of its own as soon as the source rows it needs are final, and the
+// strips are joined by restart markers. Every strip but the last is a whole
+// number of MCU rows high and fills one restart interval, so that the joined
+// file decodes to the very pixels of the page encoded at once: prediction
+// restarts at each marker, and chroma downsampling and edge padding never
+// reach across an MCU row.
+struct StripPlan {
+  int rows = 0;  // of every strip but the last, which takes the rest
+  int count = 0;
+  unsigned restartInterval = 0;  // the MCUs of a strip
+};
+
+// Strips of about this many rows: a few MCU rows, so that little is left to
+// encode once the page is in.
+constexpr int kStripRows = 128;
+// A restart interval is a 16-bit count of MCUs.
+constexpr int kLongestRestartInterval = 65535;
+
+// From the sampling libjpeg chose for the page (after Configure).
+StripPlan PlanStrips(const jpeg_compress_struct& cinfo) {
+  int maxH = 1, maxV = 1;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    maxH = std::max(maxH, cinfo.comp_info[c].h_samp_factor);
+    maxV = std::max(maxV, cinfo.comp_info[c].v_samp_factor);
+  }
+  // The page's components make one scan: interleaved, an MCU covers the
+  // largest sampling's blocks; alone, a component's MCU is one block.
+  const bool interleaved = cinfo.num_components > 1;
+  const int mcuWidth = interleaved ? DCTSIZE * maxH : DCTSIZE;
+  const int mcuHeight = interleaved ? DCTSIZE * maxV : DCTSIZE;
+  const int width = static_cast<int>(cinfo.image_width), height = static_cast<int>(cinfo.image_height);
+  const int mcusPerRow = std::max(1, (width + mcuWidth - 1) / mcuWidth);
+  // Fewer MCU rows per strip on a very wide page (libjpeg refuses one too
+  // wide for even a single MCU row).
+  const int mcuRows = std::max(1, std::min(kStripRows / mcuHeight, kLongestRestartInterval / mcusPerRow));
+  StripPlan plan;
+  plan.rows = mcuRows * mcuHeight;
+  plan.count = std::max(1, (height + plan.rows - 1) / plan.rows);
+  plan.restartInterval = static_cast<unsigned>(mcusPerRow * mcuRows);
+  return plan;
+}
+
+// Gives a strip's frame header the page's height and returns where the
+// strip's entropy-coded data starts (after its SOS segment), or 0 when its
+// headers are not whole.
+size_t FrameForPage(std::span<uint8_t> strip, int pageHeight) {
+  constexpr uint8_t kBaselineFrame = 0xC0, kExtendedFrame = 0xC1, kStartOfScan = 0xDA;
+  bool framed = false;
+  size_t at = 2;  // after SOI
+  while (at + 4 <= strip.size() && strip[at] == 0xFF) {
+    const uint8_t marker = strip[at + 1];
+    const size_t end = at + 2 + (size_t{strip[at + 2]} << 8 | strip[at + 3]);
+    if (end > strip.size()) return 0;
+    if ((marker == kBaselineFrame || marker == kExtendedFrame) && end >= at + 7) {
+      strip[at + 5] = static_cast<uint8_t>(pageHeight >> 8);
+      strip[at + 6] = static_cast<uint8_t>(pageHeight);
+      framed = true;
+    }
+    if (marker == kStartOfScan) return framed ? end : 0;
+    at = end;
+  }
+  return 0;
+}
+
+// The strips are made into one buffer, bottom strip first (a turned page's
+// bottom needs the first source rows); the pieces give the file's order: the
+// headers of the first strip made (a restart interval among them), then each
+// strip's data ending in the restart marker that leads to the next strip or,
+// for the last, in the end of the image.
+bool EncodeTurnedInStrips(EncodedJpeg& out, const RowSource& page, const WriterParams& params) {
+  out = {};
+  jpeg_compress_struct cinfo{};
+  JumpingJpegErrors errors;
+  VectorDestination destination(out.bytes);
+  cinfo.err = InstallJumpingErrors(errors);
+  StripPlan plan;
+  bool whole = CallJpeg(errors, [&] {
+    jpeg_create_compress(&cinfo);
+    cinfo.dest = &destination;
+    Configure(cinfo, page.width, page.height, page.channels, params);
+    plan = PlanStrips(cinfo);
+    return true;
+  });
+  if (whole) {
+    try {
+      out.pieces.resize(static_cast<size_t>(plan.count) + 1);
+      out.bytes.reserve(static_cast<size_t>(page.width) * page.height * page.channels / 12);
+    } catch (const std::bad_alloc&) {
+      whole = false;
+    }
+  }
+  int first = 0;  // the strip's first row on the page
+  RowSource strip{page.width, 0, page.channels, [&page, &first](int y) { return page.row(first + y); }};
+  whole = whole && CallJpeg(errors, [&] {
+            for (int k = plan.count - 1; k >= 0; --k) {
+              first = k * plan.rows;
+              strip.height = std::min(plan.rows, page.height - first);
+              const size_t start = out.bytes.size();
+              if (!Compress(cinfo, strip, params, plan.restartInterval)) return false;
+              const size_t end = out.bytes.size();
+              const size_t data = start + FrameForPage({out.bytes.data() + start, end - start}, page.height);
+              if (data == start || end < data + 2 || out.bytes[end - 2] != 0xFF || out.bytes[end - 1] != JPEG_EOI)
+                return false;
+              if (k == plan.count - 1) out.pieces[0] = {start, data - start};
+              if (k < plan.count - 1) out.bytes[end - 1] = static_cast<uint8_t>(JPEG_RST0 + k % 8);
+              out.pieces[static_cast<size_t>(k) + 1] = {data, end - data};
+            }
+            return true;
+          });
+  jpeg_destroy_compress(&cinfo);
+  if (!whole) out = {};
   return whole;
 }
 
@@ -142,7 +269,27 @@ RowSource ScaledRows(PageScaler& scaler, std::vector<uint8_t>& scratch, std::fun
           }};
 }
 
+// The page as its file takes it, encoded: a turned page in strips, any other
+// as one image. `ready` (when given) waits until the source rows are final.
+bool EncodePage(EncodedJpeg& out, PageScaler& scaler, const WriterParams& params,
+                std::function<bool(int rows)> ready = {}) {
+  std::vector<uint8_t> scratch;
+  const RowSource rows = ScaledRows(scaler, scratch, std::move(ready));
+  if (scaler.turned()) return EncodeTurnedInStrips(out, rows, params);
+  out = {};
+  if (!EncodeRows(out.bytes, rows, params)) return false;
+  out.pieces.assign(1, {0, out.bytes.size()});
+  return true;
+}
+
 }  // namespace
+
+std::vector<std::span<const uint8_t>> EncodedJpeg::Parts() const {
+  std::vector<std::span<const uint8_t>> parts;
+  parts.reserve(pieces.size());
+  for (const Piece& piece : pieces) parts.emplace_back(bytes.data() + piece.offset, piece.size);
+  return parts;
+}
 
 bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const WriterParams& params) {
   if (!Encodable(image)) {
@@ -155,15 +302,11 @@ bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const W
 
 JpegRowEncoder::JpegRowEncoder(cv::Mat image, int width, int height, bool turn, int resolution)
     : scaler_(std::move(image), width, height, turn), thread_([this, resolution] {
-        std::vector<uint8_t> scratch;
-        encoded_ = EncodeRows(jpeg_,
-                              ScaledRows(scaler_, scratch,
-                                         [this](int rows) {
-                                           std::unique_lock lock(mutex_);
-                                           changed_.wait(lock, [&] { return rows <= rowsReady_ || abandoned_; });
-                                           return rows <= rowsReady_;
-                                         }),
-                              JpegParams(resolution));
+        encoded_ = EncodePage(jpeg_, scaler_, JpegParams(resolution), [this](int rows) {
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [&] { return rows <= rowsReady_ || abandoned_; });
+          return rows <= rowsReady_;
+        });
       }) {}
 
 JpegRowEncoder::~JpegRowEncoder() {
@@ -194,7 +337,7 @@ void JpegRowEncoder::Finish(PreparedPage& prepared) {
   prepared.image = cv::Mat();
   prepared.width = scaler_.width();
   prepared.height = scaler_.height();
-  prepared.jpeg = encoded_ ? std::move(jpeg_) : std::vector<uint8_t>{};
+  prepared.jpeg = encoded_ ? std::move(jpeg_) : EncodedJpeg{};
 }
 
 bool JpegEncoder(const std::filesystem::path& path, const cv::Mat& image, const WriterParams& params) {
@@ -322,10 +465,9 @@ int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool
   PageScaler scaler(page, info.width, info.height, turn);
   prepared.width = info.width;
   prepared.height = info.height;
-  std::vector<uint8_t> scratch;
   if (EncodedAsJpeg(info)) {
     // Stays empty when the encoding fails.
-    if (Encodable(page)) EncodeRows(prepared.jpeg, ScaledRows(scaler, scratch), JpegParams(resolution));
+    if (Encodable(page)) EncodePage(prepared.jpeg, scaler, JpegParams(resolution));
     return scan::kScanOk;
   }
   if (!scaled && !turn) {
@@ -333,6 +475,7 @@ int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool
     return scan::kScanOk;
   }
   prepared.image.create(info.height, info.width, page.type());
+  std::vector<uint8_t> scratch;
   const RowSource rows = ScaledRows(scaler, scratch);
   const size_t rowBytes = static_cast<size_t>(info.width) * page.channels();
   for (int y = 0; y < info.height; ++y) std::memcpy(prepared.image.ptr<uint8_t>(y), rows.row(y), rowBytes);
@@ -344,10 +487,9 @@ int StorePageOutput(PreparedPage& prepared, const OutputInfo& info, int resoluti
   // A writer that fails must not leave an older page's file to be moved.
   RemoveFile(temporary);
   if (EncodedAsJpeg(info)) {
-    if (prepared.jpeg.empty() || !WriteFileData(temporary, prepared.jpeg.data(), prepared.jpeg.size()))
-      return scan::kScanMoveFailed;
+    if (prepared.jpeg.empty() || !WriteFileParts(temporary, prepared.jpeg.Parts())) return scan::kScanMoveFailed;
     if (info.format == kFormatPdf) {
-      std::vector<uint8_t>().swap(prepared.jpeg);
+      prepared.jpeg = {};
       return pdf.AddPage(temporary, prepared.width, prepared.height, resolution, resolution, info)
                  ? scan::kScanOk
                  : scan::kScanMoveFailed;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -65,12 +66,27 @@ class PdfDocument {
 // Back sides of duplex pages are turned by the family's rule.
 bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int backOrientation);
 
+// A JPEG file as pieces of one buffer, written one after the other: a page
+// encoded in strips keeps each strip where it was made instead of gathering
+// the file again in a second buffer. Empty when the encoding failed.
+struct EncodedJpeg {
+  struct Piece {
+    size_t offset = 0, size = 0;
+    bool operator==(const Piece&) const = default;
+  };
+  std::vector<uint8_t> bytes;
+  std::vector<Piece> pieces;  // in file order
+
+  bool empty() const { return pieces.empty(); }
+  std::vector<std::span<const uint8_t>> Parts() const;
+};
+
 // The page made ready for its file, scaled to the requested size and turned
 // when asked: for JPEG and PDF encoded (an empty jpeg when that failed), for
 // TIFF as an image.
 struct PreparedPage {
   cv::Mat image;
-  std::vector<uint8_t> jpeg;
+  EncodedJpeg jpeg;
   int width = 0, height = 0;
 };
 
@@ -88,8 +104,9 @@ int StorePageOutput(PreparedPage& prepared, const OutputInfo& info, int resoluti
 bool EncodedWhileArriving(const OutputInfo& info);
 
 // Encodes a page for its JPEG or PDF file on a thread of its own while its rows
-// are still being finished, top to bottom (a turned page once it is whole);
-// the same bytes as PreparePageOutput.
+// are still being finished, top to bottom (a turned page in strips, its
+// bottom strip first, each once the rows it needs are final); the same bytes
+// as PreparePageOutput.
 class JpegRowEncoder {
  public:
   // `image`: the device's page, which the file takes at width x height.
@@ -112,7 +129,7 @@ class JpegRowEncoder {
   int rowsReady_ = 0;
   bool abandoned_ = false;
   bool encoded_ = false;
-  std::vector<uint8_t> jpeg_;
+  EncodedJpeg jpeg_;
   std::thread thread_;  // last: it starts once the rest is in place
 };
 

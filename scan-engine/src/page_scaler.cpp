@@ -356,37 +356,20 @@ __attribute__((target("avx2"))) void PageScaler::RowsOfColumnSums(const Span& ro
 
 namespace {
 
-// A row of colour pixels into `out` in reverse order, 16 at a time (48
-// bytes: each 16 bytes out from two of the three in, through byte shuffles):
-// out's first n pixels, the row's last n, where n (returned) is the largest
-// multiple of 16 in the row; the rest is left to the caller.
-__attribute__((target("ssse3"))) int Reverse16Pixels(const uint8_t* in, uint8_t* out, int width) {
-  // Byte k of the 48 out is byte 45 - 3 (k / 3) + k % 3 of the 48 in: from
-  // the second and third 16 in for the first 16 out, from all three for the
-  // next 16, the first and second for the last 16; -1 where another gives it.
-  auto from = [](int k, int part) {
-    const int byte = 45 - 3 * (k / 3) + k % 3;
-    return static_cast<char>(byte / 16 == part ? byte % 16 : -1);
-  };
-  auto mask = [&from](int outPart, int inPart) {
-    alignas(16) char m[16];
-    for (int k = 0; k < 16; ++k) m[k] = from(16 * outPart + k, inPart);
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-  };
-  const __m128i out0From1 = mask(0, 1), out0From2 = mask(0, 2), out1From0 = mask(1, 0), out1From1 = mask(1, 1),
-                out1From2 = mask(1, 2), out2From0 = mask(2, 0), out2From1 = mask(2, 1);
-  const int n = width / 16 * 16;
-  for (int x = 0; x < n; x += 16) {
-    // In: pixels [width - 16 - x, width - x), which go to [x, x + 16).
-    const auto* block = reinterpret_cast<const __m128i*>(in + 3 * static_cast<size_t>(width - 16 - x));
-    const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1), c = _mm_loadu_si128(block + 2);
-    auto* to = reinterpret_cast<__m128i*>(out + 3 * static_cast<size_t>(x));
-    _mm_storeu_si128(to, _mm_or_si128(_mm_shuffle_epi8(b, out0From1), _mm_shuffle_epi8(c, out0From2)));
-    _mm_storeu_si128(to + 1, _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, out1From0), _mm_shuffle_epi8(b, out1From1)),
-                                          _mm_shuffle_epi8(c, out1From2)));
-    _mm_storeu_si128(to + 2, _mm_or_si128(_mm_shuffle_epi8(a, out2From0), _mm_shuffle_epi8(b, out2From1)));
-  }
-  return n;
+// A colour row's pixels in reverse order, five (15 bytes) at a time: the
+// 16-byte window from the byte before them, shuffled. Each store's sixteenth
+// byte is the next pixel's, which comes after it; the few pixels at the end
+// (and a window that would start before the row) go one by one.
+__attribute__((target("sse4.1"))) void TurnPixels(const uint8_t* in, uint8_t* out, int width) {
+  const __m128i reverse = _mm_setr_epi8(13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1);
+  int x = 0;
+  for (; x + 6 <= width; x += 5)
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(out + 3 * static_cast<size_t>(x)),
+        _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * static_cast<size_t>(width - x - 5) - 1)),
+            reverse));
+  for (; x < width; ++x) std::memcpy(out + 3 * static_cast<size_t>(x), in + 3 * static_cast<size_t>(width - 1 - x), 3);
 }
 
 // sum (+)= shareA × a + shareB × b, sample by sample: the two rows' samples
@@ -444,11 +427,13 @@ const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
     // Columns unchanged (each its own share of one): a turned row is the
     // row's pixels in reverse order.
     if (source_.cols == width_ && source_.channels() == 3) {
-      int reversed = 0;
 #ifdef PELLAM_VECTOR_COLUMNS
-      if (vectorTurn_) reversed = Reverse16Pixels(in, scratch, width_);
+      if (vectorTurn_) {
+        TurnPixels(in, scratch, width_);
+        return scratch;
+      }
 #endif
-      for (int x = 0; x < width_ - reversed; ++x)
+      for (int x = 0; x < width_; ++x)
         std::memcpy(scratch + 3 * static_cast<size_t>(width_ - 1 - x), in + 3 * static_cast<size_t>(x), 3);
       return scratch;
     }

@@ -21,13 +21,15 @@ class PageScaler {
   int width() const { return width_; }
   int height() const { return height_; }
   int channels() const { return source_.channels(); }
+  bool turned() const { return turn_; }
   // Output row y needs the source rows [0, SourceRowsFor(y)).
   int SourceRowsFor(int y) const;
   // Output row y: the source row itself when nothing changes, else the row
   // made in `scratch` (width × channels bytes).
   const uint8_t* Row(int y, uint8_t* scratch);
   // The ways to make rows, all giving the same bytes: portable code; a
-  // colour pixel's column shares at a time through 128-bit multiplies
+  // colour pixel's column shares at a time through 128-bit multiplies, and a
+  // colour row turned as it is five pixels at a time through byte shuffles
   // (SSE4.1); those, source rows in pairs, and two columns' shares for 32
   // samples at a time, through 256-bit multiply-adds (AVX2). The fastest the
   // processor has is used unless told otherwise.
@@ -75,7 +77,7 @@ class PageScaler {
   bool vectorSums_ = false;     // TapColumns
   bool vectorRows_ = false;     // source rows combined in pairs through 256-bit multiply-adds
   bool vectorSamples_ = false;  // two- or three-tap byte columns through TapSamples
-  bool vectorTurn_ = false;     // colour rows reversed 16 pixels at a time
+  bool vectorTurn_ = false;     // colour rows turned as they are through TurnPixels
   std::vector<int> tapFirst_;
   std::vector<float> tapShares_;
   std::vector<uint32_t> tapFixed_, rowFixed_;  // the shares in fixed point

@@ -73,7 +73,7 @@ bool FileInPlace::Finish(size_t size) {
   return ok;
 }
 
-bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std::span<const uint8_t>> parts) {
+bool WriteFileParts(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> parts) {
   FileInPlace file(path);
   size_t size = 0;
   for (const auto& part : parts) {

@@ -38,7 +38,10 @@ class FileInPlace {
 // end). False when it cannot be opened or written.
 bool WriteFileData(const std::filesystem::path& path, const void* data, size_t size, bool append = false);
 // Creates the file or replaces its contents by the parts, one after the other.
-bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std::span<const uint8_t>> parts);
+bool WriteFileParts(const std::filesystem::path& path, std::span<const std::span<const uint8_t>> parts);
+inline bool WriteFileParts(const std::filesystem::path& path, std::initializer_list<std::span<const uint8_t>> parts) {
+  return WriteFileParts(path, std::span(parts.begin(), parts.size()));
+}
 // Replaces the file's contents by what `write` writes to the file it names: a
 // pipe, whose bytes go straight into the file, so that a writer that takes
 // only a file name need not hold them in memory. False when `write` or

@@ -32,6 +32,7 @@ TEST_F(CommonPages, AreScaledAndTurnedAsAskedOnAPhotograph) {
       {"A4 150 dpi", 1240, 1754, 150, kFormatJpeg, false},
       {"A4 200 dpi", 1654, 2339, 200, kFormatPdf, false},
       {"A4 300 dpi back page", 2480, 3508, 300, kFormatJpeg, true},
+      {"A4 300 dpi back page in a PDF", 2480, 3508, 300, kFormatPdf, true},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);
@@ -76,14 +77,20 @@ TEST_F(CommonPages, AreScaledAndTurnedAsAskedOnAPhotograph) {
     EXPECT_LE(largest, 1);
     cv::resize(devicePage, expected, cv::Size(p.width, p.height), 0, 0, cv::INTER_AREA);
     if (p.backPage) cv::flip(expected, expected, -1);
-    cv::Mat got;
+    std::string jpeg = output;
     if (p.format == kFormatPdf) {
-      EXPECT_NE(RunCommand("pdfinfo '" + (dir / output).string() + "' 2>&1").find("595.44 x 842.04 pts"),
-                std::string::npos);
-      got = Read("tmp/TYVJPEG.jpg");  // the page's image in the document
-    } else {
-      got = Read(output);
+      char size[64];  // the page's pixels at 72 per inch
+      std::snprintf(size, sizeof size, "%g x %g pts", p.width * 72.0 / p.dpi, p.height * 72.0 / p.dpi);
+      const std::string info = RunCommand("pdfinfo '" + (dir / output).string() + "' 2>&1");
+      EXPECT_NE(info.find(size), std::string::npos) << info;
+      jpeg = "tmp/TYVJPEG.jpg";  // the page's image in the document
     }
+    // A back page is encoded in strips of 128 rows (8 rows of 155 MCUs each)
+    // as it arrives, joined by restart markers.
+    const DecodedJpeg decoded = DecodeJpeg(ReadBytes(dir / jpeg));
+    EXPECT_EQ(decoded.warnings, 0);
+    EXPECT_EQ(decoded.restartInterval, p.backPage ? 155u * 8 : 0u);
+    const cv::Mat& got = decoded.image;
     ASSERT_EQ(got.cols, p.width);
     ASSERT_EQ(got.rows, p.height);
     cv::absdiff(got, expected, difference);

@@ -5,6 +5,7 @@
 #include "temp_files.h"
 #include "test_support.h"
 
+#include <devsim_scanner/scanner.h>
 #include <scan_common/scan_codes.h>
 
 #include <gtest/gtest.h>
@@ -13,12 +14,38 @@
 #include <tiffio.h>
 #include <cstdio>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <thread>
 
 namespace pellam {
 namespace {
 
+using test::DecodedJpeg;
+using test::DecodeJpeg;
+using test::RestartMarkers;
 using test::TempFolder;
+
+// The JPEG file as it is written.
+std::vector<uint8_t> FileBytes(const EncodedJpeg& jpeg) {
+  std::vector<uint8_t> file;
+  for (const auto part : jpeg.Parts()) file.insert(file.end(), part.begin(), part.end());
+  return file;
+}
+
+// A photograph's kind of content: gradients with noise, so that neighbouring
+// pixels rarely repeat.
+cv::Mat PhotoPage(int width, int height, int channels) {
+  cv::Mat page(height, width, CV_8UC(channels));
+  cv::randu(page, 0, 64);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = page.ptr<uint8_t>(y);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c)
+        row[x * channels + c] =
+            static_cast<uint8_t>(row[x * channels + c] + (x * 97 / width + y * 61 / height + c * 40));
+  }
+  return page;
+}
 
 class OutputFiles : public ::testing::Test {
  protected:
@@ -42,6 +69,7 @@ class OutputFiles : public ::testing::Test {
   int Write(const OutputInfo& info, int resolution = 150, bool turn = false) {
     return WritePageOutput(page, info, resolution, turn, pdf);
   }
+  cv::Mat Read(const std::string& name) const { return cv::imread((dir / name).string(), cv::IMREAD_UNCHANGED); }
 
   TempFolder dir;
   cv::Mat page;
@@ -267,7 +295,10 @@ TEST_F(OutputFiles, PagesEncodedAsTheirRowsArriveMatchWholePages) {
     int width, height;
     bool turn;
   };
-  const Case cases[] = {{"as it is", 301, 207, false}, {"scaled", 200, 150, false}, {"turned", 301, 207, true}};
+  const Case cases[] = {{"as it is", 301, 207, false},
+                        {"scaled", 200, 150, false},
+                        {"turned", 301, 207, true},
+                        {"scaled and turned", 250, 180, true}};
   for (const auto& c : cases) {
     const OutputInfo info = Info(kFormatJpeg, c.width, c.height, "out.jpg");
     PreparedPage whole;
@@ -287,7 +318,8 @@ TEST_F(OutputFiles, PagesEncodedAsTheirRowsArriveMatchWholePages) {
       });
       rows.join();
       encoder.Finish(prepared);
-      EXPECT_EQ(prepared.jpeg, delivered == page.rows ? whole.jpeg : std::vector<uint8_t>{});
+      EXPECT_EQ(FileBytes(prepared.jpeg), delivered == page.rows ? FileBytes(whole.jpeg) : std::vector<uint8_t>{});
+      EXPECT_EQ(prepared.jpeg.empty(), delivered != page.rows);
       EXPECT_EQ(prepared.width, c.width);
       EXPECT_EQ(prepared.height, c.height);
     }
@@ -295,6 +327,92 @@ TEST_F(OutputFiles, PagesEncodedAsTheirRowsArriveMatchWholePages) {
   EXPECT_TRUE(EncodedWhileArriving(Info(kFormatJpeg, 301, 207, "out.jpg")));
   EXPECT_TRUE(EncodedWhileArriving(Info(kFormatPdf, 301, 207, "out.pdf")));
   EXPECT_FALSE(EncodedWhileArriving(Info(2, 301, 207, "out.tif")));
+}
+
+// A turned page is encoded in strips joined by restart markers, bottom strip
+// first: it decodes, without a word from libjpeg, to the very pixels of the
+// same page encoded at once, and OpenCV reads the file alike.
+TEST_F(OutputFiles, TurnedPagesInStripsDecodeAsThePageEncodedAtOnce) {
+  const auto a4 = devsim::scanner::Scanner::PatternPage(2480, 3508, true, true, devsim::scanner::PageContent::Photo);
+  struct Case {
+    const char* name;
+    cv::Mat page;
+    int width, height;  // of the file
+    unsigned restartInterval;
+    int strips;
+  };
+  const Case cases[] = {
+      // 155 MCUs of 16 x 16 pixels per MCU row, 8 MCU rows per strip.
+      {"A4 300 dpi photo", cv::Mat(3508, 2480, CV_8UC3, const_cast<uint8_t*>(a4.data())), 2480, 3508, 1240, 28},
+      {"a height not of whole MCU rows", PhotoPage(301, 207, 3), 301, 207, 19 * 8, 2},
+      {"one strip", PhotoPage(120, 90, 3), 120, 90, 8 * 8, 1},
+      {"four channels", PhotoPage(77, 300, 4), 77, 300, 5 * 8, 3},
+      {"grey", PhotoPage(1001, 333, 1), 1001, 333, 126 * 16, 3},
+      // 5000 MCUs of 8 x 8 pixels per MCU row: 13 MCU rows fill a restart
+      // interval of at most 65535 MCUs.
+      {"grey wider than 16 MCU rows' interval", PhotoPage(40000, 250, 1), 40000, 250, 5000 * 13, 3},
+      {"scaled and turned", PhotoPage(640, 480, 3), 333, 251, 21 * 8, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreparedPage strips, turned;
+    const OutputInfo info = Info(kFormatJpeg, c.width, c.height, "strips.jpg");
+    ASSERT_EQ(PreparePageOutput(c.page, info, 300, true, strips), 0);
+    ASSERT_EQ(PreparePageOutput(c.page, Info(2, c.width, c.height, "turned.tif"), 300, true, turned), 0);
+    const std::vector<uint8_t> file = FileBytes(strips.jpeg);
+    std::vector<uint8_t> once;
+    ASSERT_TRUE(JpegEncodeToMemory(once, turned.image, {{50, 1}, {51, 300}, {52, 300}}));
+    EXPECT_EQ(RestartMarkers(once), 0);
+    EXPECT_EQ(RestartMarkers(file), c.strips - 1);
+
+    const DecodedJpeg fromStrips = DecodeJpeg(file), atOnce = DecodeJpeg(once);
+    ASSERT_FALSE(fromStrips.image.empty());
+    ASSERT_FALSE(atOnce.image.empty());
+    EXPECT_EQ(fromStrips.warnings, 0);
+    EXPECT_EQ(fromStrips.restartInterval, c.restartInterval);
+    ASSERT_EQ(fromStrips.image.size(), cv::Size(c.width, c.height));
+    EXPECT_EQ(cv::norm(fromStrips.image, atOnce.image, cv::NORM_INF), 0);
+
+    ASSERT_EQ(StorePageOutput(strips, info, 300, pdf), 0);
+    EXPECT_EQ(test::ReadBytes(dir / "strips.jpg"), file);
+    const cv::Mat read = Read("strips.jpg");
+    ASSERT_EQ(read.size(), atOnce.image.size());
+    ASSERT_EQ(read.channels(), c.page.channels() == 1 ? 1 : 3);
+    EXPECT_EQ(cv::norm(read, atOnce.image, cv::NORM_INF), 0);
+    std::filesystem::remove(dir / "strips.jpg");
+  }
+}
+
+// The PDF library takes the turned page's JPEG as it is: the document is sound
+// and holds the very file.
+TEST_F(OutputFiles, TurnedPagesInPdfDocuments) {
+  page = PhotoPage(1240, 1754, 3);
+  const OutputInfo info = Info(kFormatPdf, 1240, 1754, "turned.pdf");
+  pdf.Ensure(info.tempPdfPath);
+  ASSERT_EQ(Write(info, 150, true), 0);
+  ASSERT_EQ(pdf.Finish(true, info), 0);
+  const std::string pdfPath = (dir / "turned.pdf").string();
+  const std::string text = test::RunCommand("pdfinfo '" + pdfPath + "' 2>&1");
+  EXPECT_NE(text.find("Pages:           1"), std::string::npos) << text;
+  const std::string images = test::RunCommand("pdfimages -list '" + pdfPath + "' 2>&1");
+  EXPECT_NE(images.find("1240  1754  rgb     3   8  jpeg"), std::string::npos) << images;
+  ASSERT_EQ(test::RunCommand("pdfimages -j '" + pdfPath + "' '" + (dir / "embedded").string() + "' 2>&1"), "");
+  const auto embedded = test::ReadBytes(dir / "embedded-000.jpg");
+  EXPECT_EQ(RestartMarkers(embedded), 13);
+  EXPECT_EQ(embedded, test::ReadBytes(dir / "TYVJPEG.jpg"));
+  // Drawn from the document without complaint, as the page is (smoothed alike:
+  // the drawing softens the noise).
+  EXPECT_EQ(test::RunCommand("pdftoppm -scale-to-x 1240 -scale-to-y 1754 -png '" + pdfPath + "' '" +
+                             (dir / "drawn").string() + "' 2>&1"),
+            "");
+  const cv::Mat drawn = Read("drawn-1.png");
+  const DecodedJpeg decoded = DecodeJpeg(embedded);
+  ASSERT_EQ(drawn.size(), decoded.image.size());
+  cv::Mat smallDrawn, smallDecoded, difference;
+  cv::resize(drawn, smallDrawn, {155, 219}, 0, 0, cv::INTER_AREA);
+  cv::resize(decoded.image, smallDecoded, {155, 219}, 0, 0, cv::INTER_AREA);
+  cv::absdiff(smallDrawn, smallDecoded, difference);
+  EXPECT_LT(cv::mean(difference.reshape(1))[0], 2.0);
 }
 
 TEST(TiffEncoderTest, DepthsAndChannels) {

@@ -62,6 +62,7 @@ TEST(PageScaler, VectorPathsGiveThePortableBytesOnWholePages) {
       {"A4 at 300 dpi as it is", 2480, 3508, 2480, 3508},                 // turned: rows reversed
       {"a narrow strip", 37, 20, 35, 19},
       {"a narrow strip as it is", 37, 20, 37, 20},
+      {"a strip of five pixels as it is", 5, 3, 5, 3},
   };
   for (const auto& c : cases) {
     for (const int type : {CV_8UC3, CV_8UC1}) {
