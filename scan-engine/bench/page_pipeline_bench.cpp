@@ -217,6 +217,17 @@ void BM_ColourMatchOnly(benchmark::State& state, PageContent content, pellam::PV
   }
 }
 
+// A page's rows scaled (and turned) as the encoder takes them.
+void BM_ScaleOnly(benchmark::State& state, PageCase page, PageContent content, pellam::PageScaler::Path path) {
+  const cv::Mat device = Decode(DeviceJpeg(page, content));
+  std::vector<uint8_t> row(static_cast<size_t>(page.width) * 3);
+  for (auto _ : state) {
+    pellam::PageScaler scaler(device, page.width, page.height, page.backPage);
+    scaler.UsePath(path);
+    for (int y = 0; y < page.height; ++y) benchmark::DoNotOptimize(scaler.Row(y, row.data()));
+  }
+}
+
 const char* FormatName(int format) { return format == 1 ? "JPEG" : format == 4 ? "PDF" : "TIFF"; }
 
 void RegisterAll() {
@@ -235,6 +246,17 @@ void RegisterAll() {
     }
     const std::string on = std::string(" A4 300 dpi ") + ContentName(content);
     benchmark::RegisterBenchmark(("decode only" + on).c_str(), BM_DecodeOnly, content)->Unit(benchmark::kMillisecond);
+    for (const auto& page : kCases) {
+      if (page.width == 2480 && !page.backPage) continue;  // nothing to scale or turn
+      using Path = pellam::PageScaler::Path;
+      for (const auto& [path, pathName] : {std::pair{Path::kAvx2, " (AVX2)"}, std::pair{Path::kSse41, " (SSE4.1)"},
+                                           std::pair{Path::kPortable, " (portable)"}})
+        if (pellam::PageScaler::Supports(path))
+          benchmark::RegisterBenchmark(
+              ("scale only " + std::string(page.name) + " " + ContentName(content) + pathName).c_str(), BM_ScaleOnly,
+              page, content, path)
+              ->Unit(benchmark::kMillisecond);
+    }
     using Path = pellam::PVardecm::Path;
     for (const auto& [path, pathName] : {std::pair{Path::kAvx2, " (AVX2)"}, std::pair{Path::kSsse3, " (SSSE3)"},
                                          std::pair{Path::kPortable, " (portable)"}})

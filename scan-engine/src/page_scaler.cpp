@@ -56,10 +56,10 @@ void PageScaler::Taps() {
   }
   tapFixed_.resize(tapShares_.size());
   for (size_t x = 0; x < columns_.size(); ++x) Fix(&tapShares_[x * taps_], taps_, kColumnBits, &tapFixed_[x * taps_]);
-  if (taps_ == 2) {
+  if (taps_ == 2 || taps_ == 3) {
     // A share is at most 2^14, within a signed 16-bit word.
     tapPairs_.resize(columns_.size());
-    for (size_t x = 0; x < columns_.size(); ++x) tapPairs_[x] = tapFixed_[2 * x] | tapFixed_[2 * x + 1] << 16;
+    for (size_t x = 0; x < columns_.size(); ++x) tapPairs_[x] = tapFixed_[taps_ * x] | tapFixed_[taps_ * x + 1] << 16;
     Prepare32Samples();
   }
   UsePath(Supports(Path::kAvx2) ? Path::kAvx2 : Supports(Path::kSse41) ? Path::kSse41 : Path::kPortable);
@@ -82,32 +82,44 @@ void PageScaler::UsePath(Path path) {
   vectorRows_ = path == Path::kAvx2;
   vectorSamples_ = path == Path::kAvx2 && wideSamples_ > 0;
   vectorTurn_ = path != Path::kPortable;
+  // As many source rows' columns kept as one output row takes.
+  int rowsPerOutputRow = 0;
+  for (const Span& span : rows_) rowsPerOutputRow = std::max(rowsPerOutputRow, span.count);
+  columnSums_.assign(vectorSamples_ ? static_cast<size_t>(std::clamp(rowsPerOutputRow, 1, kMaxRowsOfSums)) : 0, {});
 }
 
 void PageScaler::Prepare32Samples() {
   const size_t channels = static_cast<size_t>(source_.channels());
   const size_t samples = static_cast<size_t>(width_) * channels;
   const size_t rowBytes = static_cast<size_t>(source_.cols) * channels;
+  const bool third = taps_ == 3;
   sampleFirst_.resize(samples);
   sampleShares_.resize(samples);
+  sampleThirdShares_.resize(third ? samples : 0);
   for (size_t j = 0; j < samples; ++j) {
     const size_t out = j / channels;
     const size_t x = turn_ ? static_cast<size_t>(width_) - 1 - out : out;
     sampleFirst_[j] = static_cast<uint32_t>(static_cast<size_t>(tapFirst_[x]) * channels + j % channels);
     sampleShares_[j] = tapPairs_[x];
+    if (third) sampleThirdShares_[j] = tapFixed_[3 * x + 2];
   }
   // Windows of 4 samples, as long as each lies within its row; only whole
   // runs of 32 samples are made from them.
   windowStart_.clear();
   windowSpread_.clear();
+  windowThirdSpread_.clear();
+  const auto last = static_cast<uint32_t>((taps_ - 1) * channels);  // the last tap's offset
   for (size_t j = 0; j + 4 <= samples; j += 4) {
     const uint32_t start = *std::min_element(&sampleFirst_[j], &sampleFirst_[j] + 4);
-    const uint32_t end = *std::max_element(&sampleFirst_[j], &sampleFirst_[j] + 4) + static_cast<uint32_t>(channels);
+    const uint32_t end = *std::max_element(&sampleFirst_[j], &sampleFirst_[j] + 4) + last;
     if (end - start >= 16 || start + 16 > rowBytes) break;
     windowStart_.push_back(start);
     for (size_t k = 0; k < 4; ++k) {
       const auto first = static_cast<uint8_t>(sampleFirst_[j + k] - start);
       windowSpread_.insert(windowSpread_.end(), {first, 0x80, static_cast<uint8_t>(first + channels), 0x80});
+      if (third)
+        windowThirdSpread_.insert(windowThirdSpread_.end(),
+                                  {static_cast<uint8_t>(first + 2 * channels), 0x80, 0x80, 0x80});
     }
   }
   wideSamples_ = windowStart_.size() / 8 * 32;
@@ -214,35 +226,131 @@ __attribute__((target("sse4.1"))) void PageScaler::TapColumns(const uint32_t* in
   }
 }
 
+// The windows and shares of Prepare32Samples (a third tap's when there is one).
+struct SampleWindows {
+  const uint32_t* start;
+  const uint8_t* spread;
+  const uint32_t* shares;
+  const uint8_t* thirdSpread;
+  const uint32_t* thirdShares;
+};
+
+namespace {
+
 // Four samples' windows in each lane, spread to [first second] words and
-// multiplied by their shares in one multiply-add; 32 samples packed to bytes
-// and stored together.
-__attribute__((target("avx2"))) void PageScaler::TwoTapSamples(const uint8_t* in, uint8_t* out) const {
+// multiplied by their shares in one multiply-add: samples [j, j + 32) in
+// four registers, their shares not yet divided out.
+__attribute__((target("avx2"))) inline void Make32Samples(const SampleWindows& windows, const uint8_t* in, size_t j,
+                                                          __m256i made[4]) {
+  for (size_t q = 0; q < 4; ++q) {
+    const size_t window = j / 4 + 2 * q;
+    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + windows.start[window + 1]),
+                                              reinterpret_cast<const __m128i*>(in + windows.start[window]));
+    const __m256i words =
+        _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&windows.spread[16 * window])));
+    const __m256i shares = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&windows.shares[j + 8 * q]));
+    made[q] = _mm256_madd_epi16(words, shares);
+    if (windows.thirdSpread) {
+      // [third 0] words times [share 0].
+      const __m256i thirds = _mm256_shuffle_epi8(
+          bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&windows.thirdSpread[16 * window])));
+      made[q] = _mm256_add_epi32(
+          made[q], _mm256_madd_epi16(
+                       thirds, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&windows.thirdShares[j + 8 * q]))));
+    }
+  }
+}
+
+// 32 results of 32 bits (each below 2^8 once shifted), in registers of eight
+// samples in order, packed to bytes in that order.
+__attribute__((target("avx2"))) inline void Store32Bytes(const __m256i made[4], uint8_t* out) {
+  // Packed, the lanes hold samples [0-3 8-11 16-19 24-27 | 4-7 12-15 20-23 28-31].
+  const __m256i packed =
+      _mm256_packus_epi16(_mm256_packus_epi32(made[0], made[1]), _mm256_packus_epi32(made[2], made[3]));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
+}  // namespace
+
+SampleWindows PageScaler::Windows() const {
+  const bool third = !sampleThirdShares_.empty();
+  return {windowStart_.data(), windowSpread_.data(), sampleShares_.data(), third ? windowThirdSpread_.data() : nullptr,
+          third ? sampleThirdShares_.data() : nullptr};
+}
+
+// A sample beyond the runs of 32, shares not yet divided out.
+inline uint32_t PageScaler::TapSum(const uint8_t* in, size_t j) const {
+  const uint8_t* from = in + sampleFirst_[j];
+  const uint32_t shares = sampleShares_[j];
+  const int channels = source_.channels();
+  const uint32_t sum = (shares & 0xffff) * from[0] + (shares >> 16) * from[channels];
+  return sampleThirdShares_.empty() ? sum : sum + sampleThirdShares_[j] * from[2 * channels];
+}
+
+__attribute__((target("avx2"))) void PageScaler::TapSamples(const uint8_t* in, uint8_t* out) const {
+  const SampleWindows windows = Windows();
   const __m256i half = _mm256_set1_epi32(1 << (kColumnBits - 1));
   for (size_t j = 0; j < wideSamples_; j += 32) {
     __m256i made[4];
-    for (size_t q = 0; q < 4; ++q) {
-      const size_t window = j / 4 + 2 * q;
-      const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + windowStart_[window + 1]),
-                                                reinterpret_cast<const __m128i*>(in + windowStart_[window]));
-      const __m256i words =
-          _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&windowSpread_[16 * window])));
-      const __m256i shares = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&sampleShares_[j + 8 * q]));
-      made[q] = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(words, shares), half), kColumnBits);
-    }
-    // Packed, the lanes hold samples [0-3 8-11 16-19 24-27 | 4-7 12-15 20-23 28-31].
-    const __m256i packed =
-        _mm256_packus_epi16(_mm256_packus_epi32(made[0], made[1]), _mm256_packus_epi32(made[2], made[3]));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
-                        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+    Make32Samples(windows, in, j, made);
+    for (auto& m : made) m = _mm256_srli_epi32(_mm256_add_epi32(m, half), kColumnBits);
+    Store32Bytes(made, out + j);
   }
-  const size_t channels = static_cast<size_t>(source_.channels());
-  for (size_t j = wideSamples_; j < sampleFirst_.size(); ++j) {
-    const uint8_t* from = in + sampleFirst_[j];
-    const uint32_t shares = sampleShares_[j];
-    out[j] = static_cast<uint8_t>(
-        ((uint32_t{1} << (kColumnBits - 1)) + (shares & 0xffff) * from[0] + (shares >> 16) * from[channels]) >>
-        kColumnBits);
+  for (size_t j = wideSamples_; j < sampleFirst_.size(); ++j)
+    out[j] = static_cast<uint8_t>(((uint32_t{1} << (kColumnBits - 1)) + TapSum(in, j)) >> kColumnBits);
+}
+
+// A source row's columns at full precision, kept for the next output row,
+// which may share the source row. The row made takes the place of one that
+// `rowSpan` does not need: neighbouring output rows share at most the source
+// row at their border, whichever way the page is made (turned, bottom up).
+__attribute__((target("avx2"))) const uint32_t* PageScaler::ColumnSums(int sourceRow, const Span& rowSpan) {
+  for (const ColumnSumRow& row : columnSums_)
+    if (row.sourceRow == sourceRow) return row.sums.data();
+  auto& row = *std::find_if(columnSums_.begin(), columnSums_.end(), [&rowSpan](const ColumnSumRow& r) {
+    return r.sourceRow < rowSpan.first || r.sourceRow >= rowSpan.first + rowSpan.count;
+  });
+  row.sourceRow = sourceRow;
+  row.sums.resize(sampleFirst_.size());
+  const uint8_t* in = source_.ptr<uint8_t>(sourceRow);
+  const SampleWindows windows = Windows();
+  for (size_t j = 0; j < wideSamples_; j += 32) {
+    __m256i made[4];
+    Make32Samples(windows, in, j, made);
+    for (size_t q = 0; q < 4; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(&row.sums[j + 8 * q]), made[q]);
+  }
+  for (size_t j = wideSamples_; j < sampleFirst_.size(); ++j) row.sums[j] = TapSum(in, j);
+  return row.sums.data();
+}
+
+// Columns first, then rows: the same sum of products as rows first, so the
+// same bytes, but each source row's columns are made once for the output
+// rows that share it, 32 samples at a time.
+__attribute__((target("avx2"))) void PageScaler::RowsOfColumnSums(const Span& rowSpan, uint8_t* out) {
+  constexpr int shift = kColumnBits + kRowBits;
+  const uint32_t* shares = &rowFixed_[rowSpan.weights];
+  const uint32_t* rows[kMaxRowsOfSums];
+  for (int k = 0; k < rowSpan.count; ++k) rows[k] = ColumnSums(rowSpan.first + k, rowSpan);
+  const __m256i half = _mm256_set1_epi32(1 << (shift - 1));
+  const size_t samples = sampleFirst_.size();
+  size_t j = 0;
+  for (; j + 32 <= samples; j += 32) {
+    __m256i made[4] = {half, half, half, half};
+    for (int k = 0; k < rowSpan.count; ++k) {
+      const __m256i share = _mm256_set1_epi32(static_cast<int>(shares[k]));
+      for (size_t q = 0; q < 4; ++q)
+        made[q] = _mm256_add_epi32(
+            made[q],
+            _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + j + 8 * q)), share));
+    }
+    for (auto& m : made) m = _mm256_srli_epi32(m, shift);
+    Store32Bytes(made, out + j);
+  }
+  for (; j < samples; ++j) {
+    uint32_t v = uint32_t{1} << (shift - 1);
+    for (int k = 0; k < rowSpan.count; ++k) v += shares[k] * rows[k][j];
+    out[j] = static_cast<uint8_t>(v >> shift);
   }
 }
 
@@ -296,7 +404,7 @@ void PageScaler::AnyColumns(const Sample* in, uint8_t* out) const {
   const int channels = source_.channels();
 #ifdef PELLAM_VECTOR_COLUMNS
   if constexpr (std::is_same_v<Sample, uint8_t>) {
-    if (vectorSamples_) return TwoTapSamples(in, out);
+    if (vectorSamples_) return TapSamples(in, out);
     if (vectorColumns_) return TwoTapColumns(in, out);
   } else if (vectorSums_) {
     return TapColumns(in, out);
@@ -342,6 +450,10 @@ const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
   const uint8_t* first = source_.ptr<uint8_t>(rowSpan.first);
   const size_t samples = static_cast<size_t>(source_.cols) * source_.channels();
 #ifdef PELLAM_VECTOR_COLUMNS
+  if (vectorSamples_ && rowSpan.count <= kMaxRowsOfSums) {
+    RowsOfColumnSums(rowSpan, scratch);
+    return scratch;
+  }
   if (vectorRows_) {
     // Rows in pairs; an odd last one paired with itself at no share.
     for (int k = 0; k < rowSpan.count; k += 2) {

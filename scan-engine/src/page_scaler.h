@@ -11,6 +11,8 @@
 
 namespace pellam {
 
+struct SampleWindows;
+
 class PageScaler {
  public:
   // `source`: 8-bit samples, any number of channels.
@@ -54,10 +56,16 @@ class PageScaler {
   // processor's vector multiplies: the same bytes.
   void TwoTapColumns(const uint8_t* in, uint8_t* out) const;
   void TapColumns(const uint32_t* in, uint8_t* out) const;
-  // Columns<Channels, 2> by output sample, 32 at a time, each from a
+  // Columns<Channels, 2 or 3> by output sample, 32 at a time, each from a
   // 16-byte window of its row (the samples of the rest one by one).
   void Prepare32Samples();
-  void TwoTapSamples(const uint8_t* in, uint8_t* out) const;
+  SampleWindows Windows() const;
+  void TapSamples(const uint8_t* in, uint8_t* out) const;
+  uint32_t TapSum(const uint8_t* in, size_t j) const;
+  // Rows of a span combined from their columns made first (TapSamples'
+  // sums, each source row's kept in `columnSums_`).
+  const uint32_t* ColumnSums(int sourceRow, const Span& rowSpan);
+  void RowsOfColumnSums(const Span& rowSpan, uint8_t* out);
 
   cv::Mat source_;
   int width_, height_;
@@ -68,20 +76,27 @@ class PageScaler {
   bool vectorColumns_ = false;
   bool vectorSums_ = false;     // TapColumns
   bool vectorRows_ = false;     // source rows combined in pairs through 256-bit multiply-adds
-  bool vectorSamples_ = false;  // two-tap byte columns through TwoTapSamples
+  bool vectorSamples_ = false;  // two- or three-tap byte columns through TapSamples
   bool vectorTurn_ = false;     // colour rows turned as they are through TurnPixels
   std::vector<int> tapFirst_;
   std::vector<float> tapShares_;
   std::vector<uint32_t> tapFixed_, rowFixed_;  // the shares in fixed point
-  std::vector<uint32_t> tapPairs_;             // two column shares as 16-bit halves, for TwoTapColumns
+  std::vector<uint32_t> tapPairs_;             // the first two column shares as 16-bit halves
   std::vector<uint32_t> sum_;                  // one source row's width, rows combined (and a word more)
-  // TwoTapSamples: per output sample its first tap's offset in the row and
-  // its shares as 16-bit halves; per 4 samples where their window starts and
-  // the bytes that spread it to [first second] words; the samples made 32 at
-  // a time.
-  std::vector<uint32_t> sampleFirst_, sampleShares_, windowStart_;
-  std::vector<uint8_t> windowSpread_;
+  // TapSamples: per output sample its first tap's offset in the row and
+  // its first two shares as 16-bit halves (and a third share); per 4 samples
+  // where their window starts and the bytes that spread it to [first second]
+  // words (and [third 0]); the samples made 32 at a time.
+  std::vector<uint32_t> sampleFirst_, sampleShares_, sampleThirdShares_, windowStart_;
+  std::vector<uint8_t> windowSpread_, windowThirdSpread_;
   size_t wideSamples_ = 0;
+  // ColumnSums: the last source rows' columns, as many as an output row takes.
+  static constexpr int kMaxRowsOfSums = 4;
+  struct ColumnSumRow {
+    int sourceRow = -1;
+    std::vector<uint32_t> sums;
+  };
+  std::vector<ColumnSumRow> columnSums_;
 };
 
 }  // namespace pellam

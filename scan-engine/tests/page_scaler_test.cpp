@@ -55,9 +55,13 @@ TEST(PageScaler, AveragesTheAreaEachPixelCovers) {
 // common pages, colour and grey, straight and turned: the same bytes.
 TEST(PageScaler, VectorPathsGiveThePortableBytesOnWholePages) {
   const ScaleCase cases[] = {
-      {"letter at 300 dpi", 2552, 3300, 2550, 3300},      {"A4 at 150 dpi", 2480, 3508, 1240, 1754},
-      {"A4 at 200 dpi", 2480, 3508, 1653, 2338},          {"a narrow strip", 37, 20, 35, 19},
-      {"A4 at 300 dpi as it is", 2480, 3508, 2480, 3508}, {"a narrow strip as it is", 37, 20, 37, 20},
+      {"letter at 300 dpi", 2552, 3300, 2550, 3300},
+      {"A4 at 150 dpi", 2480, 3508, 1240, 1754},
+      {"A4 at 200 dpi", 2480, 3508, 1653, 2338},
+      {"A4 at 200 dpi, the size users ask for", 2480, 3508, 1654, 2339},  // three columns at times
+      {"A4 at 300 dpi as it is", 2480, 3508, 2480, 3508},                 // turned: rows reversed
+      {"a narrow strip", 37, 20, 35, 19},
+      {"a narrow strip as it is", 37, 20, 37, 20},
       {"a strip of five pixels as it is", 5, 3, 5, 3},
   };
   for (const auto& c : cases) {
