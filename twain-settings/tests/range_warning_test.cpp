@@ -96,4 +96,28 @@ TEST_F(RangeWarningTest, AHostUnloadingTheLibraryAsTheBoxClosesGoesOn) {
   EXPECT_FALSE(LibraryLoaded());
 }
 
+TEST_F(RangeWarningTest, AHostLoadingTheLibraryAgainWhileTheBoxIsOpenGetsNewPages) {
+  HWND box = RaiseWarning();
+  ASSERT_NE(box, nullptr);
+  const DWORD thread = GetWindowThreadProcessId(box, nullptr);
+  host.reset();
+  // The library never went away, so the host's next call is not the
+  // library's first: its pages went with the host's dialog all the same.
+  host.emplace();
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(GetParent(page), host->tab.m_hWnd);
+  EXPECT_EQ(host->tab.GetItemCount(), 2);
+  EXPECT_NE(ui::findControl(host->tab, IDC_QUALITY_TABS), nullptr);
+  EXPECT_EQ(Text(IDC_RESOLUTION_EDIT), L"100");
+  EXPECT_FALSE(host->Received(WM_AREA_CHANGED).empty());
+  ASSERT_NO_FATAL_FAILURE(Type(IDC_RESOLUTION_EDIT, L"250"));
+  EXPECT_EQ(host->record.Resolution, 250);
+
+  ASSERT_TRUE(ui::answer(box, IDOK));
+  ASSERT_TRUE(Ended(thread));
+  EXPECT_TRUE(LibraryLoaded()) << "the second host holds it";
+  host.reset();
+  EXPECT_FALSE(LibraryLoaded());
+}
+
 }  // namespace
