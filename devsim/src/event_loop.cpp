@@ -104,23 +104,27 @@ void EventLoop::wake() {
   [[maybe_unused]] auto written = write(wakeFds_[1], &byte, 1);
 }
 
+void EventLoop::runDueTimers() {
+  // One at a time, without the lock held.
+  while (!stopping_) {
+    Task task;
+    {
+      std::lock_guard lock(mutex_);
+      if (timers_.empty() || timers_.begin()->first.due > platform::clock::now()) return;
+      task = std::move(timers_.begin()->second);
+      timers_.erase(timers_.begin());
+    }
+    task();
+  }
+}
+
 void EventLoop::run() {
   std::vector<pollfd> fds;
   std::vector<std::pair<int, std::uint64_t>> polled;  // fd and its watch generation
   while (!stopping_) {
     runCalls();
-    // Due timers first, one at a time, without the lock held.
-    for (;;) {
-      Task task;
-      {
-        std::lock_guard lock(mutex_);
-        if (timers_.empty() || timers_.begin()->first.due > platform::clock::now()) break;
-        task = std::move(timers_.begin()->second);
-        timers_.erase(timers_.begin());
-      }
-      task();
-      if (stopping_) return;
-    }
+    runDueTimers();
+    if (stopping_) return;
     int timeoutMs = kMaxPollMs;
     fds.assign(1, pollfd{wakeFds_[0], POLLIN, 0});
     polled.clear();
@@ -144,6 +148,9 @@ void EventLoop::run() {
       while (read(wakeFds_[0], sink, sizeof sink) > 0) {
       }
     }
+    // What came due while the loop slept goes before the peers that woke it:
+    // a reply shows every change due by the time it was asked for.
+    runDueTimers();
     for (std::size_t i = 1; i < fds.size() && !stopping_; ++i) {
       if (fds[i].revents == 0) continue;
       FdHandler handler;

@@ -28,7 +28,8 @@ class EventLoop {
   // Calls `handler` on the loop thread whenever `fd` shows one of `events`.
   void watch(int fd, short events, FdHandler handler);
   void unwatch(int fd);
-  // Runs `task` on the loop thread after `delay` virtual milliseconds.
+  // Runs `task` on the loop thread after `delay` virtual milliseconds, and
+  // before any event of a watched fd that is handled after that time.
   void after(platform::clock::Ms delay, Task task);
   // Runs `task` on the loop thread and returns once it has run, so that a
   // change it makes is in force when the caller goes on. Runs it at once when
@@ -45,6 +46,7 @@ class EventLoop {
   void run();
   void wake();
   void runCalls();
+  void runDueTimers();
 
   struct Watch {
     short events;

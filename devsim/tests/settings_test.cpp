@@ -13,7 +13,10 @@ class SettingText : public ::testing::Test {
     address = testAddress();
     ASSERT_TRUE(device.start(address)) << device.lastError();
   }
-  void TearDown() override { platform::clock::setSpeed(1); }
+  void TearDown() override {
+    platform::clock::setStepping(false);
+    platform::clock::setSpeed(1);
+  }
   // Sends `text` and waits until the device has taken or refused it.
   void deliver(const std::string& text) {
     const std::size_t before = device.textsTaken() + device.textsRefused();
@@ -149,9 +152,10 @@ TEST_F(SettingText, FactoryDefaultsRestoreSettingsButKeepTheAddress) {
 }
 
 TEST_F(SettingText, RemoteActionReportsItsOutcomeLaterAndIsAcknowledged) {
-  platform::clock::setSpeed(5);  // the device's 2 s round trip takes 400 ms
+  platform::clock::setStepping(true);  // the device's 2 s round trip ends when the test says
   deliver(tyvElement("EXECUTEREFERENCE", "ON"));
   EXPECT_EQ(read(103)[60], 0) << "no outcome yet";
+  platform::clock::advance(2000);
   EXPECT_TRUE(eventually([&] { return read(103)[60] == 2; })) << "succeeded";
   deliver(tyvElement("REMOTECONFIRM", "0"));
   EXPECT_EQ(read(103)[60], 0);
@@ -168,23 +172,25 @@ TEST_F(SettingText, OutputChecksSwitchUnitsOnAndOff) {
 }
 
 TEST_F(SettingText, WithheldResultsLeaveTheReportBytesAlone) {
-  platform::clock::setSpeed(5);
+  platform::clock::setStepping(true);
   Faults faults;
   faults.serviceResultsWithheld = true;
   device.setFaults(faults);
   deliver(tyvElement("OUTPUTCHECKMAINMOTOR", "ON") + tyvElement("COMMUTEST", "ON"));
   EXPECT_EQ(device.unitsSwitchedOn(), (std::vector<std::string>{"OUTPUTCHECKMAINMOTOR"}));
-  platform::clock::sleep(3000);
+  // The device runs what came due before it answers a query.
+  platform::clock::advance(3000);
   EXPECT_EQ(read(71)[19], 0);
   EXPECT_EQ(read(103)[62], 0);
 }
 
 TEST_F(SettingText, ARemoteActionFailsAfterTheDelayItIsGiven) {
-  platform::clock::setSpeed(5);
+  platform::clock::setStepping(true);
   device.setRemoteAnswer({1, 4000});
   deliver(tyvElement("COMMUTEST", "ON"));
-  platform::clock::sleep(2500);
+  platform::clock::advance(3999);
   EXPECT_EQ(read(103)[62], 0) << "still on its way";
+  platform::clock::advance(1);
   EXPECT_TRUE(eventually([&] { return read(103)[62] == 1; })) << "failed";
 }
 

@@ -59,35 +59,42 @@ TEST(Toner, LowWarnsUntilTheDeviceIsReadyAgain) {
   EXPECT_FALSE(conditionFromName("no-such-condition"));
 }
 
+// Virtual time moves only by the test's steps, so that each state a schedule
+// passes through is seen however busy the machine is.
 class OverTime : public ::testing::Test {
  protected:
-  void SetUp() override { platform::clock::setSpeed(100); }
-  void TearDown() override { platform::clock::setSpeed(1); }
+  void SetUp() override { platform::clock::setStepping(true); }
+  void TearDown() override { platform::clock::setStepping(false); }
 };
 
 TEST_F(OverTime, ScheduledConditionsFollowEachOther) {
   Device device;
   const std::string address = testAddress();
   ASSERT_TRUE(device.start(address));
-  device.scheduleCondition(20000, Condition::PaperOutTray2);  // 200 ms real
+  device.scheduleCondition(20000, Condition::PaperOutTray2);
   device.scheduleCondition(40000, Condition::Ready);
   EXPECT_EQ(device.block(kStatusBlock)[36], 1);
+  platform::clock::advance(20000);
   EXPECT_TRUE(eventually([&] { return queryBlock(address, kStatusBlock).value_or("")[36] == 35; }));
+  platform::clock::advance(20000);
   EXPECT_TRUE(eventually([&] { return queryBlock(address, kStatusBlock).value_or("")[36] == 1; }));
 }
 
 TEST_F(OverTime, PrintJobRunsPageByPage) {
   Device device;
   const std::uint32_t total = getNumber(device.block(1), 44, 4);
-  device.print({"invoice.pdf", "dave", 4}, 20000);  // 200 ms real a page
+  device.print({"invoice.pdf", "dave", 4}, 20000);
   Block s = device.block(kStatusBlock);
   EXPECT_EQ(s[36], 4) << "printing";
   const Block record = device.block(jobRecordBlock(3));
   EXPECT_EQ(getText(record, 6, 30), "invoice.pdf");
   EXPECT_EQ(getText(record, 36, 20), "dave");
   EXPECT_EQ(getNumber(record, 58, 2), 4u) << "processing";
-  EXPECT_TRUE(eventually([&] { return getNumber(device.block(1), 44, 4) > total; })) << "pages counted as they go";
-  EXPECT_TRUE(eventually([&] { return device.block(kStatusBlock)[36] == 1; }, std::chrono::milliseconds(5000)));
+  platform::clock::advance(20000);
+  EXPECT_TRUE(eventually([&] { return getNumber(device.block(1), 44, 4) == total + 1; })) << "pages counted as they go";
+  EXPECT_EQ(device.block(kStatusBlock)[36], 4) << "still printing";
+  platform::clock::advance(60000);
+  EXPECT_TRUE(eventually([&] { return device.block(kStatusBlock)[36] == 1; }));
   EXPECT_EQ(getNumber(device.block(1), 44, 4), total + 4);
   EXPECT_EQ(getNumber(device.block(jobRecordBlock(3)), 58, 2), 2u) << "completed";
 }

@@ -23,6 +23,9 @@ class RealEngine : public test::DialogTest {
  protected:
   void SetUp() override {
     test::DialogTest::SetUp();
+    // The engine's 2-second receive time-out takes 250 ms: faster, a busy
+    // machine turns the scanner's merely late reply into a time-out.
+    platform::clock::setSpeed(8);
     // The engine beside a configuration of its own, with colour tables that
     // keep colours as they come.
     const std::filesystem::path folder = platform::hostPath(L"C:\\engine");

@@ -67,7 +67,9 @@ TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
     return v4.Start("10.77.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
   }));
 
-  platform::clock::setSpeed(10);
+  // Discovery's 1-second wait for replies from the scanner's own process
+  // takes 250 ms.
+  platform::clock::setSpeed(4);
   std::optional<NamespaceLink::Inside> inside(std::in_place, link.localNs());
   ASSERT_TRUE(inside->ok());
   const auto v4 = BroadcastIPv4(BuiltInProjects());

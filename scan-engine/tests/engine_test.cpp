@@ -176,7 +176,7 @@ TEST_F(ScanJobs, CancelMidPageDrainsAndWritesNothing) {
   ScannerProfile profile;
   profile.chunkBytes = 2000;
   Start(87, profile);
-  platform::clock::setSpeed(20);
+  platform::clock::setSpeed(kFastestClock);
   ScanFaults slow;
   slow.chunkDelayMs = 100;
   scanner->SetFaults(slow);

@@ -65,7 +65,9 @@ TEST_F(UsbJobs, ParametersGoOutAsCommandThenBlock) {
 }
 
 TEST_F(UsbJobs, JamOverUsbAndAPortThatIsGone) {
-  platform::clock::setSpeed(100);
+  // The jam is read from status replies, each of which must come within the
+  // 2-second wait.
+  platform::clock::setSpeed(kFastestClock);
   devsim::scanner::ScanFaults jam;
   jam.jamAfterBytes = 3000;
   scanner->SetFaults(jam);
@@ -100,6 +102,7 @@ TEST_F(UsbJobs, DiscoveryAndProbeByPath) {
   devsim::scanner::ScanFaults silent;
   silent.silentStatus = true;
   scanner->SetFaults(silent);
+  // Nothing answers, so a short real wait cannot change the outcome.
   platform::clock::setSpeed(50);
   tagProjectInfo other = BuiltInProjects().front();
   other.id = 9;

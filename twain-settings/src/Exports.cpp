@@ -1,6 +1,7 @@
 // Quorra's export and its application object: the configuration is read once
 // when the library starts; the host's first uiFixSetting places the pages in
-// its tab control, each later one binds its records again.
+// its tab control, each later one binds its records again (or, once the host
+// has destroyed the pages, places them anew).
 #include "HostMessages.h"
 #include "ModuleSettings.h"
 #include "ResponsePage.h"
@@ -62,7 +63,9 @@ QUORRA_EXPORT int uiFixSetting(HWND deviceWindow, HWND settingsOwner, ScanSettin
   Host().DeviceWindow = deviceWindow;
   CSettingBoxPage& page = SettingPage();
   page.BindHost(settingsOwner, record, preview);
-  if (!Host().HostTab) {
+  // Pages destroyed with the host's dialog are placed again: the library may
+  // have stayed loaded meanwhile (a range warning's thread holding it).
+  if (!Host().HostTab || !page.GetSafeHwnd()) {
     Host().HostTab = tab;
     return CreatePages(tab);
   }

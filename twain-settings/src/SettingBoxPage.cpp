@@ -16,12 +16,14 @@
 #include "../res/resource.h"
 
 #include <win/commctrl.h>
+#include <win/kernel.h>
+#include <win/loader.h>
 #include <win/locale.h>
 #include <win/profile.h>
 #include <win/text.h>
 
 #include <cmath>
-#include <thread>
+#include <memory>
 
 namespace {
 
@@ -623,12 +625,45 @@ void CSettingBoxPage::OnKillfocusResolution() {
   Send(WM_RESOLUTION_CHANGED, static_cast<WPARAM>(record_->Unit), record_->Resolution);
 }
 
+namespace {
+
+struct RangeWarning {
+  HWND owner;
+  std::wstring text;
+  std::wstring caption;
+  HMODULE library;  // the reference the warning's thread holds on this library
+};
+
+// The warning's thread runs this library's code until its very end, so it
+// holds a reference that keeps the library loaded while a host that unloads
+// it meanwhile goes on; it drops the reference only as it ends.
+DWORD WINAPI ShowRangeWarningBox(LPVOID parameter) {
+  HMODULE library = nullptr;
+  {
+    const std::unique_ptr<RangeWarning> warning(static_cast<RangeWarning*>(parameter));
+    library = warning->library;
+    MessageBoxW(warning->owner, warning->text.c_str(), warning->caption.c_str(), MB_ICONERROR);
+  }
+  FreeLibraryAndExitThread(library, 0);
+}
+
+}  // namespace
+
 void CSettingBoxPage::ShowRangeWarning(const CString& text) {
   // The warning comes from a thread of its own; the handler goes on at once.
-  std::thread([owner = m_hWnd, message = std::wstring(text.GetString()).substr(0, 254),
-               caption = QuorraConfig().ProductName] {
-    MessageBoxW(owner, message.c_str(), caption.c_str(), MB_ICONERROR);
-  }).detach();
+  // The reference is taken here, before the host can unload the library.
+  auto warning = std::make_unique<RangeWarning>(
+      RangeWarning{m_hWnd, std::wstring(text.GetString()).substr(0, 254), QuorraConfig().ProductName, nullptr});
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ShowRangeWarningBox),
+                          &warning->library))
+    return;
+  const HMODULE library = warning->library;
+  if (HANDLE thread = CreateThread(nullptr, 0, ShowRangeWarningBox, warning.get(), 0, nullptr)) {
+    warning.release();  // the thread's now
+    CloseHandle(thread);
+  } else {
+    FreeLibrary(library);
+  }
 }
 
 void CSettingBoxPage::FillSizeList() {

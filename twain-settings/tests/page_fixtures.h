@@ -8,6 +8,7 @@
 
 #include "../res/resource.h"
 
+#include <devsim/testing.h>
 #include <platform/locale.h>
 #include <platform/resources.h>
 #include <platform/test_folder.h>
@@ -24,6 +25,17 @@ namespace quorra::test {
 
 namespace ui = platform::ui;
 using platform::testing::TempFolder;
+
+// Waits until `done`, handling this thread's messages meanwhile as the host's
+// user-interface thread does: a box on a thread of its own disables and
+// enables the host's window through them.
+inline bool HandleMessagesUntil(const std::function<bool()>& done) {
+  return devsim::testing::eventually([&] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return done();
+  });
+}
 
 class SettingsPageTest : public ::testing::Test {
  protected:

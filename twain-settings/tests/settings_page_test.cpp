@@ -51,13 +51,9 @@ class Boxes {
   }
   // Waits until `count` boxes have been shown and all of them are gone: a box
   // shown from its own thread disables the page until that thread closes it,
-  // so the page takes the user again only then. Meanwhile this thread handles
-  // its messages as the host's user-interface thread does (the box's thread
-  // enables the page again through them).
+  // so the page takes the user again only then.
   bool WaitFor(size_t count) const {
-    return devsim::testing::eventually([&] {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return quorra::test::HandleMessagesUntil([&] {
       std::lock_guard lock(seen_->mutex);
       return seen_->boxes.size() >= count &&
              std::none_of(seen_->boxes.begin(), seen_->boxes.end(), [](HWND box) { return IsWindow(box); });

@@ -21,6 +21,8 @@ namespace {
 using P = ConfigPageId;
 using Pages = std::vector<ConfigPageId>;
 
+constexpr int kPaperInputRequest = 11;
+
 TEST(ConfigSheetPages, FollowTheAccessLevelThePrinterLanguageAndTheRemoteServiceFlag) {
   const Pages settings{P::PaperInput, P::Maintenance, P::System,   P::IPv6,
                        P::Network1,   P::Network2,    P::Network3, P::Wireless};
@@ -132,8 +134,19 @@ TEST_P(ConfigSheet, CancelWhileAPageWaitsEndsTheWait) {
     ui::click(sheet, IDCANCEL);
   });
   EXPECT_EQ(DataPending, 0);
-  // The answer that comes after the sheet has gone finds no window.
-  EXPECT_TRUE(PumpUntil([] { return RequestID == kRequestIdle; }, std::chrono::seconds(30)));
+  // The answer that comes after the sheet has gone finds no window. The
+  // reader serves one request at a time: once it has taken the page's
+  // request, the next request's message says that it has served the page's.
+  ASSERT_TRUE(PumpUntil([] { return RequestID == kRequestIdle; }, std::chrono::seconds(30)));
+  PaperInputWindow = main_;
+  RequestID = kPaperInputRequest;
+  EXPECT_TRUE(devsim::testing::eventually(
+      [&] {
+        MSG arrived{};
+        return PeekMessageW(&arrived, main_, WM_DATA_PAPERINPUT, WM_DATA_PAPERINPUT, PM_REMOVE) != FALSE;
+      },
+      std::chrono::seconds(30)));
+  PaperInputWindow = nullptr;
   EXPECT_EQ(MaintenanceWindow.load(), nullptr);
 }
 

@@ -60,6 +60,18 @@ class ReaderTest : public LinkTest {
     return NextMessage(receiver_, wait);
   }
 
+  // The reader serves one request at a time: once it has taken the request
+  // stored, a paper input request follows it, and the first message posted
+  // to the receiver is the stored request's own, if it posts one at all.
+  std::optional<UINT> NextMessageAfterServing() {
+    if (!eventually([] { return RequestID == kRequestIdle; })) return std::nullopt;
+    PaperInputWindow = receiver_;
+    auto msg = Ask(11);
+    PaperInputWindow = nullptr;
+    if (!msg) return std::nullopt;
+    return msg->message;
+  }
+
   std::unique_ptr<devsim::Device> device_;
   HANDLE thread_ = nullptr;
 };
@@ -176,8 +188,7 @@ TEST_F(NetworkReader, OutputCheckPostsOnlyWithAResult) {
   SPMode1Window = receiver_;
   device_->editBlock(71, [](devsim::Block& b) { std::fill(b.begin() + 19, b.begin() + 32, 0); });
   RequestID = 45;
-  ASSERT_TRUE(eventually([] { return RequestID == kRequestIdle; }));
-  EXPECT_FALSE(NextMessage(receiver_, 300ms));
+  EXPECT_EQ(NextMessageAfterServing(), WM_DATA_PAPERINPUT);
   device_->editBlock(71, [](devsim::Block& b) { b[25] = 1; });
   auto msg = Ask(45);
   ASSERT_TRUE(msg);
@@ -188,7 +199,8 @@ TEST_F(NetworkReader, OutputCheckPostsOnlyWithAResult) {
 TEST_F(NetworkReader, ConfigurationDataReachesTheMainWindowOnlyWhenAsked) {
   MainWindowHandle = receiver_;
   ConfigRequested = 0;
-  EXPECT_FALSE(Ask(40, 1500ms));
+  RequestID = 40;
+  EXPECT_EQ(NextMessageAfterServing(), WM_DATA_PAPERINPUT);
   ConfigRequested = 1;
   auto msg = Ask(40);
   ASSERT_TRUE(msg);
@@ -304,9 +316,8 @@ TEST_F(UsbReader, MaintenanceStatusNeedsBlock71) {
   faults.usbFirstFails = true;
   device_->setFaults(faults);
   RequestID = 5;
-  ASSERT_TRUE(eventually([] { return RequestID == kRequestIdle; }));  // reset before the reads
-  ASSERT_TRUE(eventually([] { return SlotIsZero(71); }));             // a failed request zeroes its slot
-  EXPECT_FALSE(NextMessage(receiver_, 300ms));
+  EXPECT_EQ(NextMessageAfterServing(), WM_DATA_PAPERINPUT);
+  EXPECT_TRUE(SlotIsZero(71));  // a failed request zeroes its slot
 }
 
 TEST_F(UsbReader, UnpluggedDeviceIsFoundAgainWhenPluggedIn) {

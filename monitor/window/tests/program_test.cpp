@@ -195,10 +195,13 @@ TEST_F(Program, AQueueOnTheDevicesUsbPortIsMonitoredOverUsb) {
 TEST_F(Program, OneTavrinPerPortAcrossProcesses) {
   ASSERT_TRUE(StartDevice()) << device_.lastError();
   ASSERT_TRUE(StorePrinterChoice({CString(WideAddress()), NetworkPrinterMarker}));
-  const auto start = [] {
+  // The programs run at the tests' speed, at which their device link's waits
+  // still take 250 ms.
+  const std::string speed = std::to_string(kTestClockSpeed);
+  const auto start = [&speed] {
     const pid_t child = ::fork();
     if (child == 0) {
-      ::setenv("PLATFORM_CLOCK_SPEED", "20", 1);
+      ::setenv("PLATFORM_CLOCK_SPEED", speed.c_str(), 1);
       ::setenv("PLATFORM_HEADLESS", "1", 1);
       ::execl("./tavrin", "tavrin", static_cast<char*>(nullptr));
       ::_exit(127);

@@ -20,6 +20,7 @@
 
 constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
 constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 0x00000008;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x00000004;
 
 // The generic function type, so that casting it to the real one draws no
 // -Wcast-function-type warning.
@@ -38,3 +39,15 @@ BOOL FreeLibrary(HMODULE module);
 // The program itself for a null name; otherwise an already loaded library
 // (no reference taken), or null with ERROR_MOD_NOT_FOUND.
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
+// Only by address here: with GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+// `moduleName` is an address, and *module the module that holds it, with one
+// reference taken that FreeLibrary drops (ERROR_MOD_NOT_FOUND for an address
+// in no module). Other flags fail with ERROR_INVALID_PARAMETER.
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module);
+// Drops a reference on a library and ends the calling thread, so that a
+// thread running a library's code can let go of the library's last
+// reference without returning into it. The thread's stack is unwound (its
+// objects are destroyed) while the library is still there; the reference is
+// dropped only then, and a thread made by CreateThread signals its handle
+// after that.
+[[noreturn]] void FreeLibraryAndExitThread(HMODULE module, DWORD exitCode);

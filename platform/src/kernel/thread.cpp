@@ -3,11 +3,38 @@
 
 #include <platform/handles.h>
 #include <win/kernel.h>
+#include <win/loader.h>
+
+#include <cxxabi.h>
+#include <pthread.h>
 
 #include <system_error>
 #include <thread>
 
 namespace {
+
+// The library that a thread ending through FreeLibraryAndExitThread still
+// holds, freed once the thread's stack has been unwound: by CreateThread's
+// own start, which is then all that is left of the stack, or, on any other
+// thread, by the key's destructor, which runs after the thread's thread_local
+// objects are gone.
+pthread_key_t heldLibraryKey() {
+  static const pthread_key_t key = [] {
+    pthread_key_t created{};
+    pthread_key_create(&created, [](void* library) { FreeLibrary(static_cast<HMODULE>(library)); });
+    return created;
+  }();
+  return key;
+}
+
+void freeHeldLibrary() {
+  if (void* library = pthread_getspecific(heldLibraryKey())) {
+    pthread_setspecific(heldLibraryKey(), nullptr);
+    FreeLibrary(static_cast<HMODULE>(library));
+  }
+}
+
+thread_local DWORD exitCodeOfExit = 0;
 
 // A thread's handle: signalled when the thread has ended. The running thread
 // holds the object too, so closing every handle leaves the thread running.
@@ -25,11 +52,15 @@ class ThreadObject : public platform::KernelObject {
       id_ = GetCurrentThreadId();
     }
     waitUntil([&] { return suspendCount_ == 0; });
-    DWORD exitCode = start(parameter);
-    platform::kernel::abandonMutexesOfThisThread();
-    platform::StateChange change;
-    exitCode_ = exitCode;
-    ended_ = true;
+    DWORD exitCode = 0;
+    try {
+      exitCode = start(parameter);
+    } catch (abi::__forced_unwind&) {  // the thread exits: nothing of `start` is left on the stack
+      freeHeldLibrary();
+      end(exitCodeOfExit);
+      throw;
+    }
+    end(exitCode);
   }
 
   DWORD waitForId() {
@@ -43,6 +74,13 @@ class ThreadObject : public platform::KernelObject {
     DWORD previous = suspendCount_;
     if (suspendCount_ > 0) --suspendCount_;
     return previous;
+  }
+
+  void end(DWORD exitCode) {
+    platform::kernel::abandonMutexesOfThisThread();
+    platform::StateChange change;
+    exitCode_ = exitCode;
+    ended_ = true;
   }
 
   DWORD exitCode() {
@@ -88,4 +126,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
 DWORD ResumeThread(HANDLE handle) {
   auto thread = platform::handleObject<ThreadObject>(handle);
   return thread ? thread->resume() : static_cast<DWORD>(-1);
+}
+
+void FreeLibraryAndExitThread(HMODULE module, DWORD exitCode) {
+  pthread_setspecific(heldLibraryKey(), module);
+  exitCodeOfExit = exitCode;
+  pthread_exit(nullptr);
 }

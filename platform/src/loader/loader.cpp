@@ -164,6 +164,22 @@ BOOL FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
+  if (!module || flags != GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *module = nullptr;
+  const HMODULE base = platform::moduleContaining(moduleName);
+  const link_map* map = platform::linkMapOf(base);
+  if (!map || !platform::referenceOf(map)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  *module = base;
+  return TRUE;
+}
+
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
   if (!moduleName) return platform::baseOf(::dlopen(nullptr, RTLD_LAZY));
   for (const auto& file : platform::candidates(platform::libraryPath(moduleName))) {

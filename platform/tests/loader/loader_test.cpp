@@ -3,12 +3,15 @@
 #include <platform/loader.h>
 #include <win/files.h>
 #include <win/iphlpapi.h>
+#include <win/kernel.h>
 #include <win/loader.h>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -154,6 +157,95 @@ TEST_F(Loader, ModuleHandlesAndPaths) {
   EXPECT_EQ(platform::moduleContaining(reinterpret_cast<const void*>(GetProcAddress(module, "GetAdaptersAddresses"))),
             module);
   FreeLibrary(module);
+}
+
+// A library's copy of its own, loaded by path, so that this test alone holds
+// it and sees it go.
+class HeldLibrary : public Loader {
+ protected:
+  void SetUp() override {
+    Loader::SetUp();
+    copyStandIn(dir_, "libwin-iphlpapi.so");
+    path_ = dir_.wstring() + L"\\IPHLPAPI.DLL";
+    library = LoadLibraryW(path_.c_str());
+    ASSERT_NE(library, nullptr);
+    code = reinterpret_cast<LPCWSTR>(GetProcAddress(library, "GetAdaptersAddresses"));
+    ASSERT_NE(code, nullptr);
+  }
+  bool Loaded() const { return GetModuleHandleW(path_.c_str()) != nullptr; }
+
+  std::wstring path_;
+  HMODULE library = nullptr;
+  LPCWSTR code = nullptr;  // an address inside the library
+};
+
+TEST_F(HeldLibrary, AReferenceFromAnAddressKeepsTheLibraryUntilItIsFreed) {
+  HMODULE held = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, code, &held));
+  EXPECT_EQ(held, library);
+  EXPECT_TRUE(FreeLibrary(library));
+  EXPECT_TRUE(Loaded());
+  EXPECT_TRUE(FreeLibrary(held));
+  EXPECT_FALSE(Loaded());
+}
+
+TEST_F(HeldLibrary, AReferenceFromAnAddressInNoModuleOrByNameFails) {
+  int onTheStack = 0;
+  struct Case {
+    DWORD flags;
+    const void* address;
+    DWORD error;
+  } cases[] = {
+      {GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, &onTheStack, ERROR_MOD_NOT_FOUND},
+      {GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, nullptr, ERROR_MOD_NOT_FOUND},
+      {0, L"IPHLPAPI.DLL", ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    HMODULE held = library;
+    SetLastError(0);
+    EXPECT_FALSE(GetModuleHandleExW(c.flags, static_cast<LPCWSTR>(c.address), &held));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(held, c.error == ERROR_INVALID_PARAMETER ? library : nullptr);
+  }
+  EXPECT_TRUE(FreeLibrary(library));
+  EXPECT_FALSE(Loaded());
+}
+
+// A thread that holds the library's last reference and lets go of it as it
+// ends; its stack is unwound first.
+struct LastReference {
+  HMODULE library;
+  std::atomic<bool> unwound{false};
+};
+struct MarksUnwound {
+  std::atomic<bool>& unwound;
+  ~MarksUnwound() { unwound = true; }
+};
+DWORD WINAPI freeLibraryAndExit(LPVOID parameter) {
+  auto* last = static_cast<LastReference*>(parameter);
+  MarksUnwound mark{last->unwound};
+  FreeLibraryAndExitThread(last->library, 7);
+}
+
+TEST_F(HeldLibrary, AThreadFreesTheLastReferenceBeforeItsHandleIsSignalled) {
+  LastReference last{nullptr};
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, code, &last.library));
+  EXPECT_TRUE(FreeLibrary(library));
+  HANDLE thread = CreateThread(nullptr, 0, freeLibraryAndExit, &last, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(last.unwound);
+  EXPECT_FALSE(Loaded());
+  CloseHandle(thread);
+}
+
+TEST_F(HeldLibrary, AThreadNotMadeByCreateThreadFreesItToo) {
+  LastReference last{nullptr};
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, code, &last.library));
+  EXPECT_TRUE(FreeLibrary(library));
+  std::thread([&] { freeLibraryAndExit(&last); }).join();
+  EXPECT_TRUE(last.unwound);
+  EXPECT_FALSE(Loaded());
 }
 
 TEST_F(Loader, BadHandlesAndNamesFail) {
