@@ -11,9 +11,11 @@
 #include <win/files.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -76,9 +78,10 @@ bool Compress(jpeg_compress_struct& cinfo, const RowSource& rows, const WriterPa
 
 // libjpeg's destination appending to a vector that the caller owns: however
 // the compression ends, its bytes belong to the vector alone.
+template <typename Bytes>
 class VectorDestination : public jpeg_destination_mgr {
  public:
-  explicit VectorDestination(std::vector<uint8_t>& out) : jpeg_destination_mgr{}, out_(out) {
+  explicit VectorDestination(Bytes& out) : jpeg_destination_mgr{}, out_(out) {
     init_destination = Init;
     empty_output_buffer = Empty;
     term_destination = Term;
@@ -86,40 +89,51 @@ class VectorDestination : public jpeg_destination_mgr {
 
  private:
   static VectorDestination& Of(j_compress_ptr cinfo) { return *static_cast<VectorDestination*>(cinfo->dest); }
-  // Room for the JPEG of a photograph at the outset (about a twelfth of its
-  // pixels), so that growing, which briefly holds the bytes twice, is rare.
+  // Room for the JPEG of a photograph is reserved at the outset (about a
+  // twelfth of its pixels), so that growing, which briefly holds the bytes
+  // twice, is rare; libjpeg is handed it a window at a time, so that memory
+  // is taken only as the bytes come.
+  static constexpr size_t kWindow = size_t{64} << 10;
   static void Init(j_compress_ptr cinfo) {
     VectorDestination& d = Of(cinfo);
     const size_t pixels = size_t{cinfo->image_width} * cinfo->image_height * cinfo->input_components;
     const size_t start = d.out_.size();
-    d.GrowTo(cinfo, start + std::max<size_t>(pixels / 12, 4096), start);
+    d.Reserve(cinfo, start + std::max(pixels / 12, kWindow));
+    d.GrowTo(cinfo, start + kWindow, start);
   }
-  // The whole buffer is full when libjpeg asks for more.
+  // The whole window is full when libjpeg asks for more.
   static boolean Empty(j_compress_ptr cinfo) {
     VectorDestination& d = Of(cinfo);
     const size_t used = d.out_.size();
-    d.GrowTo(cinfo, used + used / 2, used);
+    d.Reserve(cinfo, used + kWindow);
+    d.GrowTo(cinfo, used + kWindow, used);
     return TRUE;
   }
   static void Term(j_compress_ptr cinfo) {
     VectorDestination& d = Of(cinfo);
     d.out_.resize(d.out_.size() - d.free_in_buffer);
   }
-  // An allocation failure leaves through libjpeg's error exit, once the
+  // Beyond what is reserved the vector grows by half again at least. An
+  // allocation failure leaves through libjpeg's error exit, once the
   // exception is gone.
-  void GrowTo(j_compress_ptr cinfo, size_t size, size_t used) {
-    bool grown = true;
+  void Reserve(j_compress_ptr cinfo, size_t size) {
+    if (size <= out_.capacity()) return;
+    bool reserved = true;
     try {
-      out_.resize(size);
+      out_.reserve(std::max(size, out_.capacity() + out_.capacity() / 2));
     } catch (...) {
-      grown = false;
+      reserved = false;
     }
-    if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    if (!reserved) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  }
+  void GrowTo(j_compress_ptr cinfo, size_t size, size_t used) {
+    Reserve(cinfo, size);
+    out_.resize(size);  // within what is reserved
     next_output_byte = out_.data() + used;
     free_in_buffer = out_.size() - used;
   }
 
-  std::vector<uint8_t>& out_;
+  Bytes& out_;
 };
 
 WriterParams JpegParams(int resolution) { return {{50, 1}, {51, resolution}, {52, resolution}}; }
@@ -129,7 +143,8 @@ bool Encodable(const cv::Mat& image) {
          !image.empty();
 }
 
-bool EncodeRows(std::vector<uint8_t>& out, const RowSource& rows, const WriterParams& params) {
+template <typename Bytes>
+bool EncodeRows(Bytes& out, const RowSource& rows, const WriterParams& params) {
   out.clear();
   jpeg_compress_struct cinfo{};
   JumpingJpegErrors errors;
@@ -283,6 +298,22 @@ bool EncodePage(EncodedJpeg& out, PageScaler& scaler, const WriterParams& params
 }
 
 }  // namespace
+
+template <typename T>
+T* MappedAllocator<T>::allocate(size_t count) {
+  if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+  void* at = ::mmap(nullptr, std::max<size_t>(1, count * sizeof(T)), PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<T*>(at);
+}
+
+template <typename T>
+void MappedAllocator<T>::deallocate(T* at, size_t count) noexcept {
+  ::munmap(at, std::max<size_t>(1, count * sizeof(T)));
+}
+
+template struct MappedAllocator<uint8_t>;
 
 std::vector<std::span<const uint8_t>> EncodedJpeg::Parts() const {
   std::vector<std::span<const uint8_t>> parts;

@@ -66,6 +66,21 @@ class PdfDocument {
 // Back sides of duplex pages are turned by the family's rule.
 bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int backOrientation);
 
+// Memory mapped for one buffer alone: a page's JPEG, made on the encoder's
+// thread, goes back to the system as soon as it is freed, instead of staying
+// resident with that thread's allocator (up to a whole JPEG per page).
+template <typename T>
+struct MappedAllocator {
+  using value_type = T;
+  MappedAllocator() = default;
+  template <typename U>
+  MappedAllocator(const MappedAllocator<U>&) noexcept {}
+  T* allocate(size_t count);
+  void deallocate(T* at, size_t count) noexcept;
+  bool operator==(const MappedAllocator&) const = default;
+};
+using MappedBytes = std::vector<uint8_t, MappedAllocator<uint8_t>>;
+
 // A JPEG file as pieces of one buffer, written one after the other: a page
 // encoded in strips keeps each strip where it was made instead of gathering
 // the file again in a second buffer. Empty when the encoding failed.
@@ -74,7 +89,7 @@ struct EncodedJpeg {
     size_t offset = 0, size = 0;
     bool operator==(const Piece&) const = default;
   };
-  std::vector<uint8_t> bytes;
+  MappedBytes bytes;
   std::vector<Piece> pieces;  // in file order
 
   bool empty() const { return pieces.empty(); }

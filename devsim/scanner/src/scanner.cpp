@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <random>
 #include <tuple>
 
@@ -75,6 +76,12 @@ struct Piece {
   platform::clock::Ms delay = 0;
   Action after = Action::None;
   bool page = true;  // page data (a cancel drops it), not a reply
+  // Sent after `bytes`: part of the page's stored image, copied only as it
+  // is sent, so that a page costs the device no copy of its image.
+  std::shared_ptr<const std::vector<uint8_t>> image{};
+  size_t imageAt = 0, imageLength = 0;
+
+  size_t Size() const { return bytes.size() + imageLength; }
 };
 
 }  // namespace
@@ -237,19 +244,22 @@ struct Scanner::Impl {
                                  Action::None});
         continue;
       }
-      std::vector<uint8_t> data = faults.garbage ? pixels : Jpeg(width, height, colour, isBack);
-      if (faults.garbage) data.resize(std::min<size_t>(data.size(), 20000));
-      for (size_t at = 0; at < data.size() || at == 0; at += profile.chunkBytes) {
-        const size_t length = std::min(profile.chunkBytes, data.size() - at);
-        std::vector<uint8_t> piece(headerSize, 0);
-        std::memcpy(piece.data(), "TWAINJPG", 8);
-        Put32(&piece[8], faults.badChunkLength ? 0xFFFFFFF0u : static_cast<uint32_t>(length));
-        piece[12] = at + length >= data.size() ? 0x80 : 0;
-        piece[13] = isBack ? 1 : 0;
-        piece.insert(piece.end(), data.begin() + static_cast<ptrdiff_t>(at),
-                     data.begin() + static_cast<ptrdiff_t>(at + length));
-        pieces.push_back(Piece{std::move(piece), faults.chunkDelayMs, Action::None});
-        if (data.empty()) break;
+      std::shared_ptr<const std::vector<uint8_t>> data;
+      if (faults.garbage) {
+        pixels.resize(std::min<size_t>(pixels.size(), 20000));
+        data = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
+      } else {
+        data = Jpeg(width, height, colour, isBack);
+      }
+      for (size_t at = 0; at < data->size() || at == 0; at += profile.chunkBytes) {
+        const size_t length = std::min(profile.chunkBytes, data->size() - at);
+        std::vector<uint8_t> header(headerSize, 0);
+        std::memcpy(header.data(), "TWAINJPG", 8);
+        Put32(&header[8], faults.badChunkLength ? 0xFFFFFFF0u : static_cast<uint32_t>(length));
+        header[12] = at + length >= data->size() ? 0x80 : 0;
+        header[13] = isBack ? 1 : 0;
+        pieces.push_back(Piece{std::move(header), faults.chunkDelayMs, Action::None, true, data, at, length});
+        if (data->empty()) break;
       }
     }
     CutAtFault(pieces);
@@ -257,16 +267,17 @@ struct Scanner::Impl {
   }
 
   // The device keeps its last pages' images: the same page is not encoded twice.
-  const std::vector<uint8_t>& Jpeg(int width, int height, bool colour, bool back) {
+  std::shared_ptr<const std::vector<uint8_t>> Jpeg(int width, int height, bool colour, bool back) {
     const auto key = std::make_tuple(width, height, colour, back);
     for (auto& [k, jpeg] : jpegCache)
       if (k == key) return jpeg;
     if (jpegCache.size() >= 4) jpegCache.erase(jpegCache.begin());
-    jpegCache.emplace_back(key, EncodeJpeg(Scanner::PatternPage(width, height, colour, back, profile.content), width,
-                                           height, colour, profile.jpegQuality));
+    jpegCache.emplace_back(key, std::make_shared<const std::vector<uint8_t>>(
+                                    EncodeJpeg(Scanner::PatternPage(width, height, colour, back, profile.content),
+                                               width, height, colour, profile.jpegQuality)));
     return jpegCache.back().second;
   }
-  std::vector<std::pair<std::tuple<int, int, bool, bool>, std::vector<uint8_t>>> jpegCache;
+  std::vector<std::pair<std::tuple<int, int, bool, bool>, std::shared_ptr<const std::vector<uint8_t>>>> jpegCache;
 
   // The first fault whose byte count the page reaches cuts it there.
   void CutAtFault(std::vector<Piece>& pieces) const {
@@ -277,13 +288,16 @@ struct Scanner::Impl {
       if (limit < 0) continue;
       size_t sent = 0;
       for (size_t i = 0; i < pieces.size(); ++i) {
-        if (sent + pieces[i].bytes.size() >= static_cast<size_t>(limit)) {
-          pieces[i].bytes.resize(static_cast<size_t>(limit) - sent);
-          pieces[i].after = action;
+        Piece& piece = pieces[i];
+        if (sent + piece.Size() >= static_cast<size_t>(limit)) {
+          const size_t kept = static_cast<size_t>(limit) - sent;
+          if (kept <= piece.bytes.size()) piece.bytes.resize(kept);
+          piece.imageLength = kept - piece.bytes.size();
+          piece.after = action;
           pieces.resize(i + 1);
           return;
         }
-        sent += pieces[i].bytes.size();
+        sent += piece.Size();
       }
     }
   }
@@ -299,6 +313,10 @@ struct Scanner::Impl {
     }
     if (now < nextDue) return std::nullopt;
     std::vector<uint8_t> bytes = std::move(front.bytes);
+    if (front.image) {
+      const auto image = front.image->begin() + static_cast<ptrdiff_t>(front.imageAt);
+      bytes.insert(bytes.end(), image, image + static_cast<ptrdiff_t>(front.imageLength));
+    }
     const Action after = front.after;
     output.pop_front();
     if (after == Action::Jam) jammed = true;
