@@ -164,7 +164,9 @@ TEST_F(EventTest, AutoResetEventsReleaseOneWaitManualOnesStaySet) {
 }
 
 TEST_F(EventTest, SettingReleasesOneWaiterOfAnAutoResetEventAndAllOfAManualOne) {
-  clk::setSpeed(10.0);
+  // Virtual time stands still: only the event ends a wait, until the test
+  // steps past the waits' limit for the waiter an auto-reset event leaves.
+  clk::setStepping(true);
   for (BOOL manual : {FALSE, TRUE}) {
     HANDLE event = CreateEventW(nullptr, manual, FALSE, nullptr);
     std::atomic<int> released{0};
@@ -174,6 +176,8 @@ TEST_F(EventTest, SettingReleasesOneWaiterOfAnAutoResetEventAndAllOfAManualOne) 
     std::thread first(waiter), second(waiter);
     ASSERT_TRUE(devsim::testing::eventually([] { return platform::settledWaiters() == 2; }));
     SetEvent(event);
+    EXPECT_TRUE(devsim::testing::eventually([&] { return released.load() == (manual ? 2 : 1); }));
+    clk::advance(3000);
     first.join();
     second.join();
     EXPECT_EQ(released.load(), manual ? 2 : 1) << "manual " << manual;
