@@ -22,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 namespace ui = platform::ui;
 
 namespace {
@@ -58,17 +56,17 @@ class MainWindowControls : public DeviceTest {
   }
 };
 
-// Virtual milliseconds until the housekeeping timer of `main` next falls due;
-// other timers that come first are handled meanwhile.
+// Virtual milliseconds until the housekeeping timer of `main` next falls due,
+// virtual time stepped a millisecond at a time; other timers that come first
+// are handled meanwhile.
 platform::clock::Ms untilHousekeepingTick(HWND main) {
-  const auto start = platform::clock::now();
-  for (int round = 0; round < 20000; ++round) {
+  constexpr platform::clock::Ms kLongest = 20000;
+  for (platform::clock::Ms elapsed = 0; elapsed <= kLongest; ++elapsed, platform::clock::advance(1)) {
     MSG msg{};
-    if (PeekMessageW(&msg, main, WM_TIMER, WM_TIMER, PM_NOREMOVE)) {
-      if (msg.hwnd == main && msg.wParam == IDT_HOUSEKEEP) return platform::clock::now() - start;
-      if (PeekMessageW(&msg, main, WM_TIMER, WM_TIMER, PM_REMOVE)) DispatchMessageW(&msg);
+    while (PeekMessageW(&msg, main, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+      if (msg.wParam == IDT_HOUSEKEEP) return elapsed;
+      DispatchMessageW(&msg);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return platform::clock::kForever;
 }
@@ -122,15 +120,16 @@ TEST_F(MainWindowControls, TheRefreshChoiceSetsBothTimers) {
     wchar_t text[8] = {};
     GetWindowTextW(refresh, text, 8);
     shown = text;
+    platform::clock::setStepping(true);
     EXPECT_TRUE(ui::userChoose(refresh, 0));  // "1s" (the list is sorted)
     oneSecond = untilHousekeepingTick(main);
     EXPECT_TRUE(ui::userChoose(refresh, 4));  // "5s"
     fiveSeconds = untilHousekeepingTick(main);
+    platform::clock::setStepping(false);
   });
   EXPECT_EQ(shown, L"3s");
-  EXPECT_LT(oneSecond, 2500u);
-  EXPECT_GE(fiveSeconds, 4500u);
-  EXPECT_LT(fiveSeconds, platform::clock::kForever);
+  EXPECT_EQ(oneSecond, 1000u);
+  EXPECT_EQ(fiveSeconds, 5000u);
 }
 
 TEST_F(MainWindowControls, TabLeadsFromTheTabsIntoThePageAndOnToAbout) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -32,6 +33,9 @@ bool stepping();
 void setStepping(bool on);
 // In stepping mode, moves virtual time forward and wakes every waiter.
 void advance(Ms ms);
+// For tests: how many threads are in sleep() with their deadline set, so that
+// a test steps time once a sleeper is where it means it to be.
+std::size_t sleepers();
 
 // Real time that `ms` virtual milliseconds take at the current speed (for
 // time-outs handed to the kernel, such as select or poll).

@@ -1,6 +1,7 @@
 #include <platform/clock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@ struct State {
   double virtualBase = 0;  // ms
   double speed = initialSpeed();
   bool stepping = false;
+  std::size_t sleepers = 0;  // threads in sleep(), their deadline taken
 
   static double initialSpeed() {
     if (const char* text = std::getenv("PLATFORM_CLOCK_SPEED")) {
@@ -84,6 +86,9 @@ void setStepping(bool on) {
   {
     std::lock_guard lock(s.mutex);
     s.rebase();
+    // Whole milliseconds while stepping (now() shows no fraction anyway), so
+    // that steps add up exactly to a sleeper's deadline.
+    if (on) s.virtualBase = std::floor(s.virtualBase);
     s.stepping = on;
   }
   s.stepped.notify_all();
@@ -123,9 +128,13 @@ void sleep(Ms ms) {
   State& s = state();
   std::unique_lock lock(s.mutex);
   const double deadline = s.nowLocked(RealClock::now()) + static_cast<double>(ms);
+  ++s.sleepers;
   for (;;) {
     double current = s.nowLocked(RealClock::now());
-    if (current >= deadline) return;
+    if (current >= deadline) {
+      --s.sleepers;
+      return;
+    }
     if (s.stepping) {
       s.stepped.wait(lock);
     } else {
@@ -134,6 +143,12 @@ void sleep(Ms ms) {
                          std::chrono::duration_cast<std::chrono::nanoseconds>(real) + std::chrono::nanoseconds(1));
     }
   }
+}
+
+std::size_t sleepers() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.sleepers;
 }
 
 namespace detail {

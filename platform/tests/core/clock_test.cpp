@@ -1,3 +1,4 @@
+#include <devsim/testing.h>
 #include <platform/clock.h>
 
 #include <gtest/gtest.h>
@@ -40,22 +41,22 @@ TEST_F(ClockTest, SteppingHoldsTimeUntilAdvanced) {
 
 TEST_F(ClockTest, SleeperWakesOnlyWhenSteppedPastItsDeadline) {
   clk::setStepping(true);
+  const clk::Ms begin = clk::now();
   std::atomic<bool> woke{false};
-  std::atomic<clk::Ms> slept{0};
+  std::atomic<clk::Ms> wokeAt{0};
   std::thread sleeper([&] {
-    clk::Ms begin = clk::now();
     clk::sleep(1000);
-    slept = clk::now() - begin;
+    wokeAt = clk::now();
     woke = true;
   });
-  for (int step = 0; step < 200 && !woke; ++step) {
-    clk::advance(100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EXPECT_TRUE(devsim::testing::eventually([] { return clk::sleepers() == 1; }));
+  for (int step = 0; step < 9; ++step) clk::advance(100);
+  clk::advance(99);
+  EXPECT_FALSE(woke);  // a millisecond short of its deadline, it cannot have returned
+  clk::advance(1);
+  EXPECT_TRUE(devsim::testing::eventually([&] { return woke.load(); }));
   sleeper.join();
-  EXPECT_TRUE(woke);
-  EXPECT_GE(slept.load(), 1000u);
-  EXPECT_LT(slept.load(), 1300u);
+  EXPECT_EQ(wokeAt.load() - begin, 1000u);
 }
 
 TEST_F(ClockTest, WaitForTimesOutInVirtualTimeAndReturnsPredicate) {
