@@ -355,7 +355,8 @@ BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels, size_t busyElsewh
   // One helper more than the processors left would take turns with the
   // decoder, which then falls behind: nothing can go faster than it.
   const size_t usable = UsableProcessors();
-  const size_t helpers = std::clamp<size_t>(usable > busyElsewhere ? usable - busyElsewhere : 0, 1, MatchThreads() - 1);
+  const size_t helpers = std::clamp<size_t>(usable > busyElsewhere ? usable - busyElsewhere : 0, 1,
+                                            std::max<size_t>(1, MatchThreads() - 1));
   for (size_t t = 0; t < helpers; ++t) helpers_.emplace_back([this] { Work(); });
 }
 

@@ -76,6 +76,10 @@ bool Compress(jpeg_compress_struct& cinfo, const RowSource& rows, const WriterPa
   return true;
 }
 
+// Room for the JPEG of a photograph (about a twelfth of its pixels' bytes),
+// so that growing, which briefly holds the bytes twice, is rare.
+size_t RoomForJpeg(size_t width, size_t height, size_t channels) { return width * height * channels / 12; }
+
 // libjpeg's destination appending to a vector that the caller owns: however
 // the compression ends, its bytes belong to the vector alone.
 template <typename Bytes>
@@ -89,16 +93,15 @@ class VectorDestination : public jpeg_destination_mgr {
 
  private:
   static VectorDestination& Of(j_compress_ptr cinfo) { return *static_cast<VectorDestination*>(cinfo->dest); }
-  // Room for the JPEG of a photograph is reserved at the outset (about a
-  // twelfth of its pixels), so that growing, which briefly holds the bytes
-  // twice, is rare; libjpeg is handed it a window at a time, so that memory
-  // is taken only as the bytes come.
+  // Room for the image's JPEG is reserved at the outset and handed to
+  // libjpeg a window at a time, so that memory is taken only as the bytes come.
   static constexpr size_t kWindow = size_t{64} << 10;
   static void Init(j_compress_ptr cinfo) {
     VectorDestination& d = Of(cinfo);
-    const size_t pixels = size_t{cinfo->image_width} * cinfo->image_height * cinfo->input_components;
     const size_t start = d.out_.size();
-    d.Reserve(cinfo, start + std::max(pixels / 12, kWindow));
+    d.Reserve(cinfo, start + std::max(RoomForJpeg(cinfo->image_width, cinfo->image_height,
+                                                  static_cast<size_t>(cinfo->input_components)),
+                                      kWindow));
     d.GrowTo(cinfo, start + kWindow, start);
   }
   // The whole window is full when libjpeg asks for more.
@@ -247,7 +250,8 @@ bool EncodeTurnedInStrips(EncodedJpeg& out, const RowSource& page, const WriterP
   if (whole) {
     try {
       out.pieces.resize(static_cast<size_t>(plan.count) + 1);
-      out.bytes.reserve(static_cast<size_t>(page.width) * page.height * page.channels / 12);
+      out.bytes.reserve(RoomForJpeg(static_cast<size_t>(page.width), static_cast<size_t>(page.height),
+                                    static_cast<size_t>(page.channels)));
     } catch (const std::bad_alloc&) {
       whole = false;
     }

@@ -146,16 +146,17 @@ int ScanEngine::StartScanPage() {
     lutLoaded = lut.LoadLut(
         platform::ext::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
   }
+  const bool matchedAsItComes = lutLoaded && request_.jpegTransfer != 0;
   // Such a page bound for a JPEG or PDF file is also encoded for it (scaled
   // and turned as asked) as its rows are matched.
   const bool turn = ShouldTurnPage(request_.duplex, pageCounter_, session_.family().flags, request_.backOrientation);
   std::optional<JpegRowEncoder> encoder;
-  if (lutLoaded && request_.jpegTransfer != 0 && EncodedWhileArriving(output_))
+  if (matchedAsItComes && EncodedWhileArriving(output_))
     encoder.emplace(cv::Mat(area_.height, area_.width, CV_8UC3, page_.data()), output_.width, output_.height, turn,
                     request_.resolution);
-  // A page matched as it comes has its bitmap written band by band too.
+  // Its bitmap is written band by band too.
   std::optional<FileInPlace> bitmapFile;
-  if (lutLoaded && request_.jpegTransfer != 0) {
+  if (matchedAsItComes) {
     bitmapFile.emplace(platform::ext::hostPath(config_.tempBitmap));
     bitmapFile->Write(0, bitmapHeader_);
   }
