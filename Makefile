@@ -15,7 +15,7 @@ export CCACHE_DIR := $(HOME)/.cache/ccache
 endif
 endif
 
-.PHONY: deps configure build demo check check-static check-plain check-sanitize check-clang fuzz tsan soak clean
+.PHONY: deps configure build demo check check-static check-plain check-sanitize fuzz tsan soak clean
 
 deps:
 	@bash scripts/install-deps
@@ -32,10 +32,14 @@ demo: build
 # Each test runs once: a test that fails on a busy machine is a defect to
 # mend, not to try again (scripts/stress-tests runs the suite under load).
 CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300
+# Every run of tests goes through scripts/isolated: a network namespace of its
+# own with only loopback up (no datagram reaches a real interface), and a
+# temporary folder of its own, which a test must leave empty.
+ISOLATED = bash scripts/isolated
 
-# The fast checks of the sources first, then every test, in the plain build
-# and under the sanitizers; then the clang build.
-check: check-static check-plain check-sanitize check-clang
+# The fast checks of the sources first, then every test in the plain build
+# (GCC) and again under the sanitizers (clang).
+check: check-static check-plain check-sanitize
 
 # The layer's boundary (scripts/check-boundary), the ledger of its surface
 # (scripts/layer-ledger) and the one style (scripts/check-format).
@@ -45,22 +49,18 @@ check-static: deps
 	@bash scripts/check-format
 
 check-plain: build
-	@$(CTEST) --test-dir $(BUILD)
+	@$(ISOLATED) $(CTEST) --test-dir $(BUILD)
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-check-sanitize: deps
-	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_SANITIZE=ON -DORVAN_BENCHMARKS=OFF $(LAUNCHER) >/dev/null
-	@cmake --build $(BUILD)-sanitize -j $(JOBS)
-	@$(CTEST) --test-dir $(BUILD)-sanitize
-
-# The whole tree built with clang as well (warnings are errors there too), with
-# the fuzz targets, each replaying its seed corpus once. Unoptimised: clang's
-# warnings do not depend on optimisation, and it compiles in half the time.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
+# with clang: one build that is also the whole tree compiled warning-free with
+# clang (warnings are errors there too), and that has the fuzz targets, each
+# replaying its seed corpus once among the tests. Two builds of the sources
+# instead of three.
 CLANG = -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-check-clang: deps
-	@cmake -S . -B $(BUILD)-clang -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
-	@cmake --build $(BUILD)-clang -j $(JOBS)
-	@$(CTEST) --test-dir $(BUILD)-clang -R '^fuzz\.'
+check-sanitize: deps
+	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_SANITIZE=ON -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
+	@cmake --build $(BUILD)-sanitize -j $(JOBS)
+	@$(ISOLATED) $(CTEST) --test-dir $(BUILD)-sanitize
 
 # Each fuzz target for FUZZ_SECONDS (scripts/run-fuzz), instrumented for
 # coverage, under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -68,7 +68,7 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_FUZZ=ON -DORVAN_SANITIZE=ON -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
-	@bash scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
+	@$(ISOLATED) bash scripts/run-fuzz $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # The tests of the threaded parts under ThreadSanitizer (clang's), kept out of
 # `make check` for its time (docs/reliability.md): the layer's message
@@ -81,16 +81,15 @@ tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_TSAN=ON -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan-suppressions" \
-		$(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT|^fuzz\.'
+		$(ISOLATED) $(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT|^fuzz\.'
 
 # Tavrin against the simulated device under random statuses, faults and jobs
 # (scripts/soak), then Pellam scanning from the simulated scanner under faults
-# (pellam-soak, in a network namespace of its own): SOAK_MINUTES=1 is the
-# quick run.
+# (pellam-soak): SOAK_MINUTES=1 is the quick run.
 SOAK_MINUTES ?= 30
 soak: build
-	@python3 scripts/soak --build $(BUILD) --minutes $(SOAK_MINUTES)
-	@PLATFORM_HEADLESS=1 unshare -rn sh -c 'ip link set lo up && exec "$$0" "$$@"' $(BUILD)/bin/pellam-soak --minutes $(SOAK_MINUTES)
+	@$(ISOLATED) python3 scripts/soak --build $(BUILD) --minutes $(SOAK_MINUTES)
+	@PLATFORM_HEADLESS=1 $(ISOLATED) $(BUILD)/bin/pellam-soak --minutes $(SOAK_MINUTES)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-tsan

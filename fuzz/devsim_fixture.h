@@ -18,6 +18,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +65,22 @@ class Socket {
   int fd_;
 };
 
+// Whether `fd` became readable within `limit`. libFuzzer's timer interrupts
+// a wait now and then (EINTR): the wait goes on for the time left.
+inline bool Readable(int fd, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+// How long the device may take to answer before it counts as hung.
+constexpr std::chrono::seconds kDeviceHangs{30};
+
 inline sockaddr_in DeviceEndpoint(uint16_t port) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -82,8 +101,7 @@ inline std::vector<uint8_t> Exchange(const Socket& s, const uint8_t* data, size_
   std::vector<uint8_t> received;
   uint8_t buffer[4096];
   for (;;) {
-    pollfd p{s.fd(), POLLIN, 0};
-    if (::poll(&p, 1, 30000) != 1) std::abort();  // the device hangs
+    if (!Readable(s.fd(), kDeviceHangs)) std::abort();  // the device hangs
     const ssize_t n = ::recv(s.fd(), buffer, sizeof buffer, 0);
     if (n <= 0) break;
     received.insert(received.end(), buffer, buffer + n);

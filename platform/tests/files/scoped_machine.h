@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -20,9 +21,12 @@ class ScopedMachine : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> counter{0};
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // A parameterised test's name ends in "/<parameter>": one folder, not a
+    // folder in a folder that would outlive the test.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '.');
     dir_ = std::filesystem::temp_directory_path() /
-           ("orvan-" + std::string(test->name()) + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+           ("orvan-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir_);
     ::setenv("PLATFORM_MACHINE_DIR", dir_.c_str(), 1);
     ::unsetenv("PLATFORM_TEMP_DIR");
