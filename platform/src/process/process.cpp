@@ -114,7 +114,8 @@ std::wstring_view folderOf(std::wstring_view windowsPath) {
 // else names a program, so that none is taken from the current folder.
 bool isFullPath(std::wstring_view path) {
   if (path.starts_with(L"\\\\?\\")) path.remove_prefix(4);
-  return path.size() >= 3 && (path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z' && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+  return path.size() >= 3 && (path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z' && path[1] == L':' &&
+         (path[2] == L'\\' || path[2] == L'/');
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(ProcessTest, ARelativeProgramNameStartsNothing) {
   const fs::path before = fs::current_path();
   fs::current_path(folder_.path());
   for (const wchar_t* name : {L"halvard", L"Halvard64.exe", L"probe.exe", L".\\probe.exe", L"C:probe.exe",
-                              L"\\probe.exe", L"..\\" L"probe.exe"}) {
+                              L"\\probe.exe", L"..\\probe.exe"}) {
     std::wstring line = std::wstring(name) + L" exit=42";
     STARTUPINFOW startup{};
     PROCESS_INFORMATION info{};
