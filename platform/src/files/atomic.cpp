@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <random>
 
 namespace platform::detail {
@@ -64,20 +65,43 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
   return error;
 }
 
-int readWholeFile(const std::filesystem::path& file, std::string& bytes) {
+int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes) {
   bytes.clear();
-  const int fd = openNoFollow(file, O_RDONLY);
-  if (fd < 0) return errno == ENOENT ? 0 : errno;
-  char chunk[16384];
-  ssize_t got = 0;
-  while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
+  // Not blocking: opening a pipe for reading would wait for a writer.
+  const int fd = openNoFollow(file, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat info {};
+  int error = ::fstat(fd, &info) != 0                                ? errno
+              : S_ISDIR(info.st_mode)                                ? EISDIR
+              : !S_ISREG(info.st_mode)                               ? EINVAL
+              : static_cast<std::uintmax_t>(info.st_size) > maxBytes ? EFBIG
+                                                                     : 0;
+  try {
+    if (!error) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[16384];
+    while (!error) {
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno != EINTR) error = errno;
+        continue;
+      }
+      if (bytes.size() + static_cast<std::size_t>(got) > maxBytes)
+        error = EFBIG;  // grew while read
+      else
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
   }
-  const int error = got < 0 ? errno : 0;
   ::close(fd);
+  if (error) bytes.clear();
   return error;
+}
+
+int readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes) {
+  const int error = readRegularFile(file, bytes, maxBytes);
+  return error == ENOENT ? 0 : error;
 }
 
 int editFile(const std::filesystem::path& file, const std::function<bool(std::string& bytes)>& edit) {

@@ -3,6 +3,7 @@
 // writers in other processes wait for each other.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,9 +19,23 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
 // permission bits; a new one gets 0666 less the umask. Returns 0 or an errno.
 int replaceFile(const std::filesystem::path& target, std::string_view bytes);
 
-// Reads `file` whole into `bytes`; a missing file reads as empty. Returns 0
-// or an errno.
-int readWholeFile(const std::filesystem::path& file, std::string& bytes);
+// The most a store of the machine state may hold (registry, spooler, device
+// tree, services, Wi-Fi...): far above any real one.
+inline constexpr std::size_t kMaxStoreBytes = 64u << 20;
+
+// The largest picture file the layer decodes (CImage::Load, LoadImageW).
+inline constexpr std::size_t kMaxPictureBytes = 256u << 20;
+
+// The layer's one reader of whole files: reads `file` into `bytes` without
+// following a link, refusing anything but a regular file (EISDIR for a
+// folder, EINVAL for a pipe, socket or device, never waiting on one) and a
+// file above `maxBytes` (EFBIG). Returns 0 or an errno (ENOENT when missing,
+// ENOMEM when memory runs out); never throws.
+int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes);
+
+// readRegularFile for the machine state's stores: a missing file reads as
+// empty. Returns 0 or an errno.
+int readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes = kMaxStoreBytes);
 
 // A store file's read-modify-write: runs `edit` on the file's bytes (empty
 // when it is missing) while holding the lock file beside it (file + ".lock"),

@@ -72,10 +72,12 @@ HANDLE openDiskFile(LPCWSTR path, DWORD access, DWORD disposition) {
   }
   std::error_code ec;
   const bool existed = std::filesystem::is_regular_file(host, ec);
-  const int fd = openNoFollow(host, openFlags(access, disposition), 0644);
+  // Not blocking on a pipe; only a regular file is opened (a folder, pipe or
+  // socket is refused as Windows refuses a folder: ERROR_ACCESS_DENIED).
+  const int fd = openNoFollow(host, openFlags(access, disposition) | O_NONBLOCK, 0644);
   if (fd < 0) {
     const int error = errno;
-    DWORD code = error == EEXIST ? ERROR_FILE_EXISTS : errorFromErrno(error);
+    DWORD code = error == EEXIST ? ERROR_FILE_EXISTS : error == ENXIO ? ERROR_ACCESS_DENIED : errorFromErrno(error);
     if (error == ENOENT && !std::filesystem::is_directory(host.parent_path(), ec)) code = ERROR_PATH_NOT_FOUND;
     SetLastError(code);
     return INVALID_HANDLE_VALUE;

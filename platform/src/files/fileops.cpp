@@ -248,14 +248,8 @@ void setDiskFreeSpace(wchar_t drive, std::optional<std::uint64_t> bytes) {
 std::vector<PendingMove> pendingRebootMoves() {
   detail::FileLock lock(pendingMovesFile().string() + ".lock", detail::FileLock::On::LockFile);
   std::vector<PendingMove> moves;
-  std::error_code ec;
-  const auto size = fs::file_size(pendingMovesFile(), ec);
-  if (ec) return moves;
-  std::string bytes(size, '\0');
-  if (FILE* file = std::fopen(pendingMovesFile().c_str(), "rb")) {
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
-  }
+  std::string bytes;
+  if (detail::readWholeFile(pendingMovesFile(), bytes) != 0) return moves;
   std::vector<std::wstring> fields;
   for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
     fields.push_back(fromUtf8(std::string_view(bytes).substr(start, end - start)));

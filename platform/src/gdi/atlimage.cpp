@@ -1,3 +1,5 @@
+#include "../files/atomic.h"
+
 #include <platform/files.h>
 #include <win/atlimage.h>
 #include <win/files.h>
@@ -7,8 +9,8 @@
 
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
+#include <span>
 #include <vector>
 
 namespace {
@@ -26,7 +28,7 @@ struct Picture {
   std::vector<BYTE> bgr;
 };
 
-bool DecodeBmp(const std::vector<BYTE>& file, Picture& out) {
+bool DecodeBmp(std::span<const BYTE> file, Picture& out) {
   if (file.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return false;
   BITMAPFILEHEADER fh;
   std::memcpy(&fh, file.data(), sizeof fh);
@@ -65,7 +67,7 @@ struct JpegErrors {
   std::jmp_buf escape;
 };
 
-bool DecodeJpeg(const std::vector<BYTE>& file, Picture& out) {
+bool DecodeJpeg(std::span<const BYTE> file, Picture& out) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
   info.err = jpeg_std_error(&errors.manager);
@@ -143,19 +145,23 @@ BOOL CImage::Create(int width, int height, int bitsPerPixel) {
 HRESULT CImage::Load(LPCWSTR path) {
   Destroy();
   const std::filesystem::path host = platform::hostPath(path ? path : L"");
-  if (host.empty()) return E_FAIL;
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return E_FAIL;
-  const std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (host.empty() || platform::detail::readRegularFile(host, bytes, platform::detail::kMaxPictureBytes) != 0)
+    return E_FAIL;
+  const std::span file(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
   Picture picture;
   bool decoded = false;
-  if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
-    decoded = DecodeBmp(file, picture);
-  } else if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
-    decoded = DecodeJpeg(file, picture);
-  } else if (file.size() >= 4 && ((file[0] == 'I' && file[1] == 'I' && file[2] == 42 && file[3] == 0) ||
-                                  (file[0] == 'M' && file[1] == 'M' && file[2] == 0 && file[3] == 42))) {
-    decoded = DecodeTiff(host, picture);
+  try {
+    if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') {
+      decoded = DecodeBmp(file, picture);
+    } else if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
+      decoded = DecodeJpeg(file, picture);
+    } else if (file.size() >= 4 && ((file[0] == 'I' && file[1] == 'I' && file[2] == 42 && file[3] == 0) ||
+                                    (file[0] == 'M' && file[1] == 'M' && file[2] == 0 && file[3] == 42))) {
+      decoded = DecodeTiff(host, picture);
+    }
+  } catch (const std::bad_alloc&) {
+    return E_FAIL;
   }
   if (!decoded || !Create(picture.width, picture.height, 24)) return E_FAIL;
   for (int y = 0; y < height_; ++y)

@@ -20,8 +20,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
 namespace platform::pnp {
 namespace detail {
@@ -177,9 +175,11 @@ std::optional<inf::File> readInf(const std::filesystem::path& file) {
   return inf;
 }
 
+// An INF's bytes; empty when it cannot be read.
 std::string readBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::string bytes;
+  platform::detail::readRegularFile(file, bytes, inf::kMaxFileBytes);
+  return bytes;
 }
 
 // Puts the INF's driver for one of its models on a device.
@@ -258,6 +258,10 @@ std::vector<std::wstring> packages() {
 std::wstring addPackage(const std::filesystem::path& infFile) {
   if (!readInf(infFile)) return {};
   const std::string bytes = readBytes(infFile);
+  if (bytes.empty()) {
+    SetLastError(ERROR_INVALID_DATA);
+    return {};
+  }
   // One package at a time, so that two processes never take one number.
   platform::detail::FileLock lock(machinePath("pnp") / "store.lock", platform::detail::FileLock::On::LockFile);
   unsigned long free = 0;

@@ -1,5 +1,6 @@
 #include "inf_file.h"
 
+#include "../files/atomic.h"
 #include "../files/nocase.h"
 
 #include <platform/files.h>
@@ -8,9 +9,8 @@
 #include <platform/utf8.h>
 #include <win/setupapi.h>
 
+#include <cerrno>
 #include <cwctype>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace platform::inf {
@@ -19,9 +19,6 @@ namespace {
 using platform::detail::equalsNoCase;
 using platform::detail::foldCase;
 
-// No INF of a driver package comes near this; a larger file is refused
-// rather than read into memory.
-constexpr std::uintmax_t kMaxFileSize = 16u << 20;
 constexpr std::size_t kMaxSectionName = 255;
 
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\f' || c == L'\v'; }
@@ -216,22 +213,13 @@ std::optional<File> parse(std::wstring_view text, DWORD& error, UINT& errorLine)
 std::optional<File> read(const std::filesystem::path& path, std::wstring_view infClass, DWORD style, DWORD& error,
                          UINT& errorLine) {
   errorLine = 0;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || !std::filesystem::is_regular_file(path, ec)) {
-    error = ERROR_FILE_NOT_FOUND;
+  std::string bytes;
+  if (const int failed = detail::readRegularFile(path, bytes, kMaxFileBytes)) {
+    error = failed == ENOENT || failed == ENOTDIR || failed == EISDIR || failed == EINVAL ? ERROR_FILE_NOT_FOUND
+            : failed == EFBIG                                                             ? ERROR_INVALID_DATA
+                                                                                          : errorFromErrno(failed);
     return std::nullopt;
   }
-  if (size > kMaxFileSize) {
-    error = ERROR_INVALID_DATA;
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = ERROR_ACCESS_DENIED;
-    return std::nullopt;
-  }
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   auto file = parse(decodeWindowsText(bytes), error, errorLine);
   if (!file) return std::nullopt;
   if (style & INF_STYLE_WIN4) {

@@ -12,6 +12,10 @@
 
 namespace platform::inf {
 
+// No INF of a driver package comes near this; a larger file is refused
+// rather than read into memory.
+inline constexpr std::size_t kMaxFileBytes = 16u << 20;
+
 struct Line {
   std::wstring key;  // empty when the line has none
   std::vector<std::wstring> fields;

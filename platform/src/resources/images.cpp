@@ -1,5 +1,6 @@
 // Bitmap, icon and cursor resources: building them and loading them as GDI
 // objects, .bmp files, and the standard icons and cursors.
+#include "../files/atomic.h"
 #include "../gdi/dib.h"
 #include "../gdi/gdi_internal.h"
 #include "resources_internal.h"
@@ -7,9 +8,8 @@
 #include <platform/files.h>
 #include <cmath>
 
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <new>
 #include <string>
 #include <tuple>
 
@@ -253,9 +253,9 @@ HICON standardImage(WORD id, bool isIcon) {
 // A Windows path, as every file function of the layer takes it.
 HBITMAP bitmapFromFile(LPCWSTR path) {
   const std::filesystem::path host = platform::hostPath(path);
-  if (host.empty()) return nullptr;
-  std::ifstream in(host, std::ios::binary);
-  std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string file;
+  if (host.empty() || platform::detail::readRegularFile(host, file, platform::detail::kMaxPictureBytes) != 0)
+    return nullptr;
   if (file.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return nullptr;
   BITMAPFILEHEADER fh;
   std::memcpy(&fh, file.data(), sizeof fh);
@@ -266,8 +266,13 @@ HBITMAP bitmapFromFile(LPCWSTR path) {
   if (!dibSupported(h)) return nullptr;
   size_t infoSize = h.biSize + static_cast<size_t>(dibColorCount(h)) * sizeof(RGBQUAD);
   if (sizeof fh + infoSize > fh.bfOffBits) return nullptr;
-  std::vector<BYTE> packed(file.begin() + sizeof fh, file.begin() + sizeof fh + infoSize);
-  packed.insert(packed.end(), file.begin() + fh.bfOffBits, file.end());
+  std::vector<BYTE> packed;
+  try {
+    packed.assign(file.begin() + sizeof fh, file.begin() + sizeof fh + infoSize);
+    packed.insert(packed.end(), file.begin() + fh.bfOffBits, file.end());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   Guard g(lock());
   return reinterpret_cast<HBITMAP>(bitmapFromPackedDib(packed.data(), packed.size()));
 }

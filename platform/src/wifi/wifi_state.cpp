@@ -1,13 +1,15 @@
 // The machine's Wi-Fi in the machine state: one file, machinePath("wifi") /
 // "interfaces", replaced whole. Texts are written as hexadecimal bytes so
 // that any SSID survives the round trip.
+#include "../files/atomic.h"
+
 #include <platform/machine.h>
 #include <platform/utf8.h>
 #include <platform/wifi.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace platform::wifi {
@@ -25,10 +27,14 @@ std::string hex(const std::string& bytes) {
   return text;
 }
 
+// A damaged digit pair reads as 0.
 std::string unhex(const std::string& text) {
   std::string bytes;
-  for (std::size_t i = 1; i + 1 < text.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 1; i + 1 < text.size(); i += 2) {
+    unsigned value = 0;
+    std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
+    bytes.push_back(static_cast<char>(value));
+  }
   return bytes;
 }
 
@@ -45,15 +51,14 @@ void setInterfaces(const std::vector<Interface>& list) {
           << n.connectable << ' ' << n.signalQuality << ' ' << hex(toUtf8(n.profileName)) << ' ' << n.securityEnabled
           << '\n';
   }
-  const auto path = storePath();
-  const auto temporary = path.string() + ".new";
-  std::ofstream(temporary, std::ios::binary | std::ios::trunc) << out.str();
-  std::filesystem::rename(temporary, path);
+  platform::detail::replaceFile(storePath(), out.str());
 }
 
 std::vector<Interface> interfaces() {
   std::vector<Interface> list;
-  std::ifstream in(storePath(), std::ios::binary);
+  std::string bytes;
+  platform::detail::readWholeFile(storePath(), bytes);
+  std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);

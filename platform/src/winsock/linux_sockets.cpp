@@ -1,5 +1,7 @@
 #include "linux_sockets.h"
 
+#include "../files/atomic.h"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -10,8 +12,8 @@
 #include <netpacket/packet.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <charconv>
 #include <filesystem>
-#include <fstream>
 
 #include <bit>
 #include <cstring>
@@ -107,9 +109,10 @@ bool hasSysEntry(const std::string& name, const char* entry) {
 }
 
 unsigned readMtu(const std::string& name) {
-  std::ifstream file(std::filesystem::path("/sys/class/net") / name / "mtu");
+  std::string text;
   unsigned mtu = 0;
-  file >> mtu;
+  if (platform::detail::readRegularFile(std::filesystem::path("/sys/class/net") / name / "mtu", text, 64) == 0)
+    std::from_chars(text.data(), text.data() + text.size(), mtu);
   return mtu;
 }
 

@@ -1,10 +1,13 @@
 #include "scoped_machine.h"
 
 #include <platform/files.h>
+#include <platform/utf8.h>
 #include <win/fileio.h>
 #include <win/files.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -87,6 +90,21 @@ TEST_F(DiskFiles, ALinkIsNotFollowed) {
   fs::create_symlink(target, platform::hostPath(L"C:\\link.txt"));
   EXPECT_EQ(CreateFileW(L"C:\\link.txt", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(contents(target), "secret");
+}
+
+// A folder is refused as Windows refuses it, and so are a pipe and a socket,
+// without waiting for a writer, whatever the access and disposition.
+TEST_F(DiskFiles, OnlyARegularFileOpens) {
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\Folder", nullptr));
+  ASSERT_EQ(::mkfifo(platform::hostPath(L"C:\\pipe").c_str(), 0600), 0);
+  for (const wchar_t* path : {L"C:\\Folder", L"C:\\pipe"}) {
+    for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ | GENERIC_WRITE}}) {
+      for (DWORD disposition : {DWORD{OPEN_EXISTING}, DWORD{OPEN_ALWAYS}}) {
+        EXPECT_EQ(CreateFileW(path, access, 0, nullptr, disposition, 0, nullptr), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << platform::toUtf8(path) << " " << access << " " << disposition;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ TEST_F(Images, WhatCannotBeReadLeavesAnEmptyImage) {
   uint8_t row[100000] = {};
   TIFFWriteScanline(tiff, row, 0, 0);
   TIFFClose(tiff);
-  for (const char* name : {"text.bmp", "short.bmp", "missing.bmp", "huge.tif"}) {
+  std::filesystem::create_directory(dir_ / "folder.bmp");  // read, a folder would throw from a file stream
+  for (const char* name : {"text.bmp", "short.bmp", "missing.bmp", "huge.tif", "folder.bmp"}) {
     CImage image;
     EXPECT_EQ(image.Load(Path(name).c_str()), E_FAIL) << name;
     EXPECT_TRUE(image.IsNull());

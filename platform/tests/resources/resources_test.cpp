@@ -338,6 +338,8 @@ TEST_F(BmpFile, BrokenFilesAreRefused) {
     EXPECT_EQ(LoadImageW(nullptr, path.wstring().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr) << name;
   }
   EXPECT_EQ(LoadImageW(nullptr, (dir / "missing.bmp").wstring().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+  std::filesystem::create_directory(dir / "folder.bmp");  // read, a folder would throw from a file stream
+  EXPECT_EQ(LoadImageW(nullptr, (dir / "folder.bmp").wstring().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
 }
 
 TEST(Icons, GroupGivesTheNearestSize) {

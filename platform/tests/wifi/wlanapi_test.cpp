@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -129,6 +130,16 @@ TEST_F(NativeWifi, AScanEndsWithANotificationFromAThreadOfItsOwn) {
   EXPECT_EQ(api.get<WlanCloseHandleFunction>("WlanCloseHandle")(client, nullptr), ERROR_SUCCESS);
   EXPECT_EQ(seen.code, 0);
   EXPECT_EQ(scan(client, &kFirst, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
+}
+
+// A damaged store answers what it can read: its digits once made a std::stoi
+// throw out of the Wi-Fi API's exports.
+TEST_F(NativeWifi, ADamagedStoreIsReadWithoutThrowing) {
+  std::ofstream(machine() / "wifi" / "interfaces", std::ios::trunc) << "I xzz xq! 1 xzz 1\nN xzz 1 2 3 4 5 xzz 1\n";
+  const auto stored = wifi::interfaces();
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_EQ(stored[0].networks.size(), 1u);
+  EXPECT_EQ(stored[0].networks[0].ssid, std::string(1, '\0'));
 }
 
 }  // namespace
