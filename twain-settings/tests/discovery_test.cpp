@@ -148,6 +148,7 @@ TEST_F(DiscoveryTest, ScannerListFileRoundTripAndDamage) {
 
   // Texts without a terminator end with their field; an incomplete record ends the list.
   std::memset(bytes.data() + 8, 0x41, sizeof(tagDeviceInfo) - 4);
+  std::memset(bytes.data() + 4 + offsetof(tagDeviceInfo, CapsValid), 0, 12);  // the flags stay 0
   bytes.erase(bytes.end() - 10, bytes.end());
   {
     std::ofstream(dir / "scanners.dat", std::ios::binary)
@@ -166,6 +167,50 @@ TEST_F(DiscoveryTest, ScannerListFileRoundTripAndDamage) {
   }
   EXPECT_FALSE(LoadScannerList(file, loaded)) << "a foreign file";
   EXPECT_FALSE(LoadScannerList(dir.win("missing.dat"), loaded));
+}
+
+// Records the page could not have written (a kind beyond 0-2, a flag other
+// than 0 or 1) are left out, and so are not written back.
+TEST_F(DiscoveryTest, UnsoundScannerRecordsAreLeftOut) {
+  const std::wstring file = dir.win("scanners.dat");
+  struct Case {
+    int32_t kind, caps, adf, duplex;
+    bool kept;
+  };
+  const Case cases[] = {{0, 1, 1, 1, true},   {1, 0, 0, 0, true},  {2, 1, 1, 0, true},   {3, 0, 0, 0, false},
+                        {-1, 0, 0, 0, false}, {0, 2, 0, 0, false}, {0, 0, -1, 0, false}, {2, 1, 1, 7, false}};
+  std::vector<tagDeviceInfo> devices;
+  for (const Case& c : cases) {
+    tagDeviceInfo device{};
+    device.Kind = c.kind;
+    device.CapsValid = c.caps;
+    device.HasAdf = c.adf;
+    device.HasDuplex = c.duplex;
+    SetDeviceAddress(device, L"10.0.0." + std::to_wstring(devices.size() + 1));
+    devices.push_back(device);
+  }
+  ASSERT_TRUE(SaveScannerList(file, devices));
+  std::vector<tagDeviceInfo> loaded;
+  ASSERT_TRUE(LoadScannerList(file, loaded));
+  std::vector<std::wstring> kept, expected;
+  for (const tagDeviceInfo& device : loaded) kept.push_back(DeviceAddress(device));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    if (cases[i].kept) expected.push_back(DeviceAddress(devices[i]));
+  EXPECT_EQ(kept, expected);
+  ASSERT_TRUE(SaveScannerList(file, loaded));
+  EXPECT_EQ(quorra::test::ReadBytes(dir / "scanners.dat").size(), 4 + expected.size() * sizeof(tagDeviceInfo));
+}
+
+// An empty path names no file: nothing is read, nothing written.
+TEST_F(DiscoveryTest, AnEmptyScannerListPathIsNoFile) {
+  std::vector<tagDeviceInfo> devices(1);
+  SetDeviceAddress(devices[0], L"10.0.0.7");
+  EXPECT_FALSE(SaveScannerList(L"", devices));
+  EXPECT_FALSE(LoadScannerList(L"", devices));
+  EXPECT_EQ(devices.size(), 1u);
+  // A folder is refused as Windows refuses it, not read.
+  EXPECT_FALSE(LoadScannerList(platform::windowsPath(dir.path()), devices));
+  EXPECT_FALSE(SaveScannerList(platform::windowsPath(dir.path()), devices));
 }
 
 // The device with its still-image interface plugged in.
