@@ -12,6 +12,7 @@
 #include <devsim/testing.h>
 #include <devsim/testing_netns.h>
 #include <devsim_scanner/device_hook.h>
+#include <platform/adapters.h>
 #include <platform/text.h>
 #include <win/profile.h>
 
@@ -254,6 +255,21 @@ TEST_F(UsbDiscovery, NoOrEmptyIdentifiersMatchNothing) {
                           "[DeviceID]\nDeviceCount=2147483647\nDeviceID5=USB\\VID_1C4E&PID_0463\n"}) {
     EXPECT_TRUE(Enumerate(ini).empty()) << ini;
   }
+}
+
+// A link-local address whose text has no zone names no link: the search and
+// the check pass it by instead of failing on it.
+TEST_F(DiscoveryTest, ALinkLocalAddressWithoutItsZoneIsPassedBy) {
+  platform::setAdapterListForTest({{"eth0", 0, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::1", 64}}}});
+  ScannerSearch search;
+  std::vector<tagDeviceInfo> found;
+  uint8_t reply[80] = {};
+  std::wstring address = L"fe80::2";
+  EXPECT_EQ(SearchScannerIP_In_LAN_v6(search, found), 0);
+  EXPECT_EQ(CheckScannerIP_v6(address, search, reply), 0);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(address, L"fe80::2");
+  platform::clearAdapterListForTest();
 }
 
 // A responder on loopback that answers a request with the given bytes from
