@@ -29,7 +29,7 @@ CSearchDialog::~CSearchDialog() {
   if (m_hWnd) DestroyWindow();
 }
 
-CAddScannerIP::CAddScannerIP(CWnd* parent) : CDialog(IDD_ADD_SCANNER_IP, parent) {}
+CAddScannerIP::CAddScannerIP(CWnd* parent) : CGuardedWnd(IDD_ADD_SCANNER_IP, parent) {}
 
 BEGIN_MESSAGE_MAP(CAddScannerIP, CDialog)
 ON_BN_CLICKED(IDC_ADDRESS_OK, OnClickedOk)

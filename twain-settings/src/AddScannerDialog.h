@@ -2,12 +2,13 @@
 // and the dialog that adds a network scanner by its address once it answered.
 #pragma once
 
+#include "Boundary.h"
 #include "ScannerDiscovery.h"
 #include "ScannerList.h"
 
 #include <win/afxwin.h>
 
-class CSearchDialog : public CDialog {
+class CSearchDialog : public CGuardedWnd<CDialog> {
  public:
   CSearchDialog() = default;
   // Shows the notice with `text` over `parent` until the object goes.
@@ -15,7 +16,7 @@ class CSearchDialog : public CDialog {
   ~CSearchDialog() override;
 };
 
-class CAddScannerIP : public CDialog {
+class CAddScannerIP : public CGuardedWnd<CDialog> {
  public:
   enum Error { kNoError = 0, kInvalidAddress = 2, kNoAnswer = 4 };
 

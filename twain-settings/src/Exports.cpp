@@ -2,6 +2,7 @@
 // when the library starts; the host's first uiFixSetting places the pages in
 // its tab control, each later one binds its records again (or, once the host
 // has destroyed the pages, places them anew).
+#include "Boundary.h"
 #include "HostMessages.h"
 #include "ModuleSettings.h"
 #include "ResponsePage.h"
@@ -11,6 +12,8 @@
 
 #include <platform/ext.h>
 #include <win/files.h>
+
+#include <optional>
 
 #define QUORRA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -36,6 +39,8 @@ CString LoadText(UINT id) {
   return text;
 }
 
+int PageHandle() { return static_cast<int>(reinterpret_cast<intptr_t>(SettingPage().GetSafeHwnd())); }
+
 int CreatePages(CTabCtrl* tab) {
   CSettingBoxPage& page = SettingPage();
   tab->InsertItem(0, LoadText(IDS_TAB_GENERAL));
@@ -52,14 +57,10 @@ int CreatePages(CTabCtrl* tab) {
   page.ShowWindow(SW_SHOW);
   tab->SetCurSel(0);
   Host().NotifyHost = 1;
-  return static_cast<int>(reinterpret_cast<intptr_t>(page.GetSafeHwnd()));
+  return PageHandle();
 }
 
-}  // namespace
-
-// The host's record and windows; the tab control counts on the first call only.
-QUORRA_EXPORT int uiFixSetting(HWND deviceWindow, HWND settingsOwner, ScanSettingRecord* record, CDib* preview,
-                               int /*unused*/, void* /*unused*/, CTabCtrl* tab) {
+int FixSetting(HWND deviceWindow, HWND settingsOwner, ScanSettingRecord* record, CDib* preview, CTabCtrl* tab) {
   Host().DeviceWindow = deviceWindow;
   CSettingBoxPage& page = SettingPage();
   page.BindHost(settingsOwner, record, preview);
@@ -70,5 +71,18 @@ QUORRA_EXPORT int uiFixSetting(HWND deviceWindow, HWND settingsOwner, ScanSettin
     return CreatePages(tab);
   }
   page.RefreshFromRecord();
-  return static_cast<int>(reinterpret_cast<intptr_t>(page.GetSafeHwnd()));
+  return PageHandle();
+}
+
+}  // namespace
+
+// The host's record and windows; the tab control counts on the first call
+// only. A call that fails answers the settings page as it stands (0 when
+// there is none).
+QUORRA_EXPORT int uiFixSetting(HWND deviceWindow, HWND settingsOwner, ScanSettingRecord* record, CDib* preview,
+                               int /*unused*/, void* /*unused*/, CTabCtrl* tab) {
+  const auto placed = quorra::Guarded(L"uiFixSetting", std::optional<int>(), [&] {
+    return std::optional<int>(FixSetting(deviceWindow, settingsOwner, record, preview, tab));
+  });
+  return placed.value_or(PageHandle());
 }

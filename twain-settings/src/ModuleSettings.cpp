@@ -30,6 +30,13 @@ std::wstring Cut(std::wstring path) {
   return path;
 }
 
+// The file of the configuration folder that [INIFiles] `key` names; no file
+// (an empty path) when the key is missing or empty, never the folder itself.
+std::wstring ConfigFile(const std::wstring& folder, const wchar_t* key, const std::wstring& ini) {
+  const std::wstring name = ReadValue(L"INIFiles", key, L"", ini);
+  return name.empty() ? std::wstring() : Cut(folder + name);
+}
+
 }  // namespace
 
 std::array<uint8_t, 8> ParseRequestPrefix(const std::wstring& text) {
@@ -54,9 +61,9 @@ ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile) {
   c.hardwareFile = Cut(c.moduleFolder + L"HWCFG.INI");
   c.configFolder = Cut(WithSeparator(shared.configFolder));
   const std::wstring& ini = c.mfpConfigFile;
-  c.profileFile = Cut(c.configFolder + ReadValue(L"INIFiles", L"KESTUMFP_PROFILE", L"", ini));
-  c.scannerListFile = Cut(c.configFolder + ReadValue(L"INIFiles", L"KESTUSCANNERLIST", L"", ini));
-  c.configurationFile = Cut(c.configFolder + ReadValue(L"INIFiles", L"KESTUCONFIG_INI", L"", ini));
+  c.profileFile = ConfigFile(c.configFolder, L"KESTUMFP_PROFILE", ini);
+  c.scannerListFile = ConfigFile(c.configFolder, L"KESTUSCANNERLIST", ini);
+  c.configurationFile = ConfigFile(c.configFolder, L"KESTUCONFIG_INI", ini);
 
   c.DriverType = static_cast<int>(GetPrivateProfileIntW(L"MODULE_CONFIG", L"DriverType", 3, ini.c_str()));
   c.RequestPrefix = ParseRequestPrefix(ReadValue(L"NETWORK", L"sendBuff", L"", ini, 256));

@@ -18,7 +18,9 @@ struct ModuleConfig {
   std::wstring mfpConfigFile;              // MFPCFG.INI
   std::wstring hardwareFile;               // HWCFG.INI
   std::wstring configFolder;               // ends in a backslash
-  std::wstring profileFile;                // saved configurations
+  // The files [INIFiles] names in the configuration folder; each is empty
+  // (no file: nothing read or written) when its key is missing.
+  std::wstring profileFile;  // saved configurations
   std::wstring scannerListFile;
   std::wstring configurationFile;  // [OPTION] ScanSource, [Device] Default
   bool traceOn = false;

@@ -58,7 +58,7 @@ CResponsePage& ResponsePage() {
   return page;
 }
 
-CResponsePage::CResponsePage() : CDialog(IDD_RESPONSE_PAGE) {}
+CResponsePage::CResponsePage() : CGuardedWnd(IDD_RESPONSE_PAGE) {}
 
 BEGIN_MESSAGE_MAP(CResponsePage, CDialog)
 ON_BN_CLICKED(IDC_MOIRE, OnClickedMoire)

@@ -5,6 +5,7 @@
 // the Custom configuration; tone changes show at once in the host's preview.
 #pragma once
 
+#include "Boundary.h"
 #include "FilteredEdits.h"
 #include "ResizeAnchors.h"
 #include "ScanSettingRecord.h"
@@ -14,7 +15,7 @@
 
 class CSettingBoxPage;
 
-class CResponsePage : public CDialog {
+class CResponsePage : public CGuardedWnd<CDialog> {
  public:
   CResponsePage();
   BOOL OnInitDialog() override;

@@ -18,7 +18,7 @@ CString LoadText(UINT id) {
 }  // namespace
 
 CScanConfig::CScanConfig(const CScanConfigStore& store, int source, CWnd* parent)
-    : CDialog(IDD_SCAN_CONFIG, parent), store_(store), source_(source) {}
+    : CGuardedWnd(IDD_SCAN_CONFIG, parent), store_(store), source_(source) {}
 
 BEGIN_MESSAGE_MAP(CScanConfig, CDialog)
 ON_BN_CLICKED(IDC_NAME_SAVE, OnClickedSave)

@@ -2,12 +2,13 @@
 // source's list can take.
 #pragma once
 
+#include "Boundary.h"
 #include "FilteredEdits.h"
 #include "ScanConfigStore.h"
 
 #include <win/afxwin.h>
 
-class CScanConfig : public CDialog {
+class CScanConfig : public CGuardedWnd<CDialog> {
  public:
   CScanConfig(const CScanConfigStore& store, int source, CWnd* parent);
   BOOL OnInitDialog() override;

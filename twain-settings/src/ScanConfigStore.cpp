@@ -9,16 +9,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
+#include <cwctype>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
 const wchar_t* SectionOf(int source) { return source == kSourceAdf ? L"Config_ADF" : L"Config_Reflect"; }
 const wchar_t* ActiveKeyOf(int source) { return source == kSourceAdf ? L"ADFActive" : L"FBActive"; }
 
-// A count that a damaged file could make huge reads no more items than the
-// section can hold keys for.
-constexpr int kMaxStoredItems = 4096;
-constexpr size_t kValueBuffer = 1024;
+// A section as the store writes it holds at most 32 entries of 912 digits
+// and three short keys; a longer one (a damaged or hostile profile) is read
+// this far only.
+constexpr DWORD kSectionBuffer = 64 * 1024;
 
 int HexValue(wchar_t c) {
   if (c >= L'0' && c <= L'9') return c - L'0';
@@ -29,15 +33,44 @@ int HexValue(wchar_t c) {
 
 bool InRange(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
 
-bool IsPaperSize(int32_t code) { return (code >= 1 && code <= 12) || code == kUserPaperSize; }
+// The codes the size list offers, 99 for a user-defined size, and -1, which
+// the page stores when the list offers none for the source.
+bool IsPaperSize(int32_t code) { return (code >= 1 && code <= 12) || code == kUserPaperSize || code == -1; }
 
-std::wstring ReadValue(const std::wstring& profile, const wchar_t* section, const std::wstring& key) {
-  std::wstring buffer(kValueBuffer, L'\0');
-  const DWORD length =
-      GetPrivateProfileStringW(section, key.c_str(), L"", buffer.data(), kValueBuffer, profile.c_str());
-  buffer.resize(length);
-  return buffer;
+std::wstring Lower(std::wstring_view text) {
+  std::wstring lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](wchar_t c) { return std::towlower(c); });
+  return lower;
 }
+
+// A section's values by key (without regard to case), read once; the first
+// of duplicate keys counts.
+class SectionValues {
+ public:
+  SectionValues(const std::wstring& profile, const wchar_t* section) {
+    std::vector<wchar_t> buffer(kSectionBuffer);
+    const DWORD length = GetPrivateProfileSectionW(section, buffer.data(), kSectionBuffer, profile.c_str());
+    for (const wchar_t *line = buffer.data(), *end = buffer.data() + length; line < end; line += wcslen(line) + 1) {
+      const std::wstring_view text(line);
+      const size_t equals = text.find(L'=');
+      if (equals == std::wstring_view::npos) continue;
+      values_.emplace(Lower(text.substr(0, equals)), text.substr(equals + 1));
+    }
+  }
+  size_t size() const { return values_.size(); }
+  std::wstring Text(std::wstring_view key) const {
+    const auto found = values_.find(Lower(key));
+    return found == values_.end() ? std::wstring() : found->second;
+  }
+  // The decimal value as GetPrivateProfileIntW reads it.
+  int Number(std::wstring_view key, int fallback) const {
+    const std::wstring text = Text(key);
+    return text.empty() ? fallback : static_cast<int>(wcstol(text.c_str(), nullptr, 10));
+  }
+
+ private:
+  std::unordered_map<std::wstring, std::wstring> values_;
+};
 
 }  // namespace
 
@@ -126,46 +159,61 @@ bool CScanConfigStore::Decode(const std::wstring& text, tagSettingStructEx& entr
   return true;
 }
 
-bool CScanConfigStore::IsUsable(const tagSettingStructEx& entry, int source) {
-  const ScanSettingRecord& s = entry.settings;
-  const bool mode = s.ImageMode == kModeColour || s.ImageMode == kModeGrey || s.ImageMode == kModeBlackWhite;
-  const bool gammas = InRange(s.Gamma, 0.1, 10.0) && InRange(s.GammaRed, 0.1, 10.0) &&
-                      InRange(s.GammaGreen, 0.1, 10.0) && InRange(s.GammaBlue, 0.1, 10.0);
-  const bool sizes = InRange(s.Width, 0.0, 100.0) && InRange(s.Height, 0.0, 100.0) &&
-                     InRange(s.AreaWidth, 0.0, 100.0) && InRange(s.AreaHeight, 0.0, 100.0);
-  return s.Source == source && mode && s.Resolution >= 75 && s.Resolution <= 19200 && s.Unit >= kUnitInch &&
-         s.Unit <= kUnitPixel && gammas && sizes && IsPaperSize(s.PaperSize) && s.DuplexBinding >= 0 &&
-         s.DuplexBinding <= 3 && InRange(s.Brightness, -100, 100) && InRange(s.Contrast, -100, 100) &&
-         InRange(s.Sharpness, -100, 100);
+void CScanConfigStore::Repair(tagSettingStructEx& entry, const ScanSettingRecord& fallback) {
+  ScanSettingRecord& s = entry.settings;
+  const auto keep = [](auto& field, bool sound, const auto& fallbackField) {
+    if (!sound) field = fallbackField;
+  };
+  keep(s.Source, s.Source == fallback.Source, fallback.Source);
+  keep(s.ImageMode, s.ImageMode == kModeColour || s.ImageMode == kModeGrey || s.ImageMode == kModeBlackWhite,
+       fallback.ImageMode);
+  keep(s.Resolution, s.Resolution >= 75 && s.Resolution <= 19200, fallback.Resolution);
+  keep(s.Unit, s.Unit >= kUnitInch && s.Unit <= kUnitPixel, fallback.Unit);
+  for (auto gamma : {&ScanSettingRecord::Gamma, &ScanSettingRecord::GammaRed, &ScanSettingRecord::GammaGreen,
+                     &ScanSettingRecord::GammaBlue})
+    keep(s.*gamma, InRange(s.*gamma, 0.1, 10.0), fallback.*gamma);
+  for (auto side : {&ScanSettingRecord::Width, &ScanSettingRecord::Height, &ScanSettingRecord::AreaWidth,
+                    &ScanSettingRecord::AreaHeight})
+    keep(s.*side, InRange(s.*side, 0.0, 100.0), fallback.*side);
+  keep(s.PaperSize, IsPaperSize(s.PaperSize), fallback.PaperSize);
+  keep(s.DuplexBinding, s.DuplexBinding >= 0 && s.DuplexBinding <= 3, fallback.DuplexBinding);
+  for (auto tone : {&ScanSettingRecord::Brightness, &ScanSettingRecord::Contrast, &ScanSettingRecord::Sharpness})
+    keep(s.*tone, s.*tone >= -100 && s.*tone <= 100, fallback.*tone);
 }
 
 void CScanConfigStore::LoadSection(const std::wstring& profile, int source) {
-  const wchar_t* section = SectionOf(source);
+  const SectionValues values(profile, SectionOf(source));
   std::vector<tagSettingStructEx>& list = List(source);
   const int presets = PresetCount(source);
-  const int count = static_cast<int>(GetPrivateProfileIntW(section, L"ConfigCount", 0, profile.c_str()));
+  // A damaged field takes the value the Custom entry is built with.
+  const ScanSettingRecord fallback = list[static_cast<size_t>(presets)].settings;
 
   tagSettingStructEx custom{};
-  if (Decode(ReadValue(profile, section, L"Custom"), custom) && IsUsable(custom, source)) {
+  if (Decode(values.Text(L"Custom"), custom)) {
+    Repair(custom, fallback);
     // The Custom entry keeps its localized name and its flags.
-    std::memcpy(custom.settings.ConfigName, list[presets].settings.ConfigName, sizeof custom.settings.ConfigName);
+    std::memcpy(custom.settings.ConfigName, fallback.ConfigName, sizeof custom.settings.ConfigName);
     custom.Editable = 1;
     custom.UserEntry = 0;
-    list[presets] = custom;
+    list[static_cast<size_t>(presets)] = custom;
   }
-  for (int i = 0; i < std::min(count, kMaxStoredItems); ++i) {
+  // Each counted item has a key of its own, and the list keeps 32 entries.
+  const size_t count = static_cast<size_t>(std::max(values.Number(L"ConfigCount", 0), 0));
+  for (size_t i = 0; i < std::min(count, values.size()) && list.size() < static_cast<size_t>(kMaxEntries); ++i) {
     tagSettingStructEx item{};
-    if (!Decode(ReadValue(profile, section, L"Item" + std::to_wstring(i)), item) || !IsUsable(item, source)) continue;
+    if (!Decode(values.Text(L"Item" + std::to_wstring(i)), item)) continue;
+    Repair(item, fallback);
     item.Editable = 1;
     item.UserEntry = 1;
     list.push_back(item);
   }
-  int active = static_cast<int>(GetPrivateProfileIntW(section, ActiveKeyOf(source), presets, profile.c_str()));
+  int active = values.Number(ActiveKeyOf(source), presets);
   if (active < 0 || active >= static_cast<int>(list.size())) active = presets;
   Active(source) = active;
 }
 
 void CScanConfigStore::Load(const std::wstring& profile) {
+  if (profile.empty()) return;  // no profile: the presets and Custom as built
   LoadSection(profile, kSourceGlass);
   LoadSection(profile, kSourceAdf);
 }
@@ -187,6 +235,7 @@ void CScanConfigStore::SaveSection(const std::wstring& profile, int source) cons
 }
 
 void CScanConfigStore::Save(const std::wstring& profile) const {
+  if (profile.empty()) return;
   SaveSection(profile, kSourceGlass);
   SaveSection(profile, kSourceAdf);
 }

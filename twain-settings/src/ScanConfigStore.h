@@ -20,6 +20,7 @@ class CScanConfigStore {
   void MakePreset(UINT stringId, int source, int imageMode, int dpi, int editable, bool a4Locale);
   // Both lists become the presets (5 on the glass, 3 on the ADF) and Custom.
   void LoadDefaults(bool a4Locale);
+  // Read and write the profile INI; an empty path names no file.
   void Load(const std::wstring& profile);
   void Save(const std::wstring& profile) const;
 
@@ -52,8 +53,10 @@ class CScanConfigStore {
   // a text of another length or with a character that is no hex digit).
   static std::wstring Encode(const tagSettingStructEx& entry);
   static bool Decode(const std::wstring& text, tagSettingStructEx& entry);
-  // Whether a stored entry's settings can be used as they are.
-  static bool IsUsable(const tagSettingStructEx& entry, int source);
+  // A stored entry's settings made usable: each field outside what the page
+  // stores (source, mode, resolution, unit, gammas, sizes, size code,
+  // binding, brightness, contrast, sharpness) takes the value of `fallback`.
+  static void Repair(tagSettingStructEx& entry, const ScanSettingRecord& fallback);
 
  private:
   std::vector<tagSettingStructEx>& List(int source) { return source == kSourceAdf ? adfList_ : glassList_; }

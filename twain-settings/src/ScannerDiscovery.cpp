@@ -43,7 +43,14 @@ bool StartsWithFe80(const std::string& text) {
          text[2] == '8' && text[3] == '0';
 }
 
-// The unicast addresses of the Ethernet and wireless adapters.
+// The "%zone" that ends an IPv6 address text; empty when there is none.
+std::string ZoneOf(const std::string& text) {
+  const size_t percent = text.find('%');
+  return percent == std::string::npos ? std::string() : text.substr(percent);
+}
+
+// The unicast addresses of the Ethernet and wireless adapters (IPv6: the
+// link-local ones, with their zones).
 std::vector<LocalAddress> LocalAddresses(int family) {
   ULONG size = 0;
   GetAdaptersAddresses(static_cast<ULONG>(family), 0, nullptr, nullptr, &size);
@@ -57,7 +64,8 @@ std::vector<LocalAddress> LocalAddresses(int family) {
     for (auto* u = a->FirstUnicastAddress; u; u = u->Next) {
       const std::string text = ToAnsi(sockets::HostText(u->Address.lpSockaddr, u->Address.iSockaddrLength));
       if (text.empty() || text.size() > 255) continue;
-      if (family == AF_INET6 && !StartsWithFe80(text)) continue;
+      // A link-local address is of use only with the zone that names its link.
+      if (family == AF_INET6 && (!StartsWithFe80(text) || ZoneOf(text).empty())) continue;
       found.push_back({text, {}});
     }
   }
@@ -246,7 +254,7 @@ int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>&
   if (!session.Started()) return 0;
   const std::vector<uint8_t> request = search.Request();
   for (const LocalAddress& local : locals) {
-    const std::string zone = local.address.substr(local.address.find('%'));
+    const std::string zone = ZoneOf(local.address);
     const auto bound = NumericAddress(local.address, AF_INET6, kScannerPort);
     const auto group = NumericAddress(search.Group + zone, AF_INET6, kScannerPort);
     DatagramSocket socket(AF_INET6);
@@ -286,7 +294,7 @@ int CheckScannerIP_v6(std::wstring& address, ScannerSearch& search, uint8_t* rep
   for (const LocalAddress& local : locals) {
     std::string target = typed;
     if (typed.find('%') == std::string::npos && StartsWithFe80(typed))
-      target += local.address.substr(local.address.find('%')).substr(0, kMaxZone + 1);
+      target += ZoneOf(local.address).substr(0, kMaxZone + 1);
     const auto resolved = NumericAddress(target, AF_INET6, kScannerPort);
     if (!resolved || !AskOnce(socket, search.Request(), *resolved, reply)) continue;
     if (StartsWithFe80(target)) address = FromAnsi(target);

@@ -9,6 +9,18 @@
 
 namespace {
 
+// A list of more scanners than any network offers is read no further.
+constexpr size_t kMaxListedScanners = 1024;
+constexpr size_t kListHeaderSize = 4;
+
+bool IsFlag(int32_t value) { return value == 0 || value == 1; }
+
+// A record the page itself could have written: a known kind and flags.
+bool IsSound(const tagDeviceInfo& device) {
+  return device.Kind >= kDeviceSearched && device.Kind <= kDeviceChecked && IsFlag(device.CapsValid) &&
+         IsFlag(device.HasAdf) && IsFlag(device.HasDuplex);
+}
+
 template <size_t N>
 std::wstring FieldText(const char16_t (&field)[N]) {
   return platform::ext::fromUtf16Field(field);
@@ -38,12 +50,13 @@ bool AppendIfNew(std::vector<tagDeviceInfo>& devices, const tagDeviceInfo& devic
 }
 
 bool LoadScannerList(const std::wstring& path, std::vector<tagDeviceInfo>& devices) {
-  const auto bytes = quorra::ReadFileBytes(path);
-  if (!bytes || bytes->size() < 4 || (*bytes)[0] != 'D' || (*bytes)[1] != 'L') return false;
+  const auto bytes = quorra::ReadFileBytes(path, kListHeaderSize + kMaxListedScanners * sizeof(tagDeviceInfo));
+  if (!bytes || bytes->size() < kListHeaderSize || (*bytes)[0] != 'D' || (*bytes)[1] != 'L') return false;
   devices.clear();
-  for (size_t at = 4; at + sizeof(tagDeviceInfo) <= bytes->size(); at += sizeof(tagDeviceInfo)) {
+  for (size_t at = kListHeaderSize; at + sizeof(tagDeviceInfo) <= bytes->size(); at += sizeof(tagDeviceInfo)) {
     tagDeviceInfo device;
     std::memcpy(&device, bytes->data() + at, sizeof device);
+    if (!IsSound(device)) continue;  // so it is not written back either
     device.Address[kDeviceAddressLength - 1] = u'\0';
     device.Name[kDeviceNameLength - 1] = u'\0';
     device.NameLength = std::clamp(device.NameLength, 0, 255);

@@ -40,7 +40,9 @@ void SetCapabilities(tagDeviceInfo& device, uint8_t caps);
 bool AppendIfNew(std::vector<tagDeviceInfo>& devices, const tagDeviceInfo& device);
 
 // The file: 'D', 'L', the record count (low 8 bits), 0, then the records. A
-// missing or foreign file gives false; an incomplete last record ends the
-// list; every text is cut at the end of its field.
+// missing or foreign file gives false (so does an empty path: no file); an
+// incomplete last record ends the list, and the list ends after 1,024
+// records; a record of an unknown kind or with a flag other than 0 or 1 is
+// left out; every text is cut at the end of its field.
 bool LoadScannerList(const std::wstring& path, std::vector<tagDeviceInfo>& devices);
 bool SaveScannerList(const std::wstring& path, const std::vector<tagDeviceInfo>& devices);

@@ -77,7 +77,7 @@ CSettingBoxPage& SettingPage() {
   return page;
 }
 
-CSettingBoxPage::CSettingBoxPage() : CDialog(IDD_SETTING_PAGE) {}
+CSettingBoxPage::CSettingBoxPage() : CGuardedWnd(IDD_SETTING_PAGE) {}
 
 BEGIN_MESSAGE_MAP(CSettingBoxPage, CDialog)
 ON_BN_CLICKED(IDC_REFRESH, OnClickedRefresh)
@@ -642,7 +642,9 @@ DWORD WINAPI ShowRangeWarningBox(LPVOID parameter) {
   {
     const std::unique_ptr<RangeWarning> warning(static_cast<RangeWarning*>(parameter));
     library = warning->library;
-    MessageBoxW(warning->owner, warning->text.c_str(), warning->caption.c_str(), MB_ICONERROR);
+    quorra::Guarded(L"range warning thread", 0, [&] {
+      return MessageBoxW(warning->owner, warning->text.c_str(), warning->caption.c_str(), MB_ICONERROR);
+    });
   }
   FreeLibraryAndExitThread(library, 0);
 }
@@ -1181,7 +1183,7 @@ void CSettingBoxPage::OnDestroy() {
   const ModuleConfig& config = QuorraConfig();
   const int selected = scannerList_.GetCurSel();
   const DWORD_PTR item = selected >= 0 ? scannerList_.GetItemData(selected) : CB_ERR;
-  if (item < deviceList_.size()) {
+  if (item < deviceList_.size() && !config.configurationFile.empty()) {
     WritePrivateProfileStringW(L"Device", L"Default", DeviceAddress(deviceList_[item]).c_str(),
                                config.configurationFile.c_str());
   }

@@ -5,6 +5,7 @@
 // the current source current.
 #pragma once
 
+#include "Boundary.h"
 #include "FilteredEdits.h"
 #include "IconComboBox.h"
 #include "ResizeAnchors.h"
@@ -18,7 +19,7 @@
 
 #include <vector>
 
-class CSettingBoxPage : public CDialog {
+class CSettingBoxPage : public CGuardedWnd<CDialog> {
  public:
   CSettingBoxPage();
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 namespace {
@@ -178,31 +179,87 @@ TEST_F(ConfigStoreTest, StoredPointerBytesAreNeverUsed) {
   EXPECT_EQ(out.settings.AreaCommand, nullptr);
 }
 
-TEST_F(ConfigStoreTest, StoredEntriesWithUnusableSettingsAreSkipped) {
-  using Change = void (*)(ScanSettingRecord&);
-  const Change changes[] = {
-      [](ScanSettingRecord& s) { s.Resolution = 0; },
-      [](ScanSettingRecord& s) { s.Resolution = 20000; },
-      [](ScanSettingRecord& s) { s.Gamma = 0; },
-      [](ScanSettingRecord& s) { s.GammaGreen = std::numeric_limits<double>::quiet_NaN(); },
-      [](ScanSettingRecord& s) { s.ImageMode = 3; },
-      [](ScanSettingRecord& s) { s.Unit = 3; },
-      [](ScanSettingRecord& s) { s.Source = kSourceAdf; },
-      [](ScanSettingRecord& s) { s.DuplexBinding = 4; },
-      [](ScanSettingRecord& s) { s.PaperSize = 13; },
-      [](ScanSettingRecord& s) { s.Width = std::numeric_limits<double>::infinity(); },
+// A stored entry keeps what the page stores (a size code of -1 where the
+// source's list offers none, 99 on the ADF); a field the page never stores
+// takes the value the Custom entry is built with, and the entry stays.
+TEST_F(ConfigStoreTest, AStoredEntryHasItsBadFieldsRepairedAndIsKept) {
+  struct Case {
+    void (*change)(ScanSettingRecord&);
+    bool (*repaired)(const ScanSettingRecord&);
+  };
+  const Case cases[] = {
+      {[](ScanSettingRecord& s) { s.Resolution = 0; }, [](const ScanSettingRecord& s) { return s.Resolution == 100; }},
+      {[](ScanSettingRecord& s) { s.Resolution = 20000; },
+       [](const ScanSettingRecord& s) { return s.Resolution == 100; }},
+      {[](ScanSettingRecord& s) { s.Gamma = 0; }, [](const ScanSettingRecord& s) { return s.Gamma == 1.0; }},
+      {[](ScanSettingRecord& s) { s.GammaGreen = std::numeric_limits<double>::quiet_NaN(); },
+       [](const ScanSettingRecord& s) { return s.GammaGreen == 1.0; }},
+      {[](ScanSettingRecord& s) { s.ImageMode = 3; }, [](const ScanSettingRecord& s) { return s.ImageMode == 1; }},
+      {[](ScanSettingRecord& s) { s.Unit = 3; }, [](const ScanSettingRecord& s) { return s.Unit == kUnitCm; }},
+      {[](ScanSettingRecord& s) { s.Source = kSourceAdf; },
+       [](const ScanSettingRecord& s) { return s.Source == kSourceGlass; }},
+      {[](ScanSettingRecord& s) { s.DuplexBinding = 4; },
+       [](const ScanSettingRecord& s) { return s.DuplexBinding == 0; }},
+      {[](ScanSettingRecord& s) { s.PaperSize = 13; }, [](const ScanSettingRecord& s) { return s.PaperSize == 6; }},
+      {[](ScanSettingRecord& s) { s.Width = std::numeric_limits<double>::infinity(); },
+       [](const ScanSettingRecord& s) { return s.Width == 8.268; }},
+      {[](ScanSettingRecord& s) { s.Brightness = 101; }, [](const ScanSettingRecord& s) { return s.Brightness == 0; }},
+      {[](ScanSettingRecord& s) { s.PaperSize = -1; }, [](const ScanSettingRecord& s) { return s.PaperSize == -1; }},
   };
   int i = 0;
-  for (Change change : changes) {
-    tagSettingStructEx entry = UserEntry(L"Bad");
-    change(entry.settings);
+  for (const Case& c : cases) {
+    tagSettingStructEx entry = UserEntry(L"Entry" + std::to_wstring(i));
+    entry.settings.Resolution = entry.settings.ResolutionChoice = 600;
+    c.change(entry.settings);
     Write(L"Config_Reflect", (L"Item" + std::to_wstring(i++)).c_str(), CScanConfigStore::Encode(entry));
   }
-  Write(L"Config_Reflect", (L"Item" + std::to_wstring(i++)).c_str(), CScanConfigStore::Encode(UserEntry(L"Fine")));
   Write(L"Config_Reflect", L"ConfigCount", std::to_wstring(i));
   store.Load(profile);
-  ASSERT_EQ(store.Entries(kSourceGlass).size(), 7u);
-  EXPECT_EQ(RecordName(store.Entries(kSourceGlass)[6].settings), L"Fine");
+  const auto& entries = store.Entries(kSourceGlass);
+  ASSERT_EQ(entries.size(), 6 + std::size(cases));
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const ScanSettingRecord& s = entries[6 + n].settings;
+    EXPECT_EQ(RecordName(s), L"Entry" + std::to_wstring(n));
+    EXPECT_TRUE(cases[n].repaired(s)) << "entry " << n;
+    if (n > 1) {
+      EXPECT_EQ(s.Resolution, 600) << "entry " << n << ": only the bad field changes";
+    }
+  }
+}
+
+// The feeder's Custom entry as the page stores it after a host's area made
+// the size user-defined, which the ADF's list does not offer: the next
+// opening brings it back whole.
+TEST_F(ConfigStoreTest, TheFeedersCustomEntryWithoutAListedSizeComesBack) {
+  tagSettingStructEx custom = store.Entries(kSourceAdf)[3];
+  custom.settings.PaperSize = -1;
+  custom.settings.ImageMode = kModeGrey;
+  custom.settings.Resolution = custom.settings.ResolutionChoice = 600;
+  custom.settings.Width = custom.settings.AreaWidth = 8.1;
+  ASSERT_EQ(store.Overwrite(3, kSourceAdf, nullptr, custom), 1);
+  store.Save(profile);
+  CScanConfigStore reopened;
+  reopened.LoadDefaults(true);
+  reopened.Load(profile);
+  const ScanSettingRecord& s = reopened.Entries(kSourceAdf)[3].settings;
+  EXPECT_EQ(s.PaperSize, -1);
+  EXPECT_EQ(s.ImageMode, kModeGrey);
+  EXPECT_EQ(s.Resolution, 600);
+  EXPECT_EQ(s.Width, 8.1);
+}
+
+// A hostile profile: a megabyte section that counts 4,096 items. The store
+// keeps its 32 entries, and the section is read once (whatever the count).
+TEST_F(ConfigStoreTest, AHugeProfileFillsTheListToItsBoundOnly) {
+  const std::wstring item = CScanConfigStore::Encode(UserEntry(L"Many"));
+  std::string text = "[Config_Reflect]\r\nConfigCount=4096\r\n";
+  for (int i = 0; i < 1100; ++i)
+    text += "Item" + std::to_string(i) + "=" + std::string(item.begin(), item.end()) + "\r\n";
+  std::ofstream(dir / "profile.ini", std::ios::binary) << text;
+  ASSERT_GT(text.size(), 1000000u);
+  store.Load(profile);
+  EXPECT_EQ(store.Entries(kSourceGlass).size(), static_cast<size_t>(CScanConfigStore::kMaxEntries));
+  EXPECT_EQ(store.Entries(kSourceAdf).size(), 4u);
 }
 
 TEST_F(ConfigStoreTest, AHugeCountReadsOnlyWhatIsThere) {

@@ -12,6 +12,7 @@
 #include <devsim/testing.h>
 #include <devsim/testing_netns.h>
 #include <devsim_scanner/device_hook.h>
+#include <platform/adapters.h>
 #include <platform/text.h>
 #include <win/profile.h>
 
@@ -148,6 +149,7 @@ TEST_F(DiscoveryTest, ScannerListFileRoundTripAndDamage) {
 
   // Texts without a terminator end with their field; an incomplete record ends the list.
   std::memset(bytes.data() + 8, 0x41, sizeof(tagDeviceInfo) - 4);
+  std::memset(bytes.data() + 4 + offsetof(tagDeviceInfo, CapsValid), 0, 12);  // the flags stay 0
   bytes.erase(bytes.end() - 10, bytes.end());
   {
     std::ofstream(dir / "scanners.dat", std::ios::binary)
@@ -166,6 +168,50 @@ TEST_F(DiscoveryTest, ScannerListFileRoundTripAndDamage) {
   }
   EXPECT_FALSE(LoadScannerList(file, loaded)) << "a foreign file";
   EXPECT_FALSE(LoadScannerList(dir.win("missing.dat"), loaded));
+}
+
+// Records the page could not have written (a kind beyond 0-2, a flag other
+// than 0 or 1) are left out, and so are not written back.
+TEST_F(DiscoveryTest, UnsoundScannerRecordsAreLeftOut) {
+  const std::wstring file = dir.win("scanners.dat");
+  struct Case {
+    int32_t kind, caps, adf, duplex;
+    bool kept;
+  };
+  const Case cases[] = {{0, 1, 1, 1, true},   {1, 0, 0, 0, true},  {2, 1, 1, 0, true},   {3, 0, 0, 0, false},
+                        {-1, 0, 0, 0, false}, {0, 2, 0, 0, false}, {0, 0, -1, 0, false}, {2, 1, 1, 7, false}};
+  std::vector<tagDeviceInfo> devices;
+  for (const Case& c : cases) {
+    tagDeviceInfo device{};
+    device.Kind = c.kind;
+    device.CapsValid = c.caps;
+    device.HasAdf = c.adf;
+    device.HasDuplex = c.duplex;
+    SetDeviceAddress(device, L"10.0.0." + std::to_wstring(devices.size() + 1));
+    devices.push_back(device);
+  }
+  ASSERT_TRUE(SaveScannerList(file, devices));
+  std::vector<tagDeviceInfo> loaded;
+  ASSERT_TRUE(LoadScannerList(file, loaded));
+  std::vector<std::wstring> kept, expected;
+  for (const tagDeviceInfo& device : loaded) kept.push_back(DeviceAddress(device));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    if (cases[i].kept) expected.push_back(DeviceAddress(devices[i]));
+  EXPECT_EQ(kept, expected);
+  ASSERT_TRUE(SaveScannerList(file, loaded));
+  EXPECT_EQ(quorra::test::ReadBytes(dir / "scanners.dat").size(), 4 + expected.size() * sizeof(tagDeviceInfo));
+}
+
+// An empty path names no file: nothing is read, nothing written.
+TEST_F(DiscoveryTest, AnEmptyScannerListPathIsNoFile) {
+  std::vector<tagDeviceInfo> devices(1);
+  SetDeviceAddress(devices[0], L"10.0.0.7");
+  EXPECT_FALSE(SaveScannerList(L"", devices));
+  EXPECT_FALSE(LoadScannerList(L"", devices));
+  EXPECT_EQ(devices.size(), 1u);
+  // A folder is refused as Windows refuses it, not read.
+  EXPECT_FALSE(LoadScannerList(platform::windowsPath(dir.path()), devices));
+  EXPECT_FALSE(SaveScannerList(platform::windowsPath(dir.path()), devices));
 }
 
 // The device with its still-image interface plugged in.
@@ -209,6 +255,21 @@ TEST_F(UsbDiscovery, NoOrEmptyIdentifiersMatchNothing) {
                           "[DeviceID]\nDeviceCount=2147483647\nDeviceID5=USB\\VID_1C4E&PID_0463\n"}) {
     EXPECT_TRUE(Enumerate(ini).empty()) << ini;
   }
+}
+
+// A link-local address whose text has no zone names no link: the search and
+// the check pass it by instead of failing on it.
+TEST_F(DiscoveryTest, ALinkLocalAddressWithoutItsZoneIsPassedBy) {
+  platform::setAdapterListForTest({{"eth0", 0, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::1", 64}}}});
+  ScannerSearch search;
+  std::vector<tagDeviceInfo> found;
+  uint8_t reply[80] = {};
+  std::wstring address = L"fe80::2";
+  EXPECT_EQ(SearchScannerIP_In_LAN_v6(search, found), 0);
+  EXPECT_EQ(CheckScannerIP_v6(address, search, reply), 0);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(address, L"fe80::2");
+  platform::clearAdapterListForTest();
 }
 
 // A responder on loopback that answers a request with the given bytes from

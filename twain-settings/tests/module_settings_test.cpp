@@ -43,7 +43,9 @@ TEST_F(ModuleSettingsTest, DefaultsWithoutFiles) {
   EXPECT_EQ(c.mfpConfigFile, c.moduleFolder + L"MFPCFG.INI");
   EXPECT_EQ(c.hardwareFile, c.moduleFolder + L"HWCFG.INI");
   EXPECT_EQ(c.configFolder.back(), L'\\');
-  EXPECT_EQ(c.profileFile, c.configFolder);
+  EXPECT_EQ(c.profileFile, L"") << "no key names no file, never the folder";
+  EXPECT_EQ(c.scannerListFile, L"");
+  EXPECT_EQ(c.configurationFile, L"");
   EXPECT_FALSE(c.traceOn);
   EXPECT_EQ(quorra::CurrentTraceMode(), quorra::kTraceOff);
 }

@@ -9,6 +9,7 @@
 #include "../res/resource.h"
 
 #include <devsim/testing.h>
+#include <platform/adapters.h>
 #include <platform/locale.h>
 #include <platform/resources.h>
 #include <platform/test_folder.h>
@@ -37,15 +38,29 @@ inline bool HandleMessagesUntil(const std::function<bool()>& done) {
   });
 }
 
+// The pages search for scanners when they open (MFPCFG.INI's DriverType 3):
+// the machine's adapters are replaced by one Ethernet adapter on the test's
+// own loopback network, so that the broadcast stays on loopback, and without
+// an IPv6 link-local address, so that no multicast goes out.
+inline void KeepSearchesOnLoopback() {
+  platform::Adapter adapter;
+  adapter.name = "eth0";
+  adapter.index = 2;
+  adapter.addresses = {{devsim::testing::testAddress(1), 24}};
+  platform::setAdapterListForTest({adapter});
+}
+
 class SettingsPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::setLocalePaperSizeForTest(9);  // A4
+    KeepSearchesOnLoopback();
     host.emplace();
     ASSERT_NE(host->fix, nullptr) << "uiFixSetting not found";
   }
   void TearDown() override {
     host.reset();
+    platform::clearAdapterListForTest();
     platform::setLocalePaperSizeForTest(std::nullopt);
   }
   // The page with the scanner's still-image interface plugged in: the host

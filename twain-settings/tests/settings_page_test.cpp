@@ -456,6 +456,35 @@ TEST_F(SettingsPageTest, AddingAScannerByItsAddress) {
   EXPECT_TRUE(IsWindowEnabled(Control(IDC_SOURCE_LIST)));
 }
 
+// On the feeder a host's area makes the size user-defined, which the
+// feeder's list does not offer, so the next refresh stores the size -1 in
+// the Custom entry: the next opening brings the entry back all the same.
+TEST_F(SettingsPageTest, TheFeedersSettingsComeBackAfterAHostsArea) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(ui::userChoose(Control(IDC_SOURCE_LIST), 1));
+  ASSERT_EQ(host->record.Source, kSourceAdf);
+  ASSERT_TRUE(ui::userChoose(Control(IDC_MODE_LIST), 1));
+  const HWND resolutions = Control(IDC_RESOLUTION_LIST);
+  const int dpi600 = static_cast<int>(SendMessageW(resolutions, CB_FINDSTRINGEXACT, -1, LPARAM(L"600dpi")));
+  ASSERT_TRUE(ui::userChoose(resolutions, dpi600));
+  ScanSettingRecord area = host->record;
+  area.AreaWidth -= 0.1;
+  AreaCommandPair command{0, 5};
+  area.AreaCommand = &command;
+  SendMessageW(page, WM_SETTINGS_CHANGED, 0, reinterpret_cast<LPARAM>(&area));
+  EXPECT_EQ(host->record.PaperSize, kUserPaperSize);
+  EXPECT_EQ(host->Call(), page);  // the host's next call refreshes the page
+  EXPECT_EQ(host->record.PaperSize, -1);
+  host.reset();  // the host's dialog closes
+
+  host.emplace();
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(ui::userChoose(Control(IDC_SOURCE_LIST), 1));
+  EXPECT_EQ(RecordName(host->record), L"任意設定...");
+  EXPECT_EQ(host->record.ImageMode, kModeGrey);
+  EXPECT_EQ(host->record.Resolution, 600);
+}
+
 TEST_F(SettingsPageTest, WithoutAnAdfTheSourceIsTheGlass) {
   host->onDeviceSelected = nullptr;
   page = host->Call();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,7 +36,8 @@ class TwainHost {
   };
   using FixSetting = int (*)(HWND, HWND, ScanSettingRecord*, CDib*, int, void*, CTabCtrl*);
 
-  TwainHost() {
+  // The host of the library in `folder` (the build's bin/twain unless said).
+  explicit TwainHost(const std::filesystem::path& folder = TWAIN_LIBRARY_FOLDER) {
     current() = this;
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = &TwainHost::HostProc;
@@ -47,8 +49,7 @@ class TwainHost {
                                    nullptr, nullptr, nullptr);
     tab.Create(L"SysTabControl32", L"", WS_CHILD | WS_VISIBLE, CRect(8, 8, 600, 740), CWnd::FromHandle(owner), 900);
     record = DefaultRecord();
-    const std::wstring folder = platform::windowsPath(std::filesystem::path(TWAIN_LIBRARY_FOLDER));
-    library = LoadLibraryW((folder + L"\\Quorra.dll").c_str());
+    library = LoadLibraryW((platform::windowsPath(folder) + L"\\Quorra.dll").c_str());
     fix = reinterpret_cast<FixSetting>(GetProcAddress(library, "uiFixSetting"));
   }
   ~TwainHost() {
@@ -97,6 +98,9 @@ class TwainHost {
   // Runs while the device window handles WM_DEVICE_SELECTED (the driver
   // tells the page what the scanner can do).
   std::function<void(tagDeviceInfo&)> onDeviceSelected;
+  // Runs first for every message 1025-1042 the host's windows receive (a
+  // test makes the host fail there).
+  std::function<void(UINT message)> onMessage;
 
  private:
   static TwainHost*& current() {
@@ -106,6 +110,7 @@ class TwainHost {
   static LRESULT HostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     TwainHost* host = current();
     if (!host || message < 1025 || message > 1042) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (host->onMessage) host->onMessage(message);
     Message m{hwnd, message, wParam, lParam, std::nullopt, std::nullopt, {}, std::nullopt};
     if (message == 1026 || message == 1027 || message == 1033) {
       m.record = *reinterpret_cast<const ScanSettingRecord*>(lParam);

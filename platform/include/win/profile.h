@@ -29,6 +29,13 @@
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR buffer, DWORD size,
                                LPCWSTR fileName);
 
+// The key lines of a section, each "key=value" (names and values as the file
+// spells them, blanks around them removed) and NUL-terminated, plus a final
+// NUL, into `buffer` of `size` characters, from one read of the file; the
+// result counts as GetPrivateProfileStringW's lists do (size - 2 when cut).
+// A missing file or section gives an empty list.
+DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD size, LPCWSTR fileName);
+
 // The decimal value of a key (optional sign, up to the first other
 // character; no digit gives 0); a missing key or an empty value gives
 // `defaultValue`.

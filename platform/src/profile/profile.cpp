@@ -243,6 +243,21 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
   return copyValue(fallback, buffer, size);
 }
 
+DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD size, LPCWSTR fileName) {
+  if (!buffer) return 0;
+  IniFile ini;
+  std::vector<std::wstring> lines;
+  const fs::path path = fileName ? iniPath(fileName) : fs::path{};
+  if (section && !path.empty() && load(path, ini) == 0) {
+    if (const auto range = findSection(ini, section)) {
+      for (std::size_t i = range->begin; i < range->end; ++i)
+        if (const auto entry = entryOf(ini.lines[i]))
+          lines.push_back(std::wstring(entry->key) + L"=" + std::wstring(entry->value));
+    }
+  }
+  return copyList(std::vector<std::wstring_view>(lines.begin(), lines.end()), buffer, size);
+}
+
 UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName) {
   if (!section || !key) return static_cast<UINT>(defaultValue);
   const auto value = readValue(section, key, fileName);

@@ -166,6 +166,24 @@ TEST_F(Profile, SectionAndKeyListsEndInTwoNuls) {
   EXPECT_EQ(std::wstring(small, 4), std::wstring(L"a\0\0\0", 4));
 }
 
+TEST_F(Profile, ASectionsKeyLinesComeFromOneRead) {
+  put("section.ini", "[one]\r\n a = 1 \r\n; note\r\nbare\r\nB=\"2\"\r\n[Two]\r\nc=3\r\n");
+  std::vector<wchar_t> buffer(64, L'#');
+  const auto section = [&](const wchar_t* name, const std::wstring& file, DWORD size) {
+    std::fill(buffer.begin(), buffer.end(), L'#');
+    const DWORD length = GetPrivateProfileSectionW(name, buffer.data(), size, this->name(file).c_str());
+    return std::wstring(buffer.data(), length);
+  };
+  EXPECT_EQ(section(L"ONE", L"section.ini", 64), std::wstring(L"a=1\0bare=\0B=\"2\"\0", 16));
+  EXPECT_EQ(buffer[16], L'\0');
+  EXPECT_EQ(section(L"three", L"section.ini", 64), L"");
+  EXPECT_EQ(buffer[0], L'\0');
+  EXPECT_EQ(section(L"one", L"none.ini", 64), L"");
+  // Cut: size - 2, and the buffer still ends in two NULs.
+  EXPECT_EQ(section(L"one", L"section.ini", 6), std::wstring(L"a=1\0", 4));
+  EXPECT_EQ(std::wstring(buffer.data(), 6), std::wstring(L"a=1\0\0\0", 6));
+}
+
 TEST_F(Profile, IntegersAreDecimalWithOptionalSign) {
   put("int.ini", "[TYV]\r\nplain=42\r\nneg=-5\r\nplus=+7\r\ntail=12abc\r\nword=abc\r\nempty=\r\nhex=0x10\r\n");
   struct Case {

@@ -14,6 +14,8 @@ namespace {
 constexpr size_t kFileHeaderSize = sizeof(BITMAPFILEHEADER);
 constexpr size_t kInfoHeaderSize = sizeof(BITMAPINFOHEADER);
 constexpr int32_t kMaxDimension = 1 << 16;  // no scanner preview comes near it
+// A bitmap file is read up to this size: a 24-bit 600 dpi Legal page is half of it.
+constexpr size_t kMaxBitmapFile = size_t{256} << 20;
 
 int DefaultEntries(int bitCount, int entries) {
   switch (bitCount) {
@@ -149,7 +151,7 @@ std::vector<uint8_t> CDib::Write() const {
 }
 
 int CDib::ReadFile(const std::wstring& path) {
-  const auto bytes = quorra::ReadFileBytes(path);
+  const auto bytes = quorra::ReadFileBytes(path, kMaxBitmapFile);
   if (!bytes) return Fail(L"read error 1");
   return Read(*bytes);
 }
