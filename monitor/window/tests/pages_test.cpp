@@ -226,13 +226,16 @@ TEST_F(IPAddressDialog, AnAddressTheDeviceTakesClosesTheDialog) {
 TEST_F(IPAddressDialog, AMacTextThatIsNoWholeAddressIsRefusedAndNothingIsSent) {
   struct Case {
     const wchar_t* given;
-    bool pasted;      // from the field's context menu, so no key filter sees it
-    bool leftFirst;   // the focus left the field before OK, padding the text
+    bool pasted;     // from the field's context menu, so no key filter sees it
+    bool leftFirst;  // the focus left the field before OK, padding the text
     const wchar_t* shown;
   } cases[] = {
-      {L"no:mac:here", true, false, L"00-00-00-00-00-00"}, {L"0", false, false, L"00-00-00-00-00-00"},
-      {L"-", false, false, L"00-00-00-00-00-00"},          {L"--", false, false, L"00-00-00-00-00-00"},
-      {L"12", false, false, L"12-00-00-00-00-00"},         {L"12", false, true, L"12-00-00-00-00-00"},
+      {L"no:mac:here", true, false, L"00-00-00-00-00-00"},
+      {L"0", false, false, L"00-00-00-00-00-00"},
+      {L"-", false, false, L"00-00-00-00-00-00"},
+      {L"--", false, false, L"00-00-00-00-00-00"},
+      {L"12", false, false, L"12-00-00-00-00-00"},
+      {L"12", false, true, L"12-00-00-00-00-00"},
       {L"0080921a2b3c4d", false, false, L"00-80-92-1a-2b-3c"},
   };
   std::vector<std::wstring> lines;
