@@ -49,6 +49,15 @@ bool IsWellFormedMacText(const CString& text) {
   return true;
 }
 
+CString MacAddressOf(const CString& typed) {
+  bool plainDigits = typed.GetLength() == 12;
+  for (int i = 0; plainDigits && i < 12; ++i) plainDigits = isHexDigit(typed[i]);
+  if (!plainDigits && !IsWellFormedMacText(typed)) return L"";
+  bool invalid = false;
+  const CString address = FormatMacText(typed, invalid);
+  return address == L"00-00-00-00-00-00" ? CString() : address;
+}
+
 bool SetIpEntriesComplete(const CString& macText, const CString& addressText) {
   return !macText.IsEmpty() && macText != L"00-00-00-00-00-00" && addressText != L"0.0.0.0";
 }

@@ -24,6 +24,12 @@ CString FormatMacText(const CString& text, bool& invalid);
 // only form the device can take.
 bool IsWellFormedMacText(const CString& text);
 
+// The MAC address a typed text names, as six dash-separated pairs: exactly 12
+// hexadecimal digits, alone or as six dash-separated pairs, and not all zeros.
+// Any other text names no address (an empty text); the padding the field shows
+// is never taken for digits the user gave.
+CString MacAddressOf(const CString& typed);
+
 // OK may be pressed once a MAC address and an IP address are given.
 bool SetIpEntriesComplete(const CString& macText, const CString& addressText);
 

@@ -78,13 +78,13 @@ void CIPAddressSet::Refuse() {
   ::MessageBoxW(m_hWnd, LoadText(IDS_SET_IP_FAILED), LoadText(IDS_INFORMATION), MB_OK | MB_ICONERROR);
 }
 
-void CIPAddressSet::RefuseMacText(const CString& shown) {
+void CIPAddressSet::RefuseMacText() {
   showCursor(IDC_ARROW);
   ReleaseCapture();
   DataPending = 0;
   // The field shows what leaving it would show, so that its own check, as
   // the message takes the focus, has nothing more to say.
-  SetDlgItemText(IDC_MAC_ADDRESS, shown);
+  m_editMac.ShowAsPairs();
   ::MessageBoxW(m_hWnd, LoadText(IDS_INVALID_FORMAT), LoadText(IDS_INFORMATION), MB_OK);
   ::SetFocus(::GetDlgItem(m_hWnd, IDC_MAC_ADDRESS));
 }
@@ -101,15 +101,11 @@ void CIPAddressSet::OnOK() {
   m_ipMask.SetAddress(entries.mask);
   m_ipGateway.SetAddress(entries.gateway);
   if (!inSubnet) return Refuse();
-  // The MAC text is taken as leaving the field would show it; a text that
-  // is no MAC address (pasted and confirmed with Enter) is refused before
-  // anything goes out.
-  bool invalid = false;
-  const CString mac = FormatMacText(textOf(m_hWnd, IDC_MAC_ADDRESS), invalid);
-  if (invalid) {
-    RefuseMacText(mac);
-    return;
-  }
+  // Only a whole MAC address as the user gave it goes out: a short text
+  // (padded on screen when the focus left), a pasted text that is none, or
+  // all zeros is refused before anything is sent.
+  const CString mac = MacAddressOf(m_editMac.TypedText());
+  if (mac.IsEmpty()) return RefuseMacText();
   SetTimer(IDT_SETIP_TIMEOUT, kSetIpTimeLimitMs, nullptr);
   m_worker.Start(m_hWnd,
                  {std::string(CW2A(DottedAddress(entries.address))), std::string(CW2A(mac)),

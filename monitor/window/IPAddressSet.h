@@ -40,6 +40,6 @@ class CIPAddressSet : public CDialog {
  private:
   void ShowBusy();
   void Refuse();
-  void RefuseMacText(const CString& shown);
+  void RefuseMacText();
   SetIpWorker m_worker;
 };

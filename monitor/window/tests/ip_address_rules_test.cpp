@@ -40,6 +40,29 @@ TEST(IPAddressRules, MacTextsAreShownAsSixPairs) {
   EXPECT_FALSE(IsWellFormedMacText(L"00-1c-4e-ab-cd-ef-"));
 }
 
+TEST(IPAddressRules, OnlyTwelveDigitsAsGivenNameAMacAddress) {
+  struct Case {
+    const wchar_t* typed;
+    const wchar_t* address;
+  } cases[] = {
+      {L"0080921a2b3c", L"00-80-92-1a-2b-3c"},
+      {L"00-80-92-1A-2B-3C", L"00-80-92-1A-2B-3C"},
+      {L"0", L""},
+      {L"-", L""},
+      {L"--", L""},
+      {L"12", L""},
+      {L"", L""},
+      {L"0080921a2b3", L""},
+      {L"0080921a2b3c4", L""},
+      {L"00-80-92-1a-2b-3c-4d", L""},
+      {L"0080-921a-2b3c", L""},
+      {L"00:80:92:1a:2b:3c", L""},
+      {L"000000000000", L""},
+      {L"00-00-00-00-00-00", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MacAddressOf(c.typed), c.address) << c.typed;
+}
+
 TEST(IPAddressRules, EntriesRefusedAtOnceAndCompleted) {
   EXPECT_FALSE(SetIpEntriesComplete(L"", L"10.0.0.5"));
   EXPECT_FALSE(SetIpEntriesComplete(L"00-00-00-00-00-00", L"10.0.0.5"));

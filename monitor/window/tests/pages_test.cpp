@@ -221,40 +221,61 @@ TEST_F(IPAddressDialog, AnAddressTheDeviceTakesClosesTheDialog) {
   EXPECT_EQ(DataPending.load(), 0);
 }
 
-TEST_F(IPAddressDialog, APastedTextThatIsNoMacAddressIsRefusedAndNothingIsSent) {
+// Whatever the MAC field holds at OK that is not a whole address as the user
+// gave it is refused there, with the focus back on the field and nothing sent.
+TEST_F(IPAddressDialog, AMacTextThatIsNoWholeAddressIsRefusedAndNothingIsSent) {
+  struct Case {
+    const wchar_t* given;
+    bool pasted;     // from the field's context menu, so no key filter sees it
+    bool leftFirst;  // the focus left the field before OK, padding the text
+    const wchar_t* shown;
+  } cases[] = {
+      {L"no:mac:here", true, false, L"00-00-00-00-00-00"},
+      {L"0", false, false, L"00-00-00-00-00-00"},
+      {L"-", false, false, L"00-00-00-00-00-00"},
+      {L"--", false, false, L"00-00-00-00-00-00"},
+      {L"12", false, false, L"12-00-00-00-00-00"},
+      {L"12", false, true, L"12-00-00-00-00-00"},
+      {L"0080921a2b3c4d", false, false, L"00-80-92-1a-2b-3c"},
+  };
   std::vector<std::wstring> lines;
   device_.setLogger([&](const std::string& line) { lines.push_back(std::wstring(line.begin(), line.end())); });
-  AnsweredBoxes boxes;
-  std::vector<std::wstring>& messages = boxes.texts;
-  bool stillOpen = false, focusOnMac = false;
-  std::wstring macShown;
-  bool okEnabled = true;
-  ui::Hook dialog(
-      ui::Match::dialog(IDD_IP_ADDRESS_SET),
-      [&](HWND window) {
-        HWND mac = ui::findControl(window, IDC_MAC_ADDRESS);
-        SendDlgItemMessageW(window, IDC_IP_ADDRESS, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
-        ui::setClipboardText(L"no:mac:here");
-        // Pasted from the field's context menu, so no key filter sees it.
-        ui::type(mac, L"");
-        SendMessageW(mac, WM_PASTE, 0, 0);
-        EXPECT_EQ(platform::windowText(mac), L"no:mac:here");
-        ui::pressKey(mac, VK_RETURN);  // OK, with the focus still in the field
-        stillOpen = IsWindowVisible(window) != FALSE;
-        focusOnMac = GetFocus() == mac;
-        macShown = platform::windowText(mac);
-        okEnabled = IsWindowEnabled(GetDlgItem(window, IDOK)) != FALSE;
-        ui::click(window, IDCANCEL);
-      },
-      ui::Times::Once, ui::When::AtIdle);
-  CIPAddressSet setting(nullptr);
-  setting.DoModal();
-  EXPECT_EQ(messages, std::vector<std::wstring>{L"Invalid Format Input!"});
-  EXPECT_TRUE(stillOpen);
-  EXPECT_EQ(macShown, L"00-00-00-00-00-00");
-  EXPECT_FALSE(okEnabled);
-  EXPECT_TRUE(focusOnMac);
-  EXPECT_EQ(DataPending.load(), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    AnsweredBoxes boxes;
+    bool stillOpen = false, focusOnMac = false;
+    std::wstring macShown;
+    ui::Hook dialog(
+        ui::Match::dialog(IDD_IP_ADDRESS_SET),
+        [&](HWND window) {
+          HWND mac = ui::findControl(window, IDC_MAC_ADDRESS);
+          SendDlgItemMessageW(window, IDC_IP_ADDRESS, IPM_SETADDRESS, 0, static_cast<LPARAM>(hostOrder(address_)));
+          if (c.pasted) {
+            ui::setClipboardText(c.given);
+            ui::type(mac, L"");
+            SendMessageW(mac, WM_PASTE, 0, 0);
+          } else {
+            ui::type(mac, c.given);
+          }
+          if (c.leftFirst) {
+            SetFocus(ui::findControl(window, IDC_IP_ADDRESS));
+            SetFocus(mac);
+          }
+          ui::pressKey(mac, VK_RETURN);  // OK, with the focus in the field
+          stillOpen = IsWindowVisible(window) != FALSE;
+          focusOnMac = GetFocus() == mac;
+          macShown = platform::windowText(mac);
+          ui::click(window, IDCANCEL);
+        },
+        ui::Times::Once, ui::When::AtIdle);
+    CIPAddressSet setting(nullptr);
+    setting.DoModal();
+    EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"Invalid Format Input!"});
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(macShown, c.shown);
+    EXPECT_TRUE(focusOnMac);
+    EXPECT_EQ(DataPending.load(), 0);
+  }
   device_.setLogger({});
   for (const auto& line : lines) EXPECT_EQ(line.find(L"address"), std::wstring::npos) << line;
 }
