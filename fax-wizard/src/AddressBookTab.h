@@ -29,7 +29,11 @@ class CTAB1 : public CPropertyPage {
   int SelectedEntry() const;
   // Writes the ticket; false (after telling the user) when it could not.
   bool WriteTicket();
-  bool SaveAddressBook() { return m_BookFile.Save(m_Book); }
+  // Saves the book without its recipient marks (kept in memory); false, after
+  // telling the user, when the file was not written.
+  bool SaveAddressBook();
+  // A contact can be saved into the book: it has room and was read sound.
+  bool CanSaveToBook() const;
 
   CZKAAddressBookDB m_Book;
   AddressBookFile m_BookFile;

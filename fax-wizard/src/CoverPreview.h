@@ -37,5 +37,6 @@ class CCOVERPREVIEW : public CDialog {
   int m_nScale = 1;
 
  private:
+  void PlaceButtons();
   CSheetFrame m_Sheet;
 };

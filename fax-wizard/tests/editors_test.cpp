@@ -319,16 +319,35 @@ TEST(CoverPreview, TheLogoIsThePicturesTopLeftStretchedOntoItsPlace) {
 TEST_F(Editors, ThePreviewWindowIsTheSheetEnlargedByTheScale) {
   platform::setScreenSize(1920, 1080);
   CCOVERPREVIEW preview;
-  RunModal(preview, IDD_COVER_PREVIEW, [&](HWND dialog) {
+  const INT_PTR result = RunModal(preview, IDD_COVER_PREVIEW, [&](HWND dialog) {
     CRect window, sheet;
     GetWindowRect(dialog, &window);
     GetWindowRect(ui::findControl(dialog, IDC_SHEET), &sheet);
     EXPECT_GE(preview.m_nScale, 1);
     EXPECT_EQ(window.Width(), sheet.Width() + 20);
-    EXPECT_EQ(window.Height(), sheet.Height() + 50);
+    EXPECT_GE(window.Height(), sheet.Height() + 50);  // taller only where the buttons need it
     EXPECT_EQ(TextOf(dialog), L"T14481");
+    // OK and Cancel show their texts below the sheet, inside the window, and
+    // are what the mouse finds there.
+    CRect client;
+    GetClientRect(dialog, &client);
+    ClientToScreen(dialog, reinterpret_cast<POINT*>(&client.left));
+    ClientToScreen(dialog, reinterpret_cast<POINT*>(&client.right));
+    for (const auto& [id, text] : {std::pair{IDOK, L"T11003"}, std::pair{IDCANCEL, L"T11029"}}) {
+      HWND button = ui::findControl(dialog, id);
+      CRect place;
+      GetWindowRect(button, &place);
+      EXPECT_EQ(TextOf(button), text);
+      EXPECT_TRUE(IsWindowVisible(button));
+      EXPECT_GE(place.top, sheet.bottom);
+      EXPECT_LE(place.bottom, client.bottom);
+      EXPECT_GE(place.left, client.left);
+      EXPECT_LE(place.right, client.right);
+      EXPECT_EQ(WindowFromPoint(place.CenterPoint()), button);
+    }
     EXPECT_TRUE(ui::click(dialog, IDOK));
   });
+  EXPECT_EQ(result, IDOK);
 }
 
 }  // namespace
