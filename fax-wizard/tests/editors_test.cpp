@@ -70,6 +70,18 @@ TEST_F(Editors, TheContactEditorRefusesEachBadFieldAndKeepsTheFocusThere) {
             IDOK);
   EXPECT_EQ(FieldText(editor.GetRecord().name), L"Eve");
   EXPECT_EQ(FieldText(editor.GetRecord().fax), L"0P1");
+  // A pasted control character is kept out of the book.
+  CContact pasted(book);
+  pasted.m_strFax = L"1";
+  EXPECT_EQ(RunModal(pasted, IDD_CONTACT,
+                     [&](HWND dialog) {
+                       SetText(dialog, IDC_NAME,
+                               L"Mal\x1b\x1b"
+                               L"0999\r\nX");
+                       EXPECT_TRUE(ui::click(dialog, IDOK));
+                     }),
+            IDOK);
+  EXPECT_EQ(FieldText(pasted.GetRecord().name), L"Mal  0999  X");
   EXPECT_EQ(FieldText(editor.GetRecord().telephone), L"5P");
   EXPECT_EQ(editor.GetRecord().type, kContact);
 }
