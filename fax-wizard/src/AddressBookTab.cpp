@@ -13,7 +13,7 @@ constexpr int kGroupImage = 1;
 void ShowWriteFailure(HWND owner, const wchar_t* text) { MessageBoxW(owner, text, L"Error", 0xF0); }
 }  // namespace
 
-CTAB1::CTAB1() : CPropertyPage(IDD_ADDRESS_TAB), m_BookFile(Files().m_strAddressBookFile) {
+CTAB1::CTAB1() : CGuarded(IDD_ADDRESS_TAB), m_BookFile(Files().m_strAddressBookFile) {
   m_BookFile.Load(m_Book);
   m_Recipients.Reset();
 }
@@ -187,7 +187,7 @@ void CTAB1::SwapRows(int a, int b) {
   }
 }
 
-BOOL CTAB1::PreTranslateMessage(MSG* msg) {
+BOOL CTAB1::PreTranslate(MSG* msg) {
   if (IsCtrlTab(msg)) return FALSE;  // for the recipients dialog
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
       (msg->hwnd == m_List.GetSafeHwnd() || msg->hwnd == m_AddButton.GetSafeHwnd())) {

@@ -8,16 +8,17 @@
 #include "JobTicket.h"
 #include "RecipientArray.h"
 
+#include "Guard.h"
 #include "ThemedButton.h"
 
 #include <win/afxdlgs.h>
 
-class CTAB1 : public CPropertyPage {
+class CTAB1 : public CGuarded<CPropertyPage> {
  public:
   CTAB1();  // reads the address book
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslate(MSG* msg) override;
 
   // Lists all entries (subject 0), the groups (1) or the contacts (2).
   void FillList(int subject);

@@ -14,7 +14,7 @@ constexpr int kNumberLimit = 40;
 }  // namespace
 
 CContact::CContact(const CZKAAddressBookDB& book, CWnd* parent, UINT templateId)
-    : CDialog(templateId ? templateId : IDD_CONTACT, parent), book_(book) {}
+    : CGuarded(templateId ? templateId : IDD_CONTACT, parent), book_(book) {}
 
 CContact_DOM::CContact_DOM(const CZKAAddressBookDB& book, CWnd* parent)
     : CContact(book, parent, IDD_CONTACT_READINGS) {}

@@ -169,7 +169,7 @@ void CSheetFrame::OnPaint() {
   if (m_pPreview) m_pPreview->DrawSheet(dc, m_pPreview->m_nScale, client.Size());
 }
 
-CCOVERPREVIEW::CCOVERPREVIEW(CWnd* parent) : CDialog(IDD_COVER_PREVIEW, parent) {}
+CCOVERPREVIEW::CCOVERPREVIEW(CWnd* parent) : CGuarded(IDD_COVER_PREVIEW, parent) {}
 
 int CCOVERPREVIEW::ScaleFor(CSize screen, CSize window) {
   if (window.cx <= 0 || window.cy <= 0) return 1;

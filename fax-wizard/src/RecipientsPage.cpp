@@ -62,7 +62,7 @@ void CIbTabCtrl::OnSelChange(NMHDR*, LRESULT* result) {
 
 // --- CRecipientsPage --------------------------------------------------------------
 
-CRecipientsPage::CRecipientsPage() : CDialog(IDD_RECIPIENTS) {}
+CRecipientsPage::CRecipientsPage() : CGuarded(IDD_RECIPIENTS) {}
 
 BEGIN_MESSAGE_MAP(CRecipientsPage, CDialog)
 ON_MESSAGE(WM_FAX_SHOW_ADDED, OnShowAdded)
@@ -127,7 +127,7 @@ BOOL CRecipientsPage::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CRecipientsPage::PreTranslateMessage(MSG* msg) {
+BOOL CRecipientsPage::PreTranslate(MSG* msg) {
   if (IsCtrlTab(msg)) {
     m_Tabs.SelectTab((m_Tabs.CurrentPosition() + 1) % static_cast<int>(m_Tabs.m_aPages.size()));
     return TRUE;

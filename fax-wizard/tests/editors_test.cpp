@@ -362,5 +362,40 @@ TEST_F(Editors, ThePreviewWindowIsTheSheetEnlargedByTheScale) {
   EXPECT_EQ(result, IDOK);
 }
 
+// A cover editor that fails in a library call (the size of a file that is
+// not there) while it opens or while it pre-translates a keystroke.
+class FailingCover : public CCover {
+ public:
+  enum class Where { Opening, Keystroke } where;
+  explicit FailingCover(Where at) : where(at) {}
+  BOOL OnInitDialog() override {
+    CCover::OnInitDialog();
+    if (where == Where::Opening) FileSizeOfNothing();
+    return TRUE;
+  }
+  BOOL PreTranslate(MSG* msg) override {
+    if (where == Where::Keystroke && msg->message == WM_KEYDOWN) FileSizeOfNothing();
+    return CCover::PreTranslate(msg);
+  }
+
+ private:
+  static void FileSizeOfNothing() {
+    EXPECT_GT(std::filesystem::file_size(std::filesystem::temp_directory_path() / "none" / "x"), 0u);
+  }
+};
+
+TEST_F(Editors, AFailureInAWindowsMessageOrKeystrokeEndsItsDialogAsCancelled) {
+  for (const auto where : {FailingCover::Where::Opening, FailingCover::Where::Keystroke}) {
+    FailingCover editor(where);
+    ui::Hook typing(
+        ui::Match::dialog(IDD_COVER), [](HWND dialog) { ui::type(ui::findControl(dialog, IDC_TO_NAME), L"E"); },
+        ui::Times::Once, ui::When::AtIdle);
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_FALSE(IsWindow(editor.m_hWnd));
+    EXPECT_TRUE(ui::openDialogs().empty());
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 }  // namespace
 }  // namespace fennix::test

@@ -466,6 +466,24 @@ TEST(Wizard, ADialogInMSPGothicSavesContactsWithTheirReadings) {
   EXPECT_EQ(FieldText(book.Record(4)->fax), L"0555");
 }
 
+TEST(Wizard, AFailureInsideTheCallIsAFalseResultNotAnEndedProcess) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  // The user's script fails in a library call (the size of a file that is
+  // not there) inside the dialog's modal loop, outside any window.
+  EXPECT_FALSE(driver.Run([&](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_BOOK_LIST), 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_GT(std::filesystem::file_size(driver.folder / "none"), 0u);
+  }));
+  EXPECT_EQ(driver.result, 0);
+  EXPECT_TRUE(ui::openDialogs().empty());
+  EXPECT_EQ(driver.Ticket().Section(L"Recipient1"), nullptr);
+  // The next job runs as ever.
+  EXPECT_TRUE(driver.Run([](HWND dialog) { EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL)); }));
+  EXPECT_TRUE(driver.opened);
+}
+
 TEST(Wizard, TheArgumentsNameTheTicketAfterTheFirstComma) {
   FaxDriver driver;
   const std::wstring ticket = driver.ticket;
