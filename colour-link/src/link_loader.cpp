@@ -10,6 +10,7 @@
 #include "tincal/tincal.h"
 
 #include "converters.h"
+#include "guard.h"
 #include "interpolation.h"
 #include "link_tables.h"
 
@@ -292,15 +293,19 @@ uint16_t load(DLink& link, const char* path) {
 }  // namespace
 }  // namespace tincal
 
+// A failure inside is reported as a failed allocation, the one failure a
+// C++ call here could meet.
 extern "C" KOLR_API uint16_t KOLR_CALL kolr_CreateInstantFromDLink(DLink* link, const char* path) {
   if (!link) return KOLR_CANNOT_OPEN;
-  return tincal::load(*link, path);
+  return tincal::guarded<uint16_t>(KOLR_NO_MEMORY, [&] { return tincal::load(*link, path); });
 }
 
 extern "C" KOLR_API uint16_t KOLR_CALL kolr_DLinkDestroy(DLink* link) {
-  if (link) {
-    tincal::freeTables(*link);
-    std::memset(link, 0, sizeof *link);
-  }
-  return 0;
+  return tincal::guarded<uint16_t>(0, [&] {
+    if (link) {
+      tincal::freeTables(*link);
+      std::memset(link, 0, sizeof *link);
+    }
+    return uint16_t{0};
+  });
 }

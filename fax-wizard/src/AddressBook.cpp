@@ -46,14 +46,17 @@ class Reader {
     pos_ += 4;
     return v;
   }
-  // A UTF-16 field; false when it holds no terminator.
+  // A UTF-16 field; false when it holds no terminator or a control character
+  // before it (ESC separates a recipient's texts, and line breaks would break
+  // the recipients tree and the ticket).
   bool Text(std::span<char16_t> field) {
-    bool terminated = false;
+    bool terminated = false, sound = true;
     for (char16_t& unit : field) {
       unit = U16();
+      sound = sound && (terminated || unit == 0 || unit >= 0x20);
       terminated = terminated || unit == 0;
     }
-    return terminated;
+    return terminated && sound;
   }
   size_t pos() const { return pos_; }
 
@@ -182,13 +185,21 @@ std::optional<size_t> CZKAAddressBookDB::LoadFromBuffer(std::span<const uint8_t>
     const uint16_t memberCount = in.U16();
     r.index = static_cast<int32_t>(in.U32());
     r.inRecipients = in.U8();
-    if (!terminated || r.index != static_cast<int32_t>(p) || !in.Has(2u * memberCount)) return std::nullopt;
+    if ((r.type != kContact && r.type != kGroup) || !terminated || r.index != static_cast<int32_t>(p) ||
+        !in.Has(2u * memberCount))
+      return std::nullopt;
     r.members.resize(memberCount);
     for (uint16_t& m : r.members) {
       m = in.U16();
       if (m >= count) return std::nullopt;
     }
     loaded.push_back(std::move(r));
+  }
+  // A group's members are contacts: a group listed in a group would be sent
+  // to as a recipient without a number.
+  for (const tagAddressRecord& e : loaded) {
+    if (e.type == kGroup && std::ranges::any_of(e.members, [&](uint16_t m) { return loaded[m].type != kContact; }))
+      return std::nullopt;
   }
   records_ = std::move(loaded);
   return in.pos();

@@ -70,8 +70,9 @@ class CZKAAddressBookDB {
   // The entries from the file's bytes after L (N, then the records with their
   // member lists); the bytes used, or nothing (book left empty) when the
   // bytes do not hold a sound book: more than 1,000 entries, a record or list
-  // past the end, an entry's index other than its position, a text without
-  // its terminator, a member index past the book.
+  // past the end, an entry of a type other than contact or group, an entry's
+  // index other than its position, a text without its terminator or with a
+  // control character, a member index past the book, a group listing a group.
   std::optional<size_t> LoadFromBuffer(std::span<const uint8_t> bytes);
   // N and the records with their lists, as LoadFromBuffer reads them.
   std::vector<uint8_t> SaveToBuffer() const;

@@ -9,9 +9,11 @@
 namespace {
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr int kGroupImage = 1;
+
+void ShowWriteFailure(HWND owner, const wchar_t* text) { MessageBoxW(owner, text, L"Error", 0xF0); }
 }  // namespace
 
-CTAB1::CTAB1() : CPropertyPage(IDD_ADDRESS_TAB), m_BookFile(Files().m_strAddressBookFile) {
+CTAB1::CTAB1() : CGuarded(IDD_ADDRESS_TAB), m_BookFile(Files().m_strAddressBookFile) {
   m_BookFile.Load(m_Book);
   m_Recipients.Reset();
 }
@@ -88,11 +90,18 @@ void CTAB1::OnSubjectChange() {
 void CTAB1::AddSelected() {
   const int entry = SelectedEntry();
   tagAddressRecord* record = entry < 0 ? nullptr : m_Book.Record(static_cast<uint32_t>(entry));
+  // A book number that is not a fax number stays in the book and is not sent.
+  bool skipped = false;
   if (record) {
     int count = m_Recipients.GetCount();
+    std::vector<uint16_t> members;
     if (record->type == kContact) {
       if (m_Recipients.FindKey(entry) >= 0) {
         ShowError(m_hWnd, IDS_ALREADY_LISTED);
+        return;
+      }
+      if (!IsValidFaxNumber(*record)) {
+        ShowError(m_hWnd, IDS_BAD_FAX_NUMBER);
         return;
       }
       ++count;
@@ -101,8 +110,14 @@ void CTAB1::AddSelected() {
         ShowError(m_hWnd, IDS_GROUP_ALREADY_ADDED);
         return;
       }
+      members = SendableMembers(m_Book, *record);
+      skipped = members.size() < record->members.size();
+      if (skipped && members.empty()) {
+        ShowError(m_hWnd, IDS_BAD_FAX_NUMBER);
+        return;
+      }
       record->inRecipients = 1;
-      for (uint16_t member : record->members) count += m_Recipients.FindKey(member) < 0 ? 1 : 0;
+      for (uint16_t member : members) count += m_Recipients.FindKey(member) < 0 ? 1 : 0;
     }
     if (count > CRecipientArray::kMaxEntries) {
       record->inRecipients = 0;
@@ -112,12 +127,11 @@ void CTAB1::AddSelected() {
     if (record->type == kContact) {
       m_Recipients.AddEntry(*record, false);
     } else {
-      for (uint16_t member : record->members) {
-        if (const tagAddressRecord* contact = m_Book.Record(member)) m_Recipients.AddEntry(*contact, false);
-      }
+      for (uint16_t member : members) m_Recipients.AddEntry(*m_Book.Record(member), false);
     }
   }
   GetParent()->SendMessage(WM_FAX_SHOW_ADDED);
+  if (skipped) ShowError(m_hWnd, IDS_BAD_FAX_NUMBER);
 }
 
 void CTAB1::OnColumnClick(NMHDR* header, LRESULT*) {
@@ -173,7 +187,7 @@ void CTAB1::SwapRows(int a, int b) {
   }
 }
 
-BOOL CTAB1::PreTranslateMessage(MSG* msg) {
+BOOL CTAB1::PreTranslate(MSG* msg) {
   if (IsCtrlTab(msg)) return FALSE;  // for the recipients dialog
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
       (msg->hwnd == m_List.GetSafeHwnd() || msg->hwnd == m_AddButton.GetSafeHwnd())) {
@@ -188,6 +202,18 @@ bool CTAB1::WriteTicket() {
   GetLocalTime(&now);
   const CString honorific = m_Cover.m_nHonorific > 0 ? GetUIText(HonorificTextNumber(m_Cover.m_nHonorific)) : CString();
   if (::WriteTicket(Files().m_strTicketFile, m_Recipients, m_Cover, honorific.GetString(), now)) return true;
-  MessageBoxW(m_hWnd, L"Write ticket file failure", L"Error", 0xF0);
+  ShowWriteFailure(m_hWnd, L"Write ticket file failure");
   return false;
 }
+
+bool CTAB1::SaveAddressBook() {
+  std::vector<uint8_t> marks;
+  for (uint32_t p = 0; p < m_Book.GetCount(); ++p) marks.push_back(m_Book.Record(p)->inRecipients);
+  m_Book.ClearRecipientMarks();
+  const bool saved = m_BookFile.Save(m_Book);
+  for (uint32_t p = 0; p < m_Book.GetCount(); ++p) m_Book.Record(p)->inRecipients = marks[p];
+  if (!saved) ShowWriteFailure(m_hWnd, L"Write address book file failure");
+  return saved;
+}
+
+bool CTAB1::CanSaveToBook() const { return !m_Book.IsFull() && m_BookFile.state() != AddressBookFile::State::Damaged; }

@@ -8,16 +8,17 @@
 #include "JobTicket.h"
 #include "RecipientArray.h"
 
+#include "Guard.h"
 #include "ThemedButton.h"
 
 #include <win/afxdlgs.h>
 
-class CTAB1 : public CPropertyPage {
+class CTAB1 : public CGuarded<CPropertyPage> {
  public:
   CTAB1();  // reads the address book
 
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslate(MSG* msg) override;
 
   // Lists all entries (subject 0), the groups (1) or the contacts (2).
   void FillList(int subject);
@@ -29,7 +30,11 @@ class CTAB1 : public CPropertyPage {
   int SelectedEntry() const;
   // Writes the ticket; false (after telling the user) when it could not.
   bool WriteTicket();
-  bool SaveAddressBook() { return m_BookFile.Save(m_Book); }
+  // Saves the book without its recipient marks (kept in memory); false, after
+  // telling the user, when the file was not written.
+  bool SaveAddressBook();
+  // A contact can be saved into the book: it has room and was read sound.
+  bool CanSaveToBook() const;
 
   CZKAAddressBookDB m_Book;
   AddressBookFile m_BookFile;

@@ -5,6 +5,8 @@
 
 #include "../res/resource.h"
 
+#include <algorithm>
+
 namespace {
 constexpr int kNameLimit = 32;
 constexpr int kTextLimit = 64;
@@ -12,7 +14,7 @@ constexpr int kNumberLimit = 40;
 }  // namespace
 
 CContact::CContact(const CZKAAddressBookDB& book, CWnd* parent, UINT templateId)
-    : CDialog(templateId ? templateId : IDD_CONTACT, parent), book_(book) {}
+    : CGuarded(templateId ? templateId : IDD_CONTACT, parent), book_(book) {}
 
 CContact_DOM::CContact_DOM(const CZKAAddressBookDB& book, CWnd* parent)
     : CContact(book, parent, IDD_CONTACT_READINGS) {}
@@ -69,7 +71,12 @@ void CContact::FillChoices(CComboBox& box, bool companies) {
 CString CContact::TrimmedText(int id) const {
   CString text;
   if (GetDlgItem(id)) GetDlgItemText(id, text);
-  return TrimBlanks(text.GetString()).c_str();
+  // A pasted control character becomes a blank: the book holds none (ESC
+  // separates a recipient's texts).
+  std::wstring value = text.GetString();
+  std::ranges::replace_if(
+      value, [](wchar_t c) { return c < 0x20; }, L' ');
+  return TrimBlanks(value).c_str();
 }
 
 void CContact::OnOK() {

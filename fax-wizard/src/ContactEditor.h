@@ -5,9 +5,11 @@
 #include "AddressBook.h"
 #include "NumberEdit.h"
 
+#include "Guard.h"
+
 #include <win/afxwin.h>
 
-class CContact : public CDialog {
+class CContact : public CGuarded<CDialog> {
  public:
   explicit CContact(const CZKAAddressBookDB& book, CWnd* parent = nullptr, UINT templateId = 0);
   BOOL OnInitDialog() override;

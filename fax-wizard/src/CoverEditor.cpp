@@ -61,7 +61,7 @@ std::wstring CommentForEdit(std::wstring text) {
   return text;
 }
 
-CCover::CCover(CWnd* parent) : CDialog(IDD_COVER, parent) {}
+CCover::CCover(CWnd* parent) : CGuarded(IDD_COVER, parent) {}
 
 BEGIN_MESSAGE_MAP(CCover, CDialog)
 ON_BN_CLICKED(IDC_PREVIEW, OnPreview)

@@ -4,9 +4,11 @@
 
 #include "JobTicket.h"
 
+#include "Guard.h"
+
 #include <win/afxwin.h>
 
-class CCover : public CDialog {
+class CCover : public CGuarded<CDialog> {
  public:
   explicit CCover(CWnd* parent = nullptr);
   // The settings shown when the editor opens, and those it leaves after OK.

@@ -169,7 +169,7 @@ void CSheetFrame::OnPaint() {
   if (m_pPreview) m_pPreview->DrawSheet(dc, m_pPreview->m_nScale, client.Size());
 }
 
-CCOVERPREVIEW::CCOVERPREVIEW(CWnd* parent) : CDialog(IDD_COVER_PREVIEW, parent) {}
+CCOVERPREVIEW::CCOVERPREVIEW(CWnd* parent) : CGuarded(IDD_COVER_PREVIEW, parent) {}
 
 int CCOVERPREVIEW::ScaleFor(CSize screen, CSize window) {
   if (window.cx <= 0 || window.cy <= 0) return 1;
@@ -191,7 +191,31 @@ BOOL CCOVERPREVIEW::OnInitDialog() {
                screen.cy / 2 - m_nScale * (window.Height() / 2), m_nScale * sheet.Width() + 20,
                m_nScale * sheet.Height() + 50, SWP_FRAMECHANGED);
   m_Sheet.SetWindowPos(nullptr, 5, 0, m_nScale * sheet.Width(), m_nScale * sheet.Height(), SWP_NOZORDER);
+  PlaceButtons();
   return TRUE;
+}
+
+// OK and Cancel, with their texts, below the enlarged sheet at its right; the
+// window grows when the room under the sheet is too low for them.
+void CCOVERPREVIEW::PlaceButtons() {
+  constexpr int kGap = 4;
+  CWnd* ok = GetDlgItem(IDOK);
+  CWnd* cancel = GetDlgItem(IDCANCEL);
+  ok->SetWindowText(GetUIText(IDS_OK));
+  cancel->SetWindowText(GetUIText(IDS_CANCEL));
+  CRect sheet, button, client, window;
+  m_Sheet.GetWindowRect(&sheet);
+  ScreenToClient(&sheet);
+  cancel->GetWindowRect(&button);
+  GetClientRect(&client);
+  const int top = sheet.bottom + kGap;
+  if (const int missing = top + button.Height() + kGap - client.bottom; missing > 0) {
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() + missing, SWP_NOMOVE | SWP_NOZORDER);
+  }
+  const int cancelLeft = sheet.right - button.Width();
+  cancel->SetWindowPos(nullptr, cancelLeft, top, button.Width(), button.Height(), SWP_NOZORDER);
+  ok->SetWindowPos(nullptr, cancelLeft - kGap - button.Width(), top, button.Width(), button.Height(), SWP_NOZORDER);
 }
 
 void CCOVERPREVIEW::DrawSheet(CDC& dc, int scale, CSize size) const {

@@ -4,12 +4,14 @@
 
 #include "JobTicket.h"
 
+#include "Guard.h"
+
 #include <win/afxwin.h>
 
 class CCOVERPREVIEW;
 
 // The group box the sheet is drawn in.
-class CSheetFrame : public CWnd {
+class CSheetFrame : public CGuarded<CWnd> {
  public:
   CCOVERPREVIEW* m_pPreview = nullptr;
 
@@ -18,7 +20,7 @@ class CSheetFrame : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 
-class CCOVERPREVIEW : public CDialog {
+class CCOVERPREVIEW : public CGuarded<CDialog> {
  public:
   explicit CCOVERPREVIEW(CWnd* parent = nullptr);
   BOOL OnInitDialog() override;
@@ -37,5 +39,6 @@ class CCOVERPREVIEW : public CDialog {
   int m_nScale = 1;
 
  private:
+  void PlaceButtons();
   CSheetFrame m_Sheet;
 };

@@ -8,7 +8,7 @@ namespace {
 constexpr int kNumberLimit = 40;
 }
 
-CTAB2::CTAB2() : CPropertyPage(IDD_DIRECT_TAB) {}
+CTAB2::CTAB2() : CGuarded(IDD_DIRECT_TAB) {}
 
 BEGIN_MESSAGE_MAP(CTAB2, CPropertyPage)
 ON_EN_CHANGE(IDC_NUMBER, OnNumberChange)
@@ -51,7 +51,7 @@ void CTAB2::OnSave() {
 
 void CTAB2::OnEditCover() { GetParent()->SendMessage(WM_FAX_EDIT_COVER); }
 
-BOOL CTAB2::PreTranslateMessage(MSG* msg) {
+BOOL CTAB2::PreTranslate(MSG* msg) {
   if (IsCtrlTab(msg)) return FALSE;  // for the recipients dialog
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
     if (msg->hwnd == m_Number.GetSafeHwnd() || msg->hwnd == m_AddButton.GetSafeHwnd()) {

@@ -6,13 +6,15 @@
 #include "NumberEdit.h"
 #include "ThemedButton.h"
 
+#include "Guard.h"
+
 #include <win/afxdlgs.h>
 
-class CTAB2 : public CPropertyPage {
+class CTAB2 : public CGuarded<CPropertyPage> {
  public:
   CTAB2();
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslate(MSG* msg) override;
 
   CString m_strNumber;
   CNumberEdit m_Number;

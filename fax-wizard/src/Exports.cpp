@@ -1,6 +1,7 @@
 // Fennix's export and its application object. The fax driver calls mydll
 // once per job with "<anything>,<ticket path>"; the wizard completes the
 // ticket when the user confirms.
+#include "Guard.h"
 #include "RecipientsPage.h"
 #include "Wizard.h"
 
@@ -50,14 +51,22 @@ void SetFiles(const std::wstring& args) {
 
 // TRUE once the dialog ran: *result is 10 when the user confirmed and the
 // ticket was written, 0 when the user cancelled. FALSE, without a dialog, for
-// a missing argument or one of 1,024 characters or more.
+// a missing argument or one of 1,024 characters or more, and FALSE with
+// *result 0 when the wizard failed (Guard.h).
 FENNIX_EXPORT BOOL mydll(const wchar_t* args, int* result) {
   if (!args || !result) return FALSE;
   *result = 0;
   const size_t length = wcsnlen(args, kArgumentLimit);
   if (length >= kArgumentLimit) return FALSE;
-  SetFiles(std::wstring(args, length));
-  CRecipientsPage dialog;
-  if (dialog.DoModal() == IDOK) *result = kConfirmed;
-  return TRUE;
+  return Guarded(
+      [&] {
+        SetFiles(std::wstring(args, length));
+        CRecipientsPage dialog;
+        if (dialog.DoModal() == IDOK) *result = kConfirmed;
+        return TRUE;
+      },
+      [result] {
+        *result = 0;
+        return FALSE;
+      });
 }

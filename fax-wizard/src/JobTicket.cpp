@@ -39,15 +39,43 @@ std::wstring ReadCoverValue(const wchar_t* key, const std::wstring& file) {
   return value;
 }
 
-// Cover.ini is UTF-16LE with its byte-order mark, so that every sender's
-// detail survives; a file not there yet is created so.
-void CreateUnicodeIni(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
-  DWORD written = 0;
-  WriteFile(file, kByteOrderMark, sizeof kByteOrderMark, &written, nullptr);
+constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+
+bool HasByteOrderMark(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  unsigned char head[2] = {};
+  DWORD read = 0;
+  const bool marked = ReadFile(file, head, 2, &read, nullptr) && read == 2 && head[0] == kByteOrderMark[0] &&
+                      head[1] == kByteOrderMark[1];
   CloseHandle(file);
+  return marked;
+}
+
+bool CreateUnicodeIni(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, kByteOrderMark, sizeof kByteOrderMark, &written, nullptr) && written == 2;
+  CloseHandle(file);
+  return ok;
+}
+
+// Cover.ini is UTF-16LE with its byte-order mark, so that every sender's
+// detail survives. A file without the mark (not there yet, or 8-bit text from
+// an earlier writer) is made afresh beside it and put in its place once
+// written; the wizard's keys are all it holds.
+bool WriteCoverIni(const std::wstring& path, const CoverPageSettings& cover, const std::wstring& templateNumber) {
+  const bool marked = HasByteOrderMark(path);
+  const std::wstring target = marked ? path : path + L".new";
+  if (!marked && !CreateUnicodeIni(target)) return false;
+  bool ok = WritePrivateProfileStringW(kCoverSection, L"%T", templateNumber.c_str(), target.c_str());
+  for (const auto& [key, field] : kCoverIniKeys)
+    ok = WritePrivateProfileStringW(kCoverSection, key, IniValue(cover.*field).c_str(), target.c_str()) && ok;
+  if (marked) return ok;
+  if (ok && MoveFileExW(target.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileW(target.c_str());
+  return false;
 }
 
 std::wstring WindowsFolder() {
@@ -152,10 +180,5 @@ bool WriteTicket(const std::wstring& ticketPath, const CRecipientArray& recipien
   };
   for (const auto& [key, value] : coverKeys) ok = write(kCoverSection, key, value) && ok;
 
-  const std::wstring coverIni = CoverIniFor(ticketPath);
-  CreateUnicodeIni(coverIni);
-  ok = WritePrivateProfileStringW(kCoverSection, L"%T", templateNumber.c_str(), coverIni.c_str()) && ok;
-  for (const auto& [key, field] : kCoverIniKeys)
-    ok = WritePrivateProfileStringW(kCoverSection, key, IniValue(cover.*field).c_str(), coverIni.c_str()) && ok;
-  return ok;
+  return WriteCoverIni(CoverIniFor(ticketPath), cover, templateNumber) && ok;
 }

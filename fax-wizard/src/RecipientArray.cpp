@@ -106,6 +106,15 @@ bool IsValidFaxNumber(const tagAddressRecord& record) {
   return !fax.empty() && IsFaxNumberText(fax);
 }
 
+std::vector<uint16_t> SendableMembers(const CZKAAddressBookDB& book, const tagAddressRecord& group) {
+  std::vector<uint16_t> sendable;
+  for (uint16_t member : group.members) {
+    const tagAddressRecord* contact = book.Record(member);
+    if (contact && contact->type == kContact && IsValidFaxNumber(*contact)) sendable.push_back(member);
+  }
+  return sendable;
+}
+
 bool IsValidTelephone(const tagAddressRecord& record) { return IsFaxNumberText(FieldText(record.telephone)); }
 
 std::wstring TrimBlanks(const std::wstring& text) {

@@ -53,5 +53,7 @@ bool IsFaxNumberText(const std::wstring& text);
 wchar_t FilterNumberKey(wchar_t ch);
 bool IsValidFaxNumber(const tagAddressRecord& record);
 bool IsValidTelephone(const tagAddressRecord& record);
+// A group's members a fax can go to: contacts with a valid fax number.
+std::vector<uint16_t> SendableMembers(const CZKAAddressBookDB& book, const tagAddressRecord& group);
 // Leading and trailing spaces and tabs removed.
 std::wstring TrimBlanks(const std::wstring& text);

@@ -62,7 +62,7 @@ void CIbTabCtrl::OnSelChange(NMHDR*, LRESULT* result) {
 
 // --- CRecipientsPage --------------------------------------------------------------
 
-CRecipientsPage::CRecipientsPage() : CDialog(IDD_RECIPIENTS) {}
+CRecipientsPage::CRecipientsPage() : CGuarded(IDD_RECIPIENTS) {}
 
 BEGIN_MESSAGE_MAP(CRecipientsPage, CDialog)
 ON_MESSAGE(WM_FAX_SHOW_ADDED, OnShowAdded)
@@ -127,7 +127,7 @@ BOOL CRecipientsPage::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CRecipientsPage::PreTranslateMessage(MSG* msg) {
+BOOL CRecipientsPage::PreTranslate(MSG* msg) {
   if (IsCtrlTab(msg)) {
     m_Tabs.SelectTab((m_Tabs.CurrentPosition() + 1) % static_cast<int>(m_Tabs.m_aPages.size()));
     return TRUE;
@@ -143,7 +143,7 @@ void CRecipientsPage::RefreshCount() {
   GetDlgItem(IDC_RECIPIENTS_OK)->EnableWindow(m_Tab1.m_Recipients.GetCount() > 0);
 }
 
-void CRecipientsPage::UpdateSaveButton() { m_Tab2.GetDlgItem(IDC_NUMBER_SAVE)->EnableWindow(!m_Tab1.m_Book.IsFull()); }
+void CRecipientsPage::UpdateSaveButton() { m_Tab2.GetDlgItem(IDC_NUMBER_SAVE)->EnableWindow(m_Tab1.CanSaveToBook()); }
 
 CString CRecipientsPage::EntryText(const tagAddressRecord& record) const {
   return (FieldText(record.name) + L"  " + FieldText(record.fax)).c_str();
@@ -163,10 +163,8 @@ LRESULT CRecipientsPage::OnShowAdded(WPARAM, LPARAM) {
       m_Tree.SelectItem(InsertItem(EntryText(record), kContactImage, static_cast<DWORD_PTR>(entry)));
     } else {
       HTREEITEM group = InsertItem(FieldText(record.name).c_str(), kGroupImage, static_cast<DWORD_PTR>(entry));
-      for (uint16_t member : record.members) {
-        if (const tagAddressRecord* contact = m_Tab1.m_Book.Record(member))
-          InsertItem(EntryText(*contact), kContactImage, member, group);
-      }
+      for (uint16_t member : SendableMembers(m_Tab1.m_Book, record))
+        InsertItem(EntryText(*m_Tab1.m_Book.Record(member)), kContactImage, member, group);
       m_Tree.SelectItem(group);
       m_Tree.Expand(group, TVE_EXPAND);
     }
@@ -206,16 +204,11 @@ LRESULT CRecipientsPage::OnSaveTyped(WPARAM, LPARAM) {
   if (editor->DoModal() != IDOK) return 0;
   tagAddressRecord record = editor->GetRecord();
   record.members.clear();
-  book.AddRecord(std::move(record));
+  if (book.AddRecord(std::move(record)) == CZKAAddressBookDB::kFull) return 0;
+  // A contact that could not be saved is not shown as if it were.
+  if (!m_Tab1.SaveAddressBook()) book.DeleteRecord(book.GetCount() - 1);
   m_Tab1.RefillList();
   UpdateSaveButton();
-  // The file never holds a recipients mark: they are cleared for the save and
-  // kept in memory.
-  std::vector<uint8_t> marks;
-  for (uint32_t p = 0; p < book.GetCount(); ++p) marks.push_back(book.Record(p)->inRecipients);
-  book.ClearRecipientMarks();
-  m_Tab1.SaveAddressBook();
-  for (uint32_t p = 0; p < book.GetCount(); ++p) book.Record(p)->inRecipients = marks[p];
   return 0;
 }
 

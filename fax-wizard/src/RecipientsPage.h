@@ -7,12 +7,14 @@
 #include "AddressBookTab.h"
 #include "DirectDialTab.h"
 
+#include "Guard.h"
+
 #include <win/afxwin.h>
 
 #include <vector>
 
 // The tab control that shows one page window per tab.
-class CIbTabCtrl : public CTabCtrl {
+class CIbTabCtrl : public CGuarded<CTabCtrl> {
  public:
   void AddPage(const CString& title, CWnd* page);
   void ShowPage(CWnd* page);
@@ -30,12 +32,12 @@ class CIbTabCtrl : public CTabCtrl {
 // 1 when the dialog's font asks for the contact editor with readings.
 extern int g_nUseReadingFields;
 
-class CRecipientsPage : public CDialog {
+class CRecipientsPage : public CGuarded<CDialog> {
  public:
   CRecipientsPage();
   BOOL OnInitDialog() override;
   void OnOK() override {}  // Enter does not close the dialog
-  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslate(MSG* msg) override;
 
   CTAB1 m_Tab1;
   CTAB2 m_Tab2;

@@ -2,6 +2,8 @@
 // styles, a picture beside the caption, and a fade between their states.
 #pragma once
 
+#include "Guard.h"
+
 #include <win/afxwin.h>
 
 #include <cstdint>
@@ -24,7 +26,7 @@ class CDCBitmap : public CDC {
 
 // An owner-drawn push button with visual styles (from "UxTheme.dll" when it
 // is there), transitions between its states and a check state.
-class CButtonVE : public CButton {
+class CButtonVE : public CGuarded<CButton> {
  public:
   CButtonVE();
   ~CButtonVE() override;

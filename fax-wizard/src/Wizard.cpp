@@ -15,12 +15,16 @@ constexpr UINT kWizardBoxStyle = 0xF0;  // all four icon bits: none of the stand
 constexpr UINT kQuestionStyle = 0xF4;   // the same, with Yes and No
 constexpr DWORD kTextBuffer = 260;
 
-// A value of up to 259 characters; a longer one is refused as if missing,
-// since a cut path would name another file.
-CString ReadProfileText(const wchar_t* section, const wchar_t* key, const std::wstring& file) {
+// A value of up to 259 characters. A longer path is refused as if missing,
+// since a cut path would name another file; a longer text to show is cut.
+enum class Overlong { Refuse, Cut };
+CString ReadProfileText(const wchar_t* section, const wchar_t* key, const std::wstring& file, Overlong overlong) {
   wchar_t buffer[kTextBuffer + 1] = {};
   const DWORD read = GetPrivateProfileStringW(section, key, nullptr, buffer, kTextBuffer + 1, file.c_str());
-  return read >= kTextBuffer ? CString() : CString(buffer);
+  if (read < kTextBuffer) return buffer;
+  if (overlong == Overlong::Refuse) return {};
+  buffer[kTextBuffer - 1] = 0;
+  return buffer;
 }
 
 CString WarnWhenEmpty(CString value, const CString& shown) {
@@ -39,11 +43,11 @@ WizardFiles& Files() {
 
 CString GetUIText(int number) {
   const std::wstring key = std::to_wstring(number);
-  return WarnWhenEmpty(ReadProfileText(L"STRING", key.c_str(), Files().m_strTextFile), key.c_str());
+  return WarnWhenEmpty(ReadProfileText(L"STRING", key.c_str(), Files().m_strTextFile, Overlong::Cut), key.c_str());
 }
 
 CString GetJobString(const wchar_t* key) {
-  return WarnWhenEmpty(ReadProfileText(L"JOB", key, Files().m_strTicketFile), key);
+  return WarnWhenEmpty(ReadProfileText(L"JOB", key, Files().m_strTicketFile, Overlong::Refuse), key);
 }
 
 int GetLocalDebugSwitch() {

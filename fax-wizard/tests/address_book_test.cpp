@@ -100,6 +100,11 @@ TEST_F(AddressBookFileTest, ADamagedFileIsAnEmptyBookAndIsNeverOverwritten) {
     return b;
   };
   constexpr size_t kFirst = 8;  // the first record
+  auto edited = [](auto&& edit) {
+    auto entries = SmallBook();
+    edit(entries);
+    return BookBytes::File(entries);
+  };
   std::vector<uint8_t> tooMany = sound;
   tooMany[4] = 0xE9;  // N = 1001
   tooMany[5] = 0x03;
@@ -123,6 +128,19 @@ TEST_F(AddressBookFileTest, ADamagedFileIsAnEmptyBookAndIsNeverOverwritten) {
          std::fill(b.begin() + kFirst + 1, b.begin() + kFirst + 69, uint8_t{'A'});
          return b;
        }()},
+      {"a group of type 2", edited([](auto& e) { e[3].type = 2; })},
+      {"a contact of type 255 with members", edited([](auto& e) { e[0].type = 255; })},
+      {"a group listing a group", edited([](auto& e) {
+         e[3].members = {0, 4};
+       })},
+      {"a group listing itself", edited([](auto& e) { e[4].members = {4}; })},
+      {"ESC in a name", edited([](auto& e) {
+         e[2].name =
+             u"Mallory\x1b\x1b"
+             u"0999";
+       })},
+      {"a line break in a company", edited([](auto& e) { e[0].company = u"Acme\r\nLtd"; })},
+      {"a tab in a fax number", edited([](auto& e) { e[1].fax = u"02\t02"; })},
       {"only four bytes", {4, 0, 0, 0}},
       {"empty file", {}},
   };

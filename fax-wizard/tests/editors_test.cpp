@@ -70,6 +70,18 @@ TEST_F(Editors, TheContactEditorRefusesEachBadFieldAndKeepsTheFocusThere) {
             IDOK);
   EXPECT_EQ(FieldText(editor.GetRecord().name), L"Eve");
   EXPECT_EQ(FieldText(editor.GetRecord().fax), L"0P1");
+  // A pasted control character is kept out of the book.
+  CContact pasted(book);
+  pasted.m_strFax = L"1";
+  EXPECT_EQ(RunModal(pasted, IDD_CONTACT,
+                     [&](HWND dialog) {
+                       SetText(dialog, IDC_NAME,
+                               L"Mal\x1b\x1b"
+                               L"0999\r\nX");
+                       EXPECT_TRUE(ui::click(dialog, IDOK));
+                     }),
+            IDOK);
+  EXPECT_EQ(FieldText(pasted.GetRecord().name), L"Mal  0999  X");
   EXPECT_EQ(FieldText(editor.GetRecord().telephone), L"5P");
   EXPECT_EQ(editor.GetRecord().type, kContact);
 }
@@ -319,16 +331,70 @@ TEST(CoverPreview, TheLogoIsThePicturesTopLeftStretchedOntoItsPlace) {
 TEST_F(Editors, ThePreviewWindowIsTheSheetEnlargedByTheScale) {
   platform::setScreenSize(1920, 1080);
   CCOVERPREVIEW preview;
-  RunModal(preview, IDD_COVER_PREVIEW, [&](HWND dialog) {
+  const INT_PTR result = RunModal(preview, IDD_COVER_PREVIEW, [&](HWND dialog) {
     CRect window, sheet;
     GetWindowRect(dialog, &window);
     GetWindowRect(ui::findControl(dialog, IDC_SHEET), &sheet);
     EXPECT_GE(preview.m_nScale, 1);
     EXPECT_EQ(window.Width(), sheet.Width() + 20);
-    EXPECT_EQ(window.Height(), sheet.Height() + 50);
+    EXPECT_GE(window.Height(), sheet.Height() + 50);  // taller only where the buttons need it
     EXPECT_EQ(TextOf(dialog), L"T14481");
+    // OK and Cancel show their texts below the sheet, inside the window, and
+    // are what the mouse finds there.
+    CRect client;
+    GetClientRect(dialog, &client);
+    ClientToScreen(dialog, reinterpret_cast<POINT*>(&client.left));
+    ClientToScreen(dialog, reinterpret_cast<POINT*>(&client.right));
+    for (const auto& [id, text] : {std::pair{IDOK, L"T11003"}, std::pair{IDCANCEL, L"T11029"}}) {
+      HWND button = ui::findControl(dialog, id);
+      CRect place;
+      GetWindowRect(button, &place);
+      EXPECT_EQ(TextOf(button), text);
+      EXPECT_TRUE(IsWindowVisible(button));
+      EXPECT_GE(place.top, sheet.bottom);
+      EXPECT_LE(place.bottom, client.bottom);
+      EXPECT_GE(place.left, client.left);
+      EXPECT_LE(place.right, client.right);
+      EXPECT_EQ(WindowFromPoint(place.CenterPoint()), button);
+    }
     EXPECT_TRUE(ui::click(dialog, IDOK));
   });
+  EXPECT_EQ(result, IDOK);
+}
+
+// A cover editor that fails in a library call (the size of a file that is
+// not there) while it opens or while it pre-translates a keystroke.
+class FailingCover : public CCover {
+ public:
+  enum class Where { Opening, Keystroke } where;
+  explicit FailingCover(Where at) : where(at) {}
+  BOOL OnInitDialog() override {
+    CCover::OnInitDialog();
+    if (where == Where::Opening) FileSizeOfNothing();
+    return TRUE;
+  }
+  BOOL PreTranslate(MSG* msg) override {
+    if (where == Where::Keystroke && msg->message == WM_KEYDOWN) FileSizeOfNothing();
+    return CCover::PreTranslate(msg);
+  }
+
+ private:
+  static void FileSizeOfNothing() {
+    EXPECT_GT(std::filesystem::file_size(std::filesystem::temp_directory_path() / "none" / "x"), 0u);
+  }
+};
+
+TEST_F(Editors, AFailureInAWindowsMessageOrKeystrokeEndsItsDialogAsCancelled) {
+  for (const auto where : {FailingCover::Where::Opening, FailingCover::Where::Keystroke}) {
+    FailingCover editor(where);
+    ui::Hook typing(
+        ui::Match::dialog(IDD_COVER), [](HWND dialog) { ui::type(ui::findControl(dialog, IDC_TO_NAME), L"E"); },
+        ui::Times::Once, ui::When::AtIdle);
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_FALSE(IsWindow(editor.m_hWnd));
+    EXPECT_TRUE(ui::openDialogs().empty());
+  }
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 }  // namespace

@@ -133,6 +133,19 @@ TEST_F(JobTicketTest, TheCoverOnWritesItsKeysAndTheSendersDetailsBesideTheTicket
   EXPECT_EQ(next.m_strToName, L"");
 }
 
+TEST_F(JobTicketTest, AnEightBitCoverIniIsRewrittenAsUnicode) {
+  const std::string eightBit = "[CoverPage]\r\n%T=0\r\n%FC=Old Co\r\n";
+  WriteBytes(coverFile, std::vector<uint8_t>(eightBit.begin(), eightBit.end()));
+  AddTyped(L"1");
+  ASSERT_TRUE(WriteTicket(ticket, recipients, FilledCover(), L"", kNow));
+  const IniFile saved = ParseIni(coverFile);
+  EXPECT_TRUE(saved.unicode);
+  EXPECT_EQ(saved.Section(L"CoverPage")->keys[1],
+            (std::pair<std::wstring, std::wstring>{L"%FC", L"\u682a\u5f0f\u4f1a\u793e"}));
+  EXPECT_EQ(saved.Section(L"CoverPage")->keys.size(), 7u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "Spool" / "Cover.ini.new"));
+}
+
 TEST_F(JobTicketTest, TheHonorificGoesWhereItsPositionPutsItOnce) {
   CoverPageSettings cover = FilledCover();
   const struct {

@@ -33,5 +33,21 @@ TEST(Help, APageAddressTooLongForItsBufferOpensNothing) {
   EXPECT_EQ(help[0].command, HH_DISPLAY_TOPIC);
 }
 
+TEST(Texts, ALongTextToShowIsCutToItsBufferAndALongPathIsRefused) {
+  FaxDriver driver;
+  auto texts = DriverTexts();
+  texts[14001] = std::wstring(300, L'w');
+  texts[14004] = std::wstring(259, L'v');
+  driver.WriteTexts(texts);
+  Files().m_strTextFile = driver.folder.win("ui.ini");
+  Files().m_strTicketFile = driver.ticket;
+  WritePrivateProfileStringW(L"JOB", L"Resource", (L"C:\\" + std::wstring(300, L'r')).c_str(), driver.ticket.c_str());
+  Boxes boxes;
+  EXPECT_EQ(GetUIText(14001), CString(std::wstring(259, L'w').c_str()));
+  EXPECT_EQ(GetUIText(14004), CString(std::wstring(259, L'v').c_str()));
+  EXPECT_EQ(GetJobString(L"Resource"), CString());
+  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Resource\n\n\n\n"});
+}
+
 }  // namespace
 }  // namespace fennix::test

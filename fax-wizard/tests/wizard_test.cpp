@@ -2,6 +2,7 @@
 // its tabs, played by the scripted user, and the ticket read back.
 #include "fax_driver.h"
 
+#include <platform/resources.h>
 #include <win/commctrl.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,26 @@ std::vector<FileEntry> TeamBook() {
   FileEntry cid = Contact(2, u"Cid", u"0303", u"Core");
   cid.members = {3};
   return {ann, bob, cid, Group(3, u"Team", {0, 1, 2})};
+}
+
+// Types `number` on the direct-dial tab and presses Save->; `then` looks at
+// the dialog before it is cancelled.
+BOOL RunSavingNumber(FaxDriver& driver, const std::wstring& number, const std::function<void(HWND)>& then = {}) {
+  return driver.Run([&](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), number));
+    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_SAVE));
+    if (then) then(dialog);
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
+  });
+}
+
+// The book as the dialog left it in its file.
+CZKAAddressBookDB SavedBook(const FaxDriver& driver) {
+  CZKAAddressBookDB book;
+  AddressBookFile file(driver.folder.win("faxtoset.cfg"));
+  EXPECT_EQ(file.Load(book), AddressBookFile::State::Loaded);
+  return book;
 }
 
 TEST(Wizard, CancelLeavesTheTicketAlone) {
@@ -316,9 +337,7 @@ TEST(Wizard, ATypedNumberKeptAsAContactIsInTheBookFileWithoutMarks) {
   }));
   EXPECT_EQ(editor.runs(), 1);
   EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14307\n\n\n\n"});
-  CZKAAddressBookDB book;
-  AddressBookFile file(driver.folder.win("faxtoset.cfg"));
-  ASSERT_EQ(file.Load(book), AddressBookFile::State::Loaded);
+  const CZKAAddressBookDB book = SavedBook(driver);
   ASSERT_EQ(book.GetCount(), 5u);
   EXPECT_EQ(FieldText(book.Record(4)->name), L"Dee");
   EXPECT_EQ(FieldText(book.Record(4)->company), L"Dune");
@@ -345,23 +364,124 @@ TEST(Wizard, ADamagedBookIsShownEmptyAndNeverReplaced) {
   auto bytes = BookBytes::File(TeamBook());
   bytes[4] = 0xFF;  // N far above 1,000
   WriteBytes(driver.folder / "faxtoset.cfg", bytes);
-  ui::Hook editor(
-      ui::Match::dialog(IDD_CONTACT),
-      [](HWND contact) {
-        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_NAME), L"New"));
-        EXPECT_TRUE(ui::click(contact, IDOK));
-      },
-      ui::Times::Once, ui::When::AtIdle);
   EXPECT_TRUE(driver.Run([&](HWND dialog) {
     EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 1u);  // the columns only
     EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_BOOK_ADD)));
+    // Nothing can be kept in a book that is never written.
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_NUMBER_SAVE)));
     EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
-    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"123"));
-    EXPECT_TRUE(ui::click(dialog, IDC_NUMBER_SAVE));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"123\r"));
+    EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_NUMBER_SAVE)));
     EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
   }));
-  EXPECT_EQ(editor.runs(), 1);
   EXPECT_EQ(ReadBytes(driver.folder / "faxtoset.cfg"), bytes);
+}
+
+TEST(Wizard, AContactTheBookCouldNotKeepIsReportedAndNotListed) {
+  FaxDriver driver;
+  const auto bytes = BookBytes::File(TeamBook());
+  WriteBytes(driver.folder / "faxtoset.cfg", bytes);
+  std::filesystem::create_directory(driver.folder / "faxtoset.cfg.new");  // the new file cannot be made
+  Boxes boxes;
+  ui::Hook editor(
+      ui::Match::dialog(IDD_CONTACT),
+      [](HWND contact) {
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_NAME), L"Dee"));
+        EXPECT_TRUE(ui::click(contact, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(RunSavingNumber(driver, L"0555", [](HWND dialog) {
+    EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 5u);  // the columns and the four entries
+    EXPECT_TRUE(IsWindowEnabled(ui::findControl(dialog, IDC_NUMBER_SAVE)));
+  }));
+  EXPECT_EQ(editor.runs(), 1);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, L"Write address book file failure");
+  EXPECT_EQ(boxes.shown[0].caption, L"Error");
+  EXPECT_EQ(ReadBytes(driver.folder / "faxtoset.cfg"), bytes);
+}
+
+TEST(Wizard, ABookNumberThatIsNoFaxNumberIsShownButNotSent) {
+  FaxDriver driver;
+  FileEntry ann = Contact(0, u"Ann", u"0101");
+  ann.members = {2};
+  FileEntry mal = Contact(1, u"Mal", u"0800-CALL-ME");
+  mal.members = {2, 3};
+  driver.WriteBook({ann, mal, Group(2, u"Team", {0, 1}), Group(3, u"Mal only", {1})});
+  Boxes boxes;
+  std::vector<std::wstring> tree;
+  EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
+    EXPECT_EQ(Items(list).size(), 5u);     // every entry is shown
+    EXPECT_TRUE(ui::userChoose(list, 1));  // Mal: refused
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_TRUE(ui::userChoose(list, 3));  // a group of Mal only: refused
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 0/100");
+    EXPECT_TRUE(ui::userChoose(list, 2));  // Team: Ann only
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 1/100");
+    tree = Items(ui::findControl(dialog, IDC_RECIPIENT_TREE));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+  }));
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"T11317\n\n\n\n", L"T11317\n\n\n\n", L"T11317\n\n\n\n"}));
+  EXPECT_EQ(tree,
+            (std::vector<std::wstring>{L"[0] Team (data 2) selected (level 0) expanded", L"[1] Ann  0101 (level 1)"}));
+  EXPECT_EQ(driver.result, 10);
+  const IniFile ticket = driver.Ticket();
+  EXPECT_EQ(ticket.Section(L"Recipient1")->keys, (IniKeys{{L"%N", L"Ann"}, {L"%F", L"0101"}, {L"%C", L""}}));
+  EXPECT_EQ(ticket.Section(L"Recipient2"), nullptr);
+}
+
+TEST(Wizard, ADialogInMSPGothicSavesContactsWithTheirReadings) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  // The recipients dialog as a Japanese resource set draws it: its font
+  // chooses the contact editor with reading fields.
+  auto recipients = platform::res::loadDialog(driver.library, MAKEINTRESOURCEW(IDD_RECIPIENTS));
+  ASSERT_TRUE(recipients);
+  recipients->faceName = L"MS PGothic";
+  platform::res::ResourceTable table;
+  table.dialog(IDD_RECIPIENTS, LANG_NEUTRAL, *recipients);
+  platform::res::Registration japanese(driver.library, std::move(table));
+  ui::Hook plain(
+      ui::Match::dialog(IDD_CONTACT), [](HWND contact) { ui::click(contact, IDCANCEL); }, ui::Times::Always);
+  ui::Hook readings(
+      ui::Match::dialog(IDD_CONTACT_READINGS),
+      [](HWND contact) {
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_NAME), L"\u5c71\u7530"));
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_NAME_READING), L"\u3084\u307e\u3060"));
+        EXPECT_TRUE(ui::type(ui::findControl(contact, IDC_COMPANY_READING), L"kabu"));
+        EXPECT_TRUE(ui::click(contact, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(RunSavingNumber(driver, L"0555"));
+  EXPECT_EQ(plain.runs(), 0);
+  EXPECT_EQ(readings.runs(), 1);
+  const CZKAAddressBookDB book = SavedBook(driver);
+  ASSERT_EQ(book.GetCount(), 5u);
+  EXPECT_EQ(FieldText(book.Record(4)->name), L"\u5c71\u7530");
+  EXPECT_EQ(FieldText(book.Record(4)->nameReading), L"\u3084\u307e\u3060");
+  EXPECT_EQ(FieldText(book.Record(4)->companyReading), L"kabu");
+  EXPECT_EQ(FieldText(book.Record(4)->fax), L"0555");
+}
+
+TEST(Wizard, AFailureInsideTheCallIsAFalseResultNotAnEndedProcess) {
+  FaxDriver driver;
+  driver.WriteBook(TeamBook());
+  // The user's script fails in a library call (the size of a file that is
+  // not there) inside the dialog's modal loop, outside any window.
+  EXPECT_FALSE(driver.Run([&](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_BOOK_LIST), 3));
+    EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
+    EXPECT_GT(std::filesystem::file_size(driver.folder / "none"), 0u);
+  }));
+  EXPECT_EQ(driver.result, 0);
+  EXPECT_TRUE(ui::openDialogs().empty());
+  EXPECT_EQ(driver.Ticket().Section(L"Recipient1"), nullptr);
+  // The next job runs as ever.
+  EXPECT_TRUE(driver.Run([](HWND dialog) { EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL)); }));
+  EXPECT_TRUE(driver.opened);
 }
 
 TEST(Wizard, TheArgumentsNameTheTicketAfterTheFirstComma) {
