@@ -115,7 +115,8 @@ int loadBytes(const fs::path& path, std::string& bytes) {
   const int error = platform::detail::readRegularFile(path, bytes, kMaxIniBytes, platform::detail::Link::Followed);
   if (error == EFBIG)
     OutputDebugStringW((L"[platform] " + platform::fromUtf8(path.string()) + L" is larger than the " +
-                        std::to_wstring(kMaxIniBytes >> 20) + L" MB an INI file may have: read as missing\n")
+                        std::to_wstring(kMaxIniBytes >> 20) +
+                        L" MB an INI file may have: read as missing, not written\n")
                            .c_str());
   return error;
 }
