@@ -65,10 +65,11 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
   return error;
 }
 
-int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes) {
+int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes, Link link) {
   bytes.clear();
   // Not blocking: opening a pipe for reading would wait for a writer.
-  const int fd = openNoFollow(file, O_RDONLY | O_NONBLOCK);
+  const int fd = link == Link::Followed ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                                        : openNoFollow(file, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat info {};
   int error = ::fstat(fd, &info) != 0                                ? errno

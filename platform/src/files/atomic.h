@@ -26,12 +26,14 @@ inline constexpr std::size_t kMaxStoreBytes = 64u << 20;
 // The largest picture file the layer decodes (CImage::Load, LoadImageW).
 inline constexpr std::size_t kMaxPictureBytes = 256u << 20;
 
-// The layer's one reader of whole files: reads `file` into `bytes` without
-// following a link, refusing anything but a regular file (EISDIR for a
+// The layer's one reader of whole files: reads `file` into `bytes` (without
+// following a link unless told to), refusing anything but a regular file (EISDIR for a
 // folder, EINVAL for a pipe, socket or device, never waiting on one) and a
 // file above `maxBytes` (EFBIG). Returns 0 or an errno (ENOENT when missing,
 // ENOMEM when memory runs out); never throws.
-int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes);
+enum class Link { NotFollowed, Followed };
+int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes,
+                    Link link = Link::NotFollowed);
 
 // readRegularFile for the machine state's stores: a missing file reads as
 // empty. Returns 0 or an errno.

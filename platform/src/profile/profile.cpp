@@ -4,15 +4,22 @@
 #include "../files/nocase.h"
 
 #include <platform/files.h>
+#include <platform/utf8.h>
 #include <win/files.h>
 #include <win/profile.h>
+#include <win/user.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -97,34 +104,153 @@ fs::path iniPath(LPCWSTR fileName) {
   return platform::hostPath(name);
 }
 
-// Reads the file; a missing file reads as an empty ANSI file. Returns an errno.
-int load(const fs::path& path, IniFile& ini) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  std::string bytes;
-  char chunk[16384];
-  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      return error;
-    }
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  ini.utf16 = bytes.starts_with(kUtf16Mark);
-  const std::wstring text =
-      ini.utf16 ? platform::fromUtf16leBytes(std::string_view(bytes).substr(2)) : platform::fromAnsi(bytes);
+// No settings file comes near this; a larger one is read as a missing file
+// (the call traces why) and never written, so that a hostile or damaged file
+// costs a bounded time and memory.
+constexpr std::size_t kMaxIniBytes = 4u << 20;
+
+// The file's bytes; an errno when it cannot be read (ENOENT when missing).
+// A link is followed to the file it names.
+int loadBytes(const fs::path& path, std::string& bytes) {
+  const int error = platform::detail::readRegularFile(path, bytes, kMaxIniBytes, platform::detail::Link::Followed);
+  if (error == EFBIG)
+    OutputDebugStringW((L"[platform] " + platform::fromUtf8(path.string()) + L" is larger than the " +
+                        std::to_wstring(kMaxIniBytes >> 20) +
+                        L" MB an INI file may have: read as missing, not written\n")
+                           .c_str());
+  return error;
+}
+
+// The file's text and the byte form it is stored in.
+std::wstring decode(const std::string& bytes, bool& utf16) {
+  utf16 = bytes.starts_with(kUtf16Mark);
+  return utf16 ? platform::fromUtf16leBytes(std::string_view(bytes).substr(2)) : platform::fromAnsi(bytes);
+}
+
+// Calls `take` with each line of the text, without its line end.
+template <class Take>
+void forEachLine(std::wstring_view text, Take take) {
   for (std::size_t start = 0; start < text.size();) {
     auto end = text.find(L'\n', start);
-    if (end == std::wstring::npos) end = text.size();
-    std::wstring line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == L'\r') line.pop_back();
-    ini.lines.push_back(std::move(line));
+    if (end == std::wstring_view::npos) end = text.size();
+    std::wstring_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+    take(line);
     start = end + 1;
   }
+}
+
+// Reads the file for a write; a missing file reads as an empty ANSI file.
+// Returns an errno.
+int load(const fs::path& path, IniFile& ini) {
+  std::string bytes;
+  if (const int error = loadBytes(path, bytes)) return error;
+  const std::wstring text = decode(bytes, ini.utf16);
+  forEachLine(text, [&](std::wstring_view line) { ini.lines.emplace_back(line); });
   return 0;
+}
+
+// A file as the reading calls use it, parsed once: its lines, and its
+// sections by name (the first of each name counts, case aside).
+struct ParsedIni {
+  struct Section {
+    std::wstring_view name;
+    std::size_t begin;  // lines [begin, end) after the header
+    std::size_t end;
+    bool first;  // the first section of its name
+  };
+  std::wstring text;
+  std::vector<std::wstring_view> lines;
+  std::vector<Section> sections;
+  std::unordered_map<std::wstring, std::size_t> byName;  // folded name: its first section
+
+  const Section* find(std::wstring_view name) const {
+    const auto found = byName.find(platform::detail::foldCase(trim(name)));
+    return found == byName.end() ? nullptr : &sections[found->second];
+  }
+};
+
+std::shared_ptr<const ParsedIni> parse(const std::string& bytes) {
+  auto ini = std::make_shared<ParsedIni>();
+  bool utf16 = false;
+  ini->text = decode(bytes, utf16);
+  forEachLine(ini->text, [&](std::wstring_view line) {
+    ini->lines.push_back(line);
+    const auto name = sectionOf(line);
+    if (!name) return;
+    if (!ini->sections.empty()) ini->sections.back().end = ini->lines.size() - 1;
+    const bool first = ini->byName.try_emplace(platform::detail::foldCase(*name), ini->sections.size()).second;
+    ini->sections.push_back({*name, ini->lines.size(), ini->lines.size(), first});
+  });
+  if (!ini->sections.empty()) ini->sections.back().end = ini->lines.size();
+  return ini;
+}
+
+// What tells one version of a file from another. A file changed within the
+// time-stamp granularity of its last change may keep all of these, so only a
+// file whose last change is older than kSettledNs is kept parsed.
+struct Stamp {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  std::int64_t modified;
+  std::int64_t changed;
+  bool operator==(const Stamp&) const = default;
+};
+constexpr std::int64_t kSettledNs = 100'000'000;
+
+std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+// The parsed files of the last few reads, while they stay as they were;
+// every write of the process forgets them.
+class ParsedFiles {
+ public:
+  std::shared_ptr<const ParsedIni> get(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return nullptr;
+    const Stamp stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& entry : entries_)
+        if (entry.path == path && entry.stamp == stamp) return entry.ini;
+    }
+    std::string bytes;
+    if (loadBytes(path, bytes) != 0) return nullptr;
+    auto ini = parse(bytes);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (nanoseconds(now) - stamp.changed < kSettledNs) return ini;
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry& entry) { return entry.path == path; });
+    if (entries_.size() == kKept) entries_.erase(entries_.begin());
+    entries_.push_back({path, stamp, ini});
+    return ini;
+  }
+
+  void forget() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kKept = 4;
+  struct Entry {
+    fs::path path;
+    Stamp stamp;
+    std::shared_ptr<const ParsedIni> ini;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+ParsedFiles& parsedFiles() {
+  static ParsedFiles& files = *new ParsedFiles;  // used until the process ends
+  return files;
+}
+
+std::shared_ptr<const ParsedIni> readFile(LPCWSTR fileName) {
+  const fs::path path = fileName ? iniPath(fileName) : fs::path{};
+  return path.empty() ? nullptr : parsedFiles().get(path);
 }
 
 std::string save(const IniFile& ini) {
@@ -161,32 +287,27 @@ DWORD copyList(const std::vector<std::wstring_view>& names, LPWSTR buffer, DWORD
 
 // The value of a key; none when the file, the section or the key is missing.
 std::optional<std::wstring> readValue(LPCWSTR section, LPCWSTR key, LPCWSTR fileName) {
-  IniFile ini;
-  const fs::path path = fileName ? iniPath(fileName) : fs::path{};
-  if (path.empty() || load(path, ini) != 0) return std::nullopt;
-  const auto range = findSection(ini, section);
-  const auto line = range ? findKey(ini, *range, key) : std::nullopt;
-  if (!line) return std::nullopt;
-  return std::wstring(unquoted(entryOf(ini.lines[*line])->value));
+  const auto ini = readFile(fileName);
+  const auto* found = ini ? ini->find(section) : nullptr;
+  if (!found) return std::nullopt;
+  for (std::size_t i = found->begin; i < found->end; ++i)
+    if (const auto entry = entryOf(ini->lines[i]); entry && equalsNoCase(entry->key, trim(key)))
+      return std::wstring(unquoted(entry->value));
+  return std::nullopt;
 }
 
 // Names of sections (section NULL) or of a section's keys, first spelling of
-// each.
-std::vector<std::wstring> readNames(LPCWSTR section, LPCWSTR fileName) {
-  IniFile ini;
-  std::vector<std::wstring> names;
-  const fs::path path = fileName ? iniPath(fileName) : fs::path{};
-  if (path.empty() || load(path, ini) != 0) return names;
-  auto add = [&](std::wstring_view name) {
-    if (std::none_of(names.begin(), names.end(), [&](const auto& known) { return equalsNoCase(known, name); }))
-      names.emplace_back(name);
-  };
+// each; they point into `ini`.
+std::vector<std::wstring_view> readNames(const ParsedIni& ini, LPCWSTR section) {
+  std::vector<std::wstring_view> names;
   if (!section) {
-    for (const auto& line : ini.lines)
-      if (const auto name = sectionOf(line)) add(*name);
-  } else if (const auto range = findSection(ini, section)) {
-    for (std::size_t i = range->begin; i < range->end; ++i)
-      if (const auto entry = entryOf(ini.lines[i])) add(entry->key);
+    for (const auto& s : ini.sections)
+      if (s.first) names.push_back(s.name);
+  } else if (const auto* found = ini.find(section)) {
+    std::unordered_set<std::wstring> seen;
+    for (std::size_t i = found->begin; i < found->end; ++i)
+      if (const auto entry = entryOf(ini.lines[i]); entry && seen.insert(platform::detail::foldCase(entry->key)).second)
+        names.push_back(entry->key);
   }
   return names;
 }
@@ -234,8 +355,8 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
                                LPCWSTR fileName) {
   if (!buffer) return 0;
   if (!section || !key) {
-    const auto names = readNames(section, fileName);
-    return copyList(std::vector<std::wstring_view>(names.begin(), names.end()), buffer, size);
+    const auto ini = readFile(fileName);
+    return copyList(ini ? readNames(*ini, section) : std::vector<std::wstring_view>{}, buffer, size);
   }
   if (const auto value = readValue(section, key, fileName)) return copyValue(*value, buffer, size);
   std::wstring_view fallback = defaultValue ? defaultValue : L"";
@@ -286,13 +407,15 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   // A read-only file stays as it is, as on Windows.
   if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return failWith(ERROR_ACCESS_DENIED);
   IniFile ini;
-  if (const int error = load(path, ini); error && error != ENOENT) return failWith(platform::errorFromErrno(error));
+  if (const int error = load(path, ini); error && error != ENOENT)
+    return failWith(error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : platform::errorFromErrno(error));
   if (!apply(ini, section, key, value)) {
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  if (const int error = platform::detail::replaceFile(path, save(ini)))
-    return failWith(platform::errorFromErrno(error));
+  const int error = platform::detail::replaceFile(path, save(ini));
+  parsedFiles().forget();
+  if (error) return failWith(platform::errorFromErrno(error));
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

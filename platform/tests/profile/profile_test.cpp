@@ -2,13 +2,16 @@
 
 #include <platform/files.h>
 #include <platform/utf8.h>
+#include <platform/window_manager.h>
 #include <win/files.h>
 #include <win/profile.h>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -230,6 +233,39 @@ TEST_F(Profile, WritesThatCannotBeMadeFail) {
   EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"2", name(L"locked.ini").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(bytes("locked.ini"), "[s]\r\nk=1\r\n");
+}
+
+// A file above the 4 MB an INI file may have answers as a missing one, says
+// why in the trace, and is never written over.
+TEST_F(Profile, AFileAboveTheBoundAnswersAsMissing) {
+  std::string big = "[s]\r\nk=v\r\n";
+  big.resize((4u << 20) + 1, ';');
+  put("big.ini", big);
+  put("edge.ini", std::string("[s]\r\nk=v\r\n").append((4u << 20) - 12, ';'));
+  platform::trace::Capture trace;
+  EXPECT_EQ(get(L"edge.ini", L"s", L"k", L"none"), L"v") << "4 MB exactly is read";
+  EXPECT_EQ(get(L"big.ini", L"s", L"k", L"none"), L"none");
+  EXPECT_EQ(GetPrivateProfileIntW(L"s", L"k", 7, name(L"big.ini").c_str()), 7u);
+  EXPECT_EQ(get(L"big.ini", nullptr, nullptr), L"");
+  EXPECT_EQ(get(L"big.ini", L"s", nullptr), L"");
+  EXPECT_TRUE(trace.contains(L"big.ini is larger than the 4 MB an INI file may have: read as missing"));
+  EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"w", name(L"big.ini").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(bytes("big.ini"), big);
+}
+
+// A file read while unchanged for a while is kept parsed; any change to it,
+// by this process or another writer, in place or replaced, is read.
+TEST_F(Profile, AFileKeptParsedIsReadAgainOnceChanged) {
+  put("kept.ini", "[s]\r\nk=1\r\n");
+  // Past the time-stamp granularity after which a read keeps the file parsed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(get(L"kept.ini", L"s", L"k"), L"1");
+  EXPECT_EQ(get(L"kept.ini", L"s", L"k"), L"1");
+  put("kept.ini", "[s]\r\nk=2\r\n");  // in place, the same size, at once
+  EXPECT_EQ(get(L"kept.ini", L"s", L"k"), L"2");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"s", L"k", L"3", name(L"kept.ini").c_str()));
+  EXPECT_EQ(get(L"kept.ini", L"s", L"k"), L"3");
 }
 
 TEST_F(Profile, WritersInTwoProcessesLoseNoUpdate) {

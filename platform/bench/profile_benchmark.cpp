@@ -1,0 +1,138 @@
+// The INI reader's costs through the Win32 names, on the files a hostile or
+// merely large settings file makes: listing 40,000 sections, listing 20,000
+// keys of one section, 4,096 reads of single keys from a 115 kB file, and a
+// file of 20 MB (above the reader's bound: answered as missing).
+//
+// "Fresh" runs replace the file before each iteration, so that every call
+// reads and parses it; the others read a file left unchanged, which the
+// reader keeps parsed.
+#include <platform/files.h>
+#include <platform/test_folder.h>
+#include <win/profile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+platform::testing::TempFolder& folder() {
+  static platform::testing::TempFolder& folder = *new platform::testing::TempFolder;
+  return folder;
+}
+
+// Writes the file anew (a new file moved into place) and waits until the
+// reader may keep it parsed.
+std::wstring writeIni(const std::string& name, const std::string& text, bool settle) {
+  const fs::path real = folder() / name, temporary = folder() / (name + ".new");
+  std::ofstream(temporary, std::ios::binary) << text;
+  fs::rename(temporary, real);
+  if (settle) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  return platform::windowsPath(real);
+}
+
+std::string manySections() {
+  std::string text;
+  char line[32];
+  for (int i = 0; i < 40000; ++i) text.append(line, std::snprintf(line, sizeof line, "[Section%05d]\r\n", i));
+  return text;
+}
+
+std::string manyKeys() {
+  std::string text = "[Config_Reflect]\r\n";
+  char line[40];
+  for (int i = 0; i < 20000; ++i) text.append(line, std::snprintf(line, sizeof line, "Item%05d=%05d\r\n", i, i));
+  return text;
+}
+
+// 64 sections of 64 keys: 115 kB.
+std::string readsFile() {
+  std::string text;
+  char line[48];
+  for (int s = 0; s < 64; ++s) {
+    text.append(line, std::snprintf(line, sizeof line, "[Section%02d]\r\n", s));
+    for (int k = 0; k < 64; ++k)
+      text.append(line, std::snprintf(line, sizeof line, "Key%02d=Value of %02d-%02d, kept\r\n", k, s, k));
+  }
+  return text;
+}
+
+void List(benchmark::State& state, const std::string& text, const wchar_t* section, bool fresh) {
+  std::wstring file = writeIni("list.ini", text, !fresh);
+  std::vector<wchar_t> buffer(1 << 20);
+  DWORD length = 0;
+  for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      file = writeIni("list.ini", text, false);
+      state.ResumeTiming();
+    }
+    length =
+        GetPrivateProfileStringW(section, nullptr, L"", buffer.data(), static_cast<DWORD>(buffer.size()), file.c_str());
+  }
+  state.counters["listed"] = length;
+}
+
+void ListSections(benchmark::State& state) { List(state, manySections(), nullptr, state.range(0)); }
+BENCHMARK(ListSections)->ArgName("fresh")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void ListKeys(benchmark::State& state) { List(state, manyKeys(), L"Config_Reflect", state.range(0)); }
+BENCHMARK(ListKeys)->ArgName("fresh")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// One iteration: every key of every section, each by its own call.
+void Reads(benchmark::State& state) {
+  const std::string text = readsFile();
+  const bool fresh = state.range(0);
+  std::wstring file = writeIni("reads.ini", text, !fresh);
+  wchar_t value[64];
+  wchar_t section[16], key[16];
+  for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      file = writeIni("reads.ini", text, false);
+      state.ResumeTiming();
+    }
+    for (int s = 0; s < 64; ++s) {
+      std::swprintf(section, 16, L"Section%02d", s);
+      for (int k = 0; k < 64; ++k) {
+        std::swprintf(key, 16, L"Key%02d", k);
+        GetPrivateProfileStringW(section, key, L"", value, 64, file.c_str());
+      }
+    }
+  }
+  state.counters["file kB"] = static_cast<double>(text.size()) / 1000;
+}
+BENCHMARK(Reads)->ArgName("fresh")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A 20 MB file of one value, written in pieces so that the benchmark's own
+// peak stays small; the peak resident size of the process is reported.
+void TwentyMegabyteFile(benchmark::State& state) {
+  const fs::path real = folder() / "big.ini";
+  {
+    std::ofstream out(real, std::ios::binary);
+    out << "[s]\r\nk=";
+    const std::string piece(1 << 20, 'v');
+    for (int i = 0; i < 20; ++i) out << piece;
+    out << "\r\n";
+  }
+  const std::wstring file = platform::windowsPath(real);
+  wchar_t value[64];
+  for (auto _ : state) GetPrivateProfileStringW(L"s", L"k", L"missing", value, 64, file.c_str());
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(TwentyMegabyteFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
