@@ -243,8 +243,8 @@ std::wstring WriteIconFile(const TempFolder& dir, const std::string& name, COLOR
   for (DWORD value : {static_cast<DWORD>(image.size()), DWORD{22}})
     for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<BYTE>(value >> shift));
   file.insert(file.end(), image.begin(), image.end());
-  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                     static_cast<std::streamsize>(file.size()));
+  std::ofstream(dir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   return dir.win(name);
 }
 
