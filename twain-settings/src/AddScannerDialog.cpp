@@ -1,18 +1,16 @@
 #include "AddScannerDialog.h"
 
+#include "Texts.h"
+
 #include "../res/resource.h"
 
 namespace {
 
+using quorra::LoadText;
+
 constexpr int kMaxAddressLength = 43;
 constexpr int kFamilyIPv4 = 2;
 constexpr int kFamilyIPv6 = 23;
-
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
 
 }  // namespace
 

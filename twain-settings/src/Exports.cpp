@@ -7,6 +7,7 @@
 #include "ModuleSettings.h"
 #include "ResponsePage.h"
 #include "SettingBoxPage.h"
+#include "Texts.h"
 
 #include "../res/resource.h"
 
@@ -18,6 +19,8 @@
 #define QUORRA_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+using quorra::LoadText;
 
 class CQuorraApp : public CWinApp {
  public:
@@ -32,12 +35,6 @@ class CQuorraApp : public CWinApp {
 
 CQuorraApp theApp;
 platform::ext::LibraryApp libraryApp(theApp);
-
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
 
 int PageHandle() { return static_cast<int>(reinterpret_cast<intptr_t>(SettingPage().GetSafeHwnd())); }
 

@@ -3,6 +3,9 @@
 #include "Trace.h"
 
 #include <win/resources.h>
+#include <win/shell.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +30,49 @@ int CIconComboBox::AddIconItem(UINT iconId, LPCWSTR text) {
   if (index >= 0) SetItemData(index, reinterpret_cast<DWORD_PTR>(icon));
   return index;
 }
+
+CIconComboBox::~CIconComboBox() {
+  for (HICON icon : fileIcons_) ::DestroyIcon(icon);
+}
+
+int CIconComboBox::InsertFileIcon(int index, LPCWSTR path) {
+  HICON icon = ::ExtractIconW(AfxGetInstanceHandle(), path, 0);
+  if (!icon) return -1;
+  const int item = index < 0 ? AddString(path) : InsertString(index, path);
+  if (item < 0) {
+    ::DestroyIcon(icon);
+    return item;
+  }
+  SetItemData(item, reinterpret_cast<DWORD_PTR>(icon));
+  fileIcons_.push_back(icon);
+  return item;
+}
+
+int CIconComboBox::AddFileIconItem(LPCWSTR path) { return InsertFileIcon(-1, path); }
+
+int CIconComboBox::InsertFileIconItem(int index, LPCWSTR path) { return InsertFileIcon(std::max(index, 0), path); }
+
+void CIconComboBox::SelectItemByText(LPCWSTR text) {
+  const int found = FindStringExact(-1, text);
+  if (found != CB_ERR) {
+    SetCurSel(found);
+  } else if (GetCount() > 0) {
+    SetCurSel(0);
+  }
+}
+
+int CIconComboBox::DeleteIconItem(int index) {
+  if (index < 0 || index >= GetCount()) return CB_ERR;
+  const auto icon = reinterpret_cast<HICON>(GetItemData(index));
+  const int left = DeleteString(static_cast<UINT>(index));
+  if (const auto made = std::find(fileIcons_.begin(), fileIcons_.end(), icon); made != fileIcons_.end()) {
+    ::DestroyIcon(icon);
+    fileIcons_.erase(made);
+  }
+  return left;
+}
+
+int CIconComboBox::DeleteIconItemByText(LPCWSTR text) { return DeleteIconItem(FindStringExact(-1, text)); }
 
 void CIconComboBox::MeasureItem(LPMEASUREITEMSTRUCT item) { item->itemHeight = static_cast<UINT>(iconHeight_ + 2); }
 

@@ -2,6 +2,7 @@
 
 #include "HostMessages.h"
 #include "SettingBoxPage.h"
+#include "Texts.h"
 #include "Trace.h"
 
 #include "../res/resource.h"
@@ -12,6 +13,8 @@
 #include <cmath>
 
 namespace {
+
+using quorra::LoadText;
 
 // One row of values an item shows: its range, its slider's range and steps.
 struct ItemRow {
@@ -26,12 +29,6 @@ const ItemRow& RowOf(int tab, int item) {
   if (tab == 0 && item == 1) return kGammaRow;
   if (tab == 2 && item == 2) return kHueRow;
   return kPercentRow;
-}
-
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
 }
 
 // Gamma as "%d.%02d" of its hundredths.

@@ -1,19 +1,16 @@
 #include "ScanConfigDialog.h"
 
 #include "ModuleSettings.h"
+#include "Texts.h"
 
 #include "../res/resource.h"
 
 namespace {
 
+using quorra::LoadText;
+
 constexpr int kMaxNameLength = 128;
 constexpr wchar_t kForbidden[] = L"=[];\t\r\n";
-
-CString LoadText(UINT id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
 
 }  // namespace
 

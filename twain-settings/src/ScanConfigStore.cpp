@@ -54,7 +54,11 @@ class SectionValues {
       const std::wstring_view text(line);
       const size_t equals = text.find(L'=');
       if (equals == std::wstring_view::npos) continue;
-      values_.emplace(Lower(text.substr(0, equals)), text.substr(equals + 1));
+      std::wstring_view value = text.substr(equals + 1);
+      // One pair of matching quotes goes, as GetPrivateProfileStringW takes them off.
+      if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+      values_.emplace(Lower(text.substr(0, equals)), value);
     }
   }
   size_t size() const { return values_.size(); }

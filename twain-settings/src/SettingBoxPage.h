@@ -2,7 +2,11 @@
 // control: scanner, source, saved configurations, image mode, resolution,
 // scan size and area, duplex. It keeps the host's record equal to what it
 // shows, tells the host of every change, and keeps the Custom configuration of
-// the current source current.
+// the current source current. Its code lies in SettingBoxPage.cpp (set-up,
+// refresh, mode, resolution, duplex, the host's messages),
+// SettingBoxArea.cpp (size, unit, area, scan tasks, cropping),
+// SettingBoxScanners.cpp (discovery and the scanner list) and
+// SettingBoxConfigs.cpp (saved configurations).
 #pragma once
 
 #include "Boundary.h"

@@ -112,6 +112,46 @@ TEST(Dib, BadFilesAreRefusedWithTheirMessage) {
   }
 }
 
+// Save and load through an archive: a bitmap file on disk and back.
+TEST(Dib, ArchivesSaveAndLoadTheBitmap) {
+  MessageBoxes boxes;
+  TempFolder dir;
+  CDib saved;
+  ASSERT_EQ(saved.Read(BitmapFile(6, 4, 8, 256)), 1);
+  {
+    CFile file;
+    ASSERT_TRUE(file.Open(dir.win("preview.bmp").c_str(), CFile::modeCreate | CFile::modeWrite));
+    CArchive archive(&file, CArchive::store);
+    saved.Serialize(archive);
+  }
+  EXPECT_EQ(quorra::test::ReadBytes(dir / "preview.bmp"), saved.Write());
+  CDib loaded;
+  {
+    CFile file;
+    ASSERT_TRUE(file.Open(dir.win("preview.bmp").c_str(), CFile::modeRead));
+    CArchive archive(&file, CArchive::load);
+    loaded.Serialize(archive);
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(loaded.GetDimensions().cx, 6);
+  EXPECT_EQ(loaded.m_nColorTableEntries, 256);
+  ASSERT_EQ(loaded.m_dwSizeImage, saved.m_dwSizeImage);
+  EXPECT_EQ(std::memcmp(loaded.m_lpSourceImage, saved.m_lpSourceImage, static_cast<size_t>(saved.m_dwSizeImage)), 0);
+
+  // A folder is no file to load from; an archive of an empty object writes
+  // nothing and says so.
+  CFile folder;
+  EXPECT_FALSE(folder.Open(platform::windowsPath(dir.path()).c_str(), CFile::modeRead));
+  CArchive fromFolder(&folder, CArchive::load);
+  loaded.Serialize(fromFolder);
+  EXPECT_EQ(loaded.GetDimensions().cx, 0);
+  CArchive toFolder(&folder, CArchive::store);
+  CDib().Serialize(toFolder);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, L"read error 1");
+  EXPECT_EQ(boxes.shown[1].text, L"write error");
+}
+
 TEST(Trace, TheLogStartsWithOneByteOrderMarkAndIsOffByDefault) {
   TempFolder dir;
   const std::wstring log = dir.win("TWAIN_Debug.log");

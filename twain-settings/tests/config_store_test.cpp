@@ -128,15 +128,17 @@ TEST_F(ConfigStoreTest, RecordTextIsLowerCaseHexAndDecodesEitherCase) {
 
 TEST_F(ConfigStoreTest, DamagedItemsAreSkippedAndTheActiveIndexFallsBackToCustom) {
   const std::wstring good = CScanConfigStore::Encode(UserEntry(L"Good"));
-  Write(L"Config_Reflect", L"ConfigCount", L"4");
+  Write(L"Config_Reflect", L"ConfigCount", L"5");
+  Write(L"Config_Reflect", L"Item4", L"\"" + good + L"\"");  // quoted, as an editor may leave it
   Write(L"Config_Reflect", L"Item0", good.substr(1));
   Write(L"Config_Reflect", L"Item1", good + L"0");
   Write(L"Config_Reflect", L"Item2", L"g" + good.substr(1));
   Write(L"Config_Reflect", L"Item3", good);
-  Write(L"Config_Reflect", L"FBActive", L"7");  // the list has 7 entries: 0..6
+  Write(L"Config_Reflect", L"FBActive", L"8");  // the list has 8 entries: 0..7
   store.Load(profile);
-  ASSERT_EQ(store.Entries(kSourceGlass).size(), 7u);
+  ASSERT_EQ(store.Entries(kSourceGlass).size(), 8u);
   EXPECT_EQ(RecordName(store.Entries(kSourceGlass)[6].settings), L"Good");
+  EXPECT_EQ(RecordName(store.Entries(kSourceGlass)[7].settings), L"Good");
   EXPECT_EQ(store.ActiveIndex(kSourceGlass), 5);
 }
 

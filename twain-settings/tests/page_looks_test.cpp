@@ -9,11 +9,14 @@
 #include <win/commctrl.h>
 #include <win/gdi.h>
 
+#include <fstream>
+
 namespace {
 
 using quorra::test::PlaceInPage;
 using quorra::test::QualityPageTest;
 using quorra::test::SettingsPageTest;
+using quorra::test::TempFolder;
 namespace ui = platform::ui;
 
 constexpr COLORREF kRed = RGB(255, 0, 0), kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
@@ -230,6 +233,53 @@ TEST_F(IconComboTest, AnItemWithoutAnIconDrawsNothing) {
   picture = ui::render(host.m_hWnd);
   EXPECT_GT(Count(picture, {field.left, field.top, field.left + 5 + 16, field.bottom}, kRed), 0);
   DeleteDC(picture);
+}
+
+// The icon files the list takes items from: one 16 x 16 image of a colour.
+std::wstring WriteIconFile(const TempFolder& dir, const std::string& name, COLORREF colour) {
+  const std::vector<BYTE> image = platform::res::makeIconImage(
+      16, 16, 24, {}, [&](int, int) { return colour; }, [](int, int) { return false; });
+  std::vector<BYTE> file = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 24, 0};
+  for (DWORD value : {static_cast<DWORD>(image.size()), DWORD{22}})
+    for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<BYTE>(value >> shift));
+  file.insert(file.end(), image.begin(), image.end());
+  std::ofstream(dir / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return dir.win(name);
+}
+
+TEST_F(IconComboTest, ItemsFromIconFilesFoundAndDeletedByText) {
+  TempFolder dir;
+  const std::wstring red = WriteIconFile(dir, "red.ico", kRed);
+  const std::wstring blue = WriteIconFile(dir, "blue.ico", RGB(0, 0, 255));
+  std::ofstream(dir / "notes.txt") << "no icon here";
+  EXPECT_EQ(combo.AddFileIconItem(dir.win("notes.txt").c_str()), -1);
+  EXPECT_EQ(combo.AddFileIconItem(dir.win("missing.ico").c_str()), -1);
+  EXPECT_EQ(combo.GetCount(), 0);
+  EXPECT_EQ(combo.AddFileIconItem(red.c_str()), 0);
+  EXPECT_EQ(combo.InsertFileIconItem(0, blue.c_str()), 0);
+  ASSERT_EQ(combo.GetCount(), 2);
+  CString text;
+  combo.GetLBText(1, text);
+  EXPECT_EQ(std::wstring(text), red) << "the path is the item's text";
+
+  CString upper = red.c_str();
+  upper.MakeUpper();
+  combo.SelectItemByText(upper);
+  EXPECT_EQ(combo.GetCurSel(), 1);
+  const RECT field = Field();
+  HDC picture = ui::render(host.m_hWnd);
+  EXPECT_GT(Count(picture, {field.left, field.top, field.left + 5 + 16, field.bottom}, kRed), 0) << "its icon";
+  DeleteDC(picture);
+  combo.SelectItemByText(L"no such item");
+  EXPECT_EQ(combo.GetCurSel(), 0) << "none has the text: the first item";
+
+  EXPECT_EQ(combo.DeleteIconItemByText(red.c_str()), 1);
+  EXPECT_EQ(combo.DeleteIconItemByText(red.c_str()), CB_ERR);
+  EXPECT_EQ(combo.DeleteIconItem(1), CB_ERR);
+  EXPECT_EQ(combo.DeleteIconItem(0), 0);
+  combo.SelectItemByText(blue.c_str());
+  EXPECT_EQ(combo.GetCurSel(), CB_ERR) << "an empty list selects nothing";
 }
 
 }  // namespace

@@ -48,6 +48,13 @@ constexpr UINT NIF_TIP = 0x04;
 // NIM_DELETE of one that does not.
 BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data);
 
+// --- Icons of files -------------------------------------------------------------------
+// The icon at `index` (from 0) of an icon file (.ico: its images in the
+// order the file lists them), as a new icon the caller destroys; NULL for a
+// file without it, one that is no icon file, or one that cannot be read (the
+// modules' own icons are not extracted here, and no file answers 1).
+HICON ExtractIconW(HINSTANCE instance, LPCWSTR file, UINT index);
+
 // --- Launching -----------------------------------------------------------------------
 // Recorded. An http or https address goes to xdg-open when a desktop is
 // there (DISPLAY or WAYLAND_DISPLAY) and PLATFORM_HEADLESS is not set (the

@@ -6,6 +6,8 @@
 #include "resources_internal.h"
 
 #include <platform/files.h>
+#include <win/fileio.h>
+#include <win/shell.h>
 #include <cmath>
 
 #include <map>
@@ -395,4 +397,28 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
     default:
       return nullptr;
   }
+}
+
+HICON ExtractIconW(HINSTANCE, LPCWSTR file, UINT index) {
+  // An icon file: a 6-byte directory head (0, type 1, count), 16 bytes per
+  // image (bytes 8-11 its size, 12-15 where it begins), then the images.
+  constexpr DWORD kMaxIconFile = 1 << 20;
+  HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  std::vector<BYTE> bytes(kMaxIconFile);
+  DWORD read = 0;
+  const BOOL ok = ReadFile(handle, bytes.data(), kMaxIconFile, &read, nullptr);
+  CloseHandle(handle);
+  if (!ok) return nullptr;
+  bytes.resize(read);
+  Reader head(bytes.data(), bytes.size());
+  const WORD reserved = head.word(), type = head.word(), count = head.word();
+  if (!head.ok() || reserved != 0 || type != kIconType || index >= count) return nullptr;
+  const size_t entry = 6 + 16 * static_cast<size_t>(index);
+  if (entry + 16 > bytes.size()) return nullptr;
+  DWORD size = 0, offset = 0;
+  std::memcpy(&size, bytes.data() + entry + 8, 4);
+  std::memcpy(&offset, bytes.data() + entry + 12, 4);
+  if (offset > bytes.size() || size > bytes.size() - offset) return nullptr;
+  return iconFromImage(bytes.data() + offset, size, true, 0, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <platform/files.h>
 #include <platform/utf8.h>
+#include <win/afx.h>
 #include <win/fileio.h>
 #include <win/files.h>
 
@@ -105,6 +106,32 @@ TEST_F(DiskFiles, OnlyARegularFileOpens) {
       }
     }
   }
+}
+
+// CFile: what it writes reads back; a folder, a missing file or a closed
+// file gives results, never exceptions.
+TEST_F(DiskFiles, CFileWritesReadsAndRefusesAFolder) {
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\Data", nullptr));
+  CFile file;
+  ASSERT_TRUE(file.Open(L"C:\\Data\\bytes.bin", CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
+  EXPECT_TRUE(file.Write("abcdef", 6));
+  EXPECT_EQ(file.Read(nullptr, 0), 0u);
+  file.Close();
+  EXPECT_FALSE(file.Write("x", 1)) << "closed";
+  ASSERT_TRUE(file.Open(L"C:\\Data\\bytes.bin", CFile::modeRead));
+  EXPECT_EQ(file.GetLength(), 6u);
+  char buffer[8] = {};
+  EXPECT_EQ(file.Read(buffer, 8), 6u);
+  EXPECT_EQ(std::string(buffer, 6), "abcdef");
+  EXPECT_EQ(file.Read(buffer, 8), 0u) << "the end";
+  EXPECT_FALSE(file.Write("x", 1)) << "opened for reading";
+  EXPECT_FALSE(file.Open(L"C:\\Data", CFile::modeRead));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(file.Open(L"C:\\Data\\missing.bin", CFile::modeRead));
+  EXPECT_EQ(file.GetLength(), 0u);
+  CArchive archive(&file, CArchive::load);
+  EXPECT_TRUE(archive.IsLoading());
+  EXPECT_EQ(archive.GetFile(), &file);
 }
 
 }  // namespace

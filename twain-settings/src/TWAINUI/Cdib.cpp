@@ -1,11 +1,11 @@
 #include "Cdib.h"
 
-#include "../FileAccess.h"
 #include "../Trace.h"
 
 #include <win/afxwin.h>
 #include <win/shell.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -150,19 +150,28 @@ std::vector<uint8_t> CDib::Write() const {
   return out;
 }
 
-int CDib::ReadFile(const std::wstring& path) {
-  const auto bytes = quorra::ReadFileBytes(path, kMaxBitmapFile);
-  if (!bytes) return Fail(L"read error 1");
-  return Read(*bytes);
+int CDib::Read(CFile& file) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<ULONGLONG>(file.GetLength(), kMaxBitmapFile)));
+  bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+  return Read(bytes);
 }
 
-int CDib::WriteFile(const std::wstring& path) const {
+int CDib::Write(CFile& file) const {
   const std::vector<uint8_t> bytes = Write();
-  if (bytes.empty() || !quorra::WriteFileBytes(path, bytes)) {
+  if (bytes.empty() || !file.Write(bytes.data(), static_cast<UINT>(bytes.size()))) {
     AfxMessageBox(L"write error", MB_OK);
     return 0;
   }
   return 1;
+}
+
+void CDib::Serialize(CArchive& archive) {
+  archive.Flush();
+  if (archive.IsLoading()) {
+    Read(*archive.GetFile());
+  } else {
+    Write(*archive.GetFile());
+  }
 }
 
 int CDib::MakePalette() {

@@ -6,6 +6,7 @@
 // bytes apart.
 #pragma once
 
+#include <win/afx.h>
 #include <win/gdi.h>
 
 #include <cstdint>
@@ -30,8 +31,12 @@ class CDib {
   int Read(const std::vector<uint8_t>& file);
   // The bitmap file of the source pixels; nothing when there is no bitmap.
   std::vector<uint8_t> Write() const;
-  int ReadFile(const std::wstring& path);
-  int WriteFile(const std::wstring& path) const;
+  // The same on a file: reading it (up to 256 MB) as above; writing it, 1 or
+  // 0 after the message box "write error".
+  int Read(CFile& file);
+  int Write(CFile& file) const;
+  // The archive's file read (loading) or written (storing) as a bitmap file.
+  virtual void Serialize(CArchive& archive);
   // The logical palette of the colour table; 0 without colour-table entries.
   int MakePalette();
 
