@@ -366,16 +366,12 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
 
 DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR buffer, DWORD size, LPCWSTR fileName) {
   if (!buffer) return 0;
-  IniFile ini;
+  const auto ini = section ? readFile(fileName) : nullptr;
+  const auto* found = ini ? ini->find(section) : nullptr;
   std::vector<std::wstring> lines;
-  const fs::path path = fileName ? iniPath(fileName) : fs::path{};
-  if (section && !path.empty() && load(path, ini) == 0) {
-    if (const auto range = findSection(ini, section)) {
-      for (std::size_t i = range->begin; i < range->end; ++i)
-        if (const auto entry = entryOf(ini.lines[i]))
-          lines.push_back(std::wstring(entry->key) + L"=" + std::wstring(entry->value));
-    }
-  }
+  for (std::size_t i = found ? found->begin : 0; found && i < found->end; ++i)
+    if (const auto entry = entryOf(ini->lines[i]))
+      lines.push_back(std::wstring(entry->key) + L"=" + std::wstring(entry->value));
   return copyList(std::vector<std::wstring_view>(lines.begin(), lines.end()), buffer, size);
 }
 
