@@ -6,6 +6,7 @@
 #include "DeviceHandle.h"
 
 #include <win/afxwin.h>
+#include <win/files.h>
 #include <win/version.h>
 
 #include <optional>
@@ -25,10 +26,15 @@ const wchar_t* InstallerProgramName() {
 constexpr int kNotStarted = 5;
 
 // Runs the installer hidden with `commandLine` (no program name: the
-// keyword is its first entry) and waits for its exit code.
+// keyword is its first entry) and waits for its exit code. Without the
+// library's own folder nothing is started: a bare name would be found in the
+// current folder, where anyone may have put a program of that name.
 std::optional<int> RunInstaller(const CString& commandLine) {
   wchar_t folder[MAX_PATH] = {};
-  GetModuleFolder(folder, AfxGetInstanceHandle());
+  if (!GetModuleFolder(folder, AfxGetInstanceHandle())) {
+    TraceLine(L"CreateProcess error %u", static_cast<unsigned>(ERROR_BAD_PATHNAME));
+    return std::nullopt;
+  }
   const auto exitCode = RunAndWait(CString(folder) + InstallerProgramName(), commandLine, FALSE);
   return exitCode ? std::optional<int>(static_cast<int>(*exitCode)) : std::nullopt;
 }
