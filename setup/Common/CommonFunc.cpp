@@ -135,6 +135,15 @@ int CopyAnsiTextResult(const CString& text, char* buffer, int cb) {
   return text.GetLength();
 }
 
+CString ListValue(const CString& outsideText) {
+  CString value = outsideText;
+  for (int at = 0; at < value.GetLength(); ++at) {
+    const wchar_t c = value[at];
+    if (c == L',' || c == L';' || c < 0x20 || (c >= 0x7F && c < 0xA0)) value.SetAt(at, L' ');
+  }
+  return value;
+}
+
 std::string ToAnsi(const CString& text) {
   const int needed = WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');

@@ -69,6 +69,12 @@ int CopyTextResult(const CString& text, wchar_t* buffer, int cch);
 // or the buffer null); the result is still the text's length in characters.
 int CopyAnsiTextResult(const CString& text, char* buffer, int cb);
 
+// A value from outside (an SSID, a device's model or maker) made fit for a
+// list text whose records end at ';' and whose fields end at ',': those two
+// and control characters become blanks, so that no value can make a record
+// or a field of its own.
+CString ListValue(const CString& outsideText);
+
 // ANSI bytes of a text, for the device's wire formats.
 std::string ToAnsi(const CString& text);
 CString FromAnsi(std::string_view bytes);

@@ -178,6 +178,18 @@ TEST_F(DeviceSettings, UsbListingAndNetworkInfo) {
   EXPECT_EQ(x.GetNetworkInfo(0, L"USB002", text, 256), 60);
 }
 
+TEST_F(DeviceSettings, ADevicesOwnTextsCannotMakeARecordOfTheirOwn) {
+  devsim::Profile profile;
+  profile.brandName = "OR,VAN";
+  profile.modelName = "VX,1,USB009\t520";
+  devsim::Device hostile(profile);
+  ASSERT_TRUE(hostile.plugUsb(machine_.string(), 1));
+  wchar_t text[256] = {};
+  x.GetUSBDeviceInfo(text, 256);
+  hostile.stop();
+  EXPECT_STREQ(text, L"OR VAN VX 1 USB009 520,USB001;");
+}
+
 TEST_F(DeviceSettings, UsbSettingsReachTheDevice) {
   ASSERT_TRUE(PlugUsb());
   EXPECT_EQ(x.SetNetworkInfo(0, L"USB001", L"", nullptr, L"", L"", 1), 0);

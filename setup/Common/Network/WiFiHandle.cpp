@@ -108,8 +108,8 @@ const wchar_t* NetworkListError(DWORD error) {
 CString ListText(const std::vector<tagWifiInfo>& networks) {
   CString text;
   for (const tagWifiInfo& n : networks)
-    text.AppendFormat(L"%s,%d,%d,%d;", n.strSSID, n.nBssType, static_cast<int>(n.dwAuthAlgorithm),
-                      static_cast<int>(n.dwCipherAlgorithm));
+    text.AppendFormat(L"%s,%d,%d,%d;", ListValue(n.strSSID).GetString(), n.nBssType,
+                      static_cast<int>(n.dwAuthAlgorithm), static_cast<int>(n.dwCipherAlgorithm));
   return text;
 }
 
