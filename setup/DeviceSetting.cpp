@@ -1,4 +1,5 @@
 #include "DeviceSetting.h"
+#include "ResultCodes.h"
 
 #include "Common/CommonFunc.h"
 #include "Common/Network/SocketLayer.h"
@@ -24,15 +25,6 @@ constexpr int kWifiStateByte = 58;
 constexpr const wchar_t* kZeroMac = L"00-00-00-00-00-00";
 // The "@TYV_SET" text's buffer holds 4,095 bytes and its terminator.
 constexpr std::size_t kSetTextCapacity = 4095;
-
-enum SetupResultCode : int {
-  kSuccess = 0,
-  kNoDeviceToAsk = 2,
-  kBadParameter = 12,
-  kNoAnswer = 51,
-  kMacAllZero = 53,
-  kNoUsbInterface = 60,
-};
 
 CString DottedText(const BYTE* bytes) {
   CString text;

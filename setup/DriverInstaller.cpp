@@ -4,6 +4,7 @@
 #include "Common/CommonFunc.h"
 #include "Common/Service/Process.h"
 #include "DeviceHandle.h"
+#include "ResultCodes.h"
 
 #include <win/afxwin.h>
 #include <win/files.h>
@@ -21,9 +22,6 @@ const wchar_t* InstallerProgramName() {
                     system.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
   return wide ? L"Halvard64.exe" : L"Halvard.exe";
 }
-
-// The result of a launch when the installer cannot be started.
-constexpr int kNotStarted = 5;
 
 // Runs the installer hidden with `commandLine` (no program name: the
 // keyword is its first entry) and waits for its exit code. Without the
@@ -44,7 +42,7 @@ std::optional<int> RunInstaller(const CString& commandLine) {
 int PDeviceHandle::DoInstallUninstallScannerDriver(const CString& infPath, int mode) {
   TraceScope scope(L"DoInstallUninstallScannerDriver");
   const auto exitCode = RunInstaller(CString(mode == 0 ? L"Install " : L"Uninstall ") + QuoteArgument(infPath));
-  if (!exitCode) return kNotStarted;
+  if (!exitCode) return kStepFailed;
   TraceLine(L"Scanner driver exit code: %d", *exitCode);
   return *exitCode;
 }
@@ -52,7 +50,7 @@ int PDeviceHandle::DoInstallUninstallScannerDriver(const CString& infPath, int m
 int PDeviceHandle::DoUpdatePrinterAirPrintDriver(const CString& infPath) {
   TraceScope scope(L"DoUpdatePrinterAirPrintDriver");
   const auto exitCode = RunInstaller(L"UpdateAPPDriver " + QuoteArgument(infPath));
-  if (!exitCode) return kNotStarted;
+  if (!exitCode) return kStepFailed;
   TraceLine(L"Air print driver exit code: %d", *exitCode);
   return *exitCode;
 }
@@ -60,7 +58,7 @@ int PDeviceHandle::DoUpdatePrinterAirPrintDriver(const CString& infPath) {
 int PDeviceHandle::DoUpdatePrinterDriver(const CString& infPath, const CString& model) {
   TraceScope scope(L"DoUpdatePrinterDriver");
   const auto exitCode = RunInstaller(L"UpdatePrinterDriver " + QuoteArgument(infPath) + L" " + QuoteArgument(model));
-  if (!exitCode) return kNotStarted;
+  if (!exitCode) return kStepFailed;
   TraceLine(L"Printer driver exit code: %d", *exitCode);
   return *exitCode;
 }

@@ -65,6 +65,13 @@ void WriteTraceDateLine();
 // receives an empty text when it has room for one. A null buffer receives
 // nothing.
 int CopyTextResult(const CString& text, wchar_t* buffer, int cch);
+// An empty text result (a failed call's): an empty text when the buffer has
+// room for one, and the length 0.
+template <class Char>
+int EmptyTextResult(Char* buffer, int size) noexcept {
+  if (buffer != nullptr && size > 0) buffer[0] = Char{};
+  return 0;
+}
 // The same text in the ANSI code page into `cb` bytes (nothing when `cb` is 0
 // or the buffer null); the result is still the text's length in characters.
 int CopyAnsiTextResult(const CString& text, char* buffer, int cb);

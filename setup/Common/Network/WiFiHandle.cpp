@@ -1,6 +1,7 @@
 #include "Common/Network/WiFiHandle.h"
 
 #include "Common/CommonFunc.h"
+#include "Common/Guard.h"
 
 #include <win/kernel.h>
 #include <win/version.h>
@@ -62,7 +63,7 @@ void DetectWindowsXP() {
   WriteTrace(xp ? L"We are on XP\n" : L"We are on a Windows different from XP\n");
 }
 
-void WlanNotificationCallback(PWLAN_NOTIFICATION_DATA data, PVOID context) {
+void OnWlanNotification(PWLAN_NOTIFICATION_DATA data, PVOID context) {
   if (data == nullptr || context == nullptr || !(data->InterfaceGuid == *static_cast<const GUID*>(context))) return;
   switch (data->NotificationCode) {
     case wlan_notification_acm_scan_complete:
@@ -88,6 +89,12 @@ void WlanNotificationCallback(PWLAN_NOTIFICATION_DATA data, PVOID context) {
     default:
       break;
   }
+}
+
+// Called on the Wi-Fi API's own thread.
+void WlanNotificationCallback(PWLAN_NOTIFICATION_DATA data, PVOID context) {
+  Guarded(
+      L"WlanNotificationCallback", [&] { OnWlanNotification(data, context); }, []() noexcept {});
 }
 
 const wchar_t* NetworkListError(DWORD error) {

@@ -1,0 +1,28 @@
+// Allocations that fail as they do when memory runs out (operator new throws
+// std::bad_alloc), on the calling thread while a FailingAllocations lives.
+// Include from exactly one source of a test program: it replaces the
+// program's operator new and delete.
+#pragma once
+
+#include <cstdlib>
+#include <new>
+
+namespace failing_allocations {
+inline thread_local bool failing = false;
+}
+
+void* operator new(std::size_t size) {
+  if (!failing_allocations::failing)
+    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+class FailingAllocations {
+ public:
+  FailingAllocations() { failing_allocations::failing = true; }
+  ~FailingAllocations() { failing_allocations::failing = false; }
+  FailingAllocations(const FailingAllocations&) = delete;
+  FailingAllocations& operator=(const FailingAllocations&) = delete;
+};
