@@ -14,6 +14,11 @@ std::optional<std::string> ReadInfBytes(const CString& path) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   const DWORD size = GetFileSize(file, nullptr);
+  if (size != INVALID_FILE_SIZE && size > kMaxInfBytes) {
+    TraceLine(L"%s is larger than an INF can be", path);
+    CloseHandle(file);
+    return std::nullopt;
+  }
   std::string bytes(size == INVALID_FILE_SIZE ? 0 : size, '\0');
   DWORD read = 0;
   const bool whole =
