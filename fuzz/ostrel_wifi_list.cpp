@@ -11,11 +11,15 @@
 #include <Common/Network/WiFiHandle.h>
 
 #include <platform/wifi.h>
+#include <win/loader.h>
 
 #include <algorithm>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::FastClock();
+  // Held for the process: the search loads and frees the stand-in each time,
+  // and an unloaded module's coverage counters would be gone under libFuzzer.
+  LoadLibraryW(L"WLanApi.dll");
   return 0;
 }
 

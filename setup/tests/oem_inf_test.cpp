@@ -10,6 +10,12 @@ namespace {
 
 using OemInfs = ostreltest::OstrelTest;
 
+TEST(InfTexts, DecodedByTheirByteOrderMark) {
+  EXPECT_STREQ(InfText(std::string("\xFF\xFE", 2)), L"");  // the mark alone
+  EXPECT_STREQ(InfText(std::string("\xFF\xFEO\0k\0!", 7)), L"Ok");
+  EXPECT_STREQ(InfText("[Version]\xE9"), L"[Version]\u00E9");
+}
+
 TEST_F(OemInfs, ACopyLargerThanAnInfCanBeIsLeftOut) {
   const auto store = platform::hostPath(L"C:\\Windows\\inf");
   std::filesystem::create_directories(store);

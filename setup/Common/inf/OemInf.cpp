@@ -32,7 +32,7 @@ CString InfText(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     std::vector<char16_t> units((bytes.size() - 2) / 2);
-    std::memcpy(units.data(), bytes.data() + 2, units.size() * sizeof(char16_t));
+    if (!units.empty()) std::memcpy(units.data(), bytes.data() + 2, units.size() * sizeof(char16_t));
     return platform::ext::fromUtf16Field(units).c_str();
   }
   return FromAnsi(bytes);
