@@ -11,13 +11,15 @@ namespace failing_allocations {
 inline thread_local bool failing = false;
 }
 
-void* operator new(std::size_t size) {
+// Not inlined: a call site that saw std::free behind a delete would take
+// the pair for a mismatch (-Wmismatched-new-delete).
+[[gnu::noinline]] void* operator new(std::size_t size) {
   if (!failing_allocations::failing)
     if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
   throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 class FailingAllocations {
  public:
