@@ -12,6 +12,11 @@
 
 namespace fuzz {
 
+// The layer's clock a thousand times fast, so that a refused reply's waits
+// and retries cost microseconds. Set before the clock starts: in
+// LLVMFuzzerInitialize.
+inline void FastClock() { setenv("PLATFORM_CLOCK_SPEED", "1000", 1); }
+
 inline platform::testing::TempFolder& Workspace() {
   // Destroyed at exit, so that no run leaves a folder behind.
   static platform::testing::TempFolder folder;

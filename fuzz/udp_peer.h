@@ -6,15 +6,14 @@
 // udp_peer.cpp: the programs' code under test speaks Winsock.
 #pragma once
 
+#include "fuzz_support.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 namespace fuzz {
-
-// Set before the layer's clock starts: in LLVMFuzzerInitialize.
-inline void FastClock() { setenv("PLATFORM_CLOCK_SPEED", "1000", 1); }
 
 class UdpPeer {
  public:

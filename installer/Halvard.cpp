@@ -3,6 +3,10 @@
 #include "PrinterDevice.h"
 #include "Scanner.h"
 
+#include <Common/Guard.h>
+
+#include <platform/ext.h>
+
 #include <iterator>
 
 namespace {
@@ -32,4 +36,15 @@ int RunCommandLine(const std::vector<CString>& entries) {
     }
   }
   return kInstallerNoKeyword;
+}
+
+int HalvardMain(int argc, char** argv) noexcept {
+  return Guarded(
+      L"Halvard",
+      [&] {
+        std::vector<CString> entries;
+        for (const auto& argument : platform::ext::programArguments(argc, argv)) entries.emplace_back(argument.c_str());
+        return RunCommandLine(entries);
+      },
+      Fails(kInstallerUpdateFailed));
 }

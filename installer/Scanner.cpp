@@ -1,5 +1,6 @@
 #include "Scanner.h"
 
+#include "DriverFolders.h"
 #include "Halvard.h"
 
 #include <Common/CommonFunc.h>
@@ -14,11 +15,7 @@
 #include <win/setupapi.h>
 #include <win/version.h>
 
-#include <platform/ext.h>
-
-#include <algorithm>
 #include <cstring>
-#include <cwctype>
 
 namespace {
 
@@ -39,12 +36,6 @@ const TwainCleanUp kTwainCleanUps[] = {
     {L"VX520SF", L"HZMTNU*", L"{E2F46A09-5C31-4d8e-A7B2-04C9D15E6F3B}.bmp"},
     {L"VX4100SF", L"OZKTNU*", L"{7D19B3E6-2A58-4c07-91EF-B8356A0D2C14}.bmp"},
 };
-
-CString WindowsFolder() {
-  wchar_t folder[MAX_PATH] = {};
-  GetWindowsDirectoryW(folder, MAX_PATH);
-  return folder;
-}
 
 bool IsDots(const wchar_t* name) { return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0; }
 
@@ -67,32 +58,6 @@ CString InfValue(HINF inf, const wchar_t* section, const wchar_t* key, DWORD siz
   std::vector<wchar_t> text(size, L'\0');
   if (!SetupGetLineTextW(&line, nullptr, nullptr, nullptr, text.data(), size, nullptr)) return {};
   return text.data();
-}
-
-CString Normalised(CString path) {
-  path.Replace(L'/', L'\\');
-  while (path.GetLength() > 3 && path[path.GetLength() - 1] == L'\\') path = path.Left(path.GetLength() - 1);
-  return path;
-}
-
-// Whether `folder` is `other` or holds it.
-bool IsSameOrAbove(const CString& folder, const CString& other) {
-  const CString a = Normalised(folder), b = Normalised(other);
-  if (a.IsEmpty() || b.IsEmpty() || b.GetLength() < a.GetLength()) return false;
-  if (b.Left(a.GetLength()).CompareNoCase(a) != 0) return false;
-  return b.GetLength() == a.GetLength() || b[a.GetLength()] == L'\\';
-}
-
-std::vector<CString> ProtectedFolders() {
-  std::vector<CString> folders{WindowsFolder(), L"C:\\Program Files", L"C:\\Program Files (x86)", L"C:\\ProgramData",
-                               L"C:\\Users"};
-  for (int csidl : {CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_PERSONAL}) {
-    wchar_t path[MAX_PATH] = {};
-    if (SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE)) folders.emplace_back(path);
-  }
-  wchar_t temp[MAX_PATH + 1] = {};
-  if (GetTempPathW(MAX_PATH + 1, temp)) folders.emplace_back(temp);
-  return folders;
 }
 
 }  // namespace
@@ -136,6 +101,7 @@ void PScanner::UninstallScannerDriverOnVista(const CString& infPath) {
   RemoveDevicesByClassAndDescription(classGuid, description);
   RemoveScannerOemInfs();
 
+  const std::vector<CString> roots = DriverOwnedRoots(inf);
   const CString folders = InfValue(inf, kUninstallSection, L"DelDirs", MAX_PATH);
   const LONG lines = folders.IsEmpty() ? -1 : SetupGetLineCountW(inf, folders);
   for (LONG index = 0; index < lines; ++index) {
@@ -144,7 +110,10 @@ void PScanner::UninstallScannerDriverOnVista(const CString& infPath) {
     if (!SetupGetLineByIndexW(inf, folders, static_cast<DWORD>(index), &line) ||
         !SetupGetStringFieldW(&line, 0, folder, MAX_PATH, nullptr))
       continue;
-    if (IsDeletableDriverFolder(folder)) DeleteDirectoryTree(folder);
+    if (IsDeletableDriverFolder(folder, roots))
+      DeleteDirectoryTree(folder);
+    else
+      TraceLine(L"DelDirs: %s is not the driver's own folder, left alone", folder);
   }
   StartSCM(kStillImageService);
   SetupCloseInfFile(inf);
@@ -202,55 +171,6 @@ void RemoveScannerOemInfs() {
     if (text.Find(kOemInfMark) >= 0)
       RunElevated(SystemProgramPath(L"pnputil.exe"), L"-f -d " + QuoteArgument(fileName));
   });
-}
-
-bool IsDeletableDriverFolder(const CString& folder) {
-  const CString path = Normalised(folder);
-  // An absolute path with a drive, below the drive's root.
-  if (path.GetLength() < 4 || !iswalpha(path[0]) || path[1] != L':' || path[2] != L'\\') return false;
-  int start = 3;
-  for (;;) {
-    const int end = path.Find(L'\\', start);
-    const CString part = end < 0 ? path.Mid(start) : path.Mid(start, end - start);
-    if (part.IsEmpty() || part == L"." || part == L"..") return false;
-    // No link on the way: a link would take the deletion somewhere else.
-    const CString reached = end < 0 ? path : path.Left(end);
-    const DWORD attributes = GetFileAttributesW(reached);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-    if (end < 0) break;
-    start = end + 1;
-  }
-  const auto folders = ProtectedFolders();
-  if (std::any_of(folders.begin(), folders.end(), [&](const CString& own) { return IsSameOrAbove(path, own); }))
-    return false;
-  // Inside the Windows folder a driver owns only folders of its own below a
-  // shared one (twain_32\Orvan), never a folder of the system's own.
-  const CString windows = WindowsFolder();
-  if (!IsSameOrAbove(windows, path)) return true;
-  const CString below = path.Mid(windows.GetLength() + 1);
-  const int slash = below.Find(L'\\');
-  if (slash < 0) return false;
-  const CString top = below.Left(slash);
-  return top.CompareNoCase(L"System32") != 0 && top.CompareNoCase(L"SysWOW64") != 0 &&
-         top.CompareNoCase(L"WinSxS") != 0 && top.CompareNoCase(L"inf") != 0;
-}
-
-bool DeleteDirectoryTree(const CString& folder) {
-  ForEachEntry(folder + L"\\*.*", [&](const WIN32_FIND_DATAW& entry) {
-    const CString path = folder + L"\\" + entry.cFileName;
-    // A link is listed as itself: deleting it leaves what it points to alone.
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      DeleteDirectoryTree(path);
-      return;
-    }
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    if (!DeleteFileW(path)) {
-      const CString parked = path + L".tmp";
-      if (MoveFileW(path, parked)) MoveFileExW(parked, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
-  });
-  return RemoveDirectoryW(folder) != FALSE;
 }
 
 void CleanUpTwainFiles(const wchar_t* twainFolder, const wchar_t* makerFolder, const wchar_t* modelFolder,

@@ -26,16 +26,6 @@ void FindScannerInterfaces(std::vector<CString>& paths);
 void RemoveDevicesByClassAndDescription(const GUID& classGuid, const CString& description);
 // Deletes the maker's OEM INF copies that name the scanner's hardware ids.
 void RemoveScannerOemInfs();
-// Whether an INF's folder-deletion entry names a folder the driver may own:
-// an absolute path below a drive's root, without "." or ".." parts, reached
-// through no link, and neither one of the system's own folders (Windows, the
-// profiles, program files, application data, the temporary folder) nor a
-// folder that holds one of them; inside the Windows folder only a folder
-// below one of its own folders other than System32, SysWOW64, WinSxS and inf.
-bool IsDeletableDriverFolder(const CString& folder);
-// Deletes a folder with everything in it (links are removed, never followed);
-// true when the folder itself could be removed.
-bool DeleteDirectoryTree(const CString& folder);
 // One clean-up row: the model's TWAIN data files below the local application
 // data, its emptied folders, and its preview bitmap in the temporary folder.
 void CleanUpTwainFiles(const wchar_t* twainFolder, const wchar_t* makerFolder, const wchar_t* modelFolder,

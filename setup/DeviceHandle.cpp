@@ -56,7 +56,7 @@ void ReadTwoValues(const CString& text, const wchar_t* firstKey, CString& first,
 CString ListText(const DeviceInfoList& list) {
   CString text;
   for (const tagDeviceInfo& device : list)
-    text += device.strBrand + L" " + device.strModel + L"," + device.strAddress + L";";
+    text += ListValue(device.strBrand + L" " + device.strModel) + L"," + ListValue(device.strAddress) + L";";
   return text;
 }
 

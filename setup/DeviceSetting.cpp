@@ -1,4 +1,5 @@
 #include "DeviceSetting.h"
+#include "ResultCodes.h"
 
 #include "Common/CommonFunc.h"
 #include "Common/Network/SocketLayer.h"
@@ -22,15 +23,8 @@ constexpr int kGatewayBlock = 5;
 constexpr int kWifiMacBlock = 86;
 constexpr int kWifiStateByte = 58;
 constexpr const wchar_t* kZeroMac = L"00-00-00-00-00-00";
-
-enum SetupResultCode : int {
-  kSuccess = 0,
-  kNoDeviceToAsk = 2,
-  kBadParameter = 12,
-  kNoAnswer = 51,
-  kMacAllZero = 53,
-  kNoUsbInterface = 60,
-};
+// The "@TYV_SET" text's buffer holds 4,095 bytes and its terminator.
+constexpr std::size_t kSetTextCapacity = 4095;
 
 CString DottedText(const BYTE* bytes) {
   CString text;
@@ -300,7 +294,7 @@ int PDeviceSetting::BuildNetworkText(const CString& ipAddress, const CString& su
 
 int PDeviceSetting::SetNetworkInfo(bool network, const CString& portOrAddress, const CString& ipAddress,
                                    const CString& subnetMask, const CString& gateway, bool dhcp) {
-  SetCommandText text;
+  SetCommandText text(kSetTextCapacity);
   if (BuildNetworkText(ipAddress, subnetMask, gateway, dhcp, text) != kSuccess) return kBadParameter;
   if (network) return SetDeviceInfoFromNetwork(portOrAddress, text) ? kSuccess : kNoAnswer;
   const std::optional<USBDeviceList> interfaces = InterfacesOfPort(portOrAddress, kNoMakerUsbDevice);
@@ -383,7 +377,7 @@ int PDeviceSetting::SetWirelessParam(const CString& port, const WirelessParams& 
   TraceScope scope(L"SetWirelessParam");
   const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port, kNoMakerUsbDeviceForWifi);
   if (!interfaces) return kNoUsbInterface;
-  SetCommandText text;
+  SetCommandText text(kSetTextCapacity);
   if (BuildWirelessText(params, text) != kSuccess) return kBadParameter;
   return SendToPort(*interfaces, text);
 }
@@ -392,7 +386,7 @@ int PDeviceSetting::SetWirelessEnable(const CString& port, bool enable) {
   TraceScope scope(L"SetWirelessEnable");
   const std::optional<USBDeviceList> interfaces = InterfacesOfPort(port, kNoMakerUsbDeviceForWifi);
   if (!interfaces) return kNoUsbInterface;
-  SetCommandText text;
+  SetCommandText text(kSetTextCapacity);
   FormatSetCommand(text, L"WIFIACTIVATED", enable ? L"ON" : L"OFF");
   FormatSetCommand(text, L"DHCP", L"ON");
   return SendToPort(*interfaces, text);

@@ -4,8 +4,10 @@
 #include "Common/CommonFunc.h"
 #include "Common/Service/Process.h"
 #include "DeviceHandle.h"
+#include "ResultCodes.h"
 
 #include <win/afxwin.h>
+#include <win/files.h>
 #include <win/version.h>
 
 #include <optional>
@@ -21,14 +23,16 @@ const wchar_t* InstallerProgramName() {
   return wide ? L"Halvard64.exe" : L"Halvard.exe";
 }
 
-// The result of a launch when the installer cannot be started.
-constexpr int kNotStarted = 5;
-
 // Runs the installer hidden with `commandLine` (no program name: the
-// keyword is its first entry) and waits for its exit code.
+// keyword is its first entry) and waits for its exit code. Without the
+// library's own folder nothing is started: a bare name would be found in the
+// current folder, where anyone may have put a program of that name.
 std::optional<int> RunInstaller(const CString& commandLine) {
   wchar_t folder[MAX_PATH] = {};
-  GetModuleFolder(folder, AfxGetInstanceHandle());
+  if (!GetModuleFolder(folder, AfxGetInstanceHandle())) {
+    TraceLine(L"CreateProcess error %u", static_cast<unsigned>(ERROR_BAD_PATHNAME));
+    return std::nullopt;
+  }
   const auto exitCode = RunAndWait(CString(folder) + InstallerProgramName(), commandLine, FALSE);
   return exitCode ? std::optional<int>(static_cast<int>(*exitCode)) : std::nullopt;
 }
@@ -38,7 +42,7 @@ std::optional<int> RunInstaller(const CString& commandLine) {
 int PDeviceHandle::DoInstallUninstallScannerDriver(const CString& infPath, int mode) {
   TraceScope scope(L"DoInstallUninstallScannerDriver");
   const auto exitCode = RunInstaller(CString(mode == 0 ? L"Install " : L"Uninstall ") + QuoteArgument(infPath));
-  if (!exitCode) return kNotStarted;
+  if (!exitCode) return kStepFailed;
   TraceLine(L"Scanner driver exit code: %d", *exitCode);
   return *exitCode;
 }
@@ -46,7 +50,7 @@ int PDeviceHandle::DoInstallUninstallScannerDriver(const CString& infPath, int m
 int PDeviceHandle::DoUpdatePrinterAirPrintDriver(const CString& infPath) {
   TraceScope scope(L"DoUpdatePrinterAirPrintDriver");
   const auto exitCode = RunInstaller(L"UpdateAPPDriver " + QuoteArgument(infPath));
-  if (!exitCode) return kNotStarted;
+  if (!exitCode) return kStepFailed;
   TraceLine(L"Air print driver exit code: %d", *exitCode);
   return *exitCode;
 }
@@ -54,7 +58,7 @@ int PDeviceHandle::DoUpdatePrinterAirPrintDriver(const CString& infPath) {
 int PDeviceHandle::DoUpdatePrinterDriver(const CString& infPath, const CString& model) {
   TraceScope scope(L"DoUpdatePrinterDriver");
   const auto exitCode = RunInstaller(L"UpdatePrinterDriver " + QuoteArgument(infPath) + L" " + QuoteArgument(model));
-  if (!exitCode) return kNotStarted;
+  if (!exitCode) return kStepFailed;
   TraceLine(L"Printer driver exit code: %d", *exitCode);
   return *exitCode;
 }

@@ -144,7 +144,7 @@ TEST_F(Scanner, UninstallRemovesDevicesOemInfsFilesAndFolders) {
   EXPECT_EQ(starts(), 1u);
 }
 
-TEST_F(Scanner, FolderEntriesOutsideTheDriversOwnFoldersDeleteNothing) {
+TEST_F(Scanner, OnlyFoldersBelowTheDriversOwnRootsAreDeleted) {
   const std::filesystem::path outside = platform::machineDir() / "outside";
   std::filesystem::create_directories(outside);
   std::ofstream(outside / "keep.txt") << "x";
@@ -155,6 +155,14 @@ TEST_F(Scanner, FolderEntriesOutsideTheDriversOwnFoldersDeleteNothing) {
   writeFile(L"C:\\Windows\\System32\\drivers\\keep.sys", L"x");
   const std::wstring userFolder = localAppData();
   writeFile(userFolder + L"\\keep.txt", L"x");
+  const std::wstring profile = userFolder.substr(0, userFolder.rfind(L"\\AppData"));
+  const std::vector<std::wstring> othersFolders = {
+      L"C:\\Program Files\\Common Files", L"C:\\Users\\Public", profile + L"\\Desktop",
+      profile + L"\\AppData\\Roaming",    L"C:\\Users\\other",  L"C:\\Windows\\Fonts\\Sub"};
+  for (const auto& folder : othersFolders) writeFile(folder + L"\\keep.txt", L"x");
+  const std::wstring hostFolder = platform::windowsPath(outside);
+  ASSERT_EQ(hostFolder.substr(0, 3), L"Z:\\");
+  writeFile(L"C:\\Program Files\\Orvan\\Scanner\\bin\\scan.exe", L"x");
   writeFile(kScannerInf, scannerInf({
                              L"",                                       // empty: the drive's root
                              L"C:\\",                                   // a drive's root
@@ -169,6 +177,15 @@ TEST_F(Scanner, FolderEntriesOutsideTheDriversOwnFoldersDeleteNothing) {
                              L"C:\\Program Files\\Orvan\\Linked\\sub",  // through a link
                              userFolder,                                // the user's data
                              L"C:\\Users",                              // holds the profiles
+                             L"C:\\Program Files\\Common Files",        // shared by every maker
+                             L"C:\\Users\\Public",                      // every user's
+                             profile + L"\\Desktop",                    // the user's
+                             profile + L"\\AppData\\Roaming",           // the user's
+                             L"C:\\Users\\other",                       // another user's profile
+                             L"C:\\Windows\\Fonts\\Sub",                // below a system folder
+                             L"C:\\Program Files\\Orvan",               // the maker's root itself
+                             hostFolder,                                // the real machine through Z:
+                             L"C:\\Program Files\\Orvan\\Scanner",      // the driver's own: deleted
                          }));
   EXPECT_EQ(run({L"Uninstall", kScannerInf}), 0);
   EXPECT_TRUE(std::filesystem::exists(outside / "keep.txt"));
@@ -177,20 +194,10 @@ TEST_F(Scanner, FolderEntriesOutsideTheDriversOwnFoldersDeleteNothing) {
        {L"C:\\Drivers\\keep.txt", L"C:\\Program Files\\Other\\keep.txt", L"C:\\Windows\\System32\\drivers\\keep.sys"})
     EXPECT_TRUE(exists(kept)) << platform::toUtf8(kept);
   EXPECT_TRUE(exists(userFolder + L"\\keep.txt"));
+  for (const auto& folder : othersFolders) EXPECT_TRUE(exists(folder + L"\\keep.txt")) << platform::toUtf8(folder);
   EXPECT_TRUE(exists(kScannerInf));
-}
-
-TEST_F(Scanner, DeletableFoldersAreTheDriversOwn) {
-  EXPECT_TRUE(IsDeletableDriverFolder(L"C:\\Program Files\\Orvan\\Scanner"));
-  EXPECT_TRUE(IsDeletableDriverFolder(L"C:\\Orvan"));
-  EXPECT_TRUE(IsDeletableDriverFolder(L"D:\\Orvan\\Scanner\\"));
-  EXPECT_TRUE(IsDeletableDriverFolder(L"C:\\Windows\\twain_32\\Orvan"));
-  EXPECT_FALSE(IsDeletableDriverFolder(L"C:\\Windows\\twain_32"));
-  EXPECT_FALSE(IsDeletableDriverFolder(L"C:\\Windows\\System32"));
-  EXPECT_FALSE(IsDeletableDriverFolder(L"C:\\Windows\\System32\\drivers"));
-  EXPECT_FALSE(IsDeletableDriverFolder(L"c:\\windows\\"));
-  EXPECT_FALSE(IsDeletableDriverFolder(L"C:/"));
-  EXPECT_FALSE(IsDeletableDriverFolder(L"C:\\Orvan\\.\\Scanner"));
+  EXPECT_FALSE(exists(L"C:\\Program Files\\Orvan\\Scanner"));
+  EXPECT_TRUE(exists(L"C:\\Program Files\\Orvan"));
 }
 
 TEST_F(Scanner, UninstallWithoutItsInfStillClearsTheTwainData) {

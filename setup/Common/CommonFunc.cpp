@@ -1,4 +1,5 @@
 #include "Common/CommonFunc.h"
+#include "Common/Guard.h"
 
 #include <win/fileio.h>
 #include <win/files.h>
@@ -6,6 +7,7 @@
 #include <win/user.h>
 
 #include <cwchar>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -84,7 +86,28 @@ void WriteTraceText(const CString& formatted) {
 }
 
 TraceScope::TraceScope(const wchar_t* name) : m_name(name) { TraceLine(L"Enter: %s", m_name); }
-TraceScope::~TraceScope() { TraceLine(L"Exit : %s", m_name); }
+TraceScope::~TraceScope() {
+  // Also on the way out of a failure: the exit line is dropped rather than
+  // thrown over the exception that is under way.
+  try {
+    TraceLine(L"Exit : %s", m_name);
+  } catch (...) {
+  }
+}
+
+void TraceException(const wchar_t* boundary) noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& failure) {
+      TraceLine(L"%s ended by an exception: %s", boundary, FromAnsi(failure.what()));
+      return;
+    } catch (...) {
+    }
+    TraceLine(L"%s ended by an exception", boundary);
+  } catch (...) {
+  }
+}
 
 void WriteTraceBanner() {
   const CString slashes(L'/', 60);
@@ -133,6 +156,15 @@ int CopyAnsiTextResult(const CString& text, char* buffer, int cb) {
       buffer[0] = '\0';
   }
   return text.GetLength();
+}
+
+CString ListValue(const CString& outsideText) {
+  CString value = outsideText;
+  for (int at = 0; at < value.GetLength(); ++at) {
+    const wchar_t c = value[at];
+    if (c == L',' || c == L';' || c < 0x20 || (c >= 0x7F && c < 0xA0)) value.SetAt(at, L' ');
+  }
+  return value;
 }
 
 std::string ToAnsi(const CString& text) {

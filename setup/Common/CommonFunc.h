@@ -65,9 +65,22 @@ void WriteTraceDateLine();
 // receives an empty text when it has room for one. A null buffer receives
 // nothing.
 int CopyTextResult(const CString& text, wchar_t* buffer, int cch);
+// An empty text result (a failed call's): an empty text when the buffer has
+// room for one, and the length 0.
+template <class Char>
+int EmptyTextResult(Char* buffer, int size) noexcept {
+  if (buffer != nullptr && size > 0) buffer[0] = Char{};
+  return 0;
+}
 // The same text in the ANSI code page into `cb` bytes (nothing when `cb` is 0
 // or the buffer null); the result is still the text's length in characters.
 int CopyAnsiTextResult(const CString& text, char* buffer, int cb);
+
+// A value from outside (an SSID, a device's model or maker) made fit for a
+// list text whose records end at ';' and whose fields end at ',': those two
+// and control characters become blanks, so that no value can make a record
+// or a field of its own.
+CString ListValue(const CString& outsideText);
 
 // ANSI bytes of a text, for the device's wire formats.
 std::string ToAnsi(const CString& text);

@@ -3,6 +3,7 @@
 #include "ostrel_fixture.h"
 
 #include <devsim/device.h>
+#include <devsim/netns.h>
 #include <devsim/testing.h>
 #include <platform/adapters.h>
 #include <platform/clock.h>
@@ -106,6 +107,27 @@ TEST_F(DeviceSettings, NetworkInfoFailures) {
   EXPECT_EQ(x.GetNetworkInfo(1, address_.c_str(), text, 64), 51);
 }
 
+// 10.0.0.0 is a device's address like any other (the whole address is read,
+// not its text), unlike the unspecified 0.0.0.0 and the broadcast address.
+TEST_F(DeviceSettings, TheAddress10000IsAsked) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    if (auto e = devsim::runCommands(
+            {"ip link set lo up", "ip addr add 10.0.0.0/32 dev lo", "ip addr add 10.0.0.1/8 dev lo"});
+        !e.empty())
+      return e;
+    platform::setAdapterListForTest({{"eth0", 2, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.0.0.1", 8}}}});
+    devsim::Device device;
+    if (!device.start("10.0.0.0")) return device.lastError();
+    wchar_t text[64] = {};
+    const int answer = x.GetNetworkInfo(1, L"10.0.0.0", text, 64);
+    device.stop();
+    if (answer != 0 || text[0] == L'\0') return "answer " + std::to_string(answer);
+    return "";
+  });
+  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  EXPECT_EQ(result, "");
+}
+
 // A host that answers every block query with a good block, but from another
 // address than the one asked: its blocks are not the asked device's.
 TEST_F(DeviceSettings, BlocksFromAnotherAddressAreNotTheAskedDevices) {
@@ -178,6 +200,18 @@ TEST_F(DeviceSettings, UsbListingAndNetworkInfo) {
   EXPECT_EQ(x.GetNetworkInfo(0, L"USB002", text, 256), 60);
 }
 
+TEST_F(DeviceSettings, ADevicesOwnTextsCannotMakeARecordOfTheirOwn) {
+  devsim::Profile profile;
+  profile.brandName = "OR,VAN";
+  profile.modelName = "VX,1,USB009\t520";
+  devsim::Device hostile(profile);
+  ASSERT_TRUE(hostile.plugUsb(machine_.string(), 1));
+  wchar_t text[256] = {};
+  x.GetUSBDeviceInfo(text, 256);
+  hostile.stop();
+  EXPECT_STREQ(text, L"OR VAN VX 1 USB009 520,USB001;");
+}
+
 TEST_F(DeviceSettings, UsbSettingsReachTheDevice) {
   ASSERT_TRUE(PlugUsb());
   EXPECT_EQ(x.SetNetworkInfo(0, L"USB001", L"", nullptr, L"", L"", 1), 0);
@@ -205,6 +239,29 @@ TEST_F(DeviceSettings, UsbSettingsReachTheDevice) {
   EXPECT_EQ(x.SetWirelessParam(L"USB001", ssid.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr),
             12);
+}
+
+TEST_F(DeviceSettings, ASettingTextHolds4095Bytes) {
+  const auto sent = std::make_shared<std::atomic<int>>(0);  // the logger may outlive the test's body
+  device_.setLogger([sent](const std::string& line) {
+    constexpr std::string_view kSet = "usb: SET 0x62 with ";
+    if (line.starts_with(kSet)) *sent += std::stoi(line.substr(kSet.size()));
+  });
+  ASSERT_TRUE(PlugUsb());
+  // Long values make a text of exactly 4,095 bytes; one byte more is refused.
+  // Each request is answered before the call returns.
+  const std::wstring mode(999, L'm'), auth(999, L'a'), encryption(999, L'e'), format(907, L'f');
+  EXPECT_EQ(x.SetWirelessParam(L"USB001", L"Home", mode.c_str(), auth.c_str(), encryption.c_str(), nullptr, nullptr,
+                               nullptr, format.c_str(), nullptr),
+            0);
+  EXPECT_EQ(*sent, 4095);
+  const auto applied = Applied(device_);
+  EXPECT_NE(std::find(applied.begin(), applied.end(), "CONFIGMETHOD=MANUAL"), applied.end());
+  const std::wstring longer(908, L'f');
+  EXPECT_EQ(x.SetWirelessParam(L"USB001", L"Home", mode.c_str(), auth.c_str(), encryption.c_str(), nullptr, nullptr,
+                               nullptr, longer.c_str(), nullptr),
+            12);
+  EXPECT_EQ(*sent, 4095);
 }
 
 TEST_F(DeviceSettings, ALongWifiTextGoesInRequestsOfAtMost252Bytes) {

@@ -2,6 +2,7 @@
 // own, with the recorded stand-in beside it as "halvard".
 #include "ostrel_fixture.h"
 
+#include <platform/spooler.h>
 #include <platform/system.h>
 
 #include <sstream>
@@ -96,6 +97,43 @@ TEST_F(DriverInstaller, AMissingInstallerGivesFiveAtOnce) {
   const std::wstring trace = Trace();
   EXPECT_EQ(Count(trace, L"CreateProcess error 2\r\n"), 3u);
   EXPECT_EQ(Count(trace, L"exit code"), 0u);
+}
+
+TEST_F(DriverInstaller, WithoutItsOwnFolderTheLibraryStartsNothing) {
+  // A library whose path is too long for its folder to be had, and a program
+  // of the installer's name planted in the current folder.
+  const fs::path deep = module_ / std::string(120, 'd') / std::string(120, 'e');
+  fs::create_directories(deep);
+  fs::copy_file(BinFolder() / "libsetup.so", deep / "libsetup.so");
+  const fs::path planted = module_.parent_path() / "planted";
+  fs::create_directories(planted);
+  for (const char* name : {"halvard", "Halvard64.exe", "Halvard.exe"}) {
+    std::ofstream(planted / name) << "#!/bin/sh\ntouch \"$PLATFORM_MACHINE_DIR/planted-ran\"\nexit 42\n";
+    fs::permissions(planted / name, fs::perms::owner_all);
+  }
+  Unload();
+  libraryName_ = platform::windowsPath(deep / "Ostrel.dll");
+  ASSERT_GE(libraryName_.size(), std::size_t{MAX_PATH});
+  Load();
+  const fs::path previous = fs::current_path();
+  fs::current_path(planted);
+  const int install = x.InstallScannerDriver(L"C:\\a.inf");
+  const int uninstall = x.UninstallScannerDriver(L"C:\\a.inf");
+  const int airPrint = x.RegisterAirPrintDriver(L"C:\\a.inf");
+  // A printer on a USB port: the queue is made, the driver update not run.
+  ASSERT_TRUE(platform::spooler::installPort(platform::spooler::usbPort(L"USB001")));
+  std::ofstream(machine_ / "OZ5.inf") << "[Version]\r\nSignature=\"$Windows NT$\"\r\n"
+                                      << "[Orvan.NTamd64]\r\n\"ORVAN VX 520SN PCL\" = OZ5, USBPRINT\\ORVANVX_520SN\r\n";
+  const int printer = x.InstallPrinterDriver(platform::windowsPath(machine_ / "OZ5.inf").c_str(), L"Desk",
+                                             L"ORVAN VX 520SN PCL", L"", L"USB001", 0, 0);
+  fs::current_path(previous);
+  EXPECT_EQ(install, 5);
+  EXPECT_EQ(uninstall, 5);
+  EXPECT_EQ(airPrint, 5);
+  EXPECT_EQ(printer, 0);
+  EXPECT_NE(platform::spooler::contents().printer(L"Desk"), nullptr);
+  EXPECT_FALSE(fs::exists(machine_ / "planted-ran"));
+  EXPECT_EQ(Count(Trace(), L"CreateProcess error"), 4u);
 }
 
 // The real driver installer, beside the library in the build's folder.

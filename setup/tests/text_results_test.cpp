@@ -66,6 +66,14 @@ TEST(AddressTexts, IPv4PartsAreDecimalWhateverTheirLeadingZeros) {
   EXPECT_EQ(std::wstring(CanonicalAddressText(L"fe80::1%3")), L"fe80::1%3");
 }
 
+TEST(TextResults, OutsideValuesCarryNoSeparatorOrControlCharacter) {
+  EXPECT_STREQ(ListValue(L"x;Home,1,7,4"), L"x Home 1 7 4");
+  EXPECT_STREQ(ListValue(L"a\tb\r\n\x7f\x85"
+                         L"c"),
+               L"a b    c");
+  EXPECT_STREQ(ListValue(L"Caf\u00E9 VX-520 (2.4GHz) \"\u00A0\""), L"Caf\u00E9 VX-520 (2.4GHz) \"\u00A0\"");
+}
+
 TEST(DeviceReplies, BrandAndModelAreReadFromTheirFields) {
   struct Case {
     const wchar_t* reply;

@@ -54,6 +54,14 @@ TEST_F(WifiScan, NetworksOfTheFirstInterfaceAndTheFirstConnectedSsid) {
   EXPECT_NE(trace.find(L"Signal > 15: beep good\n"), std::wstring::npos);
 }
 
+TEST_F(WifiScan, AnSsidCannotMakeANetworkOfItsOwn) {
+  wifi::setInterfaces({{kFirst, L"Wireless", {NetworkNamed("x;Home,1,7,4"), NetworkNamed("a\r\nb\x7f")}, "x;y"}});
+  wchar_t text[256] = {}, connected[33] = {};
+  Call(text, 256, connected);
+  EXPECT_STREQ(text, L"x Home 1 7 4,1,7,4;a  b ,1,7,4;");
+  EXPECT_STREQ(connected, L"x;y");  // a single value, not a list
+}
+
 TEST_F(WifiScan, WithoutAnAdapterOrLibraryTheListIsEmpty) {
   wchar_t text[16] = L"x", connected[33] = L"untouched";
   EXPECT_EQ(Call(text, 16, connected), 0);

@@ -74,7 +74,7 @@ bool SetCommandText::AppendNumber(std::string_view keyword, std::int32_t number)
 bool SetCommandText::AppendElement(std::string_view keyword, std::string_view afterKeyword, std::string_view value) {
   if (keyword.size() > kMaxCount) return false;
   std::size_t elementLength = kElementHead.size() + 3 + keyword.size() + afterKeyword.size() + value.size();
-  if (elementLength > kCapacity - m_length) return false;
+  if (elementLength > m_capacity - m_length) return false;
   char count[4];
   std::snprintf(count, sizeof count, "%03zu", keyword.size());
   char* out = m_text + m_length;

@@ -9,6 +9,7 @@
 
 #include <win/base.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -48,10 +49,14 @@ BOOL SendVendorSetPiece(HANDLE printer, const char* text, int length);
 // A command text of "@TYV_SET" elements, as the device reads them: each
 // element is "@TYV_SET", the keyword's length in bytes as three digits, the
 // keyword, the value's length in bytes as three digits, the value. Fixed
-// size, so that building one never allocates.
+// size, so that building one never allocates; each program gives the length
+// its own buffer holds (Tavrin 2,047 bytes, the setup library 4,095).
 class SetCommandText {
  public:
   static constexpr std::size_t kCapacity = 2047;
+  static constexpr std::size_t kLargestCapacity = 4095;
+
+  explicit SetCommandText(std::size_t capacity = kCapacity) : m_capacity(std::min(capacity, kLargestCapacity)) {}
 
   // Appends one element. Refuses (and leaves the text as it was) a keyword or
   // value whose length does not fit in three digits or that would overflow
@@ -69,6 +74,7 @@ class SetCommandText {
   static constexpr std::size_t kMaxCount = 999;
   bool AppendElement(std::string_view keyword, std::string_view afterKeyword, std::string_view value);
 
-  char m_text[kCapacity + 1] = {};
+  std::size_t m_capacity;
+  char m_text[kLargestCapacity + 1] = {};
   std::size_t m_length = 0;
 };

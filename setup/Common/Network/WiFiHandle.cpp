@@ -1,6 +1,7 @@
 #include "Common/Network/WiFiHandle.h"
 
 #include "Common/CommonFunc.h"
+#include "Common/Guard.h"
 
 #include <win/kernel.h>
 #include <win/version.h>
@@ -62,7 +63,7 @@ void DetectWindowsXP() {
   WriteTrace(xp ? L"We are on XP\n" : L"We are on a Windows different from XP\n");
 }
 
-void WlanNotificationCallback(PWLAN_NOTIFICATION_DATA data, PVOID context) {
+void OnWlanNotification(PWLAN_NOTIFICATION_DATA data, PVOID context) {
   if (data == nullptr || context == nullptr || !(data->InterfaceGuid == *static_cast<const GUID*>(context))) return;
   switch (data->NotificationCode) {
     case wlan_notification_acm_scan_complete:
@@ -90,6 +91,12 @@ void WlanNotificationCallback(PWLAN_NOTIFICATION_DATA data, PVOID context) {
   }
 }
 
+// Called on the Wi-Fi API's own thread.
+void WlanNotificationCallback(PWLAN_NOTIFICATION_DATA data, PVOID context) {
+  Guarded(
+      L"WlanNotificationCallback", [&] { OnWlanNotification(data, context); }, []() noexcept {});
+}
+
 const wchar_t* NetworkListError(DWORD error) {
   switch (error) {
     case ERROR_INVALID_HANDLE:
@@ -108,8 +115,8 @@ const wchar_t* NetworkListError(DWORD error) {
 CString ListText(const std::vector<tagWifiInfo>& networks) {
   CString text;
   for (const tagWifiInfo& n : networks)
-    text.AppendFormat(L"%s,%d,%d,%d;", n.strSSID, n.nBssType, static_cast<int>(n.dwAuthAlgorithm),
-                      static_cast<int>(n.dwCipherAlgorithm));
+    text.AppendFormat(L"%s,%d,%d,%d;", ListValue(n.strSSID).GetString(), n.nBssType,
+                      static_cast<int>(n.dwAuthAlgorithm), static_cast<int>(n.dwCipherAlgorithm));
   return text;
 }
 

@@ -14,6 +14,11 @@ std::optional<std::string> ReadInfBytes(const CString& path) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   const DWORD size = GetFileSize(file, nullptr);
+  if (size != INVALID_FILE_SIZE && size > kMaxInfBytes) {
+    TraceLine(L"%s is larger than an INF can be", path);
+    CloseHandle(file);
+    return std::nullopt;
+  }
   std::string bytes(size == INVALID_FILE_SIZE ? 0 : size, '\0');
   DWORD read = 0;
   const bool whole =
@@ -27,7 +32,7 @@ CString InfText(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     std::vector<char16_t> units((bytes.size() - 2) / 2);
-    std::memcpy(units.data(), bytes.data() + 2, units.size() * sizeof(char16_t));
+    if (!units.empty()) std::memcpy(units.data(), bytes.data() + 2, units.size() * sizeof(char16_t));
     return platform::ext::fromUtf16Field(units).c_str();
   }
   return FromAnsi(bytes);

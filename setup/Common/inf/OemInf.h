@@ -8,8 +8,13 @@
 #include <optional>
 #include <string>
 
+// The largest INF read: a driver's INF is text of a few hundred kilobytes,
+// and a file of many megabytes is no INF of ours.
+constexpr unsigned kMaxInfBytes = 8u << 20;
+
 // A file's bytes whole; nothing when it cannot be opened for reading and
-// writing (a read-only file, for one) or read.
+// writing (a read-only file, for one), is larger than kMaxInfBytes, or
+// cannot be read.
 std::optional<std::string> ReadInfBytes(const CString& path);
 
 // An INF's text: UTF-16 after its byte-order mark, the ANSI code page otherwise.
