@@ -2,13 +2,13 @@
 
 #include "le_bytes.h"
 
+#include <win/fileio.h>
+
 #include <sched.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -50,14 +50,24 @@ void PVardecm::InitWeights() {
   }
 }
 
-bool PVardecm::LoadLut(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    file_.clear();
-    grid_ = nullptr;
-    return false;
+bool PVardecm::LoadLut(const std::wstring& path) {
+  file_.clear();
+  grid_ = nullptr;
+  if (path.empty()) return false;  // no table named
+  // A folder, a missing file or a failed read is a table that is not there.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
+  std::vector<uint8_t> contents;
+  bool read = size != INVALID_FILE_SIZE && high == 0 && size <= kMaxTableFileBytes;
+  if (read) {
+    contents.resize(size);
+    DWORD got = 0;
+    read = ReadFile(file, contents.data(), size, &got, nullptr) && got == size;
   }
-  return LoadLut(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  CloseHandle(file);
+  return read && LoadLut(std::move(contents));
 }
 
 bool PVardecm::LoadLut(std::vector<uint8_t> contents) {

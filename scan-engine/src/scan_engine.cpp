@@ -143,8 +143,7 @@ int ScanEngine::StartScanPage() {
   bool lutLoaded = false;
   if (request_.pixelType == kColour) {
     lut.InitWeights();
-    lutLoaded = lut.LoadLut(
-        platform::ext::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
+    lutLoaded = lut.LoadLut(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable);
   }
   const bool matchedAsItComes = lutLoaded && request_.jpegTransfer != 0;
   // Such a page bound for a JPEG or PDF file is also encoded for it (scaled

@@ -1,4 +1,5 @@
 #include "colour_match.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -188,8 +189,27 @@ TEST(ColourMatch, RefusesDamagedFiles) {
   shortGrid[10] = 200;  // grid offset beyond the data it needs
   EXPECT_FALSE(lut.LoadLut(shortGrid));
   EXPECT_FALSE(lut.LoadLut(std::vector<uint8_t>(10, 0)));
-  EXPECT_FALSE(lut.LoadLut(std::filesystem::path("/nonexistent/table.bin")));
   EXPECT_TRUE(lut.LoadLut(IdentityTable()));
+}
+
+// A table is read from a regular file; a folder (the table path when none is
+// named), a missing file or one far larger than a table is refused, not thrown.
+TEST(ColourMatch, ReadsTablesFromRegularFilesOnly) {
+  test::TempFolder dir;
+  const auto table = IdentityTable();
+  test::WriteBytes(dir / "table.lut", table);
+  test::WriteBytes(dir / "huge.lut", std::vector<uint8_t>(PVardecm::kMaxTableFileBytes + 1, 0));
+  std::filesystem::create_directory(dir / "folder.lut");
+  PVardecm lut;
+  lut.InitWeights();
+  EXPECT_FALSE(lut.LoadLut(dir.win("")));
+  EXPECT_FALSE(lut.LoadLut(dir.win("folder.lut")));
+  EXPECT_FALSE(lut.LoadLut(dir.win("missing.lut")));
+  EXPECT_FALSE(lut.LoadLut(dir.win("huge.lut")));
+  EXPECT_FALSE(lut.LoadLut(std::wstring()));
+  ASSERT_TRUE(lut.LoadLut(dir.win("table.lut")));
+  Entry grey{128, 128, 128};
+  EXPECT_EQ(Match(lut, grey), grey);
 }
 
 }  // namespace

@@ -71,15 +71,8 @@ class Exports : public ::testing::Test {
  protected:
   void SetUp() override {
     // The library and its MFPCFG.INI in a folder of the test's own.
-    std::filesystem::copy_file(std::filesystem::canonical("/proc/self/exe").parent_path() / "libscan-engine.so",
-                               dir / "libscan-engine.so");
-    std::ofstream(dir / "MFPCFG.INI") << "[MODULE_CONFIG]\nPellam=Pellam.dll\n[LUT]\nCmFileNameRef=ref.lut\n"
-                                         "CmFileNameAdf=adf.lut\n";
-    const auto table = pellam::BuildLutFile([](int r, int g, int b) {
-      return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};  // colours kept
-    });
-    for (const char* name : {"ref.lut", "adf.lut"})
-      std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(table.data()), table.size());
+    std::filesystem::copy_file(kBuilt / "libscan-engine.so", dir / "libscan-engine.so");
+    PlaceConfiguration();
     // The loader takes the real path (it does not map the layer's drive letters).
     engine.Load((dir.path() / "Pellam.dll").wstring());
 
@@ -89,6 +82,14 @@ class Exports : public ::testing::Test {
     RegisterClassW(&windowClass);
     window = CreateWindowExW(0, L"PellamTestWindow", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
+  }
+  virtual void PlaceConfiguration() {
+    std::ofstream(dir / "MFPCFG.INI") << "[MODULE_CONFIG]\nPellam=Pellam.dll\n[LUT]\nCmFileNameRef=ref.lut\n"
+                                         "CmFileNameAdf=adf.lut\n";
+    const auto table = pellam::BuildLutFile([](int r, int g, int b) {
+      return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};  // colours kept
+    });
+    for (const char* name : {"ref.lut", "adf.lut"}) pellam::test::WriteBytes(dir / name, table);
   }
   void TearDown() override {
     if (engine.module) FreeLibrary(engine.module);
@@ -114,6 +115,8 @@ class Exports : public ::testing::Test {
     return out;
   }
 
+  // Where the build lays out the programs: the test program's own folder.
+  static inline const std::filesystem::path kBuilt = std::filesystem::canonical("/proc/self/exe").parent_path();
   TempFolder dir;
   Engine engine;
   HWND window = nullptr;
@@ -218,6 +221,65 @@ TEST_F(Exports, ProbeOfOneAddress) {
   family = 0;
   EXPECT_EQ(engine.QueryScannerStatus(&family, L"127.0.102.9", status), 0);
   EXPECT_EQ(family, 0);
+}
+
+// The engine with the configuration and colour tables the build ships beside
+// it, as a user has them.
+class ShippedExports : public Exports {
+ protected:
+  void PlaceConfiguration() override {
+    for (const char* name : {"MFPCFG.INI", "ColourGlass.lut", "ColourFeeder.lut"})
+      std::filesystem::copy_file(kBuilt / name, dir / name);
+  }
+  int ColourPage(int source, int width, int height, int resolution, int format, const std::string& output) {
+    if (const int code = engine.SetParameters(window, 0, 0, width, height, resolution, 0, source, 0, 0, 1, format,
+                                              dir.win(output).c_str()))
+      return code;
+    return engine.StartScan();
+  }
+};
+
+TEST_F(ShippedExports, ColourPagesFromTheGlassAndTheFeederKeepTheirColours) {
+  UseScanner(103);
+  ASSERT_EQ(engine.SetPortName(-1, address.c_str()), 0);
+  ASSERT_EQ(engine.OpenPort(), 0);
+  for (const auto& [source, output] : {std::pair{1, std::string("glass.jpg")}, std::pair{2, std::string("adf.jpg")}}) {
+    SCOPED_TRACE(output);
+    ASSERT_EQ(ColourPage(source, 300, 200, 100, 1, output), 0);
+    ASSERT_EQ(engine.ScanFinish(), 0);
+    const cv::Mat page = cv::imread((dir / output).string());
+    ASSERT_FALSE(page.empty());
+    const cv::Vec3b red = page.at<cv::Vec3b>(100, 50);
+    EXPECT_GT(red[2], 200);
+    EXPECT_LT(red[0], 60);
+  }
+  // The commonest job: an A4 page at 300 dpi into a PDF file.
+  ASSERT_EQ(ColourPage(1, 2480, 3508, 300, 4, "a4.pdf"), 0);
+  ASSERT_EQ(engine.ScanFinish(), 0);
+  EXPECT_NE(pellam::test::RunCommand("pdfinfo " + (dir / "a4.pdf").string()).find("Pages:           1"),
+            std::string::npos);
+  engine.ClosePort();
+}
+
+// A shipped table that is damaged or gone fails the page cleanly: -42 and the
+// notice that the page failed.
+TEST_F(ShippedExports, ADamagedOrMissingTableFailsThePage) {
+  UseScanner(104);
+  ASSERT_EQ(engine.SetPortName(-1, address.c_str()), 0);
+  ASSERT_EQ(engine.OpenPort(), 0);
+  std::filesystem::resize_file(dir / "ColourGlass.lut", 5000);
+  std::filesystem::remove(dir / "ColourFeeder.lut");
+  for (const int source : {1, 2}) {
+    SCOPED_TRACE(source);
+    Notices();
+    EXPECT_EQ(ColourPage(source, 300, 200, 100, 1, "page.jpg"), scan::kScanColourTable);
+    const auto notices = Notices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back(), (std::pair<WPARAM, LPARAM>{scan::kNotifyPageFailed, scan::kScanColourTable}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "page.jpg"));
+    engine.ScanFinish();
+  }
+  engine.ClosePort();
 }
 
 }  // namespace
