@@ -1,5 +1,6 @@
 #include "colour_match.h"
 
+#include "contained.h"
 #include "le_bytes.h"
 
 #include <win/fileio.h>
@@ -349,14 +350,19 @@ bool PVardecm::MatchPixels(uint8_t* pixels, size_t count) const {
   constexpr size_t kMinPerThread = size_t{1} << 18;
   const size_t threads = std::clamp<size_t>(count / kMinPerThread, 1, MatchThreads());
   std::vector<std::thread> helpers;
+  std::atomic<bool> failed{false};
   const size_t share = count / threads;
-  for (size_t t = 1; t < threads; ++t) {
-    const size_t end = t + 1 == threads ? count : (t + 1) * share;
-    helpers.emplace_back([=, this] { MatchRun(pixels + 3 * t * share, end - t * share); });
-  }
+  const bool started = Contained([&] {
+    for (size_t t = 1; t < threads; ++t) {
+      const size_t end = t + 1 == threads ? count : (t + 1) * share;
+      helpers.emplace_back([=, this, &failed] {
+        if (!Contained([=, this] { MatchRun(pixels + 3 * t * share, end - t * share); })) failed = true;
+      });
+    }
+  });
   MatchRun(pixels, threads > 1 ? share : count);
   for (auto& h : helpers) h.join();
-  return true;
+  return started && !failed;
 }
 
 BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels, size_t busyElsewhere,
@@ -367,7 +373,13 @@ BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels, size_t busyElsewh
   const size_t usable = UsableProcessors();
   const size_t helpers = std::clamp<size_t>(usable > busyElsewhere ? usable - busyElsewhere : 0, 1,
                                             std::max<size_t>(1, MatchThreads() - 1));
-  for (size_t t = 0; t < helpers; ++t) helpers_.emplace_back([this] { Work(); });
+  const bool started = Contained([&] {
+    for (size_t t = 0; t < helpers; ++t)
+      helpers_.emplace_back([this] {
+        if (!Contained([this] { Work(); })) failed_ = true;
+      });
+  });
+  if (!started) failed_ = true;
 }
 
 BandMatcher::~BandMatcher() { Finish(handed_); }

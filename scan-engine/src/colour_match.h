@@ -7,6 +7,7 @@
 // identity table red would come out blue.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -87,6 +88,8 @@ class BandMatcher {
   void Stored(size_t length);
   // Matches what is left up to `length` and waits for the helpers.
   void Finish(size_t length);
+  // A helper failed or could not start: some bands may be left unmatched.
+  bool Failed() const { return failed_; }
 
  private:
   void Hand(size_t length);
@@ -104,6 +107,7 @@ class BandMatcher {
   std::function<void(size_t length)> matched_;
   std::function<void(size_t from, size_t to)> band_;
   bool finished_ = false;
+  std::atomic<bool> failed_{false};
   std::vector<std::thread> helpers_;
 };
 

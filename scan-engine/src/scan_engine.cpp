@@ -1,5 +1,6 @@
 #include "scan_engine.h"
 
+#include "contained.h"
 #include "page_bitmap.h"
 #include "temp_files.h"
 
@@ -61,6 +62,8 @@ ScanEngine::~ScanEngine() { pdf_.Release(); }
 void ScanEngine::Notify(WPARAM what, LPARAM value) {
   if (HWND window = notify_.load()) post_(window, what, value);
 }
+
+void ScanEngine::FailedInside() { Notify(scan::kNotifyPageFailed, kScanFailedInside); }
 
 void ScanEngine::Progress(int percent) {
   if (!notify_.load()) return;
@@ -185,7 +188,7 @@ int ScanEngine::StartScanPage() {
   int prepareResult = scan::kScanOk;
   if (!cancelled && whole) {
     if (encoder)
-      encoder->Finish(prepared);
+      prepareResult = encoder->Finish(prepared);
     else
       prepareResult = PreparePageOutput(finished.image, output_, request_.resolution, turn, prepared);
   }
@@ -242,6 +245,7 @@ int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* enco
   if (matcher) {
     matcher->Finish(pageLength_);
     matched = true;
+    if (matcher->Failed()) return kScanFailedInside;
   }
   return result;
 }
@@ -301,9 +305,7 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
     RemoveFile(spool);
     backSpooled_ = false;
   }
-  queue.Finish();
-  decoder.Join();
-  return result;
+  return decoder.End(result);
 }
 
 // Turns the received page into its final pixels: the page as the bitmap holds
@@ -313,7 +315,7 @@ int ScanEngine::FinishPixels(FinishedPage& page, const PVardecm* lut, bool match
   page.bitmapPixels = {page_.data(), pageLength_};
   if (request_.pixelType == kColour) {
     if (!lut) return scan::kScanColourTable;
-    if (!matched) lut->MatchPixels(page_.data(), pageLength_ / 3);
+    if (!matched && !lut->MatchPixels(page_.data(), pageLength_ / 3)) return kScanFailedInside;
     page.image = cv::Mat(rows, area_.width, CV_8UC3, page_.data());
   } else {
     if (request_.pixelType == kGrey) {

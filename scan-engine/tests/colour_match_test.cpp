@@ -212,5 +212,15 @@ TEST(ColourMatch, ReadsTablesFromRegularFilesOnly) {
   EXPECT_EQ(Match(lut, grey), grey);
 }
 
+// A failure inside a matching helper's thread (a library call of the band
+// callback: the size of a file that is a folder) is reported, not thrown.
+TEST_F(SharedMatching, AFailureInsideAHelperIsReported) {
+  test::TempFolder dir;
+  BandMatcher matcher(lut, pixels.data(), 1, {}, [&dir](size_t, size_t) { test::SizeOfAFolder(dir.path()); });
+  matcher.Stored(pixels.size());
+  matcher.Finish(pixels.size());
+  EXPECT_TRUE(matcher.Failed());
+}
+
 }  // namespace
 }  // namespace pellam
