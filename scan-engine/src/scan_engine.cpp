@@ -279,8 +279,9 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
   if (pageCounter_ % 2 == 1 || sourceCode_ == 1 || sourceCode_ == 2) {
     if (pageCounter_ % 2 == 1 && request_.duplex) RemoveFile(spool);
     bool spoolFailed = false;
+    const int sides = adfDuplex ? 2 : 1;
     result =
-        ReceiveChunks(live, kChunkHeaderShort, adfDuplex ? 2 : 1,
+        ReceiveChunks(live, kChunkHeaderShort, sides, sides * MaxJpegPageBytes(sink.capacity),
                       [&](const JpegChunkHeader& h, const std::vector<uint8_t>& header, std::vector<uint8_t>&& data) {
                         if (h.side == 0) {
                           queue.Push(std::move(data));
@@ -297,7 +298,7 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
       result = scan::kScanChannel;
     } else {
       SpoolChannel file(std::move(*bytes), live);
-      result = ReceiveChunks(file, kChunkHeaderShort, 1,
+      result = ReceiveChunks(file, kChunkHeaderShort, 1, MaxJpegPageBytes(sink.capacity),
                              [&](const JpegChunkHeader&, const std::vector<uint8_t>&, std::vector<uint8_t>&& data) {
                                queue.Push(std::move(data));
                              });
@@ -305,7 +306,7 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
     RemoveFile(spool);
     backSpooled_ = false;
   }
-  return decoder.End(result);
+  return decoder.End(result, live.Cancelled());
 }
 
 // Turns the received page into its final pixels: the page as the bitmap holds

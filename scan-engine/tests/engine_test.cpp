@@ -240,7 +240,7 @@ TEST_F(ScanJobs, DeviceFaultsGiveTheirCodes) {
        scan::kScanChannel},
       {"refused job", faults([](ScanFaults& f) { f.refuseJob = true; }), scan::kScanJobRefused},
       {"bad chunk length", faults([](ScanFaults& f) { f.badChunkLength = true; }), scan::kScanChannel},
-      {"garbage image", faults([](ScanFaults& f) { f.garbage = true; }), scan::kScanBitmapUnreadable},
+      {"garbage image", faults([](ScanFaults& f) { f.garbage = true; }), kScanPageUndecodable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,10 +250,7 @@ TEST_F(ScanJobs, DeviceFaultsGiveTheirCodes) {
     EXPECT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, std::string(c.name) + ".jpg"), c.expected);
     const auto notices = TakeNotices();
     ASSERT_FALSE(notices.empty());
-    if (c.expected == scan::kScanBitmapUnreadable)
-      EXPECT_EQ(notices.back(), (Notice{scan::kNotifyPageDone, 0}));
-    else
-      EXPECT_EQ(notices.back(), (Notice{scan::kNotifyPageFailed, c.expected}));
+    EXPECT_EQ(notices.back(), (Notice{scan::kNotifyPageFailed, c.expected}));
     EXPECT_FALSE(std::filesystem::exists(dir / (std::string(c.name) + ".jpg")));
     engine->ScanFinish();
     engine->ClosePort();
