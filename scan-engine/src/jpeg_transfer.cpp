@@ -132,7 +132,12 @@ JpegPageDecoder::JpegPageDecoder(ChunkQueue& queue, PageSink& sink)
         queue_.StopKeeping();
       }) {}
 
-JpegPageDecoder::~JpegPageDecoder() { Join(); }
+// A receiver that leaves by an exception must not leave the decoder waiting
+// for chunks.
+JpegPageDecoder::~JpegPageDecoder() {
+  queue_.Finish();
+  Join();
+}
 
 void JpegPageDecoder::Join() {
   if (thread_.joinable()) thread_.join();

@@ -301,6 +301,28 @@ TEST(JpegTransfer, AFailureInsideTheDecoderThreadFailsThePage) {
   EXPECT_EQ(channel.left(), 0u);
 }
 
+// A receiver whose channel fails by an exception partway through the page (a
+// library call that throws) passes it on to the export's guard, and the
+// decoder, still waiting for chunks, is not left waiting for ever.
+TEST(JpegTransfer, AReceiverLeftByAnExceptionEndsItsDecoder) {
+  test::TempFolder dir;
+  class FailingChannel : public StreamChannel {
+   public:
+    FailingChannel(std::vector<uint8_t> stream, const std::filesystem::path& folder)
+        : StreamChannel(std::move(stream)), folder_(folder) {}
+    int Read(uint8_t* buffer, size_t size) override {
+      if (++reads_ == 3) test::SizeOfAFolder(folder_);
+      return StreamChannel::Read(buffer, size);
+    }
+
+   private:
+    std::filesystem::path folder_;
+    int reads_ = 0;
+  } channel(Chunked(Jpeg(Pattern(64, 64)), {100, 200, 300}), dir.path());
+  Page page(64, 64, 3);
+  EXPECT_THROW(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), std::filesystem::filesystem_error);
+}
+
 // Once the decoder has ended (here it refused a frame of 65500 x 65500), the
 // rest of the page is read and thrown away, never kept.
 TEST(JpegTransfer, NothingIsKeptOnceTheDecoderHasEnded) {
