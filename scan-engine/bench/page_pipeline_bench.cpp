@@ -28,6 +28,7 @@
 
 #include <jpeglib.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstring>
@@ -73,6 +74,13 @@ long StatusKb(const char* key) {
   while (std::getline(in, line))
     if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
   return 0;
+}
+
+// The process's minor page faults so far (every thread's).
+long MinorFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 // An engine and a scanner showing one kind of page, on a subnet of their own.
@@ -140,18 +148,22 @@ Rig& TheRig(PageContent content) {
 // A page that follows another in the same job (`first`: false), or the
 // first page of a job, as every glass scan and preview from the scan dialog
 // is (`first`: true): the dialog closes the port after each job, which frees
-// the page buffer, so each job's page finds no buffer or bitmap of an
-// earlier page. Closing and opening the port are not timed.
+// the page buffer, and what the process freed is given back to the system
+// first, as in a fresh process (the allocator would otherwise keep it at
+// hand), so that the page's memory is new to it. Closing and opening the
+// port are not timed.
 void BM_EnginePage(benchmark::State& state, PageCase page, PageContent content, int format, int pixelType, bool first) {
   Rig& rig = TheRig(content);
   if (page.backPage) rig.Front(page, format);
   // Also warms the scanner's cache.
   if (rig.Page(page, format, pixelType) != 0) state.SkipWithError("the page failed");
+  const long faultsBefore = MinorFaults();
   for (auto _ : state) {
     if (page.backPage || first) {
       state.PauseTiming();
       if (first) {
         rig.engine->ClosePort();
+        ::malloc_trim(0);
         rig.engine->OpenPort();
       }
       if (page.backPage) rig.Front(page, format);
@@ -159,6 +171,9 @@ void BM_EnginePage(benchmark::State& state, PageCase page, PageContent content, 
     }
     benchmark::DoNotOptimize(rig.Page(page, format, pixelType));
   }
+  // Page faults cost much on some virtual machines: how many a page takes.
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(MinorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
 }
 
 // The device's page as the scanner sends it (the area the engine asks for).
@@ -270,7 +285,8 @@ void RegisterAll() {
         for (const bool first : {true, false})
           both(benchmark::RegisterBenchmark(((first ? "first page " : "following page ") + name).c_str(), BM_EnginePage,
                                             page, content, format, pixelType, first));
-        both(benchmark::RegisterBenchmark(("floor " + name).c_str(), BM_Floor, page, content, format, pixelType));
+        if (pixelType == pellam::kGrey || page.dpi == kPreview.dpi)  // the colour pages' floors are above
+          both(benchmark::RegisterBenchmark(("floor " + name).c_str(), BM_Floor, page, content, format, pixelType));
       }
     const std::string on = std::string(" A4 300 dpi ") + ContentName(content);
     benchmark::RegisterBenchmark(("decode only" + on).c_str(), BM_DecodeOnly, content)->Unit(benchmark::kMillisecond);

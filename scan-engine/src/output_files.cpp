@@ -304,12 +304,18 @@ bool EncodePage(EncodedJpeg& out, PageScaler& scaler, const WriterParams& params
 
 }  // namespace
 
+// A buffer of a huge page or more is backed by huge pages where the system
+// allows it: the first page of a job otherwise took over 6,000 page faults
+// for its fresh 25 MB page buffer, which some virtual machines serve slowly.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
 template <typename T>
 T* MappedAllocator<T>::allocate(size_t count) {
   if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
   void* at = ::mmap(nullptr, std::max<size_t>(1, count * sizeof(T)), PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (at == MAP_FAILED) throw std::bad_alloc();
+  if (count * sizeof(T) >= kHugePageBytes) ::madvise(at, count * sizeof(T), MADV_HUGEPAGE);
   return static_cast<T*>(at);
 }
 

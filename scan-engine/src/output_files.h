@@ -68,7 +68,10 @@ bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int back
 
 // Memory mapped for one buffer alone: a page's JPEG, made on the encoder's
 // thread, goes back to the system as soon as it is freed, instead of staying
-// resident with that thread's allocator (up to a whole JPEG per page).
+// resident with that thread's allocator (up to a whole JPEG per page); and a
+// page buffer is backed by huge pages. Elements are left as they are when
+// the buffer grows (fresh mappings are zero), so that a page's 25 MB are not
+// written once before its rows are.
 template <typename T>
 struct MappedAllocator {
   using value_type = T;
@@ -77,6 +80,14 @@ struct MappedAllocator {
   MappedAllocator(const MappedAllocator<U>&) noexcept {}
   T* allocate(size_t count);
   void deallocate(T* at, size_t count) noexcept;
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
   bool operator==(const MappedAllocator&) const = default;
 };
 using MappedBytes = std::vector<uint8_t, MappedAllocator<uint8_t>>;

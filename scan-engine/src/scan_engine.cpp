@@ -81,7 +81,7 @@ int ScanEngine::OpenPort() {
 
 void ScanEngine::ClosePort() {
   session_.port().Close();
-  std::vector<uint8_t>().swap(page_);
+  MappedBytes().swap(page_);
   std::vector<uint8_t>().swap(bitmapHeader_);
   pageLength_ = 0;
   pageCounter_ = 0;
@@ -133,7 +133,7 @@ int ScanEngine::StartScanPage() {
   try {
     const size_t bytes = area_.PageBytes();
     if (page_.size() < bytes) {
-      std::vector<uint8_t>().swap(page_);
+      MappedBytes().swap(page_);
       page_.resize(bytes);
     }
   } catch (const std::bad_alloc&) {

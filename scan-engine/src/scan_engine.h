@@ -79,7 +79,7 @@ class ScanEngine {
   std::atomic<bool> backSpooled_{false};
   std::atomic<bool> cancel_{false};
   std::atomic<int> lastProgress_{-1};
-  std::vector<uint8_t> page_;
+  MappedBytes page_;  // the page's pixels: mapped for the page alone, on huge pages
   size_t pageLength_ = 0;
   std::vector<uint8_t> bitmapHeader_;
   OutputInfo output_;
