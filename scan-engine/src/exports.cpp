@@ -54,14 +54,16 @@ pellam::ScanEngine& Engine() {
   throw std::runtime_error("the engine did not start");
 }
 
-// Each export's work, contained: a failure answers `failed` (the engine's code
-// for a failure inside, unless the export answers something else) and tells
-// the window of the page in progress that the page failed.
+// Each export's work, contained: a failure answers the engine's code for a
+// failure inside and tells the window of the page in progress that the page
+// failed; an export that answers 1 or 0 (found or not, a list's length)
+// answers `failed` instead, 0, and tells no window.
 template <typename Work, typename Result = std::invoke_result_t<Work>>
 Result Guarded(Work&& work, Result failed = Result{pellam::kScanFailedInside}) noexcept {
   Result result = failed;
   if (pellam::Contained([&] { result = work(); })) return result;
-  if (pellam::ScanEngine* engine = theApp.Engine()) pellam::Contained([engine] { engine->FailedInside(); });
+  pellam::ScanEngine* engine = theApp.Engine();
+  if (engine && failed == pellam::kScanFailedInside) pellam::Contained([engine] { engine->FailedInside(); });
   return failed;
 }
 
@@ -97,13 +99,12 @@ PELLAM_EXPORT int CancelJob() {
   return Guarded([] { return Engine().CancelJob(); });
 }
 PELLAM_EXPORT int GetStatusFromSpecialPort(uint8_t* status80) {
-  return Guarded([&] { return Engine().GetStatusFromSpecialPort(status80); });
+  return Guarded([&] { return Engine().GetStatusFromSpecialPort(status80); }, 0);
 }
 PELLAM_EXPORT int GetDeviceStatus(uint8_t* status12) {
   return Guarded([&] { return Engine().GetDeviceStatus(status12); });
 }
 
-// A text it cannot tell is not an address.
 PELLAM_EXPORT int CheckIPAddress(const wchar_t* text) {
   return Guarded(
       [&] {
@@ -113,24 +114,24 @@ PELLAM_EXPORT int CheckIPAddress(const wchar_t* text) {
       0);
 }
 
+// A device list that could not be made is an empty one.
+template <typename Search>
+int DeviceList(Search search, wchar_t* buffer, int cch) {
+  if (buffer && cch > 0) buffer[0] = L'\0';
+  return Guarded(
+      [&] { return pellam::CopyDeviceList(pellam::DeviceListText(search(Engine().projects().rows())), buffer, cch); },
+      0);
+}
+
 PELLAM_EXPORT int GetUSBScannerDevice(wchar_t* buffer, int cch) {
-  return Guarded([&] {
-    return pellam::CopyDeviceList(pellam::DeviceListText(pellam::DiscoverUsbScanners(Engine().projects().rows())),
-                                  buffer, cch);
-  });
+  return DeviceList([](const auto& rows) { return pellam::DiscoverUsbScanners(rows); }, buffer, cch);
 }
 PELLAM_EXPORT int GetIPv4ScannerDevice(wchar_t* buffer, int cch) {
-  return Guarded([&] {
-    return pellam::CopyDeviceList(pellam::DeviceListText(pellam::BroadcastIPv4(Engine().projects().rows())), buffer,
-                                  cch);
-  });
+  return DeviceList([](const auto& rows) { return pellam::BroadcastIPv4(rows); }, buffer, cch);
 }
 PELLAM_EXPORT int GetIPv6ScannerDevice(wchar_t* buffer, int cch) {
-  return Guarded([&] {
-    return pellam::CopyDeviceList(pellam::DeviceListText(pellam::MulticastIPv6(Engine().projects().rows())), buffer,
-                                  cch);
-  });
+  return DeviceList([](const auto& rows) { return pellam::MulticastIPv6(rows); }, buffer, cch);
 }
 PELLAM_EXPORT int QueryScannerStatus(int* familyId, const wchar_t* address, uint8_t* status80) {
-  return Guarded([&] { return pellam::ProbeScanner(Engine().projects().rows(), familyId, address, status80); });
+  return Guarded([&] { return pellam::ProbeScanner(Engine().projects().rows(), familyId, address, status80); }, 0);
 }
