@@ -321,9 +321,12 @@ int PageWithLittleRoomLeft(Exports& test) {
   statm >> pages;
   // Room for small allocations, none for a thread's 8 MB stack.
   const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{4} << 20);
-  const rlimit tight{limit, limit};
+  rlimit room{};
+  ::getrlimit(RLIMIT_AS, &room);
+  const rlimit tight{limit, room.rlim_max};
   if (::setrlimit(RLIMIT_AS, &tight) != 0) return 5;
   const int result = engine.StartScan();
+  ::setrlimit(RLIMIT_AS, &room);
   const auto notices = test.Notices();
   if (result != scan::kScanColourTable) return 6;
   const std::pair<WPARAM, LPARAM> failed{scan::kNotifyPageFailed, result};
@@ -334,7 +337,15 @@ TEST_F(Exports, AFailureInsideAnExportFailsThePageAndTheProcessLivesOn) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer reserves more address space than the limit would leave";
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh: this process has threads
   ASSERT_NO_FATAL_FAILURE(UseAdapter());
-  EXPECT_EXIT(::_exit(PageWithLittleRoomLeft(*this)), ::testing::ExitedWithCode(0), "");
+  // The child leaves by _exit, so it removes its own folder first.
+  EXPECT_EXIT(
+      {
+        const int code = PageWithLittleRoomLeft(*this);
+        scanner.Stop();
+        std::filesystem::remove_all(dir.path());
+        ::_exit(code);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
