@@ -28,6 +28,7 @@
 
 #include <jpeglib.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstring>
@@ -50,6 +51,9 @@ const PageCase kCases[] = {
     {"A4 200 dpi", 1654, 2339, 200},                                       // scanned at 300 dpi, two thirds
     {"A4 600 dpi", 4960, 7016, 600}, {"A4 300 dpi back page", 2480, 3508, 300, true},
 };
+// The scan dialog's preview: the glass at 38 dpi, in colour, as a TIFF file.
+const PageCase kPreview{"preview 38 dpi", 323, 444, 38};
+constexpr int kPreviewFormat = 0;
 const char* ContentName(PageContent content) { return content == PageContent::Photo ? "photo" : "bars"; }
 
 std::filesystem::path BenchFolder() {
@@ -70,6 +74,13 @@ long StatusKb(const char* key) {
   while (std::getline(in, line))
     if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
   return 0;
+}
+
+// The process's minor page faults so far (every thread's).
+long MinorFaults() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 // An engine and a scanner showing one kind of page, on a subnet of their own.
@@ -114,10 +125,10 @@ struct Rig {
                           Win("front").c_str());
     engine->StartScan();
   }
-  int Page(const PageCase& page, int format) {
+  int Page(const PageCase& page, int format, int pixelType = pellam::kColour) {
     const std::filesystem::path out = BenchFolder() / "out";
     std::filesystem::remove(out);
-    engine->SetParameters(nullptr, 0, 0, page.width, page.height, page.dpi, 0,
+    engine->SetParameters(nullptr, 0, 0, page.width, page.height, page.dpi, pixelType,
                           page.backPage ? pellam::kAdf : pellam::kGlass, page.backPage, 0, 1, format,
                           Win("out").c_str());
     const int result = engine->StartScan();
@@ -134,24 +145,41 @@ Rig& TheRig(PageContent content) {
   return *rig;
 }
 
-void BM_EnginePage(benchmark::State& state, PageCase page, PageContent content, int format) {
+// A page that follows another in the same job (`first`: false), or the
+// first page of a job, as every glass scan and preview from the scan dialog
+// is (`first`: true): the dialog closes the port after each job, which frees
+// the page buffer, and what the process freed is given back to the system
+// first, as in a fresh process (the allocator would otherwise keep it at
+// hand), so that the page's memory is new to it. Closing and opening the
+// port are not timed.
+void BM_EnginePage(benchmark::State& state, PageCase page, PageContent content, int format, int pixelType, bool first) {
   Rig& rig = TheRig(content);
   if (page.backPage) rig.Front(page, format);
-  if (rig.Page(page, format) != 0) state.SkipWithError("the page failed");  // also warms the scanner's cache
+  // Also warms the scanner's cache.
+  if (rig.Page(page, format, pixelType) != 0) state.SkipWithError("the page failed");
+  const long faultsBefore = MinorFaults();
   for (auto _ : state) {
-    if (page.backPage) {
+    if (page.backPage || first) {
       state.PauseTiming();
-      rig.Front(page, format);
+      if (first) {
+        rig.engine->ClosePort();
+        ::malloc_trim(0);
+        rig.engine->OpenPort();
+      }
+      if (page.backPage) rig.Front(page, format);
       state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(rig.Page(page, format));
+    benchmark::DoNotOptimize(rig.Page(page, format, pixelType));
   }
+  // Page faults cost much on some virtual machines: how many a page takes.
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(MinorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
 }
 
 // The device's page as the scanner sends it (the area the engine asks for).
-const std::vector<uint8_t>& DeviceJpeg(const PageCase& page, PageContent content) {
-  static std::map<std::pair<std::string, PageContent>, std::vector<uint8_t>> jpegs;
-  auto& jpeg = jpegs[{page.name, content}];
+const std::vector<uint8_t>& DeviceJpeg(const PageCase& page, PageContent content, bool colour = true) {
+  static std::map<std::tuple<std::string, PageContent, bool>, std::vector<uint8_t>> jpegs;
+  auto& jpeg = jpegs[{page.name, content, colour}];
   if (jpeg.empty()) {
     pellam::PageRequest request;
     request.width = page.width;
@@ -159,8 +187,8 @@ const std::vector<uint8_t>& DeviceJpeg(const PageCase& page, PageContent content
     request.resolution = page.dpi;
     const pellam::DeviceArea area = pellam::DeriveDeviceArea(request);
     jpeg = devsim::scanner::Scanner::EncodeJpeg(
-        devsim::scanner::Scanner::PatternPage(area.width, area.height, true, page.backPage, content), area.width,
-        area.height, true, 90);
+        devsim::scanner::Scanner::PatternPage(area.width, area.height, colour, page.backPage, content), area.width,
+        area.height, colour, 90);
   }
   return jpeg;
 }
@@ -173,7 +201,8 @@ cv::Mat Decode(const std::vector<uint8_t>& jpeg) {
   jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
   jpeg_read_header(&cinfo, TRUE);
   jpeg_start_decompress(&cinfo);
-  cv::Mat image(static_cast<int>(cinfo.output_height), static_cast<int>(cinfo.output_width), CV_8UC3);
+  cv::Mat image(static_cast<int>(cinfo.output_height), static_cast<int>(cinfo.output_width),
+                cinfo.output_components == 3 ? CV_8UC3 : CV_8UC1);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = image.ptr<uint8_t>(static_cast<int>(cinfo.output_scanline));
     jpeg_read_scanlines(&cinfo, &row, 1);
@@ -184,15 +213,15 @@ cv::Mat Decode(const std::vector<uint8_t>& jpeg) {
 }
 
 // The floor: decode the same stream, encode a page of the output's size, nothing else.
-void BM_Floor(benchmark::State& state, PageCase page, PageContent content, int format) {
-  const auto& jpeg = DeviceJpeg(page, content);
+void BM_Floor(benchmark::State& state, PageCase page, PageContent content, int format, int pixelType) {
+  const auto& jpeg = DeviceJpeg(page, content, pixelType == pellam::kColour);
   const std::filesystem::path out = BenchFolder() / "floor";
   const pellam::WriterParams jpegParams{{50, 1}, {51, page.dpi}, {52, page.dpi}};
   for (auto _ : state) {
     const cv::Mat decoded = Decode(jpeg);
     const cv::Mat output =
         decoded(cv::Rect(0, 0, std::min(page.width, decoded.cols), std::min(page.height, decoded.rows)));
-    if (format == 2)
+    if (format != 1 && format != 4)
       benchmark::DoNotOptimize(pellam::TiffEncoder(out, output, {{296, 2}, {282, page.dpi}, {283, page.dpi}}));
     else
       benchmark::DoNotOptimize(pellam::JpegEncoder(out, output, jpegParams));
@@ -240,10 +269,25 @@ void RegisterAll() {
       for (const int format : {1, 2, 4}) {
         if (format != 1 && &page != &kCases[0]) continue;
         const std::string name = std::string(page.name) + " " + ContentName(content) + " " + FormatName(format);
-        both(benchmark::RegisterBenchmark(("engine " + name).c_str(), BM_EnginePage, page, content, format));
-        both(benchmark::RegisterBenchmark(("floor " + name).c_str(), BM_Floor, page, content, format));
+        both(benchmark::RegisterBenchmark(("engine " + name).c_str(), BM_EnginePage, page, content, format,
+                                          pellam::kColour, false));
+        both(benchmark::RegisterBenchmark(("floor " + name).c_str(), BM_Floor, page, content, format, pellam::kColour));
       }
     }
+    // The first page of a job beside a following one: colour and grey A4 and
+    // Letter pages at 300 dpi as JPEG files, and the dialog's preview.
+    for (const auto& [page, format] :
+         {std::pair{kCases[0], 1}, std::pair{kCases[1], 1}, std::pair{kPreview, kPreviewFormat}})
+      for (const int pixelType : {pellam::kColour, pellam::kGrey}) {
+        if (page.dpi == kPreview.dpi && pixelType != pellam::kColour) continue;  // the preview is colour
+        const std::string name = std::string(page.name) + " " + ContentName(content) +
+                                 (pixelType == pellam::kGrey ? " grey " : " ") + FormatName(format);
+        for (const bool first : {true, false})
+          both(benchmark::RegisterBenchmark(((first ? "first page " : "following page ") + name).c_str(), BM_EnginePage,
+                                            page, content, format, pixelType, first));
+        if (pixelType == pellam::kGrey || page.dpi == kPreview.dpi)  // the colour pages' floors are above
+          both(benchmark::RegisterBenchmark(("floor " + name).c_str(), BM_Floor, page, content, format, pixelType));
+      }
     const std::string on = std::string(" A4 300 dpi ") + ContentName(content);
     benchmark::RegisterBenchmark(("decode only" + on).c_str(), BM_DecodeOnly, content)->Unit(benchmark::kMillisecond);
     for (const auto& page : kCases) {

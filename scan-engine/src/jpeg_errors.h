@@ -12,9 +12,14 @@ namespace pellam {
 struct JumpingJpegErrors {
   jpeg_error_mgr manager{};
   std::jmp_buf escape;
+  // Warnings that the image data is damaged or ended early (a marker where
+  // data should be, bad codes, a premature end): libjpeg goes on and makes
+  // up what is missing.
+  int damagedData = 0;
 };
 
-// Installs the jumping exit (and silences libjpeg's warnings on stderr).
+// Installs the jumping exit (and silences libjpeg's warnings on stderr,
+// counting them in num_warnings and the damaged-data ones in damagedData).
 jpeg_error_mgr* InstallJumpingErrors(JumpingJpegErrors& errors);
 
 // Runs `work`, which calls into libjpeg, and gives its result, or false when

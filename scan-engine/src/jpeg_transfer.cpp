@@ -1,6 +1,7 @@
 #include "jpeg_transfer.h"
 #include "le_bytes.h"
 
+#include "contained.h"
 #include "jpeg_errors.h"
 
 #include <scan_common/scan_codes.h>
@@ -37,9 +38,17 @@ std::vector<uint8_t> MakeChunkHeader(size_t headerSize, uint32_t length, bool la
 void ChunkQueue::Push(std::vector<uint8_t> chunk) {
   {
     std::lock_guard lock(mutex_);
+    if (!keeping_) return;
     chunks_.push_back(std::move(chunk));
   }
   ready_.notify_one();
+}
+
+void ChunkQueue::StopKeeping() {
+  std::lock_guard lock(mutex_);
+  keeping_ = false;
+  std::deque<std::vector<uint8_t>>().swap(chunks_);
+  next_ = 0;
 }
 
 void ChunkQueue::Finish() {
@@ -114,12 +123,33 @@ void TermSource(j_decompress_ptr cinfo) { cinfo->src->bytes_in_buffer = 0; }
 }  // namespace
 
 JpegPageDecoder::JpegPageDecoder(ChunkQueue& queue, PageSink& sink)
-    : queue_(queue), sink_(sink), thread_([this] { Run(); }) {}
+    : queue_(queue), sink_(sink), thread_([this] {
+        if (!Contained([this] { Run(); })) {
+          failed_.store(true, std::memory_order_release);
+          aborted_.store(true, std::memory_order_release);
+        }
+        // Whatever still comes for this page is read and thrown away.
+        queue_.StopKeeping();
+      }) {}
 
-JpegPageDecoder::~JpegPageDecoder() { Join(); }
+// A receiver that leaves by an exception must not leave the decoder waiting
+// for chunks.
+JpegPageDecoder::~JpegPageDecoder() {
+  queue_.Finish();
+  Join();
+}
 
 void JpegPageDecoder::Join() {
   if (thread_.joinable()) thread_.join();
+}
+
+int JpegPageDecoder::End(int received, bool cancelled) {
+  // Also after the last chunk: a stream without an end marker must not keep
+  // the decoder waiting.
+  queue_.Finish();
+  Join();
+  if (Failed()) return kScanFailedInside;
+  return received == 0 && !cancelled && Damaged() ? kScanPageUndecodable : received;
 }
 
 void JpegPageDecoder::Run() {
@@ -127,15 +157,18 @@ void JpegPageDecoder::Run() {
   JumpingJpegErrors errors;
   ChunkSource source;
   cinfo.err = InstallJumpingErrors(errors);
+  struct Destroyed {
+    jpeg_decompress_struct& cinfo;
+    ~Destroyed() { jpeg_destroy_decompress(&cinfo); }
+  } destroyed{cinfo};
   source.queue = &queue_;
   source.manager.init_source = InitSource;
   source.manager.fill_input_buffer = FillInputBuffer;
   source.manager.skip_input_data = SkipInputData;
   source.manager.resync_to_restart = jpeg_resync_to_restart;
   source.manager.term_source = TermSource;
-  // On failure the receiver's later chunks pile up harmlessly: nobody reads them.
   if (!CallJpeg(errors, [&] { return Decode(cinfo, source.manager); })) aborted_.store(true, std::memory_order_release);
-  jpeg_destroy_decompress(&cinfo);
+  if (Aborted() || errors.damagedData > 0) damaged_.store(true, std::memory_order_release);
 }
 
 bool JpegPageDecoder::Decode(jpeg_decompress_struct& cinfo, jpeg_source_mgr& source) {
@@ -149,7 +182,10 @@ bool JpegPageDecoder::Decode(jpeg_decompress_struct& cinfo, jpeg_source_mgr& sou
   int header;
   while ((header = jpeg_read_header(&cinfo, TRUE)) == JPEG_HEADER_TABLES_ONLY) {
   }
-  if (header == JPEG_SUSPENDED) return true;
+  if (header == JPEG_SUSPENDED) {
+    damaged_.store(true, std::memory_order_release);  // no image at all
+    return true;
+  }
   // A frame larger than the page asked for is refused before anything is
   // allocated for it.
   if (cinfo.image_width > sink_.width || cinfo.image_height > sink_.height) return false;
@@ -157,13 +193,20 @@ bool JpegPageDecoder::Decode(jpeg_decompress_struct& cinfo, jpeg_source_mgr& sou
   const size_t scanlineBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
   scanline_.assign(scanlineBytes, 0);
   const size_t copy = std::min(scanlineBytes, sink_.rowBytes);
-  // Rows stop once the page is full, whatever the stream says.
+  // Rows stop once the page is full, whatever the stream says, and at the
+  // first sign that the data is damaged or ended early: libjpeg would make
+  // up the rest.
+  const auto& errors = *reinterpret_cast<const JumpingJpegErrors*>(cinfo.err);
   while (cinfo.output_scanline < cinfo.output_height && sink_.rowBytes <= sink_.capacity - sink_.length) {
     // A scanline as wide as the page row goes straight into the page; a
     // narrower one is padded with black.
     const bool whole = scanlineBytes == sink_.rowBytes;
     JSAMPROW row = whole ? sink_.data + sink_.length : scanline_.data();
-    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+      damaged_.store(true, std::memory_order_release);  // the data ended before this row
+      break;
+    }
+    if (errors.damagedData > 0) break;
     if (!whole) {
       std::memcpy(sink_.data + sink_.length, scanline_.data(), copy);
       std::memset(sink_.data + sink_.length + copy, 0, sink_.rowBytes - copy);
@@ -177,7 +220,7 @@ bool JpegPageDecoder::Decode(jpeg_decompress_struct& cinfo, jpeg_source_mgr& sou
   return true;
 }
 
-int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, const ChunkHandler& take) {
+int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, size_t maxBytes, const ChunkHandler& take) {
   std::vector<uint8_t> header(headerSize);
   size_t total = 0, count = 0;
   int lastSeen = 0;
@@ -193,7 +236,7 @@ int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, cons
     if (!h.signatureOk) continue;
     // A length or a count beyond what a page can hold ends the page.
     if (h.length < 0 || static_cast<size_t>(h.length) > kMaxChunkBytes || ++count > kMaxChunks ||
-        total + static_cast<size_t>(h.length) > kMaxJpegPageBytes)
+        static_cast<size_t>(h.length) > maxBytes - total)
       return scan::kScanChannel;
     std::vector<uint8_t> chunk(static_cast<size_t>(h.length));
     if (const int code = channel.Read(chunk.data(), chunk.size()); code != 0)
@@ -209,15 +252,10 @@ int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, cons
 int ReceiveJpegPage(ChunkChannel& channel, size_t headerSize, PageSink& sink) {
   ChunkQueue queue;
   JpegPageDecoder decoder(queue, sink);
-  const int result = ReceiveChunks(
-      channel, headerSize, 1, [&](const JpegChunkHeader&, const std::vector<uint8_t>&, std::vector<uint8_t>&& data) {
-        queue.Push(std::move(data));
-      });
-  // Also after the last chunk: a stream without an end marker must not keep
-  // the decoder waiting.
-  queue.Finish();
-  decoder.Join();
-  return result;
+  const int result = ReceiveChunks(channel, headerSize, 1, MaxJpegPageBytes(sink.capacity),
+                                   [&](const JpegChunkHeader&, const std::vector<uint8_t>&,
+                                       std::vector<uint8_t>&& data) { queue.Push(std::move(data)); });
+  return decoder.End(result, channel.Cancelled());
 }
 
 }  // namespace pellam

@@ -2,6 +2,8 @@
 // while the transfer still runs.
 #pragma once
 
+#include <scan_common/scan_codes.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -20,7 +22,15 @@ constexpr size_t kChunkHeaderLong = 20;  // families without open-job variant 1 
 constexpr size_t kChunkHeaderShort = 16;
 constexpr size_t kMaxChunks = 768;
 constexpr size_t kMaxChunkBytes = size_t{64} << 20;
-constexpr size_t kMaxJpegPageBytes = size_t{256} << 20;
+// The JPEG bytes of a page of `rawBytes`: even noise at the highest quality
+// comes to less than twice the raw bytes, and the headers, tables and the
+// markers a decoder skips fit in the slack. Beyond that the page ends (-31).
+constexpr size_t kJpegPageSlack = size_t{1} << 20;
+constexpr size_t MaxJpegPageBytes(size_t rawBytes) { return 2 * rawBytes + kJpegPageSlack; }
+// A page whose JPEG data could not be decoded whole (refused, broken, or
+// ended before its last row, end marker or not) fails as data from the
+// scanner that cannot be used: the channel's code, with the failure notice.
+constexpr int kScanPageUndecodable = scan::kScanChannel;
 // libjpeg's memory for one page: a progressive colour page keeps 6 bytes of
 // coefficients per pixel; the tables and buffers of any page fit in the base.
 constexpr size_t kDecoderBytesPerPixel = 8;
@@ -56,6 +66,8 @@ class ChunkQueue {
   void Push(std::vector<uint8_t> chunk);
   // No further chunk will come; the decoder ends once it has the rest.
   void Finish();
+  // The decoder has ended: chunks pushed from now on are thrown away.
+  void StopKeeping();
   // Blocks until a chunk is there (returned) or none will come (null); the
   // chunk returned before is freed.
   const std::vector<uint8_t>* Next();
@@ -67,6 +79,7 @@ class ChunkQueue {
   std::deque<std::vector<uint8_t>> chunks_;  // stable addresses while pushing
   size_t next_ = 0;
   bool finished_ = false;
+  bool keeping_ = true;
 };
 
 // Decodes one page on its own thread.
@@ -75,8 +88,17 @@ class JpegPageDecoder {
   JpegPageDecoder(ChunkQueue& queue, PageSink& sink);
   ~JpegPageDecoder();
   void Join();
-  // True when libjpeg gave up on the stream.
+  // No further chunk will come: waits for the decoder and answers the
+  // receiver's `received` code; when that is 0 and the job was not
+  // `cancelled`, kScanPageUndecodable for a page not decoded whole; and
+  // kScanFailedInside when the decoder failed.
+  int End(int received, bool cancelled);
+  // The stream was refused or broken, or ended before its last row.
+  bool Damaged() const { return damaged_.load(std::memory_order_acquire); }
+  // True when libjpeg gave up on the stream (or the decoder failed).
   bool Aborted() const { return aborted_.load(std::memory_order_acquire); }
+  // True when the decoder's work threw (a failure inside, not of the stream).
+  bool Failed() const { return failed_.load(std::memory_order_acquire); }
   int RowsDecoded() const { return rows_; }
 
  private:
@@ -86,6 +108,8 @@ class JpegPageDecoder {
   ChunkQueue& queue_;
   PageSink& sink_;
   std::atomic<bool> aborted_{false};
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> damaged_{false};
   int rows_ = 0;
   std::vector<uint8_t> scanline_;
   std::thread thread_;
@@ -106,10 +130,11 @@ class ChunkChannel {
 
 // Reads headers and their chunks until `lastChunks` chunks marked last have
 // come, handing each to `take`; headers without the signature are skipped.
-// 0 (also after a cancel, once the channel is drained) or a code.
+// More than `maxBytes` of chunk data ends the page. 0 (also after a cancel,
+// once the channel is drained) or a code.
 using ChunkHandler =
     std::function<void(const JpegChunkHeader&, const std::vector<uint8_t>& header, std::vector<uint8_t>&& data)>;
-int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, const ChunkHandler& take);
+int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, size_t maxBytes, const ChunkHandler& take);
 
 // Receives one side: headers of `headerSize` bytes and their chunks until the
 // last chunk, decoding into `sink`. 0 (also after a cancel) or a code.

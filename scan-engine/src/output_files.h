@@ -68,7 +68,10 @@ bool ShouldTurnPage(bool duplex, int pageCounter, uint32_t familyFlags, int back
 
 // Memory mapped for one buffer alone: a page's JPEG, made on the encoder's
 // thread, goes back to the system as soon as it is freed, instead of staying
-// resident with that thread's allocator (up to a whole JPEG per page).
+// resident with that thread's allocator (up to a whole JPEG per page); and a
+// page buffer is backed by huge pages. Elements are left as they are when
+// the buffer grows (fresh mappings are zero), so that a page's 25 MB are not
+// written once before its rows are.
 template <typename T>
 struct MappedAllocator {
   using value_type = T;
@@ -77,6 +80,14 @@ struct MappedAllocator {
   MappedAllocator(const MappedAllocator<U>&) noexcept {}
   T* allocate(size_t count);
   void deallocate(T* at, size_t count) noexcept;
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
   bool operator==(const MappedAllocator&) const = default;
 };
 using MappedBytes = std::vector<uint8_t, MappedAllocator<uint8_t>>;
@@ -134,8 +145,9 @@ class JpegRowEncoder {
   void RowsReady(int rows);
   // No further row will come (the page is not delivered).
   void Abandon();
-  // Waits for the encoding; an empty jpeg when a row was missing or it failed.
-  void Finish(PreparedPage& prepared);
+  // Waits for the encoding; an empty jpeg when a row was missing or it
+  // failed. 0, or kScanFailedInside when the encoder's work threw.
+  int Finish(PreparedPage& prepared);
 
  private:
   PageScaler scaler_;
@@ -144,6 +156,7 @@ class JpegRowEncoder {
   int rowsReady_ = 0;
   bool abandoned_ = false;
   bool encoded_ = false;
+  bool failed_ = false;
   EncodedJpeg jpeg_;
   std::thread thread_;  // last: it starts once the rest is in place
 };

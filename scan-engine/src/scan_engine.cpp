@@ -1,5 +1,6 @@
 #include "scan_engine.h"
 
+#include "contained.h"
 #include "page_bitmap.h"
 #include "temp_files.h"
 
@@ -62,6 +63,8 @@ void ScanEngine::Notify(WPARAM what, LPARAM value) {
   if (HWND window = notify_.load()) post_(window, what, value);
 }
 
+void ScanEngine::FailedInside() { Notify(scan::kNotifyPageFailed, kScanFailedInside); }
+
 void ScanEngine::Progress(int percent) {
   if (!notify_.load()) return;
   if (lastProgress_.exchange(percent) != percent) Notify(scan::kNotifyProgress, percent);
@@ -78,7 +81,7 @@ int ScanEngine::OpenPort() {
 
 void ScanEngine::ClosePort() {
   session_.port().Close();
-  std::vector<uint8_t>().swap(page_);
+  MappedBytes().swap(page_);
   std::vector<uint8_t>().swap(bitmapHeader_);
   pageLength_ = 0;
   pageCounter_ = 0;
@@ -130,7 +133,7 @@ int ScanEngine::StartScanPage() {
   try {
     const size_t bytes = area_.PageBytes();
     if (page_.size() < bytes) {
-      std::vector<uint8_t>().swap(page_);
+      MappedBytes().swap(page_);
       page_.resize(bytes);
     }
   } catch (const std::bad_alloc&) {
@@ -143,8 +146,7 @@ int ScanEngine::StartScanPage() {
   bool lutLoaded = false;
   if (request_.pixelType == kColour) {
     lut.InitWeights();
-    lutLoaded = lut.LoadLut(
-        platform::ext::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
+    lutLoaded = lut.LoadLut(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable);
   }
   const bool matchedAsItComes = lutLoaded && request_.jpegTransfer != 0;
   // Such a page bound for a JPEG or PDF file is also encoded for it (scaled
@@ -186,7 +188,7 @@ int ScanEngine::StartScanPage() {
   int prepareResult = scan::kScanOk;
   if (!cancelled && whole) {
     if (encoder)
-      encoder->Finish(prepared);
+      prepareResult = encoder->Finish(prepared);
     else
       prepareResult = PreparePageOutput(finished.image, output_, request_.resolution, turn, prepared);
   }
@@ -243,6 +245,7 @@ int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* enco
   if (matcher) {
     matcher->Finish(pageLength_);
     matched = true;
+    if (matcher->Failed()) return kScanFailedInside;
   }
   return result;
 }
@@ -276,8 +279,9 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
   if (pageCounter_ % 2 == 1 || sourceCode_ == 1 || sourceCode_ == 2) {
     if (pageCounter_ % 2 == 1 && request_.duplex) RemoveFile(spool);
     bool spoolFailed = false;
+    const int sides = adfDuplex ? 2 : 1;
     result =
-        ReceiveChunks(live, kChunkHeaderShort, adfDuplex ? 2 : 1,
+        ReceiveChunks(live, kChunkHeaderShort, sides, sides * MaxJpegPageBytes(sink.capacity),
                       [&](const JpegChunkHeader& h, const std::vector<uint8_t>& header, std::vector<uint8_t>&& data) {
                         if (h.side == 0) {
                           queue.Push(std::move(data));
@@ -294,7 +298,7 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
       result = scan::kScanChannel;
     } else {
       SpoolChannel file(std::move(*bytes), live);
-      result = ReceiveChunks(file, kChunkHeaderShort, 1,
+      result = ReceiveChunks(file, kChunkHeaderShort, 1, MaxJpegPageBytes(sink.capacity),
                              [&](const JpegChunkHeader&, const std::vector<uint8_t>&, std::vector<uint8_t>&& data) {
                                queue.Push(std::move(data));
                              });
@@ -302,9 +306,7 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
     RemoveFile(spool);
     backSpooled_ = false;
   }
-  queue.Finish();
-  decoder.Join();
-  return result;
+  return decoder.End(result, live.Cancelled());
 }
 
 // Turns the received page into its final pixels: the page as the bitmap holds
@@ -314,7 +316,7 @@ int ScanEngine::FinishPixels(FinishedPage& page, const PVardecm* lut, bool match
   page.bitmapPixels = {page_.data(), pageLength_};
   if (request_.pixelType == kColour) {
     if (!lut) return scan::kScanColourTable;
-    if (!matched) lut->MatchPixels(page_.data(), pageLength_ / 3);
+    if (!matched && !lut->MatchPixels(page_.data(), pageLength_ / 3)) return kScanFailedInside;
     page.image = cv::Mat(rows, area_.width, CV_8UC3, page_.data());
   } else {
     if (request_.pixelType == kGrey) {

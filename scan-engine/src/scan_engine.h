@@ -38,6 +38,9 @@ class ScanEngine {
   int CancelJob();
   int GetStatusFromSpecialPort(uint8_t* status80);
   int GetDeviceStatus(uint8_t* status12);
+  // Tells the window of the page in progress that the page failed inside
+  // (kScanFailedInside): for a call whose work threw.
+  void FailedInside();
 
   PProjects& projects() { return projects_; }
   const scan::ModuleConfig& config() const { return config_; }
@@ -76,7 +79,7 @@ class ScanEngine {
   std::atomic<bool> backSpooled_{false};
   std::atomic<bool> cancel_{false};
   std::atomic<int> lastProgress_{-1};
-  std::vector<uint8_t> page_;
+  MappedBytes page_;  // the page's pixels: mapped for the page alone, on huge pages
   size_t pageLength_ = 0;
   std::vector<uint8_t> bitmapHeader_;
   OutputInfo output_;

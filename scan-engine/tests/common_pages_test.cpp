@@ -26,7 +26,7 @@ class CommonPages : public EngineTest {};
 TEST_F(CommonPages, AreScaledAndTurnedAsAskedOnAPhotograph) {
   ScannerProfile profile;
   profile.content = PageContent::Photo;
-  Start(97, profile);
+  ASSERT_NO_FATAL_FAILURE(Start(profile));
   const CommonPage pages[] = {
       {"US Letter 300 dpi", 2550, 3300, 300, kFormatJpeg, false},
       {"A4 150 dpi", 1240, 1754, 150, kFormatJpeg, false},

@@ -6,10 +6,12 @@
 #include "scan_engine.h"
 #include "test_support.h"
 
+#include <devsim/testing.h>
 #include <devsim_scanner/scanner.h>
 
 #include <platform/adapters.h>
 #include <platform/clock.h>
+#include <platform/utf8.h>
 #include <win/iphlpapi.h>
 
 #include <gtest/gtest.h>
@@ -45,25 +47,26 @@ inline tagProjectInfo Family(uint32_t flags, int variant) {
 // turns a reply that is merely late into a time-out.
 constexpr double kFastestClock = 8;
 
-// A loopback network of the test's own: the engine's adapter 127.0.<n>.1/24,
-// the scanner on 127.0.<n>.2.
-inline void UseLoopbackAdapter(int n) {
+// The machine's network is the test's own loopback network
+// (devsim::testing::testNetwork()): the engine's adapter <network>.1/24, the
+// scanner on <network>.2.
+inline void UseLoopbackAdapter() {
   platform::Adapter adapter;
   adapter.name = "eth0";
   adapter.index = 2;
-  adapter.addresses = {{"127.0." + std::to_string(n) + ".1", 24}};
+  adapter.addresses = {{devsim::testing::testAddress(1), 24}};
   platform::setAdapterListForTest({adapter});
 }
 
 class EngineTest : public ::testing::Test {
  protected:
-  // Each test class picks its own subnet.
-  void Start(int subnet, devsim::scanner::ScannerProfile profile = {},
-             tagProjectInfo family = BuiltInProjects().front()) {
-    UseLoopbackAdapter(subnet);
-    scannerAddress = L"127.0." + std::to_wstring(subnet) + L".2";
+  // The scanner and an engine whose port is the scanner's address. Call it
+  // through ASSERT_NO_FATAL_FAILURE: a scanner that cannot start ends the test.
+  void Start(devsim::scanner::ScannerProfile profile = {}, tagProjectInfo family = BuiltInProjects().front()) {
+    UseLoopbackAdapter();
+    scannerAddress = platform::fromUtf8(devsim::testing::testAddress(2));
     scanner = std::make_unique<devsim::scanner::Scanner>(profile);
-    ASSERT_TRUE(scanner->Start("127.0." + std::to_string(subnet) + ".2"));
+    ASSERT_TRUE(scanner->Start(devsim::testing::testAddress(2)));
     MakeEngine(family);
     ASSERT_EQ(engine->SetPortName(-1, scannerAddress.c_str()), 0);
   }
@@ -92,10 +95,7 @@ class EngineTest : public ::testing::Test {
     platform::clearAdapterListForTest();
     platform::clock::setSpeed(1.0);
   }
-  void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes) { WriteBytes(dir / name, bytes); }
   int Page(int pixelType, int source, int jpeg, int format, const std::string& output, int duplex = 0,
            int orientation = 0, int width = 300, int height = 200, int resolution = 100) {
     const int code = engine->SetParameters(kWindow, 0, 0, width, height, resolution, pixelType, source, duplex,

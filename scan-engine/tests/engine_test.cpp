@@ -36,7 +36,7 @@ std::string Layout(const cv::Mat& image) {
 class ScanJobs : public EngineTest {};
 
 TEST_F(ScanJobs, ColourJpegPageEndToEnd) {
-  Start(81);
+  ASSERT_NO_FATAL_FAILURE(Start());
   uint8_t portStatus[80] = {};
   ASSERT_EQ(engine->GetStatusFromSpecialPort(portStatus), 1);
   EXPECT_EQ(portStatus[12], 0x86);
@@ -79,7 +79,7 @@ struct JobCase {
 };
 
 TEST_F(ScanJobs, EveryModeSourceTransferAndFormat) {
-  Start(82);
+  ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(engine->OpenPort(), 0);
   scanner->SetAdfSheets(100);
   const JobCase cases[] = {
@@ -112,7 +112,7 @@ TEST_F(ScanJobs, EveryModeSourceTransferAndFormat) {
 }
 
 TEST_F(ScanJobs, PdfJobOfTwoPages) {
-  Start(83);
+  ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(engine->OpenPort(), 0);
   ASSERT_EQ(Page(kColour, kGlass, 1, kFormatPdf, "job.pdf", 0, 0, 850, 1100, 100), 0);
   ASSERT_EQ(Page(kGrey, kGlass, 1, kFormatPdf, "job.pdf", 0, 0, 850, 1100, 100), 0);
@@ -124,7 +124,7 @@ TEST_F(ScanJobs, PdfJobOfTwoPages) {
 }
 
 TEST_F(ScanJobs, DuplexBackPagesComeTurned) {
-  Start(84);
+  ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(engine->OpenPort(), 0);
   ASSERT_EQ(Page(kColour, kAdf, 1, 2, "front.tif", 1, 0), 0);
   ASSERT_EQ(Page(kColour, kAdf, 1, 2, "back.tif", 1, 0), 0);
@@ -141,7 +141,7 @@ TEST_F(ScanJobs, DuplexBackPagesComeTurned) {
 TEST_F(ScanJobs, SpooledDuplexFamilyGetsTheBackPageWithoutCommands) {
   ScannerProfile profile;
   profile.duplexInOneTransfer = true;
-  Start(85, profile, Family(8, 2));
+  ASSERT_NO_FATAL_FAILURE(Start(profile, Family(8, 2)));
   ASSERT_EQ(engine->OpenPort(), 0);
   ASSERT_EQ(Page(kColour, kAdf, 1, 2, "front.tif", 1, 1), 0);
   EXPECT_EQ(scanner->Commands()[0].payload[4], 4);  // both sides in one transfer
@@ -164,7 +164,7 @@ TEST_F(ScanJobs, SpooledDuplexFamilyGetsTheBackPageWithoutCommands) {
 TEST_F(ScanJobs, OpenJobVariantOneUsesShortHeaders) {
   ScannerProfile profile;
   profile.openJobVariant = 1;
-  Start(86, profile, Family(7, 1));
+  ASSERT_NO_FATAL_FAILURE(Start(profile, Family(7, 1)));
   ASSERT_EQ(engine->OpenPort(), 0);
   ASSERT_EQ(Page(kGrey, kGlass, 1, kFormatJpeg, "short.jpg"), 0);
   EXPECT_TRUE(scanner->Commands()[0].payload.empty());
@@ -174,22 +174,28 @@ TEST_F(ScanJobs, OpenJobVariantOneUsesShortHeaders) {
 
 TEST_F(ScanJobs, CancelMidPageDrainsAndWritesNothing) {
   ScannerProfile profile;
-  profile.chunkBytes = 2000;
-  Start(87, profile);
+  profile.chunkBytes = 2000;  // whole chunks reach the decoder
+  ASSERT_NO_FATAL_FAILURE(Start(profile));
   platform::clock::setSpeed(kFastestClock);
-  ScanFaults slow;
-  slow.chunkDelayMs = 100;
-  scanner->SetFaults(slow);
   ASSERT_EQ(engine->OpenPort(), 0);
-  for (int jpeg : {1, 0}) {
+  // The scanner stops partway through the page and stays well: once the
+  // engine has told of the page's first rows, the page is mid-transfer until
+  // the cancel.
+  for (const auto& [jpeg, stallAfterBytes] : {std::pair{1, 6000L}, std::pair{0, 300'000L}}) {
     SCOPED_TRACE(jpeg);
+    ScanFaults stall;
+    stall.stallAfterBytes = stallAfterBytes;
+    scanner->SetFaults(stall);
     ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, kColour, kGlass, 0, 0, jpeg, kFormatPdf,
                                     dir.win("cancelled.pdf").c_str()),
               0);
     int result = 1;
     std::thread worker([&] { result = engine->StartScan(); });
-    while (scanner->PagesSent() < (jpeg ? 1 : 2)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(devsim::testing::eventually([&] {
+      std::lock_guard lock(noticeMutex);
+      return std::any_of(notices.begin(), notices.end(),
+                         [](const Notice& n) { return n.what == scan::kNotifyProgress && n.value < 100; });
+    }));
     EXPECT_EQ(engine->CancelJob(), 0);
     worker.join();
     EXPECT_EQ(result, 0);
@@ -203,7 +209,7 @@ TEST_F(ScanJobs, CancelMidPageDrainsAndWritesNothing) {
 }
 
 TEST_F(ScanJobs, CancelWithoutAJob) {
-  Start(88);
+  ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob);
   ASSERT_EQ(engine->OpenPort(), 0);
   EXPECT_EQ(engine->OpenPort(), scan::kScanChannel) << "already open";
@@ -219,7 +225,7 @@ struct FaultCase {
 };
 
 TEST_F(ScanJobs, DeviceFaultsGiveTheirCodes) {
-  Start(89);
+  ASSERT_NO_FATAL_FAILURE(Start());
   platform::clock::setSpeed(kFastestClock);
   auto faults = [](auto change) {
     ScanFaults f;
@@ -234,7 +240,7 @@ TEST_F(ScanJobs, DeviceFaultsGiveTheirCodes) {
        scan::kScanChannel},
       {"refused job", faults([](ScanFaults& f) { f.refuseJob = true; }), scan::kScanJobRefused},
       {"bad chunk length", faults([](ScanFaults& f) { f.badChunkLength = true; }), scan::kScanChannel},
-      {"garbage image", faults([](ScanFaults& f) { f.garbage = true; }), scan::kScanBitmapUnreadable},
+      {"garbage image", faults([](ScanFaults& f) { f.garbage = true; }), kScanPageUndecodable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,10 +250,7 @@ TEST_F(ScanJobs, DeviceFaultsGiveTheirCodes) {
     EXPECT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, std::string(c.name) + ".jpg"), c.expected);
     const auto notices = TakeNotices();
     ASSERT_FALSE(notices.empty());
-    if (c.expected == scan::kScanBitmapUnreadable)
-      EXPECT_EQ(notices.back(), (Notice{scan::kNotifyPageDone, 0}));
-    else
-      EXPECT_EQ(notices.back(), (Notice{scan::kNotifyPageFailed, c.expected}));
+    EXPECT_EQ(notices.back(), (Notice{scan::kNotifyPageFailed, c.expected}));
     EXPECT_FALSE(std::filesystem::exists(dir / (std::string(c.name) + ".jpg")));
     engine->ScanFinish();
     engine->ClosePort();
@@ -255,7 +258,7 @@ TEST_F(ScanJobs, DeviceFaultsGiveTheirCodes) {
 }
 
 TEST_F(ScanJobs, StatusFaults) {
-  Start(90);
+  ASSERT_NO_FATAL_FAILURE(Start());
   platform::clock::setSpeed(kFastestClock);
   ASSERT_EQ(engine->OpenPort(), 0);
   uint8_t status[12] = {};
@@ -310,7 +313,7 @@ TEST_F(ScanJobs, StatusFaults) {
 }
 
 TEST_F(ScanJobs, MissingColourTableAndTakenOutput) {
-  Start(91);
+  ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(engine->OpenPort(), 0);
   std::filesystem::remove(dir / "glass.lut");
   EXPECT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, "nolut.jpg"), scan::kScanColourTable);
@@ -349,7 +352,7 @@ TEST_F(ScanJobs, MissingColourTableAndTakenOutput) {
 }
 
 TEST_F(ScanJobs, ParametersAreRefusedBeforeAnythingIsSent) {
-  Start(92);
+  ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(engine->OpenPort(), 0);
   const std::wstring longPath(300, L'a');
   EXPECT_EQ(engine->SetParameters(kWindow, 0, 0, 10, 10, 100, 0, 1, 0, 0, 1, 1, longPath.c_str()),

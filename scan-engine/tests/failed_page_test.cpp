@@ -22,11 +22,12 @@ constexpr long kAboutOneMegabyte = 1'000'000;
 
 class FailedPages : public EngineTest {
  protected:
-  void StartPhotoScanner(int subnet) {
+  // Through ASSERT_NO_FATAL_FAILURE, as Start.
+  void StartPhotoScanner() {
     ScannerProfile profile;
     profile.content = PageContent::Photo;
     profile.adfSheets = 100;
-    Start(subnet, profile);
+    ASSERT_NO_FATAL_FAILURE(Start(profile));
     // The engine's 2-second reads and 3-second drain take a fifth of that.
     platform::clock::setSpeed(5);
   }
@@ -54,7 +55,7 @@ struct FailureCase {
 };
 
 TEST_F(FailedPages, ColourJpegPagesThatFailOrAreCancelledPartway) {
-  StartPhotoScanner(94);
+  ASSERT_NO_FATAL_FAILURE(StartPhotoScanner());
   ScanFaults jam, drop, stall;
   jam.jamAfterBytes = kAboutOneMegabyte;
   drop.dropAfterBytes = kAboutOneMegabyte;

@@ -1,6 +1,9 @@
 #include "jpeg_transfer.h"
 
 #include "output_files.h"
+#include "test_support.h"
+
+#include <devsim_scanner/scanner.h>
 
 #include <scan_common/scan_codes.h>
 
@@ -175,11 +178,12 @@ TEST(JpegTransfer, BrokenStreamsNeitherCrashNorHang) {
   auto jpeg = Jpeg(Pattern(64, 64));
   const auto start = std::chrono::steady_clock::now();
   {
-    // Garbage in place of the image: libjpeg gives up, the receipt goes on.
+    // Garbage in place of the image: libjpeg gives up, the receipt goes on
+    // to the last chunk, and the page could not be decoded.
     std::vector<uint8_t> garbage(3000, 0x5A);
     StreamChannel channel(Chunked(garbage, {1000}));
     Page page(64, 64, 3);
-    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), kScanPageUndecodable);
     EXPECT_EQ(channel.left(), 0u);
     EXPECT_EQ(page.sink.length, 0u);
   }
@@ -188,7 +192,7 @@ TEST(JpegTransfer, BrokenStreamsNeitherCrashNorHang) {
     std::vector<uint8_t> half(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(jpeg.size() / 2));
     StreamChannel channel(Chunked(half, {}));
     Page page(64, 64, 3);
-    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), kScanPageUndecodable);
     EXPECT_LT(page.sink.length, page.buffer.size());
   }
   {
@@ -248,8 +252,8 @@ TEST(JpegTransfer, AFrameLargerThanThePageIsRefusedBeforeDecoding) {
     EXPECT_TRUE(decoder.Aborted());
     EXPECT_EQ(decoder.RowsDecoded(), 0);
     EXPECT_EQ(page.sink.length, 0u);
-    // Through the receiver the page simply stays empty.
-    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
+    // Through the receiver the page stays empty and fails.
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), kScanPageUndecodable);
     EXPECT_EQ(page.sink.length, 0u);
   }
 }
@@ -281,6 +285,109 @@ TEST(JpegTransfer, CancelDrainsUnlessItComesWithTheLastChunk) {
     EXPECT_TRUE(channel.Cancelled());
     EXPECT_EQ(channel.drained(), c.drained);
     EXPECT_EQ(page.sink.length == page.buffer.size(), !c.drained);
+  }
+}
+
+// A failure inside the decoder's thread (here a library call of the page's
+// row callback, the size of a file that is a folder) fails the page with the
+// engine's code for a failure inside; the process lives on, and what the
+// scanner still sends is read to the last chunk.
+TEST(JpegTransfer, AFailureInsideTheDecoderThreadFailsThePage) {
+  test::TempFolder dir;
+  StreamChannel channel(Chunked(Jpeg(Pattern(64, 64)), {100, 200, 300}));
+  Page page(64, 64, 3);
+  page.sink.stored = [&dir](size_t) { test::SizeOfAFolder(dir.path()); };
+  EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), scan::kScanColourTable);
+  EXPECT_EQ(channel.left(), 0u);
+}
+
+// A receiver whose channel fails by an exception partway through the page (a
+// library call that throws) passes it on to the export's guard, and the
+// decoder, still waiting for chunks, is not left waiting for ever.
+TEST(JpegTransfer, AReceiverLeftByAnExceptionEndsItsDecoder) {
+  test::TempFolder dir;
+  class FailingChannel : public StreamChannel {
+   public:
+    FailingChannel(std::vector<uint8_t> stream, const std::filesystem::path& folder)
+        : StreamChannel(std::move(stream)), folder_(folder) {}
+    int Read(uint8_t* buffer, size_t size) override {
+      if (++reads_ == 3) test::SizeOfAFolder(folder_);
+      return StreamChannel::Read(buffer, size);
+    }
+
+   private:
+    std::filesystem::path folder_;
+    int reads_ = 0;
+  } channel(Chunked(Jpeg(Pattern(64, 64)), {100, 200, 300}), dir.path());
+  Page page(64, 64, 3);
+  EXPECT_THROW(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), std::filesystem::filesystem_error);
+}
+
+// Once the decoder has ended (here it refused a frame of 65500 x 65500), the
+// rest of the page is read and thrown away, never kept.
+TEST(JpegTransfer, NothingIsKeptOnceTheDecoderHasEnded) {
+  Page page(2480, 3508, 3);
+  ChunkQueue queue;
+  queue.Push(HostileStream(false));
+  JpegPageDecoder decoder(queue, page.sink);
+  decoder.Join();
+  ASSERT_TRUE(decoder.Aborted());
+  for (int i = 0; i < 64; ++i) queue.Push(std::vector<uint8_t>(size_t{1} << 20, 0x5A));
+  EXPECT_EQ(queue.Count(), 0u);
+  EXPECT_EQ(decoder.End(0, false), kScanPageUndecodable);
+}
+
+// A page's JPEG bytes are bounded by its raw size: filler behind a refused
+// header ends the page at twice the raw bytes and the slack, not at a fixed
+// size whatever page was asked for.
+TEST(JpegTransfer, APagesBytesAreBoundedByItsRawSize) {
+  Page page(64, 64, 3);
+  const size_t bound = MaxJpegPageBytes(page.buffer.size());
+  std::vector<uint8_t> stream = Chunked(HostileStream(false), {});
+  stream.back() = 0;  // the header's chunk is not the last
+  std::vector<uint8_t> filler(size_t{1} << 16, 0x5A);
+  for (size_t sent = 0; sent <= bound; sent += filler.size()) {
+    const auto header = MakeChunkHeader(kChunkHeaderLong, static_cast<uint32_t>(filler.size()), false, 0);
+    stream.insert(stream.end(), header.begin(), header.end());
+    stream.insert(stream.end(), filler.begin(), filler.end());
+  }
+  StreamChannel channel(stream);
+  EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), scan::kScanChannel);
+  EXPECT_GT(channel.left(), 0u) << "the page ended at its bound";
+  EXPECT_LT(stream.size() - channel.left(), bound + 2 * (filler.size() + kChunkHeaderLong));
+}
+
+// A stream that stops early yet ends in an end marker (a device that ends its
+// image properly when it stops mid-page) is not a whole page: libjpeg would
+// make up the missing rows. Nor is a small stream whose frame claims a whole
+// A4 page with a restart marker after every block.
+TEST(JpegTransfer, AStreamThatEndsEarlyIsNotAWholePage) {
+  const int width = 2480, height = 3508;  // A4 at 300 dpi
+  const auto photo = devsim::scanner::Scanner::EncodeJpeg(
+      devsim::scanner::Scanner::PatternPage(width, height, true, false, devsim::scanner::PageContent::Photo), width,
+      height, true, 90);
+  std::vector<uint8_t> halfCut(photo.begin(), photo.begin() + static_cast<ptrdiff_t>(photo.size() / 2));
+  halfCut.insert(halfCut.end(), {0xFF, 0xD9});
+
+  std::vector<uint8_t> claimsA4;
+  EXPECT_TRUE(JpegEncodeToMemory(claimsA4, Pattern(64, 64), {{1, 90}}));
+  for (size_t i = 0; i + 9 < claimsA4.size(); ++i)
+    if (claimsA4[i] == 0xFF && claimsA4[i + 1] == 0xC0) {
+      claimsA4[i + 5] = height >> 8, claimsA4[i + 6] = height & 0xFF;
+      claimsA4[i + 7] = width >> 8, claimsA4[i + 8] = width & 0xFF;
+      const uint8_t restartEveryBlock[] = {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x01};
+      claimsA4.insert(claimsA4.begin() + static_cast<ptrdiff_t>(i), std::begin(restartEveryBlock),
+                      std::end(restartEveryBlock));
+      break;
+    }
+  for (const auto& [name, stream] :
+       {std::pair{"half an A4 photograph", halfCut}, std::pair{"64 x 64 as A4", claimsA4}}) {
+    SCOPED_TRACE(name);
+    StreamChannel channel(Chunked(stream, {stream.size() / 3}));
+    Page page(width, height, 3);
+    EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), kScanPageUndecodable);
+    EXPECT_LT(page.sink.length, page.buffer.size());
+    EXPECT_EQ(channel.left(), 0u);
   }
 }
 

@@ -45,20 +45,21 @@ TEST(ScanPort, NamesMakeNetworkOrUsbPorts) {
 class LocalAddress : public EngineTest {};
 
 TEST_F(LocalAddress, ConnectionLeavesFromTheScannersSubnet) {
-  Start(93);
+  ASSERT_NO_FATAL_FAILURE(Start());
   // Two adapters; the one in the scanner's subnet is listed second.
   platform::Adapter other, same;
   other.name = "eth0";
   other.index = 2;
+  // Only ever a source address here, so one outside every test network.
   other.addresses = {{"127.0.193.1", 24}};
   same.name = "eth1";
   same.index = 3;
-  same.addresses = {{"127.0.93.1", 24}};
+  same.addresses = {{devsim::testing::testAddress(1), 24}};
   platform::setAdapterListForTest({other, same});
   ASSERT_EQ(engine->OpenPort(), 0);
   uint8_t status[12] = {};
   ASSERT_EQ(engine->GetDeviceStatus(status), 0);
-  EXPECT_EQ(scanner->LastPeer(), "127.0.93.1");
+  EXPECT_EQ(scanner->LastPeer(), devsim::testing::testAddress(1));
   engine->ClosePort();
 
   // Only the first adapter: no subnet is shared, the listed addresses are tried.

@@ -12,7 +12,7 @@ using devsim::scanner::ScanFaults;
 class Session : public EngineTest {};
 
 TEST_F(Session, AShortOpenJobReplyFailsTheOpen) {
-  Start(95);
+  ASSERT_NO_FATAL_FAILURE(Start());
   platform::clock::setSpeed(5);  // the 2-second wait for the rest of the reply
   ScanFaults faults;
   faults.shortJobReply = true;
@@ -25,7 +25,7 @@ TEST_F(Session, AShortOpenJobReplyFailsTheOpen) {
 }
 
 TEST_F(Session, NamingAPortKeepsTheFamilyWhenTheTableLacksIt) {
-  Start(96);
+  ASSERT_NO_FATAL_FAILURE(Start());
   engine->projects().RemoveAll();
   tagProjectInfo other = BuiltInProjects().front();
   other.id = 5;

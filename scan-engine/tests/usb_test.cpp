@@ -15,7 +15,7 @@ class UsbJobs : public EngineTest {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir / "usb");
-    UseLoopbackAdapter(150);  // no network scanner on it
+    UseLoopbackAdapter();  // no network scanner on it
     scanner = std::make_unique<devsim::scanner::Scanner>();
     ASSERT_TRUE(device.plugUsb((dir / "usb").string(), 0, devsim::scanner::StillImageHandler(*scanner)))
         << device.lastError();
