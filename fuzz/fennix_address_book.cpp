@@ -20,12 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   book.RebuildMemberships();
   std::wstring text;
   for (uint32_t i = 0; i < book.GetCount(); ++i) book.ListSoleGroups(i, text);
-  // Deleting renumbers every list: what is left is still a sound book.
-  while (book.GetCount() > 0) {
-    if (!book.DeleteRecord(book.GetCount() / 2)) __builtin_trap();
-    const std::vector<uint8_t> bytes = book.SaveToBuffer();
+  // Deleting renumbers every list: what is left is still a sound book. At
+  // most 64 deletions (each moves the whole book), the first 4 checked one
+  // by one and the last one too: a book of 1,000 entries stays well inside
+  // the time bound.
+  const auto sound = [](const CZKAAddressBookDB& left) {
+    const std::vector<uint8_t> bytes = left.SaveToBuffer();
     CZKAAddressBookDB check;
-    if (check.LoadFromBuffer(bytes) != bytes.size()) __builtin_trap();
+    return check.LoadFromBuffer(bytes) == bytes.size();
+  };
+  for (int deleted = 1; book.GetCount() > 0 && deleted <= 64; ++deleted) {
+    if (!book.DeleteRecord(book.GetCount() / 2)) __builtin_trap();
+    if ((deleted <= 4 || deleted == 64 || book.GetCount() == 0) && !sound(book)) __builtin_trap();
   }
   return 0;
 }

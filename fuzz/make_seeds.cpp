@@ -9,11 +9,19 @@
 #include <scan_session.h>
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 namespace fs = std::filesystem;
 static void put(const std::string& path, const std::vector<uint8_t>& b) {
   std::ofstream(path, std::ios::binary).write((const char*)b.data(), b.size());
+}
+// A book as the wizard saves it, each contact knowing its groups.
+static void putBook(const std::string& path, CZKAAddressBookDB& book) {
+  platform::testing::TempFolder tf;
+  book.RebuildMemberships();
+  AddressBookFile(tf.win("book.dat")).Save(book);
+  fs::copy_file(tf / "book.dat", path, fs::copy_options::overwrite_existing);
 }
 int main(int, char** argv) {
   std::string dir = argv[1];
@@ -83,7 +91,6 @@ int main(int, char** argv) {
   }
   // An address book of three contacts and a group of two of them.
   {
-    platform::testing::TempFolder tf;
     CZKAAddressBookDB book;
     for (const wchar_t* name : {L"Anna", L"Bram", L"Cato"}) {
       tagAddressRecord contact;
@@ -96,11 +103,69 @@ int main(int, char** argv) {
     SetFieldText(group.name, L"Office");
     group.members = {0, 2};
     book.AddRecord(group);
-    book.RebuildMemberships();
-    AddressBookFile file(tf.win("book.dat"));
-    file.Save(book);
-    fs::copy_file(tf / "book.dat", dir + "/fennix_address_book/three-and-a-group",
-                  fs::copy_options::overwrite_existing);
+    putBook(dir + "/fennix_address_book/three-and-a-group", book);
+  }
+  // Books at the reader's bounds: 1,000 entries (999 contacts with every text
+  // full, and a group of all of them), and the same header claiming 1,001.
+  {
+    CZKAAddressBookDB book;
+    tagAddressRecord group;
+    group.type = kGroup;
+    SetFieldText(group.name, std::wstring(33, L'G'));
+    for (uint16_t i = 0; i < 999; ++i) {
+      tagAddressRecord contact;
+      for (auto field : {std::span<char16_t>(contact.name), std::span<char16_t>(contact.company),
+                         std::span<char16_t>(contact.department), std::span<char16_t>(contact.nameReading),
+                         std::span<char16_t>(contact.companyReading)})
+        SetFieldText(field, std::wstring(field.size() - 1, wchar_t(L'a' + i % 26)));
+      SetFieldText(contact.fax, std::wstring(41, L'9'));
+      SetFieldText(contact.telephone, std::wstring(41, L'8'));
+      book.AddRecord(contact);
+      group.members.push_back(i);
+    }
+    book.AddRecord(group);
+    putBook(dir + "/fennix_address_book/a-thousand-entries", book);
+    std::vector<uint8_t> over = {0, 0, 0, 0, 0xE9, 0x03, 0, 0};  // N = 1,001 and nothing after it
+    over[0] = 4;
+    put(dir + "/fennix_address_book/one-entry-too-many", over);
+  }
+  // Cover-sheet logos: the picture the sheet stretches (617 x 130, one bit
+  // per pixel), one as wide as a bitmap may be, one a pixel wider, one whose
+  // last row is missing, and a small 24-bit one stored top down.
+  {
+    auto bmp = [](int width, int height, int bits, size_t dropBytes) {
+      const int colours = bits <= 8 ? 1 << bits : 0;
+      const size_t stride = (size_t(width) * bits + 31) / 32 * 4;
+      const size_t rows = size_t(height < 0 ? -height : height);
+      const uint32_t offBits = 14 + 40 + 4 * colours;
+      std::vector<uint8_t> b = {'B', 'M'};
+      auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+      };
+      auto u16 = [&](uint16_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+      };
+      u32(uint32_t(offBits + stride * rows));
+      u32(0);
+      u32(offBits);
+      u32(40);
+      u32(uint32_t(width));
+      u32(uint32_t(height));
+      u16(1);
+      u16(uint16_t(bits));
+      for (int i = 0; i < 6; ++i) u32(0);
+      for (int c = 0; c < colours; ++c) u32(c ? 0xFFFFFF : 0);
+      for (size_t y = 0; y < rows; ++y)
+        for (size_t x = 0; x < stride; ++x) b.push_back(uint8_t((x + y) % 3 ? 0xFF : 0x0F));
+      b.resize(b.size() - dropBytes);
+      return b;
+    };
+    put(dir + "/fennix_cover_picture/logo-617x130", bmp(617, 130, 1, 0));
+    put(dir + "/fennix_cover_picture/widest", bmp(0x8000, 2, 1, 0));
+    put(dir + "/fennix_cover_picture/a-pixel-too-wide", bmp(0x8001, 2, 1, 0));
+    put(dir + "/fennix_cover_picture/last-row-missing", bmp(617, 130, 1, 80));
+    put(dir + "/fennix_cover_picture/top-down-24", bmp(16, -8, 24, 0));
   }
   // The blocks the window reads: a printer printing, a multifunction device
   // out of paper in tray 1.

@@ -10,15 +10,16 @@
 // curve the low byte is dropped, a bounded loss the driver's links were
 // made for.
 //
-// Weighted sums of 16-bit grids are formed in 64 bits: a corner difference
-// spans up to the whole 16-bit range, and the narrow form would wrap there
-// (results are the same wherever it does not).
+// Weighted sums of 16-bit grids are formed as weighted means of the corners
+// in 32 bits unsigned: as sums of weighted differences they would need 64
+// bits, a difference spanning the whole 16-bit range.
 #pragma once
 
 #include "tincal/tincal.h"
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace tincal {
@@ -98,13 +99,29 @@ inline void interpolate3(const GridEntry<Wide>* plane, const Place& p0, const Pl
   const GridEntry<Wide>* A = B + step[a];
   const GridEntry<Wide>* AB = A + step[b];
   const GridEntry<Wide>* ABC = AB + step[c];
-  using Sum = std::conditional_t<Wide, int64_t, int32_t>;
-  constexpr int shift = Wide ? 16 : 8;
+  if constexpr (Wide) {
+    // B + floor(sum / 65536) as one weighted mean of the four corners: the
+    // weights (w[a] >= w[b] >= w[c]) add up to 65536, so the total of 16-bit
+    // values fits 32 bits unsigned and the four outputs go side by side.
+    const uint32_t wB = 65536 - w[a], wA = w[a] - w[b], wAB = w[b] - w[c], wABC = w[c];
 #pragma GCC unroll 4
-  for (int k = 0; k < kOutputs; ++k) {
-    const Sum sum = Sum(w[a]) * (int32_t(A[k]) - B[k]) + Sum(w[b]) * (int32_t(AB[k]) - A[k]) +
-                    Sum(w[c]) * (int32_t(ABC[k]) - AB[k]);
-    out[k] = B[k] + static_cast<int32_t>(sum >> shift);
+    for (int k = 0; k < kOutputs; ++k)
+      out[k] = static_cast<int32_t>((wB * B[k] + wA * A[k] + wAB * AB[k] + wABC * ABC[k]) >> 16);
+  } else {
+    // The same mean of bytes with weights adding up to 256: each output's
+    // total fits 16 bits, so the four outputs are lanes of one vector.
+    using Bytes = uint8_t __attribute__((vector_size(4)));
+    using Lanes = uint16_t __attribute__((vector_size(8)));
+    const auto lanes = [](const uint8_t* corner) {
+      Bytes bytes;
+      std::memcpy(&bytes, corner, sizeof bytes);
+      return __builtin_convertvector(bytes, Lanes);
+    };
+    const Lanes total = lanes(B) * uint16_t(256 - w[a]) + lanes(A) * uint16_t(w[a] - w[b]) +
+                        lanes(AB) * uint16_t(w[b] - w[c]) + lanes(ABC) * uint16_t(w[c]);
+    const Lanes mean = total >> 8;
+#pragma GCC unroll 4
+    for (int k = 0; k < kOutputs; ++k) out[k] = mean[k];
   }
 }
 
@@ -118,11 +135,15 @@ inline void interpolate4(const GridEntry<Wide>* grid, const Place& plane, const 
   if (plane.weight == 0) return;  // on a plane: the next one does not contribute
   int32_t upper[kOutputs];
   interpolate3<Wide>(lower + plane.step, p1, p2, p3, upper);
+  // Narrow results truncate toward zero, wide ones round down (the mean of
+  // the two planes' 16-bit values, which fits 32 bits unsigned).
+  const uint32_t w = plane.weight;
 #pragma GCC unroll 4
   for (int k = 0; k < kOutputs; ++k) {
-    const int64_t delta = int64_t(upper[k] - out[k]) * plane.weight;
-    // Narrow results truncate toward zero, wide ones round down.
-    out[k] += static_cast<int32_t>(Wide ? delta >> 16 : delta / 256);
+    if constexpr (Wide)
+      out[k] = static_cast<int32_t>((uint32_t(out[k]) * (65536 - w) + uint32_t(upper[k]) * w) >> 16);
+    else
+      out[k] += (upper[k] - out[k]) * int32_t(w) / 256;
   }
 }
 

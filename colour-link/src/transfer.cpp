@@ -73,8 +73,8 @@ class PostProcess {
     if (limits_[cacheClass]) limitInk(px, limits_[cacheClass]);
   }
 
-  // Nothing to do for pixels of the default object type.
-  bool idleForDefault() const { return !tone_[0] && !halve_ && !limits_[kCacheDefault]; }
+  // Nothing to do for pixels of a cache class.
+  bool idleFor(uint32_t cacheClass) const { return !tone_[0] && !halve_ && !limits_[cacheClass]; }
 
  private:
   const uint8_t* tone_[4];
@@ -174,15 +174,23 @@ uint32_t pixelKey(const uint8_t* in) {
 template <int Inputs>
 constexpr uint32_t kWhiteKey = Inputs == 4 ? 0 : 0xFFFFFF;
 
-// An untagged run through the default link with nothing after the link:
-// white, the cache and the converter only, the cache kept in registers.
+// A link's one-pixel cache while a run is converted.
+struct Cached {
+  bool valid = false;
+  uint32_t key = 0;
+  uint32_t value = 0;
+  ptrdiff_t at = 0;  // the pixel it was stored for
+};
+
+// Pixels `last` down to `first` of one object type with nothing after the
+// link: white, the cache and the converter only, the cache kept in registers.
 template <bool Wide, int Inputs>
-void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
-  const ByteConverter<Wide, Inputs> convert(link);
-  bool cached = false;
-  uint32_t cacheKey = 0;
-  uint32_t cacheValue = 0;
-  for (ptrdiff_t i = ptrdiff_t(count) - 1; i >= 0; --i) {
+void plainSegment(ByteConverter<Wide, Inputs> convert, Cached& cache, ptrdiff_t first, ptrdiff_t last,
+                  const uint8_t* src, uint8_t* dst) {
+  // Copies of the converter and the cache, which no byte written to the
+  // output can alias: they stay in registers.
+  Cached local = cache;
+  for (ptrdiff_t i = last; i >= first; --i) {
     const uint8_t* in = src + i * Inputs;
     uint8_t* out = dst + i * kOutputs;
     const uint32_t key = pixelKey<Inputs>(in);
@@ -190,23 +198,73 @@ void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
       std::memset(out, 0, kOutputs);
       continue;
     }
-    if (!cached || key != cacheKey) {
+    if (!local.valid || key != local.key) {
       // The whole input pixel is read before the output, which may overlap it, is written.
       uint8_t px[4];
       std::memcpy(px, in, Inputs);
-      cacheValue = convert(px);
-      cacheKey = key;
-      cached = true;
+      local.value = convert(px);
+      local.key = key;
+      local.valid = true;
+      local.at = i;
     }
-    std::memcpy(out, &cacheValue, 4);
+    std::memcpy(out, &local.value, 4);
   }
-  if (cached) {
+  cache = local;
+}
+
+// An untagged run through the default link with nothing after the link.
+template <bool Wide, int Inputs>
+void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
+  Cached cache;
+  plainSegment(ByteConverter<Wide, Inputs>(link), cache, 0, ptrdiff_t(count) - 1, src, dst);
+  if (cache.valid) {
     link.cacheClass = kCacheDefault;
-    link.cacheKey = cacheKey;
-    link.cacheValue = cacheValue;
+    link.cacheKey = cache.key;
+    link.cacheValue = cache.value;
   }
 }
 
+// Pixels `last` down to `first` of one object type (of one cache class) in
+// the general way: grey to black, the link, then the post-processing.
+template <bool Wide, int Inputs>
+void generalSegment(ByteConverter<Wide, Inputs> convert, const PostProcess& post, uint32_t cacheClass, bool xyzInput,
+                    bool greyToBlack, Cached& cache, ptrdiff_t first, ptrdiff_t last, const uint8_t* src,
+                    uint8_t* dst) {
+  for (ptrdiff_t i = last; i >= first; --i) {
+    const uint8_t* in = src + i * Inputs;
+    uint8_t* out = dst + i * kOutputs;
+    const uint32_t key = pixelKey<Inputs>(in);
+    if (key == kWhiteKey<Inputs>) {
+      std::memset(out, 0, kOutputs);
+      continue;
+    }
+    if (cache.valid && cache.key == key) {
+      std::memcpy(out, &cache.value, 4);
+      continue;
+    }
+    uint8_t px[4];
+    std::memcpy(px, in, Inputs);
+    if (xyzInput) xyzToSrgb(px);
+    uint8_t result[4];
+    if (greyToBlack && px[0] == px[1] && px[1] == px[2]) {
+      const uint8_t black[4] = {0, 0, 0, uint8_t(255 - px[0])};
+      std::memcpy(result, black, 4);
+    } else {
+      const uint32_t converted = convert(px);
+      std::memcpy(result, &converted, 4);
+    }
+    post(result, cacheClass);
+    std::memcpy(out, result, 4);
+    cache.valid = true;
+    cache.key = key;
+    std::memcpy(&cache.value, result, 4);
+    cache.at = i;
+  }
+}
+
+// A run in segments of pixels with the same tag (the whole run when
+// untagged): a driver tags whole runs alike, so each segment takes the
+// loop its object type needs.
 template <bool Wide, int Inputs>
 void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
   ByteConverter<Wide, Inputs> converters[4];
@@ -217,54 +275,27 @@ void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst
   const bool greyToBlackRun = greyToBlackOn(run.ctx, *run.links[kCacheDefault]);
   // The links' caches, kept here during the run (by cache class) and
   // handed to the links at its end.
-  struct Cached {
-    bool valid = false;
-    uint32_t key = 0;
-    uint32_t value = 0;
-    ptrdiff_t at = 0;  // the pixel it was stored for
-  } cache[4];
+  Cached cache[4];
 
-  for (ptrdiff_t i = ptrdiff_t(count) - 1; i >= 0; --i) {
-    const uint8_t* in = src + i * Inputs;
-    uint8_t* out = dst + i * kOutputs;
-    if (tags && (tags[i] & KOLR_TAG_MODE_MASK) == KOLR_TAG_DIRECT) {
-      directConversion(in, out);
-      continue;
+  for (ptrdiff_t last = ptrdiff_t(count) - 1; last >= 0;) {
+    ptrdiff_t first = 0;
+    if (tags) {
+      first = last;
+      while (first > 0 && tags[first - 1] == tags[last]) --first;
     }
-
-    const uint32_t key = pixelKey<Inputs>(in);
-    if (key == kWhiteKey<Inputs>) {
-      std::memset(out, 0, kOutputs);
-      continue;
-    }
-
-    const int type = objectType(tags, i);
-    const uint32_t cacheClass = cacheClassOf(type);
-    Cached& cached = cache[cacheClass];
-    if (cached.valid && cached.key == key) {
-      std::memcpy(out, &cached.value, 4);
-      continue;
-    }
-
-    uint8_t px[4];
-    std::memcpy(px, in, Inputs);
-    if (xyzInput) xyzToSrgb(px);
-    const bool greyToBlack = greyToBlackRun && (!tags || type == 2 || type == 3);
-    uint8_t result[4];
-    if (greyToBlack && px[0] == px[1] && px[1] == px[2]) {
-      const uint8_t black[4] = {0, 0, 0, uint8_t(255 - px[0])};
-      std::memcpy(result, black, 4);
+    if (tags && (tags[last] & KOLR_TAG_MODE_MASK) == KOLR_TAG_DIRECT) {
+      for (ptrdiff_t i = last; i >= first; --i) directConversion(src + i * Inputs, dst + i * kOutputs);
     } else {
-      const uint32_t converted = converters[cacheClass](px);
-      std::memcpy(result, &converted, 4);
+      const int type = objectType(tags, last);
+      const uint32_t cacheClass = cacheClassOf(type);
+      const bool greyToBlack = greyToBlackRun && (!tags || type == 2 || type == 3);
+      if (!xyzInput && !greyToBlack && post.idleFor(cacheClass))
+        plainSegment(converters[cacheClass], cache[cacheClass], first, last, src, dst);
+      else
+        generalSegment(converters[cacheClass], post, cacheClass, xyzInput, greyToBlack, cache[cacheClass], first, last,
+                       src, dst);
     }
-    post(result, cacheClass);
-
-    std::memcpy(out, result, 4);
-    cached.valid = true;
-    cached.key = key;
-    std::memcpy(&cached.value, result, 4);
-    cached.at = i;
+    last = first - 1;
   }
 
   // Each link keeps the pixel it converted last (object links may be one
@@ -284,7 +315,7 @@ void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst
 // no grey to black, tone curves, halving or ink limit.
 bool isPlain(const Run& run, const DLink& link, const uint8_t* tags) {
   return !tags && !run.xyzInput && !greyToBlackOn(run.ctx, link) &&
-         PostProcess(run.ctx, run.inkLimited).idleForDefault();
+         PostProcess(run.ctx, run.inkLimited).idleFor(kCacheDefault);
 }
 
 template <bool Wide, int Inputs>

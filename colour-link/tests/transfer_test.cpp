@@ -151,6 +151,35 @@ TEST_F(TransferTest, EachObjectTypeUsesItsLinkAndRepeatsComeFromTheCache) {
   EXPECT_EQ(ctx.link2->cacheValue, 50u | 60u << 8 | 70u << 16 | 80u << 24);
 }
 
+TEST_F(TransferTest, ARunOfMixedTagsConvertsEachPixelAsItWouldAlone) {
+  // Object types with and without work after their link (type 2: an ink
+  // limit; types 2 and 3: grey to black), direct pixels, white and repeats,
+  // in runs of equal tags as a driver sends them and single pixels between.
+  TransferContext ctx = contextFor(link(identityGrid(3, true)));
+  ctx.link2 = link(constantGrid({200, 150, 100, 50}, true));
+  ctx.link3 = link(identityGrid(3, true));
+  ctx.greyToBlack = 1;
+  ctx.inkLimit2 = 150;
+  const std::vector<std::array<uint8_t, 3>> palette = {{255, 255, 255}, {128, 128, 128}, {10, 200, 30},
+                                                       {0, 0, 0},       {90, 90, 91},    {250, 5, 60}};
+  const uint8_t tagChoices[] = {0x00, 0x01, 0x02, 0x03, 0x12, 0x83, 0x40, 0x41};
+  std::mt19937 random(32);
+  std::vector<uint8_t> src, tags;
+  while (tags.size() < 4000) {
+    const uint8_t tag = tagChoices[random() % std::size(tagChoices)];
+    for (size_t n = 1 + random() % 6; n > 0; --n) {
+      tags.push_back(tag);
+      const auto& px = palette[random() % palette.size()];
+      src.insert(src.end(), px.begin(), px.end());
+    }
+  }
+  const std::vector<Pixel> whole = transfer(ctx, src, tags);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const std::vector<uint8_t> one(src.begin() + 3 * i, src.begin() + 3 * i + 3);
+    ASSERT_EQ(transfer(ctx, one, {tags[i]})[0], whole[i]) << "pixel " << i << ", tag " << int(tags[i]);
+  }
+}
+
 TEST_F(TransferTest, MissingOrMismatchedObjectLinksFallBackToTheDefaultLink) {
   TransferContext ctx = contextFor(link(constantGrid({10, 20, 30, 40}, true)));
   ctx.link2 = link(constantGrid({50, 60, 70, 80}, false));  // other precision

@@ -171,8 +171,9 @@ Brush* stockBrush(int index);
 Font* stockFont(int index);
 Bitmap* stockMonoBitmap();
 
-// Bitmaps and surfaces stay within these bounds; larger requests fail.
-constexpr int kMaxSide = 0x8000;
+// Bitmaps and surfaces stay within these bounds; larger requests fail. A
+// side is at most cairo's largest image side (a wider surface is not made).
+constexpr int kMaxSide = 0x7FFF;
 constexpr long long kMaxPixels = 1LL << 26;
 bool sizeAllowed(int width, int height);
 Bitmap* newBitmap(int width, int height, int bitsPixel);

@@ -342,6 +342,29 @@ TEST_F(BmpFile, BrokenFilesAreRefused) {
   EXPECT_EQ(LoadImageW(nullptr, (dir / "folder.bmp").wstring().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
 }
 
+TEST_F(BmpFile, APictureWiderThanASurfaceIsRefused) {
+  // One bit a pixel, two rows: 32,767 pixels wide loads, one more is refused.
+  for (const LONG width : {0x7FFF, 0x8000}) {
+    auto bytes =
+        bmp(platform::res::makePackedDib(8, 2, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}}, [](int, int) { return 0u; }));
+    const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
+    std::memcpy(bytes.data() + 14 + 4, &width, 4);
+    bytes.resize(bytes.size() - 2 * 4 + 2 * stride, 0xFF);
+    auto path = write("wide.bmp", bytes);
+    HBITMAP picture = static_cast<HBITMAP>(
+        LoadImageW(nullptr, path.wstring().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_MONOCHROME));
+    if (width == 0x7FFF) {
+      ASSERT_NE(picture, nullptr);
+      BITMAP bm{};
+      GetObject(picture, sizeof bm, &bm);
+      EXPECT_EQ(bm.bmWidth, 0x7FFF);
+      DeleteObject(picture);
+    } else {
+      EXPECT_EQ(picture, nullptr);
+    }
+  }
+}
+
 TEST(Icons, GroupGivesTheNearestSize) {
   HICON large = LoadIconW(nullptr, MAKEINTRESOURCEW(301));
   ASSERT_NE(large, nullptr);
