@@ -1,6 +1,7 @@
 #include "net.h"
 
 #include <devsim/block.h>
+#include <platform/unix_socket.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -117,13 +118,6 @@ Fd openTcpListener(const Endpoint& where, std::string& error) {
 }
 
 Fd openUnixListener(const std::string& path, std::string& error) {
-  sockaddr_un address{};
-  if (path.empty() || path.size() >= sizeof address.sun_path) {
-    error = "socket path too long: " + path;
-    return {};
-  }
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size());
   Fd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd) {
     error = std::string("socket: ") + std::strerror(errno);
@@ -132,8 +126,9 @@ Fd openUnixListener(const std::string& path, std::string& error) {
   struct stat existing {};
   if (lstat(path.c_str(), &existing) == 0 && S_ISSOCK(existing.st_mode))
     unlink(path.c_str());  // left by an earlier run
-  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd.get(), 16) != 0) {
-    error = "bind " + path + ": " + std::strerror(errno);
+  const int bound = platform::bindUnixSocket(fd.get(), path);
+  if (bound != 0 || listen(fd.get(), 16) != 0) {
+    error = "bind " + path + ": " + std::strerror(bound != 0 ? bound : errno);
     return {};
   }
   return fd;

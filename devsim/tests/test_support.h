@@ -3,6 +3,7 @@
 
 #include <devsim/device.h>
 #include <devsim/usb_wire.h>
+#include <platform/unix_socket.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,10 +85,7 @@ class UsbClient {
  public:
   explicit UsbClient(const std::string& path) {
     fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    connected_ = platform::connectUnixSocket(fd_, path) == 0;
     timeval t{2, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
   }

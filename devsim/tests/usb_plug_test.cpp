@@ -10,6 +10,9 @@
 #include <win/stillimage.h>
 #include <win/usbprint.h>
 
+#include <sys/un.h>
+
+#include <mutex>
 #include <thread>
 
 namespace devsim::test {
@@ -241,6 +244,66 @@ TEST_F(UsbPlug, TheProgramPlugsInAndOutOnCommand) {
   EXPECT_TRUE(eventually([&] { return present(GUID_DEVINTERFACE_USBPRINT).size() == 1; }));
   EXPECT_EQ(program.end(SIGTERM), 0);
   EXPECT_TRUE(present(GUID_DEVINTERFACE_USBPRINT).empty());
+}
+
+// A machine-state folder of 200 characters: the interfaces' socket paths pass
+// the 108 bytes a socket address holds, as they do for a user whose machine
+// state lies deep.
+class DeepUsbPlug : public UsbPlug {
+ protected:
+  void SetUp() override {
+    const std::string base = dir / "";
+    machine = base + std::string(200 - base.size(), 'm');
+    ::setenv("PLATFORM_MACHINE_DIR", machine.c_str(), 1);
+    platform::setMachineDir(machine);
+  }
+  std::string machine;
+};
+
+TEST_F(DeepUsbPlug, InterfacesWorkWhateverTheLengthOfTheirPath) {
+  ASSERT_EQ(machine.size(), 200u);
+  std::mutex mutex;
+  std::vector<std::uint8_t> written;
+  ASSERT_TRUE(device.plugUsb(machine + "/usb", 1, [&](const usb::Request& r) {
+    std::lock_guard lock(mutex);
+    if (r.type == usb::RequestType::BulkOut) written = r.payload;
+    if (r.type == usb::RequestType::BulkIn) return usb::Reply{usb::Status::Done, written};
+    return usb::Reply{usb::Status::Done, std::vector<std::uint8_t>(r.length, r.request)};
+  })) << device.lastError();
+  ASSERT_GT((machine + "/usb/usb-printer").size(), sizeof(sockaddr_un::sun_path));
+
+  HANDLE printer = openPrinter();
+  ASSERT_NE(printer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(readBlock(printer, kStatusBlock).block[4], kStatusBlock);
+  CloseHandle(printer);
+
+  const auto images = present(GUID_DEVINTERFACE_IMAGE);
+  ASSERT_EQ(images.size(), 1u);
+  HANDLE scanner = CreateFileW(images[0].c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+  BYTE status[8] = {};
+  IO_BLOCK_EX in{0, 8, status, 0, 0x71, 0, 1};
+  DWORD returned = 0;
+  ASSERT_TRUE(DeviceIoControl(scanner, IOCTL_SEND_USB_REQUEST, &in, sizeof in, status, 8, &returned, nullptr));
+  EXPECT_EQ(status[7], 0x71);
+  const std::string page = "a page's bytes";
+  DWORD moved = 0;
+  ASSERT_TRUE(WriteFile(scanner, page.data(), static_cast<DWORD>(page.size()), &moved, nullptr));
+  EXPECT_EQ(moved, page.size());
+  char back[64] = {};
+  ASSERT_TRUE(ReadFile(scanner, back, sizeof back, &moved, nullptr));
+  EXPECT_EQ(std::string(back, moved), page);
+  CloseHandle(scanner);
+}
+
+TEST_F(DeepUsbPlug, TheProgramPlugsInAtAnyPathLength) {
+  Program program({"--services", "none", "--plug-usb", machine + "/usb"});
+  ASSERT_TRUE(program.waitFor("ready")) << program.output();
+  HANDLE printer = openPrinter();
+  ASSERT_NE(printer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(readBlock(printer, kStatusBlock).block[4], kStatusBlock);
+  CloseHandle(printer);
+  EXPECT_EQ(program.end(SIGTERM), 0);
 }
 
 }  // namespace

@@ -25,8 +25,12 @@ struct Adapter {
   std::vector<AdapterAddress> addresses;
 };
 
-// The adapters the two calls report: the test's list when one is set, else
-// the machine's (a loopback interface has IF_TYPE_SOFTWARE_LOOPBACK, a
+// The adapters the two calls report: the test's list when one is set; else,
+// when the machine state presents the loopback network as the machine's
+// network (the file ipnet/adapters of the machine-state folder: the line
+// "ORVAN-ADAPTERS 1", then one "address/prefix length" a line, such as
+// "127.0.9.1/24"), the machine's loopback adapter and an Ethernet adapter
+// "loopback-lan" holding those addresses; else the machine's (a loopback interface has IF_TYPE_SOFTWARE_LOOPBACK, a
 // wireless one IF_TYPE_IEEE80211, an Ethernet one IF_TYPE_ETHERNET_CSMACD).
 std::vector<Adapter> adapterList();
 void setAdapterListForTest(std::vector<Adapter> adapters);

@@ -11,7 +11,8 @@
 namespace platform {
 
 // The real program file behind a Windows program path; empty when there is
-// none. An existing file is itself the program. Otherwise a Windows program
+// none, and for anything but a full path ("C:\..."): a relative name is never
+// looked for in the current folder. An existing file is itself the program. Otherwise a Windows program
 // name that the layer's table knows ("Halvard64.exe", "rundll32.exe"; a name
 // without an extension is looked up with ".exe") names a project program:
 // in the Windows system folder (C:\Windows\System32) the one in the layer's

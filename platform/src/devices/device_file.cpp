@@ -13,6 +13,7 @@
 
 #include <platform/clock.h>
 #include <platform/handles.h>
+#include <platform/unix_socket.h>
 #include <platform/usb_wire.h>
 #include <win/fileio.h>
 #include <win/stillimage.h>
@@ -21,7 +22,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,16 +70,11 @@ void releaseShareLocks(int fd) {
 }
 
 int connectTo(const std::filesystem::path& socketPath) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string path = socketPath.string();
-  if (path.size() >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
-  while (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    if (errno == EINTR) continue;
+  if (const int error = platform::connectUnixSocket(fd, socketPath)) {
     ::close(fd);
+    errno = error;
     return -1;
   }
   return fd;

@@ -110,10 +110,18 @@ std::wstring_view folderOf(std::wstring_view windowsPath) {
   return slash == std::wstring_view::npos ? std::wstring_view() : windowsPath.substr(0, slash + 1);
 }
 
+// A full path: a drive and its root on ("C:\...", "\\?\C:\..."). Nothing
+// else names a program, so that none is taken from the current folder.
+bool isFullPath(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\")) path.remove_prefix(4);
+  return path.size() >= 3 && (path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z' && path[1] == L':' &&
+         (path[2] == L'\\' || path[2] == L'/');
+}
+
 }  // namespace
 
 fs::path programFile(std::wstring_view windowsPath) {
-  if (windowsPath.empty()) return {};
+  if (!isFullPath(windowsPath)) return {};
   const fs::path direct = hostPath(windowsPath);
   if (!direct.empty() && isExecutableFile(direct)) return direct;
   std::wstring name(fileName(windowsPath));
@@ -122,10 +130,8 @@ fs::path programFile(std::wstring_view windowsPath) {
       kPrograms, [&](const ProgramName& program) { return detail::equalsNoCase(program.windowsName, name); });
   if (known == std::end(kPrograms)) return {};
   const std::wstring_view folder = folderOf(windowsPath);
-  const fs::path file = (detail::equalsNoCase(folder, L"C:\\Windows\\System32\\") ? systemDir()
-                         : folder.empty()                                         ? hostPath(L".")
-                                                                                  : hostPath(folder)) /
-                        known->target;
+  const fs::path file =
+      (detail::equalsNoCase(folder, L"C:\\Windows\\System32\\") ? systemDir() : hostPath(folder)) / known->target;
   return isExecutableFile(file) ? file : fs::path();
 }
 

@@ -7,6 +7,7 @@
 #include "state.h"
 
 #include <platform/machine.h>
+#include <platform/unix_socket.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,7 +15,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,14 +44,7 @@ struct Answer {
 
 std::uint32_t tagOf(HWND hwnd) { return (handleValue(hwnd) >> kTagShift) & kTagMask; }
 
-bool socketAddress(std::uint32_t tag, sockaddr_un& address) {
-  const std::string path = (machinePath("windows") / std::to_string(tag)).string();
-  address = {};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
+std::filesystem::path socketPath(std::uint32_t tag) { return machinePath("windows") / std::to_string(tag); }
 
 bool isOwnTopLevel(HWND hwnd) {
   if (tagOf(hwnd) != windowHandleTag(GetCurrentProcessId())) return false;
@@ -123,17 +116,16 @@ void serveRemoteRequests() {
   // One server per process; a forked child starts its own.
   const pid_t self = ::getpid();
   if (servingProcess.exchange(self) == self) return;
-  sockaddr_un address{};
-  if (!socketAddress(windowHandleTag(self), address)) return;
+  const std::filesystem::path path = socketPath(windowHandleTag(self));
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
-  ::unlink(address.sun_path);  // left by an ended process with the same tag
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+  ::unlink(path.c_str());  // left by an ended process with the same tag
+  if (bindUnixSocket(fd, path) != 0) {
     ::close(fd);
     return;
   }
   static std::string boundPath;
-  boundPath = address.sun_path;
+  boundPath = path.string();
   static std::once_flag cleanup;
   std::call_once(cleanup, [] {
     std::atexit([] {
@@ -146,8 +138,6 @@ void serveRemoteRequests() {
 
 std::optional<LONG_PTR> askOwner(RemoteOp op, HWND hwnd, LONG_PTR arg, DWORD* processId) {
   static std::atomic<std::uint64_t> nextSerial{1};
-  sockaddr_un owner{};
-  if (!socketAddress(tagOf(hwnd), owner)) return std::nullopt;
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::nullopt;
   std::optional<LONG_PTR> result;
@@ -157,8 +147,8 @@ std::optional<LONG_PTR> askOwner(RemoteOp op, HWND hwnd, LONG_PTR arg, DWORD* pr
   // Binding only the family gives the socket an automatic address to answer to.
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&family), sizeof(family)) == 0 &&
       ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) == 0 &&
-      ::sendto(fd, &request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&owner), sizeof(owner)) ==
-          static_cast<ssize_t>(sizeof(request))) {
+      connectUnixSocket(fd, socketPath(tagOf(hwnd))) == 0 &&
+      ::send(fd, &request, sizeof(request), 0) == static_cast<ssize_t>(sizeof(request))) {
     Answer answer{};
     while (::recv(fd, &answer, sizeof(answer), 0) == static_cast<ssize_t>(sizeof(answer))) {
       if (answer.magic != kMagic || answer.serial != request.serial) continue;

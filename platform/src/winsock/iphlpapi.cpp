@@ -2,12 +2,16 @@
 #include <platform/adapters.h>
 #include <win/iphlpapi.h>
 
+#include "../files/atomic.h"
+#include "../files/record_text.h"
 #include "address_text.h"
 #include "linux_sockets.h"
 
+#include <platform/machine.h>
 #include <platform/utf8.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -43,6 +47,44 @@ std::vector<Adapter> machineAdapters() {
     }
     adapters.push_back(std::move(adapter));
   }
+  return adapters;
+}
+
+// The machine setting that presents the loopback network as the machine's
+// network: "ORVAN-ADAPTERS 1", then one "address/prefix length" a line. With
+// it, the machine has its loopback adapter and one Ethernet adapter on the
+// loopback interface holding those addresses, and no other adapter, so that
+// programs searching their network find a simulated device on 127.x.y.z and
+// send nothing beyond the machine.
+constexpr std::string_view kPresentedHeader = "ORVAN-ADAPTERS 1";
+
+std::filesystem::path presentedFile() { return machinePath("ipnet") / "adapters"; }
+
+std::optional<AdapterAddress> presentedAddress(std::string_view line) {
+  const auto slash = line.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  unsigned prefixLength = 0;
+  const std::string_view prefix = line.substr(slash + 1);
+  const auto [end, error] = std::from_chars(prefix.data(), prefix.data() + prefix.size(), prefixLength);
+  if (error != std::errc{} || end != prefix.data() + prefix.size() || prefixLength > 128) return std::nullopt;
+  return AdapterAddress{std::string(line.substr(0, slash)), prefixLength};
+}
+
+std::optional<std::vector<Adapter>> presentedAdapters(const std::vector<Adapter>& machine) {
+  std::string bytes;
+  if (detail::readWholeFile(presentedFile(), bytes) != 0 || bytes.empty()) return std::nullopt;
+  const auto lines = detail::splitText(bytes, '\n');
+  if (lines.front() != kPresentedHeader) return std::nullopt;
+  std::vector<Adapter> adapters;
+  for (const auto& adapter : machine)
+    if (adapter.type == IF_TYPE_SOFTWARE_LOOPBACK) adapters.push_back(adapter);
+  Adapter lan;
+  lan.name = "loopback-lan";
+  lan.index = adapters.empty() ? 1 : adapters.front().index;
+  lan.physicalAddress = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};  // locally administered
+  for (const auto line : lines)
+    if (auto address = presentedAddress(line)) lan.addresses.push_back(std::move(*address));
+  adapters.push_back(std::move(lan));
   return adapters;
 }
 
@@ -134,7 +176,9 @@ std::vector<Adapter> adapterList() {
     std::lock_guard lock(listMutex);
     if (testList) return *testList;
   }
-  return machineAdapters();
+  auto machine = machineAdapters();
+  if (auto presented = presentedAdapters(machine)) return std::move(*presented);
+  return machine;
 }
 
 void setAdapterListForTest(std::vector<Adapter> adapters) {

@@ -1,21 +1,17 @@
 #include "devices_support.h"
 
+#include <platform/unix_socket.h>
+
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
 
 namespace devices_test {
 
 WireServer::WireServer(std::filesystem::path path, Handler handler)
     : path_(std::move(path)), handler_(std::move(handler)) {
   listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-  EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path_;
+  EXPECT_EQ(platform::bindUnixSocket(listener_, path_), 0) << path_;
   EXPECT_EQ(::listen(listener_, 8), 0);
   EXPECT_EQ(::pipe(stop_), 0);
   acceptor_ = std::thread([this] { run(); });

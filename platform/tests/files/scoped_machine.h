@@ -37,6 +37,17 @@ class ScopedMachine : public ::testing::Test {
   }
   const std::filesystem::path& machine() const { return dir_; }
 
+  // Moves the machine state into a folder inside this one whose path is
+  // `length` characters long, as a user's may lie deep.
+  void deepen(std::size_t length) {
+    const std::string base = (dir_ / "").string();
+    ASSERT_LT(base.size(), length);
+    const std::filesystem::path deep = base + std::string(length - base.size(), 'm');
+    std::filesystem::create_directories(deep);
+    ::setenv("PLATFORM_MACHINE_DIR", deep.c_str(), 1);
+    platform::setMachineDir(deep);
+  }
+
  private:
   std::filesystem::path dir_;
 };

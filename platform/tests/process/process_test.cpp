@@ -1,4 +1,5 @@
 #include <platform/files.h>
+#include <platform/loader.h>
 #include <platform/process.h>
 #include <platform/test_folder.h>
 #include <platform/utf8.h>
@@ -142,6 +143,33 @@ TEST_F(ProcessTest, TheProjectsProgramsAnswerToTheirWindowsNames) {
   }
   EXPECT_EQ(run(folder_.win("Halvard64.exe"), L"UpdateAPPDriver exit=11"), 11u);
   EXPECT_TRUE(platform::programFile(folder_.win("Other.exe")).empty());
+}
+
+// A program planted in the current folder is never started by a relative
+// name, mapped or not; the stand-in programs answer to their full Windows paths.
+TEST_F(ProcessTest, ARelativeProgramNameStartsNothing) {
+  fs::copy_file(probeProgram(), folder_ / "halvard");
+  fs::copy_file(probeProgram(), folder_ / "probe.exe");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.path());
+  for (const wchar_t* name : {L"halvard", L"Halvard64.exe", L"probe.exe", L".\\probe.exe", L"C:probe.exe",
+                              L"\\probe.exe", L"..\\probe.exe"}) {
+    std::wstring line = std::wstring(name) + L" exit=42";
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    EXPECT_FALSE(CreateProcessW(name, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        << platform::toUtf8(name);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    EXPECT_LE(reinterpret_cast<ULONG_PTR>(ShellExecuteW(nullptr, L"open", name, nullptr, nullptr, SW_HIDE)), 32u);
+  }
+  fs::current_path(before);
+  EXPECT_TRUE(record().empty()) << "nothing ran";
+
+  EXPECT_EQ(platform::programFile(L"C:\\Windows\\System32\\rundll32.exe"), platform::systemDir() / "rundll32");
+  EXPECT_EQ(platform::programFile(L"c:\\WINDOWS\\system32\\PNPUTIL.EXE"), platform::systemDir() / "pnputil");
+  EXPECT_EQ(platform::programFile(L"\\\\?\\" + folder_.win("Halvard64.exe")), folder_ / "halvard");
+  EXPECT_TRUE(platform::programFile(L"rundll32.exe").empty());
 }
 
 TEST_F(ProcessTest, TheShellStartsAProgramForOpenAndRunasAlike) {

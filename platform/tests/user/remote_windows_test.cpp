@@ -70,4 +70,14 @@ TEST_F(RemoteWindows, AGoneWindowOrAnEndedProcessIsNoWindow) {
   EXPECT_EQ(GetDlgItem(orphan, 1), nullptr);
 }
 
+TEST_F(RemoteWindows, AnswerFromADeepMachineStateFolder) {
+  ASSERT_NO_FATAL_FAILURE(deepen(200));
+  ASSERT_GT((platform::machineDir() / "windows/2047").string().size(), 108u);
+  Created main = createRecording(L"Main");
+  ShowWindow(main.hwnd, SW_SHOWNORMAL);
+  ShowWindow(main.hwnd, SW_MINIMIZE);
+  EXPECT_TRUE(inChildWhile([&] { return IsWindow(main.hwnd) && ShowWindow(main.hwnd, SW_RESTORE); }, pump));
+  EXPECT_FALSE(IsIconic(main.hwnd));
+}
+
 }  // namespace

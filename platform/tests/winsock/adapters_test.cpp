@@ -1,8 +1,10 @@
 #include <platform/adapters.h>
+#include <platform/test_folder.h>
 #include <win/iphlpapi.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +193,53 @@ TEST(Adapters, TheMachinesListHoldsTheLoopback) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// What a script writes into the machine-state folder to present the loopback
+// network as the machine's network.
+class PresentedLoopback : public ::testing::Test {
+ protected:
+  void Present(const std::string& text) {
+    std::filesystem::create_directories(machine_.path() / "machine/ipnet");
+    std::ofstream(machine_.path() / "machine/ipnet/adapters") << text;
+  }
+  platform::testing::TempFolder machine_;
+};
+
+TEST_F(PresentedLoopback, IsTheMachinesEthernetAdapter) {
+  platform::clearAdapterListForTest();
+  Present("ORVAN-ADAPTERS 1\n127.0.9.1/24\n127.0.10.1/16\n");
+  ULONG size = 0;
+  ASSERT_EQ(GetAdaptersInfo(nullptr, &size), ERROR_BUFFER_OVERFLOW);
+  auto info = std::make_unique<char[]>(size);
+  ASSERT_EQ(GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(info.get()), &size), ERROR_SUCCESS);
+  const auto* lan = reinterpret_cast<PIP_ADAPTER_INFO>(info.get());
+  EXPECT_STREQ(lan->AdapterName, "loopback-lan");
+  EXPECT_EQ(lan->Type, MIB_IF_TYPE_ETHERNET);
+  EXPECT_STREQ(lan->IpAddressList.IpAddress.String, "127.0.9.1");
+  EXPECT_STREQ(lan->IpAddressList.IpMask.String, "255.255.255.0");
+  ASSERT_NE(lan->IpAddressList.Next, nullptr);
+  EXPECT_STREQ(lan->IpAddressList.Next->IpMask.String, "255.255.0.0");
+  EXPECT_EQ(lan->Next, nullptr) << "no adapter beyond the machine";
+
+  std::vector<std::pair<ULONG, std::wstring>> seen;
+  auto buffer = addressesOf(AF_INET, size);
+  for (auto* adapter = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.get()); adapter; adapter = adapter->Next)
+    for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next)
+      seen.emplace_back(adapter->IfType, textOf(unicast->Address));
+  const std::vector<std::pair<ULONG, std::wstring>> expected = {{IF_TYPE_SOFTWARE_LOOPBACK, L"127.0.0.1"},
+                                                                {IF_TYPE_ETHERNET_CSMACD, L"127.0.9.1"},
+                                                                {IF_TYPE_ETHERNET_CSMACD, L"127.0.10.1"}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(PresentedLoopback, AnotherFileLeavesTheMachinesList) {
+  platform::clearAdapterListForTest();
+  Present("127.0.9.1/24\n");
+  ULONG size = 0;
+  auto buffer = addressesOf(AF_INET, size);
+  for (auto* adapter = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.get()); adapter; adapter = adapter->Next)
+    EXPECT_STRNE(adapter->AdapterName, "loopback-lan");
 }
 
 }  // namespace
