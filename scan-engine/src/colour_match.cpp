@@ -1,14 +1,15 @@
 #include "colour_match.h"
 
+#include "contained.h"
 #include "le_bytes.h"
+
+#include <win/fileio.h>
 
 #include <sched.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -50,14 +51,24 @@ void PVardecm::InitWeights() {
   }
 }
 
-bool PVardecm::LoadLut(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    file_.clear();
-    grid_ = nullptr;
-    return false;
+bool PVardecm::LoadLut(const std::wstring& path) {
+  file_.clear();
+  grid_ = nullptr;
+  if (path.empty()) return false;  // no table named
+  // A folder, a missing file or a failed read is a table that is not there.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
+  std::vector<uint8_t> contents;
+  bool read = size != INVALID_FILE_SIZE && high == 0 && size <= kMaxTableFileBytes;
+  if (read) {
+    contents.resize(size);
+    DWORD got = 0;
+    read = ReadFile(file, contents.data(), size, &got, nullptr) && got == size;
   }
-  return LoadLut(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  CloseHandle(file);
+  return read && LoadLut(std::move(contents));
 }
 
 bool PVardecm::LoadLut(std::vector<uint8_t> contents) {
@@ -339,14 +350,19 @@ bool PVardecm::MatchPixels(uint8_t* pixels, size_t count) const {
   constexpr size_t kMinPerThread = size_t{1} << 18;
   const size_t threads = std::clamp<size_t>(count / kMinPerThread, 1, MatchThreads());
   std::vector<std::thread> helpers;
+  std::atomic<bool> failed{false};
   const size_t share = count / threads;
-  for (size_t t = 1; t < threads; ++t) {
-    const size_t end = t + 1 == threads ? count : (t + 1) * share;
-    helpers.emplace_back([=, this] { MatchRun(pixels + 3 * t * share, end - t * share); });
-  }
+  const bool started = Contained([&] {
+    for (size_t t = 1; t < threads; ++t) {
+      const size_t end = t + 1 == threads ? count : (t + 1) * share;
+      helpers.emplace_back([=, this, &failed] {
+        if (!Contained([=, this] { MatchRun(pixels + 3 * t * share, end - t * share); })) failed = true;
+      });
+    }
+  });
   MatchRun(pixels, threads > 1 ? share : count);
   for (auto& h : helpers) h.join();
-  return true;
+  return started && !failed;
 }
 
 BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels, size_t busyElsewhere,
@@ -357,7 +373,13 @@ BandMatcher::BandMatcher(const PVardecm& lut, uint8_t* pixels, size_t busyElsewh
   const size_t usable = UsableProcessors();
   const size_t helpers = std::clamp<size_t>(usable > busyElsewhere ? usable - busyElsewhere : 0, 1,
                                             std::max<size_t>(1, MatchThreads() - 1));
-  for (size_t t = 0; t < helpers; ++t) helpers_.emplace_back([this] { Work(); });
+  const bool started = Contained([&] {
+    for (size_t t = 0; t < helpers; ++t)
+      helpers_.emplace_back([this] {
+        if (!Contained([this] { Work(); })) failed_ = true;
+      });
+  });
+  if (!started) failed_ = true;
 }
 
 BandMatcher::~BandMatcher() { Finish(handed_); }

@@ -7,13 +7,14 @@
 // identity table red would come out blue.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,15 +25,19 @@ class PVardecm {
  public:
   static constexpr int kNodes = 33;
   static constexpr size_t kGridBytes = size_t{kNodes} * kNodes * kNodes * 3;
+  // A table file holds a 14-byte head and the grid (105 kB) at an offset of
+  // its own: a larger file than this is not read.
+  static constexpr size_t kMaxTableFileBytes = size_t{1} << 20;
 
   PVardecm();
   virtual ~PVardecm() = default;
 
   // Weights of the 8 corners for every fraction triple of the 8 cell-size cases.
   void InitWeights();
-  // Reads the whole file; refuses a file whose length field differs from its
+  // Reads the whole file (a Windows path; empty names no table); refuses
+  // anything but a regular file, a file whose length field differs from its
   // length or whose grid does not lie wholly inside it.
-  bool LoadLut(const std::filesystem::path& path);
+  bool LoadLut(const std::wstring& path);
   bool LoadLut(std::vector<uint8_t> contents);
   // Component 0 of the interpolated entry goes to byte 2, component 2 to byte 0.
   bool ConvertPixels(uint8_t* pixels, size_t count) const;
@@ -83,6 +88,8 @@ class BandMatcher {
   void Stored(size_t length);
   // Matches what is left up to `length` and waits for the helpers.
   void Finish(size_t length);
+  // A helper failed or could not start: some bands may be left unmatched.
+  bool Failed() const { return failed_; }
 
  private:
   void Hand(size_t length);
@@ -100,6 +107,7 @@ class BandMatcher {
   std::function<void(size_t length)> matched_;
   std::function<void(size_t from, size_t to)> band_;
   bool finished_ = false;
+  std::atomic<bool> failed_{false};
   std::vector<std::thread> helpers_;
 };
 

@@ -1,4 +1,5 @@
 // The engine's 14 exports, bound by name by the scan dialog.
+#include "contained.h"
 #include "discovery.h"
 #include "scan_engine.h"
 
@@ -8,6 +9,8 @@
 #include <win/winsock.h>
 
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 #define PELLAM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -21,20 +24,23 @@ class CPellamApp : public CWinApp {
     CWinApp::InitInstance();
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);  // a failure shows later, at the first socket
-    pellam::PProjects projects;
-    projects.RemoveAll();
-    for (const auto& row : pellam::BuiltInProjects()) projects.Add(row);
-    engine_.emplace(
-        scan::LoadModuleConfig(m_hInstance), std::move(projects),
-        [](HWND window, WPARAM wParam, LPARAM lParam) { PostMessageW(window, scan::WM_SCAN_NOTIFY, wParam, lParam); });
-    return TRUE;
+    // Without its engine (the configuration could not be read) every export fails.
+    return pellam::Contained([this] {
+      pellam::PProjects projects;
+      projects.RemoveAll();
+      for (const auto& row : pellam::BuiltInProjects()) projects.Add(row);
+      engine_.emplace(scan::LoadModuleConfig(m_hInstance), std::move(projects),
+                      [](HWND window, WPARAM wParam, LPARAM lParam) {
+                        PostMessageW(window, scan::WM_SCAN_NOTIFY, wParam, lParam);
+                      });
+    });
   }
   int ExitInstance() override {
     engine_.reset();
     WSACleanup();
     return CWinApp::ExitInstance();
   }
-  pellam::ScanEngine& Engine() { return *engine_; }
+  pellam::ScanEngine* Engine() { return engine_ ? &*engine_ : nullptr; }
 
  private:
   std::optional<pellam::ScanEngine> engine_;
@@ -43,40 +49,88 @@ class CPellamApp : public CWinApp {
 CPellamApp theApp;
 platform::ext::LibraryApp libraryApp(theApp);
 
-pellam::ScanEngine& Engine() { return theApp.Engine(); }
+pellam::ScanEngine& Engine() {
+  if (pellam::ScanEngine* engine = theApp.Engine()) return *engine;
+  throw std::runtime_error("the engine did not start");
+}
+
+// Each export's work, contained: a failure answers `failed` (the engine's code
+// for a failure inside, unless the export answers something else) and tells
+// the window of the page in progress that the page failed.
+template <typename Work, typename Result = std::invoke_result_t<Work>>
+Result Guarded(Work&& work, Result failed = Result{pellam::kScanFailedInside}) noexcept {
+  Result result = failed;
+  if (pellam::Contained([&] { result = work(); })) return result;
+  if (pellam::ScanEngine* engine = theApp.Engine()) pellam::Contained([engine] { engine->FailedInside(); });
+  return failed;
+}
 
 }  // namespace
 
-PELLAM_EXPORT int SetPortName(int ignored, const wchar_t* port) { return Engine().SetPortName(ignored, port); }
-PELLAM_EXPORT int OpenPort() { return Engine().OpenPort(); }
-PELLAM_EXPORT void ClosePort() { Engine().ClosePort(); }
+PELLAM_EXPORT int SetPortName(int ignored, const wchar_t* port) {
+  return Guarded([&] { return Engine().SetPortName(ignored, port); });
+}
+PELLAM_EXPORT int OpenPort() {
+  return Guarded([] { return Engine().OpenPort(); });
+}
+PELLAM_EXPORT void ClosePort() {
+  Guarded([] {
+    Engine().ClosePort();
+    return 0;
+  });
+}
 PELLAM_EXPORT int SetParameters(HWND notify, int left, int top, int width, int height, int resolution, int pixelType,
                                 int source, int duplex, int backOrientation, int jpegTransfer, int format,
                                 const wchar_t* outputPath) {
-  return Engine().SetParameters(notify, left, top, width, height, resolution, pixelType, source, duplex,
-                                backOrientation, jpegTransfer, format, outputPath);
+  return Guarded([&] {
+    return Engine().SetParameters(notify, left, top, width, height, resolution, pixelType, source, duplex,
+                                  backOrientation, jpegTransfer, format, outputPath);
+  });
 }
-PELLAM_EXPORT int StartScan() { return Engine().StartScan(); }
-PELLAM_EXPORT int ScanFinish() { return Engine().ScanFinish(); }
-PELLAM_EXPORT int CancelJob() { return Engine().CancelJob(); }
-PELLAM_EXPORT int GetStatusFromSpecialPort(uint8_t* status80) { return Engine().GetStatusFromSpecialPort(status80); }
-PELLAM_EXPORT int GetDeviceStatus(uint8_t* status12) { return Engine().GetDeviceStatus(status12); }
+PELLAM_EXPORT int StartScan() {
+  return Guarded([] { return Engine().StartScan(); });
+}
+PELLAM_EXPORT int ScanFinish() {
+  return Guarded([] { return Engine().ScanFinish(); });
+}
+PELLAM_EXPORT int CancelJob() {
+  return Guarded([] { return Engine().CancelJob(); });
+}
+PELLAM_EXPORT int GetStatusFromSpecialPort(uint8_t* status80) {
+  return Guarded([&] { return Engine().GetStatusFromSpecialPort(status80); });
+}
+PELLAM_EXPORT int GetDeviceStatus(uint8_t* status12) {
+  return Guarded([&] { return Engine().GetDeviceStatus(status12); });
+}
 
+// A text it cannot tell is not an address.
 PELLAM_EXPORT int CheckIPAddress(const wchar_t* text) {
-  if (pellam::net::IsIPv4Literal(text)) return 1;
-  return pellam::net::IsIPv6Literal(text) ? 2 : 0;
+  return Guarded(
+      [&] {
+        if (pellam::net::IsIPv4Literal(text)) return 1;
+        return pellam::net::IsIPv6Literal(text) ? 2 : 0;
+      },
+      0);
 }
 
 PELLAM_EXPORT int GetUSBScannerDevice(wchar_t* buffer, int cch) {
-  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::DiscoverUsbScanners(Engine().projects().rows())), buffer,
-                                cch);
+  return Guarded([&] {
+    return pellam::CopyDeviceList(pellam::DeviceListText(pellam::DiscoverUsbScanners(Engine().projects().rows())),
+                                  buffer, cch);
+  });
 }
 PELLAM_EXPORT int GetIPv4ScannerDevice(wchar_t* buffer, int cch) {
-  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::BroadcastIPv4(Engine().projects().rows())), buffer, cch);
+  return Guarded([&] {
+    return pellam::CopyDeviceList(pellam::DeviceListText(pellam::BroadcastIPv4(Engine().projects().rows())), buffer,
+                                  cch);
+  });
 }
 PELLAM_EXPORT int GetIPv6ScannerDevice(wchar_t* buffer, int cch) {
-  return pellam::CopyDeviceList(pellam::DeviceListText(pellam::MulticastIPv6(Engine().projects().rows())), buffer, cch);
+  return Guarded([&] {
+    return pellam::CopyDeviceList(pellam::DeviceListText(pellam::MulticastIPv6(Engine().projects().rows())), buffer,
+                                  cch);
+  });
 }
 PELLAM_EXPORT int QueryScannerStatus(int* familyId, const wchar_t* address, uint8_t* status80) {
-  return pellam::ProbeScanner(Engine().projects().rows(), familyId, address, status80);
+  return Guarded([&] { return pellam::ProbeScanner(Engine().projects().rows(), familyId, address, status80); });
 }

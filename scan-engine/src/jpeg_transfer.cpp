@@ -1,6 +1,7 @@
 #include "jpeg_transfer.h"
 #include "le_bytes.h"
 
+#include "contained.h"
 #include "jpeg_errors.h"
 
 #include <scan_common/scan_codes.h>
@@ -37,9 +38,17 @@ std::vector<uint8_t> MakeChunkHeader(size_t headerSize, uint32_t length, bool la
 void ChunkQueue::Push(std::vector<uint8_t> chunk) {
   {
     std::lock_guard lock(mutex_);
+    if (!keeping_) return;
     chunks_.push_back(std::move(chunk));
   }
   ready_.notify_one();
+}
+
+void ChunkQueue::StopKeeping() {
+  std::lock_guard lock(mutex_);
+  keeping_ = false;
+  std::deque<std::vector<uint8_t>>().swap(chunks_);
+  next_ = 0;
 }
 
 void ChunkQueue::Finish() {
@@ -114,7 +123,14 @@ void TermSource(j_decompress_ptr cinfo) { cinfo->src->bytes_in_buffer = 0; }
 }  // namespace
 
 JpegPageDecoder::JpegPageDecoder(ChunkQueue& queue, PageSink& sink)
-    : queue_(queue), sink_(sink), thread_([this] { Run(); }) {}
+    : queue_(queue), sink_(sink), thread_([this] {
+        if (!Contained([this] { Run(); })) {
+          failed_.store(true, std::memory_order_release);
+          aborted_.store(true, std::memory_order_release);
+        }
+        // Whatever still comes for this page is read and thrown away.
+        queue_.StopKeeping();
+      }) {}
 
 JpegPageDecoder::~JpegPageDecoder() { Join(); }
 
@@ -122,20 +138,30 @@ void JpegPageDecoder::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
+int JpegPageDecoder::End(int received) {
+  // Also after the last chunk: a stream without an end marker must not keep
+  // the decoder waiting.
+  queue_.Finish();
+  Join();
+  return Failed() ? kScanFailedInside : received;
+}
+
 void JpegPageDecoder::Run() {
   jpeg_decompress_struct cinfo{};
   JumpingJpegErrors errors;
   ChunkSource source;
   cinfo.err = InstallJumpingErrors(errors);
+  struct Destroyed {
+    jpeg_decompress_struct& cinfo;
+    ~Destroyed() { jpeg_destroy_decompress(&cinfo); }
+  } destroyed{cinfo};
   source.queue = &queue_;
   source.manager.init_source = InitSource;
   source.manager.fill_input_buffer = FillInputBuffer;
   source.manager.skip_input_data = SkipInputData;
   source.manager.resync_to_restart = jpeg_resync_to_restart;
   source.manager.term_source = TermSource;
-  // On failure the receiver's later chunks pile up harmlessly: nobody reads them.
   if (!CallJpeg(errors, [&] { return Decode(cinfo, source.manager); })) aborted_.store(true, std::memory_order_release);
-  jpeg_destroy_decompress(&cinfo);
 }
 
 bool JpegPageDecoder::Decode(jpeg_decompress_struct& cinfo, jpeg_source_mgr& source) {
@@ -213,11 +239,7 @@ int ReceiveJpegPage(ChunkChannel& channel, size_t headerSize, PageSink& sink) {
       channel, headerSize, 1, [&](const JpegChunkHeader&, const std::vector<uint8_t>&, std::vector<uint8_t>&& data) {
         queue.Push(std::move(data));
       });
-  // Also after the last chunk: a stream without an end marker must not keep
-  // the decoder waiting.
-  queue.Finish();
-  decoder.Join();
-  return result;
+  return decoder.End(result);
 }
 
 }  // namespace pellam

@@ -56,6 +56,8 @@ class ChunkQueue {
   void Push(std::vector<uint8_t> chunk);
   // No further chunk will come; the decoder ends once it has the rest.
   void Finish();
+  // The decoder has ended: chunks pushed from now on are thrown away.
+  void StopKeeping();
   // Blocks until a chunk is there (returned) or none will come (null); the
   // chunk returned before is freed.
   const std::vector<uint8_t>* Next();
@@ -67,6 +69,7 @@ class ChunkQueue {
   std::deque<std::vector<uint8_t>> chunks_;  // stable addresses while pushing
   size_t next_ = 0;
   bool finished_ = false;
+  bool keeping_ = true;
 };
 
 // Decodes one page on its own thread.
@@ -75,8 +78,13 @@ class JpegPageDecoder {
   JpegPageDecoder(ChunkQueue& queue, PageSink& sink);
   ~JpegPageDecoder();
   void Join();
-  // True when libjpeg gave up on the stream.
+  // No further chunk will come: waits for the decoder and answers the
+  // receiver's `received` code, or kScanFailedInside when the decoder failed.
+  int End(int received);
+  // True when libjpeg gave up on the stream (or the decoder failed).
   bool Aborted() const { return aborted_.load(std::memory_order_acquire); }
+  // True when the decoder's work threw (a failure inside, not of the stream).
+  bool Failed() const { return failed_.load(std::memory_order_acquire); }
   int RowsDecoded() const { return rows_; }
 
  private:
@@ -86,6 +94,7 @@ class JpegPageDecoder {
   ChunkQueue& queue_;
   PageSink& sink_;
   std::atomic<bool> aborted_{false};
+  std::atomic<bool> failed_{false};
   int rows_ = 0;
   std::vector<uint8_t> scanline_;
   std::thread thread_;

@@ -1,5 +1,6 @@
 #include "output_files.h"
 
+#include "contained.h"
 #include "job_parameters.h"
 #include "jpeg_errors.h"
 #include "page_scaler.h"
@@ -337,10 +338,12 @@ bool JpegEncodeToMemory(std::vector<uint8_t>& out, const cv::Mat& image, const W
 
 JpegRowEncoder::JpegRowEncoder(cv::Mat image, int width, int height, bool turn, int resolution)
     : scaler_(std::move(image), width, height, turn), thread_([this, resolution] {
-        encoded_ = EncodePage(jpeg_, scaler_, JpegParams(resolution), [this](int rows) {
-          std::unique_lock lock(mutex_);
-          changed_.wait(lock, [&] { return rows <= rowsReady_ || abandoned_; });
-          return rows <= rowsReady_;
+        failed_ = !Contained([this, resolution] {
+          encoded_ = EncodePage(jpeg_, scaler_, JpegParams(resolution), [this](int rows) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return rows <= rowsReady_ || abandoned_; });
+            return rows <= rowsReady_;
+          });
         });
       }) {}
 
@@ -366,13 +369,14 @@ void JpegRowEncoder::Abandon() {
   changed_.notify_one();
 }
 
-void JpegRowEncoder::Finish(PreparedPage& prepared) {
+int JpegRowEncoder::Finish(PreparedPage& prepared) {
   Abandon();  // every row is ready by now; one that is not never will be
   thread_.join();
   prepared.image = cv::Mat();
   prepared.width = scaler_.width();
   prepared.height = scaler_.height();
-  prepared.jpeg = encoded_ ? std::move(jpeg_) : EncodedJpeg{};
+  prepared.jpeg = encoded_ && !failed_ ? std::move(jpeg_) : EncodedJpeg{};
+  return failed_ ? kScanFailedInside : scan::kScanOk;
 }
 
 bool JpegEncoder(const std::filesystem::path& path, const cv::Mat& image, const WriterParams& params) {

@@ -134,8 +134,9 @@ class JpegRowEncoder {
   void RowsReady(int rows);
   // No further row will come (the page is not delivered).
   void Abandon();
-  // Waits for the encoding; an empty jpeg when a row was missing or it failed.
-  void Finish(PreparedPage& prepared);
+  // Waits for the encoding; an empty jpeg when a row was missing or it
+  // failed. 0, or kScanFailedInside when the encoder's work threw.
+  int Finish(PreparedPage& prepared);
 
  private:
   PageScaler scaler_;
@@ -144,6 +145,7 @@ class JpegRowEncoder {
   int rowsReady_ = 0;
   bool abandoned_ = false;
   bool encoded_ = false;
+  bool failed_ = false;
   EncodedJpeg jpeg_;
   std::thread thread_;  // last: it starts once the rest is in place
 };

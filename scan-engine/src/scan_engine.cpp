@@ -1,5 +1,6 @@
 #include "scan_engine.h"
 
+#include "contained.h"
 #include "page_bitmap.h"
 #include "temp_files.h"
 
@@ -61,6 +62,8 @@ ScanEngine::~ScanEngine() { pdf_.Release(); }
 void ScanEngine::Notify(WPARAM what, LPARAM value) {
   if (HWND window = notify_.load()) post_(window, what, value);
 }
+
+void ScanEngine::FailedInside() { Notify(scan::kNotifyPageFailed, kScanFailedInside); }
 
 void ScanEngine::Progress(int percent) {
   if (!notify_.load()) return;
@@ -143,8 +146,7 @@ int ScanEngine::StartScanPage() {
   bool lutLoaded = false;
   if (request_.pixelType == kColour) {
     lut.InitWeights();
-    lutLoaded = lut.LoadLut(
-        platform::ext::hostPath(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable));
+    lutLoaded = lut.LoadLut(request_.source == kGlass ? config_.glassColourTable : config_.adfColourTable);
   }
   const bool matchedAsItComes = lutLoaded && request_.jpegTransfer != 0;
   // Such a page bound for a JPEG or PDF file is also encoded for it (scaled
@@ -186,7 +188,7 @@ int ScanEngine::StartScanPage() {
   int prepareResult = scan::kScanOk;
   if (!cancelled && whole) {
     if (encoder)
-      encoder->Finish(prepared);
+      prepareResult = encoder->Finish(prepared);
     else
       prepareResult = PreparePageOutput(finished.image, output_, request_.resolution, turn, prepared);
   }
@@ -243,6 +245,7 @@ int ScanEngine::ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* enco
   if (matcher) {
     matcher->Finish(pageLength_);
     matched = true;
+    if (matcher->Failed()) return kScanFailedInside;
   }
   return result;
 }
@@ -302,9 +305,7 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
     RemoveFile(spool);
     backSpooled_ = false;
   }
-  queue.Finish();
-  decoder.Join();
-  return result;
+  return decoder.End(result);
 }
 
 // Turns the received page into its final pixels: the page as the bitmap holds
@@ -314,7 +315,7 @@ int ScanEngine::FinishPixels(FinishedPage& page, const PVardecm* lut, bool match
   page.bitmapPixels = {page_.data(), pageLength_};
   if (request_.pixelType == kColour) {
     if (!lut) return scan::kScanColourTable;
-    if (!matched) lut->MatchPixels(page_.data(), pageLength_ / 3);
+    if (!matched && !lut->MatchPixels(page_.data(), pageLength_ / 3)) return kScanFailedInside;
     page.image = cv::Mat(rows, area_.width, CV_8UC3, page_.data());
   } else {
     if (request_.pixelType == kGrey) {

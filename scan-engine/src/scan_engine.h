@@ -38,6 +38,9 @@ class ScanEngine {
   int CancelJob();
   int GetStatusFromSpecialPort(uint8_t* status80);
   int GetDeviceStatus(uint8_t* status12);
+  // Tells the window of the page in progress that the page failed inside
+  // (kScanFailedInside): for a call whose work threw.
+  void FailedInside();
 
   PProjects& projects() { return projects_; }
   const scan::ModuleConfig& config() const { return config_; }

@@ -1,5 +1,7 @@
 #include "temp_files.h"
 
+#include "contained.h"
+
 #include <scan_common/scan_codes.h>
 
 #include <platform/ext.h>
@@ -95,19 +97,30 @@ bool WriteFileThrough(const std::filesystem::path& path, const std::function<boo
   // failed write the pipe is still drained, so that the writer never blocks.
   bool copied = true;
   off_t size = 0;
-  std::thread copier([&] {
-    std::vector<uint8_t> buffer(size_t{1} << 16);
-    for (;;) {
-      const ssize_t n = ::read(pipe[0], buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      copied = copied && WriteAll(fd, buffer.data(), static_cast<size_t>(n));
-      size += n;
-    }
+  std::thread copier;
+  // The copy allocates nothing (its buffer is on its own stack), so it drains
+  // the pipe to the end whatever happens.
+  const bool started = Contained([&] {
+    copier = std::thread([&] {
+      copied = Contained([&] {
+                 uint8_t buffer[1 << 16];
+                 for (;;) {
+                   const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+                   if (n < 0 && errno == EINTR) continue;
+                   if (n <= 0) break;
+                   copied = copied && WriteAll(fd, buffer, static_cast<size_t>(n));
+                   size += n;
+                 }
+               }) &&
+               copied;
+    });
   });
-  const bool written = write("/proc/self/fd/" + std::to_string(pipe[1]));
+  // Without its copier nothing would read the pipe: the writer is not called.
+  // Nor may the writer throw past the copier, which must be joined.
+  bool written = false;
+  if (started) Contained([&] { written = write("/proc/self/fd/" + std::to_string(pipe[1])); });
   ::close(pipe[1]);  // the copier sees the end once the writer's own descriptor is closed too
-  copier.join();
+  if (copier.joinable()) copier.join();
   ::close(pipe[0]);
   const bool ok = written && copied && ::ftruncate(fd, size) == 0;
   return ::close(fd) == 0 && ok;

@@ -1,4 +1,5 @@
 #include "colour_match.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -188,8 +189,37 @@ TEST(ColourMatch, RefusesDamagedFiles) {
   shortGrid[10] = 200;  // grid offset beyond the data it needs
   EXPECT_FALSE(lut.LoadLut(shortGrid));
   EXPECT_FALSE(lut.LoadLut(std::vector<uint8_t>(10, 0)));
-  EXPECT_FALSE(lut.LoadLut(std::filesystem::path("/nonexistent/table.bin")));
   EXPECT_TRUE(lut.LoadLut(IdentityTable()));
+}
+
+// A table is read from a regular file; a folder (the table path when none is
+// named), a missing file or one far larger than a table is refused, not thrown.
+TEST(ColourMatch, ReadsTablesFromRegularFilesOnly) {
+  test::TempFolder dir;
+  const auto table = IdentityTable();
+  test::WriteBytes(dir / "table.lut", table);
+  test::WriteBytes(dir / "huge.lut", std::vector<uint8_t>(PVardecm::kMaxTableFileBytes + 1, 0));
+  std::filesystem::create_directory(dir / "folder.lut");
+  PVardecm lut;
+  lut.InitWeights();
+  EXPECT_FALSE(lut.LoadLut(dir.win("")));
+  EXPECT_FALSE(lut.LoadLut(dir.win("folder.lut")));
+  EXPECT_FALSE(lut.LoadLut(dir.win("missing.lut")));
+  EXPECT_FALSE(lut.LoadLut(dir.win("huge.lut")));
+  EXPECT_FALSE(lut.LoadLut(std::wstring()));
+  ASSERT_TRUE(lut.LoadLut(dir.win("table.lut")));
+  Entry grey{128, 128, 128};
+  EXPECT_EQ(Match(lut, grey), grey);
+}
+
+// A failure inside a matching helper's thread (a library call of the band
+// callback: the size of a file that is a folder) is reported, not thrown.
+TEST_F(SharedMatching, AFailureInsideAHelperIsReported) {
+  test::TempFolder dir;
+  BandMatcher matcher(lut, pixels.data(), 1, {}, [&dir](size_t, size_t) { test::SizeOfAFolder(dir.path()); });
+  matcher.Stored(pixels.size());
+  matcher.Finish(pixels.size());
+  EXPECT_TRUE(matcher.Failed());
 }
 
 }  // namespace

@@ -92,10 +92,7 @@ class EngineTest : public ::testing::Test {
     platform::clearAdapterListForTest();
     platform::clock::setSpeed(1.0);
   }
-  void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void WriteFileBytes(const std::string& name, const std::vector<uint8_t>& bytes) { WriteBytes(dir / name, bytes); }
   int Page(int pixelType, int source, int jpeg, int format, const std::string& output, int duplex = 0,
            int orientation = 0, int width = 300, int height = 200, int resolution = 100) {
     const int code = engine->SetParameters(kWindow, 0, 0, width, height, resolution, pixelType, source, duplex,

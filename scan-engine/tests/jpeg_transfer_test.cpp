@@ -1,6 +1,7 @@
 #include "jpeg_transfer.h"
 
 #include "output_files.h"
+#include "test_support.h"
 
 #include <scan_common/scan_codes.h>
 
@@ -282,6 +283,19 @@ TEST(JpegTransfer, CancelDrainsUnlessItComesWithTheLastChunk) {
     EXPECT_EQ(channel.drained(), c.drained);
     EXPECT_EQ(page.sink.length == page.buffer.size(), !c.drained);
   }
+}
+
+// A failure inside the decoder's thread (here a library call of the page's
+// row callback, the size of a file that is a folder) fails the page with the
+// engine's code for a failure inside; the process lives on, and what the
+// scanner still sends is read to the last chunk.
+TEST(JpegTransfer, AFailureInsideTheDecoderThreadFailsThePage) {
+  test::TempFolder dir;
+  StreamChannel channel(Chunked(Jpeg(Pattern(64, 64)), {100, 200, 300}));
+  Page page(64, 64, 3);
+  page.sink.stored = [&dir](size_t) { test::SizeOfAFolder(dir.path()); };
+  EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), scan::kScanColourTable);
+  EXPECT_EQ(channel.left(), 0u);
 }
 
 }  // namespace

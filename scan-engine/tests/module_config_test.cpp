@@ -44,7 +44,8 @@ TEST_F(ModuleConfigTest, DefaultsWithoutAFile) {
   EXPECT_EQ(c.tempTiff, Temp() + L"TYVTIFF.tif");
   EXPECT_EQ(c.rawFile, Temp() + L"TYVRAW");
   EXPECT_EQ(c.previewFile, Temp() + L"{3C7E15D2-9B64-4a1f-8D03-6E2B91F4C758}.bmp");
-  EXPECT_EQ(c.glassColourTable, c.moduleFolder);  // no table: colour pages fail
+  EXPECT_EQ(c.glassColourTable, L"");  // no table: colour pages fail
+  EXPECT_EQ(c.adfColourTable, L"");
   EXPECT_EQ(c.configFolder, Folder(CSIDL_LOCAL_APPDATA));
   EXPECT_FALSE(c.logFile);
   EXPECT_TRUE(c.colourMatch);

@@ -29,6 +29,17 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A library call that fails for real and throws: the size of a file that is a
+// folder.
+inline void SizeOfAFolder(const std::filesystem::path& folder) {
+  static_cast<void>(std::filesystem::file_size(folder));
+}
+
 inline std::string RunCommand(const std::string& command) {
   std::string out;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {

@@ -95,8 +95,13 @@ ModuleConfig LoadModuleConfigFor(std::wstring_view moduleFile, std::wstring_view
   c.rawFile = temp(L"RAWFileName", L"TYVRAW", L"");
   c.rawJpegFile = temp(L"RAWJPEGFileName", L"TYVRAWJPEG", L"");
   c.previewFile = temp(L"PREVIEW_BITMAP", L"{3C7E15D2-9B64-4a1f-8D03-6E2B91F4C758}.bmp", L"");
-  c.glassColourTable = Cut(c.moduleFolder + ReadText(L"LUT", L"CmFileNameRef", L"", ini));
-  c.adfColourTable = Cut(c.moduleFolder + ReadText(L"LUT", L"CmFileNameAdf", L"", ini));
+  // A table's name beside the engine; an empty name is no table.
+  auto table = [&](const wchar_t* key) {
+    const std::wstring name = ReadText(L"LUT", key, L"", ini);
+    return name.empty() ? name : Cut(c.moduleFolder + name);
+  };
+  c.glassColourTable = table(L"CmFileNameRef");
+  c.adfColourTable = table(L"CmFileNameAdf");
   c.logFile = GetPrivateProfileIntW(L"Debug", L"EnableLogFile", 0, ini.c_str()) == 1;
   c.colourMatch = GetPrivateProfileIntW(L"Debug", L"ColorMatch", 1, ini.c_str()) != 0;
   return c;

@@ -3,6 +3,7 @@
 #include "../test_support.h"
 #include "colour_match.h"
 
+#include <devsim/testing.h>
 #include <devsim_scanner/scanner.h>
 
 #include <scan_common/scan_codes.h>
@@ -18,7 +19,11 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <array>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -68,18 +73,11 @@ struct Engine {
 };
 
 class Exports : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     // The library and its MFPCFG.INI in a folder of the test's own.
-    std::filesystem::copy_file(std::filesystem::canonical("/proc/self/exe").parent_path() / "libscan-engine.so",
-                               dir / "libscan-engine.so");
-    std::ofstream(dir / "MFPCFG.INI") << "[MODULE_CONFIG]\nPellam=Pellam.dll\n[LUT]\nCmFileNameRef=ref.lut\n"
-                                         "CmFileNameAdf=adf.lut\n";
-    const auto table = pellam::BuildLutFile([](int r, int g, int b) {
-      return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};  // colours kept
-    });
-    for (const char* name : {"ref.lut", "adf.lut"})
-      std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(table.data()), table.size());
+    std::filesystem::copy_file(kBuilt / "libscan-engine.so", dir / "libscan-engine.so");
+    PlaceConfiguration();
     // The loader takes the real path (it does not map the layer's drive letters).
     engine.Load((dir.path() / "Pellam.dll").wstring());
 
@@ -90,20 +88,33 @@ class Exports : public ::testing::Test {
     window = CreateWindowExW(0, L"PellamTestWindow", L"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
   }
+  virtual void PlaceConfiguration() {
+    std::ofstream(dir / "MFPCFG.INI") << "[MODULE_CONFIG]\nPellam=Pellam.dll\n[LUT]\nCmFileNameRef=ref.lut\n"
+                                         "CmFileNameAdf=adf.lut\n";
+    const auto table = pellam::BuildLutFile([](int r, int g, int b) {
+      return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};  // colours kept
+    });
+    for (const char* name : {"ref.lut", "adf.lut"}) pellam::test::WriteBytes(dir / name, table);
+  }
   void TearDown() override {
     if (engine.module) FreeLibrary(engine.module);
     DestroyWindow(window);
     platform::clearAdapterListForTest();
     platform::clock::setSpeed(1.0);
   }
-  void UseScanner(int subnet) {
+  // The machine's network is the test's own loopback network; the scanner's
+  // address is on it.
+  void UseAdapter() {
     platform::Adapter adapter;
     adapter.name = "eth0";
     adapter.index = 2;
-    adapter.addresses = {{"127.0." + std::to_string(subnet) + ".1", 24}};
+    adapter.addresses = {{devsim::testing::testAddress(1), 24}};
     platform::setAdapterListForTest({adapter});
-    address = L"127.0." + std::to_wstring(subnet) + L".2";
-    ASSERT_TRUE(scanner.Start("127.0." + std::to_string(subnet) + ".2"));
+    address = platform::fromUtf8(devsim::testing::testAddress(2));
+  }
+  void UseScanner() {
+    UseAdapter();
+    ASSERT_TRUE(scanner.Start(devsim::testing::testAddress(2)));
   }
   // The WM_SCAN_NOTIFY messages waiting for the window, in order.
   std::vector<std::pair<WPARAM, LPARAM>> Notices() {
@@ -114,6 +125,8 @@ class Exports : public ::testing::Test {
     return out;
   }
 
+  // Where the build lays out the programs: the test program's own folder.
+  static inline const std::filesystem::path kBuilt = std::filesystem::canonical("/proc/self/exe").parent_path();
   TempFolder dir;
   Engine engine;
   HWND window = nullptr;
@@ -122,7 +135,7 @@ class Exports : public ::testing::Test {
 };
 
 TEST_F(Exports, ColourJobThroughTheExports) {
-  UseScanner(101);
+  ASSERT_NO_FATAL_FAILURE(UseScanner());
   uint8_t port[80] = {};
   ASSERT_EQ(engine.SetPortName(-1, address.c_str()), 0);
   ASSERT_EQ(engine.GetStatusFromSpecialPort(port), 1);
@@ -204,7 +217,7 @@ TEST_F(Exports, AddressTestsAndLists) {
 }
 
 TEST_F(Exports, ProbeOfOneAddress) {
-  UseScanner(102);
+  ASSERT_NO_FATAL_FAILURE(UseScanner());
   int family = 0;
   uint8_t status[80] = {};
   ASSERT_EQ(engine.QueryScannerStatus(&family, address.c_str(), status), 1);
@@ -216,8 +229,112 @@ TEST_F(Exports, ProbeOfOneAddress) {
   family = 4;
   EXPECT_EQ(engine.QueryScannerStatus(&family, address.c_str(), nullptr), 1);
   family = 0;
-  EXPECT_EQ(engine.QueryScannerStatus(&family, L"127.0.102.9", status), 0);
+  EXPECT_EQ(engine.QueryScannerStatus(&family, platform::fromUtf8(devsim::testing::testAddress(9)).c_str(), status), 0);
   EXPECT_EQ(family, 0);
+}
+
+// The engine with the configuration and colour tables the build ships beside
+// it, as a user has them.
+class ShippedExports : public Exports {
+ protected:
+  void PlaceConfiguration() override {
+    for (const char* name : {"MFPCFG.INI", "ColourGlass.lut", "ColourFeeder.lut"})
+      std::filesystem::copy_file(kBuilt / name, dir / name);
+  }
+  int ColourPage(int source, int width, int height, int resolution, int format, const std::string& output) {
+    if (const int code = engine.SetParameters(window, 0, 0, width, height, resolution, 0, source, 0, 0, 1, format,
+                                              dir.win(output).c_str()))
+      return code;
+    return engine.StartScan();
+  }
+};
+
+TEST_F(ShippedExports, ColourPagesFromTheGlassAndTheFeederKeepTheirColours) {
+  ASSERT_NO_FATAL_FAILURE(UseScanner());
+  ASSERT_EQ(engine.SetPortName(-1, address.c_str()), 0);
+  ASSERT_EQ(engine.OpenPort(), 0);
+  for (const auto& [source, output] : {std::pair{1, std::string("glass.jpg")}, std::pair{2, std::string("adf.jpg")}}) {
+    SCOPED_TRACE(output);
+    ASSERT_EQ(ColourPage(source, 300, 200, 100, 1, output), 0);
+    ASSERT_EQ(engine.ScanFinish(), 0);
+    const cv::Mat page = cv::imread((dir / output).string());
+    ASSERT_FALSE(page.empty());
+    const cv::Vec3b red = page.at<cv::Vec3b>(100, 50);
+    EXPECT_GT(red[2], 200);
+    EXPECT_LT(red[0], 60);
+  }
+  // The commonest job: an A4 page at 300 dpi into a PDF file.
+  ASSERT_EQ(ColourPage(1, 2480, 3508, 300, 4, "a4.pdf"), 0);
+  ASSERT_EQ(engine.ScanFinish(), 0);
+  EXPECT_NE(pellam::test::RunCommand("pdfinfo " + (dir / "a4.pdf").string()).find("Pages:           1"),
+            std::string::npos);
+  engine.ClosePort();
+}
+
+// A shipped table that is damaged or gone fails the page cleanly: -42 and the
+// notice that the page failed.
+TEST_F(ShippedExports, ADamagedOrMissingTableFailsThePage) {
+  ASSERT_NO_FATAL_FAILURE(UseScanner());
+  ASSERT_EQ(engine.SetPortName(-1, address.c_str()), 0);
+  ASSERT_EQ(engine.OpenPort(), 0);
+  std::filesystem::resize_file(dir / "ColourGlass.lut", 5000);
+  std::filesystem::remove(dir / "ColourFeeder.lut");
+  for (const int source : {1, 2}) {
+    SCOPED_TRACE(source);
+    Notices();
+    EXPECT_EQ(ColourPage(source, 300, 200, 100, 1, "page.jpg"), scan::kScanColourTable);
+    const auto notices = Notices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back(), (std::pair<WPARAM, LPARAM>{scan::kNotifyPageFailed, scan::kScanColourTable}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "page.jpg"));
+    engine.ScanFinish();
+  }
+  engine.ClosePort();
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A failure inside an export: with the process's address space all but used
+// up, the threads of a colour page cannot start (the C++ library throws
+// std::system_error). The export answers -42 and tells the window that the
+// page failed; the process lives on. In a child process of its own, since
+// the limit holds for the whole process.
+// The child's work: a colour page, then the same page with little room left;
+// 0 when the second failed as it should, else where it went wrong.
+int PageWithLittleRoomLeft(Exports& test) {
+  Engine& engine = test.engine;
+  if (!test.scanner.Start(devsim::testing::testAddress(2))) return 2;
+  if (engine.SetPortName(-1, test.address.c_str()) != 0 || engine.OpenPort() != 0) return 3;
+  // A first page sets up what pages share; the second is the same page.
+  if (engine.SetParameters(test.window, 0, 0, 300, 200, 100, 0, 1, 0, 0, 1, 1, test.dir.win("page.jpg").c_str()) != 0 ||
+      engine.StartScan() != 0 || engine.ScanFinish() != 0)
+    return 4;
+  test.Notices();
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  // Room for small allocations, none for a thread's 8 MB stack.
+  const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{4} << 20);
+  const rlimit tight{limit, limit};
+  if (::setrlimit(RLIMIT_AS, &tight) != 0) return 5;
+  const int result = engine.StartScan();
+  const auto notices = test.Notices();
+  if (result != scan::kScanColourTable) return 6;
+  const std::pair<WPARAM, LPARAM> failed{scan::kNotifyPageFailed, result};
+  return !notices.empty() && notices.back() == failed ? 0 : 7;
+}
+
+TEST_F(Exports, AFailureInsideAnExportFailsThePageAndTheProcessLivesOn) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer reserves more address space than the limit would leave";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh: this process has threads
+  ASSERT_NO_FATAL_FAILURE(UseAdapter());
+  EXPECT_EXIT(::_exit(PageWithLittleRoomLeft(*this)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

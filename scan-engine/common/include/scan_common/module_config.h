@@ -19,7 +19,7 @@ struct ModuleConfig {
   std::wstring tempFolder;  // ends in a backslash
   std::wstring tempPdf, tempBitmap, tempJpeg, tempTiff;
   std::wstring rawFile, rawJpegFile, previewFile;
-  std::wstring glassColourTable, adfColourTable;
+  std::wstring glassColourTable, adfColourTable;  // empty when [LUT] names none
   bool logFile = false;
   bool colourMatch = true;
 };
