@@ -58,6 +58,10 @@ class DialogTest : public ScopedMachine {
  protected:
   void SetUp() override {
     ScopedMachine::SetUp();
+    if (HasFatalFailure()) return;
+    // The job's pauses (the busy scanner's half seconds, Cancel's 50 ms) race
+    // nothing and run fast; no wait of the scripted engine may run out, and
+    // the wake-up dialog's minute is stepped (SecondsPassWhenIdle).
     platform::clock::setSpeed(50.0);
     scan::ModuleConfig config;
     config.moduleFolder = BinFolder();
