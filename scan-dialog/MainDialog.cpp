@@ -5,7 +5,6 @@
 #include "Texts.h"
 #include "res/resource.h"
 
-#include <platform/ext.h>
 #include <scan_common/scan_codes.h>
 #include <win/files.h>
 #include <win/kernel.h>

@@ -1,5 +1,6 @@
 // The main scan dialog: the settings tabs, the preview with its rulers, and
-// the Scan, Preview, Clear and Exit commands; the scan job runs inside it.
+// the Scan, Preview, Clear and Exit commands; the scan job (ScanJob.cpp) runs
+// inside it.
 #pragma once
 
 #include "Boundary.h"
