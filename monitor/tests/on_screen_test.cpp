@@ -309,8 +309,9 @@ class OnScreen : public ::testing::Test {
     page = {tabArea.left + first.left, tabArea.top + first.bottom + 1};
   }
 
-  // The viewable X window of the program whose title has `title`.
-  Window FindWindow(const std::string& title) {
+  // The viewable X window of the program whose title has `title` (or is
+  // `title`, when `whole`).
+  Window FindWindow(const std::string& title, bool whole = false) {
     Window found = 0;
     waitFor([&] {
       Window root = 0, parent = 0, *children = nullptr;
@@ -321,7 +322,7 @@ class OnScreen : public ::testing::Test {
         char* name = nullptr;
         if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
             XFetchName(display_, children[i], &name) && name) {
-          if (std::string(name).find(title) != std::string::npos) found = children[i];
+          if (whole ? name == title : std::string(name).find(title) != std::string::npos) found = children[i];
           XFree(name);
         }
       }
@@ -566,12 +567,13 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   const RECT scanButton = dialogPixels({212, 28, 312, 42});
   Click(main, {page.x + centre(scanButton).x, page.y + centre(scanButton).y});
 
-  // The scan dialog, by the title its dump gives.
+  // The scan dialog, by the title its dump gives (the main window's begins
+  // with the same model name).
   const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
   ASSERT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
   const std::string dump = LatestDump(previewMarker);
   const std::size_t titleAt = dump.find("#32770 \"") + 8;
-  const Window scanDialog = FindWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt));
+  const Window scanDialog = FindWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
   ASSERT_NE(scanDialog, 0u) << dump;
 
   // Preview: the page's bands of red, green and blue in the dialog's picture.
