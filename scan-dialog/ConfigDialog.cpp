@@ -1,18 +1,11 @@
 #include "ConfigDialog.h"
 
+#include "Texts.h"
 #include "res/resource.h"
 
 namespace mirvo {
 
-namespace {
-CString LoadText(int id) {
-  CString text;
-  text.LoadString(static_cast<UINT>(id));
-  return text;
-}
-}  // namespace
-
-CConfigDialog::CConfigDialog(CWnd* parent) : CDialog(res::IDD_CONFIG_NAME, parent) {}
+CConfigDialog::CConfigDialog(CWnd* parent) : CGuarded(res::IDD_CONFIG_NAME, parent) {}
 
 BEGIN_MESSAGE_MAP(CConfigDialog, CDialog)
 ON_BN_CLICKED(res::IDC_CONFIG_SAVE_BUTTON, OnSave)

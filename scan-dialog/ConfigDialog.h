@@ -1,12 +1,13 @@
 // The name under which Save As keeps the current settings.
 #pragma once
 
+#include "Boundary.h"
 #include "FilteredEdits.h"
 #include "SettingItems.h"
 
 namespace mirvo {
 
-class CConfigDialog : public CDialog {
+class CConfigDialog : public CGuarded<CDialog> {
  public:
   explicit CConfigDialog(CWnd* parent);
   BOOL OnInitDialog() override;

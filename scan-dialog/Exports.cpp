@@ -15,7 +15,9 @@ class CMirvoApp : public CWinApp {
  public:
   BOOL InitInstance() override {
     CWinApp::InitInstance();
-    SetMirvoConfig(scan::LoadModuleConfig(m_hInstance));
+    // Without its configuration the dialog opens with Scan and Preview disabled.
+    Guarded(
+        L"library start", [this] { return (SetMirvoConfig(scan::LoadModuleConfig(m_hInstance)), 0); }, 0);
     RegisterRulerClasses(m_hInstance);
     return TRUE;
   }
@@ -50,19 +52,24 @@ CString Argument(const char* text) {
   return wide;
 }
 
-int ShowScanDialog(const CString& caption, const CString& port) {
-  CMainDialog dialog(caption, port);
-  dialog.DoModal();
-  return 0;
+// Always 0, also when the dialog failed.
+template <class Char>
+int ShowScanDialog(const Char* caption, const Char* port) {
+  return Guarded(
+      L"ShowScanDialog",
+      [&] {
+        CMainDialog dialog(Argument(caption), Argument(port));
+        dialog.DoModal();
+        return 0;
+      },
+      0);
 }
 
 }  // namespace
 }  // namespace mirvo
 
 MIRVO_EXPORT int ShowScanDialogW(const wchar_t* caption, const wchar_t* port) {
-  return mirvo::ShowScanDialog(mirvo::Argument(caption), mirvo::Argument(port));
+  return mirvo::ShowScanDialog(caption, port);
 }
 
-MIRVO_EXPORT int ShowScanDialogA(const char* caption, const char* port) {
-  return mirvo::ShowScanDialog(mirvo::Argument(caption), mirvo::Argument(port));
-}
+MIRVO_EXPORT int ShowScanDialogA(const char* caption, const char* port) { return mirvo::ShowScanDialog(caption, port); }

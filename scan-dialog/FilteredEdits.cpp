@@ -20,12 +20,17 @@ ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 LRESULT CDoubleEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  EnterLeavesTheEdit(*this, message, wParam);
-  if (message == WM_PASTE) {
-    OnPaste();
-    return 0;
-  }
-  return CEdit::WindowProc(message, wParam, lParam);
+  return Guarded(
+      L"message handler",
+      [&]() -> LRESULT {
+        EnterLeavesTheEdit(*this, message, wParam);
+        if (message == WM_PASTE) {
+          OnPaste();
+          return 0;
+        }
+        return CEdit::WindowProc(message, wParam, lParam);
+      },
+      LRESULT{0});
 }
 
 void CDoubleEdit::OnChar(UINT ch, UINT, UINT) {

@@ -2,6 +2,8 @@
 // CFilterEdit for the prefix and the configuration name.
 #pragma once
 
+#include "Boundary.h"
+
 #include <edits/edits.h>
 #include <win/afxcmn.h>
 
@@ -22,6 +24,6 @@ class CDoubleEdit : public CEdit {
   DECLARE_MESSAGE_MAP()
 };
 
-using edits::CFilterEdit;
+using CFilterEdit = CGuarded<edits::CFilterEdit>;
 
 }  // namespace mirvo

@@ -2,6 +2,7 @@
 
 #include "ConfigDialog.h"
 #include "MirvoConfig.h"
+#include "Texts.h"
 #include "res/resource.h"
 
 #include <win/text.h>
@@ -9,12 +10,6 @@
 namespace mirvo {
 
 namespace {
-
-CString LoadText(int id) {
-  CString text;
-  text.LoadString(static_cast<UINT>(id));
-  return text;
-}
 
 tagScanSettings& S() { return CurrentSettings(); }
 

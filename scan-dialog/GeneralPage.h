@@ -2,13 +2,14 @@
 // or typed area with its unit, and two-sided scanning.
 #pragma once
 
+#include "Boundary.h"
 #include "FilteredEdits.h"
 #include "Preview.h"
 #include "SettingItems.h"
 
 namespace mirvo {
 
-class CGeneralPage : public CDialog {
+class CGeneralPage : public CGuarded<CDialog> {
  public:
   BOOL OnInitDialog() override;
 

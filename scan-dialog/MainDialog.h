@@ -1,7 +1,9 @@
 // The main scan dialog: the settings tabs, the preview with its rulers, and
-// the Scan, Preview, Clear and Exit commands; the scan job runs inside it.
+// the Scan, Preview, Clear and Exit commands; the scan job (ScanJob.cpp) runs
+// inside it.
 #pragma once
 
+#include "Boundary.h"
 #include "GeneralPage.h"
 #include "ManagementPage.h"
 #include "Preview.h"
@@ -14,11 +16,9 @@
 namespace mirvo {
 
 class CProgressDlg;
+class CWorkThread;
 
-// Posted by the page worker when the engine's StartScan has returned.
-constexpr UINT kMsgWorkerDone = WM_APP + 0x31;
-
-class CMainDialog : public CDialog {
+class CMainDialog : public CGuarded<CDialog> {
  public:
   CMainDialog(const CString& caption, const CString& port);
   ~CMainDialog() override;
@@ -80,7 +80,7 @@ class CMainDialog : public CDialog {
   CString m_caption;
   CString m_port;
   tagScanEngine m_engine;
-  HANDLE m_worker = nullptr;
+  CWorkThread* m_pWorker = nullptr;
 };
 
 }  // namespace mirvo

@@ -1,6 +1,7 @@
 #include "ManagementPage.h"
 
 #include "ScanSettings.h"
+#include "Texts.h"
 #include "res/resource.h"
 
 #include <win/text.h>
@@ -9,14 +10,6 @@
 #include <win/shell.h>
 
 namespace mirvo {
-
-namespace {
-CString LoadText(int id) {
-  CString text;
-  text.LoadString(static_cast<UINT>(id));
-  return text;
-}
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CManagementPage, CDialog)
 ON_EN_KILLFOCUS(res::IDC_SCAN_TO_EDIT, OnKillfocusScanTo)

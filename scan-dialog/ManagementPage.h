@@ -1,6 +1,7 @@
 // The Options tab: output folder, file-name prefix and format of the next scan.
 #pragma once
 
+#include "Boundary.h"
 #include "FilteredEdits.h"
 
 namespace mirvo {
@@ -10,7 +11,7 @@ namespace mirvo {
 constexpr wchar_t kPrefixExcluded[] = L"\\/:*?\"<>|";
 constexpr int kMaxPrefixLength = 50;
 
-class CManagementPage : public CDialog {
+class CManagementPage : public CGuarded<CDialog> {
  public:
   BOOL OnInitDialog() override;
 

@@ -3,6 +3,8 @@
 // (reported to the General page with message 3025).
 #pragma once
 
+#include "Boundary.h"
+
 #include <win/afxwin.h>
 #include <win/atlimage.h>
 
@@ -34,7 +36,7 @@ struct SelectionNotice {
   double scale;                      // window pixels per inch
 };
 
-class CPreview : public CWnd {
+class CPreview : public CGuarded<CWnd> {
  public:
   CPreview();
   ~CPreview() override;

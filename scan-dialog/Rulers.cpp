@@ -15,12 +15,17 @@ constexpr wchar_t kVertical[] = L"VRuler";
 // routing takes every later one.
 template <class Ruler>
 LRESULT AttachRuler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!CWnd::FromHandlePermanent(hwnd)) {
-    auto* ruler = new Ruler;
-    ruler->SubclassWindow(hwnd);
-    return ruler->SendMessage(message, wParam, lParam);
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
+  return Guarded(
+      L"ruler's window procedure",
+      [&] {
+        if (!CWnd::FromHandlePermanent(hwnd)) {
+          auto* ruler = new Ruler;
+          ruler->SubclassWindow(hwnd);
+          return ruler->SendMessage(message, wParam, lParam);
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+      },
+      LRESULT{0});
 }
 
 void Register(HINSTANCE instance, const wchar_t* name, WNDPROC procedure) {

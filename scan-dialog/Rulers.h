@@ -3,6 +3,8 @@
 // delete themselves when the window is gone. They only paint.
 #pragma once
 
+#include "Boundary.h"
+
 #include <win/afxwin.h>
 
 namespace mirvo {
@@ -10,7 +12,7 @@ namespace mirvo {
 void RegisterRulerClasses(HINSTANCE instance);
 void UnregisterRulerClasses(HINSTANCE instance);
 
-class CRulerBase : public CWnd {
+class CRulerBase : public CGuarded<CWnd> {
  public:
   int m_nLabelStep = 0;
   int m_nLabelMultiplier = 0;

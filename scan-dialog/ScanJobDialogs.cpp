@@ -1,5 +1,6 @@
 #include "ScanJobDialogs.h"
 
+#include "Texts.h"
 #include "res/resource.h"
 
 #include <scan_common/scan_codes.h>
@@ -11,20 +12,26 @@ namespace {
 constexpr UINT_PTR kPollTimer = 1;
 constexpr int kCancelTries = 10;
 constexpr DWORD kWarmUpLimitSeconds = 60;
-
-CString LoadText(int id) {
-  CString text;
-  text.LoadString(static_cast<UINT>(id));
-  return text;
-}
 }  // namespace
+
+CWorkThread::CWorkThread(const tagScanEngine* engine, HWND notify) : m_pEngine(engine), m_hNotify(notify) {
+  m_bAutoDelete = FALSE;
+}
+
+BOOL CWorkThread::InitInstance() {
+  m_nResult = Guarded(
+      L"page worker", [this] { return m_pEngine->StartScan(); }, int{scan::kScanOther});
+  PostMessageW(m_hNotify, kMsgWorkerDone, 0, 0);
+  PostQuitMessage(0);
+  return TRUE;
+}
 
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
 ON_BN_CLICKED(res::IDC_PROGRESS_CANCEL, OnCancelButton)
 END_MESSAGE_MAP()
 
 CProgressDlg::CProgressDlg(const CString& caption, int page, CWnd* parent, const tagScanEngine* engine)
-    : CDialog(res::IDD_PROGRESS, parent), m_caption(caption), m_nPage(page), m_pEngine(engine) {}
+    : CGuarded(res::IDD_PROGRESS, parent), m_caption(caption), m_nPage(page), m_pEngine(engine) {}
 
 BOOL CProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -74,7 +81,7 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CWakeUpDlg::CWakeUpDlg(const CString& caption, const tagScanEngine* engine)
-    : CDialog(res::IDD_WAKE_UP), m_caption(caption), m_pEngine(engine) {}
+    : CGuarded(res::IDD_WAKE_UP), m_caption(caption), m_pEngine(engine) {}
 
 BOOL CWakeUpDlg::OnInitDialog() {
   CDialog::OnInitDialog();

@@ -1,14 +1,34 @@
-// The scan job's own dialogs: the progress of a page and the wait while the
-// scanner warms up.
+// The scan job's own classes: the page worker, the progress of a page and the
+// wait while the scanner warms up.
 #pragma once
 
+#include "Boundary.h"
 #include "ScanEngineBinding.h"
 
 #include <win/afxcmn.h>
 
 namespace mirvo {
 
-class CProgressDlg : public CDialog {
+// Posted by the page worker when the engine's StartScan has returned.
+constexpr UINT kMsgWorkerDone = WM_APP + 0x31;
+
+// Runs the engine's StartScan for one page on a thread of its own; the job
+// deletes it once the thread has ended.
+class CWorkThread : public CWinThread {
+ public:
+  CWorkThread(const tagScanEngine* engine, HWND notify);
+  // Stores StartScan's result, tells the job's window (the engine does not
+  // post its page message on every early failure) and ends the thread's loop.
+  BOOL InitInstance() override;
+  int Result() const { return m_nResult; }
+
+ private:
+  const tagScanEngine* m_pEngine;
+  HWND m_hNotify;
+  int m_nResult = 0;
+};
+
+class CProgressDlg : public CGuarded<CDialog> {
  public:
   CProgressDlg(const CString& caption, int page, CWnd* parent, const tagScanEngine* engine);
   BOOL OnInitDialog() override;
@@ -36,7 +56,7 @@ class CProgressDlg : public CDialog {
   const tagScanEngine* m_pEngine;
 };
 
-class CWakeUpDlg : public CDialog {
+class CWakeUpDlg : public CGuarded<CDialog> {
  public:
   CWakeUpDlg(const CString& caption, const tagScanEngine* engine);
   BOOL OnInitDialog() override;

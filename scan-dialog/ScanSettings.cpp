@@ -1,5 +1,6 @@
 #include "ScanSettings.h"
 
+#include "Texts.h"
 #include "res/resource.h"
 
 #include <win/user.h>
@@ -44,12 +45,6 @@ CString FormatLength(double value) {
 }
 
 namespace {
-
-CString LoadText(int id) {
-  CString text;
-  text.LoadString(static_cast<UINT>(id));
-  return text;
-}
 
 struct PaperRow {
   int id, nameId;

@@ -1,5 +1,6 @@
 #include "SettingItems.h"
 
+#include "Texts.h"
 #include "res/resource.h"
 
 #include <platform/ext.h>
@@ -27,12 +28,6 @@ int HexDigit(wchar_t c) {
 unsigned CustomNameId(int source) { return source == kGlass ? res::IDS_GLASS_CUSTOM : res::IDS_ADF_CUSTOM; }
 const wchar_t* SectionOf(int source) { return source == kGlass ? L"FBConfig" : L"ADFConfig"; }
 const wchar_t* ActiveKeyOf(int source) { return source == kGlass ? L"FBActive" : L"ADFActive"; }
-
-CString LoadText(unsigned id) {
-  CString text;
-  text.LoadString(id);
-  return text;
-}
 
 void SetName(tagSettingItem& item, const CString& name) {
   platform::ext::toUtf16Field(std::span<char16_t>(item.szName), std::wstring_view(name.GetString(), name.GetLength()));
@@ -171,12 +166,17 @@ void CSettingItemList::LoadSection(int source, const std::wstring& iniFile) {
     if (keys[i] == L'\0') ++keysPresent;
   const int count =
       std::min(static_cast<int>(GetPrivateProfileIntW(section, L"ConfigCount", 0, iniFile.c_str())), keysPresent);
+  // Where each key's entry landed in the list (the Custom entry's place, or
+  // none for an entry left out), so that the active index names the same entry.
+  std::vector<int> placeOfKey(static_cast<size_t>(std::max(count, 0)), -1);
   for (int i = 0; i < count; ++i) {
     wchar_t key[16], value[1024] = {};
     swprintf(key, 16, L"Item%d", i);
     GetPrivateProfileStringW(section, key, L"", value, 1024, iniFile.c_str());
     auto item = DecodeItem(value);
     if (!item) continue;
+    placeOfKey[static_cast<size_t>(i)] =
+        static_cast<unsigned>(item->nNameID) == CustomNameId(source) ? customIndex : static_cast<int>(items.size());
     if (static_cast<unsigned>(item->nNameID) == CustomNameId(source)) {
       // The Custom entry takes the stored settings; its name, number and
       // built-in flags stay its own.
@@ -189,8 +189,12 @@ void CSettingItemList::LoadSection(int source, const std::wstring& iniFile) {
       items.push_back(*item);
     }
   }
-  const int active =
-      static_cast<int>(GetPrivateProfileIntW(section, ActiveKeyOf(source), customIndex, iniFile.c_str()));
+  int active = static_cast<int>(GetPrivateProfileIntW(section, ActiveKeyOf(source), customIndex, iniFile.c_str()));
+  // A stored index past the built-ins counts keys: Item<k> is index Custom + k.
+  if (const int key = active - customIndex; key > 0 && key < count) {
+    const int place = placeOfKey[static_cast<size_t>(key)];
+    active = place >= 0 ? place : customIndex;
+  }
   Active(source) = active > static_cast<int>(items.size()) ? customIndex : active;
 }
 

@@ -6,6 +6,10 @@
 // as a PNG), and what the X server shows is compared with those pictures.
 #include "resource.h"
 
+#include <scan-dialog/res/resource.h>
+
+#include <devsim/testing.h>
+
 #include <platform/draw.h>
 #include <platform/window_manager.h>
 #include <win/commctrl.h>
@@ -211,14 +215,18 @@ class OnScreen : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // The simulated device on an address of this test's own (the tests run side
-  // by side on the device's fixed ports), and the machine set up to watch it,
-  // as the demo does.
+  // The simulated device (a model with a scanner) on an address of this
+  // test's own (the tests run side by side on the device's fixed ports), and
+  // the machine set up to watch it, its network the device's loopback
+  // network, as the demo does (scripts/demo-monitor).
   void StartDeviceAndTavrin(const std::string& address) {
     address_ = address;
-    device_ =
-        std::make_unique<Process>(std::vector<std::string>{(bin_ / "orvan-devsim").string(), "--address", address},
-                                  environment_, folder_ / "devsim.log");
+    fs::create_directories(folder_ / "machine" / "ipnet");
+    std::ofstream(folder_ / "machine" / "ipnet" / "adapters") << "ORVAN-ADAPTERS 1\n"
+                                                              << address.substr(0, address.rfind('.')) << ".1/24\n";
+    device_ = std::make_unique<Process>(
+        std::vector<std::string>{(bin_ / "orvan-devsim").string(), "--address", address, "--profile", "model=7"},
+        environment_, folder_ / "devsim.log");
     ASSERT_TRUE(waitFor([&] { return readFile(folder_ / "devsim.log").find("udp " + address) != std::string::npos; }))
         << readFile(folder_ / "devsim.log");
     Process setup({(bin_ / "tavrin-demo-setup").string(), "--address", address}, environment_, folder_ / "setup.log");
@@ -247,8 +255,63 @@ class OnScreen : public ::testing::Test {
     return waitFor([&] { return LatestDump(marker).find(fragment) != std::string::npos; });
   }
 
-  // The viewable X window of the program whose title has `title`.
-  Window FindWindow(const std::string& title) {
+  // Once the device has answered, clicks the User Tools tab of the main
+  // window (after checking that the X server shows the layer's picture of
+  // it): the main window and where the page's client area starts in it.
+  void OpenUserTools(Window& main, POINT& page) {
+    const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
+    // The device answered: the Status tab leads, User Tools is the last.
+    ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(folder_ / "tavrin.log");
+    // The tab labels: the item lines below the tab control's line.
+    const std::string dump = LatestDump(tabsMarker);
+    std::vector<std::wstring> tabs;
+    std::istringstream lines(dump.substr(dump.find(tabsMarker)));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.find("    [") != std::string::npos) {
+      std::string label = line.substr(line.find("] ") + 2);
+      if (label.ends_with(" selected")) label.resize(label.size() - std::string(" selected").size());
+      tabs.emplace_back(label.begin(), label.end());
+    }
+    main = FindWindow(address_);
+    ASSERT_NE(main, 0u);
+
+    // The tab control's items as the layer lays them out, on a twin of it.
+    const RECT tabArea = dialogPixels({7, 100, 7 + 326, 100 + 106});
+    HWND twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_POPUP, 0, 0, tabArea.right - tabArea.left,
+                                tabArea.bottom - tabArea.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(twin, nullptr);
+    HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
+    SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    int userTools = -1;
+    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = tabs[static_cast<std::size_t>(i)].data();
+      SendMessageW(twin, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      if (tabs[static_cast<std::size_t>(i)] == L"User Tools") userTools = i;
+    }
+    ASSERT_GE(userTools, 0) << dump;
+    RECT first{}, tab{};
+    SendMessageW(twin, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    SendMessageW(twin, TCM_GETITEMRECT, static_cast<WPARAM>(userTools), reinterpret_cast<LPARAM>(&tab));
+    DestroyWindow(twin);
+    DeleteObject(font);
+
+    // What the X server shows is the layer's own picture, pixel for pixel.
+    std::string why;
+    EXPECT_TRUE(waitFor([&] { return ScreenMatchesPicture(main, folder_ / "screen" / "dialog-103.png", why); })) << why;
+
+    // A click on the User Tools tab selects it, as the scripted user's choice would.
+    const POINT tabCentre = centre(tab);
+    Click(main, {tabArea.left + tabCentre.x, tabArea.top + tabCentre.y});
+    ASSERT_TRUE(DumpShows(tabsMarker, "] User Tools selected")) << LatestDump(tabsMarker);
+    page = {tabArea.left + first.left, tabArea.top + first.bottom + 1};
+  }
+
+  // The viewable X window of the program whose title has `title` (or is
+  // `title`, when `whole`).
+  Window FindWindow(const std::string& title, bool whole = false) {
     Window found = 0;
     waitFor([&] {
       Window root = 0, parent = 0, *children = nullptr;
@@ -259,7 +322,7 @@ class OnScreen : public ::testing::Test {
         char* name = nullptr;
         if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
             XFetchName(display_, children[i], &name) && name) {
-          if (std::string(name).find(title) != std::string::npos) found = children[i];
+          if (whole ? name == title : std::string(name).find(title) != std::string::npos) found = children[i];
           XFree(name);
         }
       }
@@ -409,57 +472,13 @@ class OnScreen : public ::testing::Test {
 
 TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
   StartDeviceAndTavrin("127.0.91.7");
-  const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
-  // The device answered: the Status tab leads, User Tools is the last.
-  ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(folder_ / "tavrin.log");
-  // The tab labels: the item lines below the tab control's line.
-  const std::string dump = LatestDump(tabsMarker);
-  std::vector<std::wstring> tabs;
-  std::istringstream lines(dump.substr(dump.find(tabsMarker)));
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line) && line.find("    [") != std::string::npos) {
-    std::string label = line.substr(line.find("] ") + 2);
-    if (label.ends_with(" selected")) label.resize(label.size() - std::string(" selected").size());
-    tabs.emplace_back(label.begin(), label.end());
-  }
-  const Window main = FindWindow(address_);
-  ASSERT_NE(main, 0u);
-
-  // The tab control's items as the layer lays them out, on a twin of it.
-  const RECT tabArea = dialogPixels({7, 100, 7 + 326, 100 + 106});
-  HWND twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_POPUP, 0, 0, tabArea.right - tabArea.left,
-                              tabArea.bottom - tabArea.top, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(twin, nullptr);
-  HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
-  SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-  int userTools = -1;
-  for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = tabs[static_cast<std::size_t>(i)].data();
-    SendMessageW(twin, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    if (tabs[static_cast<std::size_t>(i)] == L"User Tools") userTools = i;
-  }
-  ASSERT_GE(userTools, 0) << dump;
-  RECT first{}, tab{};
-  SendMessageW(twin, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
-  SendMessageW(twin, TCM_GETITEMRECT, static_cast<WPARAM>(userTools), reinterpret_cast<LPARAM>(&tab));
-  DestroyWindow(twin);
-  DeleteObject(font);
-
-  // What the X server shows is the layer's own picture, pixel for pixel.
-  std::string why;
-  EXPECT_TRUE(waitFor([&] { return ScreenMatchesPicture(main, folder_ / "screen" / "dialog-103.png", why); })) << why;
-
-  // A click on the User Tools tab selects it, as the scripted user's choice would.
-  const POINT tabCentre = centre(tab);
-  Click(main, {tabArea.left + tabCentre.x, tabArea.top + tabCentre.y});
-  ASSERT_TRUE(DumpShows(tabsMarker, "] User Tools selected")) << LatestDump(tabsMarker);
+  Window main = 0;
+  POINT page{};
+  OpenUserTools(main, page);
+  if (HasFatalFailure()) return;
 
   // IP Address opens its dialog in a window of its own, over the disabled main window.
   const RECT button = dialogPixels({212, 48, 312, 62});
-  const POINT page{tabArea.left + first.left, tabArea.top + first.bottom + 1};
   Click(main, {page.x + centre(button).x, page.y + centre(button).y});
   const Window dialog = FindWindow("IP Address Setting");
   ASSERT_NE(dialog, 0u) << readFile(folder_ / "tavrin.log");
@@ -533,3 +552,66 @@ TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
 }
 
 }  // namespace
+
+// The demo's user scans: User Tools, Scan opens the scan dialog on the
+// device's address; Preview shows the device's page in colour, and Scan
+// writes it to Documents, through the real engine and the files the build
+// ships beside the programs.
+TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
+  StartDeviceAndTavrin(devsim::testing::testAddress(7));
+  if (HasFatalFailure()) return;
+  Window main = 0;
+  POINT page{};
+  OpenUserTools(main, page);
+  if (HasFatalFailure()) return;
+  const RECT scanButton = dialogPixels({212, 28, 312, 42});
+  Click(main, {page.x + centre(scanButton).x, page.y + centre(scanButton).y});
+
+  // The scan dialog, by the title its dump gives (the main window's begins
+  // with the same model name).
+  const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
+  ASSERT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
+  const std::string dump = LatestDump(previewMarker);
+  const std::size_t titleAt = dump.find("#32770 \"") + 8;
+  const Window scanDialog = FindWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
+  ASSERT_NE(scanDialog, 0u) << dump;
+
+  // Preview: the page's bands of red, green and blue in the dialog's picture.
+  const fs::path picture = folder_ / "screen" / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
+  Click(scanDialog, centre(dialogPixels({68, 270, 118, 284})));
+  auto showsTheBands = [&] {
+    HBITMAP bitmap = platform::readPng(picture);
+    if (!bitmap) return false;
+    BITMAP info{};
+    GetObjectW(bitmap, sizeof info, &info);
+    int red = 0, green = 0, blue = 0;
+    for (int y = 0; y < info.bmHeight; y += 2) {
+      for (int x = 0; x < info.bmWidth; x += 2) {
+        const COLORREF c = platform::bitmapPixel(bitmap, x, y);
+        const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+        red += r > 200 && g < 60 && b < 60;
+        green += g > 200 && r < 60 && b < 60;
+        blue += b > 200 && r < 60 && g < 60;
+      }
+    }
+    DeleteObject(bitmap);
+    return red > 100 && green > 100 && blue > 100;
+  };
+  EXPECT_TRUE(waitFor(showsTheBands)) << LatestDump(previewMarker);
+
+  // Scan: the whole page, a JPEG to its end marker, in the user's Documents.
+  // (The test ends here: until the job's end shows, a click on Exit could
+  // come while the dialog still waits for the page, and would be lost.)
+  Click(scanDialog, centre(dialogPixels({12, 270, 62, 284})));
+  auto scanned = [&] {
+    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "machine")) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().parent_path().filename() != "Documents" || !name.starts_with("Scan_") || !name.ends_with(".jpg"))
+        continue;
+      const std::string jpeg = readFile(entry.path());
+      return jpeg.size() > 1000 && jpeg.starts_with("\xFF\xD8") && jpeg.ends_with("\xFF\xD9");
+    }
+    return false;
+  };
+  EXPECT_TRUE(waitFor(scanned)) << readFile(folder_ / "tavrin.log");
+}

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace mirvo::test {
 
@@ -30,10 +31,39 @@ inline std::wstring BinFolder() {
   return platform::windowsPath(std::filesystem::canonical("/proc/self/exe").parent_path()) + L"\\";
 }
 
+// While alive, the clock stands still but for a second at a time, stepped
+// each time the dialog's thread waits with nothing due: a wait of minutes (the
+// scanner warming up) passes tick by tick, whatever the machine's speed.
+// Not for a job that sleeps on the dialog's thread (a busy scanner's pauses,
+// Cancel's retries): nothing steps the clock while that thread sleeps.
+class SecondsPassWhenIdle {
+ public:
+  SecondsPassWhenIdle() : ui_(GetCurrentThreadId()) {
+    platform::clock::setStepping(true);
+    stepper_ = std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested())
+        if (ui::waitIdle(ui_, std::chrono::milliseconds(100))) platform::clock::advance(1000);
+    });
+  }
+  ~SecondsPassWhenIdle() {
+    stepper_.request_stop();
+    stepper_.join();
+    platform::clock::setStepping(false);
+  }
+
+ private:
+  DWORD ui_;
+  std::jthread stepper_;
+};
+
 class DialogTest : public ScopedMachine {
  protected:
   void SetUp() override {
     ScopedMachine::SetUp();
+    if (HasFatalFailure()) return;
+    // The job's pauses (the busy scanner's half seconds, Cancel's 50 ms) race
+    // nothing and run fast; no wait of the scripted engine may run out, and
+    // the wake-up dialog's minute is stepped (SecondsPassWhenIdle).
     platform::clock::setSpeed(50.0);
     scan::ModuleConfig config;
     config.moduleFolder = BinFolder();
@@ -56,6 +86,7 @@ class DialogTest : public ScopedMachine {
     FreeLibrary(engine_);
     UnregisterRulerClasses(nullptr);
     SetMirvoConfig({});
+    platform::clock::setStepping(false);
     platform::clock::setSpeed(1.0);
     ScopedMachine::TearDown();
   }

@@ -4,6 +4,7 @@
 #include <platform/adapters.h>
 #include <platform/files.h>
 #include "dialog_fixture.h"
+#include "preview_bands.h"
 
 #include <colour_match.h>
 #include <devsim/testing.h>
@@ -23,6 +24,7 @@ class RealEngine : public test::DialogTest {
  protected:
   void SetUp() override {
     test::DialogTest::SetUp();
+    if (HasFatalFailure()) return;
     // The engine's 2-second receive time-out takes 250 ms: faster, a busy
     // machine turns the scanner's merely late reply into a time-out.
     platform::clock::setSpeed(8);
@@ -77,20 +79,10 @@ TEST_F(RealEngine, APreviewIsShownInTheChosenMode) {
     HWND preview = ui::findControl(dialog, res::IDC_PREVIEW_WINDOW);
     CRect client;
     GetClientRect(preview, &client);
-    HDC picture = ui::render(preview);
-    // The scanner's three bands: red, green, blue.
-    const COLORREF red = GetPixel(picture, client.Width() / 6, client.Height() / 2);
-    const COLORREF green = GetPixel(picture, client.Width() / 2, client.Height() / 2);
-    const COLORREF blue = GetPixel(picture, 5 * client.Width() / 6, client.Height() / 2);
-    DeleteDC(picture);
-    EXPECT_GT(GetRValue(red), 200);
-    EXPECT_LT(GetBValue(red), 60);
-    EXPECT_GT(GetGValue(green), 200);
-    EXPECT_GT(GetBValue(blue), 200);
-    EXPECT_LT(GetRValue(blue), 60);
+    test::ExpectColourBands(preview);
     // Greyscale shows each band's green as its grey.
     ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::IDC_MODE_COMBO), kGrey));
-    picture = ui::render(preview);
+    HDC picture = ui::render(preview);
     EXPECT_LT(GetRValue(GetPixel(picture, client.Width() / 6, client.Height() / 2)), 60);
     EXPECT_GT(GetRValue(GetPixel(picture, client.Width() / 2, client.Height() / 2)), 200);
     DeleteDC(picture);

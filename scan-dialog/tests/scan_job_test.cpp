@@ -7,6 +7,9 @@
 
 #include <platform/files.h>
 
+#include <platform/utf8.h>
+
+#include <ctime>
 #include <fstream>
 
 namespace mirvo {
@@ -23,6 +26,12 @@ class ScanJob : public DialogTest {
       if (before) before(dialog);
       ui::click(dialog, res::IDC_SCAN_BUTTON);
     });
+  }
+  // How often `call` stands in the engine's log.
+  static size_t Calls(const std::string& log, const std::string& call) {
+    size_t calls = 0;
+    for (size_t at = log.find(call); at != std::string::npos; at = log.find(call, at + 1)) ++calls;
+    return calls;
   }
 };
 
@@ -75,9 +84,60 @@ TEST_F(ScanJob, CancelEndsThePageWithoutAMessage) {
   EXPECT_EQ(progress.runs(), 1);
   // Twice "no job yet", then the cancel (the worker's StartScan may log between them).
   const std::string log = Log();
-  size_t cancels = 0;
-  for (size_t at = log.find("CancelJob;"); at != std::string::npos; at = log.find("CancelJob;", at + 1)) ++cancels;
-  EXPECT_EQ(cancels, 3u) << log;
+  EXPECT_EQ(Calls(log, "CancelJob;"), 3u) << log;
+}
+
+// Each feeder page has its own progress dialog, open until that page ends:
+// nothing of page 1 ends page 2's, and Cancel in page 2's ends the job there.
+TEST_F(ScanJob, EachFeederPageKeepsItsProgressAndItsCancel) {
+  Script<void (*)(int, int, int, int)>("ScriptPortStatus")(1, 0, 0, 0x86);
+  Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, 1, 0);  // the feeder never runs empty
+  Script<void (*)(int, int, int)>("ScriptStartScan")(0, 1, 2);             // page 2 lasts until cancelled
+  std::vector<std::wstring> opened;
+  ui::Hook counted(
+      ui::Match::dialog(res::IDD_PROGRESS),
+      [&](HWND dialog) { opened.push_back(Text(dialog, res::IDC_PROGRESS_TEXT)); }, ui::Times::Always);
+  bool cancelled = false;
+  ui::Hook cancel(
+      ui::Match::dialog(res::IDD_PROGRESS),
+      [&](HWND dialog) {
+        if (cancelled || Text(dialog, res::IDC_PROGRESS_TEXT).find(L"page 2") == std::wstring::npos) return;
+        EXPECT_TRUE(ui::click(dialog, res::IDC_PROGRESS_CANCEL));
+        cancelled = true;
+      },
+      ui::Times::Always, ui::When::AtIdle);
+  EXPECT_TRUE(Scan([](HWND dialog) { ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1); }).empty());
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(opened, (std::vector<std::wstring>{L"Transferring page 1, press \"Cancel\" to abort scan.",
+                                               L"Transferring page 2, press \"Cancel\" to abort scan."}));
+  const std::string log = Log();
+  EXPECT_EQ(Calls(log, "StartScan;"), 2u) << log;
+  EXPECT_NE(log.find("CancelJob;"), std::string::npos) << log;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform::hostPath(L"C:\\out")),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// A library call that throws inside the engine ends the job with "An error
+// has occurred.", wherever it throws, and the engine's job is still closed.
+TEST_F(ScanJob, AnEngineThatThrowsGivesAnErrorNotAnEndedProcess) {
+  for (const char* call : {"StartScan", "GetDeviceStatus"}) {
+    SCOPED_TRACE(call);
+    Script<void (*)()>("ScriptReset")();
+    Script<void (*)(const char*, int)>("ScriptThrow")(call, 0);
+    EXPECT_EQ(Scan(), std::vector<std::wstring>{L"An error has occurred."});
+    EXPECT_NE(Log().find("ScanFinish;ClosePort;"), std::string::npos) << Log();
+  }
+  // In a message handler (the warm-up dialog's tick): the dialog goes on, and
+  // the next tick finds the scanner ready.
+  const test::SecondsPassWhenIdle seconds;
+  Script<void (*)()>("ScriptReset")();
+  for (int state : {2, 2, 1}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, state, 1, 0);
+  Script<void (*)(const char*, int)>("ScriptThrow")("GetDeviceStatus", 1);
+  EXPECT_TRUE(Scan().empty());
+  // The job's query, the tick that threw, then warming up and ready.
+  EXPECT_EQ(Calls(Log(), "GetDeviceStatus;"), 4u) << Log();
+  EXPECT_NE(Log().find("StartScan"), std::string::npos);
 }
 
 TEST_F(ScanJob, WithoutAnEngineScanAndPreviewAreDisabled) {
@@ -132,14 +192,13 @@ TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
   EXPECT_EQ(progressTexts, (std::vector<std::wstring>{L"Transferring page 1, press \"Cancel\" to abort scan.",
                                                       L"Transferring page 2, press \"Cancel\" to abort scan."}));
   const std::string log = Log();
-  size_t starts = 0;
-  for (size_t at = log.find("StartScan;"); at != std::string::npos; at = log.find("StartScan;", at + 1)) ++starts;
-  EXPECT_EQ(starts, 2u) << log;
+  EXPECT_EQ(Calls(log, "StartScan;"), 2u) << log;
   // Back orientation 1 goes out as 3 for Statement.
   EXPECT_NE(log.find(",2,1,3,1,1)"), std::string::npos) << log;
 }
 
 TEST_F(ScanJob, WarmingUp) {
+  const test::SecondsPassWhenIdle seconds;
   // Ready after two seconds of warming up: the page is scanned.
   for (int state : {2, 2, 2, 1}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, state, 1, 0);
   ui::Hook wakeUp(ui::Match::dialog(res::IDD_WAKE_UP), [](HWND) {});
@@ -179,8 +238,40 @@ TEST_F(ScanJob, OutputNames) {
   ASSERT_EQ(CMainDialog::MakeOutputFileName(kPdf, L"C:\\out", L"Scan", third), 0);
   EXPECT_TRUE(third.Right(4) == L".pdf");
   EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"", L"Scan", third), -52);
+
   EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"C:\\missing", L"Scan", third), -52);
   EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"C:\\out", CString(std::wstring(250, L'n')), third), -56);
+}
+
+// Links planted in the scan folder, dangling or not, take their names: the
+// job makes no file through them, and the name it gives is a plain new one.
+TEST_F(ScanJob, OutputNamesNeverGoThroughLinks) {
+  const auto out = platform::hostPath(L"C:\\out");
+  const auto elsewhere = platform::hostPath(L"C:\\") / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  // Time stands still: the names the job can take next are those of this
+  // second and the next (a name made within the same second takes the next).
+  platform::clock::setStepping(true);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  std::tm local{};
+  local.tm_year = now.wYear - 1900, local.tm_mon = now.wMonth - 1, local.tm_mday = now.wDay;
+  local.tm_hour = now.wHour, local.tm_min = now.wMinute, local.tm_sec = now.wSecond;
+  const std::time_t second = timegm(&local);
+  for (std::time_t t = second; t <= second + 1; ++t) {
+    gmtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
+    std::filesystem::create_symlink(elsewhere / (std::string("planted_") + stamp),
+                                    out / (std::string("Scan_") + stamp + ".jpg"));
+    std::filesystem::create_symlink(elsewhere / (std::string("planted_") + stamp + "_1"),
+                                    out / (std::string("Scan_") + stamp + "_1.jpg"));
+  }
+  CString name;
+  ASSERT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"C:\\out", L"Scan", name), 0);
+  EXPECT_TRUE(name.Right(6) == L"_2.jpg") << platform::toUtf8(name.GetString());
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(platform::hostPath(name.GetString()))));
 }
 
 TEST_F(ScanJob, DiskSpace) {

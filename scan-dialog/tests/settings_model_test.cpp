@@ -209,6 +209,34 @@ TEST_F(ItemStore, LoadingTheSections) {
   EXPECT_EQ(s.nResolution, 100);
 }
 
+// The stored active index names an entry, not a place: an entry left out
+// before it does not move the dialog to the next one.
+TEST_F(ItemStore, TheActiveEntryStaysItselfWhenAnEarlierOneIsLeftOut) {
+  tagSettingItem spoilt = UserItem(u"Spoilt");
+  spoilt.nResolution = 0;
+  CSettingItemList defaults;
+  defaults.AddDefaultItems(0);
+  const std::wstring custom = EncodeItem(defaults.Items(kGlass)[5]);
+  struct Case {
+    std::wstring active;
+    int expected;
+  };
+  for (const auto& [active, expected] : {Case{L"7", 6}, Case{L"6", 5}, Case{L"2", 2}, Case{L"8", 5}}) {
+    SCOPED_TRACE(testing::Message() << "FBActive " << std::string(active.begin(), active.end()));
+    Write(L"FBConfig", L"ConfigCount", L"3");
+    Write(L"FBConfig", L"Item0", custom);
+    Write(L"FBConfig", L"Item1", EncodeItem(spoilt));             // left out
+    Write(L"FBConfig", L"Item2", EncodeItem(UserItem(u"Mine")));  // index 6 once Item1 is out
+    Write(L"FBConfig", L"FBActive", active);
+    CSettingItemList fresh;
+    fresh.AddDefaultItems(0);
+    fresh.LoadItems(ini);
+    ASSERT_EQ(fresh.Items(kGlass).size(), 7u);
+    EXPECT_EQ(fresh.Active(kGlass), expected);
+    EXPECT_EQ(fresh.GetItemName(kGlass, 6), L"Mine");
+  }
+}
+
 TEST_F(ItemStore, SavingAsRemovingAndWriting) {
   list.AddDefaultItems(0);
   tagScanSettings s{};

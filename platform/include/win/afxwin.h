@@ -18,6 +18,7 @@
 #include <win/cstring.h>
 #include <win/dialogs.h>
 #include <win/gdi.h>
+#include <win/kernel.h>
 #include <win/menus.h>
 #include <win/paint.h>
 #include <win/resources.h>
@@ -810,6 +811,37 @@ class CWinApp : public CCmdTarget {
   int quitCode_ = 0;
   friend int AfxWinMain(int argc, char** argv);
   friend void AfxWinInit(CWinApp& app, std::wstring commandLine);
+};
+
+// --- Threads ---------------------------------------------------------------------
+// A thread with a message queue of its own. Its start runs InitInstance, then
+// Run (the message loop, until WM_QUIT, then ExitInstance) when it returned
+// TRUE, else ExitInstance; a C++ exception that escapes them ends the thread
+// with exit code -1 instead of the process. The object deletes itself at the
+// end when m_bAutoDelete is set; otherwise its owner deletes it after the
+// thread ended (the handle is closed with the object).
+class CWinThread : public CCmdTarget {
+ public:
+  CWinThread() = default;
+  ~CWinThread() override;
+  CWinThread(const CWinThread&) = delete;
+  CWinThread& operator=(const CWinThread&) = delete;
+
+  // CREATE_SUSPENDED leaves the thread waiting for ResumeThread.
+  BOOL CreateThread(DWORD createFlags = 0, UINT stackSize = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+  DWORD ResumeThread();
+
+  virtual BOOL InitInstance();
+  virtual int ExitInstance();
+  virtual int Run();
+
+  HANDLE m_hThread = nullptr;
+  DWORD m_nThreadID = 0;
+  BOOL m_bAutoDelete = TRUE;
+
+ private:
+  static DWORD WINAPI Start(LPVOID self);
+  int quitCode_ = 0;
 };
 
 // The application of the calling code's module (a library's own, else the

@@ -7,6 +7,8 @@
 #include <platform/window_manager.h>
 #include <win/afxdlgs.h>
 
+#include <stdexcept>
+
 using namespace uitest;
 namespace ui = platform::ui;
 
@@ -486,3 +488,50 @@ TEST_F(AfxTest, TheFileDialogObjectGivesThePathItsNameAndExtension) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread object as the programs derive one: its work in InitInstance, a
+// message that ends its loop, and what its end left behind.
+class CountingThread : public CWinThread {
+ public:
+  explicit CountingThread(bool throws) : throws_(throws) { m_bAutoDelete = FALSE; }
+  BOOL InitInstance() override {
+    if (throws_) throw std::runtime_error("the work failed");
+    ranOn = GetCurrentThreadId();
+    PostQuitMessage(7);
+    return TRUE;
+  }
+  int ExitInstance() override {
+    exited = true;
+    exitCode = CWinThread::ExitInstance();
+    return exitCode;
+  }
+  DWORD ranOn = 0;
+  bool exited = false;
+  int exitCode = 0;
+
+ private:
+  bool throws_;
+};
+
+}  // namespace
+
+TEST(WinThread, RunsItsInstanceOnItsOwnThreadAndItsLoopEndsOnItsQuit) {
+  CountingThread thread(false);
+  ASSERT_TRUE(thread.CreateThread(CREATE_SUSPENDED));
+  EXPECT_NE(thread.m_nThreadID, 0u);
+  EXPECT_EQ(thread.ranOn, 0u);  // suspended
+  thread.ResumeThread();
+  ASSERT_EQ(WaitForSingleObject(thread.m_hThread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(thread.ranOn, thread.m_nThreadID);
+  EXPECT_TRUE(thread.exited);
+  EXPECT_EQ(thread.exitCode, 7);  // the quit's code
+}
+
+TEST(WinThread, AnExceptionInsideEndsTheThreadNotTheProcess) {
+  CountingThread thread(true);
+  ASSERT_TRUE(thread.CreateThread());
+  ASSERT_EQ(WaitForSingleObject(thread.m_hThread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_FALSE(thread.exited);
+}

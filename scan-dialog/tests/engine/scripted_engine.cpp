@@ -4,11 +4,13 @@
 #include <win/user.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <ios>
 #include <mutex>
 #include <string>
 
@@ -30,7 +32,10 @@ struct Script {
   std::deque<std::array<uint8_t, 13>> deviceStatus;  // byte 12: the call's result
   int startResult = 0;
   bool postTerminal = true;
-  bool waitForCancel = false;
+  int waitForCancelFromPage = 0;  // 0: no page waits
+  int pagesStarted = 0;
+  std::string throwingCall;  // the export that throws once its calls to skip are made
+  int callsToSkip = 0;
   bool cancelRequested = false;
   int cancelNoJob = 0;
   int finishCode = 0;
@@ -48,6 +53,18 @@ void Log(const std::string& call) {
   script().log += call + ";";
 }
 
+// Throws as the file stream of a failing reader does, when `call` is scripted to.
+void MaybeThrow(const std::string& call) {
+  {
+    std::lock_guard lock(script().mutex);
+    Script& s = script();
+    if (s.throwingCall != call) return;
+    if (s.callsToSkip-- > 0) return;
+    s.throwingCall.clear();
+  }
+  throw std::ios_base::failure("basic_filebuf::underflow error reading the file: Is a directory");
+}
+
 }  // namespace
 
 ENGINE_EXPORT void ScriptReset() {
@@ -56,7 +73,8 @@ ENGINE_EXPORT void ScriptReset() {
   s.log.clear();
   s.portResult = 1, s.portBusy = 0, s.portFault = 0, s.portCaps = 0x86;
   s.deviceStatus.clear();
-  s.startResult = 0, s.postTerminal = true, s.waitForCancel = false, s.cancelRequested = false;
+  s.startResult = 0, s.postTerminal = true, s.waitForCancelFromPage = 0, s.pagesStarted = 0, s.cancelRequested = false;
+  s.throwingCall.clear(), s.callsToSkip = 0;
   s.cancelNoJob = 0, s.finishCode = 0;
 }
 ENGINE_EXPORT void ScriptPortStatus(int result, int busyAnswers, int fault, int caps) {
@@ -71,9 +89,17 @@ ENGINE_EXPORT void ScriptDeviceStatus(int result, int state, int adfPaper, int e
   status[7] = static_cast<uint8_t>(errors), status[12] = static_cast<uint8_t>(-result);
   script().deviceStatus.push_back(status);
 }
-ENGINE_EXPORT void ScriptStartScan(int result, int postTerminal, int waitForCancel) {
+// From page `waitForCancelFromPage` on (1 the first; 0 none), a page lasts until it is cancelled.
+ENGINE_EXPORT void ScriptStartScan(int result, int postTerminal, int waitForCancelFromPage) {
   std::lock_guard lock(script().mutex);
-  script().startResult = result, script().postTerminal = postTerminal, script().waitForCancel = waitForCancel;
+  script().startResult = result, script().postTerminal = postTerminal;
+  script().waitForCancelFromPage = waitForCancelFromPage;
+}
+// The export named `call` throws, as a library failing inside it would, once
+// after `skip` calls that answer as scripted.
+ENGINE_EXPORT void ScriptThrow(const char* call, int skip) {
+  std::lock_guard lock(script().mutex);
+  script().throwingCall = call, script().callsToSkip = skip;
 }
 ENGINE_EXPORT void ScriptCancel(int noJobAnswers) {
   std::lock_guard lock(script().mutex);
@@ -117,10 +143,17 @@ ENGINE_EXPORT int SetParameters(HWND notify, int left, int top, int width, int h
 }
 ENGINE_EXPORT int StartScan() {
   Log("StartScan");
+  MaybeThrow("StartScan");
   Script& s = script();
   std::unique_lock lock(s.mutex);
-  if (s.waitForCancel) s.cancelled.wait(lock, [&] { return s.cancelRequested; });
-  const int result = s.cancelRequested ? -150 : s.startResult;
+  const int page = ++s.pagesStarted;
+  // A page that never sees its cancel ends as the engine's time-out, so that a
+  // test of the cancel fails instead of waiting for ever.
+  constexpr auto kCancelNeverCame = std::chrono::seconds(20);
+  bool timedOut = false;
+  if (s.waitForCancelFromPage > 0 && page >= s.waitForCancelFromPage)
+    timedOut = !s.cancelled.wait_for(lock, kCancelNeverCame, [&] { return s.cancelRequested; });
+  const int result = timedOut ? -32 : s.cancelRequested ? -150 : s.startResult;
   const HWND notify = s.notify;
   const std::wstring output = s.output;
   const bool post = s.postTerminal;
@@ -162,6 +195,7 @@ ENGINE_EXPORT int GetStatusFromSpecialPort(uint8_t* status) {
 }
 ENGINE_EXPORT int GetDeviceStatus(uint8_t* status) {
   Log("GetDeviceStatus");
+  MaybeThrow("GetDeviceStatus");
   Script& s = script();
   std::lock_guard lock(s.mutex);
   std::array<uint8_t, 13> next{0, 0, 0, 1, 0, 0, 1, 0};

@@ -1,0 +1,243 @@
+// The scan job of the main dialog: the checks before the device is asked, the
+// page loop with its worker and progress dialog, the output names, the disk
+// space and the outcome's message.
+#include "Boundary.h"
+#include "MainDialog.h"
+#include "MirvoConfig.h"
+#include "ScanJobDialogs.h"
+#include "Texts.h"
+#include "res/resource.h"
+
+#include <platform/ext.h>
+#include <scan_common/scan_codes.h>
+#include <win/files.h>
+#include <win/kernel.h>
+#include <win/text.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <memory>
+
+namespace mirvo {
+
+namespace {
+
+constexpr int kBusyQueries = 10;
+constexpr ULONGLONG kMiB = 1024 * 1024;
+
+// Free space available to the user on the drive of a path (0 when unknown).
+ULONGLONG FreeSpaceOf(const CString& path) {
+  wchar_t drive[_MAX_DRIVE] = {};
+  _wsplitpath(path, drive, nullptr, nullptr, nullptr);
+  ULARGE_INTEGER free{};
+  if (!GetDiskFreeSpaceExW((CString(drive) + L"\\").GetString(), &free, nullptr, nullptr)) return 0;
+  return free.QuadPart;
+}
+
+// What the engine and the worker posted for a page is spent with the page:
+// none of it may reach the next page's progress dialog.
+void DiscardPageNotices(HWND dialog) {
+  MSG msg{};
+  while (PeekMessageW(&msg, dialog, scan::WM_SCAN_NOTIFY, scan::WM_SCAN_NOTIFY, PM_REMOVE)) {
+  }
+  while (PeekMessageW(&msg, dialog, kMsgWorkerDone, kMsgWorkerDone, PM_REMOVE)) {
+  }
+}
+
+// A candidate name is proved free by creating it, new and not through a
+// link: anything already there (a file, a folder, a link, dangling or not)
+// takes the name. 1 created, 0 taken, -1 the folder refuses.
+int CreateIfFree(const CString& candidate) {
+  const auto host = platform::ext::hostPath(candidate.GetString());
+  if (host.empty()) return -1;
+  const int fd = platform::ext::openNoFollow(host, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) return errno == EEXIST ? 0 : -1;
+  close(fd);
+  unlink(host.c_str());
+  return 1;
+}
+
+}  // namespace
+
+LRESULT CMainDialog::OnScanNotify(WPARAM wParam, LPARAM lParam) {
+  if (!m_pProgress || !m_pProgress->m_hWnd) return 0;
+  if (wParam == scan::kNotifyProgress) {
+    m_pProgress->SetProgress(static_cast<int>(lParam));
+  } else if (wParam == scan::kNotifyPageDone || wParam == scan::kNotifyPageFailed) {
+    m_pProgress->EndPage();
+  }
+  return 0;
+}
+
+LRESULT CMainDialog::OnWorkerDone(WPARAM, LPARAM) {
+  if (m_pProgress && m_pProgress->m_hWnd) m_pProgress->EndPage();
+  return 0;
+}
+
+int CMainDialog::RunScanJob(tagScanSettings settings, int preview) {
+  if (!m_engine.CanScan()) return scan::kScanNotFound;
+  // A failure inside the job is the job's result; its closing step still runs.
+  const int result = Guarded(
+      L"scan job", [&] { return RunPages(settings, preview); }, int{scan::kScanOther});
+  const int finish = Guarded(
+      L"scan job", [&] { return m_engine.ScanFinish(); }, int{scan::kScanOther});
+  Guarded(
+      L"scan job", [&] { return (m_engine.ClosePort(), 0); }, 0);
+  ShowScanResult(result != 0 ? result : finish);
+  return result;
+}
+
+int CMainDialog::RunPages(const tagScanSettings& s, int preview) {
+  if (int code = m_engine.SetPortName(-1, m_port); code != 0) return code;
+  if (!preview) {
+    CString probe;
+    if (int code = MakeOutputFileName(s.nImageType, s.szScanTo, s.szFilePrefix, probe); code != 0) return code;
+    if (!CheckDiskSpace(probe, s.nImageType)) return scan::kScanDiskFull;
+  }
+  for (int query = 1;; ++query) {
+    uint8_t port[80] = {};
+    if (!m_engine.GetStatusFromSpecialPort(port)) return -21;
+    if (port[scan::port_status::kFault] & scan::port_status::kFaultJammed) return scan::kScanDeviceError;
+    if (port[scan::port_status::kBusy] == 0) break;
+    Sleep(500);
+    if (query == kBusyQueries) return scan::kScanJobRefused;
+  }
+  int page = 1;
+  if (int code = m_engine.OpenPort(); code != 0) return code;
+  bool noPage = true, firstPage = true;
+  uint8_t status[12] = {};
+  if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
+  for (;;) {
+    if (s.nPaperSource == kAdf && status[6] == 0) return noPage ? scan::kScanAdfEmpty : 0;
+    if (status[7] == 1) return scan::kScanDeviceError;
+    if (status[3] == 3) return scan::kScanJobRefused;
+    if (status[3] == 2) {
+      CWakeUpDlg wakeUp(m_caption, &m_engine);
+      if (wakeUp.DoModal() != IDOK) return wakeUp.Result();
+    }
+    noPage = false;
+    CString path;
+    if (preview) {
+      path = s.szFilePrefix;
+    } else if (int code = MakeOutputFileName(s.nImageType, s.szScanTo, s.szFilePrefix, path); code != 0) {
+      return code;
+    }
+    if (path.IsEmpty()) return scan::kScanMoveFailed;
+    if (!CheckDiskSpace(path, s.nImageType)) {
+      if (!firstPage) m_engine.CancelJob();
+      return scan::kScanDiskFull;
+    }
+    firstPage = false;
+    bool cancelled = false;
+    const int result = TransferPage(s, path, page, cancelled);
+    if (s.nPaperSource == kAdf && result == 0) {
+      if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
+      if (status[7] == 1) return scan::kScanDeviceError;
+    }
+    if (cancelled || s.nPaperSource == kGlass || result != 0) return result;
+    ++page;
+    if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
+  }
+}
+
+int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, int page, bool& cancelled) {
+  int back = s.nDuplexOrientation;
+  if (s.bDuplex && (s.nPaperSize == 5 || s.nPaperSize == 7)) back = (back + 2) % 4;
+  m_engine.SetParameters(m_hWnd, s.nLeftPixel, s.nTopPixel, s.nWidthPixel, s.nHeightPixel, s.nResolution, s.nPixelType,
+                         s.nPaperSource, s.bDuplex, back, 1, s.nImageType, path);
+  auto worker = std::make_unique<CWorkThread>(&m_engine, m_hWnd);
+  if (!worker->CreateThread(CREATE_SUSPENDED)) return scan::kScanNoMemory;
+  // However this page ends, the worker has ended before it is deleted, and
+  // nothing it or the engine posted for the page is left for the next one.
+  struct PageEnd {
+    CMainDialog& dialog;
+    CWorkThread& worker;
+    ~PageEnd() {
+      WaitForSingleObject(worker.m_hThread, INFINITE);
+      dialog.m_pWorker = nullptr;
+      dialog.m_pProgress = nullptr;
+      DiscardPageNotices(dialog.m_hWnd);
+    }
+  };
+  m_pWorker = worker.get();
+  worker->ResumeThread();
+  {
+    const PageEnd end{*this, *worker};
+    CProgressDlg progress(m_caption, page, this, &m_engine);
+    m_pProgress = &progress;
+    cancelled = progress.DoModal() != IDOK;
+  }
+  return worker->Result();
+}
+
+int CMainDialog::MakeOutputFileName(int format, const CString& folderText, const CString& prefix, CString& path) {
+  static time_t lastTime = 0;
+  path.Empty();
+  if (folderText.IsEmpty()) return scan::kScanMoveFailed;
+  CString folder = folderText;
+  if (folder[folder.GetLength() - 1] != L'\\') folder += L'\\';
+  const wchar_t* extension = format == kTiff ? L".tif" : format == kPdf ? L".pdf" : L".jpg";
+  if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES) return scan::kScanMoveFailed;
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  std::tm local{};
+  local.tm_year = now.wYear - 1900, local.tm_mon = now.wMonth - 1, local.tm_mday = now.wDay;
+  local.tm_hour = now.wHour, local.tm_min = now.wMinute, local.tm_sec = now.wSecond;
+  time_t t = timegm(&local);
+  if (t == lastTime) ++t;
+  lastTime = t;
+  gmtime_r(&t, &local);
+  CString stamp;
+  stamp.Format(L"%.4d%.2d%.2d_%.2d%.2d%.2d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+               local.tm_min, local.tm_sec);
+  // Each candidate is longer than the one before: one too long ends the search.
+  CString candidate;
+  for (int n = 0; n <= 65535; ++n) {
+    if (n == 0)
+      candidate.Format(L"%s%s_%s%s", folder.GetString(), prefix.GetString(), stamp.GetString(), extension);
+    else
+      candidate.Format(L"%s%s_%s_%d%s", folder.GetString(), prefix.GetString(), stamp.GetString(), n, extension);
+    if (candidate.GetLength() > static_cast<int>(MAX_PATH)) return -56;
+    switch (CreateIfFree(candidate)) {
+      case 1:
+        path = candidate;
+        return 0;
+      case 0:
+        continue;
+      default:
+        return scan::kScanMoveFailed;
+    }
+  }
+  return -55;
+}
+
+int CMainDialog::CheckDiskSpace(const CString& path, int format) {
+  if (FreeSpaceOf(MirvoConfig().tempFolder.c_str()) < 50 * kMiB) return 0;
+  const ULONGLONG free = FreeSpaceOf(path);
+  if (format == kPdf) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(MirvoConfig().tempPdf.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      FindClose(find);
+      const ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+      if (free < size || free - size < 10 * kMiB) return 0;
+    }
+  }
+  return free < 50 * kMiB ? 0 : 1;
+}
+
+void CMainDialog::ShowScanResult(int code) {
+  static const std::map<int, int> kTexts = {{-2, 21005},  {-5, 21006},  {-20, 21012}, {-21, 21004}, {-22, 21003},
+                                            {-31, 21004}, {-32, 21007}, {-40, 21013}, {-41, 21009}, {-43, 21011},
+                                            {-52, 21001}, {-55, 21018}, {-56, 21019}, {-111, 21016}};
+  if (code == 0 || code == scan::kScanCancelled) return;
+  const auto it = kTexts.find(code);
+  MessageBoxW(m_hWnd, LoadText(it == kTexts.end() ? res::IDS_ERROR_OTHER : it->second), LoadText(res::IDS_INFORMATION),
+              MB_OK | MB_ICONERROR);
+}
+
+}  // namespace mirvo
