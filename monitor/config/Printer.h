@@ -33,7 +33,6 @@ class CPrinter : public CConfigPage {
   int Integer(int edit) const;
   double Decimal(int edit) const;
   bool IsEmpty(int edit) const;
-  int Selection(int list) const;
   void ShowInteger(int edit, int value);
   void ShowHundredths(int edit, int hundredths);
   // An integer field held to its range when left; the focus stays when it moved.

@@ -46,7 +46,6 @@ class CSystem : public CConfigPage {
 
  private:
   int Integer(int edit) const;
-  int Selection(int list) const;
   void ShowInteger(int edit, int value);
   // The timer's upper limit by the sleep-mode setting and the destination.
   int TimerLimit() const;
