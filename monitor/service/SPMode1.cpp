@@ -218,6 +218,9 @@ bool CSPMode1::IsWatched(UINT code, int controlId) const {
 }
 
 bool CSPMode1::HasChanged() const {
+  // A switch the page could not show leaves nothing to compare.
+  if (std::any_of(std::begin(kLists), std::end(kLists), [&](const OptionList& l) { return Selection(l.list) < 0; }))
+    return false;
   const tagTYVData record = TYVDataSnapshot();
   for (std::size_t i = 0; i < std::size(kFields); ++i) {
     int value = Number(kFields[i].edit);
