@@ -1,6 +1,6 @@
 #include "IPv6.h"
 
-#include "PageText.h"
+#include <PageText.h>
 #include "resource.h"
 
 #include <ResourceText.h>

@@ -3,7 +3,7 @@
 // and domain, set by hand or taken automatically.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <LimitEdit.h>
 

@@ -4,7 +4,7 @@
 // restart and closes the sheet.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <LimitEdit.h>
 

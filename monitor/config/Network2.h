@@ -2,7 +2,7 @@
 // community and manager, and IPsec on devices that offer it.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <LimitEdit.h>
 

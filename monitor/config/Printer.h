@@ -2,7 +2,7 @@
 // font, point size, pitch, symbol set, Courier, wide A4, CR to LF).
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <PitchEdit.h>
 

@@ -1,6 +1,6 @@
 #include "System.h"
 
-#include "PageText.h"
+#include <PageText.h>
 #include "resource.h"
 
 #include <AccessCode.h>

@@ -6,7 +6,7 @@
 // address in the program's settings file.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <AdjustEdit.h>
 #include <LimitEdit.h>

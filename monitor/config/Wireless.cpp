@@ -1,6 +1,6 @@
 #include "Wireless.h"
 
-#include "PageText.h"
+#include <PageText.h>
 #include "resource.h"
 
 #include <win/text.h>
