@@ -26,7 +26,7 @@ constexpr int kAuto = 1, kEnable = 1;
 constexpr int kMaxPrefix = 128;
 constexpr int kHexAddressMode = 8, kHostNameMode = 10;
 
-// A list's value from its byte: anything but 0 or 1 counts as 0.
+// A list entry from its byte; none (-1) for a byte other than 0 or 1.
 int ListValue(BYTE value) { return value <= 1 ? value : -1; }
 
 CString BlockField(const tagTYVData& record, int block) {

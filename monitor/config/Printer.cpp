@@ -52,7 +52,7 @@ unsigned Dword(const BYTE* b, int at) { return Word(b, at) | (Word(b, at + 2) <<
 void PutWord(BYTE* b, int at, unsigned v) { b[at] = static_cast<BYTE>(v), b[at + 1] = static_cast<BYTE>(v >> 8); }
 void PutDword(BYTE* b, int at, unsigned v) { PutWord(b, at, v), PutWord(b, at + 2, v >> 16); }
 
-// The device's values, held to what the page can show.
+// The device's values, held to what the page can show (a list entry of -1: none).
 struct DeviceValues {
   int orientation, formLines, fontNumber, pointSize /* hundredths */, pitch /* hundredths */, symbolSet, courier,
       wideA4, crToLf;
