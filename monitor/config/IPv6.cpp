@@ -1,6 +1,6 @@
 #include "IPv6.h"
 
-#include "PageText.h"
+#include <PageText.h>
 #include "resource.h"
 
 #include <ResourceText.h>
@@ -26,8 +26,8 @@ constexpr int kAuto = 1, kEnable = 1;
 constexpr int kMaxPrefix = 128;
 constexpr int kHexAddressMode = 8, kHostNameMode = 10;
 
-// A list's value from its byte: anything but 0 or 1 counts as 0.
-int ListValue(BYTE value) { return value == 1 ? 1 : 0; }
+// A list entry from its byte; none (-1) for a byte other than 0 or 1.
+int ListValue(BYTE value) { return value <= 1 ? value : -1; }
 
 CString BlockField(const tagTYVData& record, int block) {
   return BlockText(BlockBytes(BlockSlot(record, block), 64), kTextFrom, kTextFrom + kTextWidth - 1);
@@ -99,15 +99,9 @@ void CIPv6::Fill(const tagTYVData& record) {
   CString prefix;
   if (!manualAddress.IsEmpty() && settings[kPrefixByte] <= kMaxPrefix) prefix.Format(L"%d", settings[kPrefixByte]);
 
-  auto fillList = [&](int list, UINT first, UINT second, int value) {
-    SendDlgItemMessage(list, CB_RESETCONTENT);
-    for (UINT id : {first, second})
-      SendDlgItemMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).GetString()));
-    SendDlgItemMessage(list, CB_SETCURSEL, static_cast<WPARAM>(value));
-  };
-  fillList(IDC_IPV6_DHCP, IDS_DISABLE, IDS_ENABLE, m_dhcp);
-  fillList(IDC_IPV6_ENABLE, IDS_DISABLE, IDS_ENABLE, m_ipv6);
-  fillList(IDC_IPV6_DNS_METHOD, IDS_MANUAL, IDS_AUTO, m_dnsMethod);
+  FillList(IDC_IPV6_DHCP, {IDS_DISABLE, IDS_ENABLE}, m_dhcp);
+  FillList(IDC_IPV6_ENABLE, {IDS_DISABLE, IDS_ENABLE}, m_ipv6);
+  FillList(IDC_IPV6_DNS_METHOD, {IDS_MANUAL, IDS_AUTO}, m_dnsMethod);
   SetDlgItemText(IDC_IPV6_DHCP_ADDRESS, BlockField(record, kDhcpBlock));
   SetDlgItemText(IDC_IPV6_STATELESS_ADDRESS, BlockField(record, kStatelessBlock));
   SetDlgItemText(IDC_IPV6_ROUTER, BlockField(record, kRouterBlock));
@@ -157,8 +151,8 @@ bool CIPv6::IsWatched(UINT code, int controlId) const {
 bool CIPv6::HasChanged() const {
   const tagTYVData record = TYVDataSnapshot();
   const BYTE* settings = BlockSlot(record, kSettingsBlock);
-  if (Selection(IDC_IPV6_DHCP) != settings[kDhcpByte] || Selection(IDC_IPV6_ENABLE) != settings[kEnableByte] ||
-      Selection(IDC_IPV6_DNS_METHOD) != settings[kDnsMethodByte])
+  if (ListDiffers(IDC_IPV6_DHCP, settings[kDhcpByte]) || ListDiffers(IDC_IPV6_ENABLE, settings[kEnableByte]) ||
+      ListDiffers(IDC_IPV6_DNS_METHOD, settings[kDnsMethodByte]))
     return true;
   const CString address = FieldText(IDC_IPV6_MANUAL_ADDRESS);
   if (address != BlockField(record, kManualAddressBlock)) return true;
@@ -219,12 +213,4 @@ void CIPv6::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
   if (Selection(IDC_IPV6_DNS_METHOD) == 0) {
     for (int i = 0; i < 3; ++i) setText(kDnsEdits[i], kDnsItems[i], kManualDnsBlocks[i]);
   }
-}
-
-int CIPv6::Selection(int list) const { return static_cast<int>(SendDlgItemMessage(list, CB_GETCURSEL)); }
-
-CString CIPv6::FieldText(int edit) const {
-  CString text;
-  GetDlgItemText(edit, text);
-  return text;
 }

@@ -3,7 +3,7 @@
 // and domain, set by hand or taken automatically.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <LimitEdit.h>
 
@@ -33,8 +33,6 @@ class CIPv6 : public CConfigPage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  int Selection(int list) const;
-  CString FieldText(int edit) const;
   void ShowDnsTexts(const tagTYVData& record, int method);
   void EnableManualAddress(bool enable);
 

@@ -3,7 +3,7 @@
 // path.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <AdjustEdit.h>
 

@@ -1,6 +1,6 @@
 #include "Network1.h"
 
-#include "PageText.h"
+#include <PageText.h>
 #include "resource.h"
 
 #include <ResourceText.h>
@@ -133,22 +133,15 @@ void CNetwork1::Fill(const tagTYVData& record) {
   ShowAddresses(record, m_dhcp);
   ShowDns(record, m_dnsMethod);
 
-  auto list = [&](int id, std::initializer_list<UINT> entries, int selected) {
-    SendDlgItemMessage(id, CB_RESETCONTENT);
-    for (UINT entry : entries)
-      SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(entry).GetString()));
-    SendDlgItemMessage(id, CB_SETCURSEL, static_cast<WPARAM>(selected));
-  };
-  list(IDC_NET1_USB_TIMEOUT, {IDS_TIMEOUT_15, IDS_TIMEOUT_60, IDS_TIMEOUT_300}, TimeoutIndex(Word(b5, 8)));
-  list(IDC_NET1_NETWORK_TIMEOUT, {IDS_TIMEOUT_15, IDS_TIMEOUT_60, IDS_TIMEOUT_300}, TimeoutIndex(Word(b5, 6)));
-  list(IDC_NET1_FIXED_USB_PORT, {IDS_OFF, IDS_ON}, b7[57]);
-  list(IDC_NET1_ETHERNET_SPEED,
-       {IDS_SPEED_AUTO, IDS_SPEED_10_HALF, IDS_SPEED_10_FULL, IDS_SPEED_100_HALF, IDS_SPEED_100_FULL},
-       b5[5] > 4 ? 0 : b5[5]);
-  list(IDC_NET1_WIRELESS, {IDS_WIRELESS_INACTIVE, IDS_WIRELESS_ACTIVE}, b5[58]);
-  list(IDC_NET1_WIFI_TYPE, {IDS_WIFI_24GHZ, IDS_WIFI_5GHZ}, BlockSlot(record, 90)[45]);
-  list(IDC_NET1_DHCP, {IDS_OFF, IDS_ON}, b4[63]);
-  list(IDC_NET1_DNS_METHOD, {IDS_MANUAL, IDS_AUTO}, b7[56]);
+  FillList(IDC_NET1_USB_TIMEOUT, {IDS_TIMEOUT_15, IDS_TIMEOUT_60, IDS_TIMEOUT_300}, TimeoutIndex(Word(b5, 8)));
+  FillList(IDC_NET1_NETWORK_TIMEOUT, {IDS_TIMEOUT_15, IDS_TIMEOUT_60, IDS_TIMEOUT_300}, TimeoutIndex(Word(b5, 6)));
+  FillList(IDC_NET1_FIXED_USB_PORT, {IDS_OFF, IDS_ON}, b7[57]);
+  FillList(IDC_NET1_ETHERNET_SPEED,
+           {IDS_SPEED_AUTO, IDS_SPEED_10_HALF, IDS_SPEED_10_FULL, IDS_SPEED_100_HALF, IDS_SPEED_100_FULL}, b5[5]);
+  FillList(IDC_NET1_WIRELESS, {IDS_WIRELESS_INACTIVE, IDS_WIRELESS_ACTIVE}, b5[58]);
+  FillList(IDC_NET1_WIFI_TYPE, {IDS_WIFI_24GHZ, IDS_WIFI_5GHZ}, BlockSlot(record, 90)[45]);
+  FillList(IDC_NET1_DHCP, {IDS_OFF, IDS_ON}, b4[63]);
+  FillList(IDC_NET1_DNS_METHOD, {IDS_MANUAL, IDS_AUTO}, b7[56]);
   SetDlgItemText(IDC_NET1_SSID, DirectSsid(record));
   SetDlgItemText(IDC_NET1_PASSWORD, DirectPassword(record));
 }
@@ -214,16 +207,16 @@ bool CNetwork1::HasChanged() const {
   const tagTYVData record = TYVDataSnapshot();
   const BYTE* b5 = BlockSlot(record, 5);
   const BYTE* b6 = BlockSlot(record, 6);
-  auto timeout = [&](int list) {
+  auto timeoutDiffers = [&](int list, unsigned device) {
     const int i = Selection(list);
-    return i >= 0 ? kTimeouts[i] : -1;
+    return i >= 0 && kTimeouts[i] != static_cast<int>(device);
   };
-  if (timeout(IDC_NET1_USB_TIMEOUT) != static_cast<int>(Word(b5, 8))) return true;
-  if (timeout(IDC_NET1_NETWORK_TIMEOUT) != static_cast<int>(Word(b5, 6))) return true;
-  if (Selection(IDC_NET1_ETHERNET_SPEED) != b5[5]) return true;
-  if (Selection(IDC_NET1_DHCP) != BlockSlot(record, 4)[63]) return true;
-  if (Selection(IDC_NET1_DNS_METHOD) != BlockSlot(record, 7)[56]) return true;
-  if (Selection(IDC_NET1_FIXED_USB_PORT) != BlockSlot(record, 7)[57]) return true;
+  if (timeoutDiffers(IDC_NET1_USB_TIMEOUT, Word(b5, 8))) return true;
+  if (timeoutDiffers(IDC_NET1_NETWORK_TIMEOUT, Word(b5, 6))) return true;
+  if (ListDiffers(IDC_NET1_ETHERNET_SPEED, b5[5])) return true;
+  if (ListDiffers(IDC_NET1_DHCP, BlockSlot(record, 4)[63])) return true;
+  if (ListDiffers(IDC_NET1_DNS_METHOD, BlockSlot(record, 7)[56])) return true;
+  if (ListDiffers(IDC_NET1_FIXED_USB_PORT, BlockSlot(record, 7)[57])) return true;
   if (Selection(IDC_NET1_DNS_METHOD) == 0 &&
       (FieldText(IDC_NET1_DOMAIN) != ManualDomain(record) || Address(IDC_NET1_DNS) != AddressOf(b6 + 22)))
     return true;
@@ -231,8 +224,7 @@ bool CNetwork1::HasChanged() const {
     for (const AddressField& f : kAddresses)
       if (Address(f.control) != AddressOf(b6 + f.staticByte)) return true;
   }
-  if (Selection(IDC_NET1_WIRELESS) != b5[58]) return true;
-  return Selection(IDC_NET1_WIFI_TYPE) != BlockSlot(record, 90)[45];
+  return ListDiffers(IDC_NET1_WIRELESS, b5[58]) || ListDiffers(IDC_NET1_WIFI_TYPE, BlockSlot(record, 90)[45]);
 }
 
 bool CNetwork1::CheckInput() {
@@ -256,39 +248,34 @@ void CNetwork1::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
   BYTE* b6 = BlockSlot(record, 6);
   BYTE* b7 = BlockSlot(record, 7);
   const GroupSetter setter = &CPJLSetOptions::SetNetwork1Option;
-  auto orDefault = [&](int list, int fallback) {
-    const int i = Selection(list);
-    return i >= 0 ? i : fallback;
+  // A list the page could not fill from the device goes out with nothing
+  // (and so do the addresses and DNS texts of a DHCP or DNS method it could
+  // not show).
+  auto setList = [&](int list, std::int32_t item, BYTE& place) {
+    const int selected = Selection(list);
+    if (selected < 0) return selected;
+    options.SetNetwork1Option(item, selected);
+    place = static_cast<BYTE>(selected);
+    return selected;
   };
-  const int dhcp = orDefault(IDC_NET1_DHCP, 1), dns = orDefault(IDC_NET1_DNS_METHOD, 1);
-  options.SetNetwork1Option(kDhcpItem, dhcp);
-  b4[63] = static_cast<BYTE>(dhcp);
-  options.SetNetwork1Option(kDnsSetItem, dns);
-  b7[56] = static_cast<BYTE>(dns);
+  const int dhcp = setList(IDC_NET1_DHCP, kDhcpItem, b4[63]);
+  const int dns = setList(IDC_NET1_DNS_METHOD, kDnsSetItem, b7[56]);
   for (auto [list, item, byte] : {std::tuple{IDC_NET1_USB_TIMEOUT, kUsbTimeoutItem, 8},
                                   std::tuple{IDC_NET1_NETWORK_TIMEOUT, kNetworkTimeoutItem, 6}}) {
-    const int seconds = kTimeouts[orDefault(list, 1)];
+    const int selected = Selection(list);
+    if (selected < 0) continue;
+    const int seconds = kTimeouts[selected];
     options.SetNetwork1Option(item, seconds);
     b5[byte] = static_cast<BYTE>(seconds), b5[byte + 1] = static_cast<BYTE>(seconds >> 8);
   }
-  const int speed = orDefault(IDC_NET1_ETHERNET_SPEED, 0);
-  options.SetNetwork1Option(kSpeedItem, speed);
-  b5[5] = static_cast<BYTE>(speed);
-  const int usbPort = orDefault(IDC_NET1_FIXED_USB_PORT, 1);
-  options.SetNetwork1Option(kUsbPortItem, usbPort);
-  b7[57] = static_cast<BYTE>(usbPort);
-  // A wireless setting the page could not show goes out with nothing.
-  if (const int wireless = Selection(IDC_NET1_WIRELESS); wireless >= 0) {
-    options.SetNetwork1Option(kWirelessItem, wireless);
-    b5[58] = static_cast<BYTE>(wireless);
-  }
+  setList(IDC_NET1_ETHERNET_SPEED, kSpeedItem, b5[5]);
+  setList(IDC_NET1_FIXED_USB_PORT, kUsbPortItem, b7[57]);
+  setList(IDC_NET1_WIRELESS, kWirelessItem, b5[58]);
   if (GetDlgItem(IDC_NET1_SSID)->IsWindowEnabled())
     SetTextOption(options, setter, kSsidItem, AnsiText(FieldText(IDC_NET1_SSID)));
   if (GetDlgItem(IDC_NET1_PASSWORD)->IsWindowEnabled())
     SetTextOption(options, setter, kPasswordItem, AnsiText(FieldText(IDC_NET1_PASSWORD)));
-  const int wifiType = orDefault(IDC_NET1_WIFI_TYPE, 0);
-  options.SetNetwork1Option(kWifiTypeItem, wifiType);
-  BlockSlot(record, 90)[45] = static_cast<BYTE>(wifiType);
+  setList(IDC_NET1_WIFI_TYPE, kWifiTypeItem, BlockSlot(record, 90)[45]);
 
   // An address the device cannot take is put back to the stored one and not sent.
   auto setAddress = [&](const AddressField& f) {
@@ -315,16 +302,8 @@ void CNetwork1::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
   }
 }
 
-int CNetwork1::Selection(int list) const { return static_cast<int>(SendDlgItemMessage(list, CB_GETCURSEL)); }
-
 DWORD CNetwork1::Address(int control) const {
   DWORD address = 0;
   SendDlgItemMessage(control, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
   return address;
-}
-
-CString CNetwork1::FieldText(int edit) const {
-  CString text;
-  GetDlgItemText(edit, text);
-  return text;
 }

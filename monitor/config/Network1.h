@@ -4,7 +4,7 @@
 // restart and closes the sheet.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <LimitEdit.h>
 
@@ -35,12 +35,10 @@ class CNetwork1 : public CConfigPage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  int Selection(int list) const;
   DWORD Address(int control) const;
   void ShowAddress(int control, const BYTE* bytes);
   void ShowAddresses(const tagTYVData& record, int dhcp);
   void ShowDns(const tagTYVData& record, int method);
-  CString FieldText(int edit) const;
 
   CListCtrl m_info;
   // Domain name, Wi-Fi Direct SSID and password.

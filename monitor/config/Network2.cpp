@@ -1,6 +1,6 @@
 #include "Network2.h"
 
-#include "PageText.h"
+#include <PageText.h>
 #include "resource.h"
 
 #include <ResourceText.h>
@@ -135,19 +135,12 @@ void CNetwork2::Fill(const tagTYVData& record) {
   SetDlgItemText(IDC_NET2_MAIL, DeviceText(record, kMail));
   SetDlgItemText(IDC_NET2_SERVER, DeviceText(record, kServer));
   SetDlgItemText(IDC_NET2_MANAGER, DeviceText(record, kManager));
-  SendDlgItemMessage(IDC_NET2_SMTP_AUTH, CB_RESETCONTENT);
-  for (UINT id : {IDS_SMTP_ANONYMOUS, IDS_SMTP_AUTHENTICATION, IDS_POP_BEFORE_SMTP})
-    SendDlgItemMessage(IDC_NET2_SMTP_AUTH, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).GetString()));
-  SendDlgItemMessage(IDC_NET2_SMTP_AUTH, CB_SETCURSEL, smtp[kAuthByte] > 2 ? 0 : smtp[kAuthByte]);
+  FillList(IDC_NET2_SMTP_AUTH, {IDS_SMTP_ANONYMOUS, IDS_SMTP_AUTHENTICATION, IDS_POP_BEFORE_SMTP}, smtp[kAuthByte]);
   const bool ipsec = IPsecOffered();
   GetDlgItem(IDC_NET2_IPSEC_GROUP)->ShowWindow(ipsec ? SW_SHOW : SW_HIDE);
   GetDlgItem(IDC_NET2_IPSEC)->ShowWindow(ipsec ? SW_SHOW : SW_HIDE);
   if (!ipsec) return;
-  SendDlgItemMessage(IDC_NET2_IPSEC, CB_RESETCONTENT);
-  for (UINT id : {IDS_DISABLE, IDS_ENABLE})
-    SendDlgItemMessage(IDC_NET2_IPSEC, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).GetString()));
-  const BYTE value = BlockSlot(record, kIPsecBlock)[kIPsecByte];
-  SendDlgItemMessage(IDC_NET2_IPSEC, CB_SETCURSEL, value == 1 ? 1 : 0);
+  FillList(IDC_NET2_IPSEC, {IDS_DISABLE, IDS_ENABLE}, BlockSlot(record, kIPsecBlock)[kIPsecByte]);
 }
 
 bool CNetwork2::IsWatched(UINT code, int controlId) const {
@@ -160,7 +153,7 @@ bool CNetwork2::HasChanged() const {
   const tagTYVData record = TYVDataSnapshot();
   const BYTE* smtp = BlockSlot(record, kSmtpBlock);
   if (FieldText(IDC_NET2_COMMUNITY) != DeviceText(record, kCommunity)) return true;
-  if (Selection(IDC_NET2_SMTP_AUTH) != smtp[kAuthByte]) return true;
+  if (ListDiffers(IDC_NET2_SMTP_AUTH, smtp[kAuthByte])) return true;
   if (FieldText(IDC_NET2_SERVER) != DeviceText(record, kServer)) return true;
   if (static_cast<unsigned>(_wtoi(FieldText(IDC_NET2_PORT).GetString())) !=
       BlockWord(Block(record, kSmtpBlock), kPortByte))
@@ -170,7 +163,7 @@ bool CNetwork2::HasChanged() const {
   if (FieldText(IDC_NET2_MAIL) != DeviceText(record, kMail)) return true;
   if (FieldText(IDC_NET2_MANAGER) != DeviceText(record, kManager)) return true;
   // Hidden IPsec controls show nothing that could differ.
-  return IPsecOffered() && Selection(IDC_NET2_IPSEC) != BlockSlot(record, kIPsecBlock)[kIPsecByte];
+  return IPsecOffered() && ListDiffers(IDC_NET2_IPSEC, BlockSlot(record, kIPsecBlock)[kIPsecByte]);
 }
 
 bool CNetwork2::CheckInput() {
@@ -217,11 +210,3 @@ void CNetwork2::OnDeltaPosPort(NMHDR* header, LRESULT* result) {
   SetDlgItemText(IDC_NET2_PORT, port);
   *result = 0;
 }
-
-CString CNetwork2::FieldText(int edit) const {
-  CString text;
-  GetDlgItemText(edit, text);
-  return text;
-}
-
-int CNetwork2::Selection(int list) const { return static_cast<int>(SendDlgItemMessage(list, CB_GETCURSEL)); }

@@ -2,7 +2,7 @@
 // community and manager, and IPsec on devices that offer it.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <LimitEdit.h>
 
@@ -30,8 +30,6 @@ class CNetwork2 : public CConfigPage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  CString FieldText(int edit) const;
-  int Selection(int list) const;
   bool IPsecOffered() const;
 
   // Password, user, server, port, manager, e-mail, community.

@@ -1,6 +1,6 @@
 #include "Network3.h"
 
-#include "PageText.h"
+#include <PageText.h>
 #include "resource.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // an address and the six conditions on which the device mails it.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <LimitEdit.h>
 

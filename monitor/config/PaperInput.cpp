@@ -133,19 +133,20 @@ FieldRef FieldOf(int id) {
   return {};
 }
 
-int Selection(const CWnd& page, int list) { return static_cast<int>(page.SendDlgItemMessage(list, CB_GETCURSEL)); }
-
 void AddEntry(CWnd& page, int list, const CString& text, BYTE code = 0) {
   const LRESULT at = page.SendDlgItemMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString()));
   page.SendDlgItemMessage(list, CB_SETITEMDATA, static_cast<WPARAM>(at), code);
 }
 
-// The entry named as the display table names a code (row 0's name for an
-// unknown code; entry 0 when the list lacks the name).
-void SelectByName(CWnd& page, int list, const CString& name) {
-  const LRESULT found = page.SendDlgItemMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                reinterpret_cast<LPARAM>(name.GetString()));
-  page.SendDlgItemMessage(list, CB_SETCURSEL, found == CB_ERR ? 0 : static_cast<WPARAM>(found));
+// The entry of a device code; a code the list has no entry for (one the
+// device table does not know, or one this tray does not take) shows no
+// selection, so that nothing the page could not read is sent back.
+void SelectByCode(CWnd& page, int list, BYTE code) {
+  const auto count = static_cast<int>(page.SendDlgItemMessage(list, CB_GETCOUNT));
+  int found = -1;
+  for (int i = 0; i < count && found < 0; ++i)
+    if (page.SendDlgItemMessage(list, CB_GETITEMDATA, static_cast<WPARAM>(i)) == code) found = i;
+  page.SendDlgItemMessage(list, CB_SETCURSEL, static_cast<WPARAM>(found));
 }
 
 }  // namespace
@@ -178,7 +179,7 @@ BOOL CPaperInput::OnInitDialog() {
   return TRUE;
 }
 
-bool CPaperInput::InInches(int tray) const { return Selection(*this, kCustom[tray].unitList) == 1; }
+bool CPaperInput::InInches(int tray) const { return Selection(kCustom[tray].unitList) == 1; }
 
 void CPaperInput::Fill(const tagTYVData& record) {
   const BYTE* status = record.NormalUse;
@@ -237,14 +238,15 @@ void CPaperInput::Fill(const tagTYVData& record) {
 
   for (int list : {kListBypass, kListTray1, kListTray2}) {
     const BYTE code = status[kTrays[list].sizeByte];
-    SelectByName(*this, kTrays[list].sizeList, GetPaperSizeByID(code));
+    SelectByCode(*this, kTrays[list].sizeList, code);
     if (code == kCustomSize && list != kListTray2) EnableCustomSize(list == kListTray1 ? kTray1 : kBypass, true);
   }
   for (int list : {kListBypass, kListTray1, kListTray2})
-    SelectByName(*this, kTrays[list].typeList, GetPaperTypeByID(status[kTrays[list].typeByte]));
+    SelectByCode(*this, kTrays[list].typeList, status[kTrays[list].typeByte]);
 
   for (int t = 0; t < 2; ++t) {
-    const int unitIndex = block[kCustom[t].unitByte] == kInches ? 1 : 0;
+    const BYTE unit = block[kCustom[t].unitByte];
+    const int unitIndex = unit == kInches ? 1 : unit == kMillimetres ? 0 : -1;
     SendDlgItemMessage(kCustom[t].unitList, CB_SETCURSEL, static_cast<WPARAM>(unitIndex));
     m_lastUnit[t] = unitIndex;
     ShowDimensions(t);
@@ -256,7 +258,7 @@ void CPaperInput::Fill(const tagTYVData& record) {
   if (m_tray2) AddEntry(*this, IDC_PAPER_DEFAULT_TRAY, LoadText(IDS_TRAY2));
   AddEntry(*this, IDC_PAPER_DEFAULT_TRAY, LoadText(IDS_BYPASS_TRAY));
   const BYTE tray = block[kDefaultTrayByte];
-  const int entry = tray == 2 ? (m_tray2 ? 1 : 0) : tray == 3 ? (m_tray2 ? 2 : 1) : 0;
+  const int entry = tray == 1 ? 0 : tray == 2 ? (m_tray2 ? 1 : -1) : tray == 3 ? (m_tray2 ? 2 : 1) : -1;
   SendDlgItemMessage(IDC_PAPER_DEFAULT_TRAY, CB_SETCURSEL, static_cast<WPARAM>(entry));
 }
 
@@ -289,13 +291,13 @@ void CPaperInput::ShowRanges(int tray) {
 }
 
 void CPaperInput::OnTray1SizeChange() {
-  const int selected = Selection(*this, IDC_PAPER_TRAY1_SIZE);
+  const int selected = Selection(IDC_PAPER_TRAY1_SIZE);
   if (selected >= 0)
     EnableCustomSize(kTray1, SendDlgItemMessage(IDC_PAPER_TRAY1_SIZE, CB_GETITEMDATA, selected) == kCustomSize);
 }
 
 void CPaperInput::OnBypassSizeChange() {
-  const int selected = Selection(*this, IDC_PAPER_BYPASS_SIZE);
+  const int selected = Selection(IDC_PAPER_BYPASS_SIZE);
   if (selected >= 0)
     EnableCustomSize(kBypass, SendDlgItemMessage(IDC_PAPER_BYPASS_SIZE, CB_GETITEMDATA, selected) == kCustomSize);
 }
@@ -304,7 +306,7 @@ void CPaperInput::OnTray1UnitChange() { UnitChanged(kTray1); }
 void CPaperInput::OnBypassUnitChange() { UnitChanged(kBypass); }
 
 void CPaperInput::UnitChanged(int tray) {
-  const int unit = Selection(*this, kCustom[tray].unitList);
+  const int unit = Selection(kCustom[tray].unitList);
   if (unit == m_lastUnit[tray]) return;
   m_lastUnit[tray] = unit;
   // Each unit shows its own pair: nothing is converted.
@@ -382,7 +384,7 @@ void CPaperInput::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
   BYTE* block = BlockSlot(record, kBlock);
   // A list without a selection holds nothing the device gave: nothing of it goes out.
   auto setCode = [&](int list, std::int32_t item, BYTE& place) {
-    const int selected = Selection(*this, list);
+    const int selected = Selection(list);
     if (selected < 0) return;
     const auto code = static_cast<std::int32_t>(SendDlgItemMessage(list, CB_GETITEMDATA, selected));
     options.SetPaperInputOption(item, code);
@@ -392,14 +394,14 @@ void CPaperInput::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
   for (const TrayLists& tray : kTrays) setCode(tray.typeList, tray.typeItem, status[tray.typeByte]);
 
   // The Default Tray list was built by the Tray 2 bit of the fill.
-  const int entry = Selection(*this, IDC_PAPER_DEFAULT_TRAY);
-  const BYTE loaded = block[kDefaultTrayByte] >= 1 && block[kDefaultTrayByte] <= 3 ? block[kDefaultTrayByte] : 1;
-  const BYTE defaultTray = entry == 0 ? 1 : entry == 1 ? (m_tray2 ? 2 : 3) : entry == 2 ? 3 : loaded;
-  options.SetPaperInputOption(kDefaultTrayItem, defaultTray);
-  block[kDefaultTrayByte] = defaultTray;
+  if (const int entry = Selection(IDC_PAPER_DEFAULT_TRAY); entry >= 0) {
+    const BYTE defaultTray = entry == 0 ? 1 : entry == 1 ? (m_tray2 ? 2 : 3) : 3;
+    options.SetPaperInputOption(kDefaultTrayItem, defaultTray);
+    block[kDefaultTrayByte] = defaultTray;
+  }
   for (auto [list, item, byte] : {std::tuple{IDC_PAPER_BYPASS_PRIORITY, kPriorityItem, kPriorityByte},
                                   std::tuple{IDC_PAPER_SIZE_MISMATCH, kMismatchItem, kMismatchByte}}) {
-    const int selected = Selection(*this, list);
+    const int selected = Selection(list);
     if (selected < 0) continue;
     options.SetPaperInputOption(item, selected);
     block[byte] = static_cast<BYTE>(selected);
@@ -409,8 +411,12 @@ void CPaperInput::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
     const CustomTray& tray = kCustom[t];
     if (!GetDlgItem(tray.unitList)->IsWindowEnabled()) continue;
     const int unit = InInches(t) ? kInches : kMillimetres;
-    options.SetPaperInputOption(tray.unitItem, unit);
-    block[tray.unitByte] = static_cast<BYTE>(unit);
+    // A unit the page could not read is not sent; the sizes are, in the
+    // millimetres the page shows.
+    if (Selection(tray.unitList) >= 0) {
+      options.SetPaperInputOption(tray.unitItem, unit);
+      block[tray.unitByte] = static_cast<BYTE>(unit);
+    }
     // Held to the range here as well: Enter confirms a field that never lost the focus.
     for (int d = 0; d < 2; ++d) {
       const Dimension& dim = tray.dims[d];

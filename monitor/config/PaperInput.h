@@ -4,7 +4,7 @@
 // mismatch detection. The one page every access level reaches.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <LimitEdit.h>
 

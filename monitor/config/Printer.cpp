@@ -52,13 +52,14 @@ unsigned Dword(const BYTE* b, int at) { return Word(b, at) | (Word(b, at + 2) <<
 void PutWord(BYTE* b, int at, unsigned v) { b[at] = static_cast<BYTE>(v), b[at + 1] = static_cast<BYTE>(v >> 8); }
 void PutDword(BYTE* b, int at, unsigned v) { PutWord(b, at, v), PutWord(b, at + 2, v >> 16); }
 
-// The device's values, held to what the page can show.
+// The device's values, held to what the page can show (a list entry of -1: none).
 struct DeviceValues {
   int orientation, formLines, fontNumber, pointSize /* hundredths */, pitch /* hundredths */, symbolSet, courier,
       wideA4, crToLf;
 };
 
-int OffOn(BYTE value) { return value == 1 ? 1 : 0; }
+// A list's entry for a device byte; -1 (no selection) for a byte it has no entry for.
+int OffOn(BYTE value) { return value <= 1 ? value : -1; }
 
 DeviceValues Load(const BYTE* b) {
   const int symbolSet = static_cast<int>(static_cast<std::int32_t>(Dword(b, kSymbolSetByte)));
@@ -68,8 +69,8 @@ DeviceValues Load(const BYTE* b) {
           static_cast<int>(std::clamp<long long>(static_cast<long long>(Dword(b, kPointSizeByte)) * kQuarter,
                                                  kPointSizeLow, kPointSizeHigh)),
           std::clamp<int>(static_cast<int>(Word(b, kPitchByte)), kPitchLow, kPitchHigh),
-          symbolSet < 0 || symbolSet > kLastSymbolSet ? 0 : symbolSet,
-          b[kCourierByte] == 2 ? 2 : 1,
+          symbolSet < 0 || symbolSet > kLastSymbolSet ? -1 : symbolSet,
+          b[kCourierByte] == 1 || b[kCourierByte] == 2 ? b[kCourierByte] : 0,
           OffOn(b[kWideA4Byte]),
           OffOn(b[kCrToLfByte])};
 }
@@ -104,12 +105,7 @@ BOOL CPrinter::OnInitDialog() {
 
 void CPrinter::Fill(const tagTYVData& record) {
   const DeviceValues v = Load(BlockSlot(record, kBlock));
-  auto fillList = [&](int list, std::initializer_list<const wchar_t*> entries, int selected) {
-    SendDlgItemMessage(list, CB_RESETCONTENT);
-    for (const wchar_t* entry : entries) SendDlgItemMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
-    SendDlgItemMessage(list, CB_SETCURSEL, static_cast<WPARAM>(selected));
-  };
-  fillList(IDC_PRN_ORIENTATION, {L"Portrait", L"Landscape"}, v.orientation);
+  FillList(IDC_PRN_ORIENTATION, {L"Portrait", L"Landscape"}, v.orientation);
   ShowInteger(IDC_PRN_FORM_LINES, v.formLines);
   ShowInteger(IDC_PRN_FONT_NUMBER, v.fontNumber);
   ShowHundredths(IDC_PRN_POINT_SIZE, v.pointSize);
@@ -119,9 +115,9 @@ void CPrinter::Fill(const tagTYVData& record) {
     SendDlgItemMessage(IDC_PRN_SYMBOL_SET, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
   // A set the list does not offer shows no selection.
   SendDlgItemMessage(IDC_PRN_SYMBOL_SET, CB_SETCURSEL, static_cast<WPARAM>(v.symbolSet));
-  fillList(IDC_PRN_COURIER, {L"Regular", L"Dark"}, v.courier - 1);
-  fillList(IDC_PRN_WIDE_A4, {L"Off", L"On"}, v.wideA4);
-  fillList(IDC_PRN_CR_TO_LF, {L"Off", L"On"}, v.crToLf);
+  FillList(IDC_PRN_COURIER, {L"Regular", L"Dark"}, v.courier - 1);
+  FillList(IDC_PRN_WIDE_A4, {L"Off", L"On"}, v.wideA4);
+  FillList(IDC_PRN_CR_TO_LF, {L"Off", L"On"}, v.crToLf);
 }
 
 bool CPrinter::IsWatched(UINT code, int controlId) const {
@@ -202,8 +198,6 @@ double CPrinter::Decimal(int edit) const {
 }
 
 bool CPrinter::IsEmpty(int edit) const { return GetDlgItem(edit)->GetWindowTextLength() == 0; }
-
-int CPrinter::Selection(int list) const { return static_cast<int>(SendDlgItemMessage(list, CB_GETCURSEL)); }
 
 void CPrinter::ShowInteger(int edit, int value) {
   CString text;

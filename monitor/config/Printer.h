@@ -2,7 +2,7 @@
 // font, point size, pitch, symbol set, Courier, wide A4, CR to LF).
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <PitchEdit.h>
 
@@ -33,7 +33,6 @@ class CPrinter : public CConfigPage {
   int Integer(int edit) const;
   double Decimal(int edit) const;
   bool IsEmpty(int edit) const;
-  int Selection(int list) const;
   void ShowInteger(int edit, int value);
   void ShowHundredths(int edit, int hundredths);
   // An integer field held to its range when left; the focus stays when it moved.

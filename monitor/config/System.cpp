@@ -1,6 +1,6 @@
 #include "System.h"
 
-#include "PageText.h"
+#include <PageText.h>
 #include "resource.h"
 
 #include <AccessCode.h>
@@ -43,7 +43,7 @@ constexpr const wchar_t* kLanguages[] = {
     L"English",       L"French",     L"German",  L"Italian",   L"Spanish",   L"Dutch",   L"Danish",   L"Swedish",
     L"Norwegian",     L"Portuguese", L"Polish",  L"Czech",     L"Hungarian", L"Finnish", L"Japanese", L"Simpl. Chinese",
     L"Trad. Chinese", L"Russian",    L"Turkish", L"Brazilian", L"Arabic",    L"Kazakh"};
-constexpr int kKazakh = 22, kHighestLanguage = 23;
+constexpr int kKazakh = 22;
 
 using Entries = std::span<const wchar_t* const>;
 
@@ -99,24 +99,22 @@ constexpr int kPrintControls[] = {IDC_SYS_AUTO_CONTINUE,   IDC_SYS_SUB_PAPER,   
                                   IDC_SYS_SUB_PAPER_LABEL, IDC_SYS_TWO_SIDED_LABEL,     IDC_SYS_BLANK_PAGES_LABEL,
                                   IDC_SYS_ERROR_PAGE_LABEL};
 
-// An off/on-style list: its device byte, the option and the value a byte
-// outside the list becomes when loaded (-1: shown without a selection).
+// An off/on-style list: its device byte and the option.
 struct ListSetting {
   int list;
   int block, byte;
   std::int32_t item;
-  int loadedOutside;
 };
 constexpr ListSetting kLists[] = {
-    {IDC_SYS_AUTO_CONTINUE, kBlock1, kAutoContinueByte, kAutoContinueItem, 0},
-    {IDC_SYS_SUB_PAPER, kBlock1, kSubPaperByte, kSubPaperItem, 1},
-    {IDC_SYS_TWO_SIDED, kBlock1, kTwoSidedByte, kTwoSidedItem, -1},
-    {IDC_SYS_BLANK_PAGES, kBlock1, kBlankPagesByte, kBlankPagesItem, 1},
-    {IDC_SYS_ENERGY_SAVER1, kBlock1, kEnergySaver1Byte, kEnergySaver1Item, 0},
-    {IDC_SYS_ERROR_PAGE, kBlock1, kErrorPageByte, kErrorPageItem, -1},
-    {IDC_SYS_LOW_HUMIDITY, kBlock45, kLowHumidityByte, kLowHumidityItem, 0},
-    {IDC_SYS_ACCESS_CODE, kBlock1, kAccessCodeByte, kAccessCodeItem, 1},
-    {IDC_SYS_TONER_END, kStatusBlock, kTonerEndByte, kTonerEndItem, -1},
+    {IDC_SYS_AUTO_CONTINUE, kBlock1, kAutoContinueByte, kAutoContinueItem},
+    {IDC_SYS_SUB_PAPER, kBlock1, kSubPaperByte, kSubPaperItem},
+    {IDC_SYS_TWO_SIDED, kBlock1, kTwoSidedByte, kTwoSidedItem},
+    {IDC_SYS_BLANK_PAGES, kBlock1, kBlankPagesByte, kBlankPagesItem},
+    {IDC_SYS_ENERGY_SAVER1, kBlock1, kEnergySaver1Byte, kEnergySaver1Item},
+    {IDC_SYS_ERROR_PAGE, kBlock1, kErrorPageByte, kErrorPageItem},
+    {IDC_SYS_LOW_HUMIDITY, kBlock45, kLowHumidityByte, kLowHumidityItem},
+    {IDC_SYS_ACCESS_CODE, kBlock1, kAccessCodeByte, kAccessCodeItem},
+    {IDC_SYS_TONER_END, kStatusBlock, kTonerEndByte, kTonerEndItem},
 };
 
 constexpr const wchar_t* kOffOn[] = {L"Off", L"On"};
@@ -139,9 +137,6 @@ Entries EntriesOf(int list) {
       return kOffOn;
   }
 }
-
-// The index a device byte selects in a list of `count` entries, or `outside`.
-int IndexOrElse(BYTE value, std::size_t count, int outside) { return value < count ? value : outside; }
 
 CString SettingsPath() { return ProgramPathStem + L"INI"; }
 
@@ -250,18 +245,12 @@ void CSystem::Fill(const tagTYVData& record) {
   m_sleepMode = b1[kSleepModeByte];
   m_destination = BrandCode;
 
-  auto fillList = [&](int list, Entries entries, int selected) {
-    SendDlgItemMessage(list, CB_RESETCONTENT);
-    for (const wchar_t* entry : entries) SendDlgItemMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
-    SendDlgItemMessage(list, CB_SETCURSEL, static_cast<WPARAM>(selected));
-  };
-  for (const ListSetting& s : kLists)
-    fillList(s.list, EntriesOf(s.list),
-             IndexOrElse(BlockSlot(record, s.block)[s.byte], EntriesOf(s.list).size(), s.loadedOutside));
+  // A device byte the list has no entry for shows no selection.
+  for (const ListSetting& s : kLists) FillList(s.list, EntriesOf(s.list), BlockSlot(record, s.block)[s.byte]);
 
   const SleepModeRow row = SleepModeRowOf(m_sleepMode, m_destination);
-  const int energySaver2 = b1[kEnergySaver2Byte] <= 2 ? b1[kEnergySaver2Byte] : 1;
-  fillList(IDC_SYS_ENERGY_SAVER2, row.entries, row.withoutOff ? energySaver2 - 1 : energySaver2);
+  const int energySaver2 = b1[kEnergySaver2Byte] <= 2 ? b1[kEnergySaver2Byte] : -1;
+  FillList(IDC_SYS_ENERGY_SAVER2, row.entries, row.withoutOff && energySaver2 >= 0 ? energySaver2 - 1 : energySaver2);
   CString range;
   range.Format(L"Energy Saver Mode 2 Timer:\n(1-%d minutes)", row.limit);
   SetDlgItemText(IDC_SYS_TIMER_LABEL, range);
@@ -274,7 +263,7 @@ void CSystem::Fill(const tagTYVData& record) {
         SendDlgItemMessage(IDC_SYS_LANGUAGE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kLanguages[number - 1]));
     SendDlgItemMessage(IDC_SYS_LANGUAGE, CB_SETITEMDATA, static_cast<WPARAM>(at), number);
   }
-  const int language = b1[kLanguageByte] == 0 || b1[kLanguageByte] > kHighestLanguage ? 1 : b1[kLanguageByte];
+  const int language = b1[kLanguageByte];
   const int count = static_cast<int>(SendDlgItemMessage(IDC_SYS_LANGUAGE, CB_GETCOUNT));
   int languageEntry = -1;
   for (int i = 0; i < count; ++i)
@@ -292,7 +281,7 @@ void CSystem::Fill(const tagTYVData& record) {
   m_loadedPortal = ReadPortalAddress(SettingsPath());
   m_portalText = m_loadedPortal;
   SetDlgItemText(IDC_SYS_PORTAL, m_loadedPortal);
-  m_deviceProtection = IndexOrElse(b1[kAccessCodeByte], 2, 1);
+  m_deviceProtection = b1[kAccessCodeByte] <= 1 ? b1[kAccessCodeByte] : -1;
   GetDlgItem(IDC_SYS_CHANGE_ACCESS_CODE)->EnableWindow(m_deviceProtection == 1);
   m_filling = false;
 }
@@ -470,8 +459,6 @@ int CSystem::Integer(int edit) const {
   GetDlgItemText(edit, text);
   return _wtoi(text.GetString());
 }
-
-int CSystem::Selection(int list) const { return static_cast<int>(SendDlgItemMessage(list, CB_GETCURSEL)); }
 
 void CSystem::ShowInteger(int edit, int value) {
   CString text;

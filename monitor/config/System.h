@@ -6,7 +6,7 @@
 // address in the program's settings file.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <AdjustEdit.h>
 #include <LimitEdit.h>
@@ -46,7 +46,6 @@ class CSystem : public CConfigPage {
 
  private:
   int Integer(int edit) const;
-  int Selection(int list) const;
   void ShowInteger(int edit, int value);
   // The timer's upper limit by the sleep-mode setting and the destination.
   int TimerLimit() const;

@@ -1,6 +1,6 @@
 #include "Wireless.h"
 
-#include "PageText.h"
+#include <PageText.h>
 #include "resource.h"
 
 #include <win/text.h>
@@ -86,11 +86,6 @@ void CWireless::Fill(const tagTYVData& record) {
   m_manual = settings[5] == 0;
   m_wirelessOn = BlockSlot(record, kLanBlock)[kLanOnByte] != 0;
 
-  auto list = [&](int id, std::initializer_list<const wchar_t*> entries, int selected) {
-    SendDlgItemMessage(id, CB_RESETCONTENT);
-    for (const wchar_t* entry : entries) SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
-    SendDlgItemMessage(id, CB_SETCURSEL, static_cast<WPARAM>(selected));
-  };
   // The status.
   if (state[46] < std::size(kStates)) SetDlgItemText(IDC_WL_STATUS, kStates[state[46]]);
   CString text;
@@ -126,7 +121,7 @@ void CWireless::Fill(const tagTYVData& record) {
   SetDlgItemText(IDC_WL_WEP_KEY,
                  keyChars > 0 ? BlockText(BlockBytes(BlockSlot(record, kWepKeyBlock), 64), 5, 5 + keyChars - 1) : L"");
   const int mode = settings[38], authentication = settings[40], encryption = settings[41];
-  list(IDC_WL_COMM_MODE, {L"Infrastructure"}, mode);
+  FillList(IDC_WL_COMM_MODE, {L"Infrastructure"}, mode);
   SendDlgItemMessage(IDC_WL_ADHOC_CHANNEL, CB_RESETCONTENT);
   for (int channel = 1; channel <= 11; ++channel) {
     text.Format(L"%d", channel);
@@ -134,10 +129,10 @@ void CWireless::Fill(const tagTYVData& record) {
   }
   SendDlgItemMessage(IDC_WL_ADHOC_CHANNEL, CB_SETCURSEL, static_cast<WPARAM>(settings[39] - 1));
   if (mode == 0)
-    list(IDC_WL_AUTHENTICATION, {kAuthentications[0], kAuthentications[1], kAuthentications[2], kAuthentications[3]},
-         authentication);
+    FillList(IDC_WL_AUTHENTICATION,
+             {kAuthentications[0], kAuthentications[1], kAuthentications[2], kAuthentications[3]}, authentication);
   else
-    list(IDC_WL_AUTHENTICATION, {kAuthentications[0], kAuthentications[1]}, authentication);
+    FillList(IDC_WL_AUTHENTICATION, {kAuthentications[0], kAuthentications[1]}, authentication);
   const int shownEncryption = encryption - authentication;
   switch (authentication) {
     case 0:
@@ -156,9 +151,9 @@ void CWireless::Fill(const tagTYVData& record) {
       FillEncryption({kEncryptions[0], kEncryptions[1], kEncryptions[2], kEncryptions[3]}, shownEncryption);
       break;
   }
-  list(IDC_WL_WEP_LENGTH, {L"64 bit", L"128 bit"}, keys[45]);
-  list(IDC_WL_WEP_KEY_ID, {L"#1", L"#2", L"#3", L"#4"}, keys[46]);
-  list(IDC_WL_WEP_FORMAT, {L"Hexadecimal", L"ASCII"}, keys[47]);
+  FillList(IDC_WL_WEP_LENGTH, {L"64 bit", L"128 bit"}, keys[45]);
+  FillList(IDC_WL_WEP_KEY_ID, {L"#1", L"#2", L"#3", L"#4"}, keys[46]);
+  FillList(IDC_WL_WEP_FORMAT, {L"Hexadecimal", L"ASCII"}, keys[47]);
 
   const bool editable = TYVDataSnapshot().WirelessCapable == 1 && m_manual;
   if (!editable) {
@@ -259,8 +254,8 @@ bool CWireless::CheckInput() {
   }
   if (encryption == 1 && Enabled(IDC_WL_WEP_KEY)) {
     GetDlgItemText(IDC_WL_WEP_KEY, text);
-    const int length = static_cast<int>(SendDlgItemMessage(IDC_WL_WEP_LENGTH, CB_GETCURSEL));
-    const int format = static_cast<int>(SendDlgItemMessage(IDC_WL_WEP_FORMAT, CB_GETCURSEL));
+    const int length = Selection(IDC_WL_WEP_LENGTH);
+    const int format = Selection(IDC_WL_WEP_FORMAT);
     const int chars = WepKeyChars(length, format);
     // A key whose length and format are unknown cannot be checked: it is not
     // sent either (SetOptions).
@@ -281,23 +276,22 @@ void CWireless::SetOptions(CPJLSetOptions& options, tagTYVData&) {
   auto setList = [&](int id, std::int32_t item, int value) {
     if (Enabled(id) && value >= 0) options.SetWirelessOption(item, value);
   };
-  auto position = [&](int id) { return static_cast<int>(SendDlgItemMessage(id, CB_GETCURSEL)); };
   if (Enabled(IDC_WL_SSID)) {
     GetDlgItemText(IDC_WL_SSID, text);
     SetTextOption(options, setter, 0x100F8, AnsiText(text).substr(0, kSsidChars));
   }
-  setList(IDC_WL_COMM_MODE, 0x100F9, position(IDC_WL_COMM_MODE));
-  setList(IDC_WL_ADHOC_CHANNEL, 0x100FA, position(IDC_WL_ADHOC_CHANNEL));
+  setList(IDC_WL_COMM_MODE, 0x100F9, Selection(IDC_WL_COMM_MODE));
+  setList(IDC_WL_ADHOC_CHANNEL, 0x100FA, Selection(IDC_WL_ADHOC_CHANNEL));
   setList(IDC_WL_AUTHENTICATION, 0x100FB, IndexOf(kAuthentications, ListText(IDC_WL_AUTHENTICATION)));
   setList(IDC_WL_ENCRYPTION, 0x100FC, IndexOf(kEncryptions, ListText(IDC_WL_ENCRYPTION)));
   if (Enabled(IDC_WL_WPA)) {
     GetDlgItemText(IDC_WL_WPA, text);
     SetTextOption(options, setter, 0x100FD, AnsiText(text).substr(0, kPassphraseChars));
   }
-  setList(IDC_WL_WEP_LENGTH, 0x100FE, position(IDC_WL_WEP_LENGTH));
-  setList(IDC_WL_WEP_KEY_ID, 0x100FF, position(IDC_WL_WEP_KEY_ID));
-  setList(IDC_WL_WEP_FORMAT, 0x10100, position(IDC_WL_WEP_FORMAT));
-  const int keyChars = WepKeyChars(position(IDC_WL_WEP_LENGTH), position(IDC_WL_WEP_FORMAT));
+  setList(IDC_WL_WEP_LENGTH, 0x100FE, Selection(IDC_WL_WEP_LENGTH));
+  setList(IDC_WL_WEP_KEY_ID, 0x100FF, Selection(IDC_WL_WEP_KEY_ID));
+  setList(IDC_WL_WEP_FORMAT, 0x10100, Selection(IDC_WL_WEP_FORMAT));
+  const int keyChars = WepKeyChars(Selection(IDC_WL_WEP_LENGTH), Selection(IDC_WL_WEP_FORMAT));
   if (Enabled(IDC_WL_WEP_KEY) && keyChars > 0) {
     GetDlgItemText(IDC_WL_WEP_KEY, text);
     SetTextOption(options, setter, 0x10101, AnsiText(text).substr(0, static_cast<std::size_t>(keyChars)));
@@ -306,7 +300,7 @@ void CWireless::SetOptions(CPJLSetOptions& options, tagTYVData&) {
 }
 
 CString CWireless::ListText(int list) const {
-  const int at = static_cast<int>(SendDlgItemMessage(list, CB_GETCURSEL));
+  const int at = Selection(list);
   if (at < 0) return {};
   std::array<wchar_t, 64> text{};  // the longest entry is "Mix Mode WPA/WPA2"
   if (SendDlgItemMessage(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(at)) >= static_cast<LRESULT>(text.size()))

@@ -3,7 +3,7 @@
 // WEP key). Settings made by WPS are shown greyed and never sent.
 #pragma once
 
-#include "ConfigPage.h"
+#include <ConfigPage.h>
 
 #include <LimitEdit.h>
 

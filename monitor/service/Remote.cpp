@@ -36,7 +36,8 @@ constexpr RemoteActionTexts kActionTexts{IDS_REMOTE_TEST_CALL_SUCCEEDED, IDS_REM
                                          IDS_REMOTE_REGISTER_SUCCEEDED,  IDS_REMOTE_REGISTER_FAILED,
                                          IDS_REMOTE_FAILED_TO_EXECUTE};
 
-int DeviceProxyUse(const BYTE* b104) { return b104[kProxyUseByte] == 1 ? 1 : 0; }
+// The list entry of the device's proxy use; none for a value it has no entry for.
+int DeviceProxyUse(const BYTE* b104) { return b104[kProxyUseByte] <= 1 ? b104[kProxyUseByte] : -1; }
 
 int DevicePort(const BYTE* b104) {
   const int port = static_cast<int>(BlockWord(BlockBytes(b104, kDeviceBlockSize), kPortByte));
@@ -99,10 +100,7 @@ void CRemote::Fill(const tagTYVData& record) {
   const BYTE* b104 = BlockSlot(record, kProxyBlock);
   m_proxyUse = DeviceProxyUse(b104);
   m_portNumber = static_cast<UINT>(DevicePort(b104));
-  SendDlgItemMessage(IDC_REMOTE_PROXY_USE, CB_RESETCONTENT);
-  for (const wchar_t* item : {L"Disable", L"Enable"})
-    SendDlgItemMessage(IDC_REMOTE_PROXY_USE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-  SendDlgItemMessage(IDC_REMOTE_PROXY_USE, CB_SETCURSEL, static_cast<WPARAM>(m_proxyUse));
+  FillList(IDC_REMOTE_PROXY_USE, {L"Disable", L"Enable"}, m_proxyUse);
   SetDlgItemInt(IDC_REMOTE_PORT, m_portNumber, FALSE);
   for (int i = 0; i < kTexts; ++i) {
     m_texts[i] = RemoteText(record, kSettings[i].field);
@@ -130,7 +128,7 @@ bool CRemote::HasChanged() const {
   const BYTE* b104 = BlockSlot(record, kProxyBlock);
   CString port;
   GetDlgItemText(IDC_REMOTE_PORT, port);
-  if (static_cast<int>(SendDlgItemMessage(IDC_REMOTE_PROXY_USE, CB_GETCURSEL)) != DeviceProxyUse(b104) ||
+  if (ListDiffers(IDC_REMOTE_PROXY_USE, b104[kProxyUseByte]) ||
       std::wcstol(port.GetString(), nullptr, 10) != DevicePort(b104))
     return true;
   return std::any_of(std::begin(kSettings), std::end(kSettings), [&](const TextSetting& s) {
@@ -148,7 +146,7 @@ int CRemote::Port() const {
 
 void CRemote::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
   BYTE* b104 = BlockSlot(record, kProxyBlock);
-  const int proxyUse = static_cast<int>(SendDlgItemMessage(IDC_REMOTE_PROXY_USE, CB_GETCURSEL));
+  const int proxyUse = Selection(IDC_REMOTE_PROXY_USE);
   if (proxyUse >= 0) {
     options.SetRemoteOption(kProxyUseItem, proxyUse);
     b104[kProxyUseByte] = static_cast<BYTE>(proxyUse);

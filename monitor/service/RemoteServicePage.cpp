@@ -117,6 +117,8 @@ void CRemoteServicePage::BeginRemoteWait() {
   RequestID = kActionResultRequest;
   BeginWaitCursor();
   ::SetCapture(m_hWnd);
+  // Modal over the sheet: no tab, OK or Cancel may end the page's wait.
+  m_waitBox.m_pParentWnd = CWnd::FromHandle(::GetAncestor(m_hWnd, GA_ROOT));
   m_waitBox.DoModal();
 }
 

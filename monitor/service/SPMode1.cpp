@@ -228,7 +228,7 @@ bool CSPMode1::HasChanged() const {
     if (value != DeviceNumber(kFields[i], record)) return true;
   }
   return std::any_of(std::begin(kLists), std::end(kLists), [&](const OptionList& l) {
-    return Selection(l.list) + l.base != BlockSlot(record, l.block)[l.byte];
+    return ListDiffers(l.list, BlockSlot(record, l.block)[l.byte] - l.base);
   });
 }
 

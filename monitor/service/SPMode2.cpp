@@ -60,13 +60,12 @@ constexpr StepCheck kStepChecks[] = {
 struct OptionList {
   int list, block, byte;
   std::int32_t item;
-  bool offOrOn;  // a byte other than 0 and 1 shows as 0
   std::initializer_list<const wchar_t*> items;
 };
 const OptionList kLists[CSPMode2::kOptionLists] = {
-    {IDC_SP2_SC559, 39, 37, 0x100C5, true, {L"Off", L"On"}},
-    {IDC_SP2_HANDLING_MODE, 70, 38, 0x100CB, true, {L"Off", L"On"}},
-    {IDC_SP2_REFILL_MODE, kStatusBlock, 54, 0x100CC, false, {L"Auto refill mode", L"Pure refill mode"}},
+    {IDC_SP2_SC559, 39, 37, 0x100C5, {L"Off", L"On"}},
+    {IDC_SP2_HANDLING_MODE, 70, 38, 0x100CB, {L"Off", L"On"}},
+    {IDC_SP2_REFILL_MODE, kStatusBlock, 54, 0x100CC, {L"Auto refill mode", L"Pure refill mode"}},
 };
 
 std::vector<CString> JamLines(const BYTE* b39) {
@@ -113,8 +112,8 @@ void CSPMode2::Fill(const tagTYVData& record) {
   FillLines(IDC_SP2_JAM_COUNTERS, JamLines(BlockSlot(record, 39)));
   ShowNumbers(record);
   for (int i = 0; i < kOptionLists; ++i) {
-    const BYTE value = BlockSlot(record, kLists[i].block)[kLists[i].byte];
-    m_lists[i] = kLists[i].offOrOn && value > 1 ? 0 : value;
+    // A byte the list has no entry for shows no selection.
+    m_lists[i] = BlockSlot(record, kLists[i].block)[kLists[i].byte];
     FillList(kLists[i].list, kLists[i].items, m_lists[i]);
   }
   m_bWatchChanges = 1;
@@ -132,7 +131,7 @@ bool CSPMode2::HasChanged() const {
   return std::any_of(std::begin(kFields), std::end(kFields),
                      [&](const NumberField& f) { return NumberDiffers(f, record); }) ||
          std::any_of(std::begin(kLists), std::end(kLists),
-                     [&](const OptionList& l) { return Selection(l.list) != BlockSlot(record, l.block)[l.byte]; });
+                     [&](const OptionList& l) { return ListDiffers(l.list, BlockSlot(record, l.block)[l.byte]); });
 }
 
 bool CSPMode2::CheckInput() {

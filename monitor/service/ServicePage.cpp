@@ -76,15 +76,6 @@ void CServicePage::SetNumbers(CPJLSetOptions& options, GroupSetter setter, tagTY
   }
 }
 
-int CServicePage::Selection(int list) const { return static_cast<int>(SendDlgItemMessage(list, CB_GETCURSEL)); }
-
-void CServicePage::FillList(int list, std::initializer_list<const wchar_t*> items, int selected) {
-  SendDlgItemMessage(list, CB_RESETCONTENT);
-  for (const wchar_t* item : items) SendDlgItemMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-  const bool names = selected >= 0 && selected < static_cast<int>(items.size());
-  SendDlgItemMessage(list, CB_SETCURSEL, static_cast<WPARAM>(names ? selected : -1));
-}
-
 void CServicePage::FillLines(int listBox, const std::vector<CString>& lines) {
   SendDlgItemMessage(listBox, LB_RESETCONTENT);
   for (const CString& line : lines)

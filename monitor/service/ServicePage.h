@@ -55,10 +55,6 @@ class CServicePage : public CConfigPage {
   // writes the value back.
   void SetNumbers(CPJLSetOptions& options, GroupSetter setter, tagTYVData& record);
 
-  int Selection(int list) const;
-  // Empties a list, adds the items and selects `selected`; an index that
-  // names no item leaves the list without a selection.
-  void FillList(int list, std::initializer_list<const wchar_t*> items, int selected);
   // Empties a list box and adds the lines.
   void FillLines(int listBox, const std::vector<CString>& lines);
 

@@ -48,7 +48,7 @@ class Network2Page : public ConfigTest {
       std::memset(&b[38], 0, 26);
       std::memcpy(&b[38], "manager.example", 15);
     });
-    dev.editBlock(82, [](devsim::Block& b) { b[8] = 7; });  // IPsec out of range: Disable
+    dev.editBlock(82, [](devsim::Block& b) { b[8] = 7; });  // IPsec out of range: no selection
   }
   static HWND Field(CCfgPrinterSheet& sheet, int id) { return Control(sheet, ConfigPageId::Network2, id); }
 };
@@ -143,7 +143,7 @@ TEST_P(Network2PageWithIPsec, ShowsAndSendsIPsec) {
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
     ASSERT_TRUE(ShowPage(sheet, object, ConfigPageId::Network2));
     EXPECT_TRUE(IsWindowVisible(Field(object, IDC_NET2_IPSEC)));
-    EXPECT_EQ(SendMessageW(Field(object, IDC_NET2_IPSEC), CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(Field(object, IDC_NET2_IPSEC), CB_GETCURSEL, 0, 0), -1);
     ui::userChoose(Field(object, IDC_NET2_IPSEC), 1);
     ui::click(sheet, IDOK);
   });

@@ -11,13 +11,13 @@ class PrinterPage : public ConfigTest {
  protected:
   void PrepareDevice(devsim::Device& dev) override {
     dev.editBlock(10, [](devsim::Block& b) {
-      b[5] = 7;                                     // orientation out of range: Portrait
+      b[5] = 7;                                     // orientation out of range: no selection
       b[6] = 3, b[7] = 0;                           // font number 3
       b[8] = 0, b[9] = 0, b[10] = 0, b[11] = 0;     // point size 0: shown as 4.00
       b[12] = 40, b[13] = 0, b[14] = 0, b[15] = 0;  // a symbol set the list does not offer
       b[16] = 0xE8, b[17] = 0x03;                   // pitch 10.00
       b[18] = 60;                                   // form lines
-      b[19] = 0;                                    // Courier out of range: Regular
+      b[19] = 0;                                    // Courier out of range: no selection
       b[20] = 1, b[21] = 0;
     });
   }
@@ -30,14 +30,14 @@ class PrinterPage : public ConfigTest {
 TEST_P(PrinterPage, ShowsTheDevicesValuesWithinTheirRanges) {
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
     ASSERT_TRUE(ShowPage(sheet, object, ConfigPageId::Printer));
-    EXPECT_EQ(Selection(object, IDC_PRN_ORIENTATION), 0);
+    EXPECT_EQ(Selection(object, IDC_PRN_ORIENTATION), -1);
     EXPECT_EQ(Text(Field(object, IDC_PRN_FORM_LINES)), L"60");
     EXPECT_EQ(Text(Field(object, IDC_PRN_FONT_NUMBER)), L"3");
     EXPECT_EQ(Text(Field(object, IDC_PRN_POINT_SIZE)), L"4.00");
     EXPECT_EQ(Text(Field(object, IDC_PRN_PITCH)), L"10.00");
     EXPECT_EQ(Selection(object, IDC_PRN_SYMBOL_SET), -1);
     EXPECT_EQ(SendMessageW(Field(object, IDC_PRN_SYMBOL_SET), CB_GETCOUNT, 0, 0), 39);
-    EXPECT_EQ(Selection(object, IDC_PRN_COURIER), 0);
+    EXPECT_EQ(Selection(object, IDC_PRN_COURIER), -1);
     EXPECT_EQ(Selection(object, IDC_PRN_WIDE_A4), 1);
     // The point size of 0 shows as 4.00: the page differs from the device.
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW)));

@@ -40,7 +40,7 @@ class SystemPage : public ConfigTest {
     dev.editBlock(1, [this](devsim::Block& b) {
       b[8] = SleepMode();
       b[48] = 1;               // auto continue on
-      b[49] = 7;               // sub paper out of range: On
+      b[49] = 7;               // sub paper out of range: no selection, not sent
       b[50] = 0;               // blank pages: do not print
       b[51] = 1;               // energy saver 1 on
       b[52] = 2, b[53] = 100;  // energy saver 2 after the timer, 100 minutes
@@ -100,7 +100,7 @@ TEST_P(SystemPage, ShowsTheDevicesValues) {
     EXPECT_EQ(SystemPageWindow.load(), object.Page(ConfigPageId::System)->m_hWnd);
     EXPECT_EQ(Selection(object, IDC_SYS_AUTO_CONTINUE), 1);
     EXPECT_EQ(Text(Field(object, IDC_SYS_COPIES)), L"300");
-    EXPECT_EQ(Selection(object, IDC_SYS_SUB_PAPER), 1);
+    EXPECT_EQ(Selection(object, IDC_SYS_SUB_PAPER), -1);
     EXPECT_EQ(Selection(object, IDC_SYS_TWO_SIDED), 2);
     EXPECT_EQ(Entries(object, IDC_SYS_BLANK_PAGES), (std::vector<std::wstring>{L"Do not Print", L"Print"}));
     EXPECT_EQ(Selection(object, IDC_SYS_BLANK_PAGES), 0);
@@ -196,7 +196,6 @@ TEST_P(SystemPage, ApplySendsTheGroupInTableOrderAndTheValuesRoundTrip) {
   EXPECT_EQ(TakeApplied(), (Elements{{"MACHINECOMMENT", "Lobby"},
                                      {"AUTOCONTINUE", "ON"},
                                      {"COPIES", "12"},
-                                     {"SUBPAPER", "ON"},
                                      {"2SIDEDPRINT", "LONGEDGE"},
                                      {"BLANKPAGES", "OFF"},
                                      {"LOWPOWERSTANDBY", "ON"},
@@ -226,7 +225,7 @@ TEST_P(SystemPage, ApplySendsTheGroupInTableOrderAndTheValuesRoundTrip) {
     ui::click(sheet, IDOK);
   });
   const Elements again = TakeApplied();
-  ASSERT_EQ(again.size(), 14u);
+  ASSERT_EQ(again.size(), 13u);
   EXPECT_EQ(again.front(), (Element{"AUTOCONTINUE", "ON"}));
 }
 
@@ -303,7 +302,6 @@ TEST_P(SystemPage, WithoutPrinterLanguagesThePrintControlsHideYetTheirValuesGo) 
   const Elements sent = TakeApplied();
   for (const Element& e : Elements{{"AUTOCONTINUE", "ON"},
                                    {"COPIES", "300"},
-                                   {"SUBPAPER", "ON"},
                                    {"2SIDEDPRINT", "LONGEDGE"},
                                    {"BLANKPAGES", "OFF"},
                                    {"PRINTPSERR", "OFF"}})

@@ -19,6 +19,11 @@ constexpr char kRequest[12] = {'N', 'E', 'T', 'D', 0x20, 0, 0, 0, 0, 0, 0, 0};
 constexpr char kMulticastGroup[] = "FF12::fb88:1";
 constexpr DWORD kWaitMs = 100;
 constexpr int kTimeoutsPerExchange = 2;  // a wait ends after more than this many time-outs
+// However busy the network, an exchange ends this long after its request, and
+// keeps at most this many devices: a host that never stops replying can
+// neither hold the search nor grow its list.
+constexpr ULONGLONG kExchangeLimitMs = 2000;
+constexpr std::size_t kMaxDevices = 256;
 constexpr int kIPv6Requests = 3;
 constexpr DWORD kIPv6PauseMs = 300;
 constexpr std::size_t kIPv4ReplyBuffer = 600;
@@ -52,26 +57,29 @@ std::optional<CString> AddressText(const SOCKET_ADDRESS& address, DWORD limit) {
 CString SenderText(const sockaddr* from, int length) { return CString(sockets::HostText(from, length).c_str()); }
 
 // Waits for one reply, tracing a failed or timed-out wait.
-sockets::Wait WaitForReply(SOCKET s) {
-  sockets::Wait wait = sockets::WaitReadable(s, kWaitMs);
+sockets::Wait WaitForReply(SOCKET s, DWORD waitMs) {
+  sockets::Wait wait = sockets::WaitReadable(s, waitMs);
   if (wait == sockets::Wait::Failed) LinkTrace(L"Call to select error = %d\r\n", WSAGetLastError());
   if (wait == sockets::Wait::TimedOut) LinkTrace(L"Call to select timeOut error = %d\r\n", WSAGetLastError());
   return wait;
 }
 
 // Receives replies until more than kTimeoutsPerExchange time-outs (counted
-// across the whole exchange) or a failed wait; `accept` decides about each.
+// across the whole exchange), a failed wait or the exchange's `deadline` (a
+// tick count); `accept` decides about each.
 template <class Accept>
-void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, Accept accept) {
+void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, ULONGLONG deadline, Accept accept) {
+  std::vector<char> reply(bufferSize, '\0');
   for (;;) {
-    sockets::Wait wait = WaitForReply(s);
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return;
+    sockets::Wait wait = WaitForReply(s, static_cast<DWORD>(std::min<ULONGLONG>(kWaitMs, deadline - now)));
     if (wait == sockets::Wait::Failed) return;
     if (wait == sockets::Wait::TimedOut) {
       if (timeouts > kTimeoutsPerExchange) return;
       ++timeouts;
       continue;
     }
-    std::vector<char> reply(bufferSize, '\0');
     sockaddr_storage from{};
     int fromLength = sizeof from;
     int received =
@@ -87,11 +95,18 @@ void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, Accept acce
   }
 }
 
-void AddDevice(NetdDevices& devices, const CString& address, std::span<const char> reply) {
-  if (std::optional<std::string> model = NetdModelOf(reply)) devices.push_back({address, CString(model->c_str())});
-}
-
 }  // namespace
+
+bool AddNetdDevice(NetdDevices& devices, const CString& address, std::span<const char> reply) {
+  if (devices.size() >= kMaxDevices) return false;
+  if (std::any_of(devices.begin(), devices.end(),
+                  [&](const NetdDevice& kept) { return kept.address.Compare(address) == 0; }))
+    return false;
+  std::optional<std::string> model = NetdModelOf(reply);
+  if (!model) return false;
+  devices.push_back({address, CString(model->c_str())});
+  return true;
+}
 
 std::optional<std::string> NetdModelOf(std::span<const char> reply) {
   std::string_view text(reply.data(), reply.size());
@@ -100,16 +115,6 @@ std::optional<std::string> NetdModelOf(std::span<const char> reply) {
   if (start == std::string_view::npos) return std::nullopt;
   text.remove_prefix(start + 6);
   return std::string(text.substr(0, text.find(';')));
-}
-
-void RemoveDuplicateAddresses(NetdDevices& devices) {
-  NetdDevices unique;
-  for (const NetdDevice& device : devices) {
-    bool seen = std::any_of(unique.begin(), unique.end(),
-                            [&](const NetdDevice& kept) { return kept.address.Compare(device.address) == 0; });
-    if (!seen) unique.push_back(device);
-  }
-  devices = std::move(unique);
 }
 
 bool GetLocalIPv4Addresses(std::vector<CString>& list) {
@@ -154,6 +159,17 @@ ULONG GetSubnetMask(const CString& localAddress) {
   return INADDR_NONE;  // only a sender with the very same address passes
 }
 
+void ReceiveIPv4Replies(SOCKET s, ULONG localAddress, ULONG mask, NetdDevices& devices) {
+  int timeouts = 0;
+  ReceiveReplies(s, kIPv4ReplyBuffer, timeouts, GetTickCount64() + kExchangeLimitMs,
+                 [&](std::span<const char> reply, const sockaddr* from, int length) {
+                   CString address = SenderText(from, length);
+                   LinkTrace(L"%s\r\n", static_cast<LPCWSTR>(address));
+                   const ULONG sender = reinterpret_cast<const sockaddr_in*>(from)->sin_addr.s_addr;
+                   if ((sender & mask) == (localAddress & mask)) AddNetdDevice(devices, address, reply);
+                 });
+}
+
 NetdDevices SearchIPv4Devices() {
   sockets::WinsockSession winsock;
   std::vector<CString> locals;
@@ -175,16 +191,8 @@ NetdDevices SearchIPv4Devices() {
       continue;
     }
     LinkTrace(L"Send successful!\n");
-    int timeouts = 0;
-    ReceiveReplies(socket.Get(), kIPv4ReplyBuffer, timeouts,
-                   [&](std::span<const char> reply, const sockaddr* from, int length) {
-                     CString address = SenderText(from, length);
-                     LinkTrace(L"%s\r\n", static_cast<LPCWSTR>(address));
-                     const ULONG sender = reinterpret_cast<const sockaddr_in*>(from)->sin_addr.s_addr;
-                     if ((sender & mask) == (localAddress & mask)) AddDevice(devices, address, reply);
-                   });
+    ReceiveIPv4Replies(socket.Get(), localAddress, mask, devices);
   }
-  RemoveDuplicateAddresses(devices);
   return devices;
 }
 
@@ -227,13 +235,13 @@ NetdDevices SearchIPv6Devices(const CString& localAddress) {
   int timeouts = 0;
   for (int sent = 0; sent < kIPv6Requests; ++sent) {
     sendto(socket.Get(), kRequest, sizeof kRequest, 0, group->Get(), group->length);
+    const ULONGLONG deadline = GetTickCount64() + kExchangeLimitMs;
     devices.clear();  // only the replies to the last request count
     Sleep(kIPv6PauseMs);
-    ReceiveReplies(socket.Get(), kIPv6ReplyBuffer, timeouts,
+    ReceiveReplies(socket.Get(), kIPv6ReplyBuffer, timeouts, deadline,
                    [&](std::span<const char> reply, const sockaddr* from, int length) {
-                     AddDevice(devices, SenderText(from, length), reply);
+                     AddNetdDevice(devices, SenderText(from, length), reply);
                    });
   }
-  RemoveDuplicateAddresses(devices);
   return devices;
 }

@@ -7,6 +7,7 @@
 
 #include <win/cstring.h>
 #include <win/iphlpapi.h>
+#include <win/winsock.h>
 
 #include <optional>
 #include <span>
@@ -29,8 +30,10 @@ extern GetAdaptersAddressesFunction BoundGetAdaptersAddresses;
 // ';' or the end, read only within the datagram; nothing without "MODEL:".
 std::optional<std::string> NetdModelOf(std::span<const char> reply);
 
-// Keeps the first of every address that occurs more than once.
-void RemoveDuplicateAddresses(NetdDevices& devices);
+// Adds the device of a reply from `address`: only a reply with a model, only
+// the first of an address, and no more than the search keeps (256). True when
+// it was added.
+bool AddNetdDevice(NetdDevices& devices, const CString& address, std::span<const char> reply);
 
 // The text of every local IPv4 address of Ethernet and wireless adapters.
 bool GetLocalIPv4Addresses(std::vector<CString>& list);
@@ -38,6 +41,11 @@ bool GetLocalIPv4Addresses(std::vector<CString>& list);
 // The subnet mask of a local address (network byte order); all bits set when
 // no adapter has the address first.
 ULONG GetSubnetMask(const CString& localAddress);
+
+// The replies to a request sent from `s`, bound to `localAddress` (both
+// network byte order): the devices of its subnet, added to `devices`, for
+// no longer than the exchange's bound.
+void ReceiveIPv4Replies(SOCKET s, ULONG localAddress, ULONG mask, NetdDevices& devices);
 
 // The IPv4 half: devices on the subnet of the local address that heard them.
 NetdDevices SearchIPv4Devices();

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 TEST(NetdReply, ModelIsTheTextAfterModelUpToTheNextField) {
@@ -30,12 +34,25 @@ TEST(NetdReply, ModelIsTheTextAfterModelUpToTheNextField) {
   EXPECT_EQ(model->size(), 244u);
 }
 
-TEST(NetdReply, DuplicateAddressesKeepTheFirst) {
-  NetdDevices devices = {{L"10.0.0.2", L"A"}, {L"10.0.0.3", L"B"}, {L"10.0.0.2", L"C"}, {L"fe80::2%3", L"D"}};
-  RemoveDuplicateAddresses(devices);
+TEST(NetdReply, EachAddressIsKeptOnceWithItsFirstModelAndTheListIsCapped) {
+  auto reply = [](const std::string& text) { return std::span<const char>(text.data(), text.size()); };
+  NetdDevices devices;
+  EXPECT_TRUE(AddNetdDevice(devices, L"10.0.0.2", reply("MODEL:A")));
+  EXPECT_TRUE(AddNetdDevice(devices, L"10.0.0.3", reply("MODEL:B")));
+  EXPECT_FALSE(AddNetdDevice(devices, L"10.0.0.2", reply("MODEL:C")));
+  EXPECT_FALSE(AddNetdDevice(devices, L"10.0.0.4", reply("BRAND:ORVAN")));
+  EXPECT_TRUE(AddNetdDevice(devices, L"fe80::2%3", reply("MODEL:D")));
   ASSERT_EQ(devices.size(), 3u);
   EXPECT_EQ(std::wstring(devices[0].model), L"A");
   EXPECT_EQ(std::wstring(devices[2].address), L"fe80::2%3");
+  // A subnet full of repliers keeps the first 256.
+  devices.clear();
+  for (int i = 0; i < 300; ++i) {
+    CString address;
+    address.Format(L"10.0.%d.%d", i / 250, i % 250 + 1);
+    AddNetdDevice(devices, address, reply("MODEL:X"));
+  }
+  EXPECT_EQ(devices.size(), 256u);
 }
 
 std::string Describe(const NetdDevices& devices) {
@@ -64,6 +81,45 @@ TEST(NetdSearchOnALink, IPv4BroadcastFindsTheDevicesOfTheSubnet) {
     // The far device hears the broadcast too, but it is on another subnet.
     std::string found = Describe(SearchIPv4Devices());
     return found == "10.77.0.2=VX 520DN;" ? "" : "found " + found;
+  });
+  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  EXPECT_EQ(result, "");
+}
+
+// A host on the link that replies every 20 ms for as long as it is let:
+// the search still ends, and lists it once.
+TEST(NetdSearchOnALink, AFloodingHostNeitherHoldsTheSearchNorGrowsItsList) {
+  std::string result = devsim::inNetworkNamespace([]() -> std::string {
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add 10.77.0.1/24 dev v0",
+                                      "ip addr add 10.77.0.2/24 dev v1"});
+        !e.empty())
+      return e;
+    platform::setAdapterListForTest(
+        {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.77.0.1", 24}}}});
+    std::atomic<bool> stop = false;
+    std::thread flood([&] {
+      SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      from.sin_addr.s_addr = inet_addr("10.77.0.2");
+      bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(53550);
+      to.sin_addr.s_addr = inet_addr("10.77.0.1");
+      const char reply[] = "MODEL:FLOOD;";
+      // Pacing only: the flood goes on until the search has returned.
+      while (!stop) {
+        sendto(s, reply, sizeof reply - 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      closesocket(s);
+    });
+    std::string found = Describe(SearchIPv4Devices());
+    stop = true;
+    flood.join();
+    return found == "10.77.0.2=FLOOD;" ? "" : "found " + found;
   });
   if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
   EXPECT_EQ(result, "");

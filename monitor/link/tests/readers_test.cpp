@@ -35,6 +35,13 @@ class ReaderTest : public LinkTest {
           &SystemPageWindow, &Network1Window, &Network2Window, &Network3Window, &PrinterPageWindow, &SPMode1Window,
           &SPMode2Window, &SPMode3Window, &IPv6Window, &WirelessWindow, &SPMode4Window, &RemotePageWindow})
       handle->store(nullptr);
+    // What one test's reader stored must not stand for what the next test's
+    // reader has read: the next test waits for these to change.
+    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
+    RequestID = kRequestIdle;
+    RemoteActionCode = 0;
+    SPMode4ActionCode = 0;
+    ActivePage = 0;
     LinkTest::TearDown();
   }
 
@@ -229,7 +236,8 @@ TEST_F(NetworkReader, RemoteActionResultIsPolledUntilItComes) {
   ASSERT_TRUE(msg);
   EXPECT_EQ(msg->message, WM_DATA_REMOTE);  // SP Mode 4 is not the active page
   EXPECT_EQ(msg->wParam, 1u);
-  EXPECT_EQ(RequestID.load(), kRequestIdle);
+  // The reader ends the poll after it posts the outcome.
+  EXPECT_TRUE(eventually([] { return RequestID == kRequestIdle; }));
 
   // A confirmation pending while SP Mode 4 is the page shown.
   RemoteActionCode = 0;

@@ -38,10 +38,10 @@ class RemotePage : public ServiceTest {
   HWND Button(CCfgPrinterSheet& object, int id) const { return Field(object, kPage, id); }
 };
 
-TEST_P(RemotePage, ShowsTheProxyAndSendsTheSevenOptionsThenReadsTheDeviceAgain) {
+TEST_P(RemotePage, ShowsTheProxyAndSendsWhatItReadThenReadsTheDeviceAgain) {
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
     ASSERT_TRUE(ShowPage(sheet, object, kPage));
-    EXPECT_EQ(Selected(Field(object, kPage, IDC_REMOTE_PROXY_USE)), L"Disable");
+    EXPECT_EQ(Selected(Field(object, kPage, IDC_REMOTE_PROXY_USE)), L"");  // no entry for 5
     EXPECT_EQ(Text(Field(object, kPage, IDC_REMOTE_PORT)), L"8080");
     EXPECT_EQ(Text(Field(object, kPage, IDC_REMOTE_PROXY_HOST)), L"proxy.example");
     EXPECT_TRUE(IsWindowEnabled(Button(object, IDC_REMOTE_CONFIRM)));
@@ -49,8 +49,8 @@ TEST_P(RemotePage, ShowsTheProxyAndSendsTheSevenOptionsThenReadsTheDeviceAgain) 
     device->editBlock(103, [](devsim::Block& b) { b[57] = 1; });
     Retype(Field(object, kPage, IDC_REMOTE_PROXY_USER), L"operator");
     ui::click(sheet, ID_APPLY_NOW);
-    EXPECT_EQ(TakeApplied(), (Elements{{"HTTPPROXYUSE", "DISABLE"},
-                                       {"HTTPPROXPORTNO", "8080"},
+    // The proxy use the page could not show is not sent.
+    EXPECT_EQ(TakeApplied(), (Elements{{"HTTPPROXPORTNO", "8080"},
                                        {"HTTPPROXYHOST", "proxy.example"},
                                        {"HTTPPROXAUTUSR", "operator"},
                                        {"HTTPPROXAUTPASS", "pw"},
@@ -60,7 +60,7 @@ TEST_P(RemotePage, ShowsTheProxyAndSendsTheSevenOptionsThenReadsTheDeviceAgain) 
     EXPECT_TRUE(PumpUntil([&] { return !IsWindowEnabled(Button(object, IDC_REMOTE_CONFIRM)); }));
   });
   EXPECT_EQ(devsim::getNumber(device->block(104), 32, 2), 8080u);
-  EXPECT_EQ(device->block(104)[34], 0);
+  EXPECT_EQ(device->block(104)[34], 5);
 }
 
 TEST_P(RemotePage, ThePortStaysWithinItsRange) {

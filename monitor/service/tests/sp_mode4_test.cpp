@@ -97,6 +97,40 @@ TEST_P(SPMode4Page, EachActionShowsTheDevicesOutcomeAndAcknowledgesIt) {
   });
 }
 
+// The wait is modal over the sheet: neither a tab nor Cancel ends it, and the
+// outcome is still read and acknowledged.
+TEST_P(SPMode4Page, TheSheetIsHeldWhileAnActionRunsAndItsOutcomeIsAcknowledged) {
+  devsim::Faults faults;
+  faults.serviceResultsWithheld = true;  // the test gives the outcome once it has tried the sheet
+  device->setFaults(faults);
+  bool sheetEnabled = true, tabTaken = true, cancelTaken = true;
+  RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+    ASSERT_TRUE(ShowPage(sheet, object, kPage));
+    const int otherTab = object.GetPageIndex(object.Page(ConfigPageId::System));
+    ui::Hook wait(
+        ui::Match::dialog(IDD_REMOTE_EXECUTE),
+        [&](HWND) {
+          sheetEnabled = IsWindowEnabled(sheet) != FALSE;
+          tabTaken = ui::userChoose(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), otherTab);
+          cancelTaken = ui::click(sheet, IDCANCEL);
+          device->editBlock(103, [](devsim::Block& b) { b[62] = 2; });  // the test call succeeded
+        },
+        ui::Times::Once, ui::When::AtIdle);
+    const auto boxes = RunAction(sheet, object, IDC_SP4_TEST_CALL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"The service test call has succeeded.");
+    EXPECT_EQ(ActivePage, kSPMode4Page);
+    EXPECT_TRUE(IsWindowVisible(sheet));
+    EXPECT_TRUE(IsWindowEnabled(sheet));
+  });
+  EXPECT_FALSE(sheetEnabled);
+  EXPECT_FALSE(tabTaken);
+  EXPECT_FALSE(cancelTaken);
+  ASSERT_TRUE(devsim::testing::eventually([&] { return device->commands().size() == 2; }));
+  EXPECT_EQ(Commands()[0], (Element{"COMMUTEST", "ON"}));
+  EXPECT_EQ(Commands()[1].first, "REMOTECONFIRM");
+}
+
 TEST_P(SPMode4Page, TheDevicesLocksAndAMissingInstallationIdRefuseOnlyTheirActions) {
   device->editBlock(103, [](devsim::Block& b) { b[58] = 1; });  // Register locked
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {

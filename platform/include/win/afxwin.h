@@ -735,8 +735,8 @@ class CDialog : public CWnd {
       : m_nIDHelp(templateId), m_pParentWnd(parent), templateId_(templateId) {}
   explicit CDialog(LPCWSTR templateName, CWnd* parent = nullptr);
 
-  // Runs the dialog modally: with no parent, the application's main window
-  // owns it (and is disabled meanwhile). Returns the EndDialog result, or -1
+  // Runs the dialog modally: with no parent, the thread's active window (else
+  // the application's main window) owns it, and is disabled meanwhile. Returns the EndDialog result, or -1
   // when the dialog cannot be made.
   virtual INT_PTR DoModal();
   // Makes the dialog modeless (a child dialog when its template says WS_CHILD).

@@ -62,6 +62,10 @@ HMODULE moduleOfObject(const void* object) {
 
 HWND modalOwnerFor(const CWnd* object, const CWnd* parent) {
   HWND hwnd = parent ? parent->m_hWnd : nullptr;
+  // Without a parent, as the framework does, the thread's active window (a
+  // sheet or dialog over the main window, which the new dialog must hold
+  // still), else the application's main window.
+  if (!hwnd) hwnd = GetActiveWindow();
   if (!hwnd) {
     CWinApp* app = platform::afx::appOf(moduleOfObject(object));
     if (app && app->m_pMainWnd && app->m_pMainWnd != object) hwnd = app->m_pMainWnd->m_hWnd;

@@ -255,6 +255,34 @@ TEST_F(AfxTest, AParentlessDialogDisablesTheMainWindowWhileAPlainMessageBoxDoesN
   mainWnd.Detach();
 }
 
+// A parentless dialog opened from a dialog over the main window is owned by
+// that dialog, the active window, and holds it still.
+TEST_F(AfxTest, AParentlessDialogOpenedFromADialogIsOwnedByItAndDisablesIt) {
+  CNumberDialog outer;
+  CNumberDialog inner;
+  HWND outerWindow = nullptr;
+  bool outerEnabled = true;
+  HWND innerOwner = nullptr;
+  ui::Hook user(
+      ui::Match::dialog(kSampleDialog),
+      [&](HWND hwnd) {
+        if (outerWindow == nullptr) {
+          outerWindow = hwnd;
+          EXPECT_EQ(inner.DoModal(), IDCANCEL);
+          EXPECT_TRUE(IsWindowEnabled(hwnd));  // enabled again once the inner one ends
+          ui::click(hwnd, IDCANCEL);
+          return;
+        }
+        outerEnabled = IsWindowEnabled(outerWindow) != FALSE;
+        innerOwner = GetParent(hwnd);
+        ui::click(hwnd, IDCANCEL);
+      },
+      ui::Times::Always);
+  EXPECT_EQ(outer.DoModal(), IDCANCEL);
+  EXPECT_EQ(innerOwner, outerWindow);
+  EXPECT_FALSE(outerEnabled);
+}
+
 // A button that sees its own clicks first (reflection).
 class CReflectButton : public CWnd {
  public:

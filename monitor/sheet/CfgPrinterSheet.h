@@ -2,15 +2,15 @@
 // service pages for the access levels that reach them.
 #pragma once
 
-#include "IPv6.h"
-#include "Maintenance.h"
-#include "Network1.h"
-#include "Network2.h"
-#include "Network3.h"
-#include "PaperInput.h"
-#include "Printer.h"
-#include "System.h"
-#include "Wireless.h"
+#include <IPv6.h>
+#include <Maintenance.h>
+#include <Network1.h>
+#include <Network2.h>
+#include <Network3.h>
+#include <PaperInput.h>
+#include <Printer.h>
+#include <System.h>
+#include <Wireless.h>
 
 #include <Remote.h>
 #include <SPMode1.h>

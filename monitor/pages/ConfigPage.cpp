@@ -23,6 +23,33 @@ void CopyChangedBytes(const tagTYVData& original, const tagTYVData& changed, tag
 
 }  // namespace
 
+int CConfigPage::Selection(int list) const { return static_cast<int>(SendDlgItemMessage(list, CB_GETCURSEL)); }
+
+CString CConfigPage::FieldText(int edit) const {
+  CString text;
+  GetDlgItemText(edit, text);
+  return text;
+}
+
+void CConfigPage::FillList(int list, std::span<const wchar_t* const> entries, int selected) {
+  SendDlgItemMessage(list, CB_RESETCONTENT);
+  for (const wchar_t* entry : entries) SendDlgItemMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+  const bool named = selected >= 0 && selected < static_cast<int>(entries.size());
+  SendDlgItemMessage(list, CB_SETCURSEL, static_cast<WPARAM>(named ? selected : -1));
+}
+
+void CConfigPage::FillList(int list, std::initializer_list<UINT> textIds, int selected) {
+  SendDlgItemMessage(list, CB_RESETCONTENT);
+  for (UINT id : textIds) SendDlgItemMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).GetString()));
+  const bool named = selected >= 0 && selected < static_cast<int>(textIds.size());
+  SendDlgItemMessage(list, CB_SETCURSEL, static_cast<WPARAM>(named ? selected : -1));
+}
+
+bool CConfigPage::ListDiffers(int list, int deviceIndex) const {
+  const int selected = Selection(list);
+  return selected >= 0 && selected != deviceIndex;
+}
+
 CConfigPage::CConfigPage(UINT templateId, const ConfigPageTraits& traits)
     : CPropertyPage(templateId), m_traits(traits) {}
 

@@ -11,6 +11,8 @@
 #include <win/afxdlgs.h>
 
 #include <atomic>
+#include <initializer_list>
+#include <span>
 
 // What tells one page from another in the protocol.
 struct ConfigPageTraits {
@@ -59,6 +61,22 @@ class CConfigPage : public CPropertyPage {
   // Sets the options of the group that apply and writes them back into the
   // record.
   virtual void SetOptions(CPJLSetOptions& options, tagTYVData& record) = 0;
+
+  // The controls' values, as every page reads them. A list the page could
+  // not fill from the device shows no selection: it counts as unchanged and
+  // nothing of it is sent.
+  int Selection(int list) const;
+  CString FieldText(int edit) const;
+  // Empties a list, adds the entries and selects `selected`; an index that
+  // names no entry (a device value the list has no entry for) leaves the
+  // list without a selection.
+  void FillList(int list, std::span<const wchar_t* const> entries, int selected);
+  void FillList(int list, std::initializer_list<const wchar_t*> entries, int selected) {
+    FillList(list, std::span(entries.begin(), entries.size()), selected);
+  }
+  void FillList(int list, std::initializer_list<UINT> textIds, int selected);
+  // Whether a list shows another value than the device's `deviceIndex`.
+  bool ListDiffers(int list, int deviceIndex) const;
 
   // A failed check: the message (caption "Information"), the focus on the
   // field, and the watch on again, since the page stays deactivated.
