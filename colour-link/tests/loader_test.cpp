@@ -32,8 +32,12 @@ class LoaderTest : public ::testing::Test {
   }
   void TearDown() override { kolr_DLinkDestroy(&link_); }
 
+  // Every byte zero, its padding too (`DLink link_{}` leaves the padding as
+  // the compiler likes): the tests compare whole bytes.
+  LoaderTest() { std::memset(&link_, 0, sizeof link_); }
+
   TempDir dir_;
-  DLink link_{};
+  DLink link_;
 };
 
 TEST_F(LoaderTest, MissingOrUnopenableFileIsStatus102AndLeavesTheLinkZero) {
