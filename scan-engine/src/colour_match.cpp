@@ -179,6 +179,8 @@ struct ShuffledMatch {
     const __m128i cornerWeights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
     const __m128i spread = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread));
     __m128i sum = _mm_setzero_si128();
+    // Unrolled, as MatchRunWide's loops are.
+#pragma GCC unroll 4
     for (int pair = 0; pair < 4; ++pair) {
       const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + 3 * kCorner[2 * pair]));
       const __m128i pairWeights =
