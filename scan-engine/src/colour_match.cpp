@@ -179,6 +179,8 @@ struct ShuffledMatch {
     const __m128i cornerWeights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
     const __m128i spread = _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread));
     __m128i sum = _mm_setzero_si128();
+    // Unrolled, as MatchRunWide's loops are.
+#pragma GCC unroll 4
     for (int pair = 0; pair < 4; ++pair) {
       const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + 3 * kCorner[2 * pair]));
       const __m128i pairWeights =
@@ -260,6 +262,9 @@ __attribute__((target("avx2"))) void PVardecm::MatchRunWide(uint8_t* pixels, siz
     static constexpr int kCaseShare[3] = {4 * kCaseEntries, 2 * kCaseEntries, kCaseEntries};
     static constexpr int kFractionStride[3] = {81, 9, 1};
     static constexpr int kNodeBytes[3] = {3 * 33 * 33, 3 * 33, 3};
+    // The loops of a step unrolled: kept as loops, their constants were reloaded
+    // and their sums spilled, twice the instructions per pixel.
+#pragma GCC unroll 4
     for (int k = 0; k < 3; ++k) {
       const __m256i v = _mm256_shuffle_epi8(lanes, component[k]);
       const __m256i shorterCell = _mm256_cmpgt_epi32(_mm256_set1_epi32(248), v);
@@ -274,11 +279,13 @@ __attribute__((target("avx2"))) void PVardecm::MatchRunWide(uint8_t* pixels, siz
     _mm256_store_si256(reinterpret_cast<__m256i*>(entryAt), entryOffset);
     // Two pixels at a time, one in each lane, as ShuffledMatch does one.
     __m256i sums[4];
+#pragma GCC unroll 4
     for (int two = 0; two < 4; ++two) {
       const int a = 2 * two, b = a + 1;
       const __m256i cornerWeights = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(weights + weightAt[b]),
                                                         reinterpret_cast<const __m128i*>(weights + weightAt[a]));
       __m256i sum = _mm256_setzero_si256();
+#pragma GCC unroll 4
       for (int pair = 0; pair < 4; ++pair) {
         const size_t corner = 3 * kCorner[2 * pair];
         const __m256i entries2 = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(entries + entryAt[b] + corner),

@@ -242,6 +242,9 @@ namespace {
 // four registers, their shares not yet divided out.
 __attribute__((target("avx2"))) inline void Make32Samples(const SampleWindows& windows, const uint8_t* in, size_t j,
                                                           __m256i made[4]) {
+  // The loops over four registers unrolled: kept as loops (GCC's choice), they
+  // took twice the instructions.
+#pragma GCC unroll 4
   for (size_t q = 0; q < 4; ++q) {
     const size_t window = j / 4 + 2 * q;
     const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + windows.start[window + 1]),
@@ -294,6 +297,7 @@ __attribute__((target("avx2"))) void PageScaler::TapSamples(const uint8_t* in, u
   for (size_t j = 0; j < wideSamples_; j += 32) {
     __m256i made[4];
     Make32Samples(windows, in, j, made);
+#pragma GCC unroll 4
     for (auto& m : made) m = _mm256_srli_epi32(_mm256_add_epi32(m, half), kColumnBits);
     Store32Bytes(made, out + j);
   }
@@ -318,6 +322,7 @@ __attribute__((target("avx2"))) const uint32_t* PageScaler::ColumnSums(int sourc
   for (size_t j = 0; j < wideSamples_; j += 32) {
     __m256i made[4];
     Make32Samples(windows, in, j, made);
+#pragma GCC unroll 4
     for (size_t q = 0; q < 4; ++q) _mm256_storeu_si256(reinterpret_cast<__m256i*>(&row.sums[j + 8 * q]), made[q]);
   }
   for (size_t j = wideSamples_; j < sampleFirst_.size(); ++j) row.sums[j] = TapSum(in, j);
@@ -339,11 +344,13 @@ __attribute__((target("avx2"))) void PageScaler::RowsOfColumnSums(const Span& ro
     __m256i made[4] = {half, half, half, half};
     for (int k = 0; k < rowSpan.count; ++k) {
       const __m256i share = _mm256_set1_epi32(static_cast<int>(shares[k]));
+#pragma GCC unroll 4
       for (size_t q = 0; q < 4; ++q)
         made[q] = _mm256_add_epi32(
             made[q],
             _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + j + 8 * q)), share));
     }
+#pragma GCC unroll 4
     for (auto& m : made) m = _mm256_srli_epi32(m, shift);
     Store32Bytes(made, out + j);
   }
