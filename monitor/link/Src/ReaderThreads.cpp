@@ -10,13 +10,14 @@
 #include <win/text.h>
 #include <win/user.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
 #include <span>
 
-std::atomic<int> UsbReaderStop{0};
-std::atomic<int> NetworkReaderStop{0};
+ReaderInput UsbReaderStop{0};
+ReaderInput NetworkReaderStop{0};
 
 namespace {
 
@@ -97,8 +98,9 @@ const RequestSpec* FindRequest(int code) {
 }
 
 constexpr DWORD kPassPauseMs = 300;
-constexpr DWORD kUsbLookMs = 100;
-constexpr DWORD kNetworkLookMs = 3000;
+// How long a reader that does not serve waits before it looks again whether
+// it should; a change of channel, mode or stop flag wakes it sooner.
+constexpr DWORD kLookMs = 3000;
 constexpr DWORD kActionPollMs = 1000;
 constexpr int kIdlePassesPerStatusRead = 10;
 
@@ -347,17 +349,49 @@ void ServeNetwork(const RequestSpec& spec) {
   Post(spec.receiver, spec.message, spec.wParam);
 }
 
+// Waits until `until` (a tick count), a change of the reader's inputs wakes
+// it or `idle` turns false; returns the tick count then.
+template <class StillIdle>
+DWORD WaitWhileIdle(Reader reader, DWORD start, DWORD span, StillIdle idle) {
+  DWORD waited = 0;
+  while (waited < span && idle()) {
+    WaitForSingleObject(ReaderWakeEvent(reader), span - waited);
+    waited = GetTickCount() - start;
+  }
+  return waited;
+}
+
 // One pass: the pending request, or an idle pass that reads the status
-// block every tenth time.
+// block every tenth time. After an idle pass, the pause and the empty idle
+// passes up to the next status read are waited through at once: a request
+// that comes meanwhile is served at once, and the passes it missed count.
 template <class Serve, class ReadStatus>
-void ServePass(int& idlePasses, Serve serve, ReadStatus readStatus) {
+void ServePass(Reader reader, int& idlePasses, Serve serve, ReadStatus readStatus, const ReaderInput& stop) {
   if (const RequestSpec* spec = FindRequest(RequestID)) {
     serve(*spec);
+    Sleep(kPassPauseMs);
     return;
   }
-  if (++idlePasses < kIdlePassesPerStatusRead) return;
-  idlePasses = 0;
-  readStatus();
+  if (++idlePasses >= kIdlePassesPerStatusRead) {
+    idlePasses = 0;
+    readStatus();
+  }
+  const std::wstring channel = GetChannelName();
+  const int mode = NetworkMode;
+  const DWORD span = static_cast<DWORD>(kIdlePassesPerStatusRead - idlePasses) * kPassPauseMs;
+  const DWORD waited = WaitWhileIdle(reader, GetTickCount(), span, [&] {
+    return !stop && FindRequest(RequestID) == nullptr && NetworkMode == mode && GetChannelName() == channel;
+  });
+  idlePasses = std::min(kIdlePassesPerStatusRead - 1, idlePasses + static_cast<int>(waited / kPassPauseMs));
+}
+
+// A reader that does not serve: waits until the channel or the mode changes,
+// a stop comes, or kLookMs passed.
+void WaitForTurn(Reader reader, const ReaderInput& stop) {
+  const std::wstring channel = GetChannelName();
+  const int mode = NetworkMode;
+  WaitWhileIdle(reader, GetTickCount(), kLookMs,
+                [&] { return !stop && NetworkMode == mode && GetChannelName() == channel; });
 }
 
 }  // namespace
@@ -372,12 +406,11 @@ DWORD WINAPI UsbReaderThread(LPVOID) {
   while (!UsbReaderStop) {
     const std::wstring channel = GetChannelName();
     if (channel.empty() || NetworkMode == 1) {
-      Sleep(kUsbLookMs);
+      WaitForTurn(Reader::Usb, UsbReaderStop);
       continue;
     }
     if (channel != GetSavedChannelName()) LookUpUsbPrinter(channel);
-    ServePass(idlePasses, ServeUsb, ReadStatusUsb);
-    Sleep(kPassPauseMs);
+    ServePass(Reader::Usb, idlePasses, ServeUsb, ReadStatusUsb, UsbReaderStop);
     LinkTrace(L"RequestID:\t%d\n", RequestID.load());
   }
   CloseUsbPrinter();
@@ -388,11 +421,10 @@ DWORD WINAPI NetworkReaderThread(LPVOID) {
   int idlePasses = 0;
   while (!NetworkReaderStop) {
     if (!GetChannelName().empty() && NetworkMode == 0) {
-      Sleep(kNetworkLookMs);
+      WaitForTurn(Reader::Network, NetworkReaderStop);
       continue;
     }
-    ServePass(idlePasses, ServeNetwork, ReadStatusNetwork);
-    Sleep(kPassPauseMs);
+    ServePass(Reader::Network, idlePasses, ServeNetwork, ReadStatusNetwork, NetworkReaderStop);
   }
   return 1;
 }
