@@ -1,11 +1,25 @@
 #include "Data/LinkState.h"
 
+#include <win/kernel.h>
+
 #include <cstring>
 
 namespace {
 tagTYVData m_TYVData{};
 std::mutex recordLock;
 }  // namespace
+
+HANDLE ReaderWakeEvent(Reader reader) {
+  // Made once and kept for the life of the process, as the readers are.
+  static const HANDLE events[] = {CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                                  CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  return events[static_cast<int>(reader)];
+}
+
+void WakeReaders() {
+  SetEvent(ReaderWakeEvent(Reader::Usb));
+  SetEvent(ReaderWakeEvent(Reader::Network));
+}
 
 BYTE* BlockSlot(tagTYVData& data, int block) {
   if (block == kStatusBlock) return data.NormalUse;
@@ -44,7 +58,7 @@ void CopyBlockSlot(int block, BYTE* out) {
     std::memset(out, 0, kDeviceBlockSize);
 }
 
-std::atomic<int> RequestID{kRequestIdle};
+ReaderInput RequestID{kRequestIdle};
 std::atomic<int> DataPending{0};
 std::atomic<int> ConfigRequested{0};
 std::atomic<BYTE> BrandCode{0xFF};
@@ -54,7 +68,7 @@ std::atomic<int> RemoteActionCode{0};
 std::atomic<unsigned> ActionStateReadsBegun{0};
 std::atomic<unsigned> ActionStateReads{0};
 std::atomic<int> ActivePage{0};
-std::atomic<int> NetworkMode{0};
+ReaderInput NetworkMode{0};
 
 HANDLE UsbPrinterHandle = nullptr;
 std::mutex UsbPrinterLock;
@@ -64,9 +78,12 @@ namespace {
 // A text the UI thread writes and the readers read.
 class SharedText {
  public:
-  void Set(const std::wstring& text) {
+  // Whether the text changed.
+  bool Set(const std::wstring& text) {
     std::lock_guard lock(m_lock);
+    if (m_text == text) return false;
     m_text = text;
+    return true;
   }
   std::wstring Get() const {
     std::lock_guard lock(m_lock);
@@ -87,7 +104,9 @@ SharedText currentAddressNoZone;
 
 void SetDeviceAddress(const std::wstring& address) { deviceAddress.Set(address); }
 std::wstring GetDeviceAddress() { return deviceAddress.Get(); }
-void SetChannelName(const std::wstring& channel) { channelName.Set(channel); }
+void SetChannelName(const std::wstring& channel) {
+  if (channelName.Set(channel)) WakeReaders();
+}
 std::wstring GetChannelName() { return channelName.Get(); }
 void SetCurrentPortName(const std::wstring& port) { currentPortName.Set(port); }
 std::wstring GetCurrentPortName() { return currentPortName.Get(); }

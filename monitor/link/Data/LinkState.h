@@ -62,9 +62,40 @@ void UpdateTYVData(const std::function<void(tagTYVData&)>& change);
 // A copy of one block slot (zeros for a number without a slot).
 void CopyBlockSlot(int block, BYTE* out);
 
+// The reader threads wait for work instead of looking for it every few
+// hundred milliseconds: a change of what they act on (the request, the
+// mode, the channel, their stop flags) wakes them. Each reader waits on its
+// own auto-reset event.
+enum class Reader { Usb, Network };
+HANDLE ReaderWakeEvent(Reader reader);
+void WakeReaders();
+
+// An int the reader threads act on: a store that changes it wakes them.
+class ReaderInput {
+ public:
+  explicit ReaderInput(int value) : m_value(value) {}
+  ReaderInput(const ReaderInput&) = delete;
+  ReaderInput& operator=(const ReaderInput&) = delete;
+  int operator=(int value) {
+    if (m_value.exchange(value) != value) WakeReaders();
+    return value;
+  }
+  operator int() const { return m_value.load(); }
+  int load() const { return m_value.load(); }
+  bool compare_exchange_strong(int& expected, int desired) {
+    const int before = expected;
+    if (!m_value.compare_exchange_strong(expected, desired)) return false;
+    if (before != desired) WakeReaders();
+    return true;
+  }
+
+ private:
+  std::atomic<int> m_value;
+};
+
 // Request protocol.
 constexpr int kRequestIdle = 127;
-extern std::atomic<int> RequestID;
+extern ReaderInput RequestID;
 extern std::atomic<int> DataPending;
 extern std::atomic<int> ConfigRequested;
 extern std::atomic<BYTE> BrandCode;
@@ -82,7 +113,7 @@ constexpr int kSPMode4Page = 15;
 
 // Non-zero while the device is monitored over the network (commands go over
 // TCP), zero over USB.
-extern std::atomic<int> NetworkMode;
+extern ReaderInput NetworkMode;
 
 // The monitored port's USB printer interface, 0 when none is open. Only the
 // USB reader opens, replaces and closes it, under UsbPrinterLock; a command

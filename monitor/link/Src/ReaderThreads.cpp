@@ -11,14 +11,15 @@
 #include <win/text.h>
 #include <win/user.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <span>
 
-std::atomic<int> UsbReaderStop{0};
-std::atomic<int> NetworkReaderStop{0};
+ReaderInput UsbReaderStop{0};
+ReaderInput NetworkReaderStop{0};
 
 namespace {
 
@@ -99,8 +100,9 @@ const RequestSpec* FindRequest(int code) {
 }
 
 constexpr DWORD kPassPauseMs = 300;
-constexpr DWORD kUsbLookMs = 100;
-constexpr DWORD kNetworkLookMs = 3000;
+// How long a reader that does not serve waits before it looks again whether
+// it should; a change of channel, mode or stop flag wakes it sooner.
+constexpr DWORD kLookMs = 3000;
 constexpr DWORD kActionPollMs = 1000;
 constexpr int kIdlePassesPerStatusRead = 10;
 
@@ -349,30 +351,65 @@ void ServeNetwork(const RequestSpec& spec) {
   Post(spec.receiver, spec.message, spec.wParam);
 }
 
-// One pass: the pending request, or an idle pass that reads the status
-// block every tenth time.
-template <class Serve, class ReadStatus>
-void ServePass(int& idlePasses, Serve serve, ReadStatus readStatus) {
-  if (const RequestSpec* spec = FindRequest(RequestID)) {
-    serve(*spec);
-    return;
+// Waits until `until` (a tick count), a change of the reader's inputs wakes
+// it or `idle` turns false; returns the tick count then.
+template <class StillIdle>
+DWORD WaitWhileIdle(Reader reader, DWORD start, DWORD span, StillIdle idle) {
+  DWORD waited = 0;
+  while (waited < span && idle()) {
+    WaitForSingleObject(ReaderWakeEvent(reader), span - waited);
+    waited = GetTickCount() - start;
   }
-  if (++idlePasses < kIdlePassesPerStatusRead) return;
-  idlePasses = 0;
-  readStatus();
+  return waited;
 }
 
-// Runs one pass of a reader; returns the pause before the next. A pass that
-// fails ends where it failed, as with a device that does not answer: the
-// request it served is dropped, so that the asker's wait for its data runs
-// out, and the reader goes on with its next pass.
+// One pass: the pending request, or an idle pass that reads the status
+// block every tenth time. After an idle pass, the pause and the empty idle
+// passes up to the next status read are waited through at once: a request
+// that comes meanwhile is served at once, and the passes it missed count.
+template <class Serve, class ReadStatus>
+void ServePass(Reader reader, int& idlePasses, Serve serve, ReadStatus readStatus, const ReaderInput& stop) {
+  if (const RequestSpec* spec = FindRequest(RequestID)) {
+    serve(*spec);
+    Sleep(kPassPauseMs);
+    return;
+  }
+  if (++idlePasses >= kIdlePassesPerStatusRead) {
+    idlePasses = 0;
+    readStatus();
+  }
+  const std::wstring channel = GetChannelName();
+  const int mode = NetworkMode;
+  const DWORD span = static_cast<DWORD>(kIdlePassesPerStatusRead - idlePasses) * kPassPauseMs;
+  const DWORD waited = WaitWhileIdle(reader, GetTickCount(), span, [&] {
+    return !stop && FindRequest(RequestID) == nullptr && NetworkMode == mode && GetChannelName() == channel;
+  });
+  idlePasses = std::min(kIdlePassesPerStatusRead - 1, idlePasses + static_cast<int>(waited / kPassPauseMs));
+}
+
+// A reader that does not serve: waits until the channel or the mode changes,
+// a stop comes, or kLookMs passed.
+void WaitForTurn(Reader reader, const ReaderInput& stop) {
+  const std::wstring channel = GetChannelName();
+  const int mode = NetworkMode;
+  WaitWhileIdle(reader, GetTickCount(), kLookMs,
+                [&] { return !stop && NetworkMode == mode && GetChannelName() == channel; });
+}
+
+// Runs one pass of a reader. A pass that fails ends where it failed, as with
+// a device that does not answer: the request it served is dropped, so that the
+// asker's wait for its data runs out, and the reader pauses before its next
+// pass.
 template <class Pass>
-DWORD GuardedPass(const wchar_t* boundary, Pass pass) {
+void GuardedPass(const wchar_t* boundary, Pass pass) {
   const int request = RequestID;
-  const std::optional<DWORD> pause = Guarded(boundary, std::optional<DWORD>{}, [&] { return std::optional(pass()); });
-  if (pause) return *pause;
+  if (Guarded(boundary, false, [&] {
+        pass();
+        return true;
+      }))
+    return;
   ResetRequest(request);
-  return kPassPauseMs;
+  Sleep(kPassPauseMs);
 }
 
 }  // namespace
@@ -385,14 +422,13 @@ std::wstring GetSavedChannelName() {
 DWORD WINAPI UsbReaderThread(LPVOID) {
   int idlePasses = 0;
   while (!UsbReaderStop) {
-    Sleep(GuardedPass(L"USB reader's pass", [&] {
+    GuardedPass(L"USB reader's pass", [&] {
       const std::wstring channel = GetChannelName();
-      if (channel.empty() || NetworkMode == 1) return kUsbLookMs;
+      if (channel.empty() || NetworkMode == 1) return WaitForTurn(Reader::Usb, UsbReaderStop);
       if (channel != GetSavedChannelName()) LookUpUsbPrinter(channel);
-      ServePass(idlePasses, ServeUsb, ReadStatusUsb);
+      ServePass(Reader::Usb, idlePasses, ServeUsb, ReadStatusUsb, UsbReaderStop);
       LinkTrace(L"RequestID:\t%d\n", RequestID.load());
-      return kPassPauseMs;
-    }));
+    });
   }
   Guarded(L"USB reader's end", false, [] {
     CloseUsbPrinter();
@@ -404,11 +440,10 @@ DWORD WINAPI UsbReaderThread(LPVOID) {
 DWORD WINAPI NetworkReaderThread(LPVOID) {
   int idlePasses = 0;
   while (!NetworkReaderStop) {
-    Sleep(GuardedPass(L"network reader's pass", [&] {
-      if (!GetChannelName().empty() && NetworkMode == 0) return kNetworkLookMs;
-      ServePass(idlePasses, ServeNetwork, ReadStatusNetwork);
-      return kPassPauseMs;
-    }));
+    GuardedPass(L"network reader's pass", [&] {
+      if (!GetChannelName().empty() && NetworkMode == 0) return WaitForTurn(Reader::Network, NetworkReaderStop);
+      ServePass(Reader::Network, idlePasses, ServeNetwork, ReadStatusNetwork, NetworkReaderStop);
+    });
   }
   return 1;
 }

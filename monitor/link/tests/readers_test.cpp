@@ -258,6 +258,33 @@ TEST_F(NetworkReader, IdleCodesAreNotReset) {
   }
 }
 
+// The idle reader waits for work instead of looking for it pass by pass: with
+// the clock stopped, so that no pause can end, a request stored meanwhile is
+// served and a stop ends the reader.
+class StoppedClock {
+ public:
+  StoppedClock() { platform::clock::setStepping(true); }
+  ~StoppedClock() { platform::clock::setStepping(false); }
+  StoppedClock(const StoppedClock&) = delete;
+  StoppedClock& operator=(const StoppedClock&) = delete;
+};
+
+TEST_F(NetworkReader, AnIdleReaderServesARequestAtOnce) {
+  ASSERT_TRUE(eventually([&] { return SlotEquals(kStatusBlock, device_->block(kStatusBlock)); }));
+  StoppedClock stopped;
+  PaperInputWindow = receiver_;
+  auto msg = Ask(11);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->message, WM_DATA_PAPERINPUT);
+}
+
+TEST_F(NetworkReader, AnIdleReaderEndsAtOnceWhenStopped) {
+  ASSERT_TRUE(eventually([&] { return SlotEquals(kStatusBlock, device_->block(kStatusBlock)); }));
+  StoppedClock stopped;
+  NetworkReaderStop = 1;
+  EXPECT_TRUE(eventually([&] { return WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0; }));
+}
+
 class UsbReader : public ReaderTest {
  protected:
   void SetUp() override {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace ui = platform::ui;
 
 namespace {
@@ -69,6 +71,66 @@ platform::clock::Ms untilHousekeepingTick(HWND main) {
     }
   }
   return platform::clock::kForever;
+}
+
+// Counts what reaches the subclassed windows: paints, owner drawing, texts
+// set, tab rebuilds, and the main window's timers.
+class MessageCounter {
+ public:
+  explicit MessageCounter(std::initializer_list<HWND> windows) {
+    counter = this;
+    for (HWND window : windows)
+      procs_[window] =
+          reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Counting)));
+  }
+  ~MessageCounter() {
+    for (auto [window, proc] : procs_) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+    counter = nullptr;
+  }
+  MessageCounter(const MessageCounter&) = delete;
+  MessageCounter& operator=(const MessageCounter&) = delete;
+
+  int redraws = 0;  // WM_PAINT, WM_DRAWITEM, WM_SETTEXT, TCM_DELETEALLITEMS, TCM_INSERTITEMW
+  int housekeepingTicks = 0;
+  int statusTicks = 0;
+
+ private:
+  static LRESULT CALLBACK Counting(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_PAINT:
+      case WM_DRAWITEM:
+      case WM_SETTEXT:
+      case TCM_DELETEALLITEMS:
+      case TCM_INSERTITEMW:
+        ++counter->redraws;
+        break;
+      case WM_TIMER:
+        if (wParam == IDT_HOUSEKEEP) ++counter->housekeepingTicks;
+        if (wParam == IDT_STATUS) ++counter->statusTicks;
+        break;
+      default:
+        break;
+    }
+    return CallWindowProcW(counter->procs_[window], window, message, wParam, lParam);
+  }
+
+  static inline MessageCounter* counter = nullptr;
+  std::map<HWND, WNDPROC> procs_;
+};
+
+// A device whose status does not change costs a status read per cycle and
+// nothing more: no paint, no text set, no tabs rebuilt.
+TEST_F(MainWindowControls, AnUnchangedStatusCycleRedrawsNothing) {
+  run([](HWND main) {
+    MessageCounter counted{main, GetDlgItem(main, IDC_DEVICE_PICTURE), GetDlgItem(main, IDC_STATUS_TEXT),
+                           GetDlgItem(main, IDC_TABS)};
+    // The cycle that showed "Ready" ends first.
+    EXPECT_TRUE(PumpUntil([&] { return counted.housekeepingTicks >= 1; }));
+    counted.redraws = counted.housekeepingTicks = counted.statusTicks = 0;
+    // Three cycles of both timers: the reader read the status at least twice meanwhile.
+    EXPECT_TRUE(PumpUntil([&] { return counted.housekeepingTicks >= 3 && counted.statusTicks >= 3; }));
+    EXPECT_EQ(counted.redraws, 0);
+  });
 }
 
 TEST_F(MainWindowControls, AboutFromTheSystemMenuAndTheButton) {
