@@ -108,11 +108,15 @@ TEST_F(ReaderBoundary, APassThatFailsDropsItsRequestAndTheReaderGoesOn) {
   Network1Window = receiver_;
   PaperInputWindow = receiver_;
   RequestID = 14;
-  RefuseNextAllocation(1);
+  // The first allocation as large as the device address's copy is that copy,
+  // in the pass serving request 14 (the wait that wakes the reader keeps
+  // smaller records of its own).
+  RefuseNextAllocation((linktest::TestAddress().size() + 1) * sizeof(wchar_t));
   NetworkMode = 1;  // the reader's next pass serves request 14
   ASSERT_TRUE(eventually(AllocationRefused));
   ASSERT_TRUE(eventually([&] { return trace.contains(L"[Tavrin] a failure in a network reader's pass"); }));
-  EXPECT_EQ(RequestID.load(), kRequestIdle);
+  // The reader drops the request once the failure is traced.
+  EXPECT_TRUE(eventually([] { return RequestID.load() == kRequestIdle; }));
   EXPECT_EQ(WaitForSingleObject(thread_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
   // The next request is served; the failed one brought no message.
