@@ -50,8 +50,7 @@ bool CConfigPage::ListDiffers(int list, int deviceIndex) const {
   return selected >= 0 && selected != deviceIndex;
 }
 
-CConfigPage::CConfigPage(UINT templateId, const ConfigPageTraits& traits)
-    : CPropertyPage(templateId), m_traits(traits) {}
+CConfigPage::CConfigPage(UINT templateId, const ConfigPageTraits& traits) : CGuarded(templateId), m_traits(traits) {}
 
 CConfigPage::~CConfigPage() { m_traits.window->store(nullptr); }
 

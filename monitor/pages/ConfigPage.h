@@ -8,6 +8,7 @@
 #include <Data/LinkState.h>
 #include <Src/PJLSetOptions.h>
 
+#include <Src/Boundary.h>
 #include <win/afxdlgs.h>
 
 #include <atomic>
@@ -24,7 +25,7 @@ struct ConfigPageTraits {
   UINT restartNoticeIcon = 0;  // non-zero: a successful Apply tells of the restart and closes the sheet
 };
 
-class CConfigPage : public CPropertyPage {
+class CConfigPage : public CGuarded<CPropertyPage> {
  public:
   CConfigPage(UINT templateId, const ConfigPageTraits& traits);
   ~CConfigPage() override;

@@ -89,7 +89,7 @@ ON_BN_CLICKED(IDHELP, OnHelp)
 END_MESSAGE_MAP()
 
 CCfgPrinterSheet::CCfgPrinterSheet(UINT captionId, CWnd* parent, UINT selectPage)
-    : CPropertySheet(captionId, parent, selectPage) {
+    : CGuarded(captionId, parent, selectPage) {
   // Every page the device may offer is added; OnInitDialog removes what the
   // access level does not reach.
   for (ConfigPageId id : ConfigSheetPages(2, 1, RemoteServiceFlag())) {

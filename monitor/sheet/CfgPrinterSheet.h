@@ -18,6 +18,7 @@
 #include <SPMode3.h>
 #include <SPMode4.h>
 
+#include <Src/Boundary.h>
 #include <win/afxdlgs.h>
 
 #include <vector>
@@ -45,7 +46,7 @@ enum class ConfigPageId {
 // (block 72 byte 16, 1 = the remote-service page).
 std::vector<ConfigPageId> ConfigSheetPages(BYTE accessMode, BYTE pdlMenu, BYTE remoteServiceFlag);
 
-class CCfgPrinterSheet : public CPropertySheet {
+class CCfgPrinterSheet : public CGuarded<CPropertySheet> {
  public:
   CCfgPrinterSheet(UINT captionId, CWnd* parent, UINT selectPage = 0);
   ~CCfgPrinterSheet() override;

@@ -4,11 +4,12 @@
 
 #include "resource.h"
 
+#include <Src/Boundary.h>
 #include <win/afxwin.h>
 
-class CAboutDlg : public CDialog {
+class CAboutDlg : public CGuarded<CDialog> {
  public:
-  CAboutDlg() : CDialog(IDD_ABOUTBOX, nullptr) {}
+  CAboutDlg() : CGuarded(IDD_ABOUTBOX, nullptr) {}
   ~CAboutDlg() override = default;
 
  protected:

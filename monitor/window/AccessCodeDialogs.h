@@ -5,11 +5,12 @@
 #include "LimitEdit.h"
 #include "resource.h"
 
+#include <Src/Boundary.h>
 #include <win/afxwin.h>
 
-class CInputAccessCode : public CDialog {
+class CInputAccessCode : public CGuarded<CDialog> {
  public:
-  explicit CInputAccessCode(CWnd* parent = nullptr) : CDialog(IDD_INPUT_ACCESS_CODE, parent) {}
+  explicit CInputAccessCode(CWnd* parent = nullptr) : CGuarded(IDD_INPUT_ACCESS_CODE, parent) {}
   ~CInputAccessCode() override = default;
 
   CString m_strCode;
@@ -25,9 +26,9 @@ class CInputAccessCode : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
-class CSetAccessCode : public CDialog {
+class CSetAccessCode : public CGuarded<CDialog> {
  public:
-  explicit CSetAccessCode(CWnd* parent = nullptr) : CDialog(IDD_SET_ACCESS_CODE, parent) {}
+  explicit CSetAccessCode(CWnd* parent = nullptr) : CGuarded(IDD_SET_ACCESS_CODE, parent) {}
   ~CSetAccessCode() override = default;
 
   CString m_strNewCode;

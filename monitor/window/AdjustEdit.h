@@ -1,9 +1,10 @@
 // An edit control for a signed adjustment: an optional '-' and two digits.
 #pragma once
 
+#include <Src/Boundary.h>
 #include <win/afxcmn.h>
 
-class CAdjustEdit : public CEdit {
+class CAdjustEdit : public CGuarded<CEdit> {
  public:
   CAdjustEdit() = default;
   ~CAdjustEdit() override = default;

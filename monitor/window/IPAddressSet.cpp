@@ -131,11 +131,11 @@ LRESULT CIPAddressSet::OnSetIpResult(WPARAM result, LPARAM) {
   return 0;
 }
 
-BOOL CIPAddressSet::PreTranslateMessage(MSG* msg) {
+BOOL CIPAddressSet::PreTranslate(MSG* msg) {
   // Alt+F4 comes as WM_SYSKEYDOWN and may close the dialog: the worker ends
   // with it (OnDestroy).
   if (msg->message == WM_KEYDOWN && DataPending) return TRUE;
-  return CDialog::PreTranslateMessage(msg);
+  return CGuarded::PreTranslate(msg);
 }
 
 void CIPAddressSet::OnActivate(UINT state, CWnd* other, BOOL minimized) {

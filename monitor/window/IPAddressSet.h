@@ -6,15 +6,16 @@
 #include "SetIpWorker.h"
 #include "resource.h"
 
+#include <Src/Boundary.h>
 #include <win/afxcmn.h>
 #include <win/afxwin.h>
 
 constexpr UINT_PTR IDT_SETIP_TIMEOUT = 113;
 constexpr UINT kSetIpTimeLimitMs = 150000;
 
-class CIPAddressSet : public CDialog {
+class CIPAddressSet : public CGuarded<CDialog> {
  public:
-  explicit CIPAddressSet(CWnd* parent = nullptr) : CDialog(IDD_IP_ADDRESS_SET, parent) {}
+  explicit CIPAddressSet(CWnd* parent = nullptr) : CGuarded(IDD_IP_ADDRESS_SET, parent) {}
   ~CIPAddressSet() override = default;
 
   CMacAddressEdit m_editMac;
@@ -27,7 +28,7 @@ class CIPAddressSet : public CDialog {
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
   void OnOK() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslate(MSG* msg) override;
   afx_msg void OnShowWindow(BOOL show, UINT status);
   afx_msg void OnEntriesChanged();
   afx_msg void OnTimer(UINT_PTR id);

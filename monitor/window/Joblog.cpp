@@ -41,13 +41,13 @@ BOOL CJoblog::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CJoblog::PreTranslateMessage(MSG* msg) {
+BOOL CJoblog::PreTranslate(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
     FocusAboutButton();
     return TRUE;
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return FALSE;
-  return CDialog::PreTranslateMessage(msg);
+  return CGuarded::PreTranslate(msg);
 }
 
 LRESULT CJoblog::OnJobData(WPARAM, LPARAM) {

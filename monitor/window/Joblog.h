@@ -3,16 +3,17 @@
 
 #include "resource.h"
 
+#include <Src/Boundary.h>
 #include <win/afxwin.h>
 
-class CJoblog : public CDialog {
+class CJoblog : public CGuarded<CDialog> {
  public:
-  explicit CJoblog(CWnd* parent = nullptr) : CDialog(IDD_JOB_LOG_PAGE, parent) {}
+  explicit CJoblog(CWnd* parent = nullptr) : CGuarded(IDD_JOB_LOG_PAGE, parent) {}
   ~CJoblog() override = default;
 
  protected:
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslate(MSG* msg) override;
   void OnOK() override {}
   void OnCancel() override {}
   afx_msg LRESULT OnJobData(WPARAM wParam, LPARAM lParam);

@@ -1,9 +1,10 @@
 // An edit control that admits the characters of a mode (see EditFilters.h).
 #pragma once
 
+#include <Src/Boundary.h>
 #include <win/afxcmn.h>
 
-class CLimitEdit : public CEdit {
+class CLimitEdit : public CGuarded<CEdit> {
  public:
   CLimitEdit() = default;
   ~CLimitEdit() override = default;

@@ -2,9 +2,10 @@
 // dash-separated pairs once the focus leaves it.
 #pragma once
 
+#include <Src/Boundary.h>
 #include <win/afxcmn.h>
 
-class CMacAddressEdit : public CEdit {
+class CMacAddressEdit : public CGuarded<CEdit> {
  public:
   CMacAddressEdit() = default;
   ~CMacAddressEdit() override = default;

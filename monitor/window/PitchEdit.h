@@ -1,9 +1,10 @@
 // An edit control for a decimal of five characters with two decimals.
 #pragma once
 
+#include <Src/Boundary.h>
 #include <win/afxcmn.h>
 
-class CPitchEdit : public CEdit {
+class CPitchEdit : public CGuarded<CEdit> {
  public:
   CPitchEdit() = default;
   ~CPitchEdit() override = default;

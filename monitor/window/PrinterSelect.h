@@ -6,11 +6,12 @@
 #include "LimitEdit.h"
 #include "resource.h"
 
+#include <Src/Boundary.h>
 #include <win/afxwin.h>
 
-class CPrinterSelect : public CDialog {
+class CPrinterSelect : public CGuarded<CDialog> {
  public:
-  explicit CPrinterSelect(CWnd* parent = nullptr) : CDialog(IDD_PRINTER_SELECT, parent) {}
+  explicit CPrinterSelect(CWnd* parent = nullptr) : CGuarded(IDD_PRINTER_SELECT, parent) {}
   ~CPrinterSelect() override;
 
   wchar_t m_szEntry[256] = {};

@@ -2,9 +2,10 @@
 // normal window background instead of the grey of read-only edits.
 #pragma once
 
+#include <Src/Boundary.h>
 #include <win/afxcmn.h>
 
-class CReadOnlyEdit : public CEdit {
+class CReadOnlyEdit : public CGuarded<CEdit> {
  public:
   CReadOnlyEdit() = default;
   ~CReadOnlyEdit() override;

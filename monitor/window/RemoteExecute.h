@@ -5,11 +5,12 @@
 
 #include "resource.h"
 
+#include <Src/Boundary.h>
 #include <win/afxwin.h>
 
-class CRemoteExecute : public CDialog {
+class CRemoteExecute : public CGuarded<CDialog> {
  public:
-  explicit CRemoteExecute(CWnd* parent = nullptr) : CDialog(IDD_REMOTE_EXECUTE, parent) {}
+  explicit CRemoteExecute(CWnd* parent = nullptr) : CGuarded(IDD_REMOTE_EXECUTE, parent) {}
   ~CRemoteExecute() override = default;
 
   // Ends the box's modal run with IDOK; nothing when it is not shown.

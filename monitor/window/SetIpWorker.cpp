@@ -4,6 +4,7 @@
 
 #include <Data/LinkState.h>
 #include <Src/AddressSetting.h>
+#include <Src/Boundary.h>
 
 #include <win/kernel.h>
 #include <win/user.h>
@@ -41,16 +42,19 @@ void SetIpWorker::Stop() {
 DWORD WINAPI SetIpWorker::Run(LPVOID self) {
   auto& worker = *static_cast<SetIpWorker*>(self);
   const SetIpRequest& request = worker.m_request;
-  int result = 0;
-  if (IsWellFormedMacText(CString(request.mac.c_str()))) {
+  // An attempt that fails inside ends the attempts with the failed result.
+  const int result = Guarded(L"IP address setting worker", 0, [&] {
+    int attempt = 0;
+    if (!IsWellFormedMacText(CString(request.mac.c_str()))) return attempt;
     do {
-      result = SetDeviceIpAddress(request.address.c_str(), request.mac.c_str(), request.mask.c_str(),
-                                  request.gateway.c_str());
+      attempt = SetDeviceIpAddress(request.address.c_str(), request.mac.c_str(), request.mask.c_str(),
+                                   request.gateway.c_str());
       // An attempt that fails at once (no interface to set the address on)
       // is not repeated at full speed.
-      if (result == 0 && !worker.m_timeUp) Sleep(kRetryPauseMs);
-    } while (result != 1 && result != 3 && !worker.m_timeUp);
-  }
+      if (attempt == 0 && !worker.m_timeUp) Sleep(kRetryPauseMs);
+    } while (attempt != 1 && attempt != 3 && !worker.m_timeUp);
+    return attempt;
+  });
   if (!worker.m_stopped) PostMessageW(worker.m_window, WM_SETIP_RESULT, static_cast<WPARAM>(result), 0);
   DataPending = 0;
   return 0;

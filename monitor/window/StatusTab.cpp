@@ -324,7 +324,7 @@ LRESULT CStatusTab::OnSuppliesChanged(WPARAM, LPARAM) {
   return 0;
 }
 
-BOOL CStatusTab::PreTranslateMessage(MSG* msg) {
+BOOL CStatusTab::PreTranslate(MSG* msg) {
   if (msg->message == WM_KEYDOWN) {
     if (msg->wParam == VK_TAB) {
       FocusAboutButton();
@@ -333,5 +333,5 @@ BOOL CStatusTab::PreTranslateMessage(MSG* msg) {
     if (msg->wParam == VK_RETURN) msg->wParam = VK_TAB;
     if (msg->wParam == VK_ESCAPE) return FALSE;
   }
-  return CDialog::PreTranslateMessage(msg);
+  return CGuarded::PreTranslate(msg);
 }

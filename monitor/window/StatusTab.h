@@ -4,6 +4,7 @@
 
 #include "resource.h"
 
+#include <Src/Boundary.h>
 #include <win/afxwin.h>
 #include <win/commctrl.h>
 
@@ -13,14 +14,14 @@ constexpr UINT WM_STATUS_TRAYS = 0x865;
 constexpr UINT WM_STATUS_REFRESH = 0x866;
 constexpr UINT WM_STATUS_SUPPLIES = 0x879;
 
-class CStatusTab : public CDialog {
+class CStatusTab : public CGuarded<CDialog> {
  public:
-  explicit CStatusTab(CWnd* parent = nullptr) : CDialog(IDD_STATUS_PAGE, parent) {}
+  explicit CStatusTab(CWnd* parent = nullptr) : CGuarded(IDD_STATUS_PAGE, parent) {}
   ~CStatusTab() override;
 
  protected:
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslate(MSG* msg) override;
   void OnOK() override {}
   void OnCancel() override {}
   afx_msg LRESULT OnMaintenanceData(WPARAM, LPARAM);

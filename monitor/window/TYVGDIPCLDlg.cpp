@@ -83,7 +83,7 @@ ON_BN_CLICKED(IDC_MINIMIZE, OnMinimize)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CTYVGDIPCLDlg::CTYVGDIPCLDlg(CWnd* parent) : CDialog(IDD_MAIN_WINDOW, parent) {
+CTYVGDIPCLDlg::CTYVGDIPCLDlg(CWnd* parent) : CGuarded(IDD_MAIN_WINDOW, parent) {
   m_hIcon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(301));
 }
 
@@ -494,7 +494,7 @@ void CTYVGDIPCLDlg::OnRefreshChanged() {
   ArmTimers(static_cast<UINT>(index + 1) * 1000);
 }
 
-BOOL CTYVGDIPCLDlg::PreTranslateMessage(MSG* msg) {
+BOOL CTYVGDIPCLDlg::PreTranslate(MSG* msg) {
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB && ::GetFocus() == m_tabSheet.m_hWnd) {
     HWND target = nullptr;
     if (CurrentTab == kStatusTab && m_tabSheet.SendMessage(TCM_GETITEMCOUNT) == 3) {
@@ -515,7 +515,7 @@ BOOL CTYVGDIPCLDlg::PreTranslateMessage(MSG* msg) {
       return FALSE;
     }
   }
-  return CDialog::PreTranslateMessage(msg);
+  return CGuarded::PreTranslate(msg);
 }
 
 // ---- Buttons -----------------------------------------------------------------------------

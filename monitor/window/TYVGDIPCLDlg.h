@@ -11,11 +11,12 @@
 #include "TrayIcon.h"
 #include "UserTools.h"
 
+#include <Src/Boundary.h>
 #include <win/afxwin.h>
 
 #include <array>
 
-class CTYVGDIPCLDlg : public CDialog {
+class CTYVGDIPCLDlg : public CGuarded<CDialog> {
  public:
   explicit CTYVGDIPCLDlg(CWnd* parent = nullptr);
   ~CTYVGDIPCLDlg() override;
@@ -45,7 +46,7 @@ class CTYVGDIPCLDlg : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslate(MSG* msg) override;
   BOOL OnInitDialog() override;
   void OnOK() override {}
 

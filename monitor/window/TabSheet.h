@@ -2,9 +2,10 @@
 // tab, creates them inside itself and sizes them to its display area.
 #pragma once
 
+#include <Src/Boundary.h>
 #include <win/afxwin.h>
 
-class CTabSheet : public CWnd {
+class CTabSheet : public CGuarded<CWnd> {
  public:
   static constexpr int kMaxPages = 5;
 

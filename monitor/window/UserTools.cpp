@@ -73,7 +73,7 @@ void CUserTools::FollowPrinterLanguages(BYTE& shown) {
   ::SendMessageW(list, CB_SETCURSEL, 0, 0);
 }
 
-BOOL CUserTools::PreTranslateMessage(MSG* msg) {
+BOOL CUserTools::PreTranslate(MSG* msg) {
   FollowPrinterLanguages(m_nMenuForMessages);
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
     HWND ipButton = ::GetDlgItem(m_hWnd, IDC_IP_ADDRESS_SETTING);
@@ -83,7 +83,7 @@ BOOL CUserTools::PreTranslateMessage(MSG* msg) {
     }
   }
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return FALSE;
-  return CDialog::PreTranslateMessage(msg);
+  return CGuarded::PreTranslate(msg);
 }
 
 void CUserTools::OnReportListFocus() { FollowPrinterLanguages(m_nMenuForFocus); }

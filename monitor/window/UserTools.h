@@ -4,11 +4,12 @@
 
 #include "resource.h"
 
+#include <Src/Boundary.h>
 #include <win/afxwin.h>
 
-class CUserTools : public CDialog {
+class CUserTools : public CGuarded<CDialog> {
  public:
-  explicit CUserTools(CWnd* parent = nullptr) : CDialog(IDD_USER_TOOLS_PAGE, parent) {}
+  explicit CUserTools(CWnd* parent = nullptr) : CGuarded(IDD_USER_TOOLS_PAGE, parent) {}
   ~CUserTools() override = default;
 
   // Shows the Scan button for a scanner model when scanning is switched on.
@@ -16,7 +17,7 @@ class CUserTools : public CDialog {
 
  protected:
   BOOL OnInitDialog() override;
-  BOOL PreTranslateMessage(MSG* msg) override;
+  BOOL PreTranslate(MSG* msg) override;
   void OnOK() override {}
   void OnCancel() override {}
   afx_msg void OnPrint();

@@ -17,7 +17,7 @@ BEGIN_MESSAGE_MAP(CNetPrnSearch, CDialog)
 ON_BN_CLICKED(IDC_SEARCH_UPDATE, OnBnClickedUpdate)
 END_MESSAGE_MAP()
 
-CNetPrnSearch::CNetPrnSearch(CWnd* parent) : CDialog(IDD_NET_PRN_SEARCH, parent) {}
+CNetPrnSearch::CNetPrnSearch(CWnd* parent) : CGuarded(IDD_NET_PRN_SEARCH, parent) {}
 
 void CNetPrnSearch::DoDataExchange(CDataExchange* dx) {
   CDialog::DoDataExchange(dx);

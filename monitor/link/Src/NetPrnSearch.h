@@ -2,13 +2,14 @@
 // networks with the NETD search and lets the user pick one by its address.
 #pragma once
 
+#include "Src/Boundary.h"
 #include "Src/NetdSearch.h"
 
 #include <resource.h>
 
 #include <win/afxwin.h>
 
-class CNetPrnSearch : public CDialog {
+class CNetPrnSearch : public CGuarded<CDialog> {
  public:
   explicit CNetPrnSearch(CWnd* parent = nullptr);
 

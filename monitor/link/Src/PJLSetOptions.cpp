@@ -1,6 +1,7 @@
 #include "Src/PJLSetOptions.h"
 
 #include "Data/LinkState.h"
+#include "Src/Boundary.h"
 #include "Src/CommandSenders.h"
 
 #include <algorithm>
@@ -318,8 +319,12 @@ SetOptionGroup OptionTableOfGroup(int group) {
 }
 
 SendStatus SendSetCommand(const SetCommandText& text) {
-  if (NetworkMode != 0) return SendNetworkCommand(text.Length(), text.Data());
-  return SendUsbVendorCommand(text.Length(), text.Data());
+  // A send that fails inside tells its caller that nothing reached the
+  // device: the page keeps its values and says so.
+  return Guarded(L"command sender", SendStatus::NotConnected, [&] {
+    if (NetworkMode != 0) return SendNetworkCommand(text.Length(), text.Data());
+    return SendUsbVendorCommand(text.Length(), text.Data());
+  });
 }
 
 CPJLSetOptions::CPJLSetOptions() : m_valid(1) {

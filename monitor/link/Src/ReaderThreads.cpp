@@ -2,6 +2,7 @@
 
 #include "Data/LinkState.h"
 #include "Src/BlockQuery.h"
+#include "Src/Boundary.h"
 #include "Src/LinkTrace.h"
 #include "Src/UsbInterfaces.h"
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <span>
 
 std::atomic<int> UsbReaderStop{0};
@@ -360,6 +362,19 @@ void ServePass(int& idlePasses, Serve serve, ReadStatus readStatus) {
   readStatus();
 }
 
+// Runs one pass of a reader; returns the pause before the next. A pass that
+// fails ends where it failed, as with a device that does not answer: the
+// request it served is dropped, so that the asker's wait for its data runs
+// out, and the reader goes on with its next pass.
+template <class Pass>
+DWORD GuardedPass(const wchar_t* boundary, Pass pass) {
+  const int request = RequestID;
+  const std::optional<DWORD> pause = Guarded(boundary, std::optional<DWORD>{}, [&] { return std::optional(pass()); });
+  if (pause) return *pause;
+  ResetRequest(request);
+  return kPassPauseMs;
+}
+
 }  // namespace
 
 std::wstring GetSavedChannelName() {
@@ -370,29 +385,30 @@ std::wstring GetSavedChannelName() {
 DWORD WINAPI UsbReaderThread(LPVOID) {
   int idlePasses = 0;
   while (!UsbReaderStop) {
-    const std::wstring channel = GetChannelName();
-    if (channel.empty() || NetworkMode == 1) {
-      Sleep(kUsbLookMs);
-      continue;
-    }
-    if (channel != GetSavedChannelName()) LookUpUsbPrinter(channel);
-    ServePass(idlePasses, ServeUsb, ReadStatusUsb);
-    Sleep(kPassPauseMs);
-    LinkTrace(L"RequestID:\t%d\n", RequestID.load());
+    Sleep(GuardedPass(L"USB reader's pass", [&] {
+      const std::wstring channel = GetChannelName();
+      if (channel.empty() || NetworkMode == 1) return kUsbLookMs;
+      if (channel != GetSavedChannelName()) LookUpUsbPrinter(channel);
+      ServePass(idlePasses, ServeUsb, ReadStatusUsb);
+      LinkTrace(L"RequestID:\t%d\n", RequestID.load());
+      return kPassPauseMs;
+    }));
   }
-  CloseUsbPrinter();
+  Guarded(L"USB reader's end", false, [] {
+    CloseUsbPrinter();
+    return true;
+  });
   return 0;
 }
 
 DWORD WINAPI NetworkReaderThread(LPVOID) {
   int idlePasses = 0;
   while (!NetworkReaderStop) {
-    if (!GetChannelName().empty() && NetworkMode == 0) {
-      Sleep(kNetworkLookMs);
-      continue;
-    }
-    ServePass(idlePasses, ServeNetwork, ReadStatusNetwork);
-    Sleep(kPassPauseMs);
+    Sleep(GuardedPass(L"network reader's pass", [&] {
+      if (!GetChannelName().empty() && NetworkMode == 0) return kNetworkLookMs;
+      ServePass(idlePasses, ServeNetwork, ReadStatusNetwork);
+      return kPassPauseMs;
+    }));
   }
   return 1;
 }
