@@ -110,4 +110,21 @@ TEST(CGuarded, APreTranslationThatFailsTakesTheMessageAfterTheProgramsStep) {
   EXPECT_EQ(window.failures, 1);
 }
 
+// A window that lets the message go on after its pre-translation failed.
+class PassingWnd : public CountingWnd {
+ protected:
+  BOOL AfterPreTranslateFailure() noexcept override {
+    ++failures;
+    return FALSE;
+  }
+};
+
+TEST(CGuarded, AWindowDecidesWhatAFailedPreTranslationAnswers) {
+  PassingWnd window;
+  MSG message{};
+  message.message = WM_USER;
+  EXPECT_EQ(window.PreTranslateMessage(&message), FALSE);
+  EXPECT_EQ(window.failures, 1);
+}
+
 }  // namespace

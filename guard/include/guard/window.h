@@ -27,23 +27,24 @@ class CGuarded : public Base {
 };
 
 // A window whose keystroke pre-translation is guarded too: classes override
-// PreTranslate where the framework's classes override PreTranslateMessage. A
-// failure there answers TRUE (the message is taken).
+// PreTranslate where the framework's classes override PreTranslateMessage.
 template <class Base>
 class CGuardedPreTranslate : public CGuarded<Base> {
  public:
   using CGuarded<Base>::CGuarded;
 
   BOOL PreTranslateMessage(MSG* msg) final {
-    return Guarded([&] { return PreTranslate(msg); },
-                   [this] {
-                     this->AfterFailure();
-                     return BOOL{TRUE};
-                   });
+    return Guarded([&] { return PreTranslate(msg); }, [this] { return AfterPreTranslateFailure(); });
   }
 
  protected:
   virtual BOOL PreTranslate(MSG* msg) { return Base::PreTranslateMessage(msg); }
+  // Runs inside the failure's handler and answers for the message: unless a
+  // window says otherwise, its AfterFailure, and the message is taken (TRUE).
+  virtual BOOL AfterPreTranslateFailure() noexcept {
+    this->AfterFailure();
+    return TRUE;
+  }
 };
 
 }  // namespace guard
