@@ -17,9 +17,13 @@ namespace guard {
 // work(), or failure() when work throws. failure runs inside the handler, so
 // it may ask What(), and must not throw. A thread ending by pthread_exit
 // (ExitThread, FreeLibraryAndExitThread) unwinds as abi::__forced_unwind,
-// which is no failure and must pass: a handler that keeps it aborts the process.
+// which is no failure and must pass: a handler that keeps it aborts the
+// process. That unwinding carries no exception object, so its handler binds a
+// null reference, which the undefined-behaviour sanitizer is told to allow
+// here (GCC takes no narrower name for it than "undefined"; the work, a
+// function of its own, is still checked).
 template <class Work, class Failure>
-std::invoke_result_t<Work> Guarded(Work&& work, Failure&& failure) {
+__attribute__((no_sanitize("undefined"))) std::invoke_result_t<Work> Guarded(Work&& work, Failure&& failure) {
   try {
     return std::forward<Work>(work)();
   } catch (const abi::__forced_unwind&) {
