@@ -47,8 +47,8 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept { return ::operator new(size, nothrow); }
 // Every block came from malloc above (the aligned forms are left to the
-// library, in pairs); kept out of line, where the compiler
-// would otherwise pair the allocator's name with free.
+// library, in pairs); kept out of line, where the compiler would otherwise
+// pair the allocator's name with free.
 [[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
 [[gnu::noinline]] void operator delete[](void* block) noexcept { std::free(block); }
 [[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
