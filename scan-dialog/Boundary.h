@@ -3,7 +3,7 @@
 // becomes that boundary's own result instead of ending the host's process.
 #pragma once
 
-#include <win/afxwin.h>
+#include <guard/window.h>
 
 #include <type_traits>
 
@@ -14,24 +14,21 @@ void NoteFailure(const wchar_t* boundary) noexcept;
 
 // What `work` returns, or `failed` when it throws.
 template <class Work, class Result = std::invoke_result_t<Work>>
-Result Guarded(const wchar_t* boundary, Work&& work, Result failed) noexcept {
-  try {
-    return work();
-  } catch (...) {
+Result Guarded(const wchar_t* boundary, Work&& work, Result failed) {
+  return guard::Guarded(std::forward<Work>(work), [&] {
     NoteFailure(boundary);
     return failed;
-  }
+  });
 }
 
 // A window of Mirvo's: a message whose handler throws is answered with 0.
 template <class Base>
-class CGuarded : public Base {
+class CGuarded : public guard::CGuarded<Base> {
  public:
-  using Base::Base;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    return Guarded(
-        L"message handler", [&] { return Base::WindowProc(message, wParam, lParam); }, LRESULT{0});
-  }
+  using guard::CGuarded<Base>::CGuarded;
+
+ protected:
+  void AfterFailure() noexcept override { NoteFailure(L"message handler"); }
 };
 
 }  // namespace mirvo

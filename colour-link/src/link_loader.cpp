@@ -9,8 +9,9 @@
 
 #include "tincal/tincal.h"
 
+#include <guard/guard.h>
+
 #include "converters.h"
-#include "guard.h"
 #include "interpolation.h"
 #include "link_tables.h"
 
@@ -297,15 +298,17 @@ uint16_t load(DLink& link, const char* path) {
 // C++ call here could meet.
 extern "C" KOLR_API uint16_t KOLR_CALL kolr_CreateInstantFromDLink(DLink* link, const char* path) {
   if (!link) return KOLR_CANNOT_OPEN;
-  return tincal::guarded<uint16_t>(KOLR_NO_MEMORY, [&] { return tincal::load(*link, path); });
+  return guard::Guarded([&] { return tincal::load(*link, path); }, [] { return uint16_t{KOLR_NO_MEMORY}; });
 }
 
 extern "C" KOLR_API uint16_t KOLR_CALL kolr_DLinkDestroy(DLink* link) {
-  return tincal::guarded<uint16_t>(0, [&] {
-    if (link) {
-      tincal::freeTables(*link);
-      std::memset(link, 0, sizeof *link);
-    }
-    return uint16_t{0};
-  });
+  return guard::Guarded(
+      [&] {
+        if (link) {
+          tincal::freeTables(*link);
+          std::memset(link, 0, sizeof *link);
+        }
+        return uint16_t{0};
+      },
+      [] { return uint16_t{0}; });
 }

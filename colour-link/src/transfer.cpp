@@ -3,7 +3,8 @@
 
 #include "tincal/tincal.h"
 
-#include "guard.h"
+#include <guard/guard.h>
+
 #include "interpolation.h"
 #include "link_tables.h"
 
@@ -364,14 +365,17 @@ extern "C" KOLR_API int32_t KOLR_CALL kolr_ColorTransferProc(const TransferConte
                                                              int32_t count, uint8_t* src, uint8_t* dst,
                                                              const uint8_t* tags) {
   if (!context || !context->link) return 0;
-  return tincal::guarded<int32_t>(0, [&] { return tincal::transfer(*context, inputMode, count, src, dst, tags); });
+  return guard::Guarded([&] { return tincal::transfer(*context, inputMode, count, src, dst, tags); },
+                        [] { return int32_t{0}; });
 }
 
 extern "C" KOLR_API int32_t KOLR_CALL CMYKtoCMYK_byObject(const TransferContext* context, int32_t count, uint8_t* cmyk,
                                                           const uint8_t* tags) {
   if (!context) return 0;
-  return tincal::guarded<int32_t>(0, [&] {
-    tincal::postProcessRun(*context, count, cmyk, tags);
-    return count;
-  });
+  return guard::Guarded(
+      [&] {
+        tincal::postProcessRun(*context, count, cmyk, tags);
+        return count;
+      },
+      [] { return int32_t{0}; });
 }

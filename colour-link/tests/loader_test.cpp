@@ -1,7 +1,6 @@
 // Loading and releasing device links: statuses, refused profiles, curve
 // dropping and the link's layout after a load.
 
-#include "../src/guard.h"
 #include "profile_writer.h"
 #include "tincal/tincal.h"
 
@@ -10,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <set>
 
@@ -307,16 +305,6 @@ TEST_F(LoaderTest, DestroyFreesAndZeroFillsAndAcceptsNull) {
   EXPECT_TRUE(isZero(link_));
   // A released link can be loaded again.
   EXPECT_EQ(load(rgbToCmykLink()), KOLR_LINK_LOADED);
-}
-
-// The exports' guard: a library call failing inside (the size of a file
-// that is not there) gives the export's failure result, not an ended process.
-TEST(ExportGuard, AFailureInsideIsTheExportsFailureResult) {
-  const auto missing = std::filesystem::path(::testing::TempDir()) / "none" / "profile.icc";
-  const auto failing = [&] { return static_cast<uint16_t>(std::filesystem::file_size(missing)); };
-  static_assert(noexcept(guarded<uint16_t>(KOLR_NO_MEMORY, failing)));
-  EXPECT_EQ(guarded<uint16_t>(KOLR_NO_MEMORY, failing), KOLR_NO_MEMORY);
-  EXPECT_EQ(guarded<int32_t>(0, [] { return int32_t{7}; }), 7);
 }
 
 }  // namespace

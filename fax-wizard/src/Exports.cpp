@@ -58,7 +58,7 @@ FENNIX_EXPORT BOOL mydll(const wchar_t* args, int* result) {
   *result = 0;
   const size_t length = wcsnlen(args, kArgumentLimit);
   if (length >= kArgumentLimit) return FALSE;
-  return Guarded(
+  return guard::Guarded(
       [&] {
         SetFiles(std::wstring(args, length));
         CRecipientsPage dialog;

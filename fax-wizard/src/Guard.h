@@ -6,47 +6,18 @@
 // not confirmed.
 #pragma once
 
-#include <win/afxwin.h>
+#include <guard/window.h>
 #include <win/dialogs.h>
 
-// `work()`, or `failure()` when work throws.
-template <typename Work, typename Failure>
-auto Guarded(Work&& work, Failure&& failure) noexcept -> decltype(work()) {
-  try {
-    return work();
-  } catch (...) {
-    return failure();
-  }
-}
-
 // A window class of the wizard: its messages and its pre-translation are
-// guarded. Classes override PreTranslate where the framework's classes
-// override PreTranslateMessage.
+// guarded.
 template <typename Base>
-class CGuarded : public Base {
+class CGuarded : public guard::CGuardedPreTranslate<Base> {
  public:
-  using Base::Base;
-
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    return Guarded([&] { return Base::WindowProc(message, wParam, lParam); },
-                   [this] {
-                     EndAfterFailure();
-                     return LRESULT{0};
-                   });
-  }
-  BOOL PreTranslateMessage(MSG* msg) final {
-    return Guarded([&] { return PreTranslate(msg); },
-                   [this] {
-                     EndAfterFailure();
-                     return TRUE;
-                   });
-  }
+  using guard::CGuardedPreTranslate<Base>::CGuardedPreTranslate;
 
  protected:
-  virtual BOOL PreTranslate(MSG* msg) { return Base::PreTranslateMessage(msg); }
-
- private:
-  void EndAfterFailure() {
+  void AfterFailure() noexcept override {
     if (this->m_hWnd) ::EndDialog(GetAncestor(this->m_hWnd, GA_ROOT), IDCANCEL);
   }
 };

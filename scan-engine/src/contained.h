@@ -4,6 +4,7 @@
 // result. The page then fails with kScanFailedInside and its failure notice.
 #pragma once
 
+#include <guard/guard.h>
 #include <scan_common/scan_codes.h>
 
 #include <utility>
@@ -16,13 +17,13 @@ constexpr int kScanFailedInside = scan::kScanColourTable;
 
 // Runs `work`; false when it threw.
 template <typename Work>
-bool Contained(Work&& work) noexcept {
-  try {
-    std::forward<Work>(work)();
-    return true;
-  } catch (...) {
-    return false;
-  }
+bool Contained(Work&& work) {
+  return guard::Guarded(
+      [&] {
+        std::forward<Work>(work)();
+        return true;
+      },
+      [] { return false; });
 }
 
 }  // namespace pellam

@@ -97,14 +97,10 @@ TraceScope::~TraceScope() {
 
 void TraceException(const wchar_t* boundary) noexcept {
   try {
-    try {
-      throw;
-    } catch (const std::exception& failure) {
-      TraceLine(L"%s ended by an exception: %s", boundary, FromAnsi(failure.what()));
-      return;
-    } catch (...) {
-    }
-    TraceLine(L"%s ended by an exception", boundary);
+    if (const char* what = guard::What())
+      TraceLine(L"%s ended by an exception: %s", boundary, FromAnsi(what));
+    else
+      TraceLine(L"%s ended by an exception", boundary);
   } catch (...) {
   }
 }

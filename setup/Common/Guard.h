@@ -6,19 +6,19 @@
 // traces it.
 #pragma once
 
+#include <guard/guard.h>
+
 // Traces that `boundary` ended by the exception being handled; never throws.
 void TraceException(const wchar_t* boundary) noexcept;
 
 // body() or, when it throws, failure(); `failure` must not throw (it writes
 // no more than a caller's buffer and answers a constant).
 template <class Body, class Failure>
-decltype(auto) Guarded(const wchar_t* boundary, Body&& body, Failure&& failure) noexcept {
-  try {
-    return body();
-  } catch (...) {
+decltype(auto) Guarded(const wchar_t* boundary, Body&& body, Failure&& failure) {
+  return guard::Guarded(std::forward<Body>(body), [&] {
     TraceException(boundary);
     return failure();
-  }
+  });
 }
 
 // A failure that answers `result`.

@@ -5,10 +5,11 @@
 
 namespace quorra {
 
-void TraceFailure(const wchar_t* boundary, const std::exception* failure) noexcept {
+void TraceFailure(const wchar_t* boundary) noexcept {
   try {
+    const char* what = guard::What();
     CString line;
-    line.Format(L"[Quorra] %s failed: %s\n", boundary, failure ? CString(failure->what()).GetString() : L"unknown");
+    line.Format(L"[Quorra] %s failed: %s\n", boundary, what ? CString(what).GetString() : L"unknown");
     OutputDebugStringW(line);
   } catch (...) {
     OutputDebugStringW(L"[Quorra] a boundary failed\n");

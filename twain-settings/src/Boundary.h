@@ -4,29 +4,20 @@
 // fallback, the result the caller gets when nothing was done.
 #pragma once
 
-#include <win/base.h>
-
-#include <cxxabi.h>
-
-#include <exception>
+#include <guard/window.h>
 
 namespace quorra {
 
-// Traces a failure that reached `boundary`; never fails itself.
-void TraceFailure(const wchar_t* boundary, const std::exception* failure) noexcept;
+// Traces the failure that reached `boundary`, inside its handler; never fails itself.
+void TraceFailure(const wchar_t* boundary) noexcept;
 
 template <class Result, class Work>
 Result Guarded(const wchar_t* boundary, Result fallback, Work&& work) {
-  try {
-    return work();
-  } catch (const abi::__forced_unwind&) {
-    throw;  // the thread ends (ExitThread): an unwinding to let pass, no failure
-  } catch (const std::exception& failure) {
-    TraceFailure(boundary, &failure);
-  } catch (...) {
-    TraceFailure(boundary, nullptr);
-  }
-  return fallback;
+  return guard::Guarded([&]() -> Result { return work(); },
+                        [&] {
+                          TraceFailure(boundary);
+                          return fallback;
+                        });
 }
 
 }  // namespace quorra
@@ -34,12 +25,10 @@ Result Guarded(const wchar_t* boundary, Result fallback, Work&& work) {
 // A window class of the library whose procedure is such a boundary: a
 // message whose handling fails answers 0.
 template <class Base>
-class CGuardedWnd : public Base {
+class CGuardedWnd : public guard::CGuarded<Base> {
  public:
-  using Base::Base;
+  using guard::CGuarded<Base>::CGuarded;
 
  protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    return quorra::Guarded(L"window procedure", LRESULT{0}, [&] { return Base::WindowProc(message, wParam, lParam); });
-  }
+  void AfterFailure() noexcept override { quorra::TraceFailure(L"window procedure"); }
 };

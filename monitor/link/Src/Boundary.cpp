@@ -1,18 +1,12 @@
 #include "Src/Boundary.h"
 
 #include <cwchar>
-#include <exception>
 #include <iterator>
 
 void TraceBoundaryFailure(const wchar_t* boundary) noexcept {
   // Called inside the boundary's handler, where the exception still lives.
-  const char* what = "an exception of no standard type";
-  try {
-    throw;
-  } catch (const std::exception& failure) {
-    what = failure.what();
-  } catch (...) {
-  }
+  const char* what = guard::What();
+  if (!what) what = "an exception of no standard type";
   // A fixed buffer: the failure may be that memory ran out.
   wchar_t line[512];
   std::swprintf(line, std::size(line), L"[Tavrin] a failure in a %ls: %s\n", boundary, what);

@@ -4,9 +4,7 @@
 // traced ("[Tavrin] ...") and the boundary answers its own failure result.
 #pragma once
 
-#include <win/afxwin.h>
-
-#include <cxxabi.h>
+#include <guard/window.h>
 
 // Traces the failure being handled at `boundary`; never fails itself.
 void TraceBoundaryFailure(const wchar_t* boundary) noexcept;
@@ -14,31 +12,25 @@ void TraceBoundaryFailure(const wchar_t* boundary) noexcept;
 // What `work` returns, or `failed` when it throws.
 template <class Result, class Work>
 Result Guarded(const wchar_t* boundary, Result failed, Work&& work) {
-  try {
-    return work();
-  } catch (const abi::__forced_unwind&) {
-    throw;  // the thread is ending (ExitThread): an unwinding to let pass, no failure
-  } catch (...) {
-    TraceBoundaryFailure(boundary);
-    return failed;
-  }
+  return guard::Guarded([&]() -> Result { return work(); },
+                        [&] {
+                          TraceBoundaryFailure(boundary);
+                          return failed;
+                        });
 }
 
 // A window of Tavrin's: a message whose handling fails is answered with 0,
 // and so is its pre-translation (the message then goes on as usual). A class
 // that filters messages before they are dispatched overrides PreTranslate.
 template <class Base>
-class CGuarded : public Base {
+class CGuarded : public guard::CGuardedPreTranslate<Base> {
  public:
-  using Base::Base;
-
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    return Guarded(L"window's message", LRESULT{0}, [&] { return Base::WindowProc(message, wParam, lParam); });
-  }
-  BOOL PreTranslateMessage(MSG* msg) final {
-    return Guarded(L"message's pre-translation", FALSE, [&] { return PreTranslate(msg); });
-  }
+  using guard::CGuardedPreTranslate<Base>::CGuardedPreTranslate;
 
  protected:
-  virtual BOOL PreTranslate(MSG* msg) { return Base::PreTranslateMessage(msg); }
+  void AfterFailure() noexcept override { TraceBoundaryFailure(L"window's message"); }
+  BOOL AfterPreTranslateFailure() noexcept override {
+    TraceBoundaryFailure(L"message's pre-translation");
+    return FALSE;
+  }
 };
