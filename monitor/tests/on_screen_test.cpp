@@ -215,11 +215,13 @@ class OnScreen : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
 
-  // The simulated device (a model with a scanner) on an address of this
-  // test's own (the tests run side by side on the device's fixed ports), and
-  // the machine set up to watch it, its network the device's loopback
-  // network, as the demo does (scripts/demo-monitor).
-  void StartDeviceAndTavrin(const std::string& address) {
+  // The simulated device (a model with a scanner) on the loopback network
+  // this test process claimed (the tests run side by side, and beside other
+  // runs' tests, on the device's fixed ports), and the machine set up to
+  // watch it, its network the device's loopback network, as the demo does
+  // (scripts/demo-monitor).
+  void StartDeviceAndTavrin() {
+    const std::string address = devsim::testing::testAddress(7);
     address_ = address;
     fs::create_directories(folder_ / "machine" / "ipnet");
     std::ofstream(folder_ / "machine" / "ipnet" / "adapters") << "ORVAN-ADAPTERS 1\n"
@@ -471,7 +473,7 @@ class OnScreen : public ::testing::Test {
 };
 
 TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
-  StartDeviceAndTavrin("127.0.91.7");
+  StartDeviceAndTavrin();
   Window main = 0;
   POINT page{};
   OpenUserTools(main, page);
@@ -508,7 +510,7 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
 TEST_F(OnScreen, TheTrayIconDocksInTheDesktopsTrayAndAClickReachesTavrin) {
   // The test plays the desktop's tray and embeds what asks to dock.
   const Window tray = BecomeTrayManager();
-  StartDeviceAndTavrin("127.0.91.8");
+  StartDeviceAndTavrin();
   const Window icon = AwaitDockRequest();
   ASSERT_NE(icon, 0u) << readFile(folder_ / "tavrin.log");
   Embed(icon, tray);
@@ -516,7 +518,7 @@ TEST_F(OnScreen, TheTrayIconDocksInTheDesktopsTrayAndAClickReachesTavrin) {
 }
 
 TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
-  StartDeviceAndTavrin("127.0.91.9");
+  StartDeviceAndTavrin();
   Window icon = 0;
   ASSERT_TRUE(waitFor([&] {
     Window root = 0, parent = 0, *children = nullptr;
@@ -558,7 +560,7 @@ TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
 // writes it to Documents, through the real engine and the files the build
 // ships beside the programs.
 TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
-  StartDeviceAndTavrin(devsim::testing::testAddress(7));
+  StartDeviceAndTavrin();
   if (HasFatalFailure()) return;
   Window main = 0;
   POINT page{};

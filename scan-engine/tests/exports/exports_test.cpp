@@ -19,6 +19,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -335,6 +336,13 @@ int PageWithLittleRoomLeft(Exports& test) {
 
 TEST_F(Exports, AFailureInsideAnExportFailsThePageAndTheProcessLivesOn) {
   if (kSanitized) GTEST_SKIP() << "a sanitizer reserves more address space than the limit would leave";
+  // The page's matching helpers are the threads that cannot start; with the
+  // processors left after the decoder's and the encoder's too few for any,
+  // the page starts none and nothing fails inside.
+  cpu_set_t usable;
+  if (::sched_getaffinity(0, sizeof usable, &usable) == 0 && CPU_COUNT(&usable) < 5)
+    GTEST_SKIP() << "the page starts threads of its own only with 5 processors or more; this process may use "
+                 << CPU_COUNT(&usable);
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts afresh: this process has threads
   ASSERT_NO_FATAL_FAILURE(UseAdapter());
   // The child leaves by _exit, so it removes its own folder first.
