@@ -239,7 +239,8 @@ int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, size
         static_cast<size_t>(h.length) > maxBytes - total)
       return scan::kScanChannel;
     std::vector<uint8_t> chunk(static_cast<size_t>(h.length));
-    if (const int code = channel.Read(chunk.data(), chunk.size()); code != 0)
+    // An empty chunk has nothing to read (and no buffer to read into).
+    if (const int code = chunk.empty() ? 0 : channel.Read(chunk.data(), chunk.size()); code != 0)
       return code == ChunkChannel::kCutByCancel ? drained() : code;
     total += chunk.size();
     take(h, header, std::move(chunk));
