@@ -1,6 +1,7 @@
 // The device program serves the scan side beside its own services.
 #include "test_support.h"
 
+#include <devsim/testing.h>
 #include <devsim_scanner/scanner.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace devsim::scanner {
 namespace {
 
 TEST(DeviceProgram, ServesTheScanProtocolAndItsStatus) {
-  const std::string address = "127.0.77.9";
+  const std::string address = devsim::testing::testAddress();  // this process's own network
   test::Program program({"--address", address});
   ASSERT_TRUE(program.waitFor("ready"));
 

@@ -1,3 +1,4 @@
+#include <devsim/testing.h>
 #include <devsim_scanner/scanner.h>
 
 #include <arpa/inet.h>
@@ -14,8 +15,9 @@
 namespace devsim::scanner {
 namespace {
 
-// Each test its own loopback address, so that tests run in parallel on the fixed port.
-std::string Address(int n) { return "127.0.77." + std::to_string(n); }
+// An address of the loopback network this test process claimed, so that
+// tests, and other runs' tests, run side by side on the fixed port.
+std::string Address(int n) { return devsim::testing::testAddress(static_cast<std::uint8_t>(n)); }
 
 std::vector<uint8_t> Le32(int32_t a, int32_t b) {
   std::vector<uint8_t> v(8);
