@@ -3,7 +3,7 @@
 // driver fills them from the string table.
 #include "pommel.h"
 
-#include <platform/resources.h>
+#include <platform/dialog_builder.h>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -11,14 +11,14 @@
 namespace pommel {
 namespace {
 
+using platform::res::control;
 using platform::res::DialogItem;
 using platform::res::DialogTemplate;
 
 // Window and control styles as the templates carry them.
-constexpr DWORD kChild = 0x40000000, kVisible = 0x10000000, kDisabled = 0x08000000, kPopup = 0x80000000;
+constexpr DWORD kChild = 0x40000000, kDisabled = 0x08000000, kPopup = 0x80000000;
 constexpr DWORD kCaption = 0x00C00000, kBorder = 0x00800000, kSysMenu = 0x00080000, kModalFrame = 0x80;
 constexpr DWORD kVScroll = 0x00200000, kGroup = 0x00020000, kTabStop = 0x00010000;
-constexpr DWORD kControl = kChild | kVisible;
 
 constexpr DWORD kPageStyle = kChild | kDisabled | kCaption;
 constexpr DWORD kModalStyle = kPopup | kCaption | kSysMenu | kModalFrame;
@@ -38,44 +38,39 @@ DialogTemplate page(std::wstring caption = {}) {
   return dialog(kPageStyle, kPageWidth, kPageHeight, std::move(caption));
 }
 
-DialogItem control(const wchar_t* className, WORD id, DWORD style, short x, short y, short cx, short cy,
-                   std::wstring text = {}) {
-  return DialogItem{className, id, std::move(text), x, y, cx, cy, kControl | style, 0, 0};
-}
-
 // Controls placed one below the other in a column of the dialog.
 class Column {
  public:
   Column(DialogTemplate& d, short x, short y, short width) : d_(d), x_(x), y_(y), width_(width) {}
 
   Column& label(WORD id, std::wstring text = {}) {
-    return place(control(L"Static", id, 0, x_, y_, width_, 8, std::move(text)), 10);
+    return place(control(L"Static", id, x_, y_, width_, 8, 0, std::move(text)), 10);
   }
-  Column& text(WORD id) { return place(control(L"Static", id, 0x1000 /* sunken */, x_, y_, width_, 12), 16); }
+  Column& text(WORD id) { return place(control(L"Static", id, x_, y_, width_, 12, 0x1000 /* sunken */), 16); }
   // A drop-down list; its height is that of the open list.
-  Column& combo(WORD id) { return place(control(L"ComboBox", id, 0x3 | kVScroll | kTabStop, x_, y_, width_, 100), 16); }
-  Column& edit(WORD id) { return place(control(L"Edit", id, 0x80 | kBorder | kTabStop, x_, y_, width_, 12), 16); }
+  Column& combo(WORD id) { return place(control(L"ComboBox", id, x_, y_, width_, 100, 0x3 | kVScroll | kTabStop), 16); }
+  Column& edit(WORD id) { return place(control(L"Edit", id, x_, y_, width_, 12, 0x80 | kBorder | kTabStop), 16); }
   // A number field with its spin box to the right of it.
   Column& field(WORD editId, WORD spinId, short width = 50) {
-    d_.items.push_back(control(L"Edit", editId, 0x2080 | kBorder | kTabStop, x_, y_, width, 12));
-    return place(control(L"msctls_updown32", spinId, 0x36, static_cast<short>(x_ + width), y_, 10, 12), 16);
+    d_.items.push_back(control(L"Edit", editId, x_, y_, width, 12, 0x2080 | kBorder | kTabStop));
+    return place(control(L"msctls_updown32", spinId, static_cast<short>(x_ + width), y_, 10, 12, 0x36), 16);
   }
   Column& check(WORD id, std::wstring text = {}) {
-    return place(control(L"Button", id, 0x3 | kTabStop, x_, y_, width_, 10, std::move(text)), 13);
+    return place(control(L"Button", id, x_, y_, width_, 10, 0x3 | kTabStop, std::move(text)), 13);
   }
   Column& radio(WORD id, bool firstOfGroup = false) {
-    return place(control(L"Button", id, 0x9 | (firstOfGroup ? kGroup | kTabStop : 0), x_, y_, width_, 10), 13);
+    return place(control(L"Button", id, x_, y_, width_, 10, 0x9 | (firstOfGroup ? kGroup | kTabStop : 0)), 13);
   }
   Column& list(WORD id, short height) {
-    return place(control(L"ListBox", id, 0x1 | kBorder | kVScroll | kTabStop, x_, y_, width_, height), height + 4);
+    return place(control(L"ListBox", id, x_, y_, width_, height, 0x1 | kBorder | kVScroll | kTabStop), height + 4);
   }
   Column& button(WORD id, std::wstring text = {}, short width = 60) {
-    return place(control(L"Button", id, kTabStop, x_, y_, width, 14, std::move(text)), 18);
+    return place(control(L"Button", id, x_, y_, width, 14, kTabStop, std::move(text)), 18);
   }
-  Column& slider(WORD id) { return place(control(L"msctls_trackbar32", id, 0x1 | kTabStop, x_, y_, width_, 14), 16); }
+  Column& slider(WORD id) { return place(control(L"msctls_trackbar32", id, x_, y_, width_, 14, 0x1 | kTabStop), 16); }
   // A bitmap picture; the static takes the bitmap's own size when shown.
   Column& picture(WORD id, WORD bitmap, short width, short height) {
-    return place(control(L"Static", id, 0xE, x_, y_, width, height, L"#" + std::to_wstring(bitmap)), height + 4);
+    return place(control(L"Static", id, x_, y_, width, height, 0xE, L"#" + std::to_wstring(bitmap)), height + 4);
   }
   Column& gap(short height) {
     y_ += height;
@@ -94,17 +89,17 @@ class Column {
 };
 
 void groupBox(DialogTemplate& d, WORD id, short x, short y, short width, short height, std::wstring text = {}) {
-  d.items.push_back(control(L"Button", id, 0x7, x, y, width, height, std::move(text)));
+  d.items.push_back(control(L"Button", id, x, y, width, height, 0x7, std::move(text)));
 }
 
 // The restore-defaults button at the same place on every page.
-void defaultsButton(DialogTemplate& d) { d.items.push_back(control(L"Button", 1377, kTabStop, 360, 270, 68, 14)); }
+void defaultsButton(DialogTemplate& d) { d.items.push_back(control(L"Button", 1377, 360, 270, 68, 14, kTabStop)); }
 
 void okCancel(DialogTemplate& d, short y, std::wstring okText = L"OK", bool withCancel = true) {
   short right = static_cast<short>(d.cx - 7);
-  if (withCancel) d.items.push_back(control(L"Button", 2, kTabStop, right - 50, y, 50, 14, L"Annul."));
+  if (withCancel) d.items.push_back(control(L"Button", 2, right - 50, y, 50, 14, kTabStop, L"Annul."));
   short okX = static_cast<short>(withCancel ? right - 104 : right - 50);
-  d.items.push_back(control(L"Button", 1, 0x1 /* default */ | kTabStop, okX, y, 50, 14, std::move(okText)));
+  d.items.push_back(control(L"Button", 1, okX, y, 50, 14, 0x1 /* default */ | kTabStop, std::move(okText)));
 }
 
 DialogTemplate setupPage() {
@@ -262,10 +257,10 @@ DialogTemplate watermarksPage() {
   Column(d, 175, 208, 20).label(1020);
   groupBox(d, 1027, 215, 7, 212, 150);
   Column(d, 232, 18, 170).picture(1028, 391, 160, 110);
-  d.items.push_back(control(L"ScrollBar", 1015, 0x0, 232, 130, 170, 9));  // horizontal position
-  d.items.push_back(control(L"ScrollBar", 1016, 0x1, 404, 18, 9, 110));   // vertical position
-  d.items.push_back(control(L"ScrollBar", 1017, 0x0, 232, 141, 170, 9));  // fine horizontal step
-  d.items.push_back(control(L"ScrollBar", 1018, 0x1, 415, 18, 9, 110));   // fine vertical step
+  d.items.push_back(control(L"ScrollBar", 1015, 232, 130, 170, 9, 0x0));  // horizontal position
+  d.items.push_back(control(L"ScrollBar", 1016, 404, 18, 9, 110, 0x1));   // vertical position
+  d.items.push_back(control(L"ScrollBar", 1017, 232, 141, 170, 9, 0x0));  // fine horizontal step
+  d.items.push_back(control(L"ScrollBar", 1018, 415, 18, 9, 110, 0x1));   // fine vertical step
   Column(d, 215, 162, 100).label(1021).label(1022).field(1515, 1517, 40).label(1023).field(1516, 1518, 40);
   Column(d, 325, 162, 100).check(1024).check(1025).check(1026).check(1030);
   defaultsButton(d);
@@ -313,7 +308,7 @@ DialogTemplate debuggingPage() {
 
 DialogTemplate messageWindow() {
   DialogTemplate d = dialog(kPopup | kBorder, 182, 64);
-  d.items.push_back(control(L"Static", 1559, 0x1 /* centred */, 7, 20, 168, 24));
+  d.items.push_back(control(L"Static", 1559, 7, 20, 168, 24, 0x1 /* centred */));
   return d;
 }
 
@@ -322,7 +317,7 @@ DialogTemplate commentPage() {
   groupBox(d, 1567, 7, 7, 420, 120);
   Column(d, 14, 18, 400).label(1568);
   d.items.push_back(
-      control(L"Edit", 1569, 0x1004 /* multi-line, want return */ | kBorder | kVScroll | kTabStop, 14, 30, 406, 60));
+      control(L"Edit", 1569, 14, 30, 406, 60, 0x1004 /* multi-line, want return */ | kBorder | kVScroll | kTabStop));
   Column(d, 14, 96, 200).check(1570).check(1571);
   Column(d, 220, 96, 200).label(1572);
   defaultsButton(d);

@@ -1,15 +1,15 @@
 #include "ConfigDialogs.h"
 
-#include "DialogItems.h"
 #include "resource.h"
 
+#include <platform/dialog_builder.h>
 #include <platform/resources.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 
 namespace {
 
-using namespace dialog_items;
+using namespace platform::res;
 
 // One registration box of the Maintenance page: two offsets and the test
 // sheet of the path.
@@ -53,7 +53,7 @@ DialogTemplate Maintenance() {
                       IDC_MAINT_DUPLEX_HORIZ_SPIN, IDC_MAINT_DUPLEX_HORIZ_LABEL, IDC_MAINT_DUPLEX_VERT,
                       IDC_MAINT_DUPLEX_VERT_SPIN, IDC_MAINT_DUPLEX_VERT_LABEL, IDC_MAINT_DUPLEX_TEST},
                      214, 84);
-  return page(L"Maintenance", 421, 237, std::move(items));
+  return propertyPage(L"Maintenance", 421, 237, std::move(items));
 }
 
 // One alert of the Network 3 page.
@@ -64,18 +64,18 @@ struct AlertBox {
 
 void AddAlertBox(std::vector<DialogItem>& items, const AlertBox& box, short y) {
   items.push_back(groupBox(0, 7, y, 422, 108, box.title));
-  items.push_back(item(L"Static", 0, 17, static_cast<short>(y + 12), 190, 18, SS_LEFT,
-                       L"Display Name:\n(Up to 32 alphanumeric characters)"));
+  items.push_back(control(L"Static", 0, 17, static_cast<short>(y + 12), 190, 18, SS_LEFT,
+                          L"Display Name:\n(Up to 32 alphanumeric characters)"));
   items.push_back(editField(box.name, 17, static_cast<short>(y + 32), 190));
-  items.push_back(item(L"Static", 0, 222, static_cast<short>(y + 12), 190, 18, SS_LEFT,
-                       L"E-mail Address:\n(Up to 64 alphanumeric characters)"));
+  items.push_back(control(L"Static", 0, 222, static_cast<short>(y + 12), 190, 18, SS_LEFT,
+                          L"E-mail Address:\n(Up to 64 alphanumeric characters)"));
   items.push_back(editField(box.address, 222, static_cast<short>(y + 32), 197));
-  items.push_back(checkBox(box.jam, 17, static_cast<short>(y + 52), L"Paper Jam"));
-  items.push_back(checkBox(box.nearEmpty, 222, static_cast<short>(y + 52), L"Print Cartridge Near Empty"));
-  items.push_back(checkBox(box.empty, 17, static_cast<short>(y + 68), L"Print Cartridge Empty"));
-  items.push_back(checkBox(box.noPaper, 222, static_cast<short>(y + 68), L"No Paper"));
-  items.push_back(checkBox(box.service, 17, static_cast<short>(y + 84), L"Service Required"));
-  items.push_back(checkBox(box.coverOpen, 222, static_cast<short>(y + 84), L"Cover Open"));
+  items.push_back(checkBox(box.jam, 17, static_cast<short>(y + 52), 120, L"Paper Jam"));
+  items.push_back(checkBox(box.nearEmpty, 222, static_cast<short>(y + 52), 120, L"Print Cartridge Near Empty"));
+  items.push_back(checkBox(box.empty, 17, static_cast<short>(y + 68), 120, L"Print Cartridge Empty"));
+  items.push_back(checkBox(box.noPaper, 222, static_cast<short>(y + 68), 120, L"No Paper"));
+  items.push_back(checkBox(box.service, 17, static_cast<short>(y + 84), 120, L"Service Required"));
+  items.push_back(checkBox(box.coverOpen, 222, static_cast<short>(y + 84), 120, L"Cover Open"));
 }
 
 DialogTemplate Network3() {
@@ -90,7 +90,7 @@ DialogTemplate Network3() {
       {L"Alert 2", IDC_NET3_ALERT2_NAME, IDC_NET3_ALERT2_ADDRESS, IDC_NET3_ALERT2_JAM, IDC_NET3_ALERT2_NEAR_EMPTY,
        IDC_NET3_ALERT2_EMPTY, IDC_NET3_ALERT2_NO_PAPER, IDC_NET3_ALERT2_SERVICE, IDC_NET3_ALERT2_COVER_OPEN},
       122);
-  return page(L"Network 3", 436, 237, std::move(items));
+  return propertyPage(L"Network 3", 436, 237, std::move(items));
 }
 
 DialogTemplate Printer() {
@@ -104,16 +104,16 @@ DialogTemplate Printer() {
     if (spinId != 0) items.push_back(spin(spinId, 162, y));
     y = static_cast<short>(y + 20);
   };
-  row(L"Orientation:", dropList(IDC_PRN_ORIENTATION, 0, 0, 120));
+  row(L"Orientation:", dropList(IDC_PRN_ORIENTATION, 0, 0, 120, 100));
   row(L"Form Lines:", editField(IDC_PRN_FORM_LINES, 0, 0, 50, ES_NUMBER), IDC_PRN_FORM_LINES_SPIN);
   row(L"Font Number:", editField(IDC_PRN_FONT_NUMBER, 0, 0, 50, ES_NUMBER), IDC_PRN_FONT_NUMBER_SPIN);
   row(L"Point Size:", editField(IDC_PRN_POINT_SIZE, 0, 0, 50), IDC_PRN_POINT_SIZE_SPIN);
   row(L"Font Pitch:", editField(IDC_PRN_PITCH, 0, 0, 50), IDC_PRN_PITCH_SPIN);
-  row(L"Symbol Set:", dropList(IDC_PRN_SYMBOL_SET, 0, 0, 120));
-  row(L"Courier Font:", dropList(IDC_PRN_COURIER, 0, 0, 120));
-  row(L"Ext. A4 Width:", dropList(IDC_PRN_WIDE_A4, 0, 0, 120));
-  row(L"Append CR to LF:", dropList(IDC_PRN_CR_TO_LF, 0, 0, 120));
-  return page(L"Printer", 421, 237, std::move(items));
+  row(L"Symbol Set:", dropList(IDC_PRN_SYMBOL_SET, 0, 0, 120, 100));
+  row(L"Courier Font:", dropList(IDC_PRN_COURIER, 0, 0, 120, 100));
+  row(L"Ext. A4 Width:", dropList(IDC_PRN_WIDE_A4, 0, 0, 120, 100));
+  row(L"Append CR to LF:", dropList(IDC_PRN_CR_TO_LF, 0, 0, 120, 100));
+  return propertyPage(L"Printer", 421, 237, std::move(items));
 }
 
 DialogTemplate IPv6() {
@@ -127,8 +127,8 @@ DialogTemplate IPv6() {
     y = static_cast<short>(y + 17);
   };
   const DWORD readOnly = ES_READONLY;
-  row(L"IPv6:", dropList(IDC_IPV6_ENABLE, 0, 0, 80));
-  row(L"IPv6 DHCP:", dropList(IDC_IPV6_DHCP, 0, 0, 80));
+  row(L"IPv6:", dropList(IDC_IPV6_ENABLE, 0, 0, 80, 100));
+  row(L"IPv6 DHCP:", dropList(IDC_IPV6_DHCP, 0, 0, 80, 100));
   row(L"Address From DHCP:", editField(IDC_IPV6_DHCP_ADDRESS, 0, 0, 200, readOnly));
   row(L"Stateless Auto Address:", editField(IDC_IPV6_STATELESS_ADDRESS, 0, 0, 200, readOnly));
   row(L"Link local address:", editField(IDC_IPV6_LINK_LOCAL_ADDRESS, 0, 0, 200, readOnly));
@@ -136,11 +136,11 @@ DialogTemplate IPv6() {
   row(L"Manual address:", editField(IDC_IPV6_MANUAL_ADDRESS, 0, 0, 200));
   row(L"Prefix length:", editField(IDC_IPV6_PREFIX, 0, 0, 30));
   row(L"Gateway:", editField(IDC_IPV6_GATEWAY, 0, 0, 200));
-  row(L"DNS  method:", dropList(IDC_IPV6_DNS_METHOD, 0, 0, 80));
+  row(L"DNS  method:", dropList(IDC_IPV6_DNS_METHOD, 0, 0, 80, 100));
   row(L"IPv6 Primary DNS Server:", editField(IDC_IPV6_PRIMARY_DNS, 0, 0, 200));
   row(L"IPv6 Secondary DNS Server:", editField(IDC_IPV6_SECONDARY_DNS, 0, 0, 200));
   row(L"IPv6 Domain Name:", editField(IDC_IPV6_DOMAIN, 0, 0, 200));
-  return page(L"IPv6", 421, 237, std::move(items));
+  return propertyPage(L"IPv6", 421, 237, std::move(items));
 }
 
 DialogTemplate Network2() {
@@ -151,7 +151,7 @@ DialogTemplate Network2() {
     control.y = static_cast<short>(y + 11);
     items.push_back(control);
   };
-  field(L"SMTP Authentication:", dropList(IDC_NET2_SMTP_AUTH, 0, 0, 150), 17, 19);
+  field(L"SMTP Authentication:", dropList(IDC_NET2_SMTP_AUTH, 0, 0, 150, 100), 17, 19);
   field(L"Port Number (1 to 65535):", editField(IDC_NET2_PORT, 0, 0, 50), 215, 19);
   items.push_back(spin(IDC_NET2_PORT_SPIN, 266, 30));
   field(L"SMTP Server Name: (Up to 64 alphanumeric characters)", editField(IDC_NET2_SERVER, 0, 0, 190), 17, 50);
@@ -161,8 +161,8 @@ DialogTemplate Network2() {
   field(L"Get Community: (Up to 15 alphanumeric characters)", editField(IDC_NET2_COMMUNITY, 0, 0, 190), 17, 170);
   field(L"Manager IP Address:", editField(IDC_NET2_MANAGER, 0, 0, 190), 215, 170);
   items.push_back(groupBox(IDC_NET2_IPSEC_GROUP, 7, 207, 200, 28, L"IPsec Activated"));
-  items.push_back(dropList(IDC_NET2_IPSEC, 17, 218, 100));
-  return page(L"Network 2", 421, 240, std::move(items));
+  items.push_back(dropList(IDC_NET2_IPSEC, 17, 218, 100, 100));
+  return propertyPage(L"Network 2", 421, 240, std::move(items));
 }
 
 // The paper set-up of one tray: size and type, and for Tray 1 and the
@@ -178,14 +178,14 @@ void AddTrayBox(std::vector<DialogItem>& items, const TrayBox& box, short x, sho
   items.push_back(groupBox(box.group, x, 7, 140, height, box.title));
   const short left = static_cast<short>(x + 8);
   items.push_back(label(box.sizeLabel, left, 19, 120, L"Paper Size:"));
-  items.push_back(dropList(box.size, left, 30, 124));
+  items.push_back(dropList(box.size, left, 30, 124, 100));
   items.push_back(label(box.typeLabel, left, 47, 120, L"Paper Type:"));
-  items.push_back(dropList(box.type, left, 58, 124));
+  items.push_back(dropList(box.type, left, 58, 124, 100));
   if (box.customGroup == 0) return;
   items.push_back(groupBox(box.customGroup, left, 78, 124, 90, L"Custom Paper Size"));
   const short inner = static_cast<short>(left + 6);
   items.push_back(label(box.unitLabel, inner, 92, 40, L"Unit:"));
-  items.push_back(dropList(box.unit, static_cast<short>(inner + 44), 90, 60));
+  items.push_back(dropList(box.unit, static_cast<short>(inner + 44), 90, 60, 100));
   items.push_back(label(box.widthLabel, inner, 110, 110, L"Horizontal:"));
   items.push_back(editField(box.width, inner, 121, 50));
   items.push_back(spin(box.widthSpin, static_cast<short>(inner + 51), 121));
@@ -214,12 +214,12 @@ DialogTemplate PaperInput() {
              307, 175);
   items.push_back(groupBox(1256, 157, 88, 140, 94, L"Tray Priority"));
   items.push_back(label(1257, 165, 100, 120, L"Default Tray:"));
-  items.push_back(dropList(IDC_PAPER_DEFAULT_TRAY, 165, 111, 124));
+  items.push_back(dropList(IDC_PAPER_DEFAULT_TRAY, 165, 111, 124, 100));
   items.push_back(label(1592, 165, 128, 120, L"Bypass Tray Priority:"));
-  items.push_back(dropList(IDC_PAPER_BYPASS_PRIORITY, 165, 139, 124));
+  items.push_back(dropList(IDC_PAPER_BYPASS_PRIORITY, 165, 139, 124, 100));
   items.push_back(label(1594, 165, 186, 120, L"Size Mismatch Detection:"));
-  items.push_back(dropList(IDC_PAPER_SIZE_MISMATCH, 165, 197, 124));
-  return page(L"Paper Input", 455, 237, std::move(items));
+  items.push_back(dropList(IDC_PAPER_SIZE_MISMATCH, 165, 197, 124, 100));
+  return propertyPage(L"Paper Input", 455, 237, std::move(items));
 }
 
 DialogTemplate Wireless() {
@@ -240,24 +240,24 @@ DialogTemplate Wireless() {
   items.push_back(label(IDC_WL_SSID_LABEL, 170, 19, 120, L"SSID:"));
   items.push_back(editField(IDC_WL_SSID, 170, 30, 250));
   items.push_back(label(IDC_WL_COMM_MODE_LABEL, 170, 48, 120, L"Communication Mode:"));
-  items.push_back(dropList(IDC_WL_COMM_MODE, 170, 59, 120));
+  items.push_back(dropList(IDC_WL_COMM_MODE, 170, 59, 120, 100));
   items.push_back(label(IDC_WL_ADHOC_CHANNEL_LABEL, 300, 48, 120, L"Ad-Hoc Channel:"));
-  items.push_back(dropList(IDC_WL_ADHOC_CHANNEL, 300, 59, 60));
+  items.push_back(dropList(IDC_WL_ADHOC_CHANNEL, 300, 59, 60, 100));
   items.push_back(label(IDC_WL_AUTHENTICATION_LABEL, 170, 77, 120, L"Authentication:"));
-  items.push_back(dropList(IDC_WL_AUTHENTICATION, 170, 88, 120));
+  items.push_back(dropList(IDC_WL_AUTHENTICATION, 170, 88, 120, 100));
   items.push_back(label(IDC_WL_ENCRYPTION_LABEL, 300, 77, 120, L"Encryption:"));
-  items.push_back(dropList(IDC_WL_ENCRYPTION, 300, 88, 120));
+  items.push_back(dropList(IDC_WL_ENCRYPTION, 300, 88, 120, 100));
   items.push_back(label(IDC_WL_WPA_LABEL, 170, 110, 80, L"WPA Passphrase:"));
   items.push_back(editField(IDC_WL_WPA, 252, 108, 168, ES_PASSWORD));
   items.push_back(label(IDC_WL_WEP_LENGTH_LABEL, 170, 132, 80, L"WEP Key Length:"));
-  items.push_back(dropList(IDC_WL_WEP_LENGTH, 252, 130, 60));
+  items.push_back(dropList(IDC_WL_WEP_LENGTH, 252, 130, 60, 100));
   items.push_back(label(IDC_WL_WEP_KEY_ID_LABEL, 318, 132, 60, L"WEP Transmit Key ID:"));
-  items.push_back(dropList(IDC_WL_WEP_KEY_ID, 380, 130, 40));
+  items.push_back(dropList(IDC_WL_WEP_KEY_ID, 380, 130, 40, 100));
   items.push_back(label(IDC_WL_WEP_FORMAT_LABEL, 170, 152, 80, L"WEP Key Format:"));
-  items.push_back(dropList(IDC_WL_WEP_FORMAT, 252, 150, 80));
+  items.push_back(dropList(IDC_WL_WEP_FORMAT, 252, 150, 80, 100));
   items.push_back(label(IDC_WL_WEP_KEY_LABEL, 170, 172, 80, L"WEP Key:"));
   items.push_back(editField(IDC_WL_WEP_KEY, 252, 170, 168, ES_PASSWORD));
-  return page(L"Wireless", 436, 237, std::move(items));
+  return propertyPage(L"Wireless", 436, 237, std::move(items));
 }
 
 // The print controls stand in the left column; the page moves the energy
@@ -270,40 +270,42 @@ DialogTemplate System() {
     control.y = static_cast<short>(y + 12);
     items.push_back(control);
   };
-  setting(IDC_SYS_AUTO_CONTINUE_LABEL, L"Auto Continue:", dropList(IDC_SYS_AUTO_CONTINUE, 0, 0, 70), 17, 22);
+  setting(IDC_SYS_AUTO_CONTINUE_LABEL, L"Auto Continue:", dropList(IDC_SYS_AUTO_CONTINUE, 0, 0, 70, 100), 17, 22);
   setting(IDC_SYS_COPIES_LABEL, L"Copies:", editField(IDC_SYS_COPIES, 0, 0, 45), 17, 49);
   items.push_back(spin(IDC_SYS_COPIES_SPIN, 63, 61));
-  setting(IDC_SYS_SUB_PAPER_LABEL, L"Sub Paper Size:", dropList(IDC_SYS_SUB_PAPER, 0, 0, 70), 17, 76);
-  setting(IDC_SYS_TWO_SIDED_LABEL, L"2 Sided Print:", dropList(IDC_SYS_TWO_SIDED, 0, 0, 90), 17, 103);
-  setting(IDC_SYS_BLANK_PAGES_LABEL, L"Blank Pages:", dropList(IDC_SYS_BLANK_PAGES, 0, 0, 70), 17, 130);
-  setting(IDC_SYS_ENERGY_SAVER1_LABEL, L"Energy Saver Mode 1:", dropList(IDC_SYS_ENERGY_SAVER1, 0, 0, 67), 150, 22);
-  setting(IDC_SYS_ENERGY_SAVER2_LABEL, L"Energy Saver Mode 2:", dropList(IDC_SYS_ENERGY_SAVER2, 0, 0, 67), 150, 49);
-  items.push_back(item(L"Static", IDC_SYS_TIMER_LABEL, 150, 80, 124, 24, SS_LEFT, L"Energy Saver Mode 2 Timer:"));
+  setting(IDC_SYS_SUB_PAPER_LABEL, L"Sub Paper Size:", dropList(IDC_SYS_SUB_PAPER, 0, 0, 70, 100), 17, 76);
+  setting(IDC_SYS_TWO_SIDED_LABEL, L"2 Sided Print:", dropList(IDC_SYS_TWO_SIDED, 0, 0, 90, 100), 17, 103);
+  setting(IDC_SYS_BLANK_PAGES_LABEL, L"Blank Pages:", dropList(IDC_SYS_BLANK_PAGES, 0, 0, 70, 100), 17, 130);
+  setting(IDC_SYS_ENERGY_SAVER1_LABEL, L"Energy Saver Mode 1:", dropList(IDC_SYS_ENERGY_SAVER1, 0, 0, 67, 100), 150,
+          22);
+  setting(IDC_SYS_ENERGY_SAVER2_LABEL, L"Energy Saver Mode 2:", dropList(IDC_SYS_ENERGY_SAVER2, 0, 0, 67, 100), 150,
+          49);
+  items.push_back(control(L"Static", IDC_SYS_TIMER_LABEL, 150, 80, 124, 24, SS_LEFT, L"Energy Saver Mode 2 Timer:"));
   items.push_back(editField(IDC_SYS_TIMER, 150, 106, 57));
   items.push_back(spin(IDC_SYS_TIMER_SPIN, 207, 106));
-  items.push_back(item(L"Static", IDC_SYS_COMMENT_LABEL, 150, 120, 160, 18, SS_LEFT,
-                       L"Device Comment:\n(Up to 32 alphanumeric characters)"));
+  items.push_back(control(L"Static", IDC_SYS_COMMENT_LABEL, 150, 120, 160, 18, SS_LEFT,
+                          L"Device Comment:\n(Up to 32 alphanumeric characters)"));
   items.push_back(editField(IDC_SYS_COMMENT, 150, 141, 120));
-  setting(IDC_SYS_LOW_HUMIDITY_LABEL, L"Low Humidity Mode:", dropList(IDC_SYS_LOW_HUMIDITY, 0, 0, 67), 280, 22);
+  setting(IDC_SYS_LOW_HUMIDITY_LABEL, L"Low Humidity Mode:", dropList(IDC_SYS_LOW_HUMIDITY, 0, 0, 67, 100), 280, 22);
   setting(IDC_SYS_DENSITY_LABEL, L"Image Density Adjustment:", editField(IDC_SYS_DENSITY, 0, 0, 57), 280, 49);
   items.push_back(spin(IDC_SYS_DENSITY_SPIN, 337, 61));
-  setting(IDC_SYS_ERROR_PAGE_LABEL, L"Print Error Page:", dropList(IDC_SYS_ERROR_PAGE, 0, 0, 67), 280, 77);
-  setting(0, L"Language:", dropList(IDC_SYS_LANGUAGE, 0, 0, 90), 17, 165);
-  setting(0, L"Access Code:", dropList(IDC_SYS_ACCESS_CODE, 0, 0, 70), 150, 165);
-  setting(0, L"Options When Toner Finishes:", dropList(IDC_SYS_TONER_END, 0, 0, 100), 280, 165);
+  setting(IDC_SYS_ERROR_PAGE_LABEL, L"Print Error Page:", dropList(IDC_SYS_ERROR_PAGE, 0, 0, 67, 100), 280, 77);
+  setting(0, L"Language:", dropList(IDC_SYS_LANGUAGE, 0, 0, 90, 100), 17, 165);
+  setting(0, L"Access Code:", dropList(IDC_SYS_ACCESS_CODE, 0, 0, 70, 100), 150, 165);
+  setting(0, L"Options When Toner Finishes:", dropList(IDC_SYS_TONER_END, 0, 0, 100, 100), 280, 165);
   items.push_back(pushButton(IDC_SYS_CHANGE_ACCESS_CODE, 150, 195, 90, L"Change Access Code..."));
   items.push_back(pushButton(IDC_SYS_RESTORE_DEFAULTS, 17, 215, 100, L"Restore Factory Defaults"));
   items.push_back(label(IDC_SYS_PORTAL_LABEL, 150, 217, 60, L"NetORVAN URL:"));
   items.push_back(editField(IDC_SYS_PORTAL, 212, 215, 150));
-  return page(L"System", 421, 237, std::move(items));
+  return propertyPage(L"System", 421, 237, std::move(items));
 }
 
-DialogItem addressField(int id, short x, short y) { return item(WC_IPADDRESSW, id, x, y, 100, 12, WS_TABSTOP); }
+DialogItem addressField(int id, short x, short y) { return control(WC_IPADDRESSW, id, x, y, 100, 12, WS_TABSTOP); }
 
 DialogTemplate Network1() {
   std::vector<DialogItem> items{
       groupBox(1324, 7, 7, 200, 90, L"Information"),
-      item(WC_LISTVIEWW, IDC_NET1_INFO, 13, 18, 188, 74, WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER),
+      control(WC_LISTVIEWW, IDC_NET1_INFO, 13, 18, 188, 74, WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER),
       groupBox(1427, 7, 100, 200, 130, L"Interface"), groupBox(1330, 212, 7, 210, 150, L"TCP/IP:")};
   short y = 112;
   auto left = [&](int labelId, const wchar_t* caption, DialogItem control) {
@@ -313,16 +315,16 @@ DialogTemplate Network1() {
     items.push_back(control);
     y = static_cast<short>(y + 15);
   };
-  left(1327, L"I/O Timeout (USB):", dropList(IDC_NET1_USB_TIMEOUT, 0, 0, 100));
-  left(1328, L"I/O Timeout (Network):", dropList(IDC_NET1_NETWORK_TIMEOUT, 0, 0, 100));
-  left(
-      1339, L"Fixed USB Port:",
-      item(L"ComboBox", IDC_NET1_FIXED_USB_PORT, 0, 0, 100, 60, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP));
-  left(1329, L"Ethernet Speed:", dropList(IDC_NET1_ETHERNET_SPEED, 0, 0, 100));
-  left(IDC_NET1_WIRELESS_LABEL, L"Wireless Function:", dropList(IDC_NET1_WIRELESS, 0, 0, 100));
+  left(1327, L"I/O Timeout (USB):", dropList(IDC_NET1_USB_TIMEOUT, 0, 0, 100, 100));
+  left(1328, L"I/O Timeout (Network):", dropList(IDC_NET1_NETWORK_TIMEOUT, 0, 0, 100, 100));
+  left(1339, L"Fixed USB Port:",
+       control(L"ComboBox", IDC_NET1_FIXED_USB_PORT, 0, 0, 100, 60,
+               CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP));
+  left(1329, L"Ethernet Speed:", dropList(IDC_NET1_ETHERNET_SPEED, 0, 0, 100, 100));
+  left(IDC_NET1_WIRELESS_LABEL, L"Wireless Function:", dropList(IDC_NET1_WIRELESS, 0, 0, 100, 100));
   left(IDC_NET1_SSID_LABEL, L"Wi-Fi Direct SSID:", editField(IDC_NET1_SSID, 0, 0, 100));
   left(IDC_NET1_PASSWORD_LABEL, L"Wi-Fi Direct Password:", editField(IDC_NET1_PASSWORD, 0, 0, 100, ES_PASSWORD));
-  left(IDC_NET1_WIFI_TYPE_LABEL, L"Wi-Fi Type:", dropList(IDC_NET1_WIFI_TYPE, 0, 0, 100));
+  left(IDC_NET1_WIFI_TYPE_LABEL, L"Wi-Fi Type:", dropList(IDC_NET1_WIFI_TYPE, 0, 0, 100, 100));
   y = 19;
   auto right = [&](int labelId, const wchar_t* caption, DialogItem control) {
     items.push_back(label(labelId, 218, static_cast<short>(y + 2), 95, caption));
@@ -331,15 +333,15 @@ DialogTemplate Network1() {
     items.push_back(control);
     y = static_cast<short>(y + 17);
   };
-  right(1334, L"DHCP:", dropList(IDC_NET1_DHCP, 0, 0, 100));
+  right(1334, L"DHCP:", dropList(IDC_NET1_DHCP, 0, 0, 100, 100));
   right(IDC_NET1_IP_LABEL, L"IP Address:", addressField(IDC_NET1_IP, 0, 0));
   right(IDC_NET1_MASK_LABEL, L"Subnet Mask:", addressField(IDC_NET1_MASK, 0, 0));
   right(IDC_NET1_GATEWAY_LABEL, L"Default Gateway Address:", addressField(IDC_NET1_GATEWAY, 0, 0));
-  right(1337, L"DNS Method:", dropList(IDC_NET1_DNS_METHOD, 0, 0, 100));
+  right(1337, L"DNS Method:", dropList(IDC_NET1_DNS_METHOD, 0, 0, 100, 100));
   right(IDC_NET1_DNS_LABEL, L"Primary DNS Server IP:", addressField(IDC_NET1_DNS, 0, 0));
   right(IDC_NET1_DOMAIN_LABEL, L"DNS Domain Name: (Up to 32 alphanumeric characters)",
         editField(IDC_NET1_DOMAIN, 0, 0, 100));
-  return page(L"Network 1", 430, 237, std::move(items));
+  return propertyPage(L"Network 1", 430, 237, std::move(items));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include "ServiceResources.h"
 
-#include "DialogItems.h"
 #include "resource.h"
+
+#include <platform/dialog_builder.h>
 
 namespace {
 
-using namespace dialog_items;
+using namespace platform::res;
 
 // A row: its label, then a field with an up-down control beside it.
 void AddSpinRow(std::vector<DialogItem>& items, const wchar_t* text, int edit, int spinId, short x, short y,
@@ -19,16 +20,11 @@ void AddSpinRow(std::vector<DialogItem>& items, const wchar_t* text, int edit, i
 void AddListRow(std::vector<DialogItem>& items, const wchar_t* text, int list, short x, short y, short labelWidth,
                 short width, DWORD style = 0) {
   items.push_back(label(0, x, static_cast<short>(y + 2), labelWidth, text));
-  items.push_back(dropList(list, static_cast<short>(x + labelWidth), y, width, style));
-}
-
-// A drop-down combo box with an edit field.
-DialogItem dropDown(int id, short x, short y, short cx, DWORD style = 0) {
-  return item(L"ComboBox", id, x, y, cx, 100, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP | style);
+  items.push_back(dropList(list, static_cast<short>(x + labelWidth), y, width, 100, style));
 }
 
 DialogItem listBox(int id, short x, short y, short cx, short cy, DWORD style = 0) {
-  return item(L"ListBox", id, x, y, cx, cy, LBS_NOTIFY | WS_BORDER | WS_VSCROLL | style);
+  return control(L"ListBox", id, x, y, cx, cy, LBS_NOTIFY | WS_BORDER | WS_VSCROLL | style);
 }
 
 struct TrayRows {
@@ -73,7 +69,7 @@ DialogTemplate SPMode1() {
               122, 102);
   items.push_back(groupBox(0, 240, 4, 130, 52, L"Output Check Information"));
   items.push_back(label(0, 246, 14, 80, L"Output Check Items:"));
-  items.push_back(dropList(IDC_SP1_OUTPUT_ITEMS, 246, 24, 118));
+  items.push_back(dropList(IDC_SP1_OUTPUT_ITEMS, 246, 24, 118, 100));
   items.push_back(pushButton(IDC_SP1_OUTPUT_ON, 246, 40, 40, L"On"));
   items.push_back(pushButton(IDC_SP1_OUTPUT_OFF, 300, 40, 40, L"Off"));
   items.push_back(groupBox(0, 240, 58, 130, 100, L"Print Cartridge Information"));
@@ -83,14 +79,14 @@ DialogTemplate SPMode1() {
   AddListRow(items, L"Auto IP Setting:", IDC_SP1_AUTO_IP, 240, 180, 70, 56);
   AddListRow(items, L"Debug Tool:", IDC_SP1_DEBUG_TOOL, 376, 8, 60, 56);
   items.push_back(label(0, 376, 26, 60, L"AirPrint:"));
-  items.push_back(dropDown(IDC_SP1_AIRPRINT, 436, 24, 56, CBS_SORT));
+  items.push_back(comboBox(IDC_SP1_AIRPRINT, 436, 24, 56, 100, CBS_DROPDOWN | CBS_SORT));
   items.push_back(label(0, 376, 44, 60, L"Disable USB Port:"));
-  items.push_back(dropDown(IDC_SP1_DISABLE_USB, 436, 42, 56, CBS_SORT));
+  items.push_back(comboBox(IDC_SP1_DISABLE_USB, 436, 42, 56, 100, CBS_DROPDOWN | CBS_SORT));
   items.push_back(label(0, 376, 62, 60, L"Machine Type:"));
-  items.push_back(dropDown(IDC_SP1_MACHINE_TYPE, 436, 60, 56));
+  items.push_back(comboBox(IDC_SP1_MACHINE_TYPE, 436, 60, 56, 100, CBS_DROPDOWN));
   AddSpinRow(items, L"1beam LD Power:", IDC_SP1_LD1, IDC_SP1_LD1_SPIN, 376, 80, 60);
   AddSpinRow(items, L"2beam LD Power:", IDC_SP1_LD2, IDC_SP1_LD2_SPIN, 376, 96, 60);
-  return page(L"SP Mode 1", 497, 243, std::move(items));
+  return propertyPage(L"SP Mode 1", 497, 243, std::move(items));
 }
 
 DialogTemplate SPMode2() {
@@ -116,7 +112,7 @@ DialogTemplate SPMode2() {
   items.push_back(pushButton(IDC_SP2_TEST_PATTERN, 150, 170, 80, L"Print Test Pattern"));
   AddListRow(items, L"Refill mode settings:", IDC_SP2_REFILL_MODE, 8, 188, 80, 90, CBS_SORT);
   items.push_back(label(0, 8, 208, 200, L"Handling Mode on \"Waste Toner full\" of the refilled AIO:"));
-  items.push_back(dropList(IDC_SP2_HANDLING_MODE, 8, 220, 50, CBS_SORT));
+  items.push_back(dropList(IDC_SP2_HANDLING_MODE, 8, 220, 50, 100, CBS_SORT));
   items.push_back(groupBox(0, 240, 4, 190, 170, L"Fusing Temperature"));
   struct Row {
     const wchar_t* text;
@@ -139,7 +135,7 @@ DialogTemplate SPMode2() {
   }
   items.push_back(groupBox(0, 240, 178, 190, 66, L"Jam Counter"));
   items.push_back(listBox(IDC_SP2_JAM_COUNTERS, 246, 188, 178, 52));
-  return page(L"SP Mode 2", 436, 250, std::move(items));
+  return propertyPage(L"SP Mode 2", 436, 250, std::move(items));
 }
 
 DialogTemplate SPMode3() {
@@ -176,8 +172,8 @@ DialogTemplate SPMode3() {
   AddListRow(items, L"Inrush Control:", IDC_SP3_INRUSH, 346, 122, 70, 50, CBS_SORT);
   AddListRow(items, L"Flicker Control:", IDC_SP3_FLICKER, 346, 140, 70, 50, CBS_SORT);
   items.push_back(label(IDC_SP3_SLEEP_LABEL, 346, 160, 70, L"Sleep Mode Setting:"));
-  items.push_back(dropList(IDC_SP3_SLEEP_MODE, 416, 158, 76));
-  return page(L"SP Mode 3", 497, 237, std::move(items));
+  items.push_back(dropList(IDC_SP3_SLEEP_MODE, 416, 158, 76, 100));
+  return propertyPage(L"SP Mode 3", 497, 237, std::move(items));
 }
 
 // A label above its field.
@@ -207,14 +203,14 @@ DialogTemplate SPMode4() {
   items.push_back(pushButton(IDC_SP4_CONFIRM, 8, 200, 70, L"Confirm"));
   items.push_back(pushButton(IDC_SP4_REGISTER, 86, 200, 70, L"Register"));
   items.push_back(pushButton(IDC_SP4_TEST_CALL, 164, 200, 80, L"Service Test Call"));
-  return page(L"SP Mode 4", 497, 243, std::move(items));
+  return propertyPage(L"SP Mode 4", 497, 243, std::move(items));
 }
 
 DialogTemplate Remote() {
   std::vector<DialogItem> items;
   items.push_back(groupBox(IDC_REMOTE_PROXY_GROUP, 6, 6, 240, 130, L"Tessel Hub Proxy Server"));
   items.push_back(label(0, 14, 22, 70, L"Proxy Server"));
-  items.push_back(dropList(IDC_REMOTE_PROXY_USE, 90, 20, 70, CBS_SORT));
+  items.push_back(dropList(IDC_REMOTE_PROXY_USE, 90, 20, 70, 100, CBS_SORT));
   items.push_back(label(0, 14, 42, 70, L"Proxy Address"));
   items.push_back(editField(IDC_REMOTE_PROXY_HOST, 90, 40, 150));
   items.push_back(label(0, 14, 62, 70, L"Port Number"));
@@ -232,7 +228,7 @@ DialogTemplate Remote() {
   items.push_back(pushButton(IDC_REMOTE_CONFIRM, 340, 90, 66, L"Confirm"));
   items.push_back(pushButton(IDC_REMOTE_REGISTER, 414, 90, 66, L"Register"));
   items.push_back(pushButton(IDC_REMOTE_TEST_CALL, 252, 124, 90, L"Service Test Call"));
-  return page(L"@Corvane", 496, 237, std::move(items));
+  return propertyPage(L"@Corvane", 496, 237, std::move(items));
 }
 
 }  // namespace

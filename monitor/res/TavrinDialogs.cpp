@@ -2,70 +2,25 @@
 
 #include "resource.h"
 
-#include <platform/resources.h>
+#include <platform/dialog_builder.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 
-namespace {
-
-using platform::res::DialogItem;
-using platform::res::DialogTemplate;
-
-constexpr DWORD kModalStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-constexpr DWORD kCodeField = kChild | WS_BORDER | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL;
-
-DialogItem label(WORD id, short x, short y, short cx, short cy, const wchar_t* text = L"") {
-  return {L"Static", id, text, x, y, cx, cy, kChild | SS_LEFT, 0, 0};
-}
-DialogItem button(WORD id, short x, short y, const wchar_t* text, bool isDefault = false) {
-  return {L"Button", id, text, x, y, 50, 14, kChild | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-          0,         0};
-}
-DialogItem edit(WORD id, short x, short y, short cx, DWORD style) {
-  return {L"Edit", id, L"", x, y, cx, 12, style, 0, 0};
-}
-
-DialogItem control(const wchar_t* className, WORD id, short x, short y, short cx, short cy, DWORD style,
-                   const wchar_t* text = L"") {
-  return {className, id, text, x, y, cx, cy, kChild | style, 0, 0};
-}
-
-// A page inside the main window's tab control.
-DialogTemplate childPage(short cx, short cy, std::vector<DialogItem> items) {
-  DialogTemplate dialog;
-  dialog.style = WS_CHILD | DS_CONTROL | DS_SETFONT;
-  dialog.cx = cx;
-  dialog.cy = cy;
-  dialog.items = std::move(items);
-  return dialog;
-}
-
-DialogTemplate modal(short cx, short cy, std::vector<DialogItem> items) {
-  DialogTemplate dialog;
-  dialog.style = kModalStyle;
-  dialog.cx = cx;
-  dialog.cy = cy;
-  dialog.items = std::move(items);
-  return dialog;
-}
-
-}  // namespace
-
 void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
+  using namespace platform::res;
   // The access code.
   table.dialog(IDD_INPUT_ACCESS_CODE, language,
                modal(200, 78,
                      {label(IDC_CODE_PROMPT, 10, 8, 180, 10), label(IDC_CODE_LABEL, 10, 28, 52, 10),
-                      edit(IDC_CODE, 66, 26, 120, kCodeField), button(IDOK, 40, 54, L"OK", true),
-                      button(IDCANCEL, 110, 54, L"Cancel")}));
+                      editField(IDC_CODE, 66, 26, 120, ES_PASSWORD), defaultButton(IDOK, 40, 54, 50, L"OK"),
+                      pushButton(IDCANCEL, 110, 54, 50, L"Cancel")}));
   // A new access code and its confirmation.
   table.dialog(IDD_SET_ACCESS_CODE, language,
                modal(220, 96,
                      {label(IDC_NEW_CODE_PROMPT, 10, 8, 200, 10), label(IDC_NEW_CODE_LABEL, 10, 28, 90, 10),
-                      edit(IDC_NEW_CODE, 104, 26, 104, kCodeField), label(IDC_CONFIRM_CODE_LABEL, 10, 46, 90, 10),
-                      edit(IDC_CONFIRM_CODE, 104, 44, 104, kCodeField), button(IDOK, 50, 72, L"OK", true),
-                      button(IDCANCEL, 120, 72, L"Cancel")}));
+                      editField(IDC_NEW_CODE, 104, 26, 104, ES_PASSWORD), label(IDC_CONFIRM_CODE_LABEL, 10, 46, 90, 10),
+                      editField(IDC_CONFIRM_CODE, 104, 44, 104, ES_PASSWORD), defaultButton(IDOK, 50, 72, 50, L"OK"),
+                      pushButton(IDCANCEL, 120, 72, 50, L"Cancel")}));
   // The Job Log tab.
   table.dialog(IDD_JOB_LOG_PAGE, language,
                childPage(322, 89,
@@ -74,16 +29,13 @@ void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
   // The User Tools tab.
   table.dialog(
       IDD_USER_TOOLS_PAGE, language,
-      childPage(
-          322, 89,
-          {control(L"Button", IDC_REPORT_GROUP, 6, 4, 196, 48, BS_GROUPBOX, L"List/Test Print"),
-           control(L"Static", IDC_REPORT_LABEL, 14, 16, 120, 10, SS_LEFT, L"List/Test Print"),
-           control(L"ComboBox", IDC_REPORT_LIST, 14, 28, 120, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
-           control(L"Button", IDC_PRINT_REPORT, 142, 27, 52, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Print"),
-           control(L"Button", IDC_PRINTER_CONFIGURATION, 212, 8, 100, 14, BS_PUSHBUTTON | WS_TABSTOP,
-                   L"Printer Configuration"),
-           control(L"Button", IDC_SCAN, 212, 28, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Scan"),
-           control(L"Button", IDC_IP_ADDRESS_SETTING, 212, 48, 100, 14, BS_PUSHBUTTON | WS_TABSTOP, L"IP Address")}));
+      childPage(322, 89,
+                {groupBox(IDC_REPORT_GROUP, 6, 4, 196, 48, L"List/Test Print"),
+                 label(IDC_REPORT_LABEL, 14, 16, 120, 10, L"List/Test Print"),
+                 dropList(IDC_REPORT_LIST, 14, 28, 120, 80), pushButton(IDC_PRINT_REPORT, 142, 27, 52, L"Print"),
+                 pushButton(IDC_PRINTER_CONFIGURATION, 212, 8, 100, L"Printer Configuration"),
+                 pushButton(IDC_SCAN, 212, 28, 100, L"Scan"),
+                 pushButton(IDC_IP_ADDRESS_SETTING, 212, 48, 100, L"IP Address")}));
   // IP Address Setting.
   std::vector<DialogItem> ipItems;
   const WORD labelIds[] = {IDC_MAC_ADDRESS_LABEL, IDC_IP_ADDRESS_LABEL, IDC_SUBNET_MASK_LABEL, IDC_GATEWAY_LABEL};
@@ -91,15 +43,12 @@ void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
   for (short i = 0; i < 4; ++i) {
     ipItems.push_back(label(labelIds[i], 21, static_cast<short>(8 + 16 * i), 134, 12));
     ipItems.push_back(
-        i == 0 ? edit(fieldIds[i], 158, 8, 100, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL)
+        i == 0 ? editField(fieldIds[i], 158, 8, 100)
                : control(WC_IPADDRESSW, fieldIds[i], 158, static_cast<short>(8 + 16 * i), 100, 12, WS_TABSTOP));
   }
   ipItems.push_back(label(IDC_REQUIRED_NOTE, 21, 73, 225, 49));
-  ipItems.push_back(button(IDOK, 58, 127, L"OK", true));
-  ipItems.push_back(button(IDCANCEL, 135, 127, L"Cancel"));
-  for (auto& item : ipItems) {
-    if (item.id == IDOK || item.id == IDCANCEL) item.cx = 63;
-  }
+  ipItems.push_back(defaultButton(IDOK, 58, 127, 63, L"OK"));
+  ipItems.push_back(pushButton(IDCANCEL, 135, 127, 63, L"Cancel"));
   table.dialog(IDD_IP_ADDRESS_SET, language, modal(263, 153, std::move(ipItems)));
   // About.
   table.dialog(IDD_ABOUTBOX, language,
@@ -107,7 +56,7 @@ void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
                      {control(L"Static", 0, 8, 8, 20, 20, SS_ICON, L"#348"),
                       control(L"ListBox", IDC_ABOUT_LINES, 36, 8, 176, 48, WS_BORDER | WS_VSCROLL),
                       control(L"Button", IDC_ABOUT_LOGO, 36, 62, 176, 30, BS_OWNERDRAW | WS_DISABLED),
-                      button(IDOK, 85, 100, L"OK", true)}));
+                      defaultButton(IDOK, 85, 100, 50, L"OK")}));
   // The Status tab: the categories and one list per category.
   std::vector<DialogItem> statusItems{
       control(WC_TREEVIEWW, IDC_STATUS_TREE, 2, 0, 80, 82,
@@ -124,43 +73,35 @@ void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
       {control(L"Button", IDC_DEVICE_PICTURE, 7, 7, 100, 88, BS_OWNERDRAW | WS_DISABLED),
        control(L"Edit", IDC_STATUS_TEXT, 112, 7, 221, 62,
                WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL),
-       control(L"Static", IDC_REFRESH_LABEL, 112, 78, 30, 10, SS_LEFT, L"Refresh:"),
-       control(L"ComboBox", IDC_REFRESH_LIST, 144, 76, 40, 80, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP),
-       control(L"Button", IDC_CONNECT_PRINTER, 258, 75, 75, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Connect Printer"),
-       control(WC_TABCONTROLW, IDC_TABS, 7, 100, 326, 106, WS_TABSTOP),
-       control(L"Button", IDC_ABOUT, 7, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"About..."),
-       control(L"Button", IDC_PORTAL, 74, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"NetORVAN..."),
-       control(L"Button", IDC_MINIMIZE, 206, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Minimize"),
-       control(L"Button", IDC_CLOSE, 271, 212, 62, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Close")});
+       label(IDC_REFRESH_LABEL, 112, 78, 30, 10, L"Refresh:"), dropList(IDC_REFRESH_LIST, 144, 76, 40, 80, CBS_SORT),
+       pushButton(IDC_CONNECT_PRINTER, 258, 75, 75, L"Connect Printer"),
+       control(WC_TABCONTROLW, IDC_TABS, 7, 100, 326, 106, WS_TABSTOP), pushButton(IDC_ABOUT, 7, 212, 62, L"About..."),
+       pushButton(IDC_PORTAL, 74, 212, 62, L"NetORVAN..."), pushButton(IDC_MINIMIZE, 206, 212, 62, L"Minimize"),
+       pushButton(IDC_CLOSE, 271, 212, 62, L"Close")});
   main.style |= WS_MINIMIZEBOX;
   for (auto& item : main.items) {
     if (item.id == IDC_PORTAL) item.style = (item.style & ~WS_VISIBLE) | WS_DISABLED;
   }
   table.dialog(IDD_MAIN_WINDOW, language, main);
   // Printer Driver Selection.
-  table.dialog(
-      IDD_PRINTER_SELECT, language,
-      modal(276, 102,
-            {label(IDC_DRIVER_PROMPT, 15, 12, 201, 12),
-             control(L"ComboBox", IDC_DRIVER_LIST, 37, 23, 205, 52, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
-             label(IDC_ADDRESS_LABEL, 31, 40, 56, 13, L"IP Address:"),
-             edit(IDC_ADDRESS, 38, 54, 205, kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL),
-             {L"Button", IDOK, L"OK", 18, 76, 74, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0},
-             {L"Button", IDCANCEL, L"Cancel", 96, 76, 74, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 0},
-             {L"Button", IDC_SEARCH_NETWORK_PRINTER, L"Search Network Printer", 176, 76, 94, 14,
-              kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 0}}));
+  table.dialog(IDD_PRINTER_SELECT, language,
+               modal(276, 102,
+                     {label(IDC_DRIVER_PROMPT, 15, 12, 201, 12), dropList(IDC_DRIVER_LIST, 37, 23, 205, 52),
+                      label(IDC_ADDRESS_LABEL, 31, 40, 56, 13, L"IP Address:"), editField(IDC_ADDRESS, 38, 54, 205),
+                      defaultButton(IDOK, 18, 76, 74, L"OK"), pushButton(IDCANCEL, 96, 76, 74, L"Cancel"),
+                      pushButton(IDC_SEARCH_NETWORK_PRINTER, 176, 76, 94, L"Search Network Printer")}));
   // Search Network Printer.
   DialogTemplate search =
       modal(276, 139,
             {control(WC_LISTVIEWW, IDC_PRINTER_LIST, 7, 7, 262, 100,
                      WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
-             control(L"Button", IDC_SEARCH_UPDATE, 11, 111, 90, 14, WS_TABSTOP | BS_PUSHBUTTON, L"Update"),
-             button(IDOK, 162, 111, L"OK", true), button(IDCANCEL, 215, 111, L"Cancel")});
+             pushButton(IDC_SEARCH_UPDATE, 11, 111, 90, L"Update"), defaultButton(IDOK, 162, 111, 50, L"OK"),
+             pushButton(IDCANCEL, 215, 111, 50, L"Cancel")});
   search.caption = L"Search Network Printer";
   table.dialog(IDD_NET_PRN_SEARCH, language, search);
   // "Executing... Please wait.", which the user cannot close or move.
-  DialogTemplate executing = modal(160, 40, {label(IDC_EXECUTING_TEXT, 10, 14, 140, 10, L"Executing... Please wait.")});
+  DialogTemplate executing = modal(
+      160, 40, {control(L"Static", IDC_EXECUTING_TEXT, 10, 14, 140, 10, SS_CENTER, L"Executing... Please wait.")});
   executing.style |= WS_DISABLED;
-  executing.items[0].style = kChild | SS_CENTER;
   table.dialog(IDD_REMOTE_EXECUTE, language, executing);
 }

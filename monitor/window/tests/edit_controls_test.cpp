@@ -6,6 +6,7 @@
 
 #include "test_print.h"
 
+#include <platform/dialog_builder.h>
 #include <platform/draw.h>
 #include <platform/resources.h>
 #include <platform/ui.h>
@@ -36,14 +37,12 @@ void registerTestTemplate() {
     dialog.cy = 120;
     short y = 4;
     for (int id : {kLimit, kAdjust, kPitch, kMac}) {
-      dialog.items.push_back({L"Edit", static_cast<WORD>(id), L"", 4, y, 120, 12,
-                              WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0});
+      dialog.items.push_back(platform::res::editField(id, 4, y, 120));
       y += 16;
     }
     dialog.items.push_back(
-        {L"Edit", kReadOnly, L"", 4, y, 120, 24, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 0});
-    dialog.items.push_back(
-        {L"Button", IDCANCEL, L"Cancel", 130, 4, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0});
+        platform::res::control(L"Edit", kReadOnly, 4, y, 120, 24, WS_BORDER | ES_MULTILINE | ES_READONLY));
+    dialog.items.push_back(platform::res::pushButton(IDCANCEL, 130, 4, 50, L"Cancel"));
     table.dialog(kTestTemplate, 0, dialog);
     return table;
   }());

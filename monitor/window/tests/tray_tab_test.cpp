@@ -5,6 +5,7 @@
 #include "resource.h"
 
 #include <Data/LinkState.h>
+#include <platform/dialog_builder.h>
 #include <platform/resources.h>
 #include <platform/ui.h>
 #include <platform/window_manager.h>
@@ -99,11 +100,7 @@ constexpr int kPageTemplate = 9100;
 void registerPageTemplate() {
   static const platform::res::Registration registration(nullptr, [] {
     platform::res::ResourceTable table;
-    platform::res::DialogTemplate page;
-    page.style = WS_CHILD | DS_SETFONT | DS_CONTROL;
-    page.cx = 100;
-    page.cy = 60;
-    table.dialog(kPageTemplate, 0, page);
+    table.dialog(kPageTemplate, 0, platform::res::childPage(100, 60, {}));
     return table;
   }());
 }

@@ -1,6 +1,7 @@
 // The controls in a dialog made from a template, driven by the scripted
 // user: every class is found by its name, notifies the dialog, shows its
 // items in the dump and draws itself in the picture.
+#include <platform/dialog_builder.h>
 #include <platform/draw.h>
 #include <platform/resources.h>
 #include <platform/ui.h>
@@ -36,10 +37,7 @@ enum Id : WORD {
   kBusy
 };
 
-platform::res::DialogItem item(const wchar_t* cls, WORD id, const wchar_t* text, short x, short y, short cx, short cy,
-                               DWORD style) {
-  return {cls, id, text, x, y, cx, cy, style | WS_VISIBLE | WS_CHILD};
-}
+using platform::res::control;
 
 platform::res::ResourceTable allControls() {
   platform::res::DialogTemplate t;
@@ -48,20 +46,20 @@ platform::res::ResourceTable allControls() {
   t.cy = 200;
   t.caption = L"All controls";
   t.items = {
-      item(L"Static", kLabel, L"Name:", 7, 9, 40, 8, SS_LEFT),
-      item(L"Edit", kName, L"", 50, 7, 100, 14, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL),
-      item(L"Button", kCheck, L"&Duplex", 160, 9, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP),
-      item(L"ComboBox", kPaper, L"", 7, 26, 100, 80, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP),
-      item(L"ListBox", kTrays, L"", 115, 26, 60, 40, LBS_NOTIFY | WS_BORDER | WS_TABSTOP),
-      item(L"SysListView32", kLog, L"", 7, 72, 140, 60, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP),
-      item(L"SysTreeView32", kTree, L"", 155, 72, 70, 60, TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER),
-      item(L"SysTabControl32", kTabs, L"", 185, 7, 108, 50, WS_TABSTOP),
-      item(L"SysIPAddress32", kAddress, L"", 7, 140, 90, 14, WS_TABSTOP),
-      item(L"Edit", kCopies, L"1", 105, 140, 40, 14, WS_BORDER | ES_NUMBER | WS_TABSTOP),
-      item(L"msctls_updown32", kCopiesSpin, L"", 0, 0, 10, 14, UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT),
-      item(L"msctls_trackbar32", kLevel, L"", 155, 140, 100, 20, TBS_AUTOTICKS | WS_TABSTOP),
-      item(L"msctls_progress32", kBusy, L"", 7, 165, 286, 10, 0),
-      item(L"Button", IDOK, L"OK", 243, 180, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
+      control(L"Static", kLabel, 7, 9, 40, 8, SS_LEFT, L"Name:"),
+      control(L"Edit", kName, 50, 7, 100, 14, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL),
+      control(L"Button", kCheck, 160, 9, 60, 10, BS_AUTOCHECKBOX | WS_TABSTOP, L"&Duplex"),
+      control(L"ComboBox", kPaper, 7, 26, 100, 80, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP),
+      control(L"ListBox", kTrays, 115, 26, 60, 40, LBS_NOTIFY | WS_BORDER | WS_TABSTOP),
+      control(L"SysListView32", kLog, 7, 72, 140, 60, LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP),
+      control(L"SysTreeView32", kTree, 155, 72, 70, 60, TVS_HASBUTTONS | TVS_LINESATROOT | WS_BORDER),
+      control(L"SysTabControl32", kTabs, 185, 7, 108, 50, WS_TABSTOP),
+      control(L"SysIPAddress32", kAddress, 7, 140, 90, 14, WS_TABSTOP),
+      control(L"Edit", kCopies, 105, 140, 40, 14, WS_BORDER | ES_NUMBER | WS_TABSTOP, L"1"),
+      control(L"msctls_updown32", kCopiesSpin, 0, 0, 10, 14, UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT),
+      control(L"msctls_trackbar32", kLevel, 155, 140, 100, 20, TBS_AUTOTICKS | WS_TABSTOP),
+      control(L"msctls_progress32", kBusy, 7, 165, 286, 10, 0),
+      control(L"Button", IDOK, 243, 180, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"),
   };
   platform::res::ResourceTable table;
   table.dialog(kAllControls, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), t);

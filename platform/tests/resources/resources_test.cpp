@@ -1,3 +1,4 @@
+#include <platform/dialog_builder.h>
 #include <platform/draw.h>
 #include <platform/files.h>
 #include <platform/loader.h>
@@ -210,6 +211,53 @@ TEST(Dialogs, TemplateRoundTripsThroughItsByteFormat) {
   const BYTE atom[] = {0xFF, 0xFF, 0x80, 0x00};
   EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin(atom), std::end(atom)), bytes.end());
   for (size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(platform::res::parseDialog(bytes.data(), cut)) << cut;
+}
+
+// The builder's pieces carry the style words that a resource script's
+// statements compile to (LTEXT, EDITTEXT, DEFPUSHBUTTON, GROUPBOX...), so that
+// the programs' templates are the ones their scripts would give.
+TEST(Dialogs, BuiltPiecesCarryTheStylesOfTheirKind) {
+  using namespace platform::res;
+  const DialogTemplate d =
+      modal(200, 90,
+            {label(1, 10, 8, 180, L"Code:"), label(2, 10, 20, 180, 24), editField(3, 66, 26, 120, ES_PASSWORD),
+             defaultButton(IDOK, 40, 54, 50, L"OK"), pushButton(IDCANCEL, 110, 54, 50, L"Cancel"),
+             groupBox(4, 4, 2, 192, 80, L"Access"), checkBox(5, 10, 40, 60, L"Keep"), dropList(6, 10, 60, 80, 100),
+             comboBox(7, 100, 60, 80, 80, CBS_DROPDOWN | CBS_SORT), spin(8, 186, 26, UDS_ARROWKEYS),
+             control(WC_LISTVIEWW, 9, 4, 4, 100, 40, WS_BORDER | LVS_REPORT)});
+  EXPECT_EQ(d.style, 0x80C800C0u);
+  EXPECT_EQ(d.cx, 200);
+  EXPECT_EQ(d.cy, 90);
+  EXPECT_TRUE(d.caption.empty());
+  struct Expected {
+    const wchar_t* className;
+    WORD id;
+    const wchar_t* text;
+    short x, y, cx, cy;
+    DWORD style;
+  };
+  const Expected kItems[] = {
+      {L"Static", 1, L"Code:", 10, 8, 180, 10, 0x50000000},
+      {L"Static", 2, L"", 10, 20, 180, 24, 0x50000000},
+      {L"Edit", 3, L"", 66, 26, 120, 12, 0x508100A0},
+      {L"Button", IDOK, L"OK", 40, 54, 50, 14, 0x50010001},
+      {L"Button", IDCANCEL, L"Cancel", 110, 54, 50, 14, 0x50010000},
+      {L"Button", 4, L"Access", 4, 2, 192, 80, 0x50000007},
+      {L"Button", 5, L"Keep", 10, 40, 60, 10, 0x50010003},
+      {L"ComboBox", 6, L"", 10, 60, 80, 100, 0x50210003},
+      {L"ComboBox", 7, L"", 100, 60, 80, 80, 0x50210102},
+      {L"msctls_updown32", 8, L"", 186, 26, 10, 12, 0x50000020},
+      {L"SysListView32", 9, L"", 4, 4, 100, 40, 0x50800001},
+  };
+  ASSERT_EQ(d.items.size(), std::size(kItems));
+  for (size_t i = 0; i < d.items.size(); ++i) {
+    const Expected& e = kItems[i];
+    EXPECT_EQ(d.items[i], (DialogItem{e.className, e.id, e.text, e.x, e.y, e.cx, e.cy, e.style, 0, 0})) << i;
+  }
+  EXPECT_EQ(childPage(166, 238, {}).style, 0x40000440u);
+  const DialogTemplate page = propertyPage(L"Network", 421, 237, {});
+  EXPECT_EQ(page.style, 0x40C00440u);
+  EXPECT_EQ(page.caption, L"Network");
 }
 
 TEST(Dialogs, LoadedByNumberWithControlsAndInitData) {

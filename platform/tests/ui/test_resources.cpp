@@ -1,5 +1,6 @@
 #include "test_resources.h"
 
+#include <platform/dialog_builder.h>
 #include <platform/resources.h>
 #include <win/commctrl.h>
 #include <win/gdi.h>
@@ -11,10 +12,7 @@
 namespace uitest {
 namespace {
 
-platform::res::DialogItem item(const wchar_t* cls, int id, const wchar_t* text, short x, short y, short cx, short cy,
-                               DWORD style) {
-  return {cls, static_cast<WORD>(id), text, x, y, cx, cy, style | WS_VISIBLE};
-}
+using platform::res::control;
 
 platform::res::ResourceTable buildTable() {
   using platform::res::DialogTemplate;
@@ -25,32 +23,32 @@ platform::res::ResourceTable buildTable() {
   sample.cy = 90;
   sample.caption = L"Sample";
   sample.items = {
-      item(L"Static", IDC_STATIC, L"Name:", 7, 9, 40, 8, SS_LEFT),
-      item(L"Edit", kEditId, L"", 50, 7, 100, 14, WS_TABSTOP | WS_BORDER),
-      item(L"Button", kCheckId, L"&Remember", 50, 27, 80, 10, BS_AUTOCHECKBOX | WS_TABSTOP),
-      item(L"Button", kButtonId, L"&Test", 50, 45, 50, 14, BS_PUSHBUTTON | WS_TABSTOP),
-      item(L"Button", IDOK, L"OK", 89, 69, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
-      item(L"Button", IDCANCEL, L"Cancel", 143, 69, 50, 14, BS_PUSHBUTTON | WS_TABSTOP),
+      control(L"Static", IDC_STATIC, 7, 9, 40, 8, SS_LEFT, L"Name:"),
+      control(L"Edit", kEditId, 50, 7, 100, 14, WS_TABSTOP | WS_BORDER),
+      control(L"Button", kCheckId, 50, 27, 80, 10, BS_AUTOCHECKBOX | WS_TABSTOP, L"&Remember"),
+      control(L"Button", kButtonId, 50, 45, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, L"&Test"),
+      control(L"Button", IDOK, 89, 69, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"),
+      control(L"Button", IDCANCEL, 143, 69, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Cancel"),
   };
   DialogTemplate number = sample;
   number.caption = L"Number";
   number.items = {
-      item(L"Edit", kEditId, L"", 7, 7, 100, 14, WS_TABSTOP),
-      item(L"Button", IDOK, L"OK", 89, 69, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
-      item(L"Button", IDCANCEL, L"Cancel", 143, 69, 50, 14, BS_PUSHBUTTON | WS_TABSTOP),
+      control(L"Edit", kEditId, 7, 7, 100, 14, WS_TABSTOP),
+      control(L"Button", IDOK, 89, 69, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"),
+      control(L"Button", IDCANCEL, 143, 69, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, L"Cancel"),
   };
   DialogTemplate controls = sample;
   controls.caption = L"Controls";
   controls.cx = 300;
   controls.cy = 160;
   controls.items = {
-      item(L"ComboBox", 1010, L"", 7, 7, 100, 80, CBS_DROPDOWNLIST | WS_TABSTOP),
-      item(L"SysListView32", 1011, L"", 7, 25, 180, 60, LVS_REPORT | WS_BORDER),
-      item(L"SysTabControl32", 1012, L"", 190, 7, 100, 40, 0),
-      item(L"SysIPAddress32", 1013, L"", 190, 55, 100, 14, WS_TABSTOP),
-      item(L"Button", 1014, L"", 190, 75, 50, 20, BS_OWNERDRAW),
-      item(L"Edit", kEditId, L"", 7, 90, 100, 14, WS_TABSTOP),
-      item(L"Button", IDOK, L"OK", 190, 140, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP),
+      control(L"ComboBox", 1010, 7, 7, 100, 80, CBS_DROPDOWNLIST | WS_TABSTOP),
+      control(L"SysListView32", 1011, 7, 25, 180, 60, LVS_REPORT | WS_BORDER),
+      control(L"SysTabControl32", 1012, 190, 7, 100, 40, 0),
+      control(L"SysIPAddress32", 1013, 190, 55, 100, 14, WS_TABSTOP),
+      control(L"Button", 1014, 190, 75, 50, 20, BS_OWNERDRAW),
+      control(L"Edit", kEditId, 7, 90, 100, 14, WS_TABSTOP),
+      control(L"Button", IDOK, 190, 140, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"),
   };
   auto page = [](const wchar_t* caption) {
     DialogTemplate t;
@@ -58,7 +56,7 @@ platform::res::ResourceTable buildTable() {
     t.cx = 180;
     t.cy = 80;
     t.caption = caption;
-    t.items = {item(L"Edit", kEditId, L"", 7, 7, 100, 14, WS_TABSTOP)};
+    t.items = {control(L"Edit", kEditId, 7, 7, 100, 14, WS_TABSTOP)};
     return t;
   };
   platform::res::ResourceTable table;
