@@ -3,6 +3,7 @@
 #include <win/shell.h>
 
 #include <algorithm>
+#include <cwchar>
 
 namespace edits {
 
@@ -38,6 +39,52 @@ void EnterLeavesTheEdit(CWnd& edit, UINT message, WPARAM wParam) {
   if (message >= WM_KEYDOWN && message <= WM_UNICHAR && wParam == VK_RETURN) {
     if (CWnd* parent = edit.GetParent()) parent->SetFocus();
   }
+}
+
+std::optional<NumberKey> TakeNumberKey(CEdit& edit, UINT ch, double minimum) {
+  const bool backspace = ch == VK_BACK;
+  const CString admitted = minimum < 0 ? L"-0123456789." : L"0123456789.";
+  if (!backspace && admitted.Find(static_cast<wchar_t>(ch)) < 0) return std::nullopt;
+  int start = 0, end = 0;
+  edit.GetSel(start, end);
+  CString text;
+  edit.GetWindowText(text);
+  if (start != end) {
+    edit.ReplaceSel(L"");
+    text.Delete(start, end - start);
+    if (backspace) return std::nullopt;
+  }
+  NumberKey key{text};
+  key.candidate.Insert(start, static_cast<wchar_t>(ch));
+  const CString& candidate = key.candidate;
+  const auto count = [&candidate](wchar_t c) {
+    return std::count(candidate.GetString(), candidate.GetString() + candidate.GetLength(), c);
+  };
+  const auto minus = count(L'-');
+  if (count(L'.') > 1 || minus > 1 || (minus == 1 && candidate[0] != L'-')) return std::nullopt;
+  const int point = candidate.Find(L'.');
+  key.decimals = point >= 0 ? candidate.GetLength() - point - 1 : 0;
+  key.value = std::wcstod(candidate, nullptr);
+  return key;
+}
+
+void PasteNumber(CEdit& edit, double minimum, double maximum) {
+  constexpr int kMaxPastedNumber = 64;
+  const CString pasted = ClipboardText(kMaxPastedNumber);
+  if (pasted.IsEmpty()) return;
+  int start = 0, end = 0;
+  edit.GetSel(start, end);
+  CString candidate;
+  edit.GetWindowText(candidate);
+  candidate.Delete(start, end - start);
+  candidate.Insert(start, pasted);
+  const double value = std::wcstod(candidate, nullptr);
+  if (!IsNumberText(pasted) || !IsNumberText(candidate) || value < minimum || value > maximum) {
+    MessageBeep(0xFFFFFFFF);
+    return;
+  }
+  edit.SetWindowText(candidate);
+  edit.SetSel(candidate.GetLength(), candidate.GetLength());
 }
 
 BEGIN_MESSAGE_MAP(CFilterEdit, CEdit)

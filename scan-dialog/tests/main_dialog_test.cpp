@@ -131,8 +131,10 @@ TEST_F(MainDialog, TypedSizesAreHeldToTheirRange) {
     EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), L"8.50");
     // Too many decimals and a minus sign are dropped silently.
     SendMessageW(width, EM_SETSEL, 0, -1);
+    const unsigned beepsBefore = ui::beeps();
     ui::type(width, L"-5.123");
     EXPECT_EQ(Text(dialog, res::IDC_WIDTH_EDIT), L"5.12");
+    EXPECT_EQ(ui::beeps(), beepsBefore);
     ui::click(dialog, res::IDC_MODE_COMBO);
     EXPECT_DOUBLE_EQ(CurrentSettings().dWidthInch, 5.12);
     EXPECT_EQ(CurrentSettings().nPaperSize, kUserDefinedSize);
