@@ -17,6 +17,7 @@
 #include <win/files.h>
 #include <win/profile.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -128,9 +129,11 @@ class QualityPageTest : public SettingsPageTest {
 };
 
 // A 24-bit preview whose pixel (x, y), counted from the top, has the colour
-// `pixel` gives (a COLORREF).
-inline void ReadPreview(CDib& preview, int width, int height, const std::function<COLORREF(int x, int y)>& pixel) {
-  const std::vector<BYTE> dib = platform::res::makePackedDib(width, height, 24, {}, pixel);
+// `pixel` gives (a COLORREF), with its horizontal resolution in pixels a metre.
+inline void ReadPreview(CDib& preview, int width, int height, const std::function<COLORREF(int x, int y)>& pixel,
+                        LONG pixelsPerMeter = 0) {
+  std::vector<BYTE> dib = platform::res::makePackedDib(width, height, 24, {}, pixel);
+  std::memcpy(dib.data() + offsetof(BITMAPINFOHEADER, biXPelsPerMeter), &pixelsPerMeter, sizeof pixelsPerMeter);
   std::vector<uint8_t> file(14 + dib.size());
   const BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(file.size()), 0, 0, 14 + 40};
   std::memcpy(file.data(), &header, 14);

@@ -23,6 +23,7 @@ namespace {
 
 namespace ui = platform::ui;
 using quorra::test::QualityPageTest;
+using quorra::test::ReadPreview;
 using quorra::test::SettingsPageTest;
 using quorra::test::TempFolder;
 using quorra::test::TwainHost;
@@ -355,25 +356,9 @@ TEST_F(SettingsPageTest, DeletingAUserEntry) {
 
 TEST_F(SettingsPageTest, ThePreviewFollowsTheMode) {
   CDib preview;
-  // A 4 x 2 preview at 100 dpi (rows of 12 bytes), every pixel blue 10, green
-  // 128, red 250.
-  std::vector<uint8_t> file(54 + 12 * 2, 0);
-  BITMAPFILEHEADER fileHeader{0x4D42, static_cast<DWORD>(file.size()), 0, 0, 54};
-  BITMAPINFOHEADER info{};
-  info.biSize = 40;
-  info.biWidth = 4;
-  info.biHeight = 2;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biXPelsPerMeter = 3937;
-  std::memcpy(file.data(), &fileHeader, 14);
-  std::memcpy(file.data() + 14, &info, 40);
-  for (size_t row = 0; row < 2; ++row)
-    for (size_t x = 0; x < 4; ++x) {
-      uint8_t* p = &file[54 + row * 12 + 3 * x];
-      p[0] = 10, p[1] = 128, p[2] = 250;
-    }
-  ASSERT_EQ(preview.Read(file), 1);
+  // A 4 x 2 preview at 100 dpi, every pixel blue 10, green 128, red 250.
+  ReadPreview(
+      preview, 4, 2, [](int, int) { return RGB(250, 128, 10); }, 3937);
   host->preview = &preview;
   Open();
   EXPECT_EQ(preview.m_lpImage[2], 250) << "colour: identity tables";
@@ -565,18 +550,7 @@ TEST_F(QualityPageTest, BlackAndWhiteOffersBrightnessAlone) {
 
 TEST_F(QualityPageTest, SaturationShowsInThePreview) {
   CDib preview;
-  std::vector<uint8_t> file(54 + 12 * 2, 0);
-  BITMAPFILEHEADER fileHeader{0x4D42, static_cast<DWORD>(file.size()), 0, 0, 54};
-  BITMAPINFOHEADER info{};
-  info.biSize = 40;
-  info.biWidth = 4;
-  info.biHeight = 2;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  std::memcpy(file.data(), &fileHeader, 14);
-  std::memcpy(file.data() + 14, &info, 40);
-  for (size_t i = 54; i < file.size(); i += 3) file[i] = 40, file[i + 1] = 120, file[i + 2] = 220;
-  ASSERT_EQ(preview.Read(file), 1);
+  ReadPreview(preview, 4, 2, [](int, int) { return RGB(220, 120, 40); });
   host->Call(nullptr, nullptr, &preview);
   ASSERT_TRUE(ui::userChoose(Item(IDC_QUALITY_TABS), 2));
   SendMessageW(Item(IDC_ITEM1_SLIDER), TBM_SETPOS, TRUE, -100);
