@@ -28,7 +28,7 @@ class Editors : public ::testing::Test {
     SetWindowTextW(ui::findControl(dialog, id), text.c_str());  // as a paste would
   }
   FaxDriver driver;
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
 };
 
 TEST_F(Editors, TheContactEditorRefusesEachBadFieldAndKeepsTheFocusThere) {
@@ -55,7 +55,7 @@ TEST_F(Editors, TheContactEditorRefusesEachBadFieldAndKeepsTheFocusThere) {
       EXPECT_TRUE(ui::click(dialog, IDCANCEL));
     });
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{each.error});
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{each.error});
   }
   // An empty telephone is fine; the fields are trimmed.
   CContact editor(book);

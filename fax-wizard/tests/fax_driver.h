@@ -43,31 +43,6 @@ inline std::map<int, std::wstring> DriverTexts() {
   return texts;
 }
 
-// Answers every message box (OK, or `answerWith` where it has that button)
-// and keeps what each showed.
-class Boxes {
- public:
-  Boxes()
-      : hook_(
-            ui::Match::messageBox(),
-            [this](HWND box) {
-              const auto info = ui::messageBoxInfo(box);
-              shown.push_back(*info);
-              if (!ui::answer(box, answerWith)) ui::answer(box, IDOK);
-            },
-            ui::Times::Always) {}
-  std::vector<std::wstring> Texts() const {
-    std::vector<std::wstring> texts;
-    for (const auto& box : shown) texts.push_back(box.text);
-    return texts;
-  }
-  std::vector<ui::MessageBoxInfo> shown;
-  int answerWith = IDOK;
-
- private:
-  ui::Hook hook_;
-};
-
 class FaxDriver {
  public:
   FaxDriver() {

@@ -42,11 +42,11 @@ TEST(Texts, ALongTextToShowIsCutToItsBufferAndALongPathIsRefused) {
   Files().m_strTextFile = driver.folder.win("ui.ini");
   Files().m_strTicketFile = driver.ticket;
   WritePrivateProfileStringW(L"JOB", L"Resource", (L"C:\\" + std::wstring(300, L'r')).c_str(), driver.ticket.c_str());
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
   EXPECT_EQ(GetUIText(14001), CString(std::wstring(259, L'w').c_str()));
   EXPECT_EQ(GetUIText(14004), CString(std::wstring(259, L'v').c_str()));
   EXPECT_EQ(GetJobString(L"Resource"), CString());
-  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"Resource\n\n\n\n"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"Resource\n\n\n\n"});
 }
 
 }  // namespace

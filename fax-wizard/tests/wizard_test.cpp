@@ -144,7 +144,7 @@ TEST(Wizard, AGroupIsAddedOnlyWhenAllItsNewMembersFit) {
   FaxDriver driver;
   driver.WriteBook({Contact(0, u"A", u"1"), Contact(1, u"B", u"2"), Contact(2, u"C", u"3"), Contact(3, u"D", u"4"),
                     Group(4, u"ABC", {0, 1, 2}), Group(5, u"ABD", {0, 1, 3})});
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
   EXPECT_TRUE(driver.Run([&](HWND dialog) {
     HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
     EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
@@ -162,7 +162,7 @@ TEST(Wizard, AGroupIsAddedOnlyWhenAllItsNewMembersFit) {
     EXPECT_TRUE(ui::click(dialog, IDC_BOOK_ADD));
     EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
   }));
-  EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"T14306\n\n\n\n", L"T14305\n\n\n\n", L"T14305\n\n\n\n"}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::wstring>{L"T14306\n\n\n\n", L"T14305\n\n\n\n", L"T14305\n\n\n\n"}));
 }
 
 TEST(Wizard, TheBookListFiltersAndSortsByColumn) {
@@ -211,7 +211,7 @@ TEST(Wizard, TheBookListFiltersAndSortsByColumn) {
 TEST(Wizard, DeletingGroupMembersKeepsTheGroupUntilItsLastMember) {
   FaxDriver driver;
   driver.WriteBook(TeamBook());
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
   EXPECT_TRUE(driver.Run([&](HWND dialog) {
     HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
     HWND tree = ui::findControl(dialog, IDC_RECIPIENT_TREE);
@@ -237,7 +237,7 @@ TEST(Wizard, DeletingGroupMembersKeepsTheGroupUntilItsLastMember) {
     EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_COUNT)), L"Recipients: 3/100");
     EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
   }));
-  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14307\n\n\n\n"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"T14307\n\n\n\n"});
   EXPECT_EQ(boxes.shown[0].caption, L"T10106");
   EXPECT_EQ(boxes.shown[0].type, 0xF0u);
 }
@@ -289,7 +289,7 @@ TEST(Wizard, TheDialogDrawsItsRuleAboveTheButtons) {
 
 TEST(Wizard, AHundredRecipientsAtMost) {
   FaxDriver driver;
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
   EXPECT_TRUE(driver.Run([&](HWND dialog) {
     EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
     HWND number = ui::findControl(dialog, IDC_NUMBER);
@@ -303,7 +303,7 @@ TEST(Wizard, AHundredRecipientsAtMost) {
     EXPECT_EQ(TextOf(number), L"777");  // refused: kept for correction
     EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
   }));
-  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14305\n\n\n\n"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"T14305\n\n\n\n"});
   EXPECT_EQ(driver.result, 10);
   const IniFile ticket = driver.Ticket();
   EXPECT_EQ(ticket.Section(L"JOB")->keys[8], (std::pair<std::wstring, std::wstring>{L"NumRecipients", L"100"}));
@@ -313,7 +313,7 @@ TEST(Wizard, AHundredRecipientsAtMost) {
 TEST(Wizard, ATypedNumberKeptAsAContactIsInTheBookFileWithoutMarks) {
   FaxDriver driver;
   driver.WriteBook(TeamBook());
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
   ui::Hook editor(
       ui::Match::dialog(IDD_CONTACT),
       [](HWND contact) {
@@ -336,7 +336,7 @@ TEST(Wizard, ATypedNumberKeptAsAContactIsInTheBookFileWithoutMarks) {
     EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
   }));
   EXPECT_EQ(editor.runs(), 1);
-  EXPECT_EQ(boxes.Texts(), std::vector<std::wstring>{L"T14307\n\n\n\n"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"T14307\n\n\n\n"});
   const CZKAAddressBookDB book = SavedBook(driver);
   ASSERT_EQ(book.GetCount(), 5u);
   EXPECT_EQ(FieldText(book.Record(4)->name), L"Dee");
@@ -382,7 +382,7 @@ TEST(Wizard, AContactTheBookCouldNotKeepIsReportedAndNotListed) {
   const auto bytes = BookBytes::File(TeamBook());
   WriteBytes(driver.folder / "faxtoset.cfg", bytes);
   std::filesystem::create_directory(driver.folder / "faxtoset.cfg.new");  // the new file cannot be made
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
   ui::Hook editor(
       ui::Match::dialog(IDD_CONTACT),
       [](HWND contact) {
@@ -408,7 +408,7 @@ TEST(Wizard, ABookNumberThatIsNoFaxNumberIsShownButNotSent) {
   FileEntry mal = Contact(1, u"Mal", u"0800-CALL-ME");
   mal.members = {2, 3};
   driver.WriteBook({ann, mal, Group(2, u"Team", {0, 1}), Group(3, u"Mal only", {1})});
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
   std::vector<std::wstring> tree;
   EXPECT_TRUE(driver.Run([&](HWND dialog) {
     HWND list = ui::findControl(dialog, IDC_BOOK_LIST);
@@ -424,7 +424,7 @@ TEST(Wizard, ABookNumberThatIsNoFaxNumberIsShownButNotSent) {
     tree = Items(ui::findControl(dialog, IDC_RECIPIENT_TREE));
     EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
   }));
-  EXPECT_EQ(boxes.Texts(), (std::vector<std::wstring>{L"T11317\n\n\n\n", L"T11317\n\n\n\n", L"T11317\n\n\n\n"}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::wstring>{L"T11317\n\n\n\n", L"T11317\n\n\n\n", L"T11317\n\n\n\n"}));
   EXPECT_EQ(tree,
             (std::vector<std::wstring>{L"[0] Team (data 2) selected (level 0) expanded", L"[1] Ann  0101 (level 1)"}));
   EXPECT_EQ(driver.result, 10);
@@ -493,7 +493,7 @@ TEST(Wizard, TheArgumentsNameTheTicketAfterTheFirstComma) {
   } cases[] = {{L"FAX," + ticket, true}, {ticket, true}, {L"a," + driver.folder.win("b,c"), false}};
   for (const auto& each : cases) {
     bool closed = false;
-    Boxes boxes;
+    ui::AnsweredBoxes boxes;
     EXPECT_TRUE(driver.Run(each.args, [&](HWND dialog) { closed = ui::click(dialog, IDC_RECIPIENTS_CANCEL); }));
     EXPECT_TRUE(closed);
     EXPECT_EQ(driver.result, 0);
@@ -518,7 +518,7 @@ TEST(Wizard, TheLocalDebugSwitchUsesFilesWithoutFolders) {
   } cases[] = {{L"1", true}, {L"2", false}, {nullptr, false}};
   for (const auto& each : cases) {
     WritePrivateProfileStringW(L"Debug", L"Run_Local_Setting", each.value, L"TNX_Faxdebug.ini");
-    Boxes boxes;
+    ui::AnsweredBoxes boxes;
     EXPECT_TRUE(driver.Run([](HWND dialog) { ui::click(dialog, IDC_RECIPIENTS_CANCEL); }));
     // In local mode the texts are looked for in k3mzpa.ini of the Windows folder, which is not there.
     EXPECT_EQ(!boxes.shown.empty() && boxes.shown[0].text == L"14001\n\n\n\n", each.local);
@@ -531,7 +531,7 @@ TEST(Wizard, AMissingTextWarnsWithItsNumber) {
   texts[14013] = L"";
   texts.erase(14010);
   driver.WriteTexts(texts);
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
   std::wstring okText = L"(unset)";
   EXPECT_TRUE(driver.Run([&](HWND dialog) {
     okText = TextOf(ui::findControl(dialog, IDC_RECIPIENTS_OK));
@@ -547,7 +547,7 @@ TEST(Wizard, AMissingTextWarnsWithItsNumber) {
 
 TEST(Wizard, AnUnwritableTicketKeepsTheDialogOpenAndIsNotConfirmed) {
   FaxDriver driver;
-  Boxes boxes;
+  ui::AnsweredBoxes boxes;
   EXPECT_TRUE(driver.Run([&](HWND dialog) {
     EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
     EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"123\r"));

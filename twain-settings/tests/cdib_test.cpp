@@ -8,7 +8,7 @@
 
 namespace {
 
-using quorra::test::MessageBoxes;
+using platform::ui::AnsweredBoxes;
 using quorra::test::TempFolder;
 
 // A bitmap file: headers, `entries` colour-table entries, then the pixels.
@@ -45,7 +45,7 @@ void ChangeInfo(std::vector<uint8_t>& file, Change change) {
 }
 
 TEST(Dib, Reads24BitFilesAndWritesThemBack) {
-  MessageBoxes boxes;
+  AnsweredBoxes boxes;
   CDib dib;
   const auto file = BitmapFile(5, 3, 24, 0);
   ASSERT_EQ(dib.Read(file), 1);
@@ -66,7 +66,7 @@ TEST(Dib, Reads24BitFilesAndWritesThemBack) {
 }
 
 TEST(Dib, EightBitFilesGetAFullPalette) {
-  MessageBoxes boxes;
+  AnsweredBoxes boxes;
   CDib dib;
   ASSERT_EQ(dib.Read(BitmapFile(4, 4, 8, 256)), 1);
   EXPECT_EQ(dib.m_nColorTableEntries, 256);
@@ -102,7 +102,7 @@ TEST(Dib, BadFilesAreRefusedWithTheirMessage) {
       {"pixels cut short", shortData, L"Read error 1"},
   };
   for (const Case& c : cases) {
-    MessageBoxes boxes;
+    AnsweredBoxes boxes;
     CDib dib;
     EXPECT_EQ(dib.Read(c.file), 0) << c.what;
     ASSERT_EQ(boxes.shown.size(), 1u) << c.what;
@@ -114,7 +114,7 @@ TEST(Dib, BadFilesAreRefusedWithTheirMessage) {
 
 // Save and load through an archive: a bitmap file on disk and back.
 TEST(Dib, ArchivesSaveAndLoadTheBitmap) {
-  MessageBoxes boxes;
+  AnsweredBoxes boxes;
   TempFolder dir;
   CDib saved;
   ASSERT_EQ(saved.Read(BitmapFile(6, 4, 8, 256)), 1);

@@ -24,22 +24,4 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Answers every message box with its first button and keeps what it showed.
-class MessageBoxes {
- public:
-  MessageBoxes()
-      : hook_(
-            platform::ui::Match::messageBox(),
-            [this](HWND box) {
-              if (auto info = platform::ui::messageBoxInfo(box)) shown.push_back(*info);
-              platform::ui::answer(box, answerWith);
-            },
-            platform::ui::Times::Always) {}
-  std::vector<platform::ui::MessageBoxInfo> shown;
-  int answerWith = IDOK;
-
- private:
-  platform::ui::Hook hook_;
-};
-
 }  // namespace quorra::test

@@ -179,16 +179,9 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
 
   // The message boxes shown while `run` runs, each answered with OK.
   static std::vector<ui::MessageBoxInfo> CollectMessages(const std::function<void()>& run) {
-    std::vector<ui::MessageBoxInfo> boxes;
-    ui::Hook answer(
-        ui::Match::messageBox(),
-        [&](HWND box) {
-          boxes.push_back(*ui::messageBoxInfo(box));
-          ui::answer(box, IDOK);
-        },
-        ui::Times::Always);
+    ui::AnsweredBoxes boxes;
     run();
-    return boxes;
+    return boxes.shown;
   }
 
   std::unique_ptr<devsim::Device> device;

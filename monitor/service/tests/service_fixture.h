@@ -61,18 +61,12 @@ class ServiceTest : public ConfigTest {
   // that button with OK), until `count` boxes have been shown; returns them.
   static std::vector<ui::MessageBoxInfo> Boxes(const std::function<void()>& act, std::size_t count = 1,
                                                int answer = IDOK) {
-    std::vector<ui::MessageBoxInfo> boxes;
-    ui::Hook hook(
-        ui::Match::messageBox(),
-        [&](HWND box) {
-          boxes.push_back(*ui::messageBoxInfo(box));
-          if (!ui::answer(box, answer)) ui::answer(box, IDOK);
-        },
-        ui::Times::Always);
+    ui::AnsweredBoxes boxes;
+    boxes.answerWith = answer;
     act();
-    EXPECT_TRUE(PumpUntil([&] { return boxes.size() >= count; }, std::chrono::seconds(60)))
-        << boxes.size() << " of " << count << " boxes";
-    return boxes;
+    EXPECT_TRUE(PumpUntil([&] { return boxes.shown.size() >= count; }, std::chrono::seconds(60)))
+        << boxes.shown.size() << " of " << count << " boxes";
+    return boxes.shown;
   }
 
  private:

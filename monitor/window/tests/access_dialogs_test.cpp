@@ -36,13 +36,7 @@ void setDeviceCodes(std::string_view first, std::string_view second) {
 struct CodeUser {
   explicit CodeUser(std::deque<std::optional<std::wstring>> list) : answers(std::move(list)) {}
   std::deque<std::optional<std::wstring>> answers;
-  std::vector<ui::MessageBoxInfo> messages;
-  ui::Hook boxes{ui::Match::messageBox(),
-                 [this](HWND box) {
-                   messages.push_back(*ui::messageBoxInfo(box));
-                   ui::answer(box, IDOK);
-                 },
-                 ui::Times::Always};
+  ui::AnsweredBoxes boxes;
   ui::Hook dialog{ui::Match::dialog(IDD_INPUT_ACCESS_CODE), [this](HWND window) { answerNext(window); },
                   ui::Times::Always, ui::When::AtIdle};
 
@@ -68,7 +62,7 @@ BYTE runAccessDialog(std::deque<std::optional<std::wstring>> answers,
   AccessMode = 99;
   CInputAccessCode dialog(nullptr);
   dialog.DoModal();
-  if (messages) *messages = user.messages;
+  if (messages) *messages = user.boxes.shown;
   return AccessMode;
 }
 
@@ -113,14 +107,7 @@ TEST_F(AccessDialogs, UnreadCodesNeverMatch) {
 
 TEST_F(AccessDialogs, TheFieldTakesEightPrintableCharacters) {
   std::wstring shown;
-  std::vector<ui::MessageBoxInfo> messages;
-  ui::Hook boxes(
-      ui::Match::messageBox(),
-      [&](HWND box) {
-        messages.push_back(*ui::messageBoxInfo(box));
-        ui::answer(box, IDOK);
-      },
-      ui::Times::Always);
+  ui::AnsweredBoxes boxes;
   ui::Hook dialog(
       ui::Match::dialog(IDD_INPUT_ACCESS_CODE),
       [&](HWND window) {
@@ -134,9 +121,9 @@ TEST_F(AccessDialogs, TheFieldTakesEightPrintableCharacters) {
       ui::Times::Once, ui::When::AtIdle);
   CInputAccessCode(nullptr).DoModal();
   EXPECT_EQ(shown, L"12345678|");
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].text, L"Invalid Access Code.");
-  EXPECT_EQ(messages[0].icon(), MB_ICONSTOP);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, L"Invalid Access Code.");
+  EXPECT_EQ(boxes.shown[0].icon(), MB_ICONSTOP);
 }
 
 // CSetAccessCode against the device, which receives what is sent.
@@ -157,14 +144,7 @@ class NewAccessCode : public DeviceTest {
   // Types the pairs of codes in turn (OK after each), then Cancel.
   std::vector<ui::MessageBoxInfo> Run(std::vector<std::pair<std::wstring, std::wstring>> entries,
                                       std::vector<std::wstring>* fieldsAfter = nullptr) {
-    std::vector<ui::MessageBoxInfo> messages;
-    ui::Hook boxes(
-        ui::Match::messageBox(),
-        [&](HWND box) {
-          messages.push_back(*ui::messageBoxInfo(box));
-          ui::answer(box, IDOK);
-        },
-        ui::Times::Always);
+    ui::AnsweredBoxes boxes;
     ui::Hook dialog(
         ui::Match::dialog(IDD_SET_ACCESS_CODE),
         [&](HWND window) {
@@ -184,7 +164,7 @@ class NewAccessCode : public DeviceTest {
         },
         ui::Times::Once, ui::When::AtIdle);
     CSetAccessCode(nullptr).DoModal();
-    return messages;
+    return boxes.shown;
   }
 };
 

@@ -107,21 +107,20 @@ TEST(EditControls, TypedKeysAreFilteredAsTheUserTypesThem) {
 }
 
 TEST(EditControls, TheMacFieldIsShownAsSixPairsWhenTheFocusLeaves) {
-  AnsweredBoxes boxes;
-  std::vector<std::wstring>& messages = boxes.texts;
+  ui::AnsweredBoxes boxes;
   withFields([&](FieldsDialog&, HWND window) {
     HWND mac = ui::findControl(window, kMac);
     EXPECT_EQ(typed(window, kMac, L"01:23-45z6789a"), L"0123-456789a");
     ui::click(ui::findControl(window, kLimit));
     EXPECT_EQ(platform::windowText(mac), L"01-23-45-67-89-a0");
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(boxes.shown.empty());
 
     SetWindowTextW(mac, L"zz");  // pasted
     SetFocus(mac);
     ui::click(ui::findControl(window, kLimit));
     EXPECT_EQ(platform::windowText(mac), L"00-00-00-00-00-00");
   });
-  EXPECT_EQ(messages, std::vector<std::wstring>{L"Invalid Format Input!"});
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"Invalid Format Input!"});
 }
 
 TEST(EditControls, TheReadOnlyBoxPaintsWithItsOwnColours) {

@@ -116,16 +116,15 @@ TEST_F(ConfigurationRequest, AProtectedDeviceAsksForTheCodeFirst) {
 
 TEST_F(ConfigurationRequest, ADeviceThatStopsAnsweringGivesTheTimeOutMessage) {
   StartWith(devsim::Profile{});
-  AnsweredBoxes boxes;
-  std::vector<std::wstring>& messages = boxes.texts;
+  ui::AnsweredBoxes boxes;
   RunMonitor([&](HWND, HWND tools) {
     devsim::Faults faults;
     faults.silent = true;
     device->setFaults(faults);
     ui::click(tools, IDC_PRINTER_CONFIGURATION);
-    EXPECT_TRUE(PumpUntil([&] { return !messages.empty(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(PumpUntil([&] { return !boxes.shown.empty(); }, std::chrono::seconds(30)));
   });
-  EXPECT_EQ(messages, std::vector<std::wstring>{L"Wrong communication with printer."});
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"Wrong communication with printer."});
   EXPECT_TRUE(sheetOpenings.empty());
   EXPECT_EQ(DataPending.load(), 0);
 }

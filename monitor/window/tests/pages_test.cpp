@@ -120,8 +120,7 @@ TEST_F(PageTest, ScanningOpensTheScanDialogOrSaysWhyNot) {
   ASSERT_TRUE(page.Create(IDD_USER_TOOLS_PAGE, &hostObject_));
   page.ShowWindow(SW_SHOW);
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(page.m_hWnd, IDC_SCAN)));
-  AnsweredBoxes boxes;
-  std::vector<std::wstring>& messages = boxes.texts;
+  ui::AnsweredBoxes boxes;
   // Over the network the scan dialog opens with the device's address.
   ui::Hook scanDialog(
       ui::Match::dialog(mirvo::res::IDD_SCAN_DIALOG), [](HWND dialog) { ui::close(dialog); }, ui::Times::Always,
@@ -130,11 +129,11 @@ TEST_F(PageTest, ScanningOpensTheScanDialogOrSaysWhyNot) {
   SetDeviceAddress(L"127.0.0.9");
   ui::click(page.m_hWnd, IDC_SCAN);
   EXPECT_EQ(scanDialog.runs(), 1);
-  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(boxes.shown.empty());
   NetworkMode = 0;
   SetCurrentPortName(L"USB001");
   ui::click(page.m_hWnd, IDC_SCAN);  // no USB printer: the message
-  EXPECT_EQ(messages, std::vector<std::wstring>{L"Scan can not work,please check usb port."});
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"Scan can not work,please check usb port."});
 
   // A USB printer whose device shows no scanner interface: the TWAIN message.
   namespace usb = platform::usb;
@@ -142,15 +141,15 @@ TEST_F(PageTest, ScanningOpensTheScanDialogOrSaysWhyNot) {
   ASSERT_FALSE(
       usb::publishInterface({usb::InterfaceClass::Printer, L"VID_1C4E&PID_0463&MI_00", L"SCANTEST01", socket, 1, L""})
           .empty());
-  messages.clear();
+  boxes.shown.clear();
   ui::click(page.m_hWnd, IDC_SCAN);
-  EXPECT_EQ(messages,
+  EXPECT_EQ(boxes.texts(),
             std::vector<std::wstring>{L"The scanner is not working. Please check the USB TWAIN driver is installed."});
   // With its scanner interface the device is found and the scan dialog opens.
   ASSERT_FALSE(usb::publishInterface(
                    {usb::InterfaceClass::StillImage, L"VID_1C4E&PID_0463&MI_01", L"SCANTEST01", socket, 0, L""})
                    .empty());
-  messages.clear();
+  boxes.shown.clear();
   ui::click(page.m_hWnd, IDC_SCAN);
   EXPECT_EQ(scanDialog.runs(), 2);
   SetCurrentPortName(L"");
@@ -183,16 +182,9 @@ class IPAddressDialog : public DeviceTest {
 };
 
 TEST_F(IPAddressDialog, AnAddressTheDeviceTakesClosesTheDialog) {
-  std::vector<std::wstring> messages;
+  ui::AnsweredBoxes boxes;
   std::wstring maskShown, gatewayShown;
   bool okEnabledFirst = true;
-  ui::Hook boxes(
-      ui::Match::messageBox(),
-      [&](HWND box) {
-        messages.push_back(ui::messageBoxInfo(box)->text);
-        ui::answer(box, IDOK);
-      },
-      ui::Times::Always);
   ui::Hook dialog(
       ui::Match::dialog(IDD_IP_ADDRESS_SET),
       [&](HWND window) {
@@ -216,7 +208,7 @@ TEST_F(IPAddressDialog, AnAddressTheDeviceTakesClosesTheDialog) {
   EXPECT_FALSE(okEnabledFirst);
   EXPECT_EQ(maskShown, L"0.0.0.0");  // a 127 address has no class mask
   EXPECT_EQ(gatewayShown, std::wstring(address_.begin(), address_.end()));
-  EXPECT_EQ(messages,
+  EXPECT_EQ(boxes.texts(),
             (std::vector<std::wstring>{L"Setting IP Address failed. Try again.", L"IP Address has been set well."}));
   EXPECT_EQ(DataPending.load(), 0);
 }
@@ -242,7 +234,7 @@ TEST_F(IPAddressDialog, AMacTextThatIsNoWholeAddressIsRefusedAndNothingIsSent) {
   device_.setLogger([&](const std::string& line) { lines.push_back(std::wstring(line.begin(), line.end())); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given);
-    AnsweredBoxes boxes;
+    ui::AnsweredBoxes boxes;
     bool stillOpen = false, focusOnMac = false;
     std::wstring macShown;
     ui::Hook dialog(
@@ -270,7 +262,7 @@ TEST_F(IPAddressDialog, AMacTextThatIsNoWholeAddressIsRefusedAndNothingIsSent) {
         ui::Times::Once, ui::When::AtIdle);
     CIPAddressSet setting(nullptr);
     setting.DoModal();
-    EXPECT_EQ(boxes.texts, std::vector<std::wstring>{L"Invalid Format Input!"});
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"Invalid Format Input!"});
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(macShown, c.shown);
     EXPECT_TRUE(focusOnMac);

@@ -64,8 +64,7 @@ class ScanFromTavrin : public DeviceTest {
     CUserTools page;
     EXPECT_TRUE(page.Create(IDD_USER_TOOLS_PAGE, &hostObject_));
     page.ShowWindow(SW_SHOW);
-    AnsweredBoxes boxes;
-    std::vector<std::wstring>& messages = boxes.texts;
+    ui::AnsweredBoxes boxes;
     ui::Hook dialog(
         ui::Match::dialog(scan_ids::IDD_SCAN_DIALOG),
         [&](HWND scanDialog) {
@@ -75,7 +74,7 @@ class ScanFromTavrin : public DeviceTest {
         ui::Times::Once, ui::When::AtIdle);
     EXPECT_TRUE(ui::click(page.m_hWnd, IDC_SCAN));
     EXPECT_EQ(dialog.runs(), 1);
-    return messages;
+    return boxes.texts();
   }
   // Scan with the settings the dialog opens with (colour, the Custom entry).
   static void ScanAsItOpens(HWND scanDialog) { EXPECT_TRUE(ui::click(scanDialog, scan_ids::IDC_SCAN_BUTTON)); }

@@ -33,24 +33,6 @@ inline HWND TestWindow(HWND parent = nullptr, int id = 0) {
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
 }
 
-// Answers every message box that opens with OK and keeps its text, in order.
-class AnsweredBoxes {
- public:
-  AnsweredBoxes()
-      : hook_(
-            platform::ui::Match::messageBox(),
-            [this](HWND box) {
-              texts.push_back(platform::ui::messageBoxInfo(box)->text);
-              platform::ui::answer(box, IDOK);
-            },
-            platform::ui::Times::Always) {}
-
-  std::vector<std::wstring> texts;
-
- private:
-  platform::ui::Hook hook_;
-};
-
 // Runs the calling thread's messages until `condition` holds.
 inline bool PumpUntil(const std::function<bool()>& condition,
                       std::chrono::milliseconds realTimeout = std::chrono::seconds(20)) {

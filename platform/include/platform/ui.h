@@ -4,6 +4,7 @@
 // The Win32 and MFC names live in win/dialogs.h and win/afx*.h.
 #pragma once
 
+#include <win/dialogs.h>
 #include <win/user.h>
 
 #include <chrono>
@@ -222,6 +223,32 @@ class Hook {
  private:
   struct Impl;
   std::shared_ptr<Impl> impl_;
+};
+
+// While it lives, answers every message box that opens with `answerWith`,
+// or with OK where the box has no such button, and keeps what each showed,
+// in order.
+class AnsweredBoxes {
+ public:
+  AnsweredBoxes()
+      : hook_(
+            Match::messageBox(),
+            [this](HWND box) {
+              if (auto info = messageBoxInfo(box)) shown.push_back(std::move(*info));
+              if (!answer(box, answerWith)) answer(box, IDOK);
+            },
+            Times::Always) {}
+  std::vector<std::wstring> texts() const {
+    std::vector<std::wstring> result;
+    for (const MessageBoxInfo& box : shown) result.push_back(box.text);
+    return result;
+  }
+
+  std::vector<MessageBoxInfo> shown;
+  int answerWith = IDOK;
+
+ private:
+  Hook hook_;
 };
 
 }  // namespace platform::ui
