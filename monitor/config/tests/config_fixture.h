@@ -177,6 +177,17 @@ class ConfigTest : public ScopedMachine, public ::testing::WithParamInterface<Li
   }
   std::size_t TextsTaken() const { return device->textsTaken() + device->textsRefused(); }
 
+  // The device keeps the pages waiting for their data: over the network it
+  // answers no block query, over USB each answer comes 4 s late.
+  void KeepDataBack() {
+    devsim::Faults faults;
+    if (GetParam() == Link::Network)
+      faults.silent = true;
+    else
+      faults.lateMs = 4000;
+    device->setFaults(faults);
+  }
+
   // The message boxes shown while `run` runs, each answered with OK.
   static std::vector<ui::MessageBoxInfo> CollectMessages(const std::function<void()>& run) {
     ui::AnsweredBoxes boxes;

@@ -131,15 +131,10 @@ TEST_P(MaintenancePage, AValueConfirmedWithEnterIsHeldToTheRangeWhenSent) {
 }
 
 TEST_P(MaintenancePage, ATestSheetGoesOutWhileThePageStillWaitsForItsData) {
-  // The network device answers no block query; the USB device answers each
-  // request 4 s late, within the host's wait, so the page's ten requests take
-  // 40 s and the command waits for the interface meanwhile.
-  devsim::Faults faults;
-  if (GetParam() == Link::Network)
-    faults.silent = true;
-  else
-    faults.lateMs = 4000;
-  device->setFaults(faults);
+  // Over USB each of the page's ten requests is answered 4 s late, within
+  // the host's wait, so they take 40 s and the command waits for the
+  // interface meanwhile.
+  KeepDataBack();
   RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
     ui::userChoose(GetDlgItem(sheet, AFX_IDC_TAB_CONTROL), object.GetPageIndex(object.Page(ConfigPageId::Maintenance)));
     ASSERT_EQ(DataPending, 1);

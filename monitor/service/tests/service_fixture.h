@@ -17,17 +17,6 @@ class ServiceTest : public ConfigTest {
  protected:
   HWND CreateMainWindow() override { return TimerWindow(); }
 
-  // The device keeps the pages waiting for their data: over the network it
-  // answers no block query, over USB each answer comes 4 s late.
-  void KeepDataBack() {
-    devsim::Faults faults;
-    if (GetParam() == Link::Network)
-      faults.silent = true;
-    else
-      faults.lateMs = 4000;
-    device->setFaults(faults);
-  }
-
   // The page a test looks at, and one of its controls.
   HWND Field(CCfgPrinterSheet& sheet, ConfigPageId page, int id) const { return Control(sheet, page, id); }
 
