@@ -47,18 +47,10 @@ class DeviceSettings : public ostreltest::OstrelTest {
   bool StartNetwork() { return device_.start(testAddress(2)) && ConfigureBlocks(); }
   bool PlugUsb() { return device_.plugUsb(machine_.string(), 1) && ConfigureBlocks(); }
 
-  // A fixed address, mask, MAC and gateway in blocks 4 and 5, and the Wi-Fi state.
+  // The fixed network settings with address mode 1, and the Wi-Fi state.
   bool ConfigureBlocks() {
-    device_.editBlock(4, [](devsim::Block& b) {
-      const std::uint8_t values[] = {192, 168, 1, 20, 255, 255, 255, 0, 0x00, 0x80, 0x92, 0x1A, 0x2B, 0x3C};
-      std::memcpy(b.data() + 48, values, sizeof values);
-      b[63] = 1;
-    });
-    device_.editBlock(5, [](devsim::Block& b) {
-      const std::uint8_t gateway[] = {192, 168, 1, 1};
-      std::memcpy(b.data() + 10, gateway, sizeof gateway);
-      b[58] = 2;
-    });
+    ostreltest::SetNetworkSettings(device_, 1);
+    device_.editBlock(5, [](devsim::Block& b) { b[58] = 2; });
     return true;
   }
 

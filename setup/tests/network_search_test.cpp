@@ -105,15 +105,7 @@ TEST_F(NetworkSearch, NetworkInfoIsReadOverIPv6FromTheLinkLocalAddress) {
     if (auto e = MakeIPv6Link(); !e.empty()) return e;
     devsim::Device device;
     if (!device.start("fe80::5%v1", devsim::kAllNetworkServices)) return device.lastError();
-    device.editBlock(4, [](devsim::Block& b) {
-      const std::uint8_t values[] = {192, 168, 1, 20, 255, 255, 255, 0, 0x00, 0x80, 0x92, 0x1A, 0x2B, 0x3C};
-      std::memcpy(b.data() + 48, values, sizeof values);
-      b[63] = 0;
-    });
-    device.editBlock(5, [](devsim::Block& b) {
-      const std::uint8_t gateway[] = {192, 168, 1, 1};
-      std::memcpy(b.data() + 10, gateway, sizeof gateway);
-    });
+    ostreltest::SetNetworkSettings(device, 0);
     wchar_t text[128] = {};
     if (x.GetNetworkInfo(1, L"fe80::5", text, 128) != 0) return "no answer";
     if (std::wstring(text) != L"192.168.1.20,00-80-92-1A-2B-3C,255.255.255.0,192.168.1.1,0")

@@ -1,8 +1,9 @@
 // What the setup library's tests share: a private machine, the library loaded
-// by name as the installer loads it with its exports bound, and the trace log
-// read back as text.
+// by name as the installer loads it with its exports bound, the trace log
+// read back as text, and the simulated device's network settings.
 #pragma once
 
+#include <devsim/device.h>
 #include <platform/files.h>
 #include <platform/machine.h>
 #include <platform/utf8.h>
@@ -13,6 +14,8 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +72,21 @@ inline std::size_t Count(const std::wstring& text, const std::wstring& part) {
   std::size_t count = 0;
   for (auto at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size())) ++count;
   return count;
+}
+
+// The device's network settings as the tests read them back: address
+// 192.168.1.20, mask 255.255.255.0, MAC 00-80-92-1A-2B-3C and the address
+// mode in block 4, gateway 192.168.1.1 in block 5.
+inline void SetNetworkSettings(devsim::Device& device, std::uint8_t addressMode) {
+  device.editBlock(4, [addressMode](devsim::Block& b) {
+    const std::uint8_t values[] = {192, 168, 1, 20, 255, 255, 255, 0, 0x00, 0x80, 0x92, 0x1A, 0x2B, 0x3C};
+    std::memcpy(b.data() + 48, values, sizeof values);
+    b[63] = addressMode;
+  });
+  device.editBlock(5, [](devsim::Block& b) {
+    const std::uint8_t gateway[] = {192, 168, 1, 1};
+    std::memcpy(b.data() + 10, gateway, sizeof gateway);
+  });
 }
 
 class OstrelTest : public ::testing::Test {
