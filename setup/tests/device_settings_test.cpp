@@ -123,16 +123,8 @@ TEST_F(DeviceSettings, TheAddress10000IsAsked) {
 // A host that answers every block query with a good block, but from another
 // address than the one asked: its blocks are not the asked device's.
 TEST_F(DeviceSettings, BlocksFromAnotherAddressAreNotTheAskedDevices) {
-  auto bound = [](const std::string& address, USHORT port) {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = inet_addr(address.c_str());
-    EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    return s;
-  };
-  SOCKET asked = bound(testAddress(6), 49999), other = bound(testAddress(7), 0);
+  SOCKET asked = ostreltest::BoundDatagramSocket(testAddress(6), 49999),
+         other = ostreltest::BoundDatagramSocket(testAddress(7), 0);
   std::thread impostor([&] {
     for (int i = 0; i < 2; ++i) {  // the two tries of the first block
       char request[4];

@@ -153,19 +153,9 @@ TEST_F(VerifyAddress, AnswersWithBrandAndModelOrWhyNot) {
   EXPECT_EQ(x.VerifyIPAddress(Wide(testAddress(2)).c_str(), nullptr, nullptr, 0), 51);
 }
 
-SOCKET BoundDatagramSocket(const std::string& address, USHORT port) {
-  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(port);
-  local.sin_addr.s_addr = inet_addr(address.c_str());
-  EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-  return s;
-}
-
 // A reply that fills its 1,024 bytes without a NUL is read to its end only.
 TEST_F(VerifyAddress, AFullReplyWithoutATerminatorIsReadWithinItsBytes) {
-  SOCKET device = BoundDatagramSocket(testAddress(8), 53550);
+  SOCKET device = ostreltest::BoundDatagramSocket(testAddress(8), 53550);
   std::thread answering([&] {
     char request[16];
     sockaddr_in from{};
@@ -183,7 +173,8 @@ TEST_F(VerifyAddress, AFullReplyWithoutATerminatorIsReadWithinItsBytes) {
 
 // A host that answers the check from another address than the one asked.
 TEST_F(VerifyAddress, ARepliesFromAnotherAddressIsNotTheAskedDevice) {
-  SOCKET asked = BoundDatagramSocket(testAddress(4), 53550), other = BoundDatagramSocket(testAddress(5), 0);
+  SOCKET asked = ostreltest::BoundDatagramSocket(testAddress(4), 53550),
+         other = ostreltest::BoundDatagramSocket(testAddress(5), 0);
   std::thread impostor([&] {
     for (int i = 0; i < 2; ++i) {
       char request[16];

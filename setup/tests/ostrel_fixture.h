@@ -1,6 +1,7 @@
 // What the setup library's tests share: a private machine, the library loaded
 // by name as the installer loads it with its exports bound, the trace log
-// read back as text, and the simulated device's network settings.
+// read back as text, the simulated device's network settings and a host's
+// datagram socket.
 #pragma once
 
 #include <devsim/device.h>
@@ -9,6 +10,7 @@
 #include <platform/utf8.h>
 #include <win/files.h>
 #include <win/loader.h>
+#include <win/winsock.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,18 @@ inline void SetNetworkSettings(devsim::Device& device, std::uint8_t addressMode)
     const std::uint8_t gateway[] = {192, 168, 1, 1};
     std::memcpy(b.data() + 10, gateway, sizeof gateway);
   });
+}
+
+// A UDP socket bound to `address` and `port` (0: any port), as a device
+// or another host on the test network has one.
+inline SOCKET BoundDatagramSocket(const std::string& address, USHORT port) {
+  SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  local.sin_addr.s_addr = inet_addr(address.c_str());
+  EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  return s;
 }
 
 class OstrelTest : public ::testing::Test {
