@@ -200,20 +200,11 @@ TEST_F(PrinterConfigurationButton, OpensTheSheetOnAnUnprotectedDevice) {
         ui::click(sheet, IDCANCEL);
       },
       ui::Times::Once, ui::When::AtIdle);
-  ui::Hook main(
-      ui::Match::dialog(IDD_MAIN_WINDOW),
-      [&](HWND window) {
-        HWND tools = GetParent(ui::findControl(window, IDC_PRINTER_CONFIGURATION));
-        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
-        EXPECT_TRUE(ui::userChoose(ui::findControl(window, IDC_TABS), 2));
-        ASSERT_TRUE(ui::click(tools, IDC_PRINTER_CONFIGURATION));
-        EXPECT_TRUE(PumpUntil([&] { return sheetHook.runs() == 1; }));
-        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
-        ui::click(window, IDC_CLOSE);
-      },
-      ui::Times::Once, ui::When::AtIdle);
-  CTYVGDIPCLDlg dialog(nullptr);
-  dialog.DoModal();
+  RunMonitor([&](HWND, HWND tools) {
+    ASSERT_TRUE(ui::click(tools, IDC_PRINTER_CONFIGURATION));
+    EXPECT_TRUE(PumpUntil([&] { return sheetHook.runs() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
+  });
   ASSERT_EQ(sheetHook.runs(), 1);
   EXPECT_TRUE(buttonGreyWhileOpen);
   ASSERT_FALSE(tabs.empty());
@@ -235,19 +226,10 @@ TEST_F(PrinterConfigurationButton, ADeviceThatStopsAnsweringClosesTheSheet) {
       ui::Times::Once, ui::When::AtIdle);
   ui::Hook boxes(
       ui::Match::messageBox(), [](HWND box) { ui::answer(box, IDOK); }, ui::Times::Always);
-  ui::Hook main(
-      ui::Match::dialog(IDD_MAIN_WINDOW),
-      [&](HWND window) {
-        HWND tools = GetParent(ui::findControl(window, IDC_PRINTER_CONFIGURATION));
-        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
-        EXPECT_TRUE(ui::userChoose(ui::findControl(window, IDC_TABS), 2));
-        ASSERT_TRUE(ui::click(tools, IDC_PRINTER_CONFIGURATION));
-        EXPECT_TRUE(PumpUntil([&] { return sheetHook.runs() == 1; }));
-        ui::click(window, IDC_CLOSE);
-      },
-      ui::Times::Once, ui::When::AtIdle);
-  CTYVGDIPCLDlg dialog(nullptr);
-  dialog.DoModal();
+  RunMonitor([&](HWND, HWND tools) {
+    ASSERT_TRUE(ui::click(tools, IDC_PRINTER_CONFIGURATION));
+    EXPECT_TRUE(PumpUntil([&] { return sheetHook.runs() == 1; }));
+  });
   ASSERT_EQ(sheetHook.runs(), 1);
   EXPECT_TRUE(closedByHousekeeping);
   EXPECT_EQ(ActivePage, 0);

@@ -1,15 +1,21 @@
 // The monitor window's tests against the simulated device: a private machine,
-// a fast clock and a device on a loopback address of the test's own.
+// a fast clock, a device on a loopback address of the test's own, and the
+// main window run against it.
 #pragma once
 
 #include "scoped_machine.h"
 
+#include "ui_support.h"
+
 #include "MonitorGlobals.h"
+#include "TYVGDIPCLDlg.h"
+#include "resource.h"
 
 #include <Data/LinkState.h>
 #include <devsim/device.h>
 #include <devsim/testing.h>
 #include <platform/clock.h>
+#include <platform/ui.h>
 
 #include <chrono>
 #include <functional>
@@ -51,6 +57,24 @@ class DeviceTest : public ScopedMachine {
   }
   bool StartDevice(unsigned services = devsim::kAllNetworkServices) { return device_.start(address_, services); }
   std::wstring WideAddress() const { return std::wstring(address_.begin(), address_.end()); }
+  // Runs the monitor's main window: once the device has answered (the
+  // Printer Configuration button is enabled) the user turns to the User Tools
+  // tab and `act` plays the user; then the window is closed.
+  static void RunMonitor(const std::function<void(HWND main, HWND tools)>& act) {
+    platform::ui::Hook main(
+        platform::ui::Match::dialog(IDD_MAIN_WINDOW),
+        [&](HWND window) {
+          HWND tools = GetParent(platform::ui::findControl(window, IDC_PRINTER_CONFIGURATION));
+          EXPECT_TRUE(
+              PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
+          EXPECT_TRUE(platform::ui::userChoose(platform::ui::findControl(window, IDC_TABS), 2));
+          act(window, tools);
+          platform::ui::click(window, IDC_CLOSE);
+        },
+        platform::ui::Times::Once, platform::ui::When::AtIdle);
+    CTYVGDIPCLDlg dialog(nullptr);
+    dialog.DoModal();
+  }
 
   devsim::Device device_;
   std::string address_;

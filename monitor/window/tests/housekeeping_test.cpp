@@ -46,24 +46,6 @@ class ConfigurationRequest : public DeviceTest {
     ASSERT_TRUE(device->start(address_)) << device->lastError();
     ASSERT_TRUE(StorePrinterChoice({CString(WideAddress()), NetworkPrinterMarker}));
   }
-  // Runs the monitor: once the device answers, `act` plays the user; then
-  // the window is closed.
-  void RunMonitor(const std::function<void(HWND main, HWND tools)>& act) {
-    ui::Hook main(
-        ui::Match::dialog(IDD_MAIN_WINDOW),
-        [&](HWND window) {
-          HWND tools = GetParent(ui::findControl(window, IDC_PRINTER_CONFIGURATION));
-          EXPECT_TRUE(
-              PumpUntil([&] { return IsWindowEnabled(GetDlgItem(tools, IDC_PRINTER_CONFIGURATION)) != FALSE; }));
-          // The user turns to the User Tools tab.
-          EXPECT_TRUE(ui::userChoose(ui::findControl(window, IDC_TABS), 2));
-          act(window, tools);
-          ui::click(window, IDC_CLOSE);
-        },
-        ui::Times::Once, ui::When::AtIdle);
-    CTYVGDIPCLDlg dialog(nullptr);
-    dialog.DoModal();
-  }
   std::unique_ptr<devsim::Device> device;
 };
 
