@@ -32,6 +32,8 @@ size_t packedByte(int bits, int x) { return static_cast<size_t>(x / (8 / bits));
 int packedShift(int bits, int x) { return 8 - bits * (x % (8 / bits) + 1); }
 
 Pixel fromQuad(const RGBQUAD& q) { return (q.rgbRed << 16) | (q.rgbGreen << 8) | q.rgbBlue; }
+// A pixel of 24 or 32 bits as a DIB and a DDB store it: blue, green, red.
+Pixel fromBgr(const BYTE* p) { return (p[2] << 16) | (p[1] << 8) | p[0]; }
 
 int nearestIndex(const RGBQUAD* colors, int count, Pixel p) {
   int best = 0;
@@ -77,10 +79,10 @@ void dibToPixels(const BITMAPINFOHEADER& h, const RGBQUAD* colors, const BYTE* b
           break;
         }
         case 24:
-          out[x] = (src[x * 3 + 2] << 16) | (src[x * 3 + 1] << 8) | src[x * 3];
+          out[x] = fromBgr(src + x * 3);
           break;
         case 32:
-          out[x] = (src[x * 4 + 2] << 16) | (src[x * 4 + 1] << 8) | src[x * 4];
+          out[x] = fromBgr(src + x * 4);
           break;
       }
     }
@@ -144,10 +146,10 @@ void ddbToPixels(const BYTE* bits, Bitmap& target) {
           out[x] = src[x] * 0x010101u;
           break;  // no palette: grey levels
         case 24:
-          out[x] = (src[x * 3 + 2] << 16) | (src[x * 3 + 1] << 8) | src[x * 3];
+          out[x] = fromBgr(src + x * 3);
           break;
         case 32:
-          out[x] = (src[x * 4 + 2] << 16) | (src[x * 4 + 1] << 8) | src[x * 4];
+          out[x] = fromBgr(src + x * 4);
           break;
       }
     }
