@@ -25,6 +25,17 @@ class DialogTest : public ::testing::Test {
     clk::setStepping(false);
   }
 
+  // The newest message box once a worker's shows (null after about 5 s), the
+  // calling UI thread serving its windows meanwhile.
+  static HWND shownMessageBox() {
+    for (int i = 0; i < 5000; ++i) {
+      platform::pumpUntilIdle();
+      const auto boxes = ui::openMessageBoxes();
+      if (!boxes.empty() && IsWindowVisible(boxes.front())) return boxes.front();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return nullptr;
+  }
   // A plain top-level window whose timer ticks run `onTimer`.
   static HWND createOwner() {
     static std::once_flag once;
@@ -142,14 +153,7 @@ TEST_F(DialogTest, AMessageBoxFromAnotherThreadIsFoundAndAnswered) {
   std::atomic<int> result{0};
   std::thread worker(
       [&] { result = MessageBoxW(nullptr, L"From a worker", L"Worker", MB_OKCANCEL | MB_ICONEXCLAMATION); });
-  HWND box = nullptr;
-  for (int i = 0; i < 2000 && !box; ++i) {
-    auto boxes = ui::openMessageBoxes();
-    if (!boxes.empty() && IsWindowVisible(boxes.front()))
-      box = boxes.front();
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  HWND box = shownMessageBox();
   ASSERT_TRUE(box);
   EXPECT_EQ(ui::messageBoxInfo(box)->icon(), MB_ICONEXCLAMATION);
   ui::answer(box, IDCANCEL);
@@ -161,15 +165,7 @@ TEST_F(DialogTest, AWorkersMessageBoxOwnedByAUiWindowDisablesItWhileItRuns) {
   HWND owner = createOwner();
   std::atomic<int> result{0};
   std::thread worker([&] { result = MessageBoxW(owner, L"Out of range", L"Velmora", MB_OK | MB_ICONEXCLAMATION); });
-  HWND box = nullptr;
-  for (int i = 0; i < 5000 && !box; ++i) {
-    platform::pumpUntilIdle();  // the UI thread keeps serving its windows
-    auto boxes = ui::openMessageBoxes();
-    if (!boxes.empty() && IsWindowVisible(boxes.front()))
-      box = boxes.front();
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  HWND box = shownMessageBox();
   ASSERT_TRUE(box);
   EXPECT_FALSE(IsWindowEnabled(owner));
   EXPECT_EQ(GetParent(box), owner);
