@@ -3,6 +3,7 @@
 #include "interfaces.h"
 
 #include "../core/guid_text.h"
+#include "../core/live_objects.h"
 #include "../pnp/tree.h"
 
 #include <win/setupapi.h>
@@ -12,8 +13,6 @@
 #include <cstring>
 #include <cwctype>
 #include <map>
-#include <mutex>
-#include <set>
 
 namespace {
 
@@ -31,27 +30,12 @@ struct InterfaceSet {
 // the set in Reserved, marked, so that it is not taken for an interface's.
 constexpr ULONG_PTR kDeviceMark = ULONG_PTR{1} << 31;
 
-// The live sets, so that a stale or foreign HDEVINFO fails cleanly.
-struct Sets {
-  std::mutex mutex;
-  std::set<InterfaceSet*> live;
-};
-Sets& sets() {
-  static auto* s = new Sets;
-  return *s;
-}
-
-// Runs `use` on the set behind `handle`, under the sets' lock; FALSE with
-// ERROR_INVALID_HANDLE when there is none.
-template <class Use>
-BOOL withSet(HDEVINFO handle, Use use) {
-  std::lock_guard lock(sets().mutex);
-  auto found = sets().live.find(static_cast<InterfaceSet*>(handle));
-  if (found == sets().live.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return use(**found);
+// The live sets, so that a stale or foreign HDEVINFO fails cleanly: each call
+// on a set runs under the sets' lock (sets().call), FALSE with
+// ERROR_INVALID_HANDLE when the handle is none of them.
+platform::LiveObjects<InterfaceSet>& sets() {
+  static auto* live = new platform::LiveObjects<InterfaceSet>;
+  return *live;
 }
 
 std::optional<InterfaceClass> classOf(const GUID& guid) {
@@ -95,9 +79,7 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, LPCWSTR, HWND, DWORD flags)
                                                    : device.classGuid == *classGuid);
     if (inClass) set->devices.push_back(std::move(node));
   }
-  std::lock_guard lock(sets().mutex);
-  sets().live.insert(set);
-  return set;
+  return sets().add(set);
 }
 
 HDEVINFO SetupDiGetClassDevsExW(const GUID* classGuid, LPCWSTR enumerator, HWND parent, DWORD flags,
@@ -114,19 +96,14 @@ HDEVINFO SetupDiGetClassDevsExW(const GUID* classGuid, LPCWSTR enumerator, HWND 
 }
 
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO handle) {
-  std::lock_guard lock(sets().mutex);
-  auto* set = static_cast<InterfaceSet*>(handle);
-  if (!sets().live.erase(set)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  delete set;
-  return TRUE;
+  if (sets().destroy(handle)) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
 }
 
 BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo, const GUID* classGuid, DWORD index,
                                  PSP_DEVICE_INTERFACE_DATA data) {
-  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+  return sets().call(handle, [&](InterfaceSet& set) -> BOOL {
     if (deviceInfo || !classGuid || !data) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -149,7 +126,7 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo, c
 BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA data,
                                       PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize, LPDWORD requiredSize,
                                       PSP_DEVINFO_DATA deviceInfo) {
-  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+  return sets().call(handle, [&](InterfaceSet& set) -> BOOL {
     const auto* interface = interfaceOf(set, data);
     if (!interface) return FALSE;
     const std::wstring& path = interface->devicePath;
@@ -184,7 +161,7 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA
 
 BOOL SetupDiGetDeviceInstanceIdW(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo, LPWSTR id, DWORD idSize,
                                  LPDWORD requiredSize) {
-  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+  return sets().call(handle, [&](InterfaceSet& set) -> BOOL {
     if (!deviceInfo || deviceInfo->cbSize != sizeof(SP_DEVINFO_DATA) || deviceInfo->Reserved >= set.interfaces.size()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -206,7 +183,7 @@ BOOL SetupDiGetDeviceInstanceIdW(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo, L
 
 HKEY SetupDiOpenDeviceInterfaceRegKey(HDEVINFO handle, PSP_DEVICE_INTERFACE_DATA data, DWORD, REGSAM access) {
   HKEY key = reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE);
-  withSet(handle, [&](InterfaceSet& set) -> BOOL {
+  sets().call(handle, [&](InterfaceSet& set) -> BOOL {
     const auto* interface = interfaceOf(set, data);
     if (!interface) return FALSE;
     const std::wstring path = platform::usb::detail::parametersKey(interface->kind, interface->devicePath);
@@ -261,7 +238,7 @@ std::vector<std::wstring> propertyStrings(const platform::pnp::Device& device, D
 }  // namespace
 
 BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, PSP_DEVINFO_DATA deviceInfo) {
-  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+  return sets().call(handle, [&](InterfaceSet& set) -> BOOL {
     if (!deviceInfo || deviceInfo->cbSize != sizeof(SP_DEVINFO_DATA)) {
       SetLastError(ERROR_INVALID_USER_BUFFER);
       return FALSE;
@@ -278,7 +255,7 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, PSP_DEVINFO_DATA device
 }
 
 BOOL SetupDiGetDeviceInfoListDetailW(HDEVINFO handle, PSP_DEVINFO_LIST_DETAIL_DATA_W detail) {
-  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+  return sets().call(handle, [&](InterfaceSet& set) -> BOOL {
     if (!detail || detail->cbSize != sizeof(SP_DEVINFO_LIST_DETAIL_DATA_W)) {
       SetLastError(ERROR_INVALID_USER_BUFFER);
       return FALSE;
@@ -293,7 +270,7 @@ BOOL SetupDiGetDeviceInfoListDetailW(HDEVINFO handle, PSP_DEVINFO_LIST_DETAIL_DA
 BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo, DWORD property,
                                        LPDWORD propertyRegDataType, LPBYTE buffer, DWORD bufferSize,
                                        LPDWORD requiredSize) {
-  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+  return sets().call(handle, [&](InterfaceSet& set) -> BOOL {
     const auto place = deviceOf(set, deviceInfo);
     if (!place) return FALSE;
     bool multi = false;
@@ -319,7 +296,7 @@ BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO handle, PSP_DEVINFO_DATA deviceI
 
 BOOL SetupDiSetClassInstallParamsW(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo, PSP_CLASSINSTALL_HEADER params,
                                    DWORD paramsSize) {
-  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+  return sets().call(handle, [&](InterfaceSet& set) -> BOOL {
     const auto place = deviceOf(set, deviceInfo);
     if (!place) return FALSE;
     if (!params) {
@@ -337,7 +314,7 @@ BOOL SetupDiSetClassInstallParamsW(HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo,
 }
 
 BOOL SetupDiCallClassInstaller(DI_FUNCTION function, HDEVINFO handle, PSP_DEVINFO_DATA deviceInfo) {
-  return withSet(handle, [&](InterfaceSet& set) -> BOOL {
+  return sets().call(handle, [&](InterfaceSet& set) -> BOOL {
     const auto place = deviceOf(set, deviceInfo);
     if (!place) return FALSE;
     if (function != DIF_REMOVE) {

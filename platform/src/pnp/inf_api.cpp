@@ -1,13 +1,12 @@
 // SetupAPI's INF functions over platform::inf.
 #include "inf_file.h"
 
+#include "../core/live_objects.h"
 #include "../files/nocase.h"
 
 #include <win/setupapi.h>
 
 #include <cstring>
-#include <mutex>
-#include <set>
 
 namespace {
 
@@ -18,25 +17,15 @@ struct OpenInf {
 };
 
 // The open INFs, so that a stale or made-up handle fails cleanly.
-struct OpenInfs {
-  std::mutex mutex;
-  std::set<OpenInf*> live;
-};
-OpenInfs& openInfs() {
-  static auto* o = new OpenInfs;
-  return *o;
+platform::LiveObjects<OpenInf>& openInfs() {
+  static auto* live = new platform::LiveObjects<OpenInf>;
+  return *live;
 }
 
 // Runs `use` on the INF behind `handle`; FALSE with ERROR_INVALID_HANDLE when there is none.
 template <class Use>
 BOOL withInf(HINF handle, Use use) {
-  std::lock_guard lock(openInfs().mutex);
-  auto found = openInfs().live.find(static_cast<OpenInf*>(handle));
-  if (found == openInfs().live.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return use((*found)->file);
+  return openInfs().call(handle, [&](OpenInf& open) { return use(open.file); });
 }
 
 // The line a context names, or null with the last error set.
@@ -116,17 +105,10 @@ HINF SetupOpenInfFileW(LPCWSTR fileName, LPCWSTR infClass, DWORD infStyle, UINT*
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
-  auto* open = new OpenInf{std::move(*file)};
-  std::lock_guard lock(openInfs().mutex);
-  openInfs().live.insert(open);
-  return open;
+  return openInfs().add(new OpenInf{std::move(*file)});
 }
 
-void SetupCloseInfFile(HINF inf) {
-  std::lock_guard lock(openInfs().mutex);
-  auto* open = static_cast<OpenInf*>(inf);
-  if (openInfs().live.erase(open)) delete open;
-}
+void SetupCloseInfFile(HINF inf) { openInfs().destroy(inf); }
 
 BOOL SetupFindFirstLineW(HINF inf, LPCWSTR section, LPCWSTR key, PINFCONTEXT context) {
   if (!context) {

@@ -5,11 +5,10 @@
 
 #include "ui_internal.h"
 
+#include "../core/live_objects.h"
+
 #include <platform/text.h>
 #include <win/text.h>
-
-#include <mutex>
-#include <set>
 
 struct ITEMIDLIST {
   std::wstring path;
@@ -119,14 +118,10 @@ BOOL fileDialog(LPOPENFILENAMEW ofn, bool open) {
   return TRUE;
 }
 
-struct ItemLists {
-  std::mutex mutex;
-  std::set<ITEMIDLIST*> live;
-};
-
-ItemLists& itemLists() {
-  static ItemLists& l = *new ItemLists;
-  return l;
+// The item lists handed out, so that one not ours is left alone.
+platform::LiveObjects<ITEMIDLIST>& itemLists() {
+  static auto* live = new platform::LiveObjects<ITEMIDLIST>;
+  return *live;
 }
 
 }  // namespace
@@ -147,30 +142,22 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW info) {
   if (!prompt.answer) return nullptr;
   auto* list = new ITEMIDLIST{*prompt.answer};
   if (info->pszDisplayName) lstrcpynW(info->pszDisplayName, list->path.c_str() + nameStart(list->path), MAX_PATH);
-  std::lock_guard lock(itemLists().mutex);
-  itemLists().live.insert(list);
-  return list;
+  return itemLists().add(list);
 }
 
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path) {
   if (!list || !path) return FALSE;
-  {
-    std::lock_guard lock(itemLists().mutex);
-    if (!itemLists().live.count(const_cast<ITEMIDLIST*>(list))) return FALSE;
-  }
-  if (list->path.size() >= MAX_PATH) {
-    path[0] = L'\0';
-    return FALSE;
-  }
-  lstrcpynW(path, list->path.c_str(), MAX_PATH);
-  return TRUE;
+  return itemLists()
+      .with(list,
+            [path](const ITEMIDLIST& ours) -> BOOL {
+              if (ours.path.size() >= MAX_PATH) {
+                path[0] = L'\0';
+                return FALSE;
+              }
+              lstrcpynW(path, ours.path.c_str(), MAX_PATH);
+              return TRUE;
+            })
+      .value_or(FALSE);
 }
 
-void CoTaskMemFree(void* memory) {
-  auto* list = static_cast<ITEMIDLIST*>(memory);
-  {
-    std::lock_guard lock(itemLists().mutex);
-    if (!itemLists().live.erase(list)) return;  // not ours: left alone
-  }
-  delete list;
-}
+void CoTaskMemFree(void* memory) { itemLists().destroy(memory); }  // one not ours is left alone

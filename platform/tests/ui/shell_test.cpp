@@ -220,6 +220,7 @@ TEST_F(ShellTest, TheFolderBrowserStartsWhereItsCallbackSaysAndGivesTheChosenFol
   EXPECT_TRUE(SHGetPathFromIDListW(list, path));
   EXPECT_EQ(std::wstring(path), L"C:\\Scans\\2026");
   CoTaskMemFree(list);
+  EXPECT_FALSE(SHGetPathFromIDListW(list, path)) << "a freed list is none of ours";
 
   ui::Hook cancel(ui::Match::titled(L"Browse For Folder"), [](HWND dialog) { ui::pressKey(dialog, VK_ESCAPE); });
   info.lpfn = nullptr;
