@@ -290,11 +290,14 @@ void RegisterAll() {
       }
     const std::string on = std::string(" A4 300 dpi ") + ContentName(content);
     benchmark::RegisterBenchmark(("decode only" + on).c_str(), BM_DecodeOnly, content)->Unit(benchmark::kMillisecond);
-    for (const auto& page : kCases) {
+    std::vector<PageCase> scaled(std::begin(kCases), std::end(kCases));
+    scaled.push_back(kPreview);
+    for (const auto& page : scaled) {
       if (page.width == 2480 && !page.backPage) continue;  // nothing to scale or turn
       using Path = pellam::PageScaler::Path;
-      for (const auto& [path, pathName] : {std::pair{Path::kAvx2, " (AVX2)"}, std::pair{Path::kSse41, " (SSE4.1)"},
-                                           std::pair{Path::kPortable, " (portable)"}})
+      for (const auto& [path, pathName] :
+           {std::pair{Path::kAvx512, " (AVX-512)"}, std::pair{Path::kAvx2, " (AVX2)"},
+            std::pair{Path::kSse41, " (SSE4.1)"}, std::pair{Path::kPortable, " (portable)"}})
         if (pellam::PageScaler::Supports(path))
           benchmark::RegisterBenchmark(
               ("scale only " + std::string(page.name) + " " + ContentName(content) + pathName).c_str(), BM_ScaleOnly,
