@@ -403,22 +403,44 @@ __attribute__((target("avx2"))) void PageScaler::RowsOfColumnSums(const Span& ro
   }
 }
 
+// A span's rows in pairs, each with its two shares as 16-bit halves (an odd
+// last row paired with itself at no share); false for a span of more than
+// 32 rows (a page scaled down over 30 times), left to the portable sums.
+struct PageScaler::RowPairs {
+  static constexpr int kMax = 16;
+  int count = 0;
+  const uint8_t* rows[2 * kMax];
+  uint32_t shares[kMax];
+};
+
+bool PageScaler::Pairs(const Span& rowSpan, RowPairs& pairs) const {
+  if (rowSpan.count > 2 * RowPairs::kMax) return false;
+  const uint32_t* shares = &rowFixed_[rowSpan.weights];
+  pairs.count = (rowSpan.count + 1) / 2;
+  for (int k = 0; k < rowSpan.count; k += 2) {
+    const bool pair = k + 1 < rowSpan.count;
+    pairs.rows[k] = source_.ptr<uint8_t>(rowSpan.first + k);
+    pairs.rows[k + 1] = source_.ptr<uint8_t>(rowSpan.first + (pair ? k + 1 : k));
+    pairs.shares[k / 2] = shares[k] | (pair ? shares[k + 1] : 0) << 16;
+  }
+  return true;
+}
+
 // Each sum in a register until all the span's rows are in, 16 samples at a
 // time: two rows' samples as 16-bit words [a b] times [shareA shareB] in one
-// multiply-add (an odd last row paired with itself at no share).
+// multiply-add.
 __attribute__((target("avx2"))) void PageScaler::SumRows256(const Span& rowSpan, uint32_t* sum) const {
-  const uint32_t* shares = &rowFixed_[rowSpan.weights];
+  RowPairs pairs;
+  if (!Pairs(rowSpan, pairs)) return SumRowsFrom(rowSpan, sum, 0);
   const size_t samples = static_cast<size_t>(source_.cols) * source_.channels();
   size_t s = 0;
   for (; s + 16 <= samples; s += 16) {
     __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
-    for (int k = 0; k < rowSpan.count; k += 2) {
-      const bool pair = k + 1 < rowSpan.count;
-      const __m256i a = _mm256_cvtepu8_epi16(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(source_.ptr<uint8_t>(rowSpan.first + k) + s)));
-      const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(
-          reinterpret_cast<const __m128i*>(source_.ptr<uint8_t>(rowSpan.first + (pair ? k + 1 : k)) + s)));
-      const __m256i pairShares = _mm256_set1_epi32(static_cast<int>(shares[k] | (pair ? shares[k + 1] : 0) << 16));
+    for (int p = 0; p < pairs.count; ++p) {
+      const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs.rows[2 * p] + s)));
+      const __m256i b =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs.rows[2 * p + 1] + s)));
+      const __m256i pairShares = _mm256_set1_epi32(static_cast<int>(pairs.shares[p]));
       low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pairShares));
       high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pairShares));
     }
@@ -488,7 +510,8 @@ PELLAM_TARGET_512 void PageScaler::ColumnSums16(const uint8_t* in, uint32_t* sum
 }
 
 PELLAM_TARGET_512 void PageScaler::SumRows512(const Span& rowSpan, uint32_t* sum) const {
-  const uint32_t* shares = &rowFixed_[rowSpan.weights];
+  RowPairs pairs;
+  if (!Pairs(rowSpan, pairs)) return SumRowsFrom(rowSpan, sum, 0);
   const size_t samples = static_cast<size_t>(source_.cols) * source_.channels();
   // Unpacked, the lanes hold samples [0-3 | 8-11 | 16-19 | 24-27] and [4-7 | 12-15 | 20-23 | 28-31].
   const __m512i firstHalf = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
@@ -496,13 +519,12 @@ PELLAM_TARGET_512 void PageScaler::SumRows512(const Span& rowSpan, uint32_t* sum
   size_t s = 0;
   for (; s + 32 <= samples; s += 32) {
     __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
-    for (int k = 0; k < rowSpan.count; k += 2) {
-      const bool pair = k + 1 < rowSpan.count;
-      const __m512i a = _mm512_cvtepu8_epi16(
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source_.ptr<uint8_t>(rowSpan.first + k) + s)));
-      const __m512i b = _mm512_cvtepu8_epi16(_mm256_loadu_si256(
-          reinterpret_cast<const __m256i*>(source_.ptr<uint8_t>(rowSpan.first + (pair ? k + 1 : k)) + s)));
-      const __m512i pairShares = _mm512_set1_epi32(static_cast<int>(shares[k] | (pair ? shares[k + 1] : 0) << 16));
+    for (int p = 0; p < pairs.count; ++p) {
+      const __m512i a =
+          _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.rows[2 * p] + s)));
+      const __m512i b =
+          _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.rows[2 * p + 1] + s)));
+      const __m512i pairShares = _mm512_set1_epi32(static_cast<int>(pairs.shares[p]));
       low = _mm512_add_epi32(low, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), pairShares));
       high = _mm512_add_epi32(high, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), pairShares));
     }

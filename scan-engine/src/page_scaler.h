@@ -77,6 +77,8 @@ class PageScaler {
   // of the row; the vector forms keep each sum in a register until all the
   // rows are in, 16 or 32 samples at a time (and leave the rest to it).
   void SumRowsFrom(const Span& rowSpan, uint32_t* sum, size_t from) const;
+  struct RowPairs;
+  bool Pairs(const Span& rowSpan, RowPairs& pairs) const;
   void SumRows256(const Span& rowSpan, uint32_t* sum) const;
   void SumRows512(const Span& rowSpan, uint32_t* sum) const;
   // Rows of a span combined from their columns made first (TapSamples'
