@@ -62,6 +62,7 @@ void PageScaler::Taps() {
     for (size_t x = 0; x < columns_.size(); ++x) tapPairs_[x] = tapFixed_[taps_ * x] | tapFixed_[taps_ * x + 1] << 16;
     Prepare32Samples();
     Prepare16Samples();
+    if (taps_ == 2) PrepareStraightSamples();
   }
   if (source_.channels() == 3) {
     const size_t quads = columns_.size() / 4, taps = static_cast<size_t>(taps_);
@@ -95,6 +96,7 @@ void PageScaler::UsePath(Path path) {
   vector512_ = path == Path::kAvx512;
   vectorRows_ = path == Path::kAvx2 || vector512_;
   vectorSamples_ = (path == Path::kAvx2 && wideSamples_ > 0) || (vector512_ && groupSamples_ > 0);
+  straightSamples_ = (path == Path::kAvx2 || vector512_) && 2 * straightBlocks_ > blockOffset_.size();
   vectorTurn_ = path != Path::kPortable;
   // As many source rows' columns kept as one output row takes.
   int rowsPerOutputRow = 0;
@@ -137,6 +139,23 @@ void PageScaler::Prepare32Samples() {
     }
   }
   wideSamples_ = windowStart_.size() / 8 * 32;
+}
+
+void PageScaler::PrepareStraightSamples() {
+  const size_t samples = sampleFirst_.size();
+  const size_t channels = static_cast<size_t>(source_.channels());
+  const size_t rowBytes = static_cast<size_t>(source_.cols) * channels;
+  secondShares_.resize(samples);
+  for (size_t j = 0; j < samples; ++j) secondShares_[j] = static_cast<int16_t>(sampleShares_[j] >> 16);
+  blockOffset_.clear();
+  straightBlocks_ = 0;
+  for (size_t j = 0; j + 32 <= samples; j += 32) {
+    const size_t offset = sampleFirst_[j] >= j ? sampleFirst_[j] - j : rowBytes;
+    bool straight = j + offset + channels + 32 <= rowBytes;
+    for (size_t k = 1; straight && k < 32; ++k) straight = sampleFirst_[j + k] == j + k + offset;
+    blockOffset_.push_back(straight ? static_cast<int32_t>(offset) : -1);
+    straightBlocks_ += straight;
+  }
 }
 
 void PageScaler::Prepare16Samples() {
@@ -426,6 +445,40 @@ bool PageScaler::Pairs(const Span& rowSpan, RowPairs& pairs) const {
   return true;
 }
 
+__attribute__((target("avx2"))) void PageScaler::StraightSamples(const uint8_t* in, uint8_t* out) const {
+  const size_t channels = static_cast<size_t>(source_.channels());
+  auto one = [&](size_t j) {
+    out[j] = static_cast<uint8_t>(((uint32_t{1} << (kColumnBits - 1)) + TapSum(in, j)) >> kColumnBits);
+  };
+  // In locals: stores through a byte pointer would make the compiler read
+  // the members again for every run.
+  const int32_t* offsets = blockOffset_.data();
+  const int16_t* shares = secondShares_.data();
+  const size_t blocks = blockOffset_.size();
+  for (size_t b = 0; b < blocks; ++b) {
+    const size_t j = 32 * b;
+    if (offsets[b] < 0) {
+      for (size_t k = 0; k < 32; ++k) one(j + k);
+      continue;
+    }
+    const uint8_t* first = in + j + static_cast<size_t>(offsets[b]);
+    __m256i made[2];
+    for (size_t h = 0; h < 2; ++h) {
+      const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * h)));
+      const __m256i next =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + channels + 16 * h)));
+      // round((b - a) × share / 2^14) as round(2 (b - a) × share / 2^15).
+      const __m256i step = _mm256_slli_epi16(_mm256_sub_epi16(next, a), 1);
+      made[h] = _mm256_add_epi16(
+          a, _mm256_mulhrs_epi16(step, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shares + j + 16 * h))));
+    }
+    // Packed, the lanes hold samples [0-7 16-23 | 8-15 24-31].
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(made[0], made[1]), 0xd8));
+  }
+  for (size_t j = 32 * blocks; j < sampleFirst_.size(); ++j) one(j);
+}
+
 // Each sum in a register until all the span's rows are in, 16 samples at a
 // time: two rows' samples as 16-bit words [a b] times [shareA shareB] in one
 // multiply-add.
@@ -601,6 +654,7 @@ void PageScaler::AnyColumns(const Sample* in, uint8_t* out) const {
   const int channels = source_.channels();
 #ifdef PELLAM_VECTOR_COLUMNS
   if constexpr (std::is_same_v<Sample, uint8_t>) {
+    if (straightSamples_) return StraightSamples(in, out);
     if (vectorSamples_) return vector512_ ? TapSamples16(in, out) : TapSamples(in, out);
     if (vectorColumns_) return TwoTapColumns(in, out);
   } else if (vectorSums_) {

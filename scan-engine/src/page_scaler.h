@@ -69,6 +69,13 @@ class PageScaler {
   SampleWindows Windows() const;
   void TapSamples(const uint8_t* in, uint8_t* out) const;
   uint32_t TapSum(const uint8_t* in, size_t j) const;
+  // Two columns' shares where 32 output samples take their first taps at one
+  // offset from themselves (a page that keeps its width but for a few
+  // columns, as Letter's 2552 to 2550): each sample a + (b − a) × its second
+  // share, rounded, through 16-bit multiplies; the same bytes as both shares'
+  // sum, since the two shares sum to one exactly.
+  void PrepareStraightSamples();
+  void StraightSamples(const uint8_t* in, uint8_t* out) const;
   // The same 16 samples at a time from 64-byte windows (Prepare16Samples).
   void Prepare16Samples();
   void TapSamples16(const uint8_t* in, uint8_t* out) const;
@@ -93,11 +100,12 @@ class PageScaler {
   std::vector<float> columnWeights_, rowWeights_;
   int taps_ = 0;
   bool vectorColumns_ = false;
-  bool vectorSums_ = false;     // TapColumns
-  bool vectorRows_ = false;     // source rows summed in registers (SumRows256)
-  bool vectorSamples_ = false;  // two- or three-tap byte columns through TapSamples
-  bool vectorTurn_ = false;     // colour rows turned as they are through TurnPixels
-  bool vector512_ = false;      // the 512-bit forms of the above
+  bool vectorSums_ = false;       // TapColumns
+  bool vectorRows_ = false;       // source rows summed in registers (SumRows256)
+  bool vectorSamples_ = false;    // two- or three-tap byte columns through TapSamples
+  bool vectorTurn_ = false;       // colour rows turned as they are through TurnPixels
+  bool vector512_ = false;        // the 512-bit forms of the above
+  bool straightSamples_ = false;  // StraightSamples
   std::vector<int> tapFirst_;
   std::vector<float> tapShares_;
   std::vector<uint32_t> tapFixed_, rowFixed_;  // the shares in fixed point
@@ -116,6 +124,12 @@ class PageScaler {
   std::vector<uint32_t> groupStart_;
   std::vector<uint8_t> groupSpread_, groupThirdSpread_;
   size_t groupSamples_ = 0;
+  // StraightSamples: per 32 samples the offset of their first taps (-1 where
+  // it is not one, or the taps reach beyond the row), per sample its second
+  // share; how many runs of 32 have an offset.
+  std::vector<int32_t> blockOffset_;
+  std::vector<int16_t> secondShares_;
+  size_t straightBlocks_ = 0;
   // TapColumns4: per 4 pixels and tap, the 4 pixels' shares.
   std::vector<uint32_t> quadShares_;
   // ColumnSums: the last source rows' columns, as many as an output row takes.
