@@ -30,13 +30,13 @@ class PageScaler {
   // The ways to make rows, all giving the same bytes: portable code; a
   // colour pixel's column shares at a time through 128-bit multiplies, and a
   // colour row turned as it is five pixels at a time through byte shuffles
-  // (SSE4.1); those, source rows in pairs, and two columns' shares for 32
-  // samples at a time, through 256-bit multiply-adds (AVX2); those, two or
-  // three columns' shares for 16 samples from a 64-byte window picked by one
-  // byte permute, all of an output row's source rows summed in registers, and
-  // the columns of sums of rows four pixels at a time, through 512-bit
-  // vectors (AVX-512 with VBMI). The fastest the processor has is used unless
-  // told otherwise.
+  // (SSE4.1); those, an output row's source rows summed in registers and two
+  // columns' shares for 32 samples at a time through 256-bit multiply-adds,
+  // and columns that keep their width but for a few through 16-bit rounding
+  // multiplies (AVX2); those, two or three columns' shares for 16 samples
+  // from a 64-byte window picked by one byte permute, and the columns of sums
+  // of rows four pixels at a time, through 512-bit vectors (AVX-512 with
+  // VBMI). The fastest the processor has is used unless told otherwise.
   enum class Path { kPortable, kSse41, kAvx2, kAvx512 };
   static bool Supports(Path path);
   void UsePath(Path path);
