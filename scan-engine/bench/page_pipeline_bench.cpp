@@ -14,6 +14,7 @@
 #include "scan_engine.h"
 
 #include "colour_match.h"
+#include "page_bitmap.h"
 
 #include <devsim_scanner/scanner.h>
 
@@ -246,6 +247,18 @@ void BM_ColourMatchOnly(benchmark::State& state, PageContent content, pellam::PV
   }
 }
 
+// The grey tone over a decoded grey A4 page (on a copy made outside the timing).
+void BM_GreyToneOnly(benchmark::State& state, PageContent content, pellam::GreyTonePath path) {
+  const cv::Mat page = Decode(DeviceJpeg(kCases[0], content, false));
+  cv::Mat toned;
+  for (auto _ : state) {
+    state.PauseTiming();
+    page.copyTo(toned);
+    state.ResumeTiming();
+    pellam::ApplyGreyTone(path, toned.data, toned.total());
+  }
+}
+
 // A page's rows scaled (and turned) as the encoder takes them.
 void BM_ScaleOnly(benchmark::State& state, PageCase page, PageContent content, pellam::PageScaler::Path path) {
   const cv::Mat device = Decode(DeviceJpeg(page, content));
@@ -290,17 +303,25 @@ void RegisterAll() {
       }
     const std::string on = std::string(" A4 300 dpi ") + ContentName(content);
     benchmark::RegisterBenchmark(("decode only" + on).c_str(), BM_DecodeOnly, content)->Unit(benchmark::kMillisecond);
-    for (const auto& page : kCases) {
+    std::vector<PageCase> scaled(std::begin(kCases), std::end(kCases));
+    scaled.push_back(kPreview);
+    for (const auto& page : scaled) {
       if (page.width == 2480 && !page.backPage) continue;  // nothing to scale or turn
       using Path = pellam::PageScaler::Path;
-      for (const auto& [path, pathName] : {std::pair{Path::kAvx2, " (AVX2)"}, std::pair{Path::kSse41, " (SSE4.1)"},
-                                           std::pair{Path::kPortable, " (portable)"}})
+      for (const auto& [path, pathName] :
+           {std::pair{Path::kAvx512, " (AVX-512)"}, std::pair{Path::kAvx2, " (AVX2)"},
+            std::pair{Path::kSse41, " (SSE4.1)"}, std::pair{Path::kPortable, " (portable)"}})
         if (pellam::PageScaler::Supports(path))
           benchmark::RegisterBenchmark(
               ("scale only " + std::string(page.name) + " " + ContentName(content) + pathName).c_str(), BM_ScaleOnly,
               page, content, path)
               ->Unit(benchmark::kMillisecond);
     }
+    for (const auto& [path, pathName] : {std::pair{pellam::GreyTonePath::kAvx512, " (AVX-512)"},
+                                         std::pair{pellam::GreyTonePath::kPortable, " (portable)"}})
+      if (pellam::GreyToneSupports(path))
+        benchmark::RegisterBenchmark(("grey tone only" + on + pathName).c_str(), BM_GreyToneOnly, content, path)
+            ->Unit(benchmark::kMillisecond);
     using Path = pellam::PVardecm::Path;
     for (const auto& [path, pathName] : {std::pair{Path::kAvx2, " (AVX2)"}, std::pair{Path::kSsse3, " (SSSE3)"},
                                          std::pair{Path::kPortable, " (portable)"}})

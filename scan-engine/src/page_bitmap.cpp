@@ -2,6 +2,11 @@
 
 #include "job_parameters.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PELLAM_VECTOR_TONE 1
+#endif
+
 namespace pellam {
 
 const uint8_t GreyToneTable[256] = {
@@ -72,8 +77,48 @@ std::vector<uint8_t> BuildBmpHeader(int pixelType, int deviceWidth, int deviceHe
   return header;
 }
 
-void ApplyGreyTone(uint8_t* pixels, size_t count) {
+namespace {
+
+#ifdef PELLAM_VECTOR_TONE
+// Each byte's seven low bits pick its entry from either half of the table
+// (two registers each), and its top bit picks the half; the last bytes go
+// through masked loads and stores.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ToneBy64(uint8_t* pixels, size_t count) {
+  __m512i table[4];
+  for (int q = 0; q < 4; ++q) table[q] = _mm512_loadu_si512(GreyToneTable + 64 * q);
+  for (size_t i = 0; i < count; i += 64) {
+    const __mmask64 within = count - i >= 64 ? ~__mmask64{0} : (__mmask64{1} << (count - i)) - 1;
+    const __m512i in = _mm512_maskz_loadu_epi8(within, pixels + i);
+    const __m512i low = _mm512_permutex2var_epi8(table[0], in, table[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table[2], in, table[3]);
+    _mm512_mask_storeu_epi8(pixels + i, within, _mm512_mask_blend_epi8(_mm512_movepi8_mask(in), low, high));
+  }
+}
+#endif
+
+}  // namespace
+
+bool GreyToneSupports(GreyTonePath path) {
+#ifdef PELLAM_VECTOR_TONE
+  static const bool vbmi =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return path == GreyTonePath::kPortable || (path == GreyTonePath::kAvx512 && vbmi);
+#else
+  return path == GreyTonePath::kPortable;
+#endif
+}
+
+void ApplyGreyTone(GreyTonePath path, uint8_t* pixels, size_t count) {
+#ifdef PELLAM_VECTOR_TONE
+  if (path == GreyTonePath::kAvx512 && GreyToneSupports(path)) return ToneBy64(pixels, count);
+#endif
   for (size_t i = 0; i < count; ++i) pixels[i] = GreyToneTable[pixels[i]];
+}
+
+void ApplyGreyTone(uint8_t* pixels, size_t count) {
+  static const GreyTonePath fastest =
+      GreyToneSupports(GreyTonePath::kAvx512) ? GreyTonePath::kAvx512 : GreyTonePath::kPortable;
+  ApplyGreyTone(fastest, pixels, count);
 }
 
 void ThresholdBlackAndWhite(uint8_t* pixels, size_t count) {

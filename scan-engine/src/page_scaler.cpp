@@ -61,15 +61,29 @@ void PageScaler::Taps() {
     tapPairs_.resize(columns_.size());
     for (size_t x = 0; x < columns_.size(); ++x) tapPairs_[x] = tapFixed_[taps_ * x] | tapFixed_[taps_ * x + 1] << 16;
     Prepare32Samples();
+    Prepare16Samples();
+    if (taps_ == 2) PrepareStraightSamples();
   }
-  UsePath(Supports(Path::kAvx2) ? Path::kAvx2 : Supports(Path::kSse41) ? Path::kSse41 : Path::kPortable);
+  if (source_.channels() == 3) {
+    const size_t quads = columns_.size() / 4, taps = static_cast<size_t>(taps_);
+    quadShares_.resize(quads * taps * 4);
+    for (size_t x = 0; x < quads * 4; ++x)
+      for (size_t k = 0; k < taps; ++k) quadShares_[(x / 4 * taps + k) * 4 + x % 4] = tapFixed_[x * taps + k];
+  }
+  UsePath(Supports(Path::kAvx512)  ? Path::kAvx512
+          : Supports(Path::kAvx2)  ? Path::kAvx2
+          : Supports(Path::kSse41) ? Path::kSse41
+                                   : Path::kPortable);
 }
 
 bool PageScaler::Supports(Path path) {
 #ifdef PELLAM_VECTOR_COLUMNS
   static const bool sse41 = __builtin_cpu_supports("sse4.1");
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return path == Path::kPortable || (path == Path::kSse41 && sse41) || (path == Path::kAvx2 && avx2);
+  static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+  return path == Path::kPortable || (path == Path::kSse41 && sse41) || (path == Path::kAvx2 && avx2) ||
+         (path == Path::kAvx512 && avx512);
 #else
   return path == Path::kPortable;
 #endif
@@ -79,8 +93,10 @@ void PageScaler::UsePath(Path path) {
   if (!Supports(path)) path = Path::kPortable;
   vectorColumns_ = path != Path::kPortable && taps_ == 2 && source_.channels() == 3;
   vectorSums_ = path != Path::kPortable && source_.channels() == 3;
-  vectorRows_ = path == Path::kAvx2;
-  vectorSamples_ = path == Path::kAvx2 && wideSamples_ > 0;
+  vector512_ = path == Path::kAvx512;
+  vectorRows_ = path == Path::kAvx2 || vector512_;
+  vectorSamples_ = (path == Path::kAvx2 && wideSamples_ > 0) || (vector512_ && groupSamples_ > 0);
+  straightSamples_ = (path == Path::kAvx2 || vector512_) && 2 * straightBlocks_ > blockOffset_.size();
   vectorTurn_ = path != Path::kPortable;
   // As many source rows' columns kept as one output row takes.
   int rowsPerOutputRow = 0;
@@ -123,6 +139,47 @@ void PageScaler::Prepare32Samples() {
     }
   }
   wideSamples_ = windowStart_.size() / 8 * 32;
+}
+
+void PageScaler::PrepareStraightSamples() {
+  const size_t samples = sampleFirst_.size();
+  const size_t channels = static_cast<size_t>(source_.channels());
+  const size_t rowBytes = static_cast<size_t>(source_.cols) * channels;
+  secondShares_.resize(samples);
+  for (size_t j = 0; j < samples; ++j) secondShares_[j] = static_cast<int16_t>(sampleShares_[j] >> 16);
+  blockOffset_.clear();
+  straightBlocks_ = 0;
+  for (size_t j = 0; j + 32 <= samples; j += 32) {
+    const size_t offset = sampleFirst_[j] >= j ? sampleFirst_[j] - j : rowBytes;
+    bool straight = j + offset + channels + 32 <= rowBytes;
+    for (size_t k = 1; straight && k < 32; ++k) straight = sampleFirst_[j + k] == j + k + offset;
+    blockOffset_.push_back(straight ? static_cast<int32_t>(offset) : -1);
+    straightBlocks_ += straight;
+  }
+}
+
+void PageScaler::Prepare16Samples() {
+  const size_t samples = sampleFirst_.size();
+  const bool third = taps_ == 3;
+  const auto last = static_cast<uint32_t>((taps_ - 1) * source_.channels());
+  const auto channels = static_cast<uint8_t>(source_.channels());
+  groupStart_.clear();
+  groupSpread_.clear();
+  groupThirdSpread_.clear();
+  for (size_t j = 0; j + 16 <= samples; j += 16) {
+    const uint32_t start = *std::min_element(&sampleFirst_[j], &sampleFirst_[j] + 16);
+    const uint32_t end = *std::max_element(&sampleFirst_[j], &sampleFirst_[j] + 16) + last;
+    if (end - start >= 64) break;
+    groupStart_.push_back(start);
+    for (size_t k = 0; k < 16; ++k) {
+      // The odd bytes are zeroed by the permute's mask.
+      const auto first = static_cast<uint8_t>(sampleFirst_[j + k] - start);
+      groupSpread_.insert(groupSpread_.end(), {first, 0, static_cast<uint8_t>(first + channels), 0});
+      if (third)
+        groupThirdSpread_.insert(groupThirdSpread_.end(), {static_cast<uint8_t>(first + 2 * channels), 0, 0, 0});
+    }
+  }
+  groupSamples_ = groupStart_.size() * 16;
 }
 
 // Output index i covers [i × scale, (i + 1) × scale) of the source; each
@@ -210,10 +267,10 @@ __attribute__((target("sse4.1"))) void PageScaler::TwoTapColumns(const uint8_t* 
 // Sums of rows: each tap's pixel read as [c0 c1 c2 .] (the row of sums has
 // room for the fourth word), times its share (products and their sum stay
 // below 2^32).
-__attribute__((target("sse4.1"))) void PageScaler::TapColumns(const uint32_t* in, uint8_t* scratch) const {
+__attribute__((target("sse4.1"))) void PageScaler::TapColumns(const uint32_t* in, uint8_t* scratch, int from) const {
   constexpr int shift = kColumnBits + kRowBits;
   const __m128i half = _mm_set1_epi32(1 << (shift - 1));
-  for (int x = 0; x < width_; ++x) {
+  for (int x = from; x < width_; ++x) {
     const uint32_t* from = in + static_cast<size_t>(tapFirst_[x]) * 3;
     const uint32_t* shares = &tapFixed_[static_cast<size_t>(x) * taps_];
     __m128i sums = half;
@@ -318,6 +375,10 @@ __attribute__((target("avx2"))) const uint32_t* PageScaler::ColumnSums(int sourc
   row.sourceRow = sourceRow;
   row.sums.resize(sampleFirst_.size());
   const uint8_t* in = source_.ptr<uint8_t>(sourceRow);
+  if (vector512_) {
+    ColumnSums16(in, row.sums.data());
+    return row.sums.data();
+  }
   const SampleWindows windows = Windows();
   for (size_t j = 0; j < wideSamples_; j += 32) {
     __m256i made[4];
@@ -361,6 +422,211 @@ __attribute__((target("avx2"))) void PageScaler::RowsOfColumnSums(const Span& ro
   }
 }
 
+// A span's rows in pairs, each with its two shares as 16-bit halves (an odd
+// last row paired with itself at no share); false for a span of more than
+// 32 rows (a page scaled down over 30 times), left to the portable sums.
+struct PageScaler::RowPairs {
+  static constexpr int kMax = 16;
+  int count = 0;
+  const uint8_t* rows[2 * kMax];
+  uint32_t shares[kMax];
+};
+
+bool PageScaler::Pairs(const Span& rowSpan, RowPairs& pairs) const {
+  if (rowSpan.count > 2 * RowPairs::kMax) return false;
+  const uint32_t* shares = &rowFixed_[rowSpan.weights];
+  pairs.count = (rowSpan.count + 1) / 2;
+  for (int k = 0; k < rowSpan.count; k += 2) {
+    const bool pair = k + 1 < rowSpan.count;
+    pairs.rows[k] = source_.ptr<uint8_t>(rowSpan.first + k);
+    pairs.rows[k + 1] = source_.ptr<uint8_t>(rowSpan.first + (pair ? k + 1 : k));
+    pairs.shares[k / 2] = shares[k] | (pair ? shares[k + 1] : 0) << 16;
+  }
+  return true;
+}
+
+__attribute__((target("avx2"))) void PageScaler::StraightSamples(const uint8_t* in, uint8_t* out) const {
+  const size_t channels = static_cast<size_t>(source_.channels());
+  auto one = [&](size_t j) {
+    out[j] = static_cast<uint8_t>(((uint32_t{1} << (kColumnBits - 1)) + TapSum(in, j)) >> kColumnBits);
+  };
+  // In locals: stores through a byte pointer would make the compiler read
+  // the members again for every run.
+  const int32_t* offsets = blockOffset_.data();
+  const int16_t* shares = secondShares_.data();
+  const size_t blocks = blockOffset_.size();
+  for (size_t b = 0; b < blocks; ++b) {
+    const size_t j = 32 * b;
+    if (offsets[b] < 0) {
+      for (size_t k = 0; k < 32; ++k) one(j + k);
+      continue;
+    }
+    const uint8_t* first = in + j + static_cast<size_t>(offsets[b]);
+    __m256i made[2];
+    for (size_t h = 0; h < 2; ++h) {
+      const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16 * h)));
+      const __m256i next =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first + channels + 16 * h)));
+      // round((b - a) × share / 2^14) as round(2 (b - a) × share / 2^15).
+      const __m256i step = _mm256_slli_epi16(_mm256_sub_epi16(next, a), 1);
+      made[h] = _mm256_add_epi16(
+          a, _mm256_mulhrs_epi16(step, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shares + j + 16 * h))));
+    }
+    // Packed, the lanes hold samples [0-7 16-23 | 8-15 24-31].
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi16(made[0], made[1]), 0xd8));
+  }
+  for (size_t j = 32 * blocks; j < sampleFirst_.size(); ++j) one(j);
+}
+
+// Each sum in a register until all the span's rows are in, 16 samples at a
+// time: two rows' samples as 16-bit words [a b] times [shareA shareB] in one
+// multiply-add.
+__attribute__((target("avx2"))) void PageScaler::SumRows256(const Span& rowSpan, uint32_t* sum) const {
+  RowPairs pairs;
+  if (!Pairs(rowSpan, pairs)) return SumRowsFrom(rowSpan, sum, 0);
+  const size_t samples = static_cast<size_t>(source_.cols) * source_.channels();
+  size_t s = 0;
+  for (; s + 16 <= samples; s += 16) {
+    __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+    for (int p = 0; p < pairs.count; ++p) {
+      const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs.rows[2 * p] + s)));
+      const __m256i b =
+          _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs.rows[2 * p + 1] + s)));
+      const __m256i pairShares = _mm256_set1_epi32(static_cast<int>(pairs.shares[p]));
+      low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), pairShares));
+      high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), pairShares));
+    }
+    // The lanes hold samples [0-3 | 8-11] and [4-7 | 12-15].
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + s), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum + s + 8), _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  SumRowsFrom(rowSpan, sum, s);
+}
+
+// The 512-bit forms: the same integer sums as the forms above.
+#define PELLAM_TARGET_512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
+// GCC 12's 512-bit intrinsics start from a register left undefined on
+// purpose, which its own warning takes for one read uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace {
+
+// 16 samples of a row (Prepare16Samples' group g), their shares not yet
+// divided out: their 64-byte window (no byte beyond the row read), its bytes
+// picked into [first second] words and multiplied by the shares in one
+// multiply-add, and the same for [third 0] words when there is a third tap.
+PELLAM_TARGET_512 inline __m512i Make16Samples(const SampleWindows& windows, const uint8_t* in, size_t rowBytes,
+                                               size_t g) {
+  const uint32_t start = windows.start[g];
+  const size_t within = rowBytes - start;
+  const __mmask64 load = within >= 64 ? ~__mmask64{0} : (__mmask64{1} << within) - 1;
+  const __m512i bytes = _mm512_maskz_loadu_epi8(load, in + start);
+  const __m512i words =
+      _mm512_maskz_permutexvar_epi8(0x5555555555555555, _mm512_loadu_si512(windows.spread + 64 * g), bytes);
+  __m512i made = _mm512_madd_epi16(words, _mm512_loadu_si512(windows.shares + 16 * g));
+  if (windows.thirdSpread) {
+    const __m512i thirds =
+        _mm512_maskz_permutexvar_epi8(0x1111111111111111, _mm512_loadu_si512(windows.thirdSpread + 64 * g), bytes);
+    made = _mm512_add_epi32(made, _mm512_madd_epi16(thirds, _mm512_loadu_si512(windows.thirdShares + 16 * g)));
+  }
+  return made;
+}
+
+}  // namespace
+
+PELLAM_TARGET_512 void PageScaler::TapSamples16(const uint8_t* in, uint8_t* out) const {
+  const SampleWindows windows{groupStart_.data(), groupSpread_.data(), sampleShares_.data(),
+                              groupThirdSpread_.empty() ? nullptr : groupThirdSpread_.data(),
+                              sampleThirdShares_.empty() ? nullptr : sampleThirdShares_.data()};
+  const size_t rowBytes = static_cast<size_t>(source_.cols) * source_.channels();
+  const __m512i half = _mm512_set1_epi32(1 << (kColumnBits - 1));
+  for (size_t j = 0; j < groupSamples_; j += 16) {
+    const __m512i made = _mm512_add_epi32(Make16Samples(windows, in, rowBytes, j / 16), half);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm512_cvtepi32_epi8(_mm512_srli_epi32(made, kColumnBits)));
+  }
+  for (size_t j = groupSamples_; j < sampleFirst_.size(); ++j)
+    out[j] = static_cast<uint8_t>(((uint32_t{1} << (kColumnBits - 1)) + TapSum(in, j)) >> kColumnBits);
+}
+
+PELLAM_TARGET_512 void PageScaler::ColumnSums16(const uint8_t* in, uint32_t* sums) const {
+  const SampleWindows windows{groupStart_.data(), groupSpread_.data(), sampleShares_.data(),
+                              groupThirdSpread_.empty() ? nullptr : groupThirdSpread_.data(),
+                              sampleThirdShares_.empty() ? nullptr : sampleThirdShares_.data()};
+  const size_t rowBytes = static_cast<size_t>(source_.cols) * source_.channels();
+  for (size_t j = 0; j < groupSamples_; j += 16)
+    _mm512_storeu_si512(sums + j, Make16Samples(windows, in, rowBytes, j / 16));
+  for (size_t j = groupSamples_; j < sampleFirst_.size(); ++j) sums[j] = TapSum(in, j);
+}
+
+PELLAM_TARGET_512 void PageScaler::SumRows512(const Span& rowSpan, uint32_t* sum) const {
+  RowPairs pairs;
+  if (!Pairs(rowSpan, pairs)) return SumRowsFrom(rowSpan, sum, 0);
+  const size_t samples = static_cast<size_t>(source_.cols) * source_.channels();
+  // Unpacked, the lanes hold samples [0-3 | 8-11 | 16-19 | 24-27] and [4-7 | 12-15 | 20-23 | 28-31].
+  const __m512i firstHalf = _mm512_setr_epi32(0, 1, 2, 3, 16, 17, 18, 19, 4, 5, 6, 7, 20, 21, 22, 23);
+  const __m512i secondHalf = _mm512_setr_epi32(8, 9, 10, 11, 24, 25, 26, 27, 12, 13, 14, 15, 28, 29, 30, 31);
+  size_t s = 0;
+  for (; s + 32 <= samples; s += 32) {
+    __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
+    for (int p = 0; p < pairs.count; ++p) {
+      const __m512i a =
+          _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.rows[2 * p] + s)));
+      const __m512i b =
+          _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.rows[2 * p + 1] + s)));
+      const __m512i pairShares = _mm512_set1_epi32(static_cast<int>(pairs.shares[p]));
+      low = _mm512_add_epi32(low, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), pairShares));
+      high = _mm512_add_epi32(high, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), pairShares));
+    }
+    _mm512_storeu_si512(sum + s, _mm512_permutex2var_epi32(low, firstHalf, high));
+    _mm512_storeu_si512(sum + s + 16, _mm512_permutex2var_epi32(low, secondHalf, high));
+  }
+  SumRowsFrom(rowSpan, sum, s);
+}
+
+// TapColumns four pixels at a time, one in each 128-bit lane.
+PELLAM_TARGET_512 void PageScaler::TapColumns4(const uint32_t* in, uint8_t* scratch) const {
+  constexpr int shift = kColumnBits + kRowBits;
+  const __m512i half = _mm512_set1_epi32(1 << (shift - 1));
+  const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+  // Each pixel's three samples out of its four words.
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const int quads = width_ / 4;
+  const auto taps = static_cast<size_t>(taps_);
+  for (int q = 0; q < quads; ++q) {
+    const int x = 4 * q;
+    const uint32_t* from[4];
+    for (int i = 0; i < 4; ++i) from[i] = in + static_cast<size_t>(tapFirst_[x + i]) * 3;
+    const uint32_t* shares = &quadShares_[static_cast<size_t>(q) * taps * 4];
+    __m512i sums = half;
+    for (size_t k = 0; k < taps; ++k) {
+      __m512i pixels = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from[0] + 3 * k)));
+      pixels = _mm512_inserti32x4(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[1] + 3 * k)), 1);
+      pixels = _mm512_inserti32x4(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[2] + 3 * k)), 2);
+      pixels = _mm512_inserti32x4(pixels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[3] + 3 * k)), 3);
+      const __m512i share = _mm512_permutexvar_epi32(
+          spread, _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + 4 * k))));
+      sums = _mm512_add_epi32(sums, _mm512_mullo_epi32(pixels, share));
+    }
+    const __m128i bytes = _mm_shuffle_epi8(_mm512_cvtepi32_epi8(_mm512_srli_epi32(sums, shift)), pack);
+    if (!turn_) {
+      _mm_mask_storeu_epi8(scratch + 3 * static_cast<size_t>(x), 0x0fff, bytes);
+    } else {
+      uint8_t made[16];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(made), bytes);
+      for (int i = 0; i < 4; ++i) std::memcpy(scratch + static_cast<size_t>(width_ - 1 - x - i) * 3, made + 3 * i, 3);
+    }
+  }
+  TapColumns(in, scratch, 4 * quads);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 namespace {
 
 // A colour row's pixels in reverse order, five (15 bytes) at a time: the
@@ -379,29 +645,6 @@ __attribute__((target("sse4.1"))) void TurnPixels(const uint8_t* in, uint8_t* ou
   for (; x < width; ++x) std::memcpy(out + 3 * static_cast<size_t>(x), in + 3 * static_cast<size_t>(width - 1 - x), 3);
 }
 
-// sum (+)= shareA × a + shareB × b, sample by sample: the two rows' samples
-// as 16-bit words [a b] times [shareA shareB] in one multiply-add (a share is
-// at most 2^10).
-__attribute__((target("avx2"))) void CombineRowPair(const uint8_t* a, const uint8_t* b, uint32_t shareA,
-                                                    uint32_t shareB, uint32_t* sum, size_t count, bool add) {
-  const __m256i shares = _mm256_set1_epi32(static_cast<int>(shareA | shareB << 16));
-  const __m256i keep = add ? _mm256_set1_epi32(-1) : _mm256_setzero_si256();
-  size_t s = 0;
-  for (; s + 16 <= count; s += 16) {
-    const __m256i wordsA = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + s)));
-    const __m256i wordsB = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + s)));
-    // Samples [0-3 | 8-11] and [4-7 | 12-15].
-    const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi16(wordsA, wordsB), shares);
-    const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi16(wordsA, wordsB), shares);
-    auto* to = reinterpret_cast<__m256i*>(sum + s);
-    _mm256_storeu_si256(to, _mm256_add_epi32(_mm256_and_si256(_mm256_loadu_si256(to), keep),
-                                             _mm256_permute2x128_si256(low, high, 0x20)));
-    _mm256_storeu_si256(to + 1, _mm256_add_epi32(_mm256_and_si256(_mm256_loadu_si256(to + 1), keep),
-                                                 _mm256_permute2x128_si256(low, high, 0x31)));
-  }
-  for (; s < count; ++s) sum[s] = (add ? sum[s] : 0) + shareA * a[s] + shareB * b[s];
-}
-
 }  // namespace
 
 #endif
@@ -411,10 +654,11 @@ void PageScaler::AnyColumns(const Sample* in, uint8_t* out) const {
   const int channels = source_.channels();
 #ifdef PELLAM_VECTOR_COLUMNS
   if constexpr (std::is_same_v<Sample, uint8_t>) {
-    if (vectorSamples_) return TapSamples(in, out);
+    if (straightSamples_) return StraightSamples(in, out);
+    if (vectorSamples_) return vector512_ ? TapSamples16(in, out) : TapSamples(in, out);
     if (vectorColumns_) return TwoTapColumns(in, out);
   } else if (vectorSums_) {
-    return TapColumns(in, out);
+    return vector512_ ? TapColumns4(in, out) : TapColumns(in, out);
   }
 #endif
   if (channels == 3 && taps_ == 1) return Columns<3, 1>(in, out);
@@ -452,34 +696,35 @@ const uint8_t* PageScaler::Row(int y, uint8_t* scratch) {
     return scratch;
   }
   // The source rows combined, then the columns.
-  const uint32_t* shares = &rowFixed_[rowSpan.weights];
-  uint32_t* sum = sum_.data();
-  const uint8_t* first = source_.ptr<uint8_t>(rowSpan.first);
-  const size_t samples = static_cast<size_t>(source_.cols) * source_.channels();
 #ifdef PELLAM_VECTOR_COLUMNS
   if (vectorSamples_ && rowSpan.count <= kMaxRowsOfSums) {
     RowsOfColumnSums(rowSpan, scratch);
     return scratch;
   }
   if (vectorRows_) {
-    // Rows in pairs; an odd last one paired with itself at no share.
-    for (int k = 0; k < rowSpan.count; k += 2) {
-      const bool pair = k + 1 < rowSpan.count;
-      CombineRowPair(source_.ptr<uint8_t>(rowSpan.first + k), source_.ptr<uint8_t>(rowSpan.first + (pair ? k + 1 : k)),
-                     shares[k], pair ? shares[k + 1] : 0, sum, samples, k > 0);
-    }
+    if (vector512_)
+      SumRows512(rowSpan, sum_.data());
+    else
+      SumRows256(rowSpan, sum_.data());
     AnyColumns(sum_.data(), scratch);
     return scratch;
   }
 #endif
-  for (size_t s = 0; s < samples; ++s) sum[s] = shares[0] * first[s];
+  SumRowsFrom(rowSpan, sum_.data(), 0);
+  AnyColumns(sum_.data(), scratch);
+  return scratch;
+}
+
+void PageScaler::SumRowsFrom(const Span& rowSpan, uint32_t* sum, size_t from) const {
+  const uint32_t* shares = &rowFixed_[rowSpan.weights];
+  const size_t samples = static_cast<size_t>(source_.cols) * source_.channels();
+  const uint8_t* first = source_.ptr<uint8_t>(rowSpan.first);
+  for (size_t s = from; s < samples; ++s) sum[s] = shares[0] * first[s];
   for (int k = 1; k < rowSpan.count; ++k) {
     const uint32_t share = shares[k];
     const uint8_t* in = source_.ptr<uint8_t>(rowSpan.first + k);
-    for (size_t s = 0; s < samples; ++s) sum[s] += share * in[s];
+    for (size_t s = from; s < samples; ++s) sum[s] += share * in[s];
   }
-  AnyColumns(sum_.data(), scratch);
-  return scratch;
 }
 
 }  // namespace pellam

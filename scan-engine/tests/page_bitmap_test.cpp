@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace pellam {
 namespace {
@@ -50,6 +51,32 @@ TEST(PageBitmap, GreyToneCurve) {
   ApplyGreyTone(values, sizeof values);
   const uint8_t expected[] = {1, 1, 3, 178, 254, 255, 255};
   EXPECT_EQ(0, std::memcmp(values, expected, sizeof values));
+}
+
+// Every path the processor has against the table, byte by byte: a whole A4
+// grey page at 300 dpi, and short runs at odd places, whose neighbours stay
+// as they were.
+TEST(PageBitmap, GreyTonePathsGiveTheTablesBytes) {
+  std::vector<uint8_t> page(size_t{2480} * 3508);
+  uint32_t state = 12345;
+  for (auto& v : page) v = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+  for (int v = 0; v < 256; ++v) page[static_cast<size_t>(v) * 7] = static_cast<uint8_t>(v);
+  std::vector<uint8_t> expected(page.size());
+  for (size_t i = 0; i < page.size(); ++i) expected[i] = GreyToneTable[page[i]];
+  for (const auto path : {GreyTonePath::kPortable, GreyTonePath::kAvx512}) {
+    if (!GreyToneSupports(path)) continue;
+    SCOPED_TRACE(path == GreyTonePath::kAvx512 ? "AVX-512" : "portable");
+    std::vector<uint8_t> toned = page;
+    ApplyGreyTone(path, toned.data(), toned.size());
+    EXPECT_EQ(toned, expected);
+    for (const size_t length : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{200}}) {
+      SCOPED_TRACE(length);
+      std::vector<uint8_t> run(page.begin(), page.begin() + 300);
+      ApplyGreyTone(path, run.data() + 3, length);
+      for (size_t i = 0; i < run.size(); ++i)
+        ASSERT_EQ(run[i], i >= 3 && i < 3 + length ? expected[i] : page[i]) << "at " << i;
+    }
+  }
 }
 
 TEST(PageBitmap, BlackAndWhitePacking) {

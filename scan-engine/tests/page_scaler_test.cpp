@@ -63,6 +63,7 @@ TEST(PageScaler, VectorPathsGiveThePortableBytesOnWholePages) {
       {"a narrow strip", 37, 20, 35, 19},
       {"a narrow strip as it is", 37, 20, 37, 20},
       {"a strip of five pixels as it is", 5, 3, 5, 3},
+      {"the preview: 38 dpi from an A4 page at 300 dpi", 2552, 3505, 323, 444},
   };
   for (const auto& c : cases) {
     for (const int type : {CV_8UC3, CV_8UC1}) {
@@ -71,10 +72,12 @@ TEST(PageScaler, VectorPathsGiveThePortableBytesOnWholePages) {
         PageScaler portable(source, c.toWidth, c.toHeight, turn);
         portable.UsePath(PageScaler::Path::kPortable);
         const cv::Mat expected = Scaled(portable);
-        for (const auto path : {PageScaler::Path::kSse41, PageScaler::Path::kAvx2}) {
+        for (const auto& [path, pathName] :
+             {std::pair{PageScaler::Path::kSse41, " SSE4.1"}, std::pair{PageScaler::Path::kAvx2, " AVX2"},
+              std::pair{PageScaler::Path::kAvx512, " AVX-512"}}) {
           if (!PageScaler::Supports(path)) continue;
           SCOPED_TRACE(std::string(c.name) + (type == CV_8UC3 ? " colour" : " grey") + (turn ? " turned" : "") +
-                       (path == PageScaler::Path::kAvx2 ? " AVX2" : " SSE4.1"));
+                       pathName);
           PageScaler vector(source, c.toWidth, c.toHeight, turn);
           vector.UsePath(path);
           EXPECT_EQ(cv::norm(Scaled(vector), expected, cv::NORM_INF), 0);
