@@ -138,23 +138,30 @@ class ByteConverter {
  public:
   ByteConverter() = default;
   explicit ByteConverter(const DLink& link)
-      : grid_(static_cast<const GridEntry<Wide>*>(link.grid)), tables_(&tablesOf(link)) {}
+      : grid_(static_cast<const GridEntry<Wide>*>(link.grid)), tables_(&tablesOf(link)) {
+    const auto* out = tables_->out;
+    direct_ = !Wide && !out[0] && !out[1] && !out[2] && !out[3];
+  }
 
   // The four output bytes, C lowest (as they lie in memory).
   uint32_t operator()(const uint8_t* px) const {
     const auto& in = tables_->in;
-    int32_t result[kOutputs];
+    Interpolated<Wide> result;
     if constexpr (Inputs == 4)
-      interpolate4<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]], result);
+      result = interpolate4<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]]);
     else
-      interpolate3<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], result);
+      result = interpolate3<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]]);
+    if constexpr (!Wide) {
+      if (direct_) return packedBytes(result);
+    }
     // Bytes gathered in a register: stored one by one and read back as a
     // word, they would stall the store buffer.
     uint32_t packed = 0;
 #pragma GCC unroll 4
     for (int k = 0; k < kOutputs; ++k) {
+      const uint32_t value = valueOf(result, k);
       const uint8_t* table = tables_->out[k];
-      const uint32_t byte = table ? table[result[k]] : static_cast<uint32_t>(Wide ? result[k] >> 8 : result[k]);
+      const uint32_t byte = table ? table[value] : (Wide ? value >> 8 : value);
       packed |= byte << (8 * k);
     }
     return packed;
@@ -163,11 +170,13 @@ class ByteConverter {
  private:
   const GridEntry<Wide>* grid_ = nullptr;
   const LinkTables* tables_ = nullptr;
+  bool direct_ = false;  // lut8 without output tables: the interpolated values are the bytes
 };
 
 template <int Inputs>
 uint32_t pixelKey(const uint8_t* in) {
   uint32_t key = 0;
+#pragma GCC unroll 4
   for (int c = Inputs - 1; c >= 0; --c) key = key << 8 | in[c];
   return key;
 }
