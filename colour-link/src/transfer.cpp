@@ -7,6 +7,12 @@
 
 #include "interpolation.h"
 #include "link_tables.h"
+#include "vector_form.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include "interpolation_avx2.h"
+#define TINCAL_AVX2_FORM 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -132,8 +138,8 @@ DLink* standIn(DLink* candidate, DLink& link) {
 
 // A link's converter on pixels of bytes, through the link's tables: the
 // same values as its convert function on the bytes (b x 257 in lut16),
-// reduced to bytes.
-template <bool Wide, int Inputs>
+// reduced to bytes, in any vector form.
+template <bool Wide, int Inputs, VectorForm Form>
 class ByteConverter {
  public:
   ByteConverter() = default;
@@ -147,7 +153,15 @@ class ByteConverter {
   uint32_t operator()(const uint8_t* px) const {
     const auto& in = tables_->in;
     Interpolated<Wide> result;
-    if constexpr (Inputs == 4)
+#ifdef TINCAL_AVX2_FORM
+    if constexpr (Wide && Form == VectorForm::Avx2) {
+      if constexpr (Inputs == 4)
+        result = avx2::interpolate4(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]]);
+      else
+        result = avx2::interpolate3(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]]);
+    } else
+#endif
+        if constexpr (Inputs == 4)
       result = interpolate4<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]]);
     else
       result = interpolate3<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]]);
@@ -194,8 +208,8 @@ struct Cached {
 
 // Pixels `last` down to `first` of one object type with nothing after the
 // link: white, the cache and the converter only, the cache kept in registers.
-template <bool Wide, int Inputs>
-void plainSegment(ByteConverter<Wide, Inputs> convert, Cached& cache, ptrdiff_t first, ptrdiff_t last,
+template <bool Wide, int Inputs, VectorForm Form>
+void plainSegment(ByteConverter<Wide, Inputs, Form> convert, Cached& cache, ptrdiff_t first, ptrdiff_t last,
                   const uint8_t* src, uint8_t* dst) {
   // Copies of the converter and the cache, which no byte written to the
   // output can alias: they stay in registers.
@@ -223,10 +237,10 @@ void plainSegment(ByteConverter<Wide, Inputs> convert, Cached& cache, ptrdiff_t 
 }
 
 // An untagged run through the default link with nothing after the link.
-template <bool Wide, int Inputs>
+template <bool Wide, int Inputs, VectorForm Form>
 void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
   Cached cache;
-  plainSegment(ByteConverter<Wide, Inputs>(link), cache, 0, ptrdiff_t(count) - 1, src, dst);
+  plainSegment(ByteConverter<Wide, Inputs, Form>(link), cache, 0, ptrdiff_t(count) - 1, src, dst);
   if (cache.valid) {
     link.cacheClass = kCacheDefault;
     link.cacheKey = cache.key;
@@ -236,8 +250,8 @@ void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
 
 // Pixels `last` down to `first` of one object type (of one cache class) in
 // the general way: grey to black, the link, then the post-processing.
-template <bool Wide, int Inputs>
-void generalSegment(ByteConverter<Wide, Inputs> convert, const PostProcess& post, uint32_t cacheClass, bool xyzInput,
+template <bool Wide, int Inputs, VectorForm Form>
+void generalSegment(ByteConverter<Wide, Inputs, Form> convert, const PostProcess& post, uint32_t cacheClass, bool xyzInput,
                     bool greyToBlack, Cached& cache, ptrdiff_t first, ptrdiff_t last, const uint8_t* src,
                     uint8_t* dst) {
   for (ptrdiff_t i = last; i >= first; --i) {
@@ -275,10 +289,11 @@ void generalSegment(ByteConverter<Wide, Inputs> convert, const PostProcess& post
 // A run in segments of pixels with the same tag (the whole run when
 // untagged): a driver tags whole runs alike, so each segment takes the
 // loop its object type needs.
-template <bool Wide, int Inputs>
+template <bool Wide, int Inputs, VectorForm Form>
 void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
-  ByteConverter<Wide, Inputs> converters[4];
-  for (uint32_t c = kCacheDefault; c <= kCacheType3; ++c) converters[c] = ByteConverter<Wide, Inputs>(*run.links[c]);
+  ByteConverter<Wide, Inputs, Form> converters[4];
+  for (uint32_t c = kCacheDefault; c <= kCacheType3; ++c)
+    converters[c] = ByteConverter<Wide, Inputs, Form>(*run.links[c]);
   const PostProcess post(run.ctx, run.inkLimited);
   const bool xyzInput = run.xyzInput && !tags;
   // Grey to black applies to untagged pixels and object types 2 and 3.
@@ -328,12 +343,30 @@ bool isPlain(const Run& run, const DLink& link, const uint8_t* tags) {
          PostProcess(run.ctx, run.inkLimited).idleFor(kCacheDefault);
 }
 
+template <bool Wide, int Inputs, VectorForm Form>
+void runInForm(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
+  if (isPlain(run, *run.links[kCacheDefault], tags))
+    plainRun<Wide, Inputs, Form>(*run.links[kCacheDefault], count, src, dst);
+  else
+    transferRun<Wide, Inputs, Form>(run, count, src, dst, tags);
+}
+
+#ifdef TINCAL_AVX2_FORM
+// The whole run compiled for AVX2: everything it calls inlined, so that
+// the portable arithmetic takes AVX2 instructions too.
+template <bool Wide, int Inputs>
+__attribute__((target("avx2"), flatten)) void runInAvx2(const Run& run, int32_t count, const uint8_t* src,
+                                                        uint8_t* dst, const uint8_t* tags) {
+  runInForm<Wide, Inputs, VectorForm::Avx2>(run, count, src, dst, tags);
+}
+#endif
+
 template <bool Wide, int Inputs>
 void runThrough(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
-  if (isPlain(run, *run.links[kCacheDefault], tags))
-    plainRun<Wide, Inputs>(*run.links[kCacheDefault], count, src, dst);
-  else
-    transferRun<Wide, Inputs>(run, count, src, dst, tags);
+#ifdef TINCAL_AVX2_FORM
+  if (vectorForm() == VectorForm::Avx2) return runInAvx2<Wide, Inputs>(run, count, src, dst, tags);
+#endif
+  runInForm<Wide, Inputs, VectorForm::Portable>(run, count, src, dst, tags);
 }
 
 int32_t transfer(const TransferContext& ctx, int32_t inputMode, int32_t count, uint8_t* src, uint8_t* dst,
