@@ -5,13 +5,17 @@
 // weight order decided by the chain of comparisons, 16-bit curves by their
 // fixed-point position computed in floating point, and the transfer's bytes
 // widened by 257 and reduced to their high byte. Links of every kind, on
-// rough grids behind steep and falling curves, so that every rounding shows.
+// rough grids behind steep and falling curves, so that every rounding shows;
+// the transfer in every vector form the processor has.
 
+#include "photo.h"
 #include "profile_writer.h"
 #include "tincal/tincal.h"
+#include "vector_form.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <ostream>
@@ -177,32 +181,43 @@ class ArithmeticTest : public ::testing::TestWithParam<Kind> {
   DLink link_{};
 };
 
-// The transfer of the pixels, untagged and with every pixel tagged as the
-// default object type (the transfer's other path), against the model.
+// The transfer of the pixels in every vector form the processor has,
+// untagged and with every pixel tagged as the default object type (the
+// transfer's other path), against the model.
 void expectTransferIsTheModel(DLink& link, int inputs, const std::vector<uint8_t>& pixels) {
   const int32_t count = int32_t(pixels.size() / inputs);
-  std::vector<uint8_t> src = pixels;
-  TransferContext ctx{};
-  ctx.link = &link;
-  std::vector<uint8_t> out(size_t(count) * 4);
-  ASSERT_EQ(kolr_ColorTransferProc(&ctx, 0, count, src.data(), out.data(), nullptr), count);
-  const std::vector<uint8_t> tags(size_t(count), 0x01);
-  std::vector<uint8_t> tagged(out.size());
-  ASSERT_EQ(kolr_ColorTransferProc(&ctx, 0, count, src.data(), tagged.data(), tags.data()), count);
-  EXPECT_EQ(tagged, out);
-  int mismatches = 0;
-  for (int32_t i = 0; i < count && mismatches < 5; ++i) {
+  std::vector<uint8_t> expected(size_t(count) * 4);
+  for (int32_t i = 0; i < count; ++i) {
     const uint8_t* px = &pixels[size_t(i) * inputs];
     const bool white = inputs == 3 ? px[0] == 255 && px[1] == 255 && px[2] == 255
                                    : px[0] == 0 && px[1] == 0 && px[2] == 0 && px[3] == 0;
-    const std::vector<uint8_t> expected = white ? std::vector<uint8_t>(4, 0) : modelTransfer(link, px);
-    const std::vector<uint8_t> actual(out.begin() + 4 * i, out.begin() + 4 * i + 4);
-    if (actual != expected) {
-      ++mismatches;
-      ADD_FAILURE() << "pixel " << int(px[0]) << "," << int(px[1]) << "," << int(px[2])
-                    << (inputs == 4 ? "," + std::to_string(px[3]) : "");
+    if (!white) std::ranges::copy(modelTransfer(link, px), expected.begin() + 4 * i);
+  }
+  const VectorForm widest = vectorForm();
+  for (const VectorForm form : {VectorForm::Portable, VectorForm::Avx2}) {
+    if (!processorHas(form)) continue;
+    SCOPED_TRACE(form == VectorForm::Portable ? "portable form" : "AVX2 form");
+    setVectorForm(form);
+    std::vector<uint8_t> src = pixels;
+    TransferContext ctx{};
+    ctx.link = &link;
+    std::vector<uint8_t> out(size_t(count) * 4);
+    EXPECT_EQ(kolr_ColorTransferProc(&ctx, 0, count, src.data(), out.data(), nullptr), count);
+    const std::vector<uint8_t> tags(size_t(count), 0x01);
+    std::vector<uint8_t> tagged(out.size());
+    EXPECT_EQ(kolr_ColorTransferProc(&ctx, 0, count, src.data(), tagged.data(), tags.data()), count);
+    for (const auto* result : {&out, &tagged}) {
+      int mismatches = 0;
+      for (int32_t i = 0; i < count && mismatches < 5; ++i) {
+        if (std::equal(expected.begin() + 4 * i, expected.begin() + 4 * i + 4, result->begin() + 4 * i)) continue;
+        ++mismatches;
+        const uint8_t* px = &pixels[size_t(i) * inputs];
+        ADD_FAILURE() << (result == &out ? "untagged" : "tagged") << " pixel " << int(px[0]) << "," << int(px[1])
+                      << "," << int(px[2]) << (inputs == 4 ? "," + std::to_string(px[3]) : "");
+      }
     }
   }
+  setVectorForm(widest);
 }
 
 TEST_P(ArithmeticTest, TransferOfBytesIsTheModelExactly) {
@@ -233,6 +248,11 @@ TEST_P(ArithmeticTest, TransferOfALatticeIsTheModelExactly) {
     more = c >= 0;
   }
   expectTransferIsTheModel(link_, inputs, pixels);
+}
+
+TEST_P(ArithmeticTest, TransferOfAPhotoIsTheModelExactly) {
+  const int inputs = GetParam().inputs;
+  expectTransferIsTheModel(link_, inputs, photo(256, 256, inputs));
 }
 
 TEST_P(ArithmeticTest, ConverterOfAnyValuesIsTheModelExactly) {
