@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -137,9 +138,9 @@ inline uint32_t loadWord(const uint8_t* at) {
 
 // Bytes 0-7 of a vector as 16-bit lanes: each with a zero byte above it.
 inline Lanes widened(Words words) {
-  const auto bytes = reinterpret_cast<Bytes16&>(words);
-  return reinterpret_cast<Lanes>(__builtin_shufflevector(bytes, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
-                                                         6, 22, 7, 23));
+  const auto bytes = std::bit_cast<Bytes16>(words);
+  return std::bit_cast<Lanes>(
+      __builtin_shufflevector(bytes, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
 }
 
 // The weighted mean of a tetrahedron's corners from plane on, rounded down:

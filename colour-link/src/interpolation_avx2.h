@@ -30,12 +30,12 @@ TINCAL_AVX2 inline Wide4 stored(__m128i values) {
 // One tetrahedron from plane on: corners B and A side by side, then AB and
 // ABC, their two halves added.
 TINCAL_AVX2 inline Wide4 tetrahedron(const uint16_t* plane, const Tetrahedron& t) {
-  const __m256i first = _mm256_mullo_epi32(wideLanes(plane + t.corner[0], plane + t.corner[1]),
-                                           _mm256_setr_m128i(_mm_set1_epi32(int(t.weight[0])),
-                                                             _mm_set1_epi32(int(t.weight[1]))));
-  const __m256i second = _mm256_mullo_epi32(wideLanes(plane + t.corner[2], plane + t.corner[3]),
-                                            _mm256_setr_m128i(_mm_set1_epi32(int(t.weight[2])),
-                                                              _mm_set1_epi32(int(t.weight[3]))));
+  const __m256i first =
+      _mm256_mullo_epi32(wideLanes(plane + t.corner[0], plane + t.corner[1]),
+                         _mm256_setr_m128i(_mm_set1_epi32(int(t.weight[0])), _mm_set1_epi32(int(t.weight[1]))));
+  const __m256i second =
+      _mm256_mullo_epi32(wideLanes(plane + t.corner[2], plane + t.corner[3]),
+                         _mm256_setr_m128i(_mm_set1_epi32(int(t.weight[2])), _mm_set1_epi32(int(t.weight[3]))));
   const __m256i halves = _mm256_add_epi32(first, second);
   const __m128i total = _mm_add_epi32(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
   return stored(_mm_srli_epi32(total, 16));
@@ -47,13 +47,12 @@ TINCAL_AVX2 inline Wide4 planes(const uint16_t* lower, uint32_t other, uint32_t 
   __m256i total = _mm256_setzero_si256();
   for (int i = 0; i < 4; ++i) {
     const uint16_t* corner = lower + t.corner[i];
-    total = _mm256_add_epi32(total, _mm256_mullo_epi32(wideLanes(corner, corner + other),
-                                                       _mm256_set1_epi32(int(t.weight[i]))));
+    total = _mm256_add_epi32(
+        total, _mm256_mullo_epi32(wideLanes(corner, corner + other), _mm256_set1_epi32(int(t.weight[i]))));
   }
   const __m256i means = _mm256_srli_epi32(total, 16);
-  const __m128i mixed =
-      _mm_add_epi32(_mm_mullo_epi32(_mm256_castsi256_si128(means), _mm_set1_epi32(int(65536 - w))),
-                    _mm_mullo_epi32(_mm256_extracti128_si256(means, 1), _mm_set1_epi32(int(w))));
+  const __m128i mixed = _mm_add_epi32(_mm_mullo_epi32(_mm256_castsi256_si128(means), _mm_set1_epi32(int(65536 - w))),
+                                      _mm_mullo_epi32(_mm256_extracti128_si256(means, 1), _mm_set1_epi32(int(w))));
   return stored(_mm_srli_epi32(mixed, 16));
 }
 

@@ -151,20 +151,7 @@ class ByteConverter {
 
   // The four output bytes, C lowest (as they lie in memory).
   uint32_t operator()(const uint8_t* px) const {
-    const auto& in = tables_->in;
-    Interpolated<Wide> result;
-#ifdef TINCAL_AVX2_FORM
-    if constexpr (Wide && Form == VectorForm::Avx2) {
-      if constexpr (Inputs == 4)
-        result = avx2::interpolate4(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]]);
-      else
-        result = avx2::interpolate3(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]]);
-    } else
-#endif
-        if constexpr (Inputs == 4)
-      result = interpolate4<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]]);
-    else
-      result = interpolate3<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]]);
+    const Interpolated<Wide> result = interpolated(px);
     if constexpr (!Wide) {
       if (direct_) return packedBytes(result);
     }
@@ -182,6 +169,22 @@ class ByteConverter {
   }
 
  private:
+  Interpolated<Wide> interpolated(const uint8_t* px) const {
+    const auto& in = tables_->in;
+#ifdef TINCAL_AVX2_FORM
+    if constexpr (Wide && Form == VectorForm::Avx2) {
+      if constexpr (Inputs == 4)
+        return avx2::interpolate4(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]]);
+      else
+        return avx2::interpolate3(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]]);
+    }
+#endif
+    if constexpr (Inputs == 4)
+      return interpolate4<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]]);
+    else
+      return interpolate3<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]]);
+  }
+
   const GridEntry<Wide>* grid_ = nullptr;
   const LinkTables* tables_ = nullptr;
   bool direct_ = false;  // lut8 without output tables: the interpolated values are the bytes
@@ -251,8 +254,8 @@ void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
 // Pixels `last` down to `first` of one object type (of one cache class) in
 // the general way: grey to black, the link, then the post-processing.
 template <bool Wide, int Inputs, VectorForm Form>
-void generalSegment(ByteConverter<Wide, Inputs, Form> convert, const PostProcess& post, uint32_t cacheClass, bool xyzInput,
-                    bool greyToBlack, Cached& cache, ptrdiff_t first, ptrdiff_t last, const uint8_t* src,
+void generalSegment(ByteConverter<Wide, Inputs, Form> convert, const PostProcess& post, uint32_t cacheClass,
+                    bool xyzInput, bool greyToBlack, Cached& cache, ptrdiff_t first, ptrdiff_t last, const uint8_t* src,
                     uint8_t* dst) {
   for (ptrdiff_t i = last; i >= first; --i) {
     const uint8_t* in = src + i * Inputs;
@@ -355,8 +358,8 @@ void runInForm(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, 
 // The whole run compiled for AVX2: everything it calls inlined, so that
 // the portable arithmetic takes AVX2 instructions too.
 template <bool Wide, int Inputs>
-__attribute__((target("avx2"), flatten)) void runInAvx2(const Run& run, int32_t count, const uint8_t* src,
-                                                        uint8_t* dst, const uint8_t* tags) {
+__attribute__((target("avx2"), flatten)) void runInAvx2(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst,
+                                                        const uint8_t* tags) {
   runInForm<Wide, Inputs, VectorForm::Avx2>(run, count, src, dst, tags);
 }
 #endif

@@ -212,8 +212,8 @@ void expectTransferIsTheModel(DLink& link, int inputs, const std::vector<uint8_t
         if (std::equal(expected.begin() + 4 * i, expected.begin() + 4 * i + 4, result->begin() + 4 * i)) continue;
         ++mismatches;
         const uint8_t* px = &pixels[size_t(i) * inputs];
-        ADD_FAILURE() << (result == &out ? "untagged" : "tagged") << " pixel " << int(px[0]) << "," << int(px[1])
-                      << "," << int(px[2]) << (inputs == 4 ? "," + std::to_string(px[3]) : "");
+        ADD_FAILURE() << (result == &out ? "untagged" : "tagged") << " pixel " << int(px[0]) << "," << int(px[1]) << ","
+                      << int(px[2]) << (inputs == 4 ? "," + std::to_string(px[3]) : "");
       }
     }
   }
@@ -236,8 +236,8 @@ TEST_P(ArithmeticTest, TransferOfALatticeIsTheModelExactly) {
   // Every combination of levels at and beside the ends and the grid's nodes
   // and midpoints: equal weights in two or three channels (ties in the
   // tetrahedron's order), weights of 0, the last node and the first.
-  static constexpr uint8_t kLevels[] = {0,   1,   2,   15,  16,  17,  31,  32,  48,  63,  64,
-                                        85,  127, 128, 170, 191, 192, 239, 240, 253, 254, 255};
+  static constexpr uint8_t kLevels[] = {0,  1,   2,   15,  16,  17,  31,  32,  48,  63,  64,
+                                        85, 127, 128, 170, 191, 192, 239, 240, 253, 254, 255};
   const int inputs = GetParam().inputs;
   std::vector<uint8_t> pixels;
   int index[4] = {};
