@@ -137,7 +137,7 @@ void reportAccuracy(const LinkKind& kind) {
 }
 
 // Tagged: every pixel carries a tag of the default object type, as a
-// driver's renderer tags its runs; such runs take the transfer's general loop.
+// driver's renderer tags its runs.
 void tincalTransfer(benchmark::State& state, const LinkKind& kind, bool tagged) {
   DLink link{};
   if (kolr_CreateInstantFromDLink(&link, linkFiles().path(kind).c_str()) != KOLR_LINK_LOADED) {
