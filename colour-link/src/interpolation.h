@@ -17,7 +17,6 @@
 
 #include "tincal/tincal.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -168,10 +167,17 @@ inline uint32_t packedBytes(Lanes lanes) {
   return word;
 }
 
-// lut16 results: four 32-bit values.
-struct Wide4 {
-  uint32_t value[kOutputs];
-};
+// lut16 results: four 32-bit lanes.
+using Wide4 = Words;
+
+// The high bytes of the four values, as the four bytes of a word, lane 0 lowest.
+inline uint32_t packedHighBytes(Wide4 values) {
+  using Bytes4 = uint8_t __attribute__((vector_size(4)));
+  const Bytes4 bytes = __builtin_convertvector(values >> 8, Bytes4);
+  uint32_t word;
+  std::memcpy(&word, &bytes, sizeof word);
+  return word;
+}
 
 // B + floor(sum / 65536) as one weighted mean of the four corners: the
 // weights add up to 65536, so the total of 16-bit values fits 32 bits
@@ -186,16 +192,13 @@ inline Wide4 tetrahedronWide(const uint16_t* plane, const Tetrahedron& t) {
     uint32_t total = 0;
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) total += t.weight[i] * corner[i][k];
-    out.value[k] = total >> 16;
+    out[k] = total >> 16;
   }
   return out;
 }
 
 template <bool Wide>
 using Interpolated = std::conditional_t<Wide, Wide4, Lanes>;
-
-inline uint32_t valueOf(const Wide4& result, int k) { return result.value[k]; }
-inline uint32_t valueOf(const Lanes& result, int k) { return result[k]; }
 
 // Tetrahedral interpolation within the grid starting at plane.
 template <bool Wide>
@@ -222,7 +225,7 @@ inline Interpolated<Wide> interpolate4(const GridEntry<Wide>* grid, const Place&
     Wide4 out = tetrahedronWide(lower, t);
     const Wide4 upper = tetrahedronWide(lower + plane.step(), t);
 #pragma GCC unroll 4
-    for (int k = 0; k < kOutputs; ++k) out.value[k] = (out.value[k] * (65536 - w) + upper.value[k] * w) >> 16;
+    for (int k = 0; k < kOutputs; ++k) out[k] = (out[k] * (65536 - w) + upper[k] * w) >> 16;
     return out;
   } else {
     // Both planes in one vector; the mix truncates toward zero: the lower
@@ -295,7 +298,7 @@ inline void convertPixel(const DLink* link, const uint16_t* in, uint16_t* out) {
     result = interpolate3<Wide>(grid, place[0], place[1], place[2]);
 
   for (int k = 0; k < kOutputs; ++k) {
-    const auto value = static_cast<uint16_t>(valueOf(result, k));
+    const auto value = static_cast<uint16_t>(result[k]);
     out[k] = Curves && keepsOutCurve(*link, k) ? lookupCurve<Wide>(link->outCurve[k], link->outCurveLength[k], value)
                                                : value;
   }

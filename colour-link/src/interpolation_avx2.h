@@ -9,6 +9,8 @@
 
 #include <immintrin.h>
 
+#include <bit>
+
 namespace tincal::avx2 {
 
 #define TINCAL_AVX2 __attribute__((target("avx2")))
@@ -19,12 +21,6 @@ TINCAL_AVX2 inline __m256i wideLanes(const uint16_t* low, const uint16_t* high) 
   const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)));
   return _mm256_cvtepu16_epi32(both);
-}
-
-TINCAL_AVX2 inline Wide4 stored(__m128i values) {
-  Wide4 out;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.value), values);
-  return out;
 }
 
 // One tetrahedron from plane on: corners B and A side by side, then AB and
@@ -38,7 +34,7 @@ TINCAL_AVX2 inline Wide4 tetrahedron(const uint16_t* plane, const Tetrahedron& t
                          _mm256_setr_m128i(_mm_set1_epi32(int(t.weight[2])), _mm_set1_epi32(int(t.weight[3]))));
   const __m256i halves = _mm256_add_epi32(first, second);
   const __m128i total = _mm_add_epi32(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
-  return stored(_mm_srli_epi32(total, 16));
+  return std::bit_cast<Wide4>(_mm_srli_epi32(total, 16));
 }
 
 // Two planes, `other` apart, through the same tetrahedron (lower plane in
@@ -53,7 +49,7 @@ TINCAL_AVX2 inline Wide4 planes(const uint16_t* lower, uint32_t other, uint32_t 
   const __m256i means = _mm256_srli_epi32(total, 16);
   const __m128i mixed = _mm_add_epi32(_mm_mullo_epi32(_mm256_castsi256_si128(means), _mm_set1_epi32(int(65536 - w))),
                                       _mm_mullo_epi32(_mm256_extracti128_si256(means, 1), _mm_set1_epi32(int(w))));
-  return stored(_mm_srli_epi32(mixed, 16));
+  return std::bit_cast<Wide4>(_mm_srli_epi32(mixed, 16));
 }
 
 TINCAL_AVX2 inline Wide4 interpolate3(const uint16_t* grid, const Place& p0, const Place& p1, const Place& p2) {

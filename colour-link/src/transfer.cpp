@@ -146,21 +146,24 @@ class ByteConverter {
   explicit ByteConverter(const DLink& link)
       : grid_(static_cast<const GridEntry<Wide>*>(link.grid)), tables_(&tablesOf(link)) {
     const auto* out = tables_->out;
-    direct_ = !Wide && !out[0] && !out[1] && !out[2] && !out[3];
+    direct_ = !out[0] && !out[1] && !out[2] && !out[3];
   }
 
   // The four output bytes, C lowest (as they lie in memory).
   uint32_t operator()(const uint8_t* px) const {
     const Interpolated<Wide> result = interpolated(px);
-    if constexpr (!Wide) {
-      if (direct_) return packedBytes(result);
+    if (direct_) {
+      if constexpr (Wide)
+        return packedHighBytes(result);
+      else
+        return packedBytes(result);
     }
     // Bytes gathered in a register: stored one by one and read back as a
     // word, they would stall the store buffer.
     uint32_t packed = 0;
 #pragma GCC unroll 4
     for (int k = 0; k < kOutputs; ++k) {
-      const uint32_t value = valueOf(result, k);
+      const uint32_t value = result[k];
       const uint8_t* table = tables_->out[k];
       const uint32_t byte = table ? table[value] : (Wide ? value >> 8 : value);
       packed |= byte << (8 * k);
@@ -187,7 +190,7 @@ class ByteConverter {
 
   const GridEntry<Wide>* grid_ = nullptr;
   const LinkTables* tables_ = nullptr;
-  bool direct_ = false;  // lut8 without output tables: the interpolated values are the bytes
+  bool direct_ = false;  // no output tables: the values (lut8) or their high bytes (lut16) are written
 };
 
 template <int Inputs>
