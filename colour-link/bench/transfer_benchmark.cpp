@@ -7,17 +7,16 @@
 // link's own tables, and the pixel where it occurs.
 
 #include "lcms_links.h"
+#include "photo.h"
 #include "tincal/tincal.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,36 +57,10 @@ const std::vector<LinkKind>& linkKinds() {
   return kinds;
 }
 
-// Smooth gradients and soft shapes with sensor-like noise, in RGB; the CMYK
-// image is the same picture separated with half grey component replacement.
+// The photo, in RGB or CMYK, made once.
 const std::vector<uint8_t>& photo(int inputs) {
-  static const std::vector<uint8_t> rgb = [] {
-    std::vector<uint8_t> pixels(size_t(kPixels) * 3);
-    std::mt19937 random(2026);
-    std::normal_distribution<double> noise(0.0, 3.0);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const double u = double(x) / kWidth, v = double(y) / kHeight;
-        const double shade = 0.5 + 0.5 * std::sin(6.0 * u + 3.0 * v) * std::cos(4.0 * v - 2.0 * u);
-        const double base[3] = {255 * (0.2 + 0.7 * u * shade), 255 * (0.1 + 0.8 * v * (1 - shade)),
-                                255 * (0.3 + 0.6 * shade * (1 - u))};
-        for (int c = 0; c < 3; ++c)
-          pixels[(size_t(y) * kWidth + x) * 3 + c] =
-              uint8_t(std::lround(std::clamp(base[c] + noise(random), 0.0, 255.0)));
-      }
-    }
-    return pixels;
-  }();
-  static const std::vector<uint8_t> cmyk = [] {
-    std::vector<uint8_t> pixels(size_t(kPixels) * 4);
-    for (size_t i = 0; i < size_t(kPixels); ++i) {
-      const int cmy[3] = {255 - rgb[i * 3], 255 - rgb[i * 3 + 1], 255 - rgb[i * 3 + 2]};
-      const int k = std::min({cmy[0], cmy[1], cmy[2]}) / 2;
-      for (int c = 0; c < 3; ++c) pixels[i * 4 + c] = uint8_t(cmy[c] - k);
-      pixels[i * 4 + 3] = uint8_t(k);
-    }
-    return pixels;
-  }();
+  static const std::vector<uint8_t> rgb = tincal::test::photo(kWidth, kHeight, 3);
+  static const std::vector<uint8_t> cmyk = tincal::test::photo(kWidth, kHeight, 4);
   return inputs == 4 ? cmyk : rgb;
 }
 
@@ -164,7 +137,7 @@ void reportAccuracy(const LinkKind& kind) {
 }
 
 // Tagged: every pixel carries a tag of the default object type, as a
-// driver's renderer tags its runs; such runs take the transfer's general loop.
+// driver's renderer tags its runs.
 void tincalTransfer(benchmark::State& state, const LinkKind& kind, bool tagged) {
   DLink link{};
   if (kolr_CreateInstantFromDLink(&link, linkFiles().path(kind).c_str()) != KOLR_LINK_LOADED) {

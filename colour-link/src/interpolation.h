@@ -18,6 +18,7 @@
 #include "tincal/tincal.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -33,12 +34,24 @@ inline constexpr std::array<uint32_t, 3> kNodeOffset = {kGridPoints * kGridPoint
 
 // Where one input value falls: the grid offset of its node, the weight
 // towards the next node (8 bits for lut8, 16 for lut16) and the offset of
-// that next node from this one (0 at the last node, which has none).
+// that next node from this one (0 at the last node, which has none). Weight
+// and step share one word below its sign bit, weight high, so that
+// placements compare by weight as plain integers (equal weights by step:
+// either order of equal weights gives a tetrahedron the same sums).
 struct Place {
+  static constexpr int kStepBits = 15;
+
   uint32_t offset;
-  uint16_t weight;
-  uint16_t step;
+  uint32_t sortKey;
+
+  static constexpr Place of(uint32_t offset, uint32_t weight, uint32_t step) {
+    return {offset, weight << kStepBits | step};
+  }
+  constexpr uint32_t weight() const { return sortKey >> kStepBits; }
+  constexpr uint32_t step() const { return sortKey & ((1u << kStepBits) - 1); }
 };
+// The largest step, between the planes of a four-input grid, fits its bits.
+static_assert(uint32_t(kGridPoints) * kGridPoints * kGridPoints * kOutputs < 1u << Place::kStepBits);
 
 template <bool Wide>
 using GridEntry = std::conditional_t<Wide, uint16_t, uint8_t>;
@@ -52,8 +65,7 @@ constexpr Place tetrahedronPlace(int c, uint16_t v) {
   const uint32_t b = Wide ? v >> 8 : v;
   const uint32_t p = Wide ? b * 1048576 / 255 : b * 4096 / 255;
   const uint32_t node = p >> (Wide ? 16 : 8);
-  return {node * kNodeOffset[c], static_cast<uint16_t>(p & (Wide ? 0xFFFF : 0xFF)),
-          static_cast<uint16_t>(b == 255 ? 0 : kNodeOffset[c])};
+  return Place::of(node * kNodeOffset[c], p & (Wide ? 0xFFFF : 0xFF), b == 255 ? 0 : kNodeOffset[c]);
 }
 
 // Placement of the first input of a four-input grid among its planes, by
@@ -63,8 +75,7 @@ constexpr Place planePlace(uint16_t v, uint32_t planeStride) {
   constexpr uint32_t top = Wide ? 0xFFFF : 0xFF;
   const uint32_t scaled = (kGridPoints - 1) * uint32_t(v);
   const uint32_t p = scaled + scaled / top;
-  return {(p >> (Wide ? 16 : 8)) * planeStride, static_cast<uint16_t>(p & top),
-          static_cast<uint16_t>(v == top ? 0 : planeStride)};
+  return Place::of((p >> (Wide ? 16 : 8)) * planeStride, p & top, v == top ? 0 : planeStride);
 }
 
 // The three tetrahedron placements of every byte (lut8) or high byte (lut16).
@@ -77,73 +88,156 @@ inline constexpr auto kTetrahedronPlaces = [] {
   return table;
 }();
 
-// Tetrahedral interpolation within the grid starting at plane: the base
-// corner is the sum of the three node offsets, and the tetrahedron follows
-// the channels by descending weight.
-template <bool Wide>
-inline void interpolate3(const GridEntry<Wide>* plane, const Place& p0, const Place& p1, const Place& p2,
-                         int32_t* out) {
-  const uint32_t w[3] = {p0.weight, p1.weight, p2.weight};
-  const uint32_t step[3] = {p0.step, p1.step, p2.step};
-  // Equal weights give the same sums in either neighbouring tetrahedron, so
-  // ties may go either way; a table instead of branches, since neighbouring
-  // pixels rarely share a tetrahedron.
-  const unsigned order = (w[0] >= w[1]) | (w[1] >= w[2]) << 1 | (w[0] >= w[2]) << 2;
-  static constexpr uint8_t kOrder[8][3] = {
-      {2, 1, 0}, {2, 0, 1}, {1, 2, 0}, {0, 1, 2},  // w0 < w2
-      {2, 1, 0}, {0, 2, 1}, {1, 0, 2}, {0, 1, 2},  // w0 >= w2
-  };
-  const int a = kOrder[order][0], b = kOrder[order][1], c = kOrder[order][2];
+// The tetrahedron of three placements: its corners' grid offsets, base
+// first, then one step along each channel by descending weight; and the
+// corners' weights, which add up to 256 (lut8) or 65536 (lut16).
+struct Tetrahedron {
+  uint32_t corner[4];
+  uint32_t weight[4];
+};
 
-  const GridEntry<Wide>* B = plane + p0.offset + p1.offset + p2.offset;
-  const GridEntry<Wide>* A = B + step[a];
-  const GridEntry<Wide>* AB = A + step[b];
-  const GridEntry<Wide>* ABC = AB + step[c];
-  if constexpr (Wide) {
-    // B + floor(sum / 65536) as one weighted mean of the four corners: the
-    // weights (w[a] >= w[b] >= w[c]) add up to 65536, so the total of 16-bit
-    // values fits 32 bits unsigned and the four outputs go side by side.
-    const uint32_t wB = 65536 - w[a], wA = w[a] - w[b], wAB = w[b] - w[c], wABC = w[c];
+// Sorted as integers by three exchanges of min and max, with no table and
+// no branch: neighbouring pixels rarely share a tetrahedron.
+template <bool Wide>
+inline Tetrahedron tetrahedronOf(const Place& p0, const Place& p1, const Place& p2) {
+  // By arithmetic (compilers turn min and max into branches here); keys
+  // stay below 2^31, so their difference fits 32 bits signed.
+  const auto exchange = [](uint32_t& high, uint32_t& low) {
+    const int32_t rise = int32_t(low) - int32_t(high);
+    const auto swap = static_cast<uint32_t>(rise & ~(rise >> 31));  // low - high where low is higher
+    high += swap;
+    low -= swap;
+  };
+  uint32_t a = p0.sortKey, b = p1.sortKey, c = p2.sortKey;
+  exchange(a, b);
+  exchange(a, c);
+  exchange(b, c);
+  const Place first{0, a}, second{0, b}, last{0, c};
+  const uint32_t base = p0.offset + p1.offset + p2.offset;
+  const uint32_t far = base + p0.step() + p1.step() + p2.step();
+  constexpr uint32_t one = Wide ? 65536 : 256;
+  return {{base, base + first.step(), far - last.step(), far},
+          {one - first.weight(), first.weight() - second.weight(), second.weight() - last.weight(), last.weight()}};
+}
+
+// lut8 results: 16-bit lanes, the four outputs in lanes 0-3. The vectors
+// are read and written as little-endian memory, as the transfer's packed
+// pixels are.
+using Lanes = uint16_t __attribute__((vector_size(16)));
+using SignedLanes = int16_t __attribute__((vector_size(16)));
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Words = uint32_t __attribute__((vector_size(16)));
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+
+inline uint32_t loadWord(const uint8_t* at) {
+  uint32_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Bytes 0-7 of a vector as 16-bit lanes: each with a zero byte above it.
+inline Lanes widened(Words words) {
+  const auto bytes = std::bit_cast<Bytes16>(words);
+  return std::bit_cast<Lanes>(
+      __builtin_shufflevector(bytes, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+}
+
+// The weighted mean of a tetrahedron's corners from plane on, rounded down:
+// with TwoPlanes, from plane (lanes 0-3) and from plane + other (lanes
+// 4-7) at once. The weights add up to 256, so the total of bytes fits 16
+// bits.
+template <bool TwoPlanes>
+inline Lanes tetrahedronLanes(const uint8_t* plane, uint32_t other, const Tetrahedron& t) {
+  Lanes total{};
 #pragma GCC unroll 4
-    for (int k = 0; k < kOutputs; ++k)
-      out[k] = static_cast<int32_t>((wB * B[k] + wA * A[k] + wAB * AB[k] + wABC * ABC[k]) >> 16);
-  } else {
-    // The same mean of bytes with weights adding up to 256: each output's
-    // total fits 16 bits, so the four outputs are lanes of one vector.
-    using Bytes = uint8_t __attribute__((vector_size(4)));
-    using Lanes = uint16_t __attribute__((vector_size(8)));
-    const auto lanes = [](const uint8_t* corner) {
-      Bytes bytes;
-      std::memcpy(&bytes, corner, sizeof bytes);
-      return __builtin_convertvector(bytes, Lanes);
-    };
-    const Lanes total = lanes(B) * uint16_t(256 - w[a]) + lanes(A) * uint16_t(w[a] - w[b]) +
-                        lanes(AB) * uint16_t(w[b] - w[c]) + lanes(ABC) * uint16_t(w[c]);
-    const Lanes mean = total >> 8;
-#pragma GCC unroll 4
-    for (int k = 0; k < kOutputs; ++k) out[k] = mean[k];
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* corner = plane + t.corner[i];
+    const Words words = {loadWord(corner), TwoPlanes ? loadWord(corner + other) : 0, 0, 0};
+    total += widened(words) * static_cast<uint16_t>(t.weight[i]);
   }
+  return total >> 8;
+}
+
+// Lanes 0-3 (each below 256) as the four bytes of a word, lane 0 lowest.
+inline uint32_t packedBytes(Lanes lanes) {
+  using Bytes8 = uint8_t __attribute__((vector_size(8)));
+  const Bytes8 bytes = __builtin_convertvector(lanes, Bytes8);
+  uint32_t word;
+  std::memcpy(&word, &bytes, sizeof word);
+  return word;
+}
+
+// lut16 results: four 32-bit lanes.
+using Wide4 = Words;
+
+// The high bytes of the four values, as the four bytes of a word, lane 0 lowest.
+inline uint32_t packedHighBytes(Wide4 values) {
+  using Bytes4 = uint8_t __attribute__((vector_size(4)));
+  const Bytes4 bytes = __builtin_convertvector(values >> 8, Bytes4);
+  uint32_t word;
+  std::memcpy(&word, &bytes, sizeof word);
+  return word;
+}
+
+// B + floor(sum / 65536) as one weighted mean of the four corners: the
+// weights add up to 65536, so the total of 16-bit values fits 32 bits
+// unsigned.
+inline Wide4 tetrahedronWide(const uint16_t* plane, const Tetrahedron& t) {
+  const uint16_t* corner[4];
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) corner[i] = plane + t.corner[i];
+  Wide4 out;
+#pragma GCC unroll 4
+  for (int k = 0; k < kOutputs; ++k) {
+    uint32_t total = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) total += t.weight[i] * corner[i][k];
+    out[k] = total >> 16;
+  }
+  return out;
+}
+
+template <bool Wide>
+using Interpolated = std::conditional_t<Wide, Wide4, Lanes>;
+
+// Tetrahedral interpolation within the grid starting at plane.
+template <bool Wide>
+inline Interpolated<Wide> interpolate3(const GridEntry<Wide>* plane, const Place& p0, const Place& p1,
+                                       const Place& p2) {
+  const Tetrahedron t = tetrahedronOf<Wide>(p0, p1, p2);
+  if constexpr (Wide)
+    return tetrahedronWide(plane, t);
+  else
+    return tetrahedronLanes<false>(plane, 0, t);
 }
 
 // Four inputs: the first selects two planes of the remaining three, each
-// interpolated tetrahedrally, then mixed linearly.
+// interpolated tetrahedrally (the same tetrahedron in both), then mixed
+// linearly. At the last plane the step is 0 and its weight too.
 template <bool Wide>
-inline void interpolate4(const GridEntry<Wide>* grid, const Place& plane, const Place& p1, const Place& p2,
-                         const Place& p3, int32_t* out) {
+inline Interpolated<Wide> interpolate4(const GridEntry<Wide>* grid, const Place& plane, const Place& p1,
+                                       const Place& p2, const Place& p3) {
+  const Tetrahedron t = tetrahedronOf<Wide>(p1, p2, p3);
   const GridEntry<Wide>* lower = grid + plane.offset;
-  interpolate3<Wide>(lower, p1, p2, p3, out);
-  if (plane.weight == 0) return;  // on a plane: the next one does not contribute
-  int32_t upper[kOutputs];
-  interpolate3<Wide>(lower + plane.step, p1, p2, p3, upper);
-  // Narrow results truncate toward zero, wide ones round down (the mean of
-  // the two planes' 16-bit values, which fits 32 bits unsigned).
-  const uint32_t w = plane.weight;
+  const uint32_t w = plane.weight();
+  if constexpr (Wide) {
+    // Rounded down: the mean of the two planes' 16-bit values fits 32 bits unsigned.
+    Wide4 out = tetrahedronWide(lower, t);
+    const Wide4 upper = tetrahedronWide(lower + plane.step(), t);
 #pragma GCC unroll 4
-  for (int k = 0; k < kOutputs; ++k) {
-    if constexpr (Wide)
-      out[k] = static_cast<int32_t>((uint32_t(out[k]) * (65536 - w) + uint32_t(upper[k]) * w) >> 16);
-    else
-      out[k] += (upper[k] - out[k]) * int32_t(w) / 256;
+    for (int k = 0; k < kOutputs; ++k) out[k] = (out[k] * (65536 - w) + upper[k] * w) >> 16;
+    return out;
+  } else {
+    // Both planes in one vector; the mix truncates toward zero: the lower
+    // plane's value plus or minus floor(|upper - lower| x w / 256), whose
+    // product fits 16 bits.
+    const Lanes both = tetrahedronLanes<true>(lower, plane.step(), t);
+    const SignedLanes rise =
+        SignedLanes(__builtin_shufflevector(both, both, 4, 5, 6, 7, 4, 5, 6, 7)) - SignedLanes(both);
+    const SignedLanes sign = rise >> 15;  // -1 where the upper plane's value is lower, else 0
+    const Lanes magnitude = Lanes((rise ^ sign) - sign);
+    const SignedLanes part = SignedLanes((magnitude * static_cast<uint16_t>(w)) >> 8);
+    return both + Lanes((part ^ sign) - sign);
   }
 }
 
@@ -197,16 +291,17 @@ inline void convertPixel(const DLink* link, const uint16_t* in, uint16_t* out) {
     place[c] = placeInput<Wide, Inputs>(*link, c, throughInCurve<Wide, Curves>(*link, c, in[c]));
 
   const auto* grid = static_cast<const GridEntry<Wide>*>(link->grid);
-  int32_t result[kOutputs];
+  Interpolated<Wide> result;
   if constexpr (Inputs == 4)
-    interpolate4<Wide>(grid, place[0], place[1], place[2], place[3], result);
+    result = interpolate4<Wide>(grid, place[0], place[1], place[2], place[3]);
   else
-    interpolate3<Wide>(grid, place[0], place[1], place[2], result);
+    result = interpolate3<Wide>(grid, place[0], place[1], place[2]);
 
-  for (int k = 0; k < kOutputs; ++k)
-    out[k] = Curves && keepsOutCurve(*link, k)
-                 ? lookupCurve<Wide>(link->outCurve[k], link->outCurveLength[k], uint16_t(result[k]))
-                 : uint16_t(result[k]);
+  for (int k = 0; k < kOutputs; ++k) {
+    const auto value = static_cast<uint16_t>(result[k]);
+    out[k] = Curves && keepsOutCurve(*link, k) ? lookupCurve<Wide>(link->outCurve[k], link->outCurveLength[k], value)
+                                               : value;
+  }
 }
 
 }  // namespace tincal

@@ -7,6 +7,12 @@
 
 #include "interpolation.h"
 #include "link_tables.h"
+#include "vector_form.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include "interpolation_avx2.h"
+#define TINCAL_AVX2_FORM 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -132,42 +138,65 @@ DLink* standIn(DLink* candidate, DLink& link) {
 
 // A link's converter on pixels of bytes, through the link's tables: the
 // same values as its convert function on the bytes (b x 257 in lut16),
-// reduced to bytes.
-template <bool Wide, int Inputs>
+// reduced to bytes, in any vector form.
+template <bool Wide, int Inputs, VectorForm Form>
 class ByteConverter {
  public:
   ByteConverter() = default;
   explicit ByteConverter(const DLink& link)
-      : grid_(static_cast<const GridEntry<Wide>*>(link.grid)), tables_(&tablesOf(link)) {}
+      : grid_(static_cast<const GridEntry<Wide>*>(link.grid)), tables_(&tablesOf(link)) {
+    const auto* out = tables_->out;
+    direct_ = !out[0] && !out[1] && !out[2] && !out[3];
+  }
 
   // The four output bytes, C lowest (as they lie in memory).
   uint32_t operator()(const uint8_t* px) const {
-    const auto& in = tables_->in;
-    int32_t result[kOutputs];
-    if constexpr (Inputs == 4)
-      interpolate4<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]], result);
-    else
-      interpolate3<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], result);
+    const Interpolated<Wide> result = interpolated(px);
+    if (direct_) {
+      if constexpr (Wide)
+        return packedHighBytes(result);
+      else
+        return packedBytes(result);
+    }
     // Bytes gathered in a register: stored one by one and read back as a
     // word, they would stall the store buffer.
     uint32_t packed = 0;
 #pragma GCC unroll 4
     for (int k = 0; k < kOutputs; ++k) {
+      const uint32_t value = result[k];
       const uint8_t* table = tables_->out[k];
-      const uint32_t byte = table ? table[result[k]] : static_cast<uint32_t>(Wide ? result[k] >> 8 : result[k]);
+      const uint32_t byte = table ? table[value] : (Wide ? value >> 8 : value);
       packed |= byte << (8 * k);
     }
     return packed;
   }
 
  private:
+  Interpolated<Wide> interpolated(const uint8_t* px) const {
+    const auto& in = tables_->in;
+#ifdef TINCAL_AVX2_FORM
+    if constexpr (Wide && Form == VectorForm::Avx2) {
+      if constexpr (Inputs == 4)
+        return avx2::interpolate4(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]]);
+      else
+        return avx2::interpolate3(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]]);
+    }
+#endif
+    if constexpr (Inputs == 4)
+      return interpolate4<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]], in[3][px[3]]);
+    else
+      return interpolate3<Wide>(grid_, in[0][px[0]], in[1][px[1]], in[2][px[2]]);
+  }
+
   const GridEntry<Wide>* grid_ = nullptr;
   const LinkTables* tables_ = nullptr;
+  bool direct_ = false;  // no output tables: the values (lut8) or their high bytes (lut16) are written
 };
 
 template <int Inputs>
 uint32_t pixelKey(const uint8_t* in) {
   uint32_t key = 0;
+#pragma GCC unroll 4
   for (int c = Inputs - 1; c >= 0; --c) key = key << 8 | in[c];
   return key;
 }
@@ -185,8 +214,8 @@ struct Cached {
 
 // Pixels `last` down to `first` of one object type with nothing after the
 // link: white, the cache and the converter only, the cache kept in registers.
-template <bool Wide, int Inputs>
-void plainSegment(ByteConverter<Wide, Inputs> convert, Cached& cache, ptrdiff_t first, ptrdiff_t last,
+template <bool Wide, int Inputs, VectorForm Form>
+void plainSegment(ByteConverter<Wide, Inputs, Form> convert, Cached& cache, ptrdiff_t first, ptrdiff_t last,
                   const uint8_t* src, uint8_t* dst) {
   // Copies of the converter and the cache, which no byte written to the
   // output can alias: they stay in registers.
@@ -214,10 +243,10 @@ void plainSegment(ByteConverter<Wide, Inputs> convert, Cached& cache, ptrdiff_t 
 }
 
 // An untagged run through the default link with nothing after the link.
-template <bool Wide, int Inputs>
+template <bool Wide, int Inputs, VectorForm Form>
 void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
   Cached cache;
-  plainSegment(ByteConverter<Wide, Inputs>(link), cache, 0, ptrdiff_t(count) - 1, src, dst);
+  plainSegment(ByteConverter<Wide, Inputs, Form>(link), cache, 0, ptrdiff_t(count) - 1, src, dst);
   if (cache.valid) {
     link.cacheClass = kCacheDefault;
     link.cacheKey = cache.key;
@@ -227,9 +256,9 @@ void plainRun(DLink& link, int32_t count, const uint8_t* src, uint8_t* dst) {
 
 // Pixels `last` down to `first` of one object type (of one cache class) in
 // the general way: grey to black, the link, then the post-processing.
-template <bool Wide, int Inputs>
-void generalSegment(ByteConverter<Wide, Inputs> convert, const PostProcess& post, uint32_t cacheClass, bool xyzInput,
-                    bool greyToBlack, Cached& cache, ptrdiff_t first, ptrdiff_t last, const uint8_t* src,
+template <bool Wide, int Inputs, VectorForm Form>
+void generalSegment(ByteConverter<Wide, Inputs, Form> convert, const PostProcess& post, uint32_t cacheClass,
+                    bool xyzInput, bool greyToBlack, Cached& cache, ptrdiff_t first, ptrdiff_t last, const uint8_t* src,
                     uint8_t* dst) {
   for (ptrdiff_t i = last; i >= first; --i) {
     const uint8_t* in = src + i * Inputs;
@@ -266,10 +295,11 @@ void generalSegment(ByteConverter<Wide, Inputs> convert, const PostProcess& post
 // A run in segments of pixels with the same tag (the whole run when
 // untagged): a driver tags whole runs alike, so each segment takes the
 // loop its object type needs.
-template <bool Wide, int Inputs>
+template <bool Wide, int Inputs, VectorForm Form>
 void transferRun(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
-  ByteConverter<Wide, Inputs> converters[4];
-  for (uint32_t c = kCacheDefault; c <= kCacheType3; ++c) converters[c] = ByteConverter<Wide, Inputs>(*run.links[c]);
+  ByteConverter<Wide, Inputs, Form> converters[4];
+  for (uint32_t c = kCacheDefault; c <= kCacheType3; ++c)
+    converters[c] = ByteConverter<Wide, Inputs, Form>(*run.links[c]);
   const PostProcess post(run.ctx, run.inkLimited);
   const bool xyzInput = run.xyzInput && !tags;
   // Grey to black applies to untagged pixels and object types 2 and 3.
@@ -319,12 +349,30 @@ bool isPlain(const Run& run, const DLink& link, const uint8_t* tags) {
          PostProcess(run.ctx, run.inkLimited).idleFor(kCacheDefault);
 }
 
+template <bool Wide, int Inputs, VectorForm Form>
+void runInForm(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
+  if (isPlain(run, *run.links[kCacheDefault], tags))
+    plainRun<Wide, Inputs, Form>(*run.links[kCacheDefault], count, src, dst);
+  else
+    transferRun<Wide, Inputs, Form>(run, count, src, dst, tags);
+}
+
+#ifdef TINCAL_AVX2_FORM
+// The whole run compiled for AVX2: everything it calls inlined, so that
+// the portable arithmetic takes AVX2 instructions too.
+template <bool Wide, int Inputs>
+__attribute__((target("avx2"), flatten)) void runInAvx2(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst,
+                                                        const uint8_t* tags) {
+  runInForm<Wide, Inputs, VectorForm::Avx2>(run, count, src, dst, tags);
+}
+#endif
+
 template <bool Wide, int Inputs>
 void runThrough(const Run& run, int32_t count, const uint8_t* src, uint8_t* dst, const uint8_t* tags) {
-  if (isPlain(run, *run.links[kCacheDefault], tags))
-    plainRun<Wide, Inputs>(*run.links[kCacheDefault], count, src, dst);
-  else
-    transferRun<Wide, Inputs>(run, count, src, dst, tags);
+#ifdef TINCAL_AVX2_FORM
+  if (vectorForm() == VectorForm::Avx2) return runInAvx2<Wide, Inputs>(run, count, src, dst, tags);
+#endif
+  runInForm<Wide, Inputs, VectorForm::Portable>(run, count, src, dst, tags);
 }
 
 int32_t transfer(const TransferContext& ctx, int32_t inputMode, int32_t count, uint8_t* src, uint8_t* dst,

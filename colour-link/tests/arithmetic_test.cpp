@@ -5,14 +5,19 @@
 // weight order decided by the chain of comparisons, 16-bit curves by their
 // fixed-point position computed in floating point, and the transfer's bytes
 // widened by 257 and reduced to their high byte. Links of every kind, on
-// rough grids behind steep and falling curves, so that every rounding shows.
+// rough grids behind steep and falling curves, so that every rounding shows;
+// the transfer in every vector form the processor has.
 
+#include "photo.h"
 #include "profile_writer.h"
 #include "tincal/tincal.h"
+#include "vector_form.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -176,6 +181,45 @@ class ArithmeticTest : public ::testing::TestWithParam<Kind> {
   DLink link_{};
 };
 
+// The transfer of the pixels in every vector form the processor has,
+// untagged and with every pixel tagged as the default object type (the
+// transfer's other path), against the model.
+void expectTransferIsTheModel(DLink& link, int inputs, const std::vector<uint8_t>& pixels) {
+  const int32_t count = int32_t(pixels.size() / inputs);
+  std::vector<uint8_t> expected(size_t(count) * 4);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* px = &pixels[size_t(i) * inputs];
+    const bool white = inputs == 3 ? px[0] == 255 && px[1] == 255 && px[2] == 255
+                                   : px[0] == 0 && px[1] == 0 && px[2] == 0 && px[3] == 0;
+    if (!white) std::ranges::copy(modelTransfer(link, px), expected.begin() + 4 * i);
+  }
+  const VectorForm widest = vectorForm();
+  for (const VectorForm form : {VectorForm::Portable, VectorForm::Avx2}) {
+    if (!processorHas(form)) continue;
+    SCOPED_TRACE(form == VectorForm::Portable ? "portable form" : "AVX2 form");
+    setVectorForm(form);
+    std::vector<uint8_t> src = pixels;
+    TransferContext ctx{};
+    ctx.link = &link;
+    std::vector<uint8_t> out(size_t(count) * 4);
+    EXPECT_EQ(kolr_ColorTransferProc(&ctx, 0, count, src.data(), out.data(), nullptr), count);
+    const std::vector<uint8_t> tags(size_t(count), 0x01);
+    std::vector<uint8_t> tagged(out.size());
+    EXPECT_EQ(kolr_ColorTransferProc(&ctx, 0, count, src.data(), tagged.data(), tags.data()), count);
+    for (const auto* result : {&out, &tagged}) {
+      int mismatches = 0;
+      for (int32_t i = 0; i < count && mismatches < 5; ++i) {
+        if (std::equal(expected.begin() + 4 * i, expected.begin() + 4 * i + 4, result->begin() + 4 * i)) continue;
+        ++mismatches;
+        const uint8_t* px = &pixels[size_t(i) * inputs];
+        ADD_FAILURE() << (result == &out ? "untagged" : "tagged") << " pixel " << int(px[0]) << "," << int(px[1]) << ","
+                      << int(px[2]) << (inputs == 4 ? "," + std::to_string(px[3]) : "");
+      }
+    }
+  }
+  setVectorForm(widest);
+}
+
 TEST_P(ArithmeticTest, TransferOfBytesIsTheModelExactly) {
   const int inputs = GetParam().inputs;
   // Every value of each channel with the others random, then random pixels.
@@ -185,31 +229,30 @@ TEST_P(ArithmeticTest, TransferOfBytesIsTheModelExactly) {
     for (int v = 0; v < 256; ++v)
       for (int i = 0; i < inputs; ++i) pixels.push_back(i == c ? uint8_t(v) : uint8_t(random()));
   for (int n = 0; n < 30000 * inputs; ++n) pixels.push_back(uint8_t(random()));
-  const int32_t count = int32_t(pixels.size() / inputs);
+  expectTransferIsTheModel(link_, inputs, pixels);
+}
 
-  TransferContext ctx{};
-  ctx.link = &link_;
-  std::vector<uint8_t> out(size_t(count) * 4);
-  ASSERT_EQ(kolr_ColorTransferProc(&ctx, 0, count, pixels.data(), out.data(), nullptr), count);
-  // A tagged run (every pixel of the default object type) takes the
-  // transfer's other path, to the same bytes.
-  const std::vector<uint8_t> tags(size_t(count), 0x01);
-  std::vector<uint8_t> tagged(out.size());
-  ASSERT_EQ(kolr_ColorTransferProc(&ctx, 0, count, pixels.data(), tagged.data(), tags.data()), count);
-  EXPECT_EQ(tagged, out);
-  int mismatches = 0;
-  for (int32_t i = 0; i < count && mismatches < 5; ++i) {
-    const uint8_t* px = &pixels[size_t(i) * inputs];
-    const bool white = inputs == 3 ? px[0] == 255 && px[1] == 255 && px[2] == 255
-                                   : px[0] == 0 && px[1] == 0 && px[2] == 0 && px[3] == 0;
-    const std::vector<uint8_t> expected = white ? std::vector<uint8_t>(4, 0) : modelTransfer(link_, px);
-    const std::vector<uint8_t> actual(out.begin() + 4 * i, out.begin() + 4 * i + 4);
-    if (actual != expected) {
-      ++mismatches;
-      ADD_FAILURE() << "pixel " << int(px[0]) << "," << int(px[1]) << "," << int(px[2])
-                    << (inputs == 4 ? "," + std::to_string(px[3]) : "");
-    }
+TEST_P(ArithmeticTest, TransferOfALatticeIsTheModelExactly) {
+  // Every combination of levels at and beside the ends and the grid's nodes
+  // and midpoints: equal weights in two or three channels (ties in the
+  // tetrahedron's order), weights of 0, the last node and the first.
+  static constexpr uint8_t kLevels[] = {0,  1,   2,   15,  16,  17,  31,  32,  48,  63,  64,
+                                        85, 127, 128, 170, 191, 192, 239, 240, 253, 254, 255};
+  const int inputs = GetParam().inputs;
+  std::vector<uint8_t> pixels;
+  int index[4] = {};
+  for (bool more = true; more;) {
+    for (int c = 0; c < inputs; ++c) pixels.push_back(kLevels[index[c]]);
+    int c = inputs - 1;
+    while (c >= 0 && ++index[c] == int(std::size(kLevels))) index[c--] = 0;
+    more = c >= 0;
   }
+  expectTransferIsTheModel(link_, inputs, pixels);
+}
+
+TEST_P(ArithmeticTest, TransferOfAPhotoIsTheModelExactly) {
+  const int inputs = GetParam().inputs;
+  expectTransferIsTheModel(link_, inputs, photo(256, 256, inputs));
 }
 
 TEST_P(ArithmeticTest, ConverterOfAnyValuesIsTheModelExactly) {
