@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace platform::testing {
 
@@ -19,8 +20,14 @@ class TempFolder {
     path_ = ::mkdtemp(pattern.data());
     std::filesystem::create_directories(path_ / "machine");
     platform::setMachineDir(path_ / "machine");
+    enclosing_ = std::exchange(innermost_, this);
   }
+  // Gives the machine state back to the folder this one was made within, or
+  // to the environment's choice: what runs after this folder is gone must not
+  // write machine state into it (and so make it again).
   ~TempFolder() {
+    innermost_ = enclosing_;
+    platform::setMachineDir(enclosing_ ? enclosing_->path_ / "machine" : std::filesystem::path());
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -34,6 +41,8 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+  TempFolder* enclosing_ = nullptr;
+  static inline TempFolder* innermost_ = nullptr;
 };
 
 }  // namespace platform::testing
