@@ -38,6 +38,8 @@ class ReaderTest : public LinkTest {
     // What one test's reader stored must not stand for what the next test's
     // reader has read: the next test waits for these to change.
     UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
+    BrandCode = 0xFF;  // the values derived from it, as the program starts
+    ModelVariant = 1;
     RequestID = kRequestIdle;
     RemoteActionCode = 0;
     SPMode4ActionCode = 0;
