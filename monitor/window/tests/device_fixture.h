@@ -4,6 +4,7 @@
 
 #include "scoped_machine.h"
 
+#include "MainTimers.h"
 #include "MonitorGlobals.h"
 
 #include <Data/LinkState.h>
@@ -38,6 +39,7 @@ class DeviceTest : public ScopedMachine {
     RequestID = kRequestIdle;
     ConfigRequested = 0;
     DataPending = 0;
+    DataArrived(nullptr, AwaitedRequest());  // a main window closed while it waited
     UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
     SetDeviceAddress(L"");
     SetChannelName(L"");
