@@ -56,7 +56,7 @@ TEST(MachineDir, IsPrivateAndOverridable) {
 // the process neither writes into the folder that is gone nor makes it again.
 TEST(TestFolder, GivesTheMachineStateBackWhenItEnds) {
   const auto chosen = std::filesystem::temp_directory_path() / ("machine-chosen-" + std::to_string(::getpid()));
-  ::setenv("PLATFORM_MACHINE_DIR", chosen.c_str(), 1);
+  platform::testing::MachineEnvironment environment(chosen);
   std::filesystem::path outerMachine, innerPath;
   {
     platform::testing::TempFolder outer;
@@ -71,8 +71,21 @@ TEST(TestFolder, GivesTheMachineStateBackWhenItEnds) {
   EXPECT_EQ(platform::machineDir(), chosen);
   EXPECT_FALSE(std::filesystem::exists(outerMachine));
   EXPECT_FALSE(std::filesystem::exists(innerPath));
-  ::unsetenv("PLATFORM_MACHINE_DIR");
   std::filesystem::remove_all(chosen);
+}
+
+// A test program that uses the machine without a folder of its own uses the
+// program's private one, never the user's machine state.
+TEST(TestFolder, TheProgramHasAMachineOfItsOwn) {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  const std::filesystem::path users = state && *state ? std::filesystem::path(state) / "orvan-machine"
+                                      : home && *home ? std::filesystem::path(home) / ".local/state/orvan-machine"
+                                                      : std::filesystem::path();
+  const char* chosen = std::getenv("PLATFORM_MACHINE_DIR");
+  ASSERT_TRUE(chosen && *chosen);
+  EXPECT_NE(std::filesystem::path(chosen), users);
+  EXPECT_EQ(platform::machineDir(), std::filesystem::path(chosen));
 }
 
 }  // namespace
