@@ -15,6 +15,12 @@ target_precompile_headers(orvan_test_pch PRIVATE
   <functional> <map> <memory> <mutex> <optional> <set> <span> <sstream> <string> <string_view> <thread>
   <vector>)
 
+# Each test program's own machine-state folder, where its environment names
+# none (platform/tests/program_machine.cpp).
+add_library(orvan_test_machine OBJECT ${PROJECT_SOURCE_DIR}/platform/tests/program_machine.cpp)
+set_target_properties(orvan_test_machine PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+target_compile_options(orvan_test_machine PRIVATE -fPIE)
+
 # orvan_add_tests(NAME <target> SOURCES <files...> LIBS <libs...>)
 # Builds one GoogleTest program and registers each of its tests with CTest,
 # every one bounded in time and headless (PLATFORM_HEADLESS: the layer hands
@@ -24,7 +30,7 @@ function(orvan_add_tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
+  add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:orvan_test_machine>)
   target_precompile_headers(${T_NAME} REUSE_FROM orvan_test_pch)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${T_NAME}

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <platform/machine.h>
+#include <platform/test_folder.h>
 #include <platform/usb.h>
 #include <win/fileio.h>
 #include <win/setupapi.h>
@@ -13,6 +14,7 @@
 #include <sys/un.h>
 
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace devsim::test {
@@ -21,14 +23,10 @@ namespace {
 // A machine of the test's own, for this process and the programs it starts.
 class UsbPlug : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("PLATFORM_MACHINE_DIR", (dir / "machine").c_str(), 1);
-    platform::setMachineDir(dir / "machine");
-  }
+  void SetUp() override { machineEnvironment.emplace(dir / "machine"); }
   void TearDown() override {
     device.stop();
-    platform::setMachineDir({});
-    ::unsetenv("PLATFORM_MACHINE_DIR");
+    machineEnvironment.reset();
   }
 
   // The device paths of the present interfaces of a class.
@@ -59,6 +57,7 @@ class UsbPlug : public ::testing::Test {
 
   TempDir dir;
   Device device;
+  std::optional<platform::testing::MachineEnvironment> machineEnvironment;
 };
 
 // The two steps of a block read over USB; the error code of a failed step.
@@ -254,8 +253,7 @@ class DeepUsbPlug : public UsbPlug {
   void SetUp() override {
     const std::string base = dir / "";
     machine = base + std::string(200 - base.size(), 'm');
-    ::setenv("PLATFORM_MACHINE_DIR", machine.c_str(), 1);
-    platform::setMachineDir(machine);
+    machineEnvironment.emplace(machine);
   }
   std::string machine;
 };

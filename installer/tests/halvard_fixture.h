@@ -6,6 +6,7 @@
 #include <platform/loader.h>
 #include <platform/machine.h>
 #include <platform/pnp.h>
+#include <platform/test_folder.h>
 #include <platform/text.h>
 #include <platform/utf8.h>
 #include <win/setupapi.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,10 @@ class Halvard : public ::testing::Test {
     machine_ = std::filesystem::temp_directory_path() / ("halvard-" + std::string(test->name()) + "-" +
                                                          std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(machine_);
-    ::setenv("PLATFORM_MACHINE_DIR", machine_.c_str(), 1);
-    platform::setMachineDir(machine_);
+    machineEnvironment_.emplace(machine_);
   }
   void TearDown() override {
-    platform::setMachineDir({});
-    ::unsetenv("PLATFORM_MACHINE_DIR");
+    machineEnvironment_.reset();
     ::unsetenv("PLATFORM_SYSTEM_DIR");
     std::error_code ec;
     std::filesystem::remove_all(machine_, ec);
@@ -95,6 +95,7 @@ class Halvard : public ::testing::Test {
 
  private:
   std::filesystem::path machine_;
+  std::optional<platform::testing::MachineEnvironment> machineEnvironment_;
 };
 
 }  // namespace halvardtest

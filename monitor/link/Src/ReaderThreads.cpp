@@ -432,6 +432,9 @@ DWORD WINAPI UsbReaderThread(LPVOID) {
   }
   Guarded(L"USB reader's end", false, [] {
     CloseUsbPrinter();
+    // The interface is closed: a reader started again in this process (the
+    // main window opened anew) looks it up before it serves.
+    SetSavedChannel(L"");
     return true;
   });
   return 0;

@@ -109,6 +109,11 @@ class LinkTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyWindow(receiver_);
+    // The link's inputs that the tests set, as the program starts.
+    NetworkMode = 0;
+    SetDeviceAddress(L"");
+    SetChannelName(L"");
+    SetCurrentPortName(L"");
     platform::clock::setSpeed(1.0);
     platform::setMachineDir({});
     std::filesystem::remove_all(machine_);

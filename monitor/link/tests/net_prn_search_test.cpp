@@ -49,14 +49,22 @@ std::pair<int, std::wstring> Choose(const std::function<void(HWND)>& act, std::w
   return {chosen, static_cast<LPCWSTR>(address)};
 }
 
-class NetPrnSearchDialog : public ::testing::Test {
+// The search reads the monitored device's state and address, which each test
+// sets: they are given back, with the adapters, for the next test.
+class SearchTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::setAdapterListForTest({}); }  // nothing to search from
   void TearDown() override {
     platform::clearAdapterListForTest();
     SetCurrentAddressNoZone(L"");
+    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
   }
 };
+
+class NetPrnSearchDialog : public SearchTest {
+ protected:
+  void SetUp() override { platform::setAdapterListForTest({}); }  // nothing to search from
+};
+using NetPrnSearchOnALink = SearchTest;
 
 TEST_F(NetPrnSearchDialog, EmptySearchFallsBackOnlyWhileTheDeviceDoesNotAnswer) {
   SetDeviceState(kStateNotAnswering);
@@ -85,7 +93,7 @@ TEST_F(NetPrnSearchDialog, CancelChoosesNothing) {
 
 // On a link of the test's own: two devices answer; the monitored one is
 // selected when the search ends, and Update searches again.
-TEST(NetPrnSearchOnALink, ListsTheDevicesAndSelectsTheMonitoredOne) {
+TEST_F(NetPrnSearchOnALink, ListsTheDevicesAndSelectsTheMonitoredOne) {
   std::string result = devsim::inNetworkNamespace([]() -> std::string {
     for (const char* command :
          {"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up", "ip link set v1 up",

@@ -38,6 +38,8 @@ class ReaderTest : public LinkTest {
     // What one test's reader stored must not stand for what the next test's
     // reader has read: the next test waits for these to change.
     UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
+    BrandCode = 0xFF;  // the values derived from it, as the program starts
+    ModelVariant = 1;
     RequestID = kRequestIdle;
     RemoteActionCode = 0;
     SPMode4ActionCode = 0;
@@ -295,18 +297,23 @@ class UsbReader : public ReaderTest {
     NetworkMode = 0;
     StartReader(UsbReaderThread);
   }
+
+  // Asks for the maintenance blocks: the message comes, and each slot holds
+  // what the device holds.
+  void ExpectMaintenanceRead() {
+    MaintenanceWindow = receiver_;
+    auto msg = Ask(12);
+    ASSERT_TRUE(msg);
+    EXPECT_EQ(msg->message, WM_DATA_MAINTENANCE);
+    for (int block : {2, 93, 99, 100, 101})
+      EXPECT_TRUE(SlotEquals(block, device_->block(static_cast<std::uint8_t>(block))));
+  }
 };
 
 TEST_F(UsbReader, ServesRequestsOverTheInterface) {
   ASSERT_TRUE(eventually([] { return linktest::Slot(kStatusBlock)[kStatusStateByte] != 0; }));
   EXPECT_TRUE(SlotEquals(kStatusBlock, device_->block(kStatusBlock)));
-  MaintenanceWindow = receiver_;
-  auto msg = Ask(12);
-  ASSERT_TRUE(msg);
-  EXPECT_EQ(msg->message, WM_DATA_MAINTENANCE);
-  for (int block : {2, 93, 99, 100, 101})
-    EXPECT_TRUE(SlotEquals(block, device_->block(static_cast<std::uint8_t>(block))));
-  MaintenanceWindow = nullptr;
+  ExpectMaintenanceRead();
 }
 
 TEST_F(UsbReader, ServiceRequestIsServedAgainUntilEveryBlockIsRead) {
@@ -353,6 +360,15 @@ TEST_F(UsbReader, MaintenanceStatusNeedsBlock71) {
   RequestID = 5;
   EXPECT_EQ(NextMessageAfterServing(), WM_DATA_PAPERINPUT);
   EXPECT_TRUE(SlotIsZero(71));  // a failed request zeroes its slot
+}
+
+// The main window may stop its readers and start them again in one process:
+// the reader started again opens the interface anew and serves through it.
+TEST_F(UsbReader, AReaderStartedAgainServesThroughTheInterface) {
+  ASSERT_TRUE(eventually([] { return GetSavedChannelName() == L"USB001_chan"; }));
+  StopReader();
+  StartReader(UsbReaderThread);
+  ExpectMaintenanceRead();
 }
 
 TEST_F(UsbReader, UnpluggedDeviceIsFoundAgainWhenPluggedIn) {

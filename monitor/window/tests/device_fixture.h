@@ -7,6 +7,7 @@
 
 #include "ui_support.h"
 
+#include "MainTimers.h"
 #include "MonitorGlobals.h"
 #include "TYVGDIPCLDlg.h"
 #include "resource.h"
@@ -44,6 +45,7 @@ class DeviceTest : public ScopedMachine {
     RequestID = kRequestIdle;
     ConfigRequested = 0;
     DataPending = 0;
+    DataArrived(nullptr, AwaitedRequest());  // a main window closed while it waited
     UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });
     SetDeviceAddress(L"");
     SetChannelName(L"");

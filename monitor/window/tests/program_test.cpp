@@ -34,6 +34,10 @@ namespace {
 
 class Program : public DeviceTest {
  protected:
+  void TearDown() override {
+    m_bExecMode = 0;  // the application's start-up set it; a main window alone has 0
+    DeviceTest::TearDown();
+  }
   // Runs the application's start-up with a command line.
   static void RunApplication(const wchar_t* commandLine) {
     CTYVGDIPCLApp app;

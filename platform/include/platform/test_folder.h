@@ -1,5 +1,6 @@
 // For tests: a private temporary folder that also holds the machine state
-// (platform/machine.h) of the running test, removed at the end. Header-only.
+// (platform/machine.h) of the running test, removed at the end; and the
+// machine-state folder named in the environment for a while. Header-only.
 #pragma once
 
 #include <platform/files.h>
@@ -8,7 +9,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace platform::testing {
 
@@ -19,8 +22,14 @@ class TempFolder {
     path_ = ::mkdtemp(pattern.data());
     std::filesystem::create_directories(path_ / "machine");
     platform::setMachineDir(path_ / "machine");
+    enclosing_ = std::exchange(innermost_, this);
   }
+  // Gives the machine state back to the folder this one was made within, or
+  // to the environment's choice: what runs after this folder is gone must not
+  // write machine state into it (and so make it again).
   ~TempFolder() {
+    innermost_ = enclosing_;
+    platform::setMachineDir(enclosing_ ? enclosing_->path_ / "machine" : std::filesystem::path());
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -34,6 +43,38 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+  TempFolder* enclosing_ = nullptr;
+  static inline TempFolder* innermost_ = nullptr;
+};
+
+// The machine-state folder that the environment names (PLATFORM_MACHINE_DIR),
+// for this process and the programs it starts, for the object's lifetime;
+// afterwards the environment's earlier choice holds again (a test program's
+// own folder, tests/program_machine.cpp).
+class MachineEnvironment {
+ public:
+  explicit MachineEnvironment(const std::filesystem::path& dir) {
+    if (const char* earlier = ::getenv(kVariable)) earlier_ = earlier;
+    moveTo(dir);
+  }
+  ~MachineEnvironment() {
+    platform::setMachineDir({});
+    if (earlier_)
+      ::setenv(kVariable, earlier_->c_str(), 1);
+    else
+      ::unsetenv(kVariable);
+  }
+  MachineEnvironment(const MachineEnvironment&) = delete;
+  MachineEnvironment& operator=(const MachineEnvironment&) = delete;
+
+  void moveTo(const std::filesystem::path& dir) {
+    ::setenv(kVariable, dir.c_str(), 1);
+    platform::setMachineDir(dir);
+  }
+
+ private:
+  static constexpr const char* kVariable = "PLATFORM_MACHINE_DIR";
+  std::optional<std::string> earlier_;
 };
 
 }  // namespace platform::testing

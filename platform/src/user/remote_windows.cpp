@@ -10,11 +10,13 @@
 #include <platform/unix_socket.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,12 +85,23 @@ std::int64_t serve(RemoteOp op, HWND hwnd, std::int64_t arg) {
   return 0;
 }
 
-void serveRequests(int fd) {
+// One process's server: its socket, the file it is bound to, and whether a
+// server at another path has replaced it.
+struct Server {
+  int fd = -1;
+  std::filesystem::path path;
+  ino_t node = 0;
+  std::atomic<bool> retired{false};
+};
+
+void serveRequests(std::shared_ptr<Server> server) {
+  const int fd = server->fd;
   for (;;) {
     Request request{};
     sockaddr_un from{};
     socklen_t fromLength = sizeof(from);
     const ssize_t got = ::recvfrom(fd, &request, sizeof(request), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (server->retired) break;
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return;
     if (got != sizeof(request) || request.magic != kMagic || request.op < 1 ||
@@ -100,6 +113,15 @@ void serveRequests(int fd) {
                               reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.hwnd)), request.arg)};
     ::sendto(fd, &answer, sizeof(answer), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), fromLength);
   }
+  // Retired: the one who retired it has shut it down and no longer uses it.
+  ::close(fd);
+}
+
+// The file at `path`, when it is a socket.
+std::optional<ino_t> socketNode(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
+  return status.st_ino;
 }
 
 }  // namespace
@@ -110,30 +132,60 @@ bool isForeignWindow(HWND hwnd) {
   return value < (std::uintptr_t{1} << 31) && tag != 0 && tag != windowHandleTag(GetCurrentProcessId());
 }
 
-std::atomic<pid_t> servingProcess{0};
+namespace {
+
+std::mutex serverMutex;
+pid_t servingProcess = 0;
+std::shared_ptr<Server> currentServer;
+
+// Ends this process's server: the shutdown wakes its thread, which then sees
+// it retired and closes the socket.
+void retireLocked() {
+  if (!currentServer) return;
+  ::shutdown(currentServer->fd, SHUT_RDWR);
+  currentServer->retired = true;
+  if (socketNode(currentServer->path) == currentServer->node) ::unlink(currentServer->path.c_str());
+  currentServer.reset();
+}
+
+}  // namespace
 
 void serveRemoteRequests() {
-  // One server per process; a forked child starts its own.
+  // One server per process, bound in the machine-state folder of the moment:
+  // a process that changes folders (tests that run several machines) is
+  // served in the new one, and a forked child starts its own.
   const pid_t self = ::getpid();
-  if (servingProcess.exchange(self) == self) return;
   const std::filesystem::path path = socketPath(windowHandleTag(self));
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  ::unlink(path.c_str());  // left by an ended process with the same tag
-  if (bindUnixSocket(fd, path) != 0) {
-    ::close(fd);
+  std::lock_guard lock(serverMutex);
+  if (servingProcess != self) {
+    currentServer.reset();  // the parent's, which the parent still serves
+    servingProcess = self;
+  } else if (currentServer && currentServer->path == path && socketNode(path) == currentServer->node) {
     return;
   }
-  static std::string boundPath;
-  boundPath = path.string();
+  retireLocked();
+  auto server = std::make_shared<Server>();
+  server->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (server->fd < 0) return;
+  ::unlink(path.c_str());  // left by an ended process with the same tag
+  const std::optional<ino_t> node = bindUnixSocket(server->fd, path) == 0 ? socketNode(path) : std::optional<ino_t>{};
+  if (!node) {
+    ::close(server->fd);
+    return;
+  }
+  server->path = path;
+  server->node = *node;
+  currentServer = server;
   static std::once_flag cleanup;
   std::call_once(cleanup, [] {
     std::atexit([] {
-      if (servingProcess == ::getpid()) ::unlink(boundPath.c_str());
+      std::lock_guard lock(serverMutex);
+      if (servingProcess == ::getpid() && currentServer && socketNode(currentServer->path) == currentServer->node)
+        ::unlink(currentServer->path.c_str());
     });
   });
-  // Runs until the process ends; the state it touches is never destroyed.
-  std::thread(serveRequests, fd).detach();
+  // Runs until the process ends or a server in another folder replaces it.
+  std::thread(serveRequests, std::move(server)).detach();
 }
 
 std::optional<LONG_PTR> askOwner(RemoteOp op, HWND hwnd, LONG_PTR arg, DWORD* processId) {

@@ -1,4 +1,5 @@
 #include <platform/machine.h>
+#include <platform/test_folder.h>
 #include <platform/utf8.h>
 #include <win/base.h>
 
@@ -48,6 +49,43 @@ TEST(MachineDir, IsPrivateAndOverridable) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   platform::setMachineDir({});
   std::filesystem::remove_all(dir);
+}
+
+// A test's folder gives the machine state back when it ends, to the folder it
+// was made within or to the environment's choice, so that the next test of
+// the process neither writes into the folder that is gone nor makes it again.
+TEST(TestFolder, GivesTheMachineStateBackWhenItEnds) {
+  const auto chosen = std::filesystem::temp_directory_path() / ("machine-chosen-" + std::to_string(::getpid()));
+  platform::testing::MachineEnvironment environment(chosen);
+  std::filesystem::path outerMachine, innerPath;
+  {
+    platform::testing::TempFolder outer;
+    outerMachine = outer / "machine";
+    {
+      platform::testing::TempFolder inner;
+      innerPath = inner.path();
+      EXPECT_EQ(platform::machineDir(), inner / "machine");
+    }
+    EXPECT_EQ(platform::machineDir(), outerMachine);
+  }
+  EXPECT_EQ(platform::machineDir(), chosen);
+  EXPECT_FALSE(std::filesystem::exists(outerMachine));
+  EXPECT_FALSE(std::filesystem::exists(innerPath));
+  std::filesystem::remove_all(chosen);
+}
+
+// A test program that uses the machine without a folder of its own uses the
+// program's private one, never the user's machine state.
+TEST(TestFolder, TheProgramHasAMachineOfItsOwn) {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  const std::filesystem::path users = state && *state ? std::filesystem::path(state) / "orvan-machine"
+                                      : home && *home ? std::filesystem::path(home) / ".local/state/orvan-machine"
+                                                      : std::filesystem::path();
+  const char* chosen = std::getenv("PLATFORM_MACHINE_DIR");
+  ASSERT_TRUE(chosen && *chosen);
+  EXPECT_NE(std::filesystem::path(chosen), users);
+  EXPECT_EQ(platform::machineDir(), std::filesystem::path(chosen));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <platform/machine.h>
+#include <platform/test_folder.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 class ScopedMachine : public ::testing::Test {
@@ -28,13 +30,11 @@ class ScopedMachine : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("orvan-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir_);
-    ::setenv("PLATFORM_MACHINE_DIR", dir_.c_str(), 1);
     ::unsetenv("PLATFORM_TEMP_DIR");
-    platform::setMachineDir(dir_);
+    environment_.emplace(dir_);
   }
   void TearDown() override {
-    platform::setMachineDir({});
-    ::unsetenv("PLATFORM_MACHINE_DIR");
+    environment_.reset();
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(dir_, ec);
@@ -48,12 +48,12 @@ class ScopedMachine : public ::testing::Test {
     ASSERT_LT(base.size(), length);
     const std::filesystem::path deep = base + std::string(length - base.size(), 'm');
     std::filesystem::create_directories(deep);
-    ::setenv("PLATFORM_MACHINE_DIR", deep.c_str(), 1);
-    platform::setMachineDir(deep);
+    environment_->moveTo(deep);
   }
 
  private:
   std::filesystem::path dir_;
+  std::optional<platform::testing::MachineEnvironment> environment_;
 };
 
 // Runs `body` in a forked process and waits for it; true when it succeeded.

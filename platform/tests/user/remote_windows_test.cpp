@@ -80,4 +80,14 @@ TEST_F(RemoteWindows, AnswerFromADeepMachineStateFolder) {
   EXPECT_FALSE(IsIconic(main.hwnd));
 }
 
+// Tests run several machines in one process, one after another: the process
+// answers in the machine-state folder it uses now, not in the first one.
+TEST_F(RemoteWindows, AProcessIsAnsweredInTheMachineStateFolderItMovedTo) {
+  Created first = createRecording(L"First");
+  ASSERT_TRUE(inChildWhile([&] { return IsWindow(first.hwnd); }, pump));
+  ASSERT_NO_FATAL_FAILURE(deepen(150));
+  Created second = createRecording(L"Second");
+  EXPECT_TRUE(inChildWhile([&] { return IsWindow(second.hwnd) && IsWindow(first.hwnd); }, pump));
+}
+
 }  // namespace
