@@ -368,7 +368,8 @@ __attribute__((target("avx512f"))) __m512i Load(const std::array<uint8_t, 64>& b
 // its target's lanes that its mask leaves out: through the intrinsic, the
 // compiler gathers into whatever register an earlier step wrote, and the
 // gather waits for that step; here its target is cleared by the zeroing
-// idiom, which waits for nothing.
+// idiom, which waits for nothing. It reads tables that nothing writes while
+// pixels are matched.
 __attribute__((target("avx512f"))) __m512i Gather(const long long* base, __m256i index) {
   __m512i words;
   __mmask8 all;
@@ -398,15 +399,79 @@ __attribute__((target("avx512f,avx512bw"))) void StoreStep(uint8_t* p, __mmask64
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-// Sixteen pixels at a time, each in a 64-bit lane of one of two vectors (so
-// eight to a vector): its cell's 8 corner entries of one component are one
-// word of cellCorners_ and its 8 weights, split in low 7 bits and the rest,
-// two words of weightBytes_, so that each is gathered whole for eight pixels
-// in one instruction and a byte dot product of four corners at a time makes
-// the sums, with no shuffle: low + 128 high, over both halves of the word,
-// are Convert's sums exactly. The last step's pixels past the run are read
-// as zeros and not stored. Sixteen pixels equal to the last one matched take
-// its result.
+#define PELLAM_GATHERED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni"), always_inline))
+
+namespace {
+
+// A step's words, gathered: each pixel in a 64-bit lane of one of two vectors
+// (pixels 0-7, then 8-15), its 8 weights' low 7 bits and the rest, and its
+// cell's 8 corner entries of each component.
+struct GatheredStep {
+  __m512i low[2], high[2];
+  __m512i corners[2][3];
+};
+
+PELLAM_GATHERED_TARGET inline GatheredStep GatherStep(__m512i in, __m512i pixelLanes, const long long* weightWords,
+                                                      const long long* cellWords) {
+  // Per component: its step (the fraction, plus 9 in a cell 8 long) and
+  // cell, as bytes; then each lane's three weighed by their strides,
+  // through a multiply of byte pairs and one of 16-bit pairs.
+  const __m512i values = _mm512_maskz_permutexvar_epi8(kPixelBytes, pixelLanes, in);
+  const __m512i fractions = _mm512_and_si512(values, _mm512_set1_epi32(0x070707));
+  const __m512i steps = _mm512_mask_add_epi8(fractions, _mm512_cmplt_epu8_mask(values, _mm512_set1_epi8(-8)), fractions,
+                                             _mm512_set1_epi8(kFractions));
+  const __m512i cells = _mm512_and_si512(_mm512_srli_epi32(values, 3), _mm512_set1_epi32(0x1f1f1f));
+  // In words: 2 (step0 * 324 + step1 * 18 + step2), two words an entry.
+  const __m512i weightAt = _mm512_madd_epi16(_mm512_maddubs_epi16(steps, _mm512_set1_epi32(0x010100 | kSteps)),
+                                             _mm512_set1_epi32(2 << 16 | 2 * kSteps));
+  // In words: 3 (cell0 * 32 * 32 + cell1 * 32 + cell2), three words a cell.
+  const __m512i cellAt = _mm512_madd_epi16(_mm512_maddubs_epi16(cells, _mm512_set1_epi32(0x010100 | kCells)),
+                                           _mm512_set1_epi32(3 << 16 | 3 * kCells));
+  const __m256i weightHalves[2] = {_mm512_castsi512_si256(weightAt), _mm512_extracti64x4_epi64(weightAt, 1)};
+  const __m256i cellHalves[2] = {_mm512_castsi512_si256(cellAt), _mm512_extracti64x4_epi64(cellAt, 1)};
+  GatheredStep words;
+#pragma GCC unroll 2
+  for (int half = 0; half < 2; ++half) {
+    words.low[half] = Gather(weightWords, weightHalves[half]);
+    words.high[half] = Gather(weightWords + 1, weightHalves[half]);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) words.corners[half][k] = Gather(cellWords + k, cellHalves[half]);
+  }
+  return words;
+}
+
+// The step's 48 result bytes: low + 128 high over both halves of a word are
+// Convert's sums exactly.
+PELLAM_GATHERED_TARGET inline __m512i SumStep(const GatheredStep& words, __m512i resultBytes) {
+  __m512i results[2];  // pixels 0-7 and 8-15, one to a 64-bit word
+#pragma GCC unroll 2
+  for (int half = 0; half < 2; ++half) {
+    __m512i component[3];
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+      const __m512i corners = words.corners[half][k];
+      __m512i sum = _mm512_slli_epi32(_mm512_dpbusd_epi32(_mm512_setzero_si512(), corners, words.high[half]), 7);
+      sum = _mm512_dpbusd_epi32(sum, corners, words.low[half]);
+      sum = _mm512_add_epi32(sum, _mm512_srli_epi64(sum, 32));
+      // Convert's "255 from 262144 on".
+      component[k] = _mm512_min_epu32(_mm512_srli_epi32(sum, 10), _mm512_set1_epi32(255));
+    }
+    results[half] = _mm512_ternarylogic_epi32(component[0], _mm512_slli_epi32(component[1], 8),
+                                              _mm512_slli_epi32(component[2], 16), 0xfe);  // or of the three
+  }
+  return _mm512_permutex2var_epi8(results[0], resultBytes, results[1]);
+}
+
+}  // namespace
+
+// Sixteen pixels at a time: each pixel's cell's 8 corner entries of one
+// component are one word of cellCorners_ and its 8 weights, split in low 7
+// bits and the rest, two words of weightBytes_, so that each is gathered
+// whole for eight pixels in one instruction and a byte dot product of four
+// corners at a time makes the sums, with no shuffle. A step's sums are made
+// once the next step's words are gathered, so that the gathers' wait
+// overlaps them. The last step's pixels past the run are read as zeros and
+// not stored. Sixteen pixels equal to the last one matched take its result.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni"))) void PVardecm::MatchRunGathered(
     uint8_t* pixels, size_t count) const {
   const auto* weightWords = reinterpret_cast<const long long*>(weightBytes_.data());
@@ -415,55 +480,34 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni"))) void 
   const __m512i repeatSixteenth = Load(kRepeatSixteenth);
   __m512i lastIn = _mm512_setzero_si512(), lastOut = _mm512_setzero_si512();
   bool haveLast = false;
+  GatheredStep pending{};  // gathered, not yet summed
+  uint8_t* pendingAt = nullptr;
+  __mmask64 pendingBytes = 0;
   for (size_t i = 0; i < count; i += 16) {
     uint8_t* p = pixels + 3 * i;
     const __mmask64 bytes = count - i >= 16 ? kStepBytes : (uint64_t{1} << (3 * (count - i))) - 1;
     const __m512i in = _mm512_maskz_loadu_epi8(bytes, p);
     if (haveLast && _mm512_mask_cmpneq_epi8_mask(bytes, in, lastIn) == 0) {
+      if (pendingAt) {  // the last pixel matched is the pending step's
+        const __m512i out = SumStep(pending, resultBytes);
+        StoreStep(pendingAt, pendingBytes, out);
+        lastOut = _mm512_permutexvar_epi8(repeatSixteenth, out);
+        pendingAt = nullptr;
+      }
       StoreStep(p, bytes, lastOut);
       continue;
     }
-    // Per component: its step (the fraction, plus 9 in a cell 8 long) and
-    // cell, as bytes; then each lane's three weighed by their strides,
-    // through a multiply of byte pairs and one of 16-bit pairs.
-    const __m512i values = _mm512_maskz_permutexvar_epi8(kPixelBytes, pixelLanes, in);
-    const __m512i fractions = _mm512_and_si512(values, _mm512_set1_epi32(0x070707));
-    const __m512i steps = _mm512_mask_add_epi8(fractions, _mm512_cmplt_epu8_mask(values, _mm512_set1_epi8(-8)),
-                                               fractions, _mm512_set1_epi8(kFractions));
-    const __m512i cells = _mm512_and_si512(_mm512_srli_epi32(values, 3), _mm512_set1_epi32(0x1f1f1f));
-    // In words: 2 (step0 * 324 + step1 * 18 + step2), two words an entry.
-    const __m512i weightAt = _mm512_madd_epi16(_mm512_maddubs_epi16(steps, _mm512_set1_epi32(0x010100 | kSteps)),
-                                               _mm512_set1_epi32(2 << 16 | 2 * kSteps));
-    // In words: 3 (cell0 * 32 * 32 + cell1 * 32 + cell2), three words a cell.
-    const __m512i cellAt = _mm512_madd_epi16(_mm512_maddubs_epi16(cells, _mm512_set1_epi32(0x010100 | kCells)),
-                                             _mm512_set1_epi32(3 << 16 | 3 * kCells));
-    const __m256i weightHalves[2] = {_mm512_castsi512_si256(weightAt), _mm512_extracti64x4_epi64(weightAt, 1)};
-    const __m256i cellHalves[2] = {_mm512_castsi512_si256(cellAt), _mm512_extracti64x4_epi64(cellAt, 1)};
-    __m512i results[2];  // pixels 0-7 and 8-15, one to a 64-bit word
-#pragma GCC unroll 2
-    for (int half = 0; half < 2; ++half) {
-      const __m512i low = Gather(weightWords, weightHalves[half]);
-      const __m512i high = Gather(weightWords + 1, weightHalves[half]);
-      __m512i component[3];
-#pragma GCC unroll 3
-      for (int k = 0; k < 3; ++k) {
-        const __m512i corners = Gather(cellWords + k, cellHalves[half]);
-        __m512i sum = _mm512_slli_epi32(_mm512_dpbusd_epi32(_mm512_setzero_si512(), corners, high), 7);
-        sum = _mm512_dpbusd_epi32(sum, corners, low);
-        sum = _mm512_add_epi32(sum, _mm512_srli_epi64(sum, 32));
-        // Convert's "255 from 262144 on".
-        component[k] = _mm512_min_epu32(_mm512_srli_epi32(sum, 10), _mm512_set1_epi32(255));
-      }
-      results[half] = _mm512_ternarylogic_epi32(component[0], _mm512_slli_epi32(component[1], 8),
-                                                _mm512_slli_epi32(component[2], 16), 0xfe);  // or of the three
-    }
-    const __m512i out = _mm512_permutex2var_epi8(results[0], resultBytes, results[1]);
-    StoreStep(p, bytes, out);
+    const GatheredStep next = GatherStep(in, pixelLanes, weightWords, cellWords);
+    if (pendingAt) StoreStep(pendingAt, pendingBytes, SumStep(pending, resultBytes));
+    pending = next;
+    pendingAt = p;
+    pendingBytes = bytes;
     lastIn = _mm512_permutexvar_epi8(repeatSixteenth, in);
-    lastOut = _mm512_permutexvar_epi8(repeatSixteenth, out);
     haveLast = true;
   }
+  if (pendingAt) StoreStep(pendingAt, pendingBytes, SumStep(pending, resultBytes));
 }
+#undef PELLAM_GATHERED_TARGET
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
