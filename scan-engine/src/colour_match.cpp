@@ -340,6 +340,13 @@ __attribute__((target("avx2"))) void PVardecm::MatchRunWide(uint8_t* pixels, siz
   MatchRunShuffled(pixels + 3 * i, count - i);
 }
 
+// GCC 12's AVX-512 intrinsics pass an undefined vector where a result's
+// masked-off lanes would come from, which its -Wmaybe-uninitialized takes
+// for an uninitialised read; no lane here is masked off.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 namespace {
 
 template <typename Make>
@@ -392,13 +399,6 @@ __attribute__((target("avx512f,avx512bw"))) void StoreStep(uint8_t* p, __mmask64
 
 }  // namespace
 
-// GCC 12's AVX-512 intrinsics pass an undefined vector where a result's
-// masked-off lanes would come from, which its -Wmaybe-uninitialized takes
-// for an uninitialised read; no lane here is masked off.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #define PELLAM_GATHERED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni"), always_inline))
 
 namespace {
