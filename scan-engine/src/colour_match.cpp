@@ -105,20 +105,9 @@ bool PVardecm::LoadLut(std::vector<uint8_t> contents) {
   entries_.assign(grid_, grid_ + kGridBytes);
   entries_.resize(kGridBytes + 16, 0);
   cellCorners_.clear();
-  if (Supports(Path::kAvx512)) {
-    cellCorners_.resize(size_t{kCells} * kCells * kCells * 24);
-    uint8_t* cell = cellCorners_.data();
-    for (int n0 = 0; n0 < kCells; ++n0)
-      for (int n1 = 0; n1 < kCells; ++n1) {
-        const uint8_t* first = grid_ + 3 * (n0 * kNodes + n1) * kNodes;
-        for (int n2 = 0; n2 < kCells; ++n2, first += 3, cell += 24)
-#pragma GCC unroll 3
-          for (int component = 0; component < 3; ++component)
-#pragma GCC unroll 8
-            for (int corner = 0; corner < 8; ++corner)
-              cell[8 * component + corner] = first[3 * kCorner[corner] + component];
-      }
-  }
+#ifdef PELLAM_SHUFFLED_MATCH
+  if (Supports(Path::kAvx512)) MakeCellCorners();
+#endif
   return true;
 }
 
@@ -349,10 +338,10 @@ __attribute__((target("avx2"))) void PVardecm::MatchRunWide(uint8_t* pixels, siz
 #endif
 namespace {
 
-template <typename Make>
-constexpr std::array<uint8_t, 64> Bytes(Make make) {
-  std::array<uint8_t, 64> bytes{};
-  for (int i = 0; i < 64; ++i) bytes[i] = static_cast<uint8_t>(make(i));
+template <size_t N = 64, typename Make>
+constexpr std::array<uint8_t, N> Bytes(Make make) {
+  std::array<uint8_t, N> bytes{};
+  for (size_t i = 0; i < N; ++i) bytes[i] = static_cast<uint8_t>(make(static_cast<int>(i)));
   return bytes;
 }
 
@@ -398,6 +387,29 @@ __attribute__((target("avx512f,avx512bw"))) void StoreStep(uint8_t* p, __mmask64
 }
 
 }  // namespace
+
+// Each cell's 24 bytes, [component][corner], from its four pairs of
+// neighbouring entries as 64-bit words [a0 a1 a2 b0 b1 b2 . .]: corner c of
+// component k is byte 8 (c / 2) + 3 (c % 2) + k.
+__attribute__((target("avx512f,avx512vl,avx512vbmi"))) void PVardecm::MakeCellCorners() {
+  static constexpr auto kByComponent =
+      Bytes<32>([](int i) { return i < 24 ? 8 * (i % 8 / 2) + 3 * (i % 2) + i / 8 : 0; });
+  const __m256i byComponent = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kByComponent.data()));
+  // Each cell is stored 32 bytes wide, the last one 8 bytes past its end.
+  cellCorners_.resize(size_t{kCells} * kCells * kCells * 24 + 8);
+  uint8_t* cell = cellCorners_.data();
+  for (int n0 = 0; n0 < kCells; ++n0)
+    for (int n1 = 0; n1 < kCells; ++n1) {
+      const uint8_t* first = entries_.data() + 3 * (n0 * kNodes + n1) * kNodes;  // 16 bytes to spare at the end
+      for (int n2 = 0; n2 < kCells; ++n2, first += 3, cell += 24) {
+        std::array<long long, 4> pairs;
+        for (int pair = 0; pair < 4; ++pair) std::memcpy(&pairs[pair], first + 3 * kCorner[2 * pair], 8);
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.data()));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cell),
+                            _mm256_maskz_permutexvar_epi8(0xffffff, byComponent, words));
+      }
+    }
+}
 
 #define PELLAM_GATHERED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni"), always_inline))
 

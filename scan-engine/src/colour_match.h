@@ -62,6 +62,7 @@ class PVardecm {
   void MatchRunShuffled(uint8_t* pixels, size_t count) const;
   void MatchRunWide(uint8_t* pixels, size_t count) const;
   void MatchRunGathered(uint8_t* pixels, size_t count) const;
+  void MakeCellCorners();
 
   std::vector<uint16_t> weights_;  // 18 x 18 x 18 steps x 8 corners; each at most 1024
   std::vector<uint8_t> file_;
