@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<uint8_t> expected = probe;
   lut.MatchRun(pellam::PVardecm::Path::kPortable, expected.data(), expected.size() / 3);
-  for (auto path : {pellam::PVardecm::Path::kSsse3, pellam::PVardecm::Path::kAvx2}) {
+  for (auto path : {pellam::PVardecm::Path::kSsse3, pellam::PVardecm::Path::kAvx2, pellam::PVardecm::Path::kAvx512}) {
     if (!pellam::PVardecm::Supports(path)) continue;
     std::vector<uint8_t> pixels = probe;
     lut.MatchRun(path, pixels.data(), pixels.size() / 3);

@@ -259,6 +259,19 @@ void BM_GreyToneOnly(benchmark::State& state, PageContent content, pellam::GreyT
   }
 }
 
+// What every colour page costs before its first pixel: the weights and the
+// table, in the forms the fastest path takes.
+void BM_ColourTableLoad(benchmark::State& state) {
+  const auto table = pellam::BuildLutFile([](int r, int g, int b) {
+    return std::array<uint8_t, 3>{uint8_t(b), uint8_t(g), uint8_t(r)};
+  });
+  for (auto _ : state) {
+    pellam::PVardecm lut;
+    lut.InitWeights();
+    benchmark::DoNotOptimize(lut.LoadLut(table));
+  }
+}
+
 // A page's rows scaled (and turned) as the encoder takes them.
 void BM_ScaleOnly(benchmark::State& state, PageCase page, PageContent content, pellam::PageScaler::Path path) {
   const cv::Mat device = Decode(DeviceJpeg(page, content));
@@ -322,9 +335,12 @@ void RegisterAll() {
       if (pellam::GreyToneSupports(path))
         benchmark::RegisterBenchmark(("grey tone only" + on + pathName).c_str(), BM_GreyToneOnly, content, path)
             ->Unit(benchmark::kMillisecond);
+    if (content == PageContent::Photo)
+      benchmark::RegisterBenchmark("colour table load", BM_ColourTableLoad)->Unit(benchmark::kMicrosecond);
     using Path = pellam::PVardecm::Path;
-    for (const auto& [path, pathName] : {std::pair{Path::kAvx2, " (AVX2)"}, std::pair{Path::kSsse3, " (SSSE3)"},
-                                         std::pair{Path::kPortable, " (portable)"}})
+    for (const auto& [path, pathName] :
+         {std::pair{Path::kAvx512, " (AVX-512)"}, std::pair{Path::kAvx2, " (AVX2)"},
+          std::pair{Path::kSsse3, " (SSSE3)"}, std::pair{Path::kPortable, " (portable)"}})
       if (pellam::PVardecm::Supports(path))
         benchmark::RegisterBenchmark(("colour match only" + on + pathName).c_str(), BM_ColourMatchOnly, content, path)
             ->Unit(benchmark::kMillisecond);

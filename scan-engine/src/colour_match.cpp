@@ -24,11 +24,21 @@ namespace {
 constexpr int kFractions = 9;
 constexpr int kLaneBits = 21;
 constexpr uint64_t kLaneMask = (uint64_t{1} << kLaneBits) - 1;
-constexpr int kCaseEntries = kFractions * kFractions * kFractions;
+// A pixel's corner weights, by axis: the fraction (0 to 8), plus 9 where the
+// cell is 8 values long (below 248) rather than 7; the weight entry's index
+// is step0 * 324 + step1 * 18 + step2.
+constexpr int kSteps = 2 * kFractions;
+constexpr int kStepStride[3] = {kSteps * kSteps, kSteps, 1};
+constexpr int kCells = 32;  // on each axis
+
+// The 8 corners of a cell, as entry offsets from its first entry.
+constexpr size_t kCorner[8] = {0, 1, 33, 34, 33 * 33, 33 * 33 + 1, 33 * 33 + 33, 33 * 33 + 34};
 
 }  // namespace
 
-PVardecm::PVardecm() : weights_(size_t{8} * kCaseEntries * 8, 0) {}
+PVardecm::PVardecm()
+    : weights_(size_t{kSteps} * kSteps * kSteps * 8, 0),
+      weightBytes_(Supports(Path::kAvx512) ? 2 * weights_.size() : 0) {}
 
 void PVardecm::InitWeights() {
   for (int k = 0; k < 8; ++k) {
@@ -38,7 +48,10 @@ void PVardecm::InitWeights() {
       for (int f1 = 0; f1 <= size[1]; ++f1)
         for (int f2 = 0; f2 <= size[2]; ++f2) {
           const std::array<int, 3> f{f0, f1, f2};
-          uint16_t* w = &weights_[(static_cast<size_t>(k) * kCaseEntries + f0 * 81 + f1 * 9 + f2) * 8];
+          std::array<int, 3> step{};
+          for (int axis = 0; axis < 3; ++axis) step[axis] = (size[axis] == 8 ? kFractions : 0) + f[axis];
+          uint16_t* w =
+              &weights_[static_cast<size_t>(step[0] * kStepStride[0] + step[1] * kStepStride[1] + step[2]) * 8];
           for (int corner = 0; corner < 8; ++corner) {
             std::array<double, 3> a{};
             for (int axis = 0; axis < 3; ++axis) {
@@ -49,6 +62,13 @@ void PVardecm::InitWeights() {
           }
         }
   }
+  if (weightBytes_.empty()) return;  // no AVX-512 path
+  for (size_t entry = 0; entry < weights_.size() / 8; ++entry)
+    for (int corner = 0; corner < 8; ++corner) {
+      const uint16_t w = weights_[8 * entry + corner];
+      weightBytes_[16 * entry + corner] = static_cast<uint8_t>(w & 127);
+      weightBytes_[16 * entry + 8 + corner] = static_cast<uint8_t>(w >> 7);
+    }
 }
 
 bool PVardecm::LoadLut(const std::wstring& path) {
@@ -84,24 +104,23 @@ bool PVardecm::LoadLut(std::vector<uint8_t> contents) {
                  static_cast<uint64_t>(grid_[3 * i + 2]) << (2 * kLaneBits);
   entries_.assign(grid_, grid_ + kGridBytes);
   entries_.resize(kGridBytes + 16, 0);
+  cellCorners_.clear();
+#ifdef PELLAM_SHUFFLED_MATCH
+  if (Supports(Path::kAvx512)) MakeCellCorners();
+#endif
   return true;
 }
 
-// The 8 corners of a cell, as entry offsets from its first entry.
-constexpr size_t kCorner[8] = {0, 1, 33, 34, 33 * 33, 33 * 33 + 1, 33 * 33 + 33, 33 * 33 + 34};
-
-// Per value and axis: its share of the weight entry's index (the cell-size
-// case bit and the fraction) and of the grid offset (the lower node).
+// Per value and axis: its share of the weight entry's index (its step) and
+// of the grid offset (the lower node).
 struct AxisTables {
   uint32_t weight[3][256];
   uint32_t grid[3][256];
   constexpr AxisTables() : weight{}, grid{} {
-    constexpr uint32_t caseBit[3] = {4, 2, 1};
-    constexpr uint32_t fractionStride[3] = {81, 9, 1};
     constexpr uint32_t nodeStride[3] = {33 * 33, 33, 1};
     for (int axis = 0; axis < 3; ++axis)
       for (uint32_t v = 0; v < 256; ++v) {
-        weight[axis][v] = (v < 248 ? caseBit[axis] * kCaseEntries : 0) + (v % 8) * fractionStride[axis];
+        weight[axis][v] = ((v < 248 ? kFractions : 0) + v % 8) * kStepStride[axis];
         grid[axis][v] = (v / 8) * nodeStride[axis];
       }
   }
@@ -259,8 +278,6 @@ __attribute__((target("avx2"))) void PVardecm::MatchRunWide(uint8_t* pixels, siz
     // Pixels 0-3 in the low lane's first 12 bytes, 4-7 in the high lane's.
     const __m256i lanes = _mm256_permutevar8x32_epi32(in, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
     __m256i weightIndex = _mm256_setzero_si256(), entryOffset = _mm256_setzero_si256();
-    static constexpr int kCaseShare[3] = {4 * kCaseEntries, 2 * kCaseEntries, kCaseEntries};
-    static constexpr int kFractionStride[3] = {81, 9, 1};
     static constexpr int kNodeBytes[3] = {3 * 33 * 33, 3 * 33, 3};
     // The loops of a step unrolled: kept as loops, their constants were reloaded
     // and their sums spilled, twice the instructions per pixel.
@@ -268,9 +285,10 @@ __attribute__((target("avx2"))) void PVardecm::MatchRunWide(uint8_t* pixels, siz
     for (int k = 0; k < 3; ++k) {
       const __m256i v = _mm256_shuffle_epi8(lanes, component[k]);
       const __m256i shorterCell = _mm256_cmpgt_epi32(_mm256_set1_epi32(248), v);
-      weightIndex = _mm256_add_epi32(weightIndex, _mm256_and_si256(shorterCell, _mm256_set1_epi32(kCaseShare[k])));
+      weightIndex =
+          _mm256_add_epi32(weightIndex, _mm256_and_si256(shorterCell, _mm256_set1_epi32(kFractions * kStepStride[k])));
       weightIndex = _mm256_add_epi32(weightIndex, _mm256_mullo_epi32(_mm256_and_si256(v, _mm256_set1_epi32(7)),
-                                                                     _mm256_set1_epi32(kFractionStride[k])));
+                                                                     _mm256_set1_epi32(kStepStride[k])));
       entryOffset =
           _mm256_add_epi32(entryOffset, _mm256_mullo_epi32(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(kNodeBytes[k])));
     }
@@ -310,13 +328,212 @@ __attribute__((target("avx2"))) void PVardecm::MatchRunWide(uint8_t* pixels, siz
   }
   MatchRunShuffled(pixels + 3 * i, count - i);
 }
+
+// GCC 12's AVX-512 intrinsics pass an undefined vector where a result's
+// masked-off lanes would come from, which its -Wmaybe-uninitialized takes
+// for an uninitialised read; no lane here is masked off.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+namespace {
+
+template <size_t N = 64, typename Make>
+constexpr std::array<uint8_t, N> Bytes(Make make) {
+  std::array<uint8_t, N> bytes{};
+  for (size_t i = 0; i < N; ++i) bytes[i] = static_cast<uint8_t>(make(static_cast<int>(i)));
+  return bytes;
+}
+
+// Sixteen pixels a step, 48 bytes. Pixel j's three bytes to 32-bit lane j
+// (the fourth cleared by kPixelBytes).
+constexpr auto kPixelLanes = Bytes([](int i) { return 3 * (i / 4) + std::min(i % 4, 2); });
+constexpr uint64_t kPixelBytes = 0x7777'7777'7777'7777;
+// Pixel j's result, the first three bytes of 64-bit word j of two vectors,
+// to bytes 3j to 3j + 2.
+constexpr auto kResultBytes = Bytes([](int i) { return 8 * (i / 3) + i % 3; });
+// The sixteenth pixel (bytes 45 to 47) over all 48 bytes.
+constexpr auto kRepeatSixteenth = Bytes([](int i) { return 45 + i % 3; });
+constexpr uint64_t kStepBytes = (uint64_t{1} << 48) - 1;
+
+__attribute__((target("avx512f"))) __m512i Load(const std::array<uint8_t, 64>& bytes) {
+  return _mm512_loadu_si512(bytes.data());
+}
+
+// Eight 64-bit words from base + 8 index[i]. Written out, as a gather keeps
+// its target's lanes that its mask leaves out: through the intrinsic, the
+// compiler gathers into whatever register an earlier step wrote, and the
+// gather waits for that step; here its target is cleared by the zeroing
+// idiom, which waits for nothing. It reads tables that nothing writes while
+// pixels are matched.
+__attribute__((target("avx512f"))) __m512i Gather(const long long* base, __m256i index) {
+  __m512i words;
+  __mmask8 all;
+  asm("vpxord %0, %0, %0\n\t"
+      "kxnorw %1, %1, %1\n\t"
+      "vpgatherdq (%2, %3, 8), %0%{%1%}"
+      : "=&v"(words), "=&Yk"(all)
+      : "r"(base), "v"(index));
+  return words;
+}
+
+// A whole step's 48 bytes are stored plainly: past a masked store, a load
+// whose 64 bytes overlap the store's (the next step's) waits until the store
+// is written, and the steps would follow one another.
+__attribute__((target("avx512f,avx512bw"))) void StoreStep(uint8_t* p, __mmask64 bytes, __m512i out) {
+  if (bytes != kStepBytes) return _mm512_mask_storeu_epi8(p, bytes, out);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm512_castsi512_si256(out));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm512_extracti32x4_epi32(out, 2));
+}
+
+}  // namespace
+
+// Each cell's 24 bytes, [component][corner], from its four pairs of
+// neighbouring entries as 64-bit words [a0 a1 a2 b0 b1 b2 . .]: corner c of
+// component k is byte 8 (c / 2) + 3 (c % 2) + k.
+__attribute__((target("avx512f,avx512vl,avx512vbmi"))) void PVardecm::MakeCellCorners() {
+  static constexpr auto kByComponent =
+      Bytes<32>([](int i) { return i < 24 ? 8 * (i % 8 / 2) + 3 * (i % 2) + i / 8 : 0; });
+  const __m256i byComponent = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kByComponent.data()));
+  // Each cell is stored 32 bytes wide, the last one 8 bytes past its end.
+  cellCorners_.resize(size_t{kCells} * kCells * kCells * 24 + 8);
+  uint8_t* cell = cellCorners_.data();
+  for (int n0 = 0; n0 < kCells; ++n0)
+    for (int n1 = 0; n1 < kCells; ++n1) {
+      const uint8_t* first = entries_.data() + 3 * (n0 * kNodes + n1) * kNodes;  // 16 bytes to spare at the end
+      for (int n2 = 0; n2 < kCells; ++n2, first += 3, cell += 24) {
+        std::array<long long, 4> pairs;
+        for (int pair = 0; pair < 4; ++pair) std::memcpy(&pairs[pair], first + 3 * kCorner[2 * pair], 8);
+        const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs.data()));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cell),
+                            _mm256_maskz_permutexvar_epi8(0xffffff, byComponent, words));
+      }
+    }
+}
+
+#define PELLAM_GATHERED_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni"), always_inline))
+
+namespace {
+
+// A step's words, gathered: each pixel in a 64-bit lane of one of two vectors
+// (pixels 0-7, then 8-15), its 8 weights' low 7 bits and the rest, and its
+// cell's 8 corner entries of each component.
+struct GatheredStep {
+  __m512i low[2], high[2];
+  __m512i corners[2][3];
+};
+
+PELLAM_GATHERED_TARGET inline GatheredStep GatherStep(__m512i in, __m512i pixelLanes, const long long* weightWords,
+                                                      const long long* cellWords) {
+  // Per component: its step (the fraction, plus 9 in a cell 8 long) and
+  // cell, as bytes; then each lane's three weighed by their strides,
+  // through a multiply of byte pairs and one of 16-bit pairs.
+  const __m512i values = _mm512_maskz_permutexvar_epi8(kPixelBytes, pixelLanes, in);
+  const __m512i fractions = _mm512_and_si512(values, _mm512_set1_epi32(0x070707));
+  const __m512i steps = _mm512_mask_add_epi8(fractions, _mm512_cmplt_epu8_mask(values, _mm512_set1_epi8(-8)), fractions,
+                                             _mm512_set1_epi8(kFractions));
+  const __m512i cells = _mm512_and_si512(_mm512_srli_epi32(values, 3), _mm512_set1_epi32(0x1f1f1f));
+  // In words: 2 (step0 * 324 + step1 * 18 + step2), two words an entry.
+  const __m512i weightAt = _mm512_madd_epi16(_mm512_maddubs_epi16(steps, _mm512_set1_epi32(0x010100 | kSteps)),
+                                             _mm512_set1_epi32(2 << 16 | 2 * kSteps));
+  // In words: 3 (cell0 * 32 * 32 + cell1 * 32 + cell2), three words a cell.
+  const __m512i cellAt = _mm512_madd_epi16(_mm512_maddubs_epi16(cells, _mm512_set1_epi32(0x010100 | kCells)),
+                                           _mm512_set1_epi32(3 << 16 | 3 * kCells));
+  const __m256i weightHalves[2] = {_mm512_castsi512_si256(weightAt), _mm512_extracti64x4_epi64(weightAt, 1)};
+  const __m256i cellHalves[2] = {_mm512_castsi512_si256(cellAt), _mm512_extracti64x4_epi64(cellAt, 1)};
+  GatheredStep words;
+#pragma GCC unroll 2
+  for (int half = 0; half < 2; ++half) {
+    words.low[half] = Gather(weightWords, weightHalves[half]);
+    words.high[half] = Gather(weightWords + 1, weightHalves[half]);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) words.corners[half][k] = Gather(cellWords + k, cellHalves[half]);
+  }
+  return words;
+}
+
+// The step's 48 result bytes: low + 128 high over both halves of a word are
+// Convert's sums exactly.
+PELLAM_GATHERED_TARGET inline __m512i SumStep(const GatheredStep& words, __m512i resultBytes) {
+  __m512i results[2];  // pixels 0-7 and 8-15, one to a 64-bit word
+#pragma GCC unroll 2
+  for (int half = 0; half < 2; ++half) {
+    __m512i component[3];
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+      const __m512i corners = words.corners[half][k];
+      __m512i sum = _mm512_slli_epi32(_mm512_dpbusd_epi32(_mm512_setzero_si512(), corners, words.high[half]), 7);
+      sum = _mm512_dpbusd_epi32(sum, corners, words.low[half]);
+      sum = _mm512_add_epi32(sum, _mm512_srli_epi64(sum, 32));
+      // Convert's "255 from 262144 on".
+      component[k] = _mm512_min_epu32(_mm512_srli_epi32(sum, 10), _mm512_set1_epi32(255));
+    }
+    results[half] = _mm512_ternarylogic_epi32(component[0], _mm512_slli_epi32(component[1], 8),
+                                              _mm512_slli_epi32(component[2], 16), 0xfe);  // or of the three
+  }
+  return _mm512_permutex2var_epi8(results[0], resultBytes, results[1]);
+}
+
+}  // namespace
+
+// Sixteen pixels at a time: each pixel's cell's 8 corner entries of one
+// component are one word of cellCorners_ and its 8 weights, split in low 7
+// bits and the rest, two words of weightBytes_, so that each is gathered
+// whole for eight pixels in one instruction and a byte dot product of four
+// corners at a time makes the sums, with no shuffle. A step's sums are made
+// once the next step's words are gathered, so that the gathers' wait
+// overlaps them. The last step's pixels past the run are read as zeros and
+// not stored. Sixteen pixels equal to the last one matched take its result.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vnni"))) void PVardecm::MatchRunGathered(
+    uint8_t* pixels, size_t count) const {
+  const auto* weightWords = reinterpret_cast<const long long*>(weightBytes_.data());
+  const auto* cellWords = reinterpret_cast<const long long*>(cellCorners_.data());
+  const __m512i pixelLanes = Load(kPixelLanes), resultBytes = Load(kResultBytes);
+  const __m512i repeatSixteenth = Load(kRepeatSixteenth);
+  __m512i lastIn = _mm512_setzero_si512(), lastOut = _mm512_setzero_si512();
+  bool haveLast = false;
+  GatheredStep pending{};  // gathered, not yet summed
+  uint8_t* pendingAt = nullptr;
+  __mmask64 pendingBytes = 0;
+  for (size_t i = 0; i < count; i += 16) {
+    uint8_t* p = pixels + 3 * i;
+    const __mmask64 bytes = count - i >= 16 ? kStepBytes : (uint64_t{1} << (3 * (count - i))) - 1;
+    const __m512i in = _mm512_maskz_loadu_epi8(bytes, p);
+    if (haveLast && _mm512_mask_cmpneq_epi8_mask(bytes, in, lastIn) == 0) {
+      if (pendingAt) {  // the last pixel matched is the pending step's
+        const __m512i out = SumStep(pending, resultBytes);
+        StoreStep(pendingAt, pendingBytes, out);
+        lastOut = _mm512_permutexvar_epi8(repeatSixteenth, out);
+        pendingAt = nullptr;
+      }
+      StoreStep(p, bytes, lastOut);
+      continue;
+    }
+    const GatheredStep next = GatherStep(in, pixelLanes, weightWords, cellWords);
+    if (pendingAt) StoreStep(pendingAt, pendingBytes, SumStep(pending, resultBytes));
+    pending = next;
+    pendingAt = p;
+    pendingBytes = bytes;
+    lastIn = _mm512_permutexvar_epi8(repeatSixteenth, in);
+    haveLast = true;
+  }
+  if (pendingAt) StoreStep(pendingAt, pendingBytes, SumStep(pending, resultBytes));
+}
+#undef PELLAM_GATHERED_TARGET
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 bool PVardecm::Supports(Path path) {
 #ifdef PELLAM_SHUFFLED_MATCH
   static const bool shuffles = __builtin_cpu_supports("ssse3");
   static const bool wide = __builtin_cpu_supports("avx2");
-  return path == Path::kPortable || (path == Path::kSsse3 && shuffles) || (path == Path::kAvx2 && wide);
+  static const bool gathered = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                               __builtin_cpu_supports("avx512vnni");
+  return path == Path::kPortable || (path == Path::kSsse3 && shuffles) || (path == Path::kAvx2 && wide) ||
+         (path == Path::kAvx512 && gathered);
 #else
   return path == Path::kPortable;
 #endif
@@ -325,6 +542,7 @@ bool PVardecm::Supports(Path path) {
 void PVardecm::MatchRun(Path path, uint8_t* pixels, size_t count) const {
   if (!grid_ || !Supports(path)) return;
 #ifdef PELLAM_SHUFFLED_MATCH
+  if (path == Path::kAvx512) return MatchRunGathered(pixels, count);
   if (path == Path::kAvx2) return MatchRunWide(pixels, count);
   if (path == Path::kSsse3) return MatchRunShuffled(pixels, count);
 #endif
@@ -332,7 +550,8 @@ void PVardecm::MatchRun(Path path, uint8_t* pixels, size_t count) const {
 }
 
 void PVardecm::MatchRun(uint8_t* pixels, size_t count) const {
-  static const Path fastest = Supports(Path::kAvx2)    ? Path::kAvx2
+  static const Path fastest = Supports(Path::kAvx512)  ? Path::kAvx512
+                              : Supports(Path::kAvx2)  ? Path::kAvx2
                               : Supports(Path::kSsse3) ? Path::kSsse3
                                                        : Path::kPortable;
   MatchRun(fastest, pixels, count);

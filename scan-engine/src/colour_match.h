@@ -47,8 +47,9 @@ class PVardecm {
   bool MatchPixels(uint8_t* pixels, size_t count) const;
   // The ways to match on one thread, all giving the same bytes: portable
   // code, a pixel at a time through byte shuffles (SSSE3), eight at a time
-  // through 256-bit vectors (AVX2).
-  enum class Path { kPortable, kSsse3, kAvx2 };
+  // through 256-bit vectors (AVX2), sixteen at a time with the table's
+  // entries gathered into 512-bit vectors (AVX-512 with VBMI and VNNI).
+  enum class Path { kPortable, kSsse3, kAvx2, kAvx512 };
   // Whether this processor has what `path` needs.
   static bool Supports(Path path);
   // The same on the calling thread alone, the fastest way the processor has.
@@ -56,16 +57,23 @@ class PVardecm {
   void MatchRun(Path path, uint8_t* pixels, size_t count) const;
 
  private:
-  std::vector<uint16_t> weights_;  // 8 cases x 9 x 9 x 9 x 8 corners; each at most 1024
   template <bool Exchanged>
   void Convert(uint8_t* pixel) const;
   void MatchRunShuffled(uint8_t* pixels, size_t count) const;
   void MatchRunWide(uint8_t* pixels, size_t count) const;
+  void MatchRunGathered(uint8_t* pixels, size_t count) const;
+  void MakeCellCorners();
 
+  std::vector<uint16_t> weights_;  // 18 x 18 x 18 steps x 8 corners; each at most 1024
   std::vector<uint8_t> file_;
   const uint8_t* grid_ = nullptr;
   std::vector<uint64_t> packed_;  // the grid's entries, components in 21-bit lanes
   std::vector<uint8_t> entries_;  // the grid's bytes, with room to read 16 bytes from any entry
+  // For the AVX-512 path, where the processor has it: each cell's 8 corner
+  // entries component by component (24 bytes a cell, 32 x 32 x 32 cells),
+  // and each weight entry's 8 weights' low 7 bits, then the rest (16 bytes).
+  std::vector<uint8_t> cellCorners_;
+  std::vector<uint8_t> weightBytes_;
 };
 
 // Matches a page while it is still arriving: the bytes stored so far are

@@ -137,11 +137,14 @@ TEST_F(SharedMatching, BandsMatchedAsTheyArriveGiveTheSamePixels) {
   }
 }
 
-// Every fast path the processor has against the portable one on a whole A4
-// page at 300 dpi: noise over every value (the last cells' shorter sizes and
-// white included) with flat runs of every length, through a table with
-// entries all over the byte range.
-TEST(ColourMatch, FastPathsGiveThePortableBytesOnAWholePage) {
+// Each fast path against the portable one on a whole A4 page at 300 dpi:
+// noise over every value (the last cells' shorter sizes and white included)
+// with flat runs of every length, through a table with entries all over the
+// byte range. A path the processor lacks is skipped.
+class ColourMatchPath : public ::testing::TestWithParam<PVardecm::Path> {};
+
+TEST_P(ColourMatchPath, GivesThePortableBytesOnAWholePage) {
+  if (!PVardecm::Supports(GetParam())) GTEST_SKIP() << "not on this processor";
   const PVardecm lut = Loaded(BuildLutFile([](int a, int b, int c) {
     return Entry{uint8_t((a * 7 + b * 3 + c) & 255), uint8_t(255 - ((a ^ c) & 255)), uint8_t((b * 5 + 11) & 255)};
   }));
@@ -165,19 +168,30 @@ TEST(ColourMatch, FastPathsGiveThePortableBytesOnAWholePage) {
       }
   std::vector<uint8_t> portable = page;
   lut.MatchRun(PVardecm::Path::kPortable, portable.data(), portable.size() / 3);
-  for (const auto path : {PVardecm::Path::kSsse3, PVardecm::Path::kAvx2}) {
-    if (!PVardecm::Supports(path)) continue;
-    SCOPED_TRACE(static_cast<int>(path));
-    // Whole, and in runs of every length up to a few steps, as bands end.
-    std::vector<uint8_t> matched = page;
-    lut.MatchRun(path, matched.data(), matched.size() / 3);
-    EXPECT_TRUE(matched == portable);
-    std::vector<uint8_t> pieces = page;
-    for (size_t at = 0, length = 1; at < 3 * 20'000; at += 3 * length, length = length % 37 + 1)
-      lut.MatchRun(path, pieces.data() + at, length);
-    EXPECT_TRUE(std::equal(portable.begin(), portable.begin() + 3 * 20'000, pieces.begin()));
-  }
+  // Whole, and in runs of every length up to a few steps, as bands end.
+  std::vector<uint8_t> matched = page;
+  lut.MatchRun(GetParam(), matched.data(), matched.size() / 3);
+  EXPECT_TRUE(matched == portable);
+  std::vector<uint8_t> pieces = page;
+  for (size_t at = 0, length = 1; at < 3 * 20'000; at += 3 * length, length = length % 37 + 1)
+    lut.MatchRun(GetParam(), pieces.data() + at, length);
+  EXPECT_TRUE(std::equal(portable.begin(), portable.begin() + 3 * 20'000, pieces.begin()));
 }
+
+INSTANTIATE_TEST_SUITE_P(ColourMatch, ColourMatchPath,
+                         ::testing::Values(PVardecm::Path::kSsse3, PVardecm::Path::kAvx2, PVardecm::Path::kAvx512),
+                         [](const ::testing::TestParamInfo<PVardecm::Path>& info) {
+                           switch (info.param) {
+                             case PVardecm::Path::kSsse3:
+                               return "Ssse3";
+                             case PVardecm::Path::kAvx2:
+                               return "Avx2";
+                             case PVardecm::Path::kAvx512:
+                               return "Avx512";
+                             default:
+                               return "Portable";
+                           }
+                         });
 
 TEST(ColourMatch, RefusesDamagedFiles) {
   PVardecm lut;
