@@ -87,7 +87,8 @@ ResourceTable programResources() {
            }));
   t.bitmap(370, LANG_NEUTRAL, [] {
     ++drawings;
-    return platform::res::makePackedDib(6, 3, 24, {}, [](int x, int) { return x < 3 ? RGB(0, 0, 255) : RGB(255, 0, 0); });
+    return platform::res::makePackedDib(6, 3, 24, {},
+                                        [](int x, int) { return x < 3 ? RGB(0, 0, 255) : RGB(255, 0, 0); });
   });
   return t;
 }
