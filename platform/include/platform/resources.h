@@ -105,6 +105,8 @@ class ResourceTable {
   ResourceTable& bitmap(Name name, WORD language, std::vector<BYTE> packedDib);
   // A bitmap drawn when it is first found (FindResource, LoadBitmap), so that
   // a picture costs no memory until something shows it; kept from then on.
+  // `draw` runs under the resource registry's lock: it must not look up
+  // resources itself.
   ResourceTable& bitmap(Name name, WORD language, std::function<std::vector<BYTE>()> draw);
   ResourceTable& icon(Name group, WORD language, const std::vector<IconImage>& images);
   ResourceTable& cursor(Name group, WORD language, const std::vector<CursorImage>& images);
