@@ -126,8 +126,9 @@ Canvas gaugeScale() {
   return c;
 }
 
-// A gauge filled to `percent`, with a warning sign in front when `sign` is set.
-Canvas gauge(int percent, COLORREF barColour, COLORREF signColour = kWhite) {
+// A gauge filled to `percent`, with a warning sign in front unless
+// `signColour` is white.
+Canvas gauge(int percent, COLORREF barColour, COLORREF signColour) {
   Canvas c(kGaugeWidth, kGaugeHeight, kWhite);
   const int left = 20, right = 160;
   if (signColour != kWhite) {
@@ -169,73 +170,76 @@ Canvas logoPicture(COLORREF band, COLORREF letters) {
 }  // namespace
 
 void AddTavrinPictures(platform::res::ResourceTable& table, WORD language) {
-  const auto bitmap = [&](int id, const Canvas& canvas) { table.bitmap(id, language, canvas.bitmap()); };
+  // Each picture is drawn when it is first loaded: most are never shown.
+  const auto bitmap = [&](int id, auto draw, auto... how) {
+    table.bitmap(id, language, [=] { return draw(how...).bitmap(); });
+  };
 
   // Base pictures and the optional tray (the same drawing for both model kinds).
-  bitmap(201, printerPicture(kBodyDark));
-  bitmap(202, printerPicture(kBlue));
-  bitmap(323, multifunctionPicture());
-  bitmap(214, optionalTrayPicture());
-  bitmap(215, optionalTrayPicture());
+  bitmap(201, printerPicture, kBodyDark);
+  bitmap(202, printerPicture, kBlue);
+  bitmap(323, multifunctionPicture);
+  bitmap(214, optionalTrayPicture);
+  bitmap(215, optionalTrayPicture);
 
   // Indicator areas 1 to 7 for printer and multifunction models.
   constexpr int kPrinterAreas[] = {216, 218, 220, 221, 223, 351, 370};
   constexpr int kMultifunctionAreas[] = {324, 325, 326, 327, 328, 350, 369};
   for (int i = 0; i < 7; ++i) {
-    bitmap(kPrinterAreas[i], areaPicture(kAreas[i]));
-    bitmap(kMultifunctionAreas[i], areaPicture(kAreas[i]));
+    bitmap(kPrinterAreas[i], areaPicture, kAreas[i]);
+    bitmap(kMultifunctionAreas[i], areaPicture, kAreas[i]);
   }
 
   // State pictures; 227 is also the warning mark.
-  bitmap(227, warningPicture());
-  bitmap(228, badgePicture(kRed, "+", kPaper));      // service call
-  bitmap(355, badgePicture(kBlue, "~", kPaper));     // processing
-  bitmap(361, badgePicture(kGreen, "0", kPaper));    // ready
-  bitmap(367, badgePicture(kOrange, "~", kPaper));   // warming up, waiting
-  bitmap(360, badgePicture(kGreen, "/", kPaper));    // printing
-  bitmap(362, badgePicture(kNight, "Z", kYellow));   // energy saver 1
-  bitmap(363, badgePicture(kNight, "ZZ", kYellow));  // energy saver 2
-  bitmap(354, badgePicture(kGrey, "X", kPaper));     // not ready, no response
-  bitmap(352, badgePicture(kRed, "O", kPaper));      // cover open
-  bitmap(356, badgePicture(kRed, "Z", kPaper));      // paper misfeed
-  bitmap(359, badgePicture(kOrange, "0", kBlack));   // no paper
-  bitmap(368, badgePicture(kRed, "V", kPaper));      // waste toner full
-  bitmap(365, badgePicture(kRed, "!", kBlack));      // no toner
-  bitmap(364, badgePicture(kRed, "1", kPaper));
-  bitmap(358, badgePicture(kRed, "?", kPaper));     // unit not detected
-  bitmap(357, badgePicture(kOrange, "?", kBlack));  // tray not detected
+  bitmap(227, warningPicture);
+  bitmap(228, badgePicture, kRed, "+", kPaper);      // service call
+  bitmap(355, badgePicture, kBlue, "~", kPaper);     // processing
+  bitmap(361, badgePicture, kGreen, "0", kPaper);    // ready
+  bitmap(367, badgePicture, kOrange, "~", kPaper);   // warming up, waiting
+  bitmap(360, badgePicture, kGreen, "/", kPaper);    // printing
+  bitmap(362, badgePicture, kNight, "Z", kYellow);   // energy saver 1
+  bitmap(363, badgePicture, kNight, "ZZ", kYellow);  // energy saver 2
+  bitmap(354, badgePicture, kGrey, "X", kPaper);     // not ready, no response
+  bitmap(352, badgePicture, kRed, "O", kPaper);      // cover open
+  bitmap(356, badgePicture, kRed, "Z", kPaper);      // paper misfeed
+  bitmap(359, badgePicture, kOrange, "0", kBlack);   // no paper
+  bitmap(368, badgePicture, kRed, "V", kPaper);      // waste toner full
+  bitmap(365, badgePicture, kRed, "!", kBlack);      // no toner
+  bitmap(364, badgePicture, kRed, "1", kPaper);
+  bitmap(358, badgePicture, kRed, "?", kPaper);     // unit not detected
+  bitmap(357, badgePicture, kOrange, "?", kBlack);  // tray not detected
 
   // The Input Tray list: 203 empty tray, 205 with paper, 208 paper to add
   // (orange), 207 red, 209 and 210 the bypass tray.
-  bitmap(203, trayListPicture(kBodyDark, 0, false));
-  bitmap(204, trayListPicture(kBodyDark, 1, false));
-  bitmap(205, trayListPicture(kBodyDark, 3, false));
-  bitmap(206, trayListPicture(kBodyDark, 5, false));
-  bitmap(207, trayListPicture(kRed, 0, false));
-  bitmap(208, trayListPicture(kOrange, 0, false));
-  bitmap(209, trayListPicture(kBodyDark, 0, true));
-  bitmap(210, trayListPicture(kBodyDark, 1, true));
+  bitmap(203, trayListPicture, kBodyDark, 0, false);
+  bitmap(204, trayListPicture, kBodyDark, 1, false);
+  bitmap(205, trayListPicture, kBodyDark, 3, false);
+  bitmap(206, trayListPicture, kBodyDark, 5, false);
+  bitmap(207, trayListPicture, kRed, 0, false);
+  bitmap(208, trayListPicture, kOrange, 0, false);
+  bitmap(209, trayListPicture, kBodyDark, 0, true);
+  bitmap(210, trayListPicture, kBodyDark, 1, true);
 
   // Gauges: the scale, toner levels and the maintenance parts' life.
-  bitmap(229, gaugeScale());
-  bitmap(230, gauge(25, kBlack));
-  bitmap(231, gauge(50, kBlack));
-  bitmap(232, gauge(75, kBlack));
-  bitmap(233, gauge(100, kBlack));
-  bitmap(234, gauge(8, kBlack, kOrange));
-  bitmap(235, gauge(0, kBlack, kRed));
-  bitmap(242, gauge(0, kGreen, kRed));
-  bitmap(243, gauge(8, kGreen, kOrange));
-  bitmap(244, gauge(25, kGreen));
-  bitmap(245, gauge(50, kGreen));
-  bitmap(246, gauge(75, kGreen));
-  bitmap(247, gauge(100, kGreen));
+  bitmap(229, gaugeScale);
+  bitmap(230, gauge, 25, kBlack, kWhite);
+  bitmap(231, gauge, 50, kBlack, kWhite);
+  bitmap(232, gauge, 75, kBlack, kWhite);
+  bitmap(233, gauge, 100, kBlack, kWhite);
+  bitmap(234, gauge, 8, kBlack, kOrange);
+  bitmap(235, gauge, 0, kBlack, kRed);
+  bitmap(242, gauge, 0, kGreen, kRed);
+  bitmap(243, gauge, 8, kGreen, kOrange);
+  bitmap(244, gauge, 25, kGreen, kWhite);
+  bitmap(245, gauge, 50, kGreen, kWhite);
+  bitmap(246, gauge, 75, kGreen, kWhite);
+  bitmap(247, gauge, 100, kGreen, kWhite);
 
   // The About box's logos by driver family.
-  bitmap(211, logoPicture(kRed, kOutline));
-  bitmap(313, logoPicture(kBlue, kOutline));
-  bitmap(315, logoPicture(kGreen, kOutline));
-  bitmap(316, logoPicture(kOutline, kBlue));
+  bitmap(211, logoPicture, kRed, kOutline);
+  bitmap(313, logoPicture, kBlue, kOutline);
+  bitmap(315, logoPicture, kGreen, kOutline);
+  bitmap(316, logoPicture, kOutline, kBlue);
 
   // Icons in 32 and 16 pixels: the program, the status icons (normal,
   // printing, warming up, error, no response), the tray list's icon and the

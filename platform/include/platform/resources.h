@@ -103,6 +103,11 @@ class ResourceTable {
   ResourceTable& dialog(Name name, WORD language, const DialogTemplate& dialog);
   ResourceTable& dialogInit(Name name, WORD language, const std::vector<DialogInit>& entries);
   ResourceTable& bitmap(Name name, WORD language, std::vector<BYTE> packedDib);
+  // A bitmap drawn when it is first found (FindResource, LoadBitmap), so that
+  // a picture costs no memory until something shows it; kept from then on.
+  // `draw` runs under the resource registry's lock: it must not look up
+  // resources itself.
+  ResourceTable& bitmap(Name name, WORD language, std::function<std::vector<BYTE>()> draw);
   ResourceTable& icon(Name group, WORD language, const std::vector<IconImage>& images);
   ResourceTable& cursor(Name group, WORD language, const std::vector<CursorImage>& images);
   // Any other resource as bytes (RT_VERSION, RT_MANIFEST, RT_RCDATA...).
@@ -113,6 +118,7 @@ class ResourceTable {
     Name name;
     WORD language;
     std::vector<BYTE> bytes;
+    std::function<std::vector<BYTE>()> draw;  // makes `bytes` when first found
   };
   const std::vector<std::unique_ptr<Entry>>& entries() const { return entries_; }
 

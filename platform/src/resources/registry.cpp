@@ -68,7 +68,7 @@ bool Name::matches(LPCWSTR name) const {
 ResourceTable::Entry& ResourceTable::entry(Name type, Name name, WORD language) {
   for (auto& e : entries_)
     if (e->type == type && e->name == name && e->language == language) return *e;
-  entries_.push_back(std::make_unique<Entry>(Entry{std::move(type), std::move(name), language, {}}));
+  entries_.push_back(std::make_unique<Entry>(Entry{std::move(type), std::move(name), language, {}, {}}));
   return *entries_.back();
 }
 
@@ -105,12 +105,21 @@ ResourceTable& ResourceTable::strings(WORD language, std::initializer_list<std::
 }
 
 ResourceTable& ResourceTable::raw(Name type, Name name, WORD language, std::vector<BYTE> bytes) {
-  entry(std::move(type), std::move(name), language).bytes = std::move(bytes);
+  Entry& e = entry(std::move(type), std::move(name), language);
+  e.bytes = std::move(bytes);
+  e.draw = nullptr;
   return *this;
 }
 
 ResourceTable& ResourceTable::bitmap(Name name, WORD language, std::vector<BYTE> packedDib) {
   return raw(RT_BITMAP, std::move(name), language, std::move(packedDib));
+}
+
+ResourceTable& ResourceTable::bitmap(Name name, WORD language, std::function<std::vector<BYTE>()> draw) {
+  Entry& e = entry(RT_BITMAP, std::move(name), language);
+  e.bytes.clear();
+  e.draw = std::move(draw);
+  return *this;
 }
 
 // ---- Modules ----
@@ -179,15 +188,26 @@ Registration::~Registration() {
 
 ModuleResources::ModuleResources(ResourceTable (*build)()) : registration_(moduleOf(this), build()) {}
 
-const Entry* findEntry(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
+namespace {
+// The entry handed out, its bytes drawn first when they are still to be made
+// (under the registry's lock, so that two threads draw it once).
+const Entry* drawn(Entry* e) {
+  if (e && e->draw) {
+    e->bytes = e->draw();
+    e->draw = nullptr;
+  }
+  return e;
+}
+
+// Called with the registry locked.
+Entry* chooseEntry(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
   Registry& r = registry();
-  std::lock_guard lock(r.mutex);
   auto it = r.modules.find(keyOf(module));
   if (it == r.modules.end() || !type || !name) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
-  std::vector<const Entry*> found;
+  std::vector<Entry*> found;
   bool typeSeen = false;
   for (const ResourceTable* t : it->second)
     for (const auto& e : t->entries()) {
@@ -199,19 +219,25 @@ const Entry* findEntry(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language
     SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
     return nullptr;
   }
-  auto inLanguage = [&](WORD lang) -> const Entry* {
-    for (const Entry* e : found)
+  auto inLanguage = [&](WORD lang) -> Entry* {
+    for (Entry* e : found)
       if (e->language == lang) return e;
     return nullptr;
   };
   if (language != LANG_NEUTRAL) {
-    if (const Entry* e = inLanguage(language)) return e;
+    if (Entry* e = inLanguage(language)) return e;
     SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
     return nullptr;
   }
-  if (const Entry* e = inLanguage(LANG_NEUTRAL)) return e;
-  if (const Entry* e = inLanguage(MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT))) return e;
+  if (Entry* e = inLanguage(LANG_NEUTRAL)) return e;
+  if (Entry* e = inLanguage(MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT))) return e;
   return found.front();
+}
+}  // namespace
+
+const Entry* findEntry(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language) {
+  std::lock_guard lock(registry().mutex);
+  return drawn(chooseEntry(module, type, name, language));
 }
 
 namespace {

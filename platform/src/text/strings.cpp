@@ -36,6 +36,9 @@ bool isSpace(wchar_t c) {
 }
 
 wchar_t unicodeUpper(wchar_t c) {
+  // ASCII folds alike in every locale: the locale's tables (0.2 MB mapped)
+  // are loaded only for the first letter beyond it.
+  if (c < 0x80) return asciiUpper(c);
   // The process locale must not change results, so fold in a locale of our own.
   static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   if (!unicode) return asciiUpper(c);

@@ -52,6 +52,9 @@ std::vector<BYTE> smallIcon(int size, COLORREF color) {
       size, size, 24, {}, [&](int, int) { return color; }, [&](int x, int) { return x < size / 2; });
 }
 
+// How often the picture drawn on demand (370) was drawn.
+int drawings = 0;
+
 // The test program's own resources, registered as a module does it: by a
 // static object, under the program's module (HINSTANCE null).
 ResourceTable programResources() {
@@ -83,6 +86,11 @@ ResourceTable programResources() {
   t.bitmap(112, LANG_NEUTRAL, platform::res::makePackedDib(32, 16, 8, stripColours, [](int x, int y) {
              return (x % 16) < 8 && y < 8 ? 1u : 0u;
            }));
+  t.bitmap(370, LANG_NEUTRAL, [] {
+    ++drawings;
+    return platform::res::makePackedDib(6, 3, 24, {},
+                                        [](int x, int) { return x < 3 ? RGB(0, 0, 255) : RGB(255, 0, 0); });
+  });
   return t;
 }
 
@@ -319,6 +327,24 @@ TEST(Bitmaps, LoadedWithSizeDepthAndPixels) {
   EXPECT_EQ(platform::bitmapPixel(mono, 0, 0), RGB(0, 0, 0));
   EXPECT_EQ(platform::bitmapPixel(mono, 1, 0), RGB(255, 255, 255));
   DeleteObject(mono);
+}
+
+TEST(Bitmaps, APictureDrawnOnDemandIsDrawnOnceWhenFirstFound) {
+  EXPECT_EQ(drawings, 0);  // registering drew nothing
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(370), RT_BITMAP);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(drawings, 1);
+  BITMAPINFOHEADER header{};
+  ASSERT_GE(SizeofResource(nullptr, found), sizeof header);
+  std::memcpy(&header, LockResource(LoadResource(nullptr, found)), sizeof header);
+  EXPECT_EQ(header.biWidth, 6);
+  EXPECT_EQ(header.biHeight, 3);
+  HBITMAP b = LoadBitmapW(nullptr, MAKEINTRESOURCEW(370));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(platform::bitmapPixel(b, 0, 2), RGB(0, 0, 255));
+  EXPECT_EQ(platform::bitmapPixel(b, 5, 0), RGB(255, 0, 0));
+  DeleteObject(b);
+  EXPECT_EQ(drawings, 1);  // kept, not drawn again
 }
 
 class BmpFile : public ::testing::Test {
