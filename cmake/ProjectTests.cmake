@@ -37,6 +37,16 @@ function(orvan_add_tests)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "PLATFORM_HEADLESS=1"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # The whole program once more in one process, in an order of its own, as a
+  # developer runs it: a test that passes only in a fresh process leaks state
+  # that another trips over. The seed is fixed, so a failure comes back the
+  # same way. The plain build only: the sanitizers' run would double its time.
+  if(NOT ORVAN_SANITIZE)
+    add_test(NAME ${T_NAME}.whole COMMAND ${T_NAME} --gtest_shuffle --gtest_random_seed=20261215
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    # Started first: the longest takes minutes, longer than the rest of the run.
+    set_tests_properties(${T_NAME}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT "PLATFORM_HEADLESS=1" LABELS whole COST 10000)
+  endif()
 endfunction()
 
 # orvan_add_benchmark(NAME <target> SOURCES <files...> LIBS <libs...>)
