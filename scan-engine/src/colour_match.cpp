@@ -1,6 +1,7 @@
 #include "colour_match.h"
 
 #include "contained.h"
+#include "cpu_features.h"
 #include "le_bytes.h"
 
 #include <win/fileio.h>
@@ -529,9 +530,7 @@ bool PVardecm::Supports(Path path) {
 #ifdef PELLAM_SHUFFLED_MATCH
   static const bool shuffles = __builtin_cpu_supports("ssse3");
   static const bool wide = __builtin_cpu_supports("avx2");
-  static const bool gathered = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-                               __builtin_cpu_supports("avx512vnni");
+  static const bool gathered = HasAvx512Vbmi() && __builtin_cpu_supports("avx512vnni");
   return path == Path::kPortable || (path == Path::kSsse3 && shuffles) || (path == Path::kAvx2 && wide) ||
          (path == Path::kAvx512 && gathered);
 #else

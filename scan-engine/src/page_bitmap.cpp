@@ -1,5 +1,6 @@
 #include "page_bitmap.h"
 
+#include "cpu_features.h"
 #include "job_parameters.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -100,9 +101,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ToneBy64(uint8_t* pi
 
 bool GreyToneSupports(GreyTonePath path) {
 #ifdef PELLAM_VECTOR_TONE
-  static const bool vbmi =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-  return path == GreyTonePath::kPortable || (path == GreyTonePath::kAvx512 && vbmi);
+  return path == GreyTonePath::kPortable || (path == GreyTonePath::kAvx512 && HasAvx512Vbmi());
 #else
   return path == GreyTonePath::kPortable;
 #endif

@@ -1,5 +1,7 @@
 #include "page_scaler.h"
 
+#include "cpu_features.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -80,8 +82,7 @@ bool PageScaler::Supports(Path path) {
 #ifdef PELLAM_VECTOR_COLUMNS
   static const bool sse41 = __builtin_cpu_supports("sse4.1");
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  static const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+  static const bool avx512 = avx2 && HasAvx512Vbmi();
   return path == Path::kPortable || (path == Path::kSse41 && sse41) || (path == Path::kAvx2 && avx2) ||
          (path == Path::kAvx512 && avx512);
 #else
