@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -168,11 +169,17 @@ void CScanConfigStore::Repair(tagSettingStructEx& entry, const ScanSettingRecord
   const auto keep = [](auto& field, bool sound, const auto& fallbackField) {
     if (!sound) field = fallbackField;
   };
+  const auto within = [](int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; };
   keep(s.Source, s.Source == fallback.Source, fallback.Source);
   keep(s.ImageMode, s.ImageMode == kModeColour || s.ImageMode == kModeGrey || s.ImageMode == kModeBlackWhite,
        fallback.ImageMode);
-  keep(s.Resolution, s.Resolution >= 75 && s.Resolution <= 19200, fallback.Resolution);
-  keep(s.Unit, s.Unit >= kUnitInch && s.Unit <= kUnitPixel, fallback.Unit);
+  keep(s.Resolution, within(s.Resolution, kMinResolution, kMaxResolution), fallback.Resolution);
+  // The choice names the list's entry for Resolution: its dpi value, or the
+  // user-defined entry beside any other resolution.
+  const bool listed = std::ranges::find(kListedResolutions, s.Resolution) != std::end(kListedResolutions);
+  if (s.ResolutionChoice != kUserResolution && !(listed && s.ResolutionChoice == s.Resolution))
+    s.ResolutionChoice = listed ? s.Resolution : kUserResolution;
+  keep(s.Unit, within(s.Unit, kUnitInch, kUnitPixel), fallback.Unit);
   for (auto gamma : {&ScanSettingRecord::Gamma, &ScanSettingRecord::GammaRed, &ScanSettingRecord::GammaGreen,
                      &ScanSettingRecord::GammaBlue})
     keep(s.*gamma, InRange(s.*gamma, 0.1, 10.0), fallback.*gamma);
@@ -180,9 +187,18 @@ void CScanConfigStore::Repair(tagSettingStructEx& entry, const ScanSettingRecord
                     &ScanSettingRecord::AreaHeight})
     keep(s.*side, InRange(s.*side, 0.0, 100.0), fallback.*side);
   keep(s.PaperSize, IsPaperSize(s.PaperSize), fallback.PaperSize);
-  keep(s.DuplexBinding, s.DuplexBinding >= 0 && s.DuplexBinding <= 3, fallback.DuplexBinding);
-  for (auto tone : {&ScanSettingRecord::Brightness, &ScanSettingRecord::Contrast, &ScanSettingRecord::Sharpness})
-    keep(s.*tone, s.*tone >= -100 && s.*tone <= 100, fallback.*tone);
+  keep(s.DuplexBinding, within(s.DuplexBinding, 0, 3), fallback.DuplexBinding);
+  for (auto tone : {&ScanSettingRecord::Brightness, &ScanSettingRecord::Contrast, &ScanSettingRecord::Sharpness,
+                    &ScanSettingRecord::Saturation})
+    keep(s.*tone, within(s.*tone, -100, 100), fallback.*tone);
+  keep(s.Hue, within(s.Hue, -180, 180), fallback.Hue);
+  // 0 where the built-in entries leave the pattern unset; 1 newspaper,
+  // 2 magazine, 3 photo.
+  keep(s.MoirePattern, within(s.MoirePattern, 0, 3), fallback.MoirePattern);
+  for (auto flag : {&ScanSettingRecord::ToneFlag, &ScanSettingRecord::SeparateGamma, &ScanSettingRecord::AutoCrop,
+                    &ScanSettingRecord::MoireReduction, &ScanSettingRecord::HeightChanged,
+                    &ScanSettingRecord::WidthChanged, &ScanSettingRecord::Duplex, &ScanSettingRecord::JpegTransfer})
+    keep(s.*flag, within(s.*flag, 0, 1), fallback.*flag);
 }
 
 void CScanConfigStore::LoadSection(const std::wstring& profile, int source) {

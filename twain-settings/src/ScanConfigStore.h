@@ -53,9 +53,10 @@ class CScanConfigStore {
   // a text of another length or with a character that is no hex digit).
   static std::wstring Encode(const tagSettingStructEx& entry);
   static bool Decode(const std::wstring& text, tagSettingStructEx& entry);
-  // A stored entry's settings made usable: each field outside what the page
-  // stores (source, mode, resolution, unit, gammas, sizes, size code,
-  // binding, brightness, contrast, sharpness) takes the value of `fallback`.
+  // A stored entry's settings made usable: each field outside what the pages
+  // store takes the value of `fallback`, and the resolution choice is made to
+  // agree with the resolution. The name, the area's place and the bytes the
+  // pages never read are kept.
   static void Repair(tagSettingStructEx& entry, const ScanSettingRecord& fallback);
 
  private:

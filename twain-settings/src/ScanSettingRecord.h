@@ -24,8 +24,13 @@ enum ScanSource : int32_t { kSourceGlass = 0, kSourceAdf = 1 };
 enum ScanImageMode : int32_t { kModeColour = 1, kModeGrey = 2, kModeBlackWhite = 4 };
 enum ScanUnit : int32_t { kUnitInch = 0, kUnitCm = 1, kUnitPixel = 2 };
 constexpr int32_t kUserResolution = 99999;  // ResolutionChoice of the user-defined entry
-constexpr int32_t kUserPaperSize = 99;      // PaperSize of the user-defined size
-constexpr int kConfigNameLength = 136;      // UTF-16 units of ConfigName
+constexpr int32_t kMinResolution = 75;      // dpi
+constexpr int32_t kMaxResolution = 19200;
+// The resolutions the settings page lists, in dpi; a listed ResolutionChoice
+// equals Resolution.
+constexpr int32_t kListedResolutions[] = {75, 100, 150, 200, 300, 400, 500, 600, 1200, 2400, 4800, 9600, 19200};
+constexpr int32_t kUserPaperSize = 99;  // PaperSize of the user-defined size
+constexpr int kConfigNameLength = 136;  // UTF-16 units of ConfigName
 
 struct ScanSettingRecord {
   char16_t ConfigName[kConfigNameLength];

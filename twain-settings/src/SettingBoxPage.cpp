@@ -21,9 +21,7 @@ namespace {
 using namespace setting_box;
 using quorra::LoadText;
 
-constexpr int kMaxDpiGlass = 19200;
 constexpr int kMaxDpiLimited = 600;
-constexpr int kListedDpis[] = {75, 100, 150, 200, 300, 400, 500, 600, 1200, 2400, 4800, 9600, 19200};
 constexpr double kAreaTolerance = 0.04;  // inch
 constexpr int kTaskImageWidth = 15;
 constexpr COLORREF kImageMask = RGB(255, 0, 255);
@@ -78,8 +76,8 @@ LRESULT CSettingBoxPage::SendRecord(UINT message, WPARAM wParam) const {
 }
 
 void CSettingBoxPage::BindHost(HWND owner, ScanSettingRecord* record, CDib* preview) {
-  minResolution_ = 75;
-  maxResolution_ = kMaxDpiGlass;
+  minResolution_ = kMinResolution;
+  maxResolution_ = kMaxResolution;
   record_ = record;
   owner_ = owner;
   preview_ = preview;
@@ -354,14 +352,14 @@ void CSettingBoxPage::FillResolutionList() {
   resolutionList_.ResetContent();
   for (UINT i = 0; i < 8; ++i)
     resolutionList_.SetItemData(resolutionList_.AddString(LoadText(IDS_DPI_75 + i)),
-                                static_cast<DWORD_PTR>(kListedDpis[i]));
+                                static_cast<DWORD_PTR>(kListedResolutions[i]));
   int upper = kMaxDpiLimited;
   if (OnGlass() && (record_->ImageMode == kModeBlackWhite || record_->MoireReduction == 0)) {
     for (UINT i = 0; i < 4; ++i)
       resolutionList_.SetItemData(resolutionList_.AddString(LoadText(IDS_DPI_1200 + i)),
-                                  static_cast<DWORD_PTR>(kListedDpis[8 + i]));
-    resolutionList_.SetItemData(resolutionList_.AddString(LoadText(IDS_DPI_19200)), kMaxDpiGlass);
-    upper = kMaxDpiGlass;
+                                  static_cast<DWORD_PTR>(kListedResolutions[8 + i]));
+    resolutionList_.SetItemData(resolutionList_.AddString(LoadText(IDS_DPI_19200)), kMaxResolution);
+    upper = kMaxResolution;
   }
   resolutionList_.SetItemData(resolutionList_.AddString(LoadText(IDS_DPI_USER)), kUserResolution);
   const bool limited = !OnGlass() || ((record_->ImageMode == kModeColour || record_->ImageMode == kModeGrey) &&
@@ -371,7 +369,7 @@ void CSettingBoxPage::FillResolutionList() {
     record_->ResolutionChoice = record_->Resolution = kMaxDpiLimited;
     Send(WM_UNIT_CHANGED, static_cast<WPARAM>(record_->Unit), record_->Resolution);
   }
-  minResolution_ = 75;
+  minResolution_ = kMinResolution;
   maxResolution_ = upper;
   resolutionEdit_.SetLimits(minResolution_, maxResolution_, 1, 0, 0);
   if (record_->Resolution > upper) {

@@ -123,8 +123,8 @@ class CSettingBoxPage : public CGuardedWnd<CDialog> {
   ScanSettingRecord* record_ = nullptr;
   CDib* preview_ = nullptr;
   HWND owner_ = nullptr;
-  int minResolution_ = 75;
-  int maxResolution_ = 19200;
+  int minResolution_ = kMinResolution;
+  int maxResolution_ = kMaxResolution;
   int currentConfig_ = -1;
   int lastMode_ = 0;
   int lastSharpness_ = 0, lastSaturation_ = 0, lastHue_ = 0;  // last handed to the imaging

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -181,51 +183,91 @@ TEST_F(ConfigStoreTest, StoredPointerBytesAreNeverUsed) {
   EXPECT_EQ(out.settings.AreaCommand, nullptr);
 }
 
-// A stored entry keeps what the page stores (a size code of -1 where the
-// source's list offers none, 99 on the ADF); a field the page never stores
-// takes the value the Custom entry is built with, and the entry stays.
+// Sets a field of a record to a value: a change a row of a table makes.
+template <class T, class V>
+std::function<void(ScanSettingRecord&)> Set(T ScanSettingRecord::*field, V value) {
+  return [field, value](ScanSettingRecord& s) { s.*field = static_cast<T>(value); };
+}
+template <class T, class V, class W>
+std::function<void(ScanSettingRecord&)> Set(T ScanSettingRecord::*first, V one, T ScanSettingRecord::*second, W two) {
+  return [=](ScanSettingRecord& s) { s.*first = static_cast<T>(one), s.*second = static_cast<T>(two); };
+}
+
+// A stored entry keeps what the pages store (a size code of -1 where the
+// source's list offers none, a user-defined resolution); a field outside its
+// values takes the value the Custom entry is built with, the resolution
+// choice follows the resolution, and the entry stays with nothing else
+// changed.
 TEST_F(ConfigStoreTest, AStoredEntryHasItsBadFieldsRepairedAndIsKept) {
+  using R = ScanSettingRecord;
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const std::function<void(R&)> kept = [](R&) {};
   struct Case {
-    void (*change)(ScanSettingRecord&);
-    bool (*repaired)(const ScanSettingRecord&);
+    const char* what;
+    std::function<void(R&)> change, repaired;
   };
   const Case cases[] = {
-      {[](ScanSettingRecord& s) { s.Resolution = 0; }, [](const ScanSettingRecord& s) { return s.Resolution == 100; }},
-      {[](ScanSettingRecord& s) { s.Resolution = 20000; },
-       [](const ScanSettingRecord& s) { return s.Resolution == 100; }},
-      {[](ScanSettingRecord& s) { s.Gamma = 0; }, [](const ScanSettingRecord& s) { return s.Gamma == 1.0; }},
-      {[](ScanSettingRecord& s) { s.GammaGreen = std::numeric_limits<double>::quiet_NaN(); },
-       [](const ScanSettingRecord& s) { return s.GammaGreen == 1.0; }},
-      {[](ScanSettingRecord& s) { s.ImageMode = 3; }, [](const ScanSettingRecord& s) { return s.ImageMode == 1; }},
-      {[](ScanSettingRecord& s) { s.Unit = 3; }, [](const ScanSettingRecord& s) { return s.Unit == kUnitCm; }},
-      {[](ScanSettingRecord& s) { s.Source = kSourceAdf; },
-       [](const ScanSettingRecord& s) { return s.Source == kSourceGlass; }},
-      {[](ScanSettingRecord& s) { s.DuplexBinding = 4; },
-       [](const ScanSettingRecord& s) { return s.DuplexBinding == 0; }},
-      {[](ScanSettingRecord& s) { s.PaperSize = 13; }, [](const ScanSettingRecord& s) { return s.PaperSize == 6; }},
-      {[](ScanSettingRecord& s) { s.Width = std::numeric_limits<double>::infinity(); },
-       [](const ScanSettingRecord& s) { return s.Width == 8.268; }},
-      {[](ScanSettingRecord& s) { s.Brightness = 101; }, [](const ScanSettingRecord& s) { return s.Brightness == 0; }},
-      {[](ScanSettingRecord& s) { s.PaperSize = -1; }, [](const ScanSettingRecord& s) { return s.PaperSize == -1; }},
+      {"source of the other list", Set(&R::Source, kSourceAdf), Set(&R::Source, kSourceGlass)},
+      {"image mode 3", Set(&R::ImageMode, 3), Set(&R::ImageMode, kModeColour)},
+      {"resolution 0", Set(&R::Resolution, 0), Set(&R::Resolution, 100, &R::ResolutionChoice, 100)},
+      {"resolution and choice 0", Set(&R::Resolution, 0, &R::ResolutionChoice, 0),
+       Set(&R::Resolution, 100, &R::ResolutionChoice, 100)},
+      {"resolution 20000", Set(&R::Resolution, 20000), Set(&R::Resolution, 100, &R::ResolutionChoice, 100)},
+      {"choice 0", Set(&R::ResolutionChoice, 0), Set(&R::ResolutionChoice, 600)},
+      {"choice of another listed resolution", Set(&R::ResolutionChoice, 300), Set(&R::ResolutionChoice, 600)},
+      {"unlisted resolution as its own choice", Set(&R::Resolution, 450, &R::ResolutionChoice, 450),
+       Set(&R::Resolution, 450, &R::ResolutionChoice, kUserResolution)},
+      {"user-defined resolution", Set(&R::Resolution, 450, &R::ResolutionChoice, kUserResolution), kept},
+      {"tone flag 2", Set(&R::ToneFlag, 2), Set(&R::ToneFlag, 1)},
+      {"brightness 101", Set(&R::Brightness, 101), Set(&R::Brightness, 0)},
+      {"contrast -101", Set(&R::Contrast, -101), Set(&R::Contrast, 0)},
+      {"separate gamma -1", Set(&R::SeparateGamma, -1), Set(&R::SeparateGamma, 0)},
+      {"gamma 0", Set(&R::Gamma, 0), Set(&R::Gamma, 1.0)},
+      {"green gamma not a number", Set(&R::GammaGreen, nan), Set(&R::GammaGreen, 1.0)},
+      {"size code 13", Set(&R::PaperSize, 13), Set(&R::PaperSize, 6)},
+      {"size code -1", Set(&R::PaperSize, -1), kept},
+      {"infinite width", Set(&R::Width, infinity), Set(&R::Width, 8.268)},
+      {"unit 3", Set(&R::Unit, 3), Set(&R::Unit, kUnitCm)},
+      {"cropping 2", Set(&R::AutoCrop, 2), Set(&R::AutoCrop, 0)},
+      {"moire reduction 2", Set(&R::MoireReduction, 2), Set(&R::MoireReduction, 0)},
+      {"moire pattern 8", Set(&R::MoirePattern, 8), Set(&R::MoirePattern, 0)},
+      {"moire pattern -1", Set(&R::MoirePattern, -1), Set(&R::MoirePattern, 0)},
+      {"saturation 101", Set(&R::Saturation, 101), Set(&R::Saturation, 0)},
+      {"saturation -101", Set(&R::Saturation, -101), Set(&R::Saturation, 0)},
+      {"hue 181", Set(&R::Hue, 181), Set(&R::Hue, 0)},
+      {"hue -181", Set(&R::Hue, -181), Set(&R::Hue, 0)},
+      {"sharpness -101", Set(&R::Sharpness, -101), Set(&R::Sharpness, 0)},
+      {"height changed 5", Set(&R::HeightChanged, 5), Set(&R::HeightChanged, 0)},
+      {"width changed -1", Set(&R::WidthChanged, -1), Set(&R::WidthChanged, 0)},
+      {"duplex 2", Set(&R::Duplex, 2), Set(&R::Duplex, 0)},
+      {"binding 4", Set(&R::DuplexBinding, 4), Set(&R::DuplexBinding, 0)},
+      {"fast transfer 2", Set(&R::JpegTransfer, 2), Set(&R::JpegTransfer, 0)},
   };
-  int i = 0;
+  // Saved from the Custom entry after the user changed much, so that a
+  // repair to the Custom entry's value shows.
+  tagSettingStructEx saved = UserEntry(L"Saved");
+  R& s = saved.settings;
+  s.Resolution = s.ResolutionChoice = 600;
+  s.ToneFlag = s.SeparateGamma = s.MoireReduction = s.Duplex = s.JpegTransfer = 1;
+  s.Brightness = s.Contrast = s.Sharpness = s.Saturation = -100;
+  s.Hue = 180;
+  s.Gamma = s.GammaGreen = 2.2;
+  s.MoirePattern = 3;
+  s.DuplexBinding = 3;
+  s.Width = 5.0;
+  Write(L"Config_Reflect", L"ConfigCount", L"1");
   for (const Case& c : cases) {
-    tagSettingStructEx entry = UserEntry(L"Entry" + std::to_wstring(i));
-    entry.settings.Resolution = entry.settings.ResolutionChoice = 600;
+    tagSettingStructEx entry = saved;
     c.change(entry.settings);
-    Write(L"Config_Reflect", (L"Item" + std::to_wstring(i++)).c_str(), CScanConfigStore::Encode(entry));
-  }
-  Write(L"Config_Reflect", L"ConfigCount", std::to_wstring(i));
-  store.Load(profile);
-  const auto& entries = store.Entries(kSourceGlass);
-  ASSERT_EQ(entries.size(), 6 + std::size(cases));
-  for (size_t n = 0; n < std::size(cases); ++n) {
-    const ScanSettingRecord& s = entries[6 + n].settings;
-    EXPECT_EQ(RecordName(s), L"Entry" + std::to_wstring(n));
-    EXPECT_TRUE(cases[n].repaired(s)) << "entry " << n;
-    if (n > 1) {
-      EXPECT_EQ(s.Resolution, 600) << "entry " << n << ": only the bad field changes";
-    }
+    Write(L"Config_Reflect", L"Item0", CScanConfigStore::Encode(entry));
+    CScanConfigStore loaded;
+    loaded.LoadDefaults(true);
+    loaded.Load(profile);
+    const auto& entries = loaded.Entries(kSourceGlass);
+    ASSERT_EQ(entries.size(), 7u) << c.what;
+    c.repaired(entry.settings);
+    EXPECT_EQ(std::memcmp(&entries[6], &entry, sizeof entry), 0) << c.what;
   }
 }
 

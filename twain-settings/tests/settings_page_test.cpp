@@ -16,8 +16,10 @@
 #include <win/profile.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -332,6 +334,47 @@ TEST_F(SettingsPageTest, ChoosingAConfigurationAndKeepingItAcrossOpenings) {
   EXPECT_EQ(RecordName(saved.settings), L"Receipts");
   EXPECT_EQ(saved.settings.ImageMode, kModeGrey);
   EXPECT_EQ(saved.settings.AreaCommand, nullptr);
+}
+
+// A saved entry whose values lie outside what the pages store (a damaged or
+// hand-edited profile) reaches the host repaired when the user chooses it:
+// neither the record nor any record the host is shown meanwhile holds them.
+TEST_F(SettingsPageTest, ChoosingADamagedEntryHandsTheHostOnlySoundValues) {
+  CScanConfigStore defaults;
+  defaults.LoadDefaults(true);
+  tagSettingStructEx damaged = defaults.Entries(kSourceGlass)[5];
+  SetRecordName(damaged.settings, L"Damaged");
+  ScanSettingRecord& bad = damaged.settings;
+  bad.Resolution = bad.ResolutionChoice = 0;
+  bad.MoirePattern = 8;
+  bad.MoireReduction = bad.SeparateGamma = bad.JpegTransfer = bad.ToneFlag = bad.Duplex = 7;
+  bad.Saturation = 500;
+  bad.Hue = -999;
+  damaged.UserEntry = 1;
+  std::filesystem::create_directories(platform::hostPath(ProfileFile()).parent_path());
+  WritePrivateProfileStringW(L"Config_Reflect", L"ConfigCount", L"1", ProfileFile().c_str());
+  WritePrivateProfileStringW(L"Config_Reflect", L"Item0", CScanConfigStore::Encode(damaged).c_str(),
+                             ProfileFile().c_str());
+  Open();
+  host->log.clear();
+  ASSERT_TRUE(ui::userChoose(Control(IDC_CONFIG_LIST), 6));
+  ASSERT_EQ(RecordName(host->record), L"Damaged");
+  const auto expectSound = [](const ScanSettingRecord& s, const std::string& where) {
+    EXPECT_EQ(s.Resolution, 100) << where;
+    EXPECT_EQ(s.ResolutionChoice, 100) << where;
+    EXPECT_EQ(s.MoirePattern, 0) << where;
+    EXPECT_EQ(s.MoireReduction, 0) << where;
+    EXPECT_EQ(s.SeparateGamma, 0) << where;
+    EXPECT_EQ(s.JpegTransfer, 0) << where;
+    EXPECT_EQ(s.ToneFlag, 1) << where;
+    EXPECT_EQ(s.Duplex, 0) << where;
+    EXPECT_EQ(s.Saturation, 0) << where;
+    EXPECT_EQ(s.Hue, 0) << where;
+  };
+  expectSound(host->record, "the record");
+  ASSERT_FALSE(host->Received(WM_AREA_CHANGED).empty());
+  for (const auto& m : host->log)
+    if (m.record) expectSound(*m.record, "message " + std::to_string(m.message));
 }
 
 TEST_F(SettingsPageTest, DeletingAUserEntry) {
