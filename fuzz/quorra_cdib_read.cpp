@@ -1,7 +1,7 @@
 // Quorra's bitmap holder, `CDib::Read`: a bitmap file's bytes, whatever they
 // hold. A file it takes gives buffers of the image size its checked header
 // names, and writing the bitmap back and reading that gives the same
-// pixels; a file it refuses leaves the object empty (after its message box,
+// header size, colour table and pixels; a file it refuses leaves the object empty (after its message box,
 // answered here).
 #include "fuzz_support.h"
 
@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDib again;
   if (!again.Read(written) || again.m_dwSizeImage != dib.m_dwSizeImage ||
       std::memcmp(again.m_lpSourceImage, dib.m_lpSourceImage, static_cast<size_t>(dib.m_dwSizeImage)) != 0)
+    __builtin_trap();
+  if (again.Header()->biSize != header->biSize || again.m_nColorTableEntries != dib.m_nColorTableEntries ||
+      std::memcmp(again.m_lpvColorTable, dib.m_lpvColorTable, 4 * static_cast<size_t>(dib.m_nColorTableEntries)) != 0)
     __builtin_trap();
   return 0;
 }

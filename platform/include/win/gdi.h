@@ -164,6 +164,7 @@ struct BLENDFUNCTION {
 // ---- Constants ----
 
 constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_BITFIELDS = 3;
 constexpr UINT DIB_RGB_COLORS = 0;
 
 // Pens

@@ -38,6 +38,14 @@ bool KnownBitCount(int bitCount) {
   return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
 
+// Where the colour table begins in the header block: after the header,
+// whatever its size, and after the three colour masks that follow a 40-byte
+// header of a BI_BITFIELDS bitmap (a longer header holds its masks itself).
+size_t ColourTableOffset(const BITMAPINFOHEADER& info) {
+  const bool masksFollow = info.biCompression == BI_BITFIELDS && info.biSize == kInfoHeaderSize;
+  return info.biSize + (masksFollow ? 3 * sizeof(DWORD) : 0);
+}
+
 }  // namespace
 
 CDib::CDib() { Empty(); }
@@ -95,7 +103,8 @@ int CDib::Read(const std::vector<uint8_t>& file) {
   BITMAPINFOHEADER info;
   std::memcpy(&info, file.data() + kFileHeaderSize, kInfoHeaderSize);
   if (info.biSize < kInfoHeaderSize || info.biSize > headerBlock || info.biWidth <= 0 || info.biWidth > kMaxDimension ||
-      info.biHeight <= 0 || info.biHeight > kMaxDimension || !KnownBitCount(info.biBitCount) || info.biPlanes != 1) {
+      info.biHeight <= 0 || info.biHeight > kMaxDimension || !KnownBitCount(info.biBitCount) || info.biPlanes != 1 ||
+      (info.biCompression == BI_BITFIELDS && info.biBitCount != 16 && info.biBitCount != 32)) {
     return Fail(L"Invalid bitmap file");
   }
   const int64_t stride = (int64_t{info.biBitCount} * info.biWidth + 31) / 32 * 4;
@@ -106,13 +115,14 @@ int CDib::Read(const std::vector<uint8_t>& file) {
   }
   int entries = info.biClrUsed != 0 ? static_cast<int>(std::min<DWORD>(info.biClrUsed, 0xFFFFu))
                                     : DefaultEntries(info.biBitCount, 0);
-  if (kInfoHeaderSize + 4 * static_cast<size_t>(entries) > headerBlock) return Fail(L"Invalid bitmap file");
+  const size_t colourTable = ColourTableOffset(info);
+  if (colourTable + 4 * static_cast<size_t>(entries) > headerBlock) return Fail(L"Invalid bitmap file");
   if (file.size() - fileHeader.bfOffBits < static_cast<size_t>(imageSize)) return Fail(L"Read error 1");
 
   m_lpBMIH = new uint8_t[headerBlock];
   m_nBmihAlloc = kAllocated;
   std::memcpy(m_lpBMIH, file.data() + kFileHeaderSize, headerBlock);
-  m_lpvColorTable = m_lpBMIH + kInfoHeaderSize;
+  m_lpvColorTable = m_lpBMIH + colourTable;
   m_nStride = static_cast<int32_t>(stride);
   m_dwSizeImage = static_cast<int32_t>(imageSize);
   if (info.biSizeImage == 0) Header()->biSizeImage = static_cast<DWORD>(imageSize);
@@ -138,7 +148,9 @@ int CDib::Read(const std::vector<uint8_t>& file) {
 
 std::vector<uint8_t> CDib::Write() const {
   if (!m_lpBMIH || !m_lpSourceImage) return {};
-  const size_t headerBytes = kInfoHeaderSize + 4 * static_cast<size_t>(m_nColorTableEntries);
+  // The header as read, whatever its size, then its masks and colour table;
+  // the pixels follow at once.
+  const size_t headerBytes = ColourTableOffset(*Header()) + 4 * static_cast<size_t>(m_nColorTableEntries);
   BITMAPFILEHEADER fileHeader{};
   fileHeader.bfType = 0x4D42;
   fileHeader.bfOffBits = static_cast<DWORD>(kFileHeaderSize + headerBytes);

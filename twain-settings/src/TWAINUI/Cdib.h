@@ -29,7 +29,8 @@ class CDib {
   // Reads a bitmap file's bytes; 1, or 0 after a message box ("read error 1",
   // "Invalid bitmap file", "Read error 1"), the object then empty.
   int Read(const std::vector<uint8_t>& file);
-  // The bitmap file of the source pixels; nothing when there is no bitmap.
+  // The bitmap file of the source pixels, its header as long as the one read;
+  // nothing when there is no bitmap.
   std::vector<uint8_t> Write() const;
   // The same on a file: reading it (up to 256 MB) as above; writing it, 1 or
   // 0 after the message box "write error".
@@ -42,7 +43,7 @@ class CDib {
 
   BITMAPINFOHEADER* Header() const { return reinterpret_cast<BITMAPINFOHEADER*>(m_lpBMIH); }
 
-  void* m_lpvColorTable = nullptr;  // the header block + 40
+  void* m_lpvColorTable = nullptr;  // in the header block, after the header (and its colour masks)
   HBITMAP m_hBitmap = nullptr;
   uint8_t* m_lpSourceImage = nullptr;  // as read
   uint8_t* m_lpImage = nullptr;        // adjusted: what the preview shows
