@@ -5,6 +5,7 @@
 #include <platform/spooler.h>
 #include <platform/system.h>
 
+#include <dlfcn.h>
 #include <sstream>
 #include <vector>
 
@@ -32,6 +33,14 @@ class DriverInstaller : public OstrelTest {
   }
 
   void ExitWith(int code) { std::ofstream(machine_ / "halvard-exit") << code; }
+
+  // A program in `folder` that leaves "planted-ran" in the machine folder if
+  // anything starts it.
+  static void Plant(const fs::path& folder, const char* name) {
+    fs::create_directories(folder);
+    std::ofstream(folder / name) << "#!/bin/sh\ntouch \"$PLATFORM_MACHINE_DIR/planted-ran\"\nexit 42\n";
+    fs::permissions(folder / name, fs::perms::owner_all);
+  }
 
   // Each run of the stand-in: its own file, then its arguments.
   std::vector<std::vector<std::string>> Runs() const {
@@ -106,11 +115,7 @@ TEST_F(DriverInstaller, WithoutItsOwnFolderTheLibraryStartsNothing) {
   fs::create_directories(deep);
   fs::copy_file(BinFolder() / "libsetup.so", deep / "libsetup.so");
   const fs::path planted = module_.parent_path() / "planted";
-  fs::create_directories(planted);
-  for (const char* name : {"halvard", "Halvard64.exe", "Halvard.exe"}) {
-    std::ofstream(planted / name) << "#!/bin/sh\ntouch \"$PLATFORM_MACHINE_DIR/planted-ran\"\nexit 42\n";
-    fs::permissions(planted / name, fs::perms::owner_all);
-  }
+  for (const char* name : {"halvard", "Halvard64.exe", "Halvard.exe"}) Plant(planted, name);
   Unload();
   libraryName_ = platform::windowsPath(deep / "Ostrel.dll");
   ASSERT_GE(libraryName_.size(), std::size_t{MAX_PATH});
@@ -134,6 +139,34 @@ TEST_F(DriverInstaller, WithoutItsOwnFolderTheLibraryStartsNothing) {
   EXPECT_NE(platform::spooler::contents().printer(L"Desk"), nullptr);
   EXPECT_FALSE(fs::exists(machine_ / "planted-ran"));
   EXPECT_EQ(Count(Trace(), L"CreateProcess error"), 4u);
+}
+
+TEST_F(DriverInstaller, ALibraryOpenedByARelativeNameStartsTheInstallerBesideItAfterTheFolderChanges) {
+  // A host opens the library as "lib/libsetup.so" from its own folder, then
+  // moves to a folder where "lib/halvard" is someone else's program.
+  Unload();
+  const fs::path host = module_.parent_path() / "host";
+  fs::create_directories(host / "lib");
+  fs::copy_file(BinFolder() / "libsetup.so", host / "lib" / "libsetup.so");
+  fs::copy_file(BinFolder() / "ostrel-halvard-standin", host / "lib" / "halvard");
+  const fs::path elsewhere = module_.parent_path() / "elsewhere";
+  Plant(elsewhere / "lib", "halvard");
+  ExitWith(7);
+  const fs::path previous = fs::current_path();
+  fs::current_path(host);
+  void* library = ::dlopen("lib/libsetup.so", RTLD_NOW | RTLD_LOCAL);
+  fs::current_path(elsewhere);
+  using InfExport = int (*)(const wchar_t*);
+  const auto install = library ? reinterpret_cast<InfExport>(::dlsym(library, "InstallScannerDriver")) : nullptr;
+  const int result = install ? install(L"C:\\a.inf") : -1;
+  fs::current_path(previous);
+  if (library) ::dlclose(library);
+  ASSERT_NE(install, nullptr);
+  EXPECT_EQ(result, 7);
+  EXPECT_FALSE(fs::exists(machine_ / "planted-ran"));
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0][0], (host / "lib" / "halvard").string());
 }
 
 // The real driver installer, beside the library in the build's folder.

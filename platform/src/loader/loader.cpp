@@ -9,8 +9,13 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -28,9 +33,8 @@ fs::path ownProgram() {
 
 fs::path defaultSystemDir() {
   if (const char* dir = std::getenv("PLATFORM_SYSTEM_DIR"); dir && *dir) return dir;
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<const void*>(&defaultSystemDir), &info) == 0 || !info.dli_fname) return {};
-  return fs::path(info.dli_fname).parent_path() / "system";
+  const fs::path layer = modulePath(moduleContaining(reinterpret_cast<const void*>(&defaultSystemDir)));
+  return layer.empty() ? fs::path() : layer.parent_path() / "system";
 }
 
 // A Windows library name as a path: a folder it names is mapped as every
@@ -53,10 +57,25 @@ std::vector<fs::path> candidates(const fs::path& name) {
   return {ownProgram().parent_path() / file, systemDir() / file};
 }
 
-fs::path objectFile(const link_map* entry) {
-  if (!entry->l_name || !*entry->l_name) return ownProgram();
-  std::error_code ec;
-  return fs::absolute(entry->l_name, ec).lexically_normal();
+// The file mapped at `base`, by the kernel's name for the mapping. The link
+// map keeps the name the library was opened by, which may be relative to
+// whatever the current folder was then; this name is the file's own wherever
+// it was opened from. A file removed (or replaced) since is marked so there,
+// and has no path any more.
+fs::path mappedFile(const void* base) {
+  const auto address = reinterpret_cast<std::uintptr_t>(base);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    // start-end perms offset device inode [path]
+    unsigned long start = 0, end = 0;
+    int pathAt = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &pathAt) != 2 || pathAt == 0) continue;
+    if (address < start || address >= end) continue;
+    const std::string_view path = std::string_view(line).substr(static_cast<std::size_t>(pathAt));
+    if (!path.starts_with('/') || path.ends_with(" (deleted)")) return {};
+    return fs::path(path);
+  }
+  return {};
 }
 
 // A module is known by its base address, as on Windows; the dynamic
@@ -94,7 +113,8 @@ fs::path modulePath(HMODULE module) {
   Dl_info info{};
   link_map* entry = nullptr;
   if (::dladdr1(module, &info, reinterpret_cast<void**>(&entry), RTLD_DL_LINKMAP) == 0 || !entry) return {};
-  return objectFile(entry);
+  if (!entry->l_name || !*entry->l_name) return ownProgram();
+  return mappedFile(info.dli_fbase);
 }
 
 HMODULE moduleContaining(const void* address) {

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -157,6 +159,68 @@ TEST_F(Loader, ModuleHandlesAndPaths) {
   EXPECT_EQ(platform::moduleContaining(reinterpret_cast<const void*>(GetProcAddress(module, "GetAdaptersAddresses"))),
             module);
   FreeLibrary(module);
+}
+
+// The current folder for the length of a test, the previous one restored
+// however the test ends.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(previous_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+std::wstring moduleFileName(HMODULE module) {
+  wchar_t path[1024] = {};
+  const DWORD length = GetModuleFileNameW(module, path, 1024);
+  return std::wstring(path, length);
+}
+
+TEST_F(Loader, AModulesFileIsTheOneLoadedWhateverTheCurrentFolderIsLater) {
+  // The same relative name leads to another copy from the second folder.
+  copyStandIn(dir_ / "first" / "lib", "libwin-iphlpapi.so");
+  copyStandIn(dir_ / "second" / "lib", "libwin-iphlpapi.so");
+  const fs::path loaded = dir_ / "first" / "lib" / "libwin-iphlpapi.so";
+  struct Host {
+    const char* how;
+    std::function<HMODULE()> load;
+  } hosts[] = {
+      {"dlopen by a relative name",
+       [] {
+         void* handle = ::dlopen("lib/libwin-iphlpapi.so", RTLD_NOW | RTLD_LOCAL);
+         return handle ? platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses")) : nullptr;
+       }},
+      {"LoadLibraryW by a relative name", [] { return LoadLibraryW(L"lib\\IPHLPAPI.DLL"); }},
+  };
+  const std::wstring program = platform::windowsPath(fs::read_symlink("/proc/self/exe"));
+  for (const Host& host : hosts) {
+    HMODULE module = nullptr;
+    {
+      InFolder first(dir_ / "first");
+      module = host.load();
+    }
+    ASSERT_NE(module, nullptr) << host.how;
+    InFolder second(dir_ / "second");
+    EXPECT_EQ(moduleFileName(module), platform::windowsPath(loaded)) << host.how;
+    EXPECT_EQ(platform::modulePath(module), loaded) << host.how;
+    EXPECT_EQ(moduleFileName(nullptr), program) << host.how;
+    EXPECT_TRUE(FreeLibrary(module)) << host.how;
+  }
+}
+
+TEST_F(Loader, AModuleWhoseFileIsRemovedHasNoFileAnyMore) {
+  copyStandIn(dir_, "libwin-iphlpapi.so");
+  HMODULE module = LoadLibraryW((dir_ / "IPHLPAPI.DLL").wstring().c_str());
+  ASSERT_NE(module, nullptr);
+  fs::remove(dir_ / "libwin-iphlpapi.so");
+  SetLastError(0);
+  EXPECT_EQ(moduleFileName(module), L"");
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 // A library's copy of its own, loaded by path, so that this test alone holds
