@@ -33,10 +33,11 @@ inline constexpr std::size_t kMaxPictureBytes = 256u << 20;
 enum class Link { NotFollowed, Followed };
 
 // The layer's one reader of whole files: reads `file` into `bytes`, refusing
-// anything but a regular file (EISDIR for a folder, EINVAL for a pipe, socket
-// or device, never waiting on one; ELOOP for a link not followed) and a file
-// above `maxBytes` (EFBIG). Returns 0 or an errno (ENOENT when missing, also
-// for a dangling link; ENOMEM when memory runs out); never throws.
+// anything but a regular file (EISDIR for a folder, EINVAL for a pipe or
+// device, never waiting on one, ENXIO for a socket; ELOOP for a link not
+// followed) and a file above `maxBytes` (EFBIG). Returns 0 or an errno
+// (ENOENT when missing, also for a dangling link; ENOMEM when memory runs
+// out); never throws.
 int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes, Link link);
 
 // readRegularFile for the machine state's stores, not through a link: a
