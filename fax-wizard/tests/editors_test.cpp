@@ -315,13 +315,17 @@ TEST(CoverPreview, TheLogoIsThePicturesTopLeftStretchedOntoItsPlace) {
     for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
   file.insert(file.end(), dib.begin(), dib.end());
   WriteBytes(folder / "logo.bmp", file);
+  std::filesystem::create_symlink(folder / "logo.bmp", folder / "link.bmp");  // shows as the picture it names
   CCOVERPREVIEW preview;
-  preview.m_Cover.m_strBitmapFile = folder.win("logo.bmp");
-  Surface sheet(320, 440);
-  preview.DrawSheet(sheet.dc(), 2, sheet.size());
-  // Stretched onto (12, 6) with 62 x 13 units: x 24-147, y 12-37 at scale 2.
-  EXPECT_EQ(sheet.At(40, 25), RGB(0, 0, 0));
-  EXPECT_EQ(sheet.At(130, 25), RGB(255, 255, 255));
+  for (const char* name : {"logo.bmp", "link.bmp"}) {
+    SCOPED_TRACE(name);
+    preview.m_Cover.m_strBitmapFile = folder.win(name);
+    Surface sheet(320, 440);
+    preview.DrawSheet(sheet.dc(), 2, sheet.size());
+    // Stretched onto (12, 6) with 62 x 13 units: x 24-147, y 12-37 at scale 2.
+    EXPECT_EQ(sheet.At(40, 25), RGB(0, 0, 0));
+    EXPECT_EQ(sheet.At(130, 25), RGB(255, 255, 255));
+  }
   preview.m_Cover.m_strBitmapFile = folder.win("missing.bmp");
   Surface empty(320, 440);
   preview.DrawSheet(empty.dc(), 2, empty.size());

@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -33,9 +34,11 @@ class Halvard : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::atomic<int> counter{0};
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    machine_ = std::filesystem::temp_directory_path() / ("halvard-" + std::string(test->name()) + "-" +
-                                                         std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    // A parameterised test's name holds a '/': one folder, not two.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ranges::replace(name, '/', '-');
+    machine_ = std::filesystem::temp_directory_path() /
+               ("halvard-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(machine_);
     machineEnvironment_.emplace(machine_);
   }

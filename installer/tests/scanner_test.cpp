@@ -62,8 +62,34 @@ class Scanner : public Halvard {
 
 // --- Install --------------------------------------------------------------------------------
 
-TEST_F(Scanner, InstallPutsThePackageInTheStoreAndOnTheScanner) {
-  writeFile(kScannerInf, scannerInf({}));
+// The INF named on the command line is the file itself or a link to it, or
+// a link to such a link: the installer reads it as the file either way.
+class ScannerInf : public Scanner, public ::testing::WithParamInterface<int> {
+ protected:
+  // Writes the INF where kScannerInf reaches it through GetParam() links.
+  static void writeScannerInf(std::wstring_view text) {
+    if (GetParam() == 0) return writeFile(kScannerInf, text);
+    const std::wstring package = L"C:\\Drivers\\Package\\";
+    writeFile(package + L"scanner.inf", text);
+    std::filesystem::path target = platform::hostPath(package + L"scanner.inf");
+    for (int link = 1; link < GetParam(); ++link) {
+      const auto next = platform::hostPath(package + L"link" + std::to_wstring(link) + L".inf");
+      std::filesystem::create_symlink(target, next);
+      target = next;
+    }
+    const auto named = platform::hostPath(kScannerInf);
+    std::filesystem::create_directories(named.parent_path());
+    std::filesystem::create_symlink(target, named);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(ThroughLinks, ScannerInf, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "Links";
+                         });
+
+TEST_P(ScannerInf, InstallPutsThePackageInTheStoreAndOnTheScanner) {
+  writeScannerInf(scannerInf({}));
   addDevice(kScannerId, {L"USB\\VID_1C4E&PID_0463&MI_01"});
   EXPECT_EQ(run({L"Install", kScannerInf}), 0);
   EXPECT_EQ(pnp::reenumerations(), 1u);
@@ -105,8 +131,8 @@ TEST_F(Scanner, OnWindowsXpInstallAndUninstallEndWith3) {
 
 // --- Uninstall ------------------------------------------------------------------------------
 
-TEST_F(Scanner, UninstallRemovesDevicesOemInfsFilesAndFolders) {
-  writeFile(kScannerInf, scannerInf({L"C:\\Program Files\\Orvan\\Scanner", L"C:\\ProgramData\\Orvan\\Scan Data"}));
+TEST_P(ScannerInf, UninstallRemovesDevicesOemInfsFilesAndFolders) {
+  writeScannerInf(scannerInf({L"C:\\Program Files\\Orvan\\Scanner", L"C:\\ProgramData\\Orvan\\Scan Data"}));
   writeFile(L"C:\\Program Files\\Orvan\\Scanner\\bin\\scan.exe", L"x");
   writeFile(L"C:\\ProgramData\\Orvan\\Scan Data\\profile.ini", L"x");
   writeFile(L"C:\\Windows\\System32\\orvscan.dll", L"x");

@@ -101,7 +101,7 @@ int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::
 }
 
 int readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes) {
-  const int error = readRegularFile(file, bytes, maxBytes);
+  const int error = readRegularFile(file, bytes, maxBytes, Link::NotFollowed);
   return error == ENOENT ? 0 : error;
 }
 

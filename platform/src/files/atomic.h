@@ -26,17 +26,22 @@ inline constexpr std::size_t kMaxStoreBytes = 64u << 20;
 // The largest picture file the layer decodes (CImage::Load, LoadImageW).
 inline constexpr std::size_t kMaxPictureBytes = 256u << 20;
 
-// The layer's one reader of whole files: reads `file` into `bytes` (without
-// following a link unless told to), refusing anything but a regular file (EISDIR for a
-// folder, EINVAL for a pipe, socket or device, never waiting on one) and a
-// file above `maxBytes` (EFBIG). Returns 0 or an errno (ENOENT when missing,
-// ENOMEM when memory runs out); never throws.
+// Whether a whole-file read goes through a link at `file` itself. A file a
+// caller names (an INF, a picture, an INI file) is read through links, as
+// Windows reads it; the layer's own stores are not, as their writes replace
+// a link itself (a rename) rather than the file it names.
 enum class Link { NotFollowed, Followed };
-int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes,
-                    Link link = Link::NotFollowed);
 
-// readRegularFile for the machine state's stores: a missing file reads as
-// empty. Returns 0 or an errno.
+// The layer's one reader of whole files: reads `file` into `bytes`, refusing
+// anything but a regular file (EISDIR for a folder, EINVAL for a pipe or
+// device, never waiting on one, ENXIO for a socket; ELOOP for a link not
+// followed) and a file above `maxBytes` (EFBIG). Returns 0 or an errno
+// (ENOENT when missing, also for a dangling link; ENOMEM when memory runs
+// out); never throws.
+int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes, Link link);
+
+// readRegularFile for the machine state's stores, not through a link: a
+// missing file reads as empty. Returns 0 or an errno.
 int readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes = kMaxStoreBytes);
 
 // A store file's read-modify-write: runs `edit` on the file's bytes (empty

@@ -146,7 +146,8 @@ HRESULT CImage::Load(LPCWSTR path) {
   Destroy();
   const std::filesystem::path host = platform::hostPath(path ? path : L"");
   std::string bytes;
-  if (host.empty() || platform::detail::readRegularFile(host, bytes, platform::detail::kMaxPictureBytes) != 0)
+  if (host.empty() || platform::detail::readRegularFile(host, bytes, platform::detail::kMaxPictureBytes,
+                                                        platform::detail::Link::Followed) != 0)
     return E_FAIL;
   const std::span file(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
   Picture picture;

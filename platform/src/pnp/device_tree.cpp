@@ -178,7 +178,7 @@ std::optional<inf::File> readInf(const std::filesystem::path& file) {
 // An INF's bytes; empty when it cannot be read.
 std::string readBytes(const std::filesystem::path& file) {
   std::string bytes;
-  platform::detail::readRegularFile(file, bytes, inf::kMaxFileBytes);
+  platform::detail::readRegularFile(file, bytes, inf::kMaxFileBytes, platform::detail::Link::Followed);
   return bytes;
 }
 

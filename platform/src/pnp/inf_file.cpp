@@ -214,7 +214,7 @@ std::optional<File> read(const std::filesystem::path& path, std::wstring_view in
                          UINT& errorLine) {
   errorLine = 0;
   std::string bytes;
-  if (const int failed = detail::readRegularFile(path, bytes, kMaxFileBytes)) {
+  if (const int failed = detail::readRegularFile(path, bytes, kMaxFileBytes, detail::Link::Followed)) {
     error = failed == ENOENT || failed == ENOTDIR || failed == EISDIR || failed == EINVAL ? ERROR_FILE_NOT_FOUND
             : failed == EFBIG                                                             ? ERROR_INVALID_DATA
                                                                                           : errorFromErrno(failed);

@@ -256,7 +256,8 @@ HICON standardImage(WORD id, bool isIcon) {
 HBITMAP bitmapFromFile(LPCWSTR path) {
   const std::filesystem::path host = platform::hostPath(path);
   std::string file;
-  if (host.empty() || platform::detail::readRegularFile(host, file, platform::detail::kMaxPictureBytes) != 0)
+  if (host.empty() || platform::detail::readRegularFile(host, file, platform::detail::kMaxPictureBytes,
+                                                        platform::detail::Link::Followed) != 0)
     return nullptr;
   if (file.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return nullptr;
   BITMAPFILEHEADER fh;

@@ -2,6 +2,7 @@
 #include "store.h"
 
 #include "../files/atomic.h"
+#include "../pnp/inf_file.h"
 
 #include <platform/files.h>
 #include <platform/process.h>
@@ -50,7 +51,9 @@ Switches parseSwitches(LPCWSTR commandLine) {
 // Whether the INF names `model`: a value in double quotes equal to it.
 bool infNamesModel(const fs::path& inf, const std::wstring& model) {
   std::string bytes;
-  if (model.empty() || platform::detail::readWholeFile(inf, bytes) != 0) return false;
+  if (model.empty() || platform::detail::readRegularFile(inf, bytes, platform::inf::kMaxFileBytes,
+                                                         platform::detail::Link::Followed) != 0)
+    return false;
   return decodeWindowsText(bytes).find(L"\"" + model + L"\"") != std::wstring::npos;
 }
 

@@ -111,7 +111,8 @@ bool hasSysEntry(const std::string& name, const char* entry) {
 unsigned readMtu(const std::string& name) {
   std::string text;
   unsigned mtu = 0;
-  if (platform::detail::readRegularFile(std::filesystem::path("/sys/class/net") / name / "mtu", text, 64) == 0)
+  if (platform::detail::readRegularFile(std::filesystem::path("/sys/class/net") / name / "mtu", text, 64,
+                                        platform::detail::Link::NotFollowed) == 0)
     std::from_chars(text.data(), text.data() + text.size(), mtu);
   return mtu;
 }

@@ -88,7 +88,11 @@ TEST_F(Images, PicturesByTheirContent) {
   WriteBmp("bitmap.bmp");
   WriteTiff("tiff-under-bmp-name.bmp");
   WriteJpeg("photo.dat");
-  for (const char* name : {"bitmap.bmp", "tiff-under-bmp-name.bmp", "photo.dat"}) {
+  // A link reads as the file it names.
+  std::filesystem::create_symlink(dir_ / "bitmap.bmp", dir_ / "link-to-bitmap.bmp");
+  std::filesystem::create_symlink("tiff-under-bmp-name.bmp", dir_ / "link-to-tiff.tif");
+  for (const char* name :
+       {"bitmap.bmp", "tiff-under-bmp-name.bmp", "photo.dat", "link-to-bitmap.bmp", "link-to-tiff.tif"}) {
     SCOPED_TRACE(name);
     CImage image;
     ASSERT_EQ(image.Load(Path(name).c_str()), S_OK);

@@ -389,12 +389,15 @@ TEST_F(BmpFile, LoadedFromFileAndAsMonochrome) {
   EXPECT_EQ(platform::bitmapPixel(mono, 0, 0), RGB(0, 0, 0));
   EXPECT_EQ(platform::bitmapPixel(mono, 5, 3), RGB(255, 255, 255));
   DeleteObject(mono);
-  // By its Windows name, as a program names it.
-  HBITMAP named = static_cast<HBITMAP>(
-      LoadImageW(nullptr, platform::windowsPath(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-  ASSERT_NE(named, nullptr);
-  EXPECT_EQ(platform::bitmapPixel(named, 0, 0), RGB(255, 0, 0));
-  DeleteObject(named);
+  // By its Windows name, as a program names it, and through a link to it.
+  std::filesystem::create_symlink(path, dir / "link.bmp");
+  for (const auto& file : {path, dir / "link.bmp"}) {
+    HBITMAP named = static_cast<HBITMAP>(
+        LoadImageW(nullptr, platform::windowsPath(file).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(named, nullptr) << file;
+    EXPECT_EQ(platform::bitmapPixel(named, 0, 0), RGB(255, 0, 0));
+    DeleteObject(named);
+  }
 }
 
 TEST_F(BmpFile, BrokenFilesAreRefused) {

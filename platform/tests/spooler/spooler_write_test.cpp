@@ -230,11 +230,13 @@ TEST_F(SpoolerWrite, APortInUseStaysAndADeletedOneTakesItsMonitorKey) {
 
 class PrintUi : public ScopedMachine {
  protected:
+  static constexpr const char* kInfText =
+      "[Orvan.NTamd64]\r\n\"ORVAN VX 520SN PCL\" = OZ5, USBPRINT\\ORVANVX_520SN\r\n";
   void SetUp() override {
     ScopedMachine::SetUp();
     inf_ = machine() / "Orvan Drivers" / "OZ5.inf";
     std::filesystem::create_directories(inf_.parent_path());
-    std::ofstream(inf_) << "[Orvan.NTamd64]\r\n\"ORVAN VX 520SN PCL\" = OZ5, USBPRINT\\ORVANVX_520SN\r\n";
+    std::ofstream(inf_, std::ios::binary) << kInfText;
     infPath_ = platform::windowsPath(inf_);
     ASSERT_TRUE(installPort(usbPort(L"USB001")));
   }
@@ -258,6 +260,20 @@ TEST_F(PrintUi, InstallsAPrinterFromAnInfOnAnExistingPort) {
   PrintUIEntryW(nullptr, nullptr, L"/k /n \"Front Desk\"", 1);
   ASSERT_EQ(contents().jobs.size(), 1u);
   EXPECT_EQ(contents().jobs[0].document, L"Test Page");
+}
+
+TEST_F(PrintUi, ReadsAnInfThroughALinkAsTheFile) {
+  const std::filesystem::path link = inf_.parent_path() / "linked.inf";
+  std::filesystem::create_symlink(inf_, link);
+  PrintUIEntryW(nullptr, nullptr,
+                (L"/ia /f \"" + platform::windowsPath(link) + L"\" /m \"ORVAN VX 520SN PCL\"").c_str(), 1);
+  const Contents now = contents();
+  const Driver* driver = now.driver(L"ORVAN VX 520SN PCL", kEnvironment);
+  ASSERT_NE(driver, nullptr);
+  const std::filesystem::path copy = platform::hostPath(driver->driverPath);
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(copy)));
+  std::ifstream in(copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kInfText);
 }
 
 TEST_F(PrintUi, RefusesWhatItCannotInstall) {
