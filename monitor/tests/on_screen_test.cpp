@@ -60,11 +60,12 @@ std::string readFile(const fs::path& file) {
   return text.str();
 }
 
-// A program of the build, started with extra environment and its output in a file.
+// A program, started with extra environment (less the `drop` variables), its
+// output in a file and, when given, in a working folder of its own.
 class Process {
  public:
   Process(const std::vector<std::string>& args, const std::vector<std::string>& environment, const fs::path& output,
-          const std::vector<std::string>& drop = {}) {
+          const std::vector<std::string>& drop = {}, const fs::path& workingFolder = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -83,6 +84,7 @@ class Process {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -198,9 +200,11 @@ class OnScreen : public ::testing::Test {
     bin_ = fs::read_symlink("/proc/self/exe").parent_path();
     folder_ = fs::temp_directory_path() / ("tavrin-on-screen-" + std::to_string(getpid()));
     fs::remove_all(folder_);
-    fs::create_directories(folder_ / "machine");
-    environment_ = {"PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(),
-                    "PLATFORM_SCREEN_DIR=" + (folder_ / "screen").string(), "DISPLAY=" + server_.display()};
+    machine_ = folder_ / "machine";
+    screen_ = folder_ / "screen";
+    fs::create_directories(machine_);
+    environment_ = {"PLATFORM_MACHINE_DIR=" + machine_.string(), "PLATFORM_SCREEN_DIR=" + screen_.string(),
+                    "DISPLAY=" + server_.display()};
     // A window that went away meanwhile is an answer here, not a fatal error.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display_ = XOpenDisplay(server_.display().c_str());
@@ -223,9 +227,9 @@ class OnScreen : public ::testing::Test {
   void StartDeviceAndTavrin() {
     const std::string address = devsim::testing::testAddress(7);
     address_ = address;
-    fs::create_directories(folder_ / "machine" / "ipnet");
-    std::ofstream(folder_ / "machine" / "ipnet" / "adapters") << "ORVAN-ADAPTERS 1\n"
-                                                              << address.substr(0, address.rfind('.')) << ".1/24\n";
+    fs::create_directories(machine_ / "ipnet");
+    std::ofstream(machine_ / "ipnet" / "adapters") << "ORVAN-ADAPTERS 1\n"
+                                                   << address.substr(0, address.rfind('.')) << ".1/24\n";
     device_ = std::make_unique<Process>(
         std::vector<std::string>{(bin_ / "orvan-devsim").string(), "--address", address, "--profile", "model=7"},
         environment_, folder_ / "devsim.log");
@@ -235,6 +239,27 @@ class OnScreen : public ::testing::Test {
     ASSERT_EQ(setup.waitEnd(30s), 0) << readFile(folder_ / "setup.log");
     tavrin_ = std::make_unique<Process>(std::vector<std::string>{(bin_ / "tavrin").string()}, environment_,
                                         folder_ / "tavrin.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    ASSERT_TRUE(tavrin_->started());
+  }
+
+  // The demo as its user starts it (scripts/demo), on the device's address
+  // of this test, the build folder given absolutely (one of the test's own
+  // whose bin/ is this build's) from a working folder of its own, which the
+  // demo must leave as it found it. The device keeps its ready status.
+  void StartDemo() {
+    address_ = devsim::testing::testAddress(7);
+    const fs::path build = folder_ / "build";
+    fs::create_directories(build);
+    fs::create_directory_symlink(bin_, build / "bin");
+    machine_ = build / "demo" / "machine";
+    screen_ = build / "demo";
+    working_ = folder_ / "working";
+    fs::create_directories(working_);
+    tavrin_ = std::make_unique<Process>(
+        std::vector<std::string>{"/bin/bash", ORVAN_SOURCE_DIR "/scripts/demo", build.string()},
+        std::vector<std::string>{"DISPLAY=" + server_.display(), "DEMO_ADDRESS=" + address_, "DEMO_CYCLE_SECONDS=3600"},
+        folder_ / "tavrin.log",
+        std::vector<std::string>{"PLATFORM_HEADLESS", "PLATFORM_MACHINE_DIR", "PLATFORM_SCREEN_DIR"}, working_);
     ASSERT_TRUE(tavrin_->started());
   }
 
@@ -302,7 +327,7 @@ class OnScreen : public ::testing::Test {
 
     // What the X server shows is the layer's own picture, pixel for pixel.
     std::string why;
-    EXPECT_TRUE(waitFor([&] { return ScreenMatchesPicture(main, folder_ / "screen" / "dialog-103.png", why); })) << why;
+    EXPECT_TRUE(waitFor([&] { return ScreenMatchesPicture(main, screen_ / "dialog-103.png", why); })) << why;
 
     // A click on the User Tools tab selects it, as the scripted user's choice would.
     const POINT tabCentre = centre(tab);
@@ -332,6 +357,34 @@ class OnScreen : public ::testing::Test {
       return found != 0;
     });
     return found;
+  }
+
+  // The viewable windows on the screen that do not lie wholly inside it,
+  // each with its place; empty when every one does.
+  std::string WindowsOffTheScreen() {
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    const int height = DisplayHeight(display_, DefaultScreen(display_));
+    std::string off;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a{};
+      if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
+      if (a.x >= 0 && a.y >= 0 && a.x + a.width <= width && a.y + a.height <= height) continue;
+      char* name = nullptr;
+      XFetchName(display_, children[i], &name);
+      off += "\"" + std::string(name ? name : "") + "\" at " + std::to_string(a.x) + "," + std::to_string(a.y) + " " +
+             std::to_string(a.width) + "x" + std::to_string(a.height) + "\n";
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return off;
+  }
+
+  // Every window the user sees lies inside the screen.
+  void ExpectAllOnTheScreen() {
+    EXPECT_TRUE(waitFor([&] { return WindowsOffTheScreen().empty(); })) << WindowsOffTheScreen();
   }
 
   // Clicks a point of a window's client area (as the layer lays it out).
@@ -465,7 +518,7 @@ class OnScreen : public ::testing::Test {
   }
 
   XServer server_;
-  fs::path bin_, folder_;
+  fs::path bin_, folder_, machine_, screen_, working_;
   std::vector<std::string> environment_;
   std::string address_;
   Display* display_ = nullptr;
@@ -484,6 +537,7 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
   Click(main, {page.x + centre(button).x, page.y + centre(button).y});
   const Window dialog = FindWindow("IP Address Setting");
   ASSERT_NE(dialog, 0u) << readFile(folder_ / "tavrin.log");
+  ExpectAllOnTheScreen();
   const std::string macMarker = "Edit id=" + std::to_string(IDC_MAC_ADDRESS);
   ASSERT_TRUE(DumpShows(macMarker, "#32770 \"IP Address Setting\""));
 
@@ -498,10 +552,18 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
 
   // Escape cancels the dialog; the main window takes input again.
   Key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] {
-    XWindowAttributes attributes{};
-    return !XGetWindowAttributes(display_, dialog, &attributes) || attributes.map_state != IsViewable;
-  }));
+  EXPECT_TRUE(waitFor([&] { return !Viewable(dialog); }));
+
+  // Printer Configuration opens the configuration sheet once the device
+  // sent its settings; Escape cancels it.
+  const RECT configuration = dialogPixels({212, 8, 312, 22});
+  Click(main, {page.x + centre(configuration).x, page.y + centre(configuration).y});
+  const Window sheet = FindWindow("Printer Configuration");
+  ASSERT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
+  ExpectAllOnTheScreen();
+  Key(XK_Escape);
+  EXPECT_TRUE(waitFor([&] { return !Viewable(sheet); }));
+
   // Close ends the program.
   Click(main, centre(dialogPixels({271, 212, 333, 226})));
   EXPECT_EQ(tavrin_->waitEnd(30s), 0) << readFile(folder_ / "tavrin.log");
@@ -558,9 +620,9 @@ TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
 // The demo's user scans: User Tools, Scan opens the scan dialog on the
 // device's address; Preview shows the device's page in colour, and Scan
 // writes it to Documents, through the real engine and the files the build
-// ships beside the programs.
+// ships beside the programs: what the demo sets up is what Tavrin uses.
 TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
-  StartDeviceAndTavrin();
+  StartDemo();
   if (HasFatalFailure()) return;
   Window main = 0;
   POINT page{};
@@ -577,9 +639,10 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   const std::size_t titleAt = dump.find("#32770 \"") + 8;
   const Window scanDialog = FindWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
   ASSERT_NE(scanDialog, 0u) << dump;
+  ExpectAllOnTheScreen();
 
   // Preview: the page's bands of red, green and blue in the dialog's picture.
-  const fs::path picture = folder_ / "screen" / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
+  const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
   Click(scanDialog, centre(dialogPixels({68, 270, 118, 284})));
   auto showsTheBands = [&] {
     HBITMAP bitmap = platform::readPng(picture);
@@ -606,7 +669,7 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   // come while the dialog still waits for the page, and would be lost.)
   Click(scanDialog, centre(dialogPixels({12, 270, 62, 284})));
   auto scanned = [&] {
-    for (const auto& entry : fs::recursive_directory_iterator(folder_ / "machine")) {
+    for (const auto& entry : fs::recursive_directory_iterator(machine_)) {
       const std::string name = entry.path().filename().string();
       if (entry.path().parent_path().filename() != "Documents" || !name.starts_with("Scan_") || !name.ends_with(".jpg"))
         continue;
@@ -616,4 +679,6 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
     return false;
   };
   EXPECT_TRUE(waitFor(scanned)) << readFile(folder_ / "tavrin.log");
+  // The demo's machine state is all in its folder, none where it started.
+  EXPECT_TRUE(fs::is_empty(working_));
 }

@@ -86,6 +86,9 @@ class FrontEnd {
     if (!displayWanted()) return;
     screen_ = X11Screen::open([this](const Input& input) { receive(input); });
     if (!screen_) return;
+    // Windows the layer places (dialogs, centred windows) keep to this screen.
+    const SIZE size = screen_->size();
+    setScreenSize(size.cx, size.cy);
     std::thread([this] { deliverInput(); }).detach();
     addWindowListener([this](WindowEvent event, HWND hwnd) {
       if (event == WindowEvent::LoopIdle) {

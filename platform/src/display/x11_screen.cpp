@@ -99,6 +99,7 @@ struct X11Screen::Impl {
   int wake[2] = {-1, -1};
   std::thread thread;
   std::atomic<bool> stopping{false};
+  SIZE screenSize{};  // read at the start, before the thread
 
   using TrayKey = std::pair<HWND, UINT>;
 
@@ -458,6 +459,7 @@ std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
     return nullptr;
   }
   fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
+  impl->screenSize = {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
   impl->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", 0);
   impl->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", 0);
   impl->netWmName = XInternAtom(display, "_NET_WM_NAME", 0);
@@ -520,6 +522,8 @@ void X11Screen::forgetTray(HWND owner, UINT id) {
   }
   impl_->nudge();
 }
+
+SIZE X11Screen::size() const { return impl_->screenSize; }
 
 void X11Screen::bell() {
   {

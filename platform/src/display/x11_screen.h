@@ -67,6 +67,8 @@ class X11Screen {
   void showTray(TrayFrame frame);
   void forgetTray(HWND owner, UINT id);
   void bell();
+  // The size of the display's screen, in pixels.
+  SIZE size() const;
 
  private:
   struct Impl;

@@ -11,7 +11,9 @@
 
 namespace {
 
+using platform::ui::detail::centredOn;
 using platform::ui::detail::containerOf;
+using platform::ui::detail::keptOnScreen;
 
 // The message being handled on this thread, for Default() and reflection.
 thread_local MSG currentMessage{};
@@ -434,10 +436,12 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
   RECT outer{}, inner{};
   GetWindowRect(&inner);
   if (!around || !::GetWindowRect(around, &outer)) return;
-  const int width = inner.right - inner.left, height = inner.bottom - inner.top;
-  POINT origin{outer.left + (outer.right - outer.left - width) / 2,
-               outer.top + (outer.bottom - outer.top - height) / 2};
-  if (GetStyle() & WS_CHILD) ::ScreenToClient(::GetParent(m_hWnd), &origin);
+  const SIZE size{inner.right - inner.left, inner.bottom - inner.top};
+  POINT origin = centredOn(outer, size);
+  if (GetStyle() & WS_CHILD)
+    ::ScreenToClient(::GetParent(m_hWnd), &origin);
+  else
+    origin = keptOnScreen(origin, size);
   ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -33,13 +33,12 @@ RECT toPixels(short x, short y, short cx, short cy, SIZE baseUnits) {
 }
 
 // Where a top-level dialog goes: centred on its owner, else at its template
-// position on the screen.
+// position on the screen; on the screen either way.
 POINT topLevelOrigin(HWND owner, const RECT& pixels) {
+  const SIZE size{pixels.right - pixels.left, pixels.bottom - pixels.top};
   RECT ownerRect{};
-  if (!owner || !GetWindowRect(owner, &ownerRect)) return {pixels.left, pixels.top};
-  const LONG width = pixels.right - pixels.left, height = pixels.bottom - pixels.top;
-  return {ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2,
-          ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2};
+  const bool centred = owner && GetWindowRect(owner, &ownerRect);
+  return keptOnScreen(centred ? centredOn(ownerRect, size) : POINT{pixels.left, pixels.top}, size);
 }
 
 bool isTabStop(HWND hwnd) {

@@ -56,6 +56,13 @@ std::optional<FoundTemplate> findTemplate(HINSTANCE instance, LPCWSTR name);
 // The owner a modal dialog gets: the top-level window of `parent`.
 HWND modalOwner(HWND parent);
 
+// The top-left corner that centres a window of `size` on `around`.
+POINT centredOn(const RECT& around, SIZE size);
+// Every top-level window the layer places goes through here: its top-left
+// corner `origin` moved so that the window lies inside the screen's work
+// area, or, when it is larger, so that its top-left corner does.
+POINT keptOnScreen(POINT origin, SIZE size);
+
 // Runs a dialog modally: disables `owner` (when enabled), shows the dialog,
 // raises WindowEvent::Ready, runs the nested loop until EndDialog, then hides the dialog and enables
 // the owner again. Returns the EndDialog result (-1 when the dialog went

@@ -274,6 +274,64 @@ TEST_F(DialogTest, AMessageBoxInsideANestedLoopIsAnsweredByItsHook) {
   EXPECT_NE(insideOf, nullptr);
 }
 
+// Dialogs and centred windows go centred on their owner, but always where the
+// user can reach them: inside the screen, and a window larger than the screen
+// with its top-left corner (caption bar, system menu) on it.
+TEST_F(DialogTest, ADialogCentredOnItsOwnerStaysOnTheScreen) {
+  enum Place { kStart, kCentred, kEnd };  // on one axis
+  struct Case {
+    const char* what;
+    SIZE screen;
+    RECT owner;
+    Place x, y;
+  };
+  const Case cases[] = {
+      {"owner at 0,0, smaller than the dialog", {1024, 768}, {0, 0, 200, 100}, kStart, kStart},
+      {"owner covering the screen", {1024, 768}, {0, 0, 1024, 768}, kCentred, kCentred},
+      {"owner in the middle", {1024, 768}, {300, 250, 700, 550}, kCentred, kCentred},
+      {"owner at the bottom right corner", {1024, 768}, {900, 700, 1024, 768}, kEnd, kEnd},
+      {"owner half off the right edge", {1024, 768}, {800, 300, 1200, 500}, kEnd, kCentred},
+      {"owner half off the top edge", {1024, 768}, {300, -200, 700, 100}, kCentred, kStart},
+      {"owner off the screen at the bottom left", {1024, 768}, {-900, 900, -500, 1100}, kStart, kEnd},
+      {"dialog larger than the screen", {160, 100}, {100, 80, 160, 100}, kStart, kStart},
+  };
+  const SIZE was{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  struct Restore {
+    SIZE screen;
+    ~Restore() { platform::setScreenSize(screen.cx, screen.cy); }
+  } restore{was};
+  auto expected = [](Place place, LONG screen, LONG ownerStart, LONG ownerEnd, LONG size) -> LONG {
+    if (place == kStart) return 0;
+    if (place == kEnd) return screen - size;
+    return ownerStart + (ownerEnd - ownerStart - size) / 2;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::setScreenSize(c.screen.cx, c.screen.cy);
+    HWND owner = createOwner();
+    ASSERT_TRUE(MoveWindow(owner, c.owner.left, c.owner.top, c.owner.right - c.owner.left, c.owner.bottom - c.owner.top,
+                           FALSE));
+    // A dialog the dialog manager makes (as message boxes and property
+    // sheets are), and a framework dialog moved away and centred again.
+    HWND made = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), owner, nullptr, 0);
+    ASSERT_NE(made, nullptr);
+    CDialog centred;
+    ASSERT_TRUE(centred.Create(kSampleDialog, CWnd::FromHandle(owner)));
+    centred.SetWindowPos(nullptr, 5000, -5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    centred.CenterWindow(CWnd::FromHandle(owner));
+    for (HWND dialog : {made, centred.m_hWnd}) {
+      RECT r{};
+      GetWindowRect(dialog, &r);
+      const LONG width = r.right - r.left, height = r.bottom - r.top;
+      EXPECT_EQ(r.left, expected(c.x, c.screen.cx, c.owner.left, c.owner.right, width));
+      EXPECT_EQ(r.top, expected(c.y, c.screen.cy, c.owner.top, c.owner.bottom, height));
+    }
+    centred.DestroyWindow();
+    DestroyWindow(made);
+    DestroyWindow(owner);
+  }
+}
+
 }  // namespace
 
 TEST(ScriptedDrag, PressMovesWithTheButtonHeldAndRelease) {
