@@ -177,10 +177,10 @@ TEST(Dib, EveryHeaderSizeReadsAndWritesBackTheSamePicture) {
         std::memcpy(&fileHeader, written.data(), 14);
         std::memcpy(&info, written.data() + 14, 40);
         EXPECT_EQ(info.biSize, static_cast<DWORD>(headerSize)) << what;
-        EXPECT_EQ(fileHeader.bfOffBits, 14 + picture.TableOffset() + 4 * static_cast<size_t>(picture.Entries()))
-            << what;
-        EXPECT_EQ(fileHeader.bfSize, written.size()) << what;
-        EXPECT_EQ(written.size() - fileHeader.bfOffBits, static_cast<size_t>(dib.m_dwSizeImage)) << what;
+        const size_t offBits = fileHeader.bfOffBits, fileSize = fileHeader.bfSize;  // the header is packed
+        EXPECT_EQ(offBits, 14 + picture.TableOffset() + 4 * static_cast<size_t>(picture.Entries())) << what;
+        EXPECT_EQ(fileSize, written.size()) << what;
+        EXPECT_EQ(written.size() - offBits, static_cast<size_t>(dib.m_dwSizeImage)) << what;
         CDib again;
         ASSERT_EQ(again.Read(written), 1) << what;
         ASSERT_EQ(again.m_dwSizeImage, dib.m_dwSizeImage) << what;
