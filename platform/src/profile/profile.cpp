@@ -54,8 +54,10 @@ int loadBytes(const fs::path& path, std::string& bytes) {
 }
 
 // What tells one version of a file from another. A file changed within the
-// time-stamp granularity of its last change may keep all of these, so only a
-// file whose last change is older than kSettledNs is kept parsed.
+// time-stamp granularity of its last change may keep all of these, so they
+// vouch for a kept parse only when the file's last change was kSettledNs old
+// when it was read; until then the file is read again each time, and its
+// parse kept only while its bytes are the same.
 struct Stamp {
   dev_t device;
   ino_t inode;
@@ -77,31 +79,38 @@ class ParsedFiles {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
       error = errno;
+      forget(path);
       return nullptr;
     }
     const Stamp stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+    std::shared_ptr<const ParsedIni> kept;
     {
       std::lock_guard lock(mutex_);
       const auto found = std::ranges::find_if(entries_, [&](const Entry& entry) { return entry.path == path; });
-      if (found != entries_.end() && found->stamp == stamp) {
+      if (found != entries_.end() && found->settled && found->stamp == stamp) {
         std::rotate(found, found + 1, entries_.end());  // now the most recently used
         return entries_.back().ini;
       }
-      if (found != entries_.end()) entries_.erase(found);  // changed since
-    }
-    std::string bytes;
-    if ((error = loadBytes(path, bytes)) != 0) return nullptr;
-    std::shared_ptr<const ParsedIni> ini;
-    try {
-      ini = std::make_shared<const ParsedIni>(std::move(bytes));
-    } catch (const std::bad_alloc&) {
-      error = ENOMEM;
-      return nullptr;
+      if (found != entries_.end()) kept = found->ini;
     }
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    if (nanoseconds(now) - stamp.changed >= kSettledNs) keep(path, stamp, ini);
-    return ini;
+    std::string bytes;
+    if ((error = loadBytes(path, bytes)) != 0) {
+      forget(path);
+      return nullptr;
+    }
+    if (!kept || kept->bytes() != bytes) {
+      try {
+        kept = std::make_shared<const ParsedIni>(std::move(bytes));
+      } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+        forget(path);
+        return nullptr;
+      }
+    }
+    keep({path, stamp, nanoseconds(now) - stamp.changed >= kSettledNs, kept});
+    return kept;
   }
 
   void forget(const fs::path& path) {
@@ -122,18 +131,19 @@ class ParsedFiles {
   struct Entry {
     fs::path path;
     Stamp stamp;
+    bool settled;  // the stamp alone vouches for the parse
     std::shared_ptr<const ParsedIni> ini;
   };
 
-  void keep(const fs::path& path, const Stamp& stamp, const std::shared_ptr<const ParsedIni>& ini) {
+  void keep(Entry added) {
     std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& entry) { return entry.path == path; });
-    std::size_t held = ini->memoryBytes();
+    std::erase_if(entries_, [&](const Entry& entry) { return entry.path == added.path; });
+    std::size_t held = added.ini->memoryBytes();
     for (const auto& entry : entries_) held += entry.ini->memoryBytes();
     auto kept = entries_.begin();
     for (; held > kHeldBytes && kept != entries_.end(); ++kept) held -= kept->ini->memoryBytes();
     entries_.erase(entries_.begin(), kept);
-    if (held <= kHeldBytes) entries_.push_back({path, stamp, ini});
+    if (held <= kHeldBytes) entries_.push_back(std::move(added));
   }
 
   std::mutex mutex_;
