@@ -36,10 +36,15 @@ platform::testing::TempFolder& folder() {
 }
 
 // Writes the file anew (a new file moved into place) and waits until the
-// reader may keep it parsed.
+// reader may keep it parsed. A file not waited for ends, every other time,
+// in LF LF instead of CR LF: the same settings in other bytes, so that the
+// reader parses it rather than keep the parse of the file it replaces.
 std::wstring writeIni(const std::string& name, const std::string& text, bool settle) {
   const fs::path real = folder() / name, temporary = folder() / (name + ".new");
-  std::ofstream(temporary, std::ios::binary) << text;
+  static bool other = false;
+  std::string bytes = text;
+  if (!settle && (other = !other) && bytes.ends_with("\r\n")) bytes[bytes.size() - 2] = '\n';
+  std::ofstream(temporary, std::ios::binary) << bytes;
   fs::rename(temporary, real);
   if (settle) std::this_thread::sleep_for(std::chrono::milliseconds(150));
   return platform::windowsPath(real);

@@ -116,6 +116,12 @@ void ParsedIni::decodeInto(Span span, std::wstring& out) const {
   }
 }
 
+bool ParsedIni::mayBe(Span span, std::wstring_view name) const {
+  // A unit is one character, or half of one beyond the BMP in UTF-16.
+  const std::size_t units = span.end - span.begin;
+  return utf16_ ? units >= name.size() && units <= 2 * name.size() : units == name.size();
+}
+
 std::wstring ParsedIni::decode(Span span) const {
   std::wstring text;
   decodeInto(span, text);
@@ -129,7 +135,9 @@ std::string ParsedIni::encode(std::wstring_view text) const {
 std::size_t ParsedIni::slotOf(std::wstring_view name, std::wstring& scratch) const {
   for (std::size_t slot = foldedHash(name) % table_.size();; slot = (slot + 1) % table_.size()) {
     if (!table_[slot]) return slot;
-    decodeInto(*sectionOf(lineAt(sections_[table_[slot] - 1]).text), scratch);
+    const Span other = *sectionOf(lineAt(sections_[table_[slot] - 1]).text);
+    if (!mayBe(other, name)) continue;
+    decodeInto(other, scratch);
     if (equalsNoCase(scratch, name)) return slot;
   }
 }
@@ -144,10 +152,14 @@ void ParsedIni::index() {
   if (sections_.empty()) return;
   // Half full at most, so that a look-up seldom decodes more than one name.
   table_.assign(2 * sections_.size() + 1, 0);
+  first_.assign(sections_.size(), false);
   std::wstring name, scratch;
   for (std::size_t i = 0; i < sections_.size(); ++i) {
     decodeInto(*sectionOf(lineAt(sections_[i]).text), name);
-    if (auto& slot = table_[slotOf(name, scratch)]; !slot) slot = static_cast<std::uint32_t>(i + 1);
+    if (auto& slot = table_[slotOf(name, scratch)]; !slot) {
+      slot = static_cast<std::uint32_t>(i + 1);
+      first_[i] = true;
+    }
   }
 }
 
@@ -156,11 +168,6 @@ std::optional<std::size_t> ParsedIni::find(std::wstring_view name) const {
   std::wstring scratch;
   const std::uint32_t slot = table_[slotOf(trimmed(name), scratch)];
   return slot ? std::optional<std::size_t>(slot - 1) : std::nullopt;
-}
-
-bool ParsedIni::isFirst(std::size_t index) const {
-  std::wstring scratch;
-  return table_[slotOf(sectionName(index), scratch)] == index + 1;
 }
 
 std::wstring ParsedIni::sectionName(std::size_t index) const {
@@ -173,7 +180,7 @@ std::optional<std::pair<ParsedIni::Line, ParsedIni::Entry>> ParsedIni::keyLine(s
   std::wstring scratch;
   for (std::uint32_t at = bodyBegin(index), end = bodyEnd(index); at < end;) {
     const Line line = lineAt(at);
-    if (const auto entry = entryOf(line.text)) {
+    if (const auto entry = entryOf(line.text); entry && mayBe(entry->key, key)) {
       decodeInto(entry->key, scratch);
       if (equalsNoCase(scratch, key)) return std::pair{line, *entry};
     }
@@ -233,7 +240,8 @@ std::optional<ParsedIni::Splice> ParsedIni::edit(std::wstring_view section, cons
 }
 
 std::size_t ParsedIni::memoryBytes() const {
-  return sizeof *this + bytes_.capacity() + (sections_.capacity() + table_.capacity()) * sizeof(std::uint32_t);
+  return sizeof *this + bytes_.capacity() + (sections_.capacity() + table_.capacity()) * sizeof(std::uint32_t) +
+         first_.capacity() / 8;
 }
 
 }  // namespace platform::detail

@@ -42,7 +42,7 @@ class ParsedIni {
   std::optional<std::size_t> find(std::wstring_view name) const;
   std::size_t sectionCount() const { return sections_.size(); }
   // Whether section `index` is the first of its name.
-  bool isFirst(std::size_t index) const;
+  bool isFirst(std::size_t index) const { return first_[index]; }
   std::wstring sectionName(std::size_t index) const;
   // Calls `take` with each key line of section `index`, in order, until it
   // returns false.
@@ -76,6 +76,8 @@ class ParsedIni {
   // The line of the key of that name in section `index`, and its parts.
   std::optional<std::pair<Line, Entry>> keyLine(std::size_t index, std::wstring_view key) const;
   void decodeInto(Span span, std::wstring& out) const;
+  // Whether the text of `span` may be `name`, case aside: by its length.
+  bool mayBe(Span span, std::wstring_view name) const;
   std::string encode(std::wstring_view text) const;
   // The slot of the table that holds the first section of that name, or the
   // free one where it would go; `scratch` is room for decoding. The table
@@ -89,6 +91,7 @@ class ParsedIni {
   std::uint32_t size_ = 0;               // in units
   std::vector<std::uint32_t> sections_;  // where each section's header line begins
   std::vector<std::uint32_t> table_;     // open addressing: 1 + the first section of a name, 0 when free
+  std::vector<bool> first_;              // whether each section is the first of its name
 };
 
 template <class Take>
