@@ -1,7 +1,10 @@
 // The INI reader's costs through the Win32 names, on the files a hostile or
 // merely large settings file makes: listing 40,000 sections, listing 20,000
 // keys of one section, 4,096 reads of single keys from a 115 kB file, and a
-// file of 20 MB (above the reader's bound: answered as missing).
+// file of 20 MB (above the reader's bound: answered as missing); five files
+// just under the 4 MB bound of small sections each, read in turn; and the
+// TWAIN settings pages' save of both configuration lists (72 writes) into a
+// 20 kB profile and into one padded to the bound.
 //
 // "Fresh" runs replace the file before each iteration, so that every call
 // reads and parses it; the others read a file left unchanged, which the
@@ -12,12 +15,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,10 +36,15 @@ platform::testing::TempFolder& folder() {
 }
 
 // Writes the file anew (a new file moved into place) and waits until the
-// reader may keep it parsed.
+// reader may keep it parsed. A file not waited for ends, every other time,
+// in LF LF instead of CR LF: the same settings in other bytes, so that the
+// reader parses it rather than keep the parse of the file it replaces.
 std::wstring writeIni(const std::string& name, const std::string& text, bool settle) {
   const fs::path real = folder() / name, temporary = folder() / (name + ".new");
-  std::ofstream(temporary, std::ios::binary) << text;
+  static bool other = false;
+  std::string bytes = text;
+  if (!settle && (other = !other) && bytes.ends_with("\r\n")) bytes[bytes.size() - 2] = '\n';
+  std::ofstream(temporary, std::ios::binary) << bytes;
   fs::rename(temporary, real);
   if (settle) std::this_thread::sleep_for(std::chrono::milliseconds(150));
   return platform::windowsPath(real);
@@ -132,6 +142,94 @@ void TwentyMegabyteFile(benchmark::State& state) {
   state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(TwentyMegabyteFile)->Unit(benchmark::kMillisecond);
+
+// The bytes the process has allocated and not freed.
+double allocatedBytes() {
+  const auto info = ::mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A figure of /proc/self/status in kB (VmHWM).
+double statusKb(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field)) return std::stod(line.substr(field.size() + 1));
+  return 0;
+}
+
+// 4 MB less one byte of small sections, "[S1A2B]" and the like: about
+// 466,000 sections.
+std::string nearBoundFile() {
+  constexpr std::size_t kBytes = (4u << 20) - 1;
+  std::string text;
+  text.reserve(kBytes);
+  char line[40];
+  for (int i = 0; text.size() + 16 < kBytes; ++i) text.append(line, std::snprintf(line, sizeof line, "[S%X]\r\n", i));
+  text.append(kBytes - text.size() - 2, ';');
+  return text + "\r\n";
+}
+
+// One read of a key of a near-bound file, read and parsed each time.
+void NearBoundRead(benchmark::State& state) {
+  const std::string text = nearBoundFile();
+  wchar_t value[16];
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::wstring file = writeIni("near.ini", text, false);
+    state.ResumeTiming();
+    GetPrivateProfileStringW(L"S4E20", L"k", L"", value, 16, file.c_str());
+  }
+}
+BENCHMARK(NearBoundRead)->Unit(benchmark::kMillisecond);
+
+// Reads of five different near-bound files in turn, left unchanged: what the
+// reader holds for them (memory allocated after the first round less before
+// it), the peak resident size of the process, and the time of a round.
+void FiveNearBoundFiles(benchmark::State& state) {
+  std::vector<std::wstring> files;
+  for (int i = 0; i < 5; ++i) files.push_back(writeIni("near" + std::to_string(i) + ".ini", nearBoundFile(), i == 4));
+  wchar_t value[16];
+  const auto round = [&] {
+    for (const auto& file : files) GetPrivateProfileStringW(L"S4E20", L"k", L"", value, 16, file.c_str());
+  };
+  const double before = allocatedBytes();
+  round();
+  state.counters["held MB"] = (allocatedBytes() - before) / (1 << 20);
+  for (auto _ : state) round();
+  state.counters["peak MB"] = statusKb("VmHWM") / 1024;
+}
+// A fixed count, so that the files are written and first read once.
+BENCHMARK(FiveNearBoundFiles)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The save of both configuration lists of the TWAIN settings pages: per list,
+// the section deleted, then its count, active entry, Custom entry and 32
+// entries of 280 hex digits each: 72 writes, leaving the file as it was. The
+// profile is 20 kB, or padded by a comment before the lists to the bound.
+void QuorraSave(benchmark::State& state) {
+  const std::wstring value(280, L'A');
+  std::string lists;
+  for (const char* section : {"Config_Reflect", "Config_ADF"}) {
+    lists += "[" + std::string(section) + "]\r\nConfigCount=32\r\nActive=0\r\nCustom=" + std::string(280, 'A') + "\r\n";
+    for (int i = 0; i < 32; ++i) lists += "Item" + std::to_string(i) + "=" + std::string(280, 'A') + "\r\n";
+  }
+  std::string text;
+  if (state.range(0)) text = ";" + std::string((4u << 20) - lists.size() - 3, 'p') + "\r\n";
+  text += lists;
+  const std::wstring file = writeIni("profile.ini", text, false);
+  for (auto _ : state) {
+    for (const wchar_t* section : {L"Config_Reflect", L"Config_ADF"}) {
+      WritePrivateProfileStringW(section, nullptr, nullptr, file.c_str());
+      WritePrivateProfileStringW(section, L"ConfigCount", L"32", file.c_str());
+      WritePrivateProfileStringW(section, L"Active", L"0", file.c_str());
+      WritePrivateProfileStringW(section, L"Custom", value.c_str(), file.c_str());
+      for (int i = 0; i < 32; ++i)
+        WritePrivateProfileStringW(section, (L"Item" + std::to_wstring(i)).c_str(), value.c_str(), file.c_str());
+    }
+  }
+  state.counters["file kB"] = static_cast<double>(fs::file_size(folder() / "profile.ini")) / 1000;
+  state.counters["unchanged"] = fs::file_size(folder() / "profile.ini") == text.size();
+}
+BENCHMARK(QuorraSave)->ArgName("at_bound")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <platform/ext.h>
 #include <win/files.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,5 +38,9 @@ struct PendingMove {
   std::wstring to;
 };
 std::vector<PendingMove> pendingRebootMoves();
+
+// The memory the INI functions hold for files kept parsed (tests of their
+// bound).
+std::size_t parsedIniBytes();
 
 }  // namespace platform

@@ -43,5 +43,7 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
 
 // Sets a key (creating the file and the section when missing; a new key goes
 // after the section's last line); a NULL value deletes the key, a NULL key the
-// whole section. FALSE with the last error when the file cannot be written.
+// whole section. Only the bytes of the lines concerned change. FALSE with the
+// last error when the file cannot be written (ERROR_FILE_TOO_LARGE, the file
+// left as it was, when it would grow past the 4 MB an INI file may have).
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);

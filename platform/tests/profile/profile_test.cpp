@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -266,6 +268,119 @@ TEST_F(Profile, AFileKeptParsedIsReadAgainOnceChanged) {
   EXPECT_EQ(get(L"kept.ini", L"s", L"k"), L"2");
   ASSERT_TRUE(WritePrivateProfileStringW(L"s", L"k", L"3", name(L"kept.ini").c_str()));
   EXPECT_EQ(get(L"kept.ini", L"s", L"k"), L"3");
+}
+
+// A write whose file would pass the bound is refused and leaves the file as
+// it was, so that it stays readable and writable; one that reaches the bound
+// exactly is made. Each file is a section and a comment padding it to the
+// size that the appended section ("[Fuzz]", "Written=a value") brings to the
+// bound, or one character past it.
+TEST_F(Profile, AWriteBeyondTheBoundIsRefusedAndChangesNothing) {
+  constexpr std::size_t kBound = 4u << 20;
+  const std::string head = "[s]\r\nk=v\r\n;";
+  struct Case {
+    bool wide;
+    std::size_t over;  // bytes past the bound
+  } cases[] = {{false, 0}, {false, 1}, {false, 15}, {true, 0}, {true, 2}};
+  for (const auto& c : cases) {
+    const std::size_t unit = c.wide ? 2 : 1;
+    const std::size_t appended = (sizeof "[Fuzz]\r\nWritten=a value\r\n" - 1) * unit;
+    const std::size_t padding = (kBound + c.over - appended) / unit - head.size() - 2 - (c.wide ? 1 : 0);
+    const std::string text = head + std::string(padding, 'p') + "\r\n";
+    const std::string stored = c.wide ? utf16(std::u16string(text.begin(), text.end())) : text;
+    ASSERT_EQ(stored.size() + appended, kBound + c.over);
+    put("bound.ini", stored);
+    const std::wstring file = name(L"bound.ini");
+    SCOPED_TRACE(std::string(c.wide ? "UTF-16, " : "ANSI, ") + std::to_string(c.over) + " over");
+
+    const BOOL written = WritePrivateProfileStringW(L"Fuzz", L"Written", L"a value", file.c_str());
+    if (c.over == 0) {
+      EXPECT_TRUE(written);
+      EXPECT_EQ(fs::file_size(real("bound.ini")), kBound);
+      EXPECT_EQ(get(L"bound.ini", L"Fuzz", L"Written"), L"a value");
+    } else {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+      EXPECT_EQ(bytes("bound.ini"), stored);
+      EXPECT_EQ(get(L"bound.ini", L"Fuzz", L"Written", L"none"), L"none");
+    }
+    EXPECT_EQ(get(L"bound.ini", L"s", L"k"), L"v");
+    EXPECT_EQ(get(L"bound.ini", nullptr, nullptr), c.over ? std::wstring(L"s\0", 2) : std::wstring(L"s\0Fuzz\0", 7));
+    // A write that makes the file smaller is still made.
+    EXPECT_TRUE(WritePrivateProfileStringW(L"s", L"k", nullptr, file.c_str()));
+    EXPECT_EQ(get(L"bound.ini", L"s", L"k", L"gone"), L"gone");
+  }
+}
+
+// A write splices the bytes of the line it concerns: every other line keeps
+// its bytes, line ends and blanks; new lines end in CR LF. A lone last byte
+// of a UTF-16 file, read as U+FFFD, is written as that character before a
+// line that follows it.
+TEST_F(Profile, AWriteChangesOnlyTheLinesItConcerns) {
+  put("lf.ini", "; note\n[a]\nx=1\n  y = 2 \n\n[b]\nz=3");
+  const std::wstring lf = name(L"lf.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"A", L"Y", L"5", lf.c_str()));
+  EXPECT_EQ(bytes("lf.ini"), "; note\n[a]\nx=1\n  y=5\n\n[b]\nz=3");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"a", L"w", L"", lf.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"b", L"v", L"4", lf.c_str()));
+  EXPECT_EQ(bytes("lf.ini"), "; note\n[a]\nx=1\n  y=5\nw=\r\n\n[b]\nz=3\r\nv=4\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"a", L"x", nullptr, lf.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"b", nullptr, nullptr, lf.c_str()));
+  EXPECT_EQ(bytes("lf.ini"), "; note\n[a]\n  y=5\nw=\r\n\n");
+
+  put("odd.ini", utf16(u"[a]\r\n") + "A");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"a", L"k", L"\u00e9", name(L"odd.ini").c_str()));
+  EXPECT_EQ(bytes("odd.ini"), utf16(u"[a]\r\n\uFFFD\r\nk=\u00e9\r\n"));
+  EXPECT_EQ(get(L"odd.ini", L"a", nullptr), std::wstring(L"\uFFFD\0k\0", 4));
+}
+
+// Files kept parsed hold about their own size: five just under the bound,
+// of small sections, are all kept, and what is kept stays under its bound
+// however many large files are read.
+TEST_F(Profile, FilesKeptParsedHoldBoundedMemory) {
+  constexpr std::size_t kBytes = (4u << 20) - 1;
+  std::string sections;
+  char line[16];
+  for (int i = 0; sections.size() + 16 < kBytes; ++i)
+    sections.append(line, std::snprintf(line, sizeof line, "[S%X]\r\n", i));
+  sections.append(kBytes - sections.size(), '\n');
+  const std::string comments = ";" + std::string(kBytes - 3, 'c') + "\r\n";
+  for (int i = 0; i < 5; ++i) put("near" + std::to_string(i) + ".ini", sections);
+  for (int i = 0; i < 8; ++i) put("comment" + std::to_string(i) + ".ini", comments);
+  // Past the time-stamp granularity after which a read keeps the file parsed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+
+  const std::size_t before = platform::parsedIniBytes();
+  for (int i = 0; i < 5; ++i) {
+    const std::wstring file = L"near" + std::to_wstring(i) + L".ini";
+    EXPECT_EQ(get(file, L"s4e20", nullptr, L"", 4), L"") << "the section exists, with no keys";
+    const std::size_t held = platform::parsedIniBytes() - before;
+    EXPECT_GE(held, (i + 1) * kBytes) << "every file so far is kept";
+    EXPECT_LE(held, (i + 1) * 3 * kBytes) << "at most three times its size each";
+  }
+  EXPECT_LE(platform::parsedIniBytes(), 64u << 20);
+  for (int i = 0; i < 8; ++i) {
+    get(L"comment" + std::to_wstring(i) + L".ini", L"s", L"k");
+    EXPECT_GE(platform::parsedIniBytes(), kBytes) << "the last file read is kept";
+    EXPECT_LE(platform::parsedIniBytes(), 64u << 20);
+  }
+}
+
+// A write over a file kept parsed starts from the file as another process
+// left it.
+TEST_F(Profile, AWriteStartsFromAnotherProcesssChange) {
+  put("shared.ini", "[s]\r\na=1\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const std::wstring file = name(L"shared.ini");
+  EXPECT_EQ(get(L"shared.ini", L"s", L"a"), L"1");  // now kept parsed
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(WritePrivateProfileStringW(L"s", L"b", L"2", file.c_str()) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(get(L"shared.ini", L"s", L"b"), L"2");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"s", L"c", L"3", file.c_str()));
+  EXPECT_EQ(bytes("shared.ini"), "[s]\r\na=1\r\nb=2\r\nc=3\r\n");
 }
 
 TEST_F(Profile, WritersInTwoProcessesLoseNoUpdate) {

@@ -1,0 +1,106 @@
+// An INI file kept as the bytes it is stored in, with an index of its
+// sections by offset: about its own size in memory, however many sections it
+// has. Names and values are decoded only when asked for, and a write is a
+// splice of the stored bytes, so that every other line keeps its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::detail {
+
+class ParsedIni {
+ public:
+  // A stretch of the text in units: bytes of an ANSI file, 16-bit units after
+  // the byte-order mark of a UTF-16LE one.
+  struct Span {
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+  };
+  // A key line ("key=value", or a bare "key" with an empty value): its
+  // trimmed key and value (quotes kept).
+  struct Entry {
+    Span key;
+    Span value;
+  };
+  // One change of the stored bytes: [begin, end) replaced by `bytes`.
+  struct Splice {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string bytes;
+  };
+
+  // `bytes` is the whole file (empty for a missing one), at most 4 GB.
+  explicit ParsedIni(std::string bytes);
+
+  // The first section of that name, case aside; its index.
+  std::optional<std::size_t> find(std::wstring_view name) const;
+  std::size_t sectionCount() const { return sections_.size(); }
+  // Whether section `index` is the first of its name.
+  bool isFirst(std::size_t index) const { return first_[index]; }
+  std::wstring sectionName(std::size_t index) const;
+  // Calls `take` with each key line of section `index`, in order, until it
+  // returns false.
+  template <class Take>
+  void forEachEntry(std::size_t index, Take take) const;
+  // The key line of that name in section `index` (the first, case aside).
+  std::optional<Entry> findEntry(std::size_t index, std::wstring_view key) const;
+  std::wstring decode(Span span) const;
+
+  // The splice that sets (value), deletes (value null) a key, or deletes a
+  // section (key null); none when nothing changes.
+  std::optional<Splice> edit(std::wstring_view section, const wchar_t* key, const wchar_t* value) const;
+
+  const std::string& bytes() const { return bytes_; }
+  // The memory this object holds.
+  std::size_t memoryBytes() const;
+
+ private:
+  struct Line {
+    Span text;           // without its line end
+    std::uint32_t next;  // where the next line begins
+  };
+  std::uint32_t unitAt(std::uint32_t i) const;
+  std::size_t byteOf(std::uint32_t unit) const;
+  Line lineAt(std::uint32_t begin) const;
+  std::uint32_t bodyBegin(std::size_t index) const;
+  std::uint32_t bodyEnd(std::size_t index) const;
+  Span trim(Span span) const;
+  std::optional<Span> sectionOf(Span line) const;
+  std::optional<Entry> entryOf(Span line) const;
+  // The line of the key of that name in section `index`, and its parts.
+  std::optional<std::pair<Line, Entry>> keyLine(std::size_t index, std::wstring_view key) const;
+  void decodeInto(Span span, std::wstring& out) const;
+  // Whether the text of `span` may be `name`, case aside: by its length.
+  bool mayBe(Span span, std::wstring_view name) const;
+  std::string encode(std::wstring_view text) const;
+  // The slot of the table that holds the first section of that name, or the
+  // free one where it would go; `scratch` is room for decoding. The table
+  // must not be empty.
+  std::size_t slotOf(std::wstring_view name, std::wstring& scratch) const;
+  void index();
+  Splice insert(std::uint32_t at, std::wstring_view lines) const;
+
+  std::string bytes_;
+  bool utf16_ = false;
+  std::uint32_t size_ = 0;               // in units
+  std::vector<std::uint32_t> sections_;  // where each section's header line begins
+  std::vector<std::uint32_t> table_;     // open addressing: 1 + the first section of a name, 0 when free
+  std::vector<bool> first_;              // whether each section is the first of its name
+};
+
+template <class Take>
+void ParsedIni::forEachEntry(std::size_t index, Take take) const {
+  for (std::uint32_t at = bodyBegin(index), end = bodyEnd(index); at < end;) {
+    const Line line = lineAt(at);
+    if (const auto entry = entryOf(line.text); entry && !take(*entry)) return;
+    at = line.next;
+  }
+}
+
+}  // namespace platform::detail
