@@ -398,6 +398,32 @@ TEST_F(DiscoveryTest, BroadcastAndMulticastSearchesOnALinkOfTheTestsOwn) {
   EXPECT_EQ(reply[12], 0x82);
 }
 
+// The IPv6 search's quiet waits run over both its rounds, yet the second
+// request still goes out and gets its answer before its first quiet wait.
+TEST_F(DiscoveryTest, TheIPv6SearchAsksTwiceFromEachLinkLocalAddress) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("qtwice", {"10.80.0.1/24"}, {"fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  devsim::scanner::Scanner scanner;
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.peerNs());
+    ASSERT_TRUE(inside.ok());
+    ASSERT_TRUE(scanner.Start("fe80::2%" + link.peerIf(), true, true));
+  }
+  std::vector<tagDeviceInfo> found;
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.localNs());
+    ASSERT_TRUE(inside.ok());
+    ScannerSearch search;
+    EXPECT_EQ(SearchScannerIP_In_LAN_v6(search, found), 1);
+  }
+  EXPECT_EQ(found.size(), 1u);
+  // The link's one link-local address asked in both rounds.
+  EXPECT_TRUE(devsim::testing::eventually([&] { return scanner.StatusRequests() == 2; }))
+      << scanner.StatusRequests() << " requests";
+  scanner.Stop();
+}
+
 // A host of the link that sends to the search's sockets for as long as the
 // search runs (at most 30 s): each datagram from `send`, every `pace`.
 class Flood {
