@@ -139,7 +139,8 @@ enum class QuietEnd { Quiet, Deadline, Count, WaitFailed, Stopped };
 // brings nothing makes `quiet` reach `limits.quietWaits` (a caller that keeps
 // `quiet` between calls counts over all of them), `limits.maxReceives`
 // receives were handed over, the deadline passed, or a wait failed (handed
-// over first). A receive that fails with WSAETIMEDOUT is a quiet wait.
+// over first). A receive that fails with WSAETIMEDOUT is a quiet wait. An
+// arrival's bytes and sender last for the handler's call only.
 QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimits& limits, int& quiet,
                            const std::function<bool(const Arrival&)>& handle);
 
