@@ -8,8 +8,9 @@
 #include <win/usbprint.h>
 
 #include <cwctype>
-#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -60,33 +61,14 @@ CString ListText(const DeviceInfoList& list) {
   return text;
 }
 
-// The model of a reply; empty when it carries none.
-CString ReplyText(const char* bytes, int received) {
-  if (received <= 0) return L"";
-  std::string_view view(bytes, static_cast<std::size_t>(received));
-  view = view.substr(0, view.find('\0'));
-  return FromAnsi(view);
+// A reply's text, up to its first zero byte.
+CString ReplyText(std::span<const char> reply) {
+  std::string_view view(reply.data(), reply.size());
+  return FromAnsi(view.substr(0, view.find('\0')));
 }
 
 ULONG IPv4Of(const sockets::Address& address) {
   return ntohl(reinterpret_cast<const sockaddr_in&>(address.storage).sin_addr.s_addr);
-}
-
-// Sends the request `kRounds` times from `socket` to `to` and hands every
-// reply of each round to `onReply` until one returns true (answered: stop).
-bool AskInRounds(const sockets::Socket& socket, const sockets::Address& to,
-                 const std::function<bool(const CString& reply, const sockets::Address& sender)>& onReply) {
-  for (int round = 0; round < kRounds; ++round) {
-    SendData(socket, sizeof kNetdRequest, kNetdRequest, &to);
-    for (int receive = 0; receive < kMaxReceivesPerRound; ++receive) {
-      char reply[kNetdReplySize + 1] = {};
-      sockets::Address sender;
-      const int received = ReceiveWithTimeout(socket, kNetdReplySize, reply, &sender);
-      if (received == 0) break;
-      if (onReply(ReplyText(reply, received), sender)) return true;
-    }
-  }
-  return false;
 }
 
 void Search(int family, DeviceInfoList& list) {
@@ -103,18 +85,19 @@ void Search(int family, DeviceInfoList& list) {
     const ULONG mask = family == AF_INET ? GetAdapterMask(local) : 0;
     sockets::Address to;
     if (!ResolveAddress(destination, std::to_wstring(kSearchPort).c_str(), family, to)) continue;
-    AskInRounds(socket, to, [&](const CString& reply, const sockets::Address& sender) {
-      CString brand, model;
-      PDeviceHandle::ParseDeviceReply(reply, brand, model);
-      if (model.IsEmpty() || sender.Family() != family) return false;
-      if (family == AF_INET && !InSameSubnet(localNumber, IPv4Of(sender), mask)) return false;
-      const CString address = AddressToText(sender);
-      for (const tagDeviceInfo& known : list)
-        if (known.strAddress == address) return false;
-      list.push_back({address, local, model, brand});
-      TraceLine(L"model name %s, IP address %s", model, address);
-      return false;
-    });
+    AskInRounds(socket, to, kNetdRequest, kRounds, kNetdReplySize,
+                [&](std::span<const char> reply, const sockets::Address& sender) {
+                  CString brand, model;
+                  PDeviceHandle::ParseDeviceReply(ReplyText(reply), brand, model);
+                  if (model.IsEmpty() || sender.Family() != family) return false;
+                  if (family == AF_INET && !InSameSubnet(localNumber, IPv4Of(sender), mask)) return false;
+                  const CString address = AddressToText(sender);
+                  for (const tagDeviceInfo& known : list)
+                    if (known.strAddress == address) return false;
+                  list.push_back({address, local, model, brand});
+                  TraceLine(L"model name %s, IP address %s", model, address);
+                  return false;
+                });
   }
 }
 
@@ -243,16 +226,16 @@ int PDeviceHandle::VerifyIPAddress(const CString& address, CString& modelText) {
     sockets::Address device;
     if (!ResolveAddress(CanonicalAddressText(address), std::to_wstring(kSearchPort).c_str(), family, device)) continue;
     const CString asked = AddressToText(device);
-    const bool answered = AskInRounds(socket, device, [&](const CString& reply, const sockets::Address& sender) {
+    const auto answer = [&](std::span<const char> reply, const sockets::Address& sender) {
       // Only the device that was asked may answer for itself.
       if (sender.Family() != family || AddressToText(sender) != asked) return false;
       CString brand, model;
-      ParseDeviceReply(reply, brand, model);
+      ParseDeviceReply(ReplyText(reply), brand, model);
       if (model.IsEmpty()) return false;
       modelText = brand + L" " + model;
       return true;
-    });
-    if (answered) return 0;
+    };
+    if (AskInRounds(socket, device, kNetdRequest, kRounds, kNetdReplySize, answer)) return 0;
   }
   return result;
 }

@@ -21,9 +21,6 @@ using DeviceInfoList = std::vector<tagDeviceInfo>;
 inline constexpr char kNetdRequest[8] = {'N', 'E', 'T', 'D', 0x20, 0, 0, 0};
 // A reply holds at most this many bytes.
 constexpr int kNetdReplySize = 1024;
-// A round ends at the first time-out, or after this many receives, so that a
-// socket whose receives keep failing cannot hold a round for ever.
-constexpr int kMaxReceivesPerRound = 256;
 
 bool IsIPv4AddressText(const CString& text);
 bool IsIPv6AddressText(const CString& text);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -181,22 +182,19 @@ int PDeviceSetting::RequestDeviceInfoFromNetwork(const CString& localAddress, in
     return 0;
   const CString asked = AddressToText(device);
   const char request = static_cast<char>(block);
-  for (int attempt = 0; attempt < kNetworkTries; ++attempt) {
-    SendData(socket, 1, &request, &device);
-    for (int receive = 0; receive < kMaxReceivesPerRound; ++receive) {
-      BYTE reply[kDeviceBlockSize] = {};
-      sockets::Address sender;
-      const int received =
-          ReceiveWithTimeout(socket, static_cast<int>(sizeof reply), reinterpret_cast<char*>(reply), &sender);
-      if (received == 0) break;
-      // Only the asked device's own block counts.
-      if (received <= 4 || reply[4] != static_cast<BYTE>(block) || AddressToText(sender) != asked) continue;
-      if (buffer != nullptr)
-        std::memcpy(buffer, reply, static_cast<std::size_t>(std::clamp(size, 0, static_cast<int>(sizeof reply))));
-      return 1;
+  const auto answer = [&](std::span<const char> reply, const sockets::Address& sender) {
+    // Only the asked device's own block counts.
+    if (reply.size() <= 4 || static_cast<BYTE>(reply[4]) != static_cast<BYTE>(block) || AddressToText(sender) != asked)
+      return false;
+    if (buffer != nullptr) {
+      // A short block reads as zeros past its end.
+      BYTE whole[kDeviceBlockSize] = {};
+      std::memcpy(whole, reply.data(), reply.size());
+      std::memcpy(buffer, whole, static_cast<std::size_t>(std::clamp(size, 0, static_cast<int>(sizeof whole))));
     }
-  }
-  return 0;
+    return true;
+  };
+  return AskInRounds(socket, device, std::span(&request, 1), kNetworkTries, kDeviceBlockSize, answer) ? 1 : 0;
 }
 
 int PDeviceSetting::SetDeviceInfoFromUSB(const CString& devicePath, const SetCommandText& text) {

@@ -1,9 +1,12 @@
 #include <sockets/sockets.h>
 
+#include <win/kernel.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace sockets {
 
@@ -178,6 +181,50 @@ int ReceiveWhole(SOCKET s, void* buffer, int length, DWORD timeoutMs) {
     received += n;
   }
   return received;
+}
+
+QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimits& limits, int& quiet,
+                           const std::function<bool(const Arrival&)>& handle) {
+  std::vector<char> buffer(datagramBytes);
+  const int size = static_cast<int>(std::min<std::size_t>(datagramBytes, INT_MAX));
+  for (int received = 0;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= limits.deadline) return QuietEnd::Deadline;
+    const DWORD waitMs = static_cast<DWORD>(std::min<ULONGLONG>(limits.waitMs, limits.deadline - now));
+    Arrival arrival{.kind = Arrival::Kind::Quiet};
+    Address from;
+    switch (WaitReadable(s, waitMs)) {
+      case Wait::Failed:
+        arrival = {.kind = Arrival::Kind::WaitFailed, .error = WSAGetLastError()};
+        handle(arrival);
+        return QuietEnd::WaitFailed;
+      case Wait::TimedOut:
+        break;
+      case Wait::Readable: {
+        from.length = sizeof from.storage;
+        const int n = recvfrom(s, buffer.data(), size, 0, from.Get(), &from.length);
+        if (n >= 0) {
+          arrival = {.kind = Arrival::Kind::Datagram,
+                     .bytes = std::span<const char>(buffer.data(), static_cast<std::size_t>(n)),
+                     .from = &from};
+        } else if (const int error = WSAGetLastError(); error != WSAETIMEDOUT) {
+          // A datagram too large for the buffer comes with the part that fitted.
+          arrival = {.kind = Arrival::Kind::ReceiveFailed, .error = error};
+          if (error == WSAEMSGSIZE) {
+            arrival.bytes = buffer;
+            arrival.from = &from;
+          }
+        }
+        break;
+      }
+    }
+    if (handle(arrival)) return QuietEnd::Stopped;
+    if (arrival.kind == Arrival::Kind::Quiet) {
+      if (++quiet >= limits.quietWaits) return QuietEnd::Quiet;
+    } else if (++received >= limits.maxReceives) {
+      return QuietEnd::Count;
+    }
+  }
 }
 
 }  // namespace sockets

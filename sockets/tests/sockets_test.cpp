@@ -2,11 +2,14 @@
 
 #include <devsim/testing.h>
 #include <platform/clock.h>
+#include <win/kernel.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -232,6 +235,134 @@ TEST(WaitReadable, TimesOutWhenNothingCameAndSeesWhatCame) {
   EXPECT_EQ(sockets::WaitReadable(pair.receiver.Get(), 5000), sockets::Wait::Readable);
   EXPECT_EQ(sockets::WaitReadable(pair.receiver.Get(), INFINITE), sockets::Wait::Readable);
   EXPECT_EQ(sockets::WaitReadable(INVALID_SOCKET, 300), sockets::Wait::Failed);
+}
+
+// What a ReceiveUntilQuiet handed over, one letter a wait: the datagram's
+// text, "!" a failed receive (with its part that fitted), "." a quiet wait,
+// "X" a failed wait.
+struct Arrivals {
+  std::function<bool(const sockets::Arrival&)> Handler(std::function<bool(const std::string&)> stopAt = nullptr) {
+    return [this, stopAt](const sockets::Arrival& arrival) {
+      using Kind = sockets::Arrival::Kind;
+      std::string item;
+      switch (arrival.kind) {
+        case Kind::Datagram:
+          item = std::string(arrival.bytes.begin(), arrival.bytes.end());
+          break;
+        case Kind::ReceiveFailed:
+          item = "!" + std::string(arrival.bytes.begin(), arrival.bytes.end());
+          errors.push_back(arrival.error);
+          break;
+        case Kind::Quiet:
+          item = ".";
+          break;
+        case Kind::WaitFailed:
+          item = "X";
+          errors.push_back(arrival.error);
+          break;
+      }
+      if (arrival.from) senders.push_back(sockets::HostText(arrival.from->Get(), arrival.from->length));
+      seen += item + " ";
+      return stopAt && stopAt(item);
+    };
+  }
+  std::string seen;
+  std::vector<int> errors;
+  std::vector<std::wstring> senders;
+};
+
+TEST(ReceiveUntilQuiet, EndsAtTheQuietWaitThatReachesTheCountKeptAcrossCalls) {
+  DatagramPair pair;
+  pair.Send("A");
+  pair.Send("B");
+  Arrivals arrivals;
+  int quiet = 0;
+  const sockets::QuietLimits limits{.waitMs = 300, .quietWaits = 2};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16, limits, quiet, arrivals.Handler()),
+            sockets::QuietEnd::Quiet);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_EQ(arrivals.seen, "A B . . ");
+  EXPECT_EQ(quiet, 2);
+  EXPECT_EQ(arrivals.senders,
+            std::vector<std::wstring>(2, std::wstring(sockets::HostText(pair.to.Get(), pair.to.length))));
+  // A count kept from an earlier call: the next quiet wait ends it.
+  pair.Send("C");
+  EXPECT_EQ(
+      sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16, {.waitMs = 300, .quietWaits = 3}, quiet, arrivals.Handler()),
+      sockets::QuietEnd::Quiet);
+  EXPECT_EQ(arrivals.seen, "A B . . C . ");
+}
+
+// A peer that sends every 20 ms keeps every wait busy: only the deadline ends
+// the receiving, and no wait outlasts it.
+TEST(ReceiveUntilQuiet, TheDeadlineEndsItUnderAFlood) {
+  DatagramPair pair;
+  std::atomic<bool> stop = false;
+  std::thread flood([&] {
+    // Pacing only; the flood ends when the receiving has ended (or after 30 s).
+    for (int i = 0; i < 1500 && !stop; ++i) {
+      pair.Send("FLOOD");
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  Arrivals arrivals;
+  int quiet = 0;
+  const ULONGLONG begun = GetTickCount64();
+  // A wait that brings nothing can only be the last, cut to the deadline.
+  const sockets::QuietLimits limits{.waitMs = 10000, .quietWaits = 2, .deadline = begun + 1000};
+  const sockets::QuietEnd end = sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16, limits, quiet, arrivals.Handler());
+  const ULONGLONG took = GetTickCount64() - begun;
+  stop = true;
+  flood.join();
+  EXPECT_EQ(end, sockets::QuietEnd::Deadline);
+  EXPECT_GE(took, 1000u);
+  EXPECT_LT(took, 5000u);
+  EXPECT_NE(arrivals.seen.find("FLOOD"), std::string::npos);
+
+  // Nothing comes: the last wait is cut to the deadline.
+  DatagramPair silent;
+  int none = 0;
+  const ULONGLONG quietBegun = GetTickCount64();
+  EXPECT_EQ(sockets::ReceiveUntilQuiet(silent.receiver.Get(), 16,
+                                       {.waitMs = 10000, .quietWaits = 2, .deadline = quietBegun + 400}, none,
+                                       arrivals.Handler()),
+            sockets::QuietEnd::Deadline);
+  EXPECT_LT(GetTickCount64() - quietBegun, 5000u);
+}
+
+// Every receive counts, a failed one too: a datagram larger than the buffer
+// comes with the part that fitted and its sender.
+TEST(ReceiveUntilQuiet, TheCountEndsItAndEveryReceiveCounts) {
+  DatagramPair pair;
+  for (const char* text : {"ONE", "TOO LARGE", "TWO", "LEFT"}) pair.Send(text);
+  Arrivals arrivals;
+  int quiet = 0;
+  const sockets::QuietLimits limits{.waitMs = 5000, .quietWaits = 1, .maxReceives = 3};
+  EXPECT_EQ(sockets::ReceiveUntilQuiet(pair.receiver.Get(), 4, limits, quiet, arrivals.Handler()),
+            sockets::QuietEnd::Count);
+  EXPECT_EQ(arrivals.seen, "ONE !TOO  TWO ");
+  EXPECT_EQ(arrivals.errors, std::vector<int>{WSAEMSGSIZE});
+  EXPECT_EQ(arrivals.senders.size(), 3u);
+  EXPECT_EQ(sockets::WaitReadable(pair.receiver.Get(), 0), sockets::Wait::Readable) << "the fourth is still there";
+}
+
+TEST(ReceiveUntilQuiet, TheHandlerOrAFailedWaitEndsIt) {
+  DatagramPair pair;
+  for (const char* text : {"NOISE", "ANSWER", "LATER"}) pair.Send(text);
+  Arrivals arrivals;
+  int quiet = 0;
+  const sockets::QuietLimits limits{.waitMs = 5000, .quietWaits = 1};
+  EXPECT_EQ(sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16, limits, quiet,
+                                       arrivals.Handler([](const std::string& item) { return item == "ANSWER"; })),
+            sockets::QuietEnd::Stopped);
+  EXPECT_EQ(arrivals.seen, "NOISE ANSWER ");
+
+  Arrivals failed;
+  EXPECT_EQ(sockets::ReceiveUntilQuiet(INVALID_SOCKET, 16, limits, quiet, failed.Handler()),
+            sockets::QuietEnd::WaitFailed);
+  EXPECT_EQ(failed.seen, "X ");
+  EXPECT_EQ(failed.errors, std::vector<int>{WSAENOTSOCK});
 }
 
 TEST(WholeTransfer, ALargeTextGoesAndComesWhole) {

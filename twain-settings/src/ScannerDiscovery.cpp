@@ -29,6 +29,13 @@ using sockets::Address;
 
 constexpr int kWaitMs = 100;
 constexpr int kEmptyWaitsPerRound = 3;
+// However busy the network, a search round ends this long after its request
+// or after this many datagrams, and a search keeps at most this many
+// scanners: a host that never stops sending can neither hold the page nor
+// grow its list.
+constexpr ULONGLONG kRoundLimitMs = 2000;
+constexpr int kSearchReceives = 256;
+constexpr size_t kMaxSearchedScanners = 256;
 constexpr int kCheckWaits = 8;
 constexpr size_t kSearchReadBytes = 512;
 constexpr size_t kMaxZone = 7;
@@ -97,6 +104,13 @@ bool SameHost(const Address& a, const Address& b) {
 
 std::wstring WithoutZone(const std::wstring& text) { return text.substr(0, text.find(L'%')); }
 
+// A searched scanner joins the list when its address is new and the list
+// is not full.
+void AppendSearched(std::vector<tagDeviceInfo>& devices, const std::wstring& address, const quorra::Datagram& reply) {
+  if (devices.size() < kMaxSearchedScanners)
+    AppendIfNew(devices, DeviceFromReply(kDeviceSearched, address, reply.bytes.data()));
+}
+
 // Sends the request and takes what answers from `target` (or, without a
 // target, any sender) within eight waits; 1 with the reply copied.
 int AskOnce(DatagramSocket& socket, const std::vector<uint8_t>& request, const Address& target, uint8_t* reply) {
@@ -113,23 +127,28 @@ int AskOnce(DatagramSocket& socket, const std::vector<uint8_t>& request, const A
 }
 
 // One round of a search: sends the request to `to`, then hands every status
-// reply to `accept` until the wait that brings nothing for the third time
-// (`empty` counts them; the caller decides over how many rounds) or a receive
-// error. False when the request could not be sent.
+// reply to `accept` until the wait that brings nothing brings `empty` (the
+// caller decides over how many rounds it counts) to three, a receive error,
+// kSearchReceives datagrams or kRoundLimitMs after the request. False when
+// the request could not be sent.
 template <class Accept>
 bool SearchRound(DatagramSocket& socket, const std::vector<uint8_t>& request, const Address& to, int& empty,
                  Accept accept) {
   if (!socket.SendTo(request, to)) return false;
-  while (empty < kEmptyWaitsPerRound) {
-    bool error = false;
-    const auto datagram = socket.Receive(kWaitMs, kSearchReadBytes, error);
-    if (error) break;
-    if (!datagram) {
-      ++empty;
-    } else if (IsStatusReply(datagram->bytes)) {
-      accept(*datagram);
-    }
-  }
+  const sockets::QuietLimits limits{.waitMs = kWaitMs,
+                                    .quietWaits = kEmptyWaitsPerRound,
+                                    .maxReceives = kSearchReceives,
+                                    .deadline = GetTickCount64() + kRoundLimitMs};
+  socket.ReceiveUntilQuiet(kSearchReadBytes, limits, empty, [&](const sockets::Arrival& arrival) {
+    using Kind = sockets::Arrival::Kind;
+    // A datagram longer than the bytes read counts with its first ones.
+    const bool cut = arrival.kind == Kind::ReceiveFailed && arrival.error == WSAEMSGSIZE;
+    if (arrival.kind == Kind::ReceiveFailed && !cut) return true;
+    if (arrival.kind != Kind::Datagram && !cut) return false;
+    const quorra::Datagram datagram{{arrival.bytes.begin(), arrival.bytes.end()}, *arrival.from};
+    if (IsStatusReply(datagram.bytes)) accept(datagram);
+    return false;
+  });
   return true;
 }
 
@@ -234,8 +253,7 @@ int SearchScannerIP_In_LAN(ScannerSearch& search, std::vector<tagDeviceInfo>& de
     const auto accept = [&](const quorra::Datagram& datagram) {
       const ULONG sender = reinterpret_cast<const sockaddr_in&>(datagram.from.storage).sin_addr.s_addr;
       if ((sender & mask) != (self & mask)) return;
-      const std::wstring text = sockets::HostText(datagram.from.Get(), datagram.from.length);
-      AppendIfNew(devices, DeviceFromReply(kDeviceSearched, text, datagram.bytes.data()));
+      AppendSearched(devices, sockets::HostText(datagram.from.Get(), datagram.from.length), datagram);
     };
     for (int round = 0; round < 2; ++round) {
       int empty = 0;  // three waits without an answer end each round
@@ -261,12 +279,12 @@ int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>&
     if (!bound || !group || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(*bound)) continue;
     const auto accept = [&](const quorra::Datagram& datagram) {
       // The zone that reaches the sender is the local link's.
-      const std::wstring address =
-          WithoutZone(sockets::HostText(datagram.from.Get(), datagram.from.length)) + FromAnsi(zone);
-      AppendIfNew(devices, DeviceFromReply(kDeviceSearched, address, datagram.bytes.data()));
+      AppendSearched(devices,
+                     WithoutZone(sockets::HostText(datagram.from.Get(), datagram.from.length)) + FromAnsi(zone),
+                     datagram);
     };
-    int empty = 0;  // three waits without an answer over both rounds
-    for (int round = 0; round < 2 && empty < kEmptyWaitsPerRound; ++round) {
+    int empty = 0;  // three waits without an answer over both rounds: the second ends at its first
+    for (int round = 0; round < 2; ++round) {
       if (!SearchRound(socket, request, *group, empty, accept)) break;
     }
   }

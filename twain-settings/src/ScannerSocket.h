@@ -6,6 +6,7 @@
 #include <sockets/sockets.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ class DatagramSocket {
   // and `error` set when the wait or the receive failed. A datagram longer
   // than `maxBytes` comes cut to that size.
   std::optional<Datagram> Receive(int milliseconds, size_t maxBytes, bool& error);
+  // Datagrams of at most `maxBytes` until the network falls quiet or a limit
+  // is reached (sockets::ReceiveUntilQuiet).
+  sockets::QuietEnd ReceiveUntilQuiet(size_t maxBytes, const sockets::QuietLimits& limits, int& quiet,
+                                      const std::function<bool(const sockets::Arrival&)>& handle) {
+    return sockets::ReceiveUntilQuiet(socket_.Get(), maxBytes, limits, quiet, handle);
+  }
 
  private:
   sockets::Socket socket_;

@@ -14,12 +14,18 @@
 #include <devsim_scanner/device_hook.h>
 #include <platform/adapters.h>
 #include <platform/text.h>
+#include <win/kernel.h>
 #include <win/profile.h>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -390,6 +396,165 @@ TEST_F(DiscoveryTest, BroadcastAndMulticastSearchesOnALinkOfTheTestsOwn) {
   EXPECT_EQ(checked6, 1);
   EXPECT_TRUE(typed.starts_with(L"fe80::2%")) << "the zone of the link that answered";
   EXPECT_EQ(reply[12], 0x82);
+}
+
+// The IPv6 search's quiet waits run over both its rounds, yet the second
+// request still goes out and gets its answer before its first quiet wait.
+TEST_F(DiscoveryTest, TheIPv6SearchAsksTwiceFromEachLinkLocalAddress) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("qtwice", {"10.80.0.1/24"}, {"fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  devsim::scanner::Scanner scanner;
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.peerNs());
+    ASSERT_TRUE(inside.ok());
+    ASSERT_TRUE(scanner.Start("fe80::2%" + link.peerIf(), true, true));
+  }
+  std::vector<tagDeviceInfo> found;
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.localNs());
+    ASSERT_TRUE(inside.ok());
+    ScannerSearch search;
+    EXPECT_EQ(SearchScannerIP_In_LAN_v6(search, found), 1);
+  }
+  EXPECT_EQ(found.size(), 1u);
+  // The link's one link-local address asked in both rounds.
+  EXPECT_TRUE(devsim::testing::eventually([&] { return scanner.StatusRequests() == 2; }))
+      << scanner.StatusRequests() << " requests";
+  scanner.Stop();
+}
+
+// A host of the link that sends to the search's sockets for as long as the
+// search runs (at most 30 s): each datagram from `send`, every `pace`.
+class Flood {
+ public:
+  using Send = std::function<void(quorra::DatagramSocket& v4, quorra::DatagramSocket& v6)>;
+  Flood(const std::string& ns, std::chrono::milliseconds pace, Send send)
+      : thread_([this, ns, pace, send = std::move(send)] {
+          devsim::testing::NamespaceLink::Inside inside(ns);
+          sockets::WinsockSession session;
+          quorra::DatagramSocket v4(AF_INET), v6(AF_INET6);
+          // Pacing only: the flood goes on until the search has returned.
+          for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+               inside.ok() && !stop_ && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(pace)) {
+            send(v4, v6);
+            ++sent_;
+          }
+        }) {}
+  // Stops it; how many times it had sent.
+  int Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return sent_;
+  }
+  ~Flood() { Stop(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sent_{0};
+  std::thread thread_;
+};
+
+// How long a search took, in the layer's milliseconds.
+template <class Search>
+ULONGLONG Timed(Search search) {
+  const ULONGLONG start = GetTickCount64();
+  search();
+  return GetTickCount64() - start;
+}
+
+// One search round ends 2 s after its request: two rounds for each local
+// address, and room for a loaded machine.
+constexpr ULONGLONG kSearchBoundMs = 2 * 2000 + 3000;
+
+// 80 zero bytes every 50 ms to both search sockets, so that no wait of the
+// search ever brings nothing: each search still ends within its rounds'
+// bound and lists only the scanner that answered.
+TEST_F(DiscoveryTest, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("qflood", {"10.78.0.1/24", "fe80::1/64"}, {"10.78.0.2/24", "fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  ASSERT_TRUE(link.runInPeer([&] {
+    devsim::scanner::ScannerProfile profile;
+    profile.name = "ORVAN NS";
+    static devsim::scanner::Scanner v4(profile), v6(profile);
+    return v4.Start("10.78.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
+  }));
+  const std::vector<uint8_t> zeros(kStatusReplySize, 0);
+  Flood flood(link.peerNs(), std::chrono::milliseconds(50),
+              [&](quorra::DatagramSocket& v4, quorra::DatagramSocket& v6) {
+                // The zone is the peer's link, known only inside its namespace.
+                const std::string zone = std::to_string(devsim::interfaceIndex(link.peerIf()));
+                const auto v4Search = quorra::NumericAddress("10.78.0.1", AF_INET, kScannerPort);
+                const auto v6Search = quorra::NumericAddress("fe80::1%" + zone, AF_INET6, kScannerPort);
+                if (v4Search) v4.SendTo(zeros, *v4Search);
+                if (v6Search) v6.SendTo(zeros, *v6Search);
+              });
+
+  std::vector<tagDeviceInfo> v4, v6;
+  ULONGLONG v4Ms = 0, v6Ms = 0;
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.localNs());
+    ASSERT_TRUE(inside.ok());
+    ScannerSearch search;
+    v4Ms = Timed([&] { EXPECT_EQ(SearchScannerIP_In_LAN(search, v4), 1); });
+    v6Ms = Timed([&] { EXPECT_EQ(SearchScannerIP_In_LAN_v6(search, v6), 1); });
+  }
+  const int sent = flood.Stop();
+  std::cout << "[ figures ] under the flood: IPv4 search " << v4Ms << " ms, IPv6 search " << v6Ms << " ms, " << sent
+            << " datagrams to each\n";
+  EXPECT_LT(v4Ms, kSearchBoundMs);
+  // The link-local address the flood sends to, and the link's own one, whose
+  // rounds end at their quiet waits.
+  EXPECT_LT(v6Ms, kSearchBoundMs + 1000);
+  ASSERT_EQ(v4.size(), 1u);
+  EXPECT_EQ(DeviceAddress(v4[0]), L"10.78.0.2");
+  EXPECT_EQ(DeviceName(v4[0]), L"ORVAN NS");
+  ASSERT_EQ(v6.size(), 1u);
+  EXPECT_TRUE(DeviceAddress(v6[0]).starts_with(L"fe80::2%"));
+}
+
+// Status replies from 1,024 addresses of the subnet, round and round: the
+// search keeps 256 scanners, each once, and its rounds end at their count of
+// datagrams.
+TEST_F(DiscoveryTest, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("qmany", {"10.79.0.1/16"}, {"10.79.0.2/16"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  // Every address of 10.79.4.0/22 is the peer's own to send from.
+  ASSERT_TRUE(devsim::testing::shell("ip netns exec " + link.peerNs() + " ip route add local 10.79.4.0/22 dev lo"));
+  const auto searcher = quorra::NumericAddress("10.79.0.1", AF_INET, kScannerPort);
+  ASSERT_TRUE(searcher);
+  const std::vector<uint8_t> reply = Reply(kStatusReplySize, 0x86);
+  int next = 0;
+  Flood flood(link.peerNs(), std::chrono::milliseconds(1), [&](quorra::DatagramSocket&, quorra::DatagramSocket&) {
+    for (int i = 0; i < 16; ++i, next = (next + 1) % 1024) {
+      quorra::DatagramSocket from(AF_INET);
+      const auto address = quorra::NumericAddress(
+          "10.79." + std::to_string(4 + next / 256) + "." + std::to_string(next % 256), AF_INET, kScannerPort);
+      if (address && from.Bind(*address)) from.SendTo(reply, *searcher);
+    }
+  });
+
+  std::vector<tagDeviceInfo> found;
+  ULONGLONG took = 0;
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.localNs());
+    ASSERT_TRUE(inside.ok());
+    ScannerSearch search;
+    took = Timed([&] { EXPECT_EQ(SearchScannerIP_In_LAN(search, found), 1); });
+  }
+  const int sent = flood.Stop();
+  std::cout << "[ figures ] replies from many addresses: search " << took << " ms, " << found.size()
+            << " scanners kept, " << 16 * sent << " replies sent\n";
+  EXPECT_LT(took, kSearchBoundMs);
+  ASSERT_EQ(found.size(), 256u);
+  std::set<std::wstring> addresses;
+  for (const tagDeviceInfo& device : found) {
+    addresses.insert(DeviceAddress(device));
+    EXPECT_TRUE(DeviceAddress(device).starts_with(L"10.79.")) << DeviceAddress(device);
+  }
+  EXPECT_EQ(addresses.size(), found.size()) << "each address once";
 }
 
 }  // namespace

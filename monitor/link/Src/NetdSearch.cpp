@@ -18,7 +18,7 @@ namespace {
 constexpr char kRequest[12] = {'N', 'E', 'T', 'D', 0x20, 0, 0, 0, 0, 0, 0, 0};
 constexpr char kMulticastGroup[] = "FF12::fb88:1";
 constexpr DWORD kWaitMs = 100;
-constexpr int kTimeoutsPerExchange = 2;  // a wait ends after more than this many time-outs
+constexpr int kTimeoutsPerExchange = 4;  // the time-out that ends an exchange
 // However busy the network, an exchange ends this long after its request, and
 // keeps at most this many devices: a host that never stops replying can
 // neither hold the search nor grow its list.
@@ -56,43 +56,20 @@ std::optional<CString> AddressText(const SOCKET_ADDRESS& address, DWORD limit) {
 // The sender's address text without port or brackets.
 CString SenderText(const sockaddr* from, int length) { return CString(sockets::HostText(from, length).c_str()); }
 
-// Waits for one reply, tracing a failed or timed-out wait.
-sockets::Wait WaitForReply(SOCKET s, DWORD waitMs) {
-  sockets::Wait wait = sockets::WaitReadable(s, waitMs);
-  if (wait == sockets::Wait::Failed) LinkTrace(L"Call to select error = %d\r\n", WSAGetLastError());
-  if (wait == sockets::Wait::TimedOut) LinkTrace(L"Call to select timeOut error = %d\r\n", WSAGetLastError());
-  return wait;
-}
-
-// Receives replies until more than kTimeoutsPerExchange time-outs (counted
-// across the whole exchange), a failed wait or the exchange's `deadline` (a
-// tick count); `accept` decides about each.
+// Receives replies until the fourth time-out (counted across the whole
+// exchange in `timeouts`), a failed wait or the exchange's `deadline` (a
+// tick count), tracing each wait that failed or timed out; `accept` decides
+// about each reply. A reply too large for the buffer is none.
 template <class Accept>
 void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, ULONGLONG deadline, Accept accept) {
-  std::vector<char> reply(bufferSize, '\0');
-  for (;;) {
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return;
-    sockets::Wait wait = WaitForReply(s, static_cast<DWORD>(std::min<ULONGLONG>(kWaitMs, deadline - now)));
-    if (wait == sockets::Wait::Failed) return;
-    if (wait == sockets::Wait::TimedOut) {
-      if (timeouts > kTimeoutsPerExchange) return;
-      ++timeouts;
-      continue;
-    }
-    sockaddr_storage from{};
-    int fromLength = sizeof from;
-    int received =
-        recvfrom(s, reply.data(), static_cast<int>(bufferSize), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (received == SOCKET_ERROR) {
-      if (WSAGetLastError() != WSAETIMEDOUT) continue;  // too large, or the network's complaint
-      if (timeouts > kTimeoutsPerExchange) return;
-      ++timeouts;
-      continue;
-    }
-    accept(std::span<const char>(reply.data(), static_cast<std::size_t>(received)),
-           reinterpret_cast<const sockaddr*>(&from), fromLength);
-  }
+  const sockets::QuietLimits limits{.waitMs = kWaitMs, .quietWaits = kTimeoutsPerExchange, .deadline = deadline};
+  sockets::ReceiveUntilQuiet(s, bufferSize, limits, timeouts, [&](const sockets::Arrival& arrival) {
+    using Kind = sockets::Arrival::Kind;
+    if (arrival.kind == Kind::WaitFailed) LinkTrace(L"Call to select error = %d\r\n", arrival.error);
+    if (arrival.kind == Kind::Quiet) LinkTrace(L"Call to select timeOut error = %d\r\n", WSAGetLastError());
+    if (arrival.kind == Kind::Datagram) accept(arrival.bytes, arrival.from->Get(), arrival.from->length);
+    return false;
+  });
 }
 
 }  // namespace

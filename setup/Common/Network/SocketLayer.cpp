@@ -121,29 +121,20 @@ int SendData(const sockets::Socket& socket, int length, const char* data, const 
   return sent == SOCKET_ERROR ? -1 : sent;
 }
 
-int ReceiveWithTimeout(const sockets::Socket& socket, int size, char* buffer, sockets::Address* sender) {
-  if (!socket.IsOpen() || buffer == nullptr) return -1;
-  switch (sockets::WaitReadable(socket.Get(), kReceiveWaitMs)) {
-    case sockets::Wait::TimedOut:
-      return 0;
-    case sockets::Wait::Failed:
-      return -1;
-    case sockets::Wait::Readable:
-      break;
+bool AskInRounds(const sockets::Socket& socket, const sockets::Address& to, std::span<const char> request, int rounds,
+                 std::size_t replyBytes,
+                 const std::function<bool(std::span<const char> reply, const sockets::Address& sender)>& onReply) {
+  const sockets::QuietLimits limits{.waitMs = kReceiveWaitMs, .quietWaits = 1, .maxReceives = kMaxReceivesPerRound};
+  for (int round = 0; round < rounds; ++round) {
+    SendData(socket, static_cast<int>(request.size()), request.data(), &to);
+    int quiet = 0;
+    const sockets::QuietEnd end =
+        sockets::ReceiveUntilQuiet(socket.Get(), replyBytes, limits, quiet, [&](const sockets::Arrival& arrival) {
+          return arrival.kind == sockets::Arrival::Kind::Datagram && onReply(arrival.bytes, *arrival.from);
+        });
+    if (end == sockets::QuietEnd::Stopped) return true;
   }
-  int received;
-  if (sender != nullptr) {
-    *sender = {};
-    sender->length = static_cast<int>(sizeof sender->storage);
-    received = recvfrom(socket.Get(), buffer, size, 0, sender->Get(), &sender->length);
-  } else {
-    received = recv(socket.Get(), buffer, size, 0);
-  }
-  if (received == 0) {
-    WSASetLastError(WSAECONNRESET);
-    return -1;
-  }
-  return received == SOCKET_ERROR ? -1 : received;
+  return false;
 }
 
 CString AddressToText(const sockets::Address& address) {

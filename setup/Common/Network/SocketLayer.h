@@ -2,7 +2,8 @@
 // sockets bound to one chosen local address (so that a broadcast or a query
 // leaves through a known adapter), TCP connections from a chosen local address
 // to a device's port 49999, sends and receives with a 300 ms wait, address
-// resolution and text, and the PC's own addresses with their adapters' masks.
+// resolution and text, a request asked in rounds, and the PC's own addresses
+// with their adapters' masks.
 // Nothing here traces or keeps state; failures leave their error in
 // GetLastError.
 #pragma once
@@ -10,9 +11,14 @@
 #include <sockets/sockets.h>
 #include <win/cstring.h>
 
+#include <functional>
+#include <span>
 #include <vector>
 
 constexpr DWORD kReceiveWaitMs = 300;
+// A round ends at the first time-out, or after this many receives, so that a
+// socket whose receives keep failing cannot hold a round for ever.
+constexpr int kMaxReceivesPerRound = 256;
 // A device that takes no connection costs this long, not the operating system's
 // minutes-long connect time-out.
 constexpr DWORD kConnectWaitMs = 5000;
@@ -33,10 +39,14 @@ bool ConnectTcpSocket(int family, const CString& local, sockets::Socket& socket,
 
 // One sendto (with `to`) or send: the bytes sent, or -1.
 int SendData(const sockets::Socket& socket, int length, const char* data, const sockets::Address* to);
-// Waits at most kReceiveWaitMs for data, then receives one datagram (its
-// sender into `sender` when given): the byte count, 0 when the wait ran out,
-// -1 on an error (an empty read is WSAECONNRESET).
-int ReceiveWithTimeout(const sockets::Socket& socket, int size, char* buffer, sockets::Address* sender);
+// Sends `request` from `socket` to `to` in each of `rounds` rounds and hands
+// `onReply` every datagram of at most `replyBytes` (a larger one is none) that
+// follows, until the first wait of kReceiveWaitMs that brings nothing,
+// kMaxReceivesPerRound receives or a failed wait; true as soon as `onReply`
+// answers true (answered: stop).
+bool AskInRounds(const sockets::Socket& socket, const sockets::Address& to, std::span<const char> request, int rounds,
+                 std::size_t replyBytes,
+                 const std::function<bool(std::span<const char> reply, const sockets::Address& sender)>& onReply);
 
 // The numeric text of an address, without an IPv6 scope; empty for another family.
 CString AddressToText(const sockets::Address& address);

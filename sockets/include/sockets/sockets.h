@@ -1,7 +1,8 @@
 // The programs' socket helpers, on top of Windows Sockets (IPv4 and IPv6,
 // TCP and UDP): an owned socket and an owned Windows Sockets use, a connect
 // with a bounded wait, a wait for readability with a time-out, whole writes
-// and reads on a stream, and address parsing and resolution.
+// and reads on a stream, the receiving of datagrams until the network falls
+// quiet, and address parsing and resolution.
 //
 // Nothing here traces or retries: the callers decide what a failure means and
 // what to write about it. Failures leave their Winsock error in
@@ -10,7 +11,11 @@
 
 #include <win/winsock.h>
 
+#include <climits>
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace sockets {
@@ -107,5 +112,36 @@ int SendWhole(SOCKET s, const void* data, int length);
 // for each part: the number received before a time-out, the peer's end of
 // the connection or a failure, `length` when everything came.
 int ReceiveWhole(SOCKET s, void* buffer, int length, DWORD timeoutMs);
+
+// What ends a ReceiveUntilQuiet besides its handler: the network falling
+// quiet, a deadline however busy it is, and a number of receives however
+// fast they come.
+struct QuietLimits {
+  DWORD waitMs = 0;                 // the longest wait for each datagram
+  int quietWaits = 1;               // the waits that bring nothing, counted in the caller's `quiet`
+  int maxReceives = INT_MAX;        // the receives, datagrams and failed ones alike
+  ULONGLONG deadline = ULLONG_MAX;  // a GetTickCount64 time, usually its request's plus a limit
+};
+
+// What one wait of a ReceiveUntilQuiet brought.
+struct Arrival {
+  enum class Kind { Datagram, ReceiveFailed, Quiet, WaitFailed };
+  Kind kind = Kind::Quiet;
+  int error = 0;                  // ReceiveFailed, WaitFailed: the Winsock error
+  std::span<const char> bytes{};  // Datagram; ReceiveFailed with WSAEMSGSIZE: the part that fitted
+  const Address* from = nullptr;  // Datagram, and ReceiveFailed with WSAEMSGSIZE: the sender
+};
+
+enum class QuietEnd { Quiet, Deadline, Count, WaitFailed, Stopped };
+
+// Receives datagrams of at most `datagramBytes` on `s` and hands `handle`
+// each wait's result, until the handler answers true (Stopped), a wait that
+// brings nothing makes `quiet` reach `limits.quietWaits` (a caller that keeps
+// `quiet` between calls counts over all of them), `limits.maxReceives`
+// receives were handed over, the deadline passed, or a wait failed (handed
+// over first). A receive that fails with WSAETIMEDOUT is a quiet wait. An
+// arrival's bytes and sender last for the handler's call only.
+QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimits& limits, int& quiet,
+                           const std::function<bool(const Arrival&)>& handle);
 
 }  // namespace sockets
