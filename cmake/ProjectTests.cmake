@@ -30,6 +30,11 @@ function(orvan_add_tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The bound catches a hang; ThreadSanitizer's checks make the work several
+  # times slower (a page scaled on every vector path took over 120 s).
+  if(ORVAN_TSAN)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
   add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:orvan_test_machine>)
   target_precompile_headers(${T_NAME} REUSE_FROM orvan_test_pch)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
