@@ -30,6 +30,14 @@ function(orvan_add_tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The bounds catch a hang; ThreadSanitizer's checks make the work several
+  # times slower (a page scaled on every vector path took over 120 s).
+  set(slower 1)
+  if(ORVAN_TSAN)
+    set(slower 3)
+  endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${slower}")
+  math(EXPR whole_timeout "900 * ${slower}")
   add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:orvan_test_machine>)
   target_precompile_headers(${T_NAME} REUSE_FROM orvan_test_pch)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -40,12 +48,23 @@ function(orvan_add_tests)
   # The whole program once more in one process, in an order of its own, as a
   # developer runs it: a test that passes only in a fresh process leaks state
   # that another trips over. The seed is fixed, so a failure comes back the
-  # same way. The plain build only: the sanitizers' run would double its time.
+  # same way. Not under AddressSanitizer (`make check`'s second run), whose
+  # time it would double.
+  # Registered when ctest starts, as the discovered tests are: a program that
+  # was not built (ThreadSanitizer's run builds a few) shows as
+  # <program>.whole_NOT_BUILT, which that run leaves out with the others.
+  # Started first: the longest takes minutes, longer than the rest of the run.
   if(NOT ORVAN_SANITIZE)
-    add_test(NAME ${T_NAME}.whole COMMAND ${T_NAME} --gtest_shuffle --gtest_random_seed=20261215
-             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-    # Started first: the longest takes minutes, longer than the rest of the run.
-    set_tests_properties(${T_NAME}.whole PROPERTIES TIMEOUT 900 ENVIRONMENT "PLATFORM_HEADLESS=1" LABELS whole COST 10000)
+    set(whole ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_whole.cmake)
+    file(GENERATE OUTPUT ${whole} CONTENT "if(EXISTS [==[$<TARGET_FILE:${T_NAME}>]==])
+  add_test([==[${T_NAME}.whole]==] [==[$<TARGET_FILE:${T_NAME}>]==] --gtest_shuffle --gtest_random_seed=20261215)
+  set_tests_properties([==[${T_NAME}.whole]==] PROPERTIES WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}/bin]==]
+                       TIMEOUT ${whole_timeout} ENVIRONMENT PLATFORM_HEADLESS=1 LABELS whole COST 10000)
+else()
+  add_test([==[${T_NAME}.whole_NOT_BUILT]==] [==[${T_NAME}.whole_NOT_BUILT]==])
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${whole})
   endif()
 endfunction()
 

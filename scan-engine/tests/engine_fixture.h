@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include <devsim/testing.h>
+#include <devsim/thread_sanitizer.h>
 #include <devsim_scanner/scanner.h>
 
 #include <platform/adapters.h>
@@ -44,8 +45,11 @@ inline tagProjectInfo Family(uint32_t flags, int variant) {
 
 // The fastest clock at which the engine's shortest wait, its 2-second
 // receive time-out, still takes 250 ms of real time: faster, a busy machine
-// turns a reply that is merely late into a time-out.
-constexpr double kFastestClock = 8;
+// turns a reply that is merely late into a time-out. Under ThreadSanitizer,
+// whose checks make the work several times slower, even that is too short
+// on a busy machine: the clock keeps its own pace there.
+constexpr double ClockSpeedUpTo(double speed) { return devsim::kThreadSanitizer ? 1 : speed; }
+constexpr double kFastestClock = ClockSpeedUpTo(8);
 
 // The machine's network is the test's own loopback network
 // (devsim::testing::testNetwork()): the engine's adapter <network>.1/24, the

@@ -29,7 +29,7 @@ class FailedPages : public EngineTest {
     profile.adfSheets = 100;
     ASSERT_NO_FATAL_FAILURE(Start(profile));
     // The engine's 2-second reads and 3-second drain take a fifth of that.
-    platform::clock::setSpeed(5);
+    platform::clock::setSpeed(ClockSpeedUpTo(5));
   }
   // A back page is the second side of a duplex sheet from the feeder.
   int SetPage(PageSize size, int format, const std::string& output, bool duplex = false) {

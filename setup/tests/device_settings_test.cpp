@@ -116,7 +116,7 @@ TEST_F(DeviceSettings, TheAddress10000IsAsked) {
     if (answer != 0 || text[0] == L'\0') return "answer " + std::to_string(answer);
     return "";
   });
-  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
 }
 

@@ -80,7 +80,7 @@ TEST_F(NetworkSearch, IPv4BroadcastListsEachDeviceOfTheSubnetOnce) {
       return "trace " + platform::toUtf8(trace);
     return "";
   });
-  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
 }
 
@@ -96,7 +96,7 @@ TEST_F(NetworkSearch, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
       return "verify " + platform::toUtf8(text);
     return "";
   });
-  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
 }
 
@@ -113,7 +113,7 @@ TEST_F(NetworkSearch, NetworkInfoIsReadOverIPv6FromTheLinkLocalAddress) {
     if (x.GetNetworkInfo(1, L"fe80::6", text, 128) != 51) return "an address nobody has answered";
     return "";
   });
-  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
 }
 

@@ -1,10 +1,12 @@
 // For tests of broadcast and multicast discovery: two network namespaces of
 // the test's own, joined by a veth pair, so that nothing leaves the machine
 // and no real interface hears a datagram. Needs root (as in CI).
-// Header-only; the waits come from devsim (devsim/netns.h).
+// Header-only, for test programs (GoogleTest); the waits come from devsim
+// (devsim/netns.h).
 #pragma once
 
 #include <devsim/netns.h>
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -12,9 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace devsim::testing {
@@ -58,22 +63,34 @@ class NamespaceLink {
 
   // Runs `start` in a child process inside the peer's namespace; what it
   // starts (a simulated device) serves there until the link is destroyed.
-  // False when the child could not enter the namespace or `start` failed.
-  bool runInPeer(const std::function<bool()>& start) {
-    int ready[2];
-    if (::pipe(ready) != 0) return false;
+  // Fails with the reason when the child could not enter the namespace,
+  // `start` failed or threw, or the child ended before it answered: each
+  // side closes its other end of the pipe at once, so a child that dies
+  // leaves the parent nothing to wait for.
+  ::testing::AssertionResult runInPeer(const std::function<bool()>& start) {
+    int answerPipe[2];
+    if (::pipe2(answerPipe, O_CLOEXEC) != 0) return ::testing::AssertionFailure() << "no pipe";
     peerProcess_ = ::fork();
     if (peerProcess_ == 0) {
-      const char byte = enter(peerNs_) >= 0 && start() ? 'y' : 'n';
-      (void)!::write(ready[1], &byte, 1);
-      ::pause();
-      ::_exit(0);
+      ::close(answerPipe[0]);
+      const std::string answer = startInPeer(start);
+      (void)!::write(answerPipe[1], answer.data(), answer.size());
+      ::close(answerPipe[1]);
+      if (answer != kStarted) ::_exit(1);
+      for (;;) ::pause();
     }
-    char byte = 0;
-    const bool started = peerProcess_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 'y';
-    ::close(ready[0]);
-    ::close(ready[1]);
-    return started;
+    ::close(answerPipe[1]);
+    const std::string answer = peerProcess_ > 0 ? readToEnd(answerPipe[0]) : "";
+    ::close(answerPipe[0]);
+    if (peerProcess_ < 0) return ::testing::AssertionFailure() << "no child process";
+    if (answer == kStarted) return ::testing::AssertionSuccess();
+    int status = 0;
+    ::waitpid(peerProcess_, &status, 0);
+    peerProcess_ = -1;
+    if (!answer.empty()) return ::testing::AssertionFailure() << answer;
+    return ::testing::AssertionFailure() << "the peer's process ended before it answered ("
+                                         << (WIFSIGNALED(status) ? "signal " : "exit status ")
+                                         << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status)) << ")";
   }
 
   // Moves the calling thread into a namespace; returns the old one's descriptor.
@@ -112,6 +129,29 @@ class NamespaceLink {
   // multicast; IPv6 ones skip duplicate address detection. The constructor
   // then waits until the kernel has activated the links and put the
   // addresses in use.
+  static constexpr std::string_view kStarted = "started";
+  // In the child: kStarted, or why the peer did not start.
+  std::string startInPeer(const std::function<bool()>& start) const {
+    if (enter(peerNs_) < 0) return "the peer's process could not enter " + peerNs_;
+    try {
+      return std::string(start() ? kStarted : "the peer's start failed");
+    } catch (const std::exception& failure) {
+      return std::string("the peer's start threw: ") + failure.what();
+    } catch (...) {
+      return "the peer's start threw an exception of no standard type";
+    }
+  }
+  static std::string readToEnd(int fd) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+      if (n > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+      else if (errno != EINTR)
+        break;
+    }
+    return text;
+  }
   static bool setup(const std::string& ns, const std::string& dev, const std::vector<std::string>& addresses) {
     const std::string in = "ip netns exec " + ns + " ";
     bool ok = shell(in + "sysctl -w net.ipv6.conf." + dev + ".accept_dad=0") && shell(in + "ip link set lo up") &&

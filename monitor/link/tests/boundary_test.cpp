@@ -1,12 +1,17 @@
 // A failure inside one of Tavrin's boundaries (a thread's start, a window's
 // message) gives the boundary's own failure result, and the process goes on.
 // The failure is a real one: an allocation that this test program's
-// allocator refuses, once, to a thread that allows it.
+// allocator refuses, once, to a thread that allows it. Under ThreadSanitizer
+// the program cannot have an allocator of its own: the runtime defines the
+// global operator new itself (AddressSanitizer's gives way to a program's),
+// and an allocation it cannot make ends the process rather than throw: no
+// allocation can be refused there, and these tests are skipped.
 #include "Src/NetPrnSearch.h"
 #include "Src/ReaderThreads.h"
 
 #include "link_fixture.h"
 
+#include <devsim/thread_sanitizer.h>
 #include <platform/adapters.h>
 #include <platform/ui.h>
 #include <platform/window_manager.h>
@@ -17,6 +22,8 @@
 #include <new>
 
 namespace {
+
+constexpr const char* kNoOwnAllocator = "ThreadSanitizer's runtime owns operator new: no allocation can be refused";
 
 // The least size of the next allocation to refuse; 0: none.
 std::atomic<std::size_t> refuseFrom{0};
@@ -29,6 +36,7 @@ bool AllocationRefused() { return refuseFrom == 0; }
 
 }  // namespace
 
+#if !DEVSIM_THREAD_SANITIZER
 void* operator new(std::size_t size) {
   if (refusable) {
     std::size_t from = refuseFrom;
@@ -55,6 +63,7 @@ void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
 [[gnu::noinline]] void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 [[gnu::noinline]] void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 [[gnu::noinline]] void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+#endif
 
 namespace {
 
@@ -69,6 +78,7 @@ class ReaderBoundary : public linktest::LinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
+    if (devsim::kThreadSanitizer) GTEST_SKIP() << kNoOwnAllocator;
     const std::string address = linktest::TestAddress();
     ASSERT_TRUE(device_.start(address, devsim::kBlockQueryService)) << device_.lastError();
     SetDeviceAddress(std::wstring(address.begin(), address.end()));
@@ -131,6 +141,7 @@ TEST_F(ReaderBoundary, APassThatFailsIsTracedAndTheReaderGoesOn) {
 // OK in the search dialog copies the chosen row's address: a copy that fails
 // answers the click with 0, the dialog stays open, and Cancel ends it.
 TEST(WindowBoundary, AMessageThatFailsIsAnsweredWithZeroAndTheDialogGoesOn) {
+  if (devsim::kThreadSanitizer) GTEST_SKIP() << kNoOwnAllocator;
   platform::setAdapterListForTest({});  // nothing to search from
   constexpr std::size_t kLongAddress = 1 << 20;
   platform::trace::Capture trace;

@@ -119,7 +119,7 @@ TEST_F(NetPrnSearchOnALink, ListsTheDevicesAndSelectsTheMonitoredOne) {
     if (chosen != 1 || address != L"10.77.0.3") return "chose " + platform::toUtf8(address);
     return "";
   });
-  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
 }
 

@@ -82,7 +82,7 @@ TEST(NetdSearchOnALink, IPv4BroadcastFindsTheDevicesOfTheSubnet) {
     std::string found = Describe(SearchIPv4Devices());
     return found == "10.77.0.2=VX 520DN;" ? "" : "found " + found;
   });
-  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
 }
 
@@ -121,7 +121,7 @@ TEST(NetdSearchOnALink, AFloodingHostNeitherHoldsTheSearchNorGrowsItsList) {
     flood.join();
     return found == "10.77.0.2=FLOOD;" ? "" : "found " + found;
   });
-  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
 }
 
@@ -146,7 +146,7 @@ TEST(NetdSearchOnALink, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {
     std::string expected = "fe80::5%" + std::to_string(index) + "=VX 520DN;";
     return found == expected ? "" : "found " + found;
   });
-  if (result == "skip") GTEST_SKIP() << "no network namespace here (needs root)";
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
 }
 
