@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SendTo(fuzzed, port, data + 1, size - 1);
   const std::vector<uint8_t> question = Probe(port);
   SendTo(probe, port, question.data(), question.size());
-  if (!fuzz::Readable(probe.fd(), fuzz::kDeviceHangs)) __builtin_trap();  // the device stopped answering
+  if (!fuzz::Ready(probe.fd(), POLLIN, fuzz::kDeviceHangs)) __builtin_trap();  // the device stopped answering
   std::array<uint8_t, 2048> answer;
   if (::recv(probe.fd(), answer.data(), answer.size(), 0) <= 0) __builtin_trap();
   return 0;

@@ -65,13 +65,14 @@ class Socket {
   int fd_;
 };
 
-// Whether `fd` became readable within `limit`. libFuzzer's timer interrupts
-// a wait now and then (EINTR): the wait goes on for the time left.
-inline bool Readable(int fd, std::chrono::milliseconds limit) {
+// Whether `fd` became ready for `events` (POLLIN, POLLOUT) within `limit`.
+// libFuzzer's timer interrupts a wait now and then (EINTR): the wait goes on
+// for the time left.
+inline bool Ready(int fd, short events, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, events, 0};
     const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
     if (ready > 0) return true;
     if (ready == 0 || errno != EINTR) return false;
@@ -101,7 +102,7 @@ inline std::vector<uint8_t> Exchange(const Socket& s, const uint8_t* data, size_
   std::vector<uint8_t> received;
   uint8_t buffer[4096];
   for (;;) {
-    if (!Readable(s.fd(), kDeviceHangs)) std::abort();  // the device hangs
+    if (!Ready(s.fd(), POLLIN, kDeviceHangs)) std::abort();  // the device hangs
     const ssize_t n = ::recv(s.fd(), buffer, sizeof buffer, 0);
     if (n <= 0) break;
     received.insert(received.end(), buffer, buffer + n);
@@ -109,11 +110,19 @@ inline std::vector<uint8_t> Exchange(const Socket& s, const uint8_t* data, size_
   return received;
 }
 
+// A connection to the device's `port`. A connect that libFuzzer's timer
+// interrupts goes on by itself: its result is waited for, so that only a
+// device that refuses the connection or does not take it in time counts.
 inline Socket ConnectTcp(uint16_t port) {
   Socket s(::socket(AF_INET, SOCK_STREAM, 0));
   const sockaddr_in to = DeviceEndpoint(port);
-  if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) std::abort();
-  return s;
+  if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) return s;
+  int error = errno;
+  socklen_t length = sizeof error;
+  if (error == EINTR && Ready(s.fd(), POLLOUT, kDeviceHangs) &&
+      ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+    return s;
+  std::abort();
 }
 
 inline Socket ConnectUnix(const std::string& path) {
