@@ -49,8 +49,14 @@ std::wstring Read(LPCWSTR section, LPCWSTR key, const std::wstring& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::wstring file = platform::windowsPath(fuzz::WriteInput("MFPCFG.INI", data, size));
   std::vector<wchar_t> value(1024);
+  // Each key is read through a call of its own, a millisecond under the
+  // sanitizers: a file of a million tiny keys would pass any time limit
+  // through the harness's own loop, so the reads stop after this many.
+  int readsLeft = 4096;
   for (const auto& section : List(nullptr, file)) {
     for (const auto& key : List(section.c_str(), file)) {
+      if (readsLeft == 0) break;
+      --readsLeft;
       const DWORD length = GetPrivateProfileStringW(section.c_str(), key.c_str(), L"default", value.data(),
                                                     static_cast<DWORD>(value.size()), file.c_str());
       if (length >= value.size() || value[length] != L'\0') __builtin_trap();
