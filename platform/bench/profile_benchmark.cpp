@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 platform::testing::TempFolder& folder() {
-  static platform::testing::TempFolder& folder = *new platform::testing::TempFolder;
+  static platform::testing::TempFolder folder;  // removed, with what it holds, at exit
   return folder;
 }
 
