@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -71,6 +72,8 @@ namespace {
 // What a page transfer does once its data is out, or partway.
 enum class Action { None, Jam, Drop, Stall };
 
+struct Scanning;
+
 struct Piece {
   std::vector<uint8_t> bytes;
   platform::clock::Ms delay = 0;
@@ -80,8 +83,15 @@ struct Piece {
   // is sent, so that a page costs the device no copy of its image.
   std::shared_ptr<const std::vector<uint8_t>> image{};
   size_t imageAt = 0, imageLength = 0;
+  // A page still being scanned: its pieces take this one's place once done.
+  std::shared_ptr<Scanning> scanning{};
 
   size_t Size() const { return bytes.size() + imageLength; }
+};
+
+struct Scanning {
+  std::atomic<bool> done{false};
+  std::vector<Piece> pieces;  // the worker's until `done`
 };
 
 }  // namespace
@@ -206,6 +216,10 @@ struct Scanner::Impl {
     }
   }
 
+  // Starts the page: the device accepts the command at once and scans the
+  // page on a thread of its own, its data due once scanned, as a real
+  // scanner's comes. (Rendering a large page within the command would hold
+  // the command's USB transfer for as long.)
   void StreamPage() {
     const int width = Get32(&params[12]);
     const int height = Get32(&params[16]);
@@ -226,12 +240,27 @@ struct Scanner::Impl {
     if (adf && (source == 2 || bothSides || back)) --adfSheets;
     ++pagesSent;
 
+    auto scanning = std::make_shared<Scanning>();
+    output.push_back(Piece{{}, 0, Action::None, true, {}, 0, 0, scanning});
+    std::erase_if(scans, [](const std::future<void>& scan) {
+      return scan.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    scans.push_back(
+        std::async(std::launch::async, [this, scanning, sides, width, height, colour, jpeg, pageFaults = faults] {
+          scanning->pieces = PagePieces(sides, width, height, colour, jpeg, pageFaults);
+          scanning->done = true;
+        }));
+  }
+
+  // The page's pieces: raw bands or JPEG chunks of each side, cut at a fault.
+  std::vector<Piece> PagePieces(const std::vector<bool>& sides, int width, int height, bool colour, bool jpeg,
+                                const ScanFaults& pageFaults) {
     std::vector<Piece> pieces;
     const size_t headerSize = (profile.openJobVariant == 1 || profile.duplexInOneTransfer) ? 16 : 20;
     for (const bool isBack : sides) {
       std::vector<uint8_t> pixels;
-      if (!jpeg || faults.garbage) pixels = Scanner::PatternPage(width, height, colour, isBack, profile.content);
-      if (faults.garbage) {
+      if (!jpeg || pageFaults.garbage) pixels = Scanner::PatternPage(width, height, colour, isBack, profile.content);
+      if (pageFaults.garbage) {
         std::mt19937 noise(7);
         for (auto& b : pixels) b = static_cast<uint8_t>(noise());
       }
@@ -240,12 +269,12 @@ struct Scanner::Impl {
         for (size_t at = 0; at < pixels.size(); at += band)
           pieces.push_back(Piece{{pixels.begin() + static_cast<ptrdiff_t>(at),
                                   pixels.begin() + static_cast<ptrdiff_t>(std::min(pixels.size(), at + band))},
-                                 faults.chunkDelayMs,
+                                 pageFaults.chunkDelayMs,
                                  Action::None});
         continue;
       }
       std::shared_ptr<const std::vector<uint8_t>> data;
-      if (faults.garbage) {
+      if (pageFaults.garbage) {
         pixels.resize(std::min<size_t>(pixels.size(), 20000));
         data = std::make_shared<const std::vector<uint8_t>>(std::move(pixels));
       } else {
@@ -255,35 +284,44 @@ struct Scanner::Impl {
         const size_t length = std::min(profile.chunkBytes, data->size() - at);
         std::vector<uint8_t> header(headerSize, 0);
         std::memcpy(header.data(), "TWAINJPG", 8);
-        Put32(&header[8], faults.badChunkLength ? 0xFFFFFFF0u : static_cast<uint32_t>(length));
+        Put32(&header[8], pageFaults.badChunkLength ? 0xFFFFFFF0u : static_cast<uint32_t>(length));
         header[12] = at + length >= data->size() ? 0x80 : 0;
         header[13] = isBack ? 1 : 0;
-        pieces.push_back(Piece{std::move(header), faults.chunkDelayMs, Action::None, true, data, at, length});
+        pieces.push_back(Piece{std::move(header), pageFaults.chunkDelayMs, Action::None, true, data, at, length});
         if (data->empty()) break;
       }
     }
-    CutAtFault(pieces);
-    for (auto& p : pieces) output.push_back(std::move(p));
+    CutAtFault(pieces, pageFaults);
+    return pieces;
   }
 
-  // The device keeps its last pages' images: the same page is not encoded twice.
+  // The device keeps its last pages' images: the same page is not encoded
+  // twice. Called by a page's scan, without the lock.
   std::shared_ptr<const std::vector<uint8_t>> Jpeg(int width, int height, bool colour, bool back) {
     const auto key = std::make_tuple(width, height, colour, back);
-    for (auto& [k, jpeg] : jpegCache)
-      if (k == key) return jpeg;
+    {
+      std::lock_guard lock(mutex);
+      for (auto& [k, jpeg] : jpegCache)
+        if (k == key) return jpeg;
+    }
+    auto jpeg = std::make_shared<const std::vector<uint8_t>>(
+        EncodeJpeg(Scanner::PatternPage(width, height, colour, back, profile.content), width, height, colour,
+                   profile.jpegQuality));
+    std::lock_guard lock(mutex);
     if (jpegCache.size() >= 4) jpegCache.erase(jpegCache.begin());
-    jpegCache.emplace_back(key, std::make_shared<const std::vector<uint8_t>>(
-                                    EncodeJpeg(Scanner::PatternPage(width, height, colour, back, profile.content),
-                                               width, height, colour, profile.jpegQuality)));
-    return jpegCache.back().second;
+    jpegCache.emplace_back(key, jpeg);
+    return jpeg;
   }
   std::vector<std::pair<std::tuple<int, int, bool, bool>, std::shared_ptr<const std::vector<uint8_t>>>> jpegCache;
+  // The pages being scanned. Last, so that they finish before the members
+  // they use go.
+  std::vector<std::future<void>> scans;
 
   // The first fault whose byte count the page reaches cuts it there.
-  void CutAtFault(std::vector<Piece>& pieces) const {
-    const std::pair<long, Action> cuts[] = {{faults.jamAfterBytes, Action::Jam},
-                                            {faults.stallAfterBytes, Action::Stall},
-                                            {faults.dropAfterBytes, Action::Drop}};
+  static void CutAtFault(std::vector<Piece>& pieces, const ScanFaults& pageFaults) {
+    const std::pair<long, Action> cuts[] = {{pageFaults.jamAfterBytes, Action::Jam},
+                                            {pageFaults.stallAfterBytes, Action::Stall},
+                                            {pageFaults.dropAfterBytes, Action::Drop}};
     for (const auto& [limit, action] : cuts) {
       if (limit < 0) continue;
       size_t sent = 0;
@@ -304,6 +342,13 @@ struct Scanner::Impl {
 
   // Takes what is due to be sent (lock held); the piece's action happens.
   std::optional<std::vector<uint8_t>> TakeDue() {
+    while (!output.empty() && output.front().scanning) {
+      const auto scanning = output.front().scanning;
+      if (!scanning->done) return std::nullopt;
+      output.pop_front();
+      output.insert(output.begin(), std::make_move_iterator(scanning->pieces.begin()),
+                    std::make_move_iterator(scanning->pieces.end()));
+    }
     if (output.empty()) return std::nullopt;
     Piece& front = output.front();
     const auto now = platform::clock::now();

@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,19 +231,26 @@ TEST_F(MessageQueueTest, RegisteredMessagesAreStablePerName) {
   // Another process registering the name gets the same number, whatever it
   // registered before.
   int pipeEnds[2];
-  ASSERT_EQ(::pipe(pipeEnds), 0);
-  pid_t child = ::fork();
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
   if (child == 0) {
+    ::close(pipeEnds[0]);
     for (const wchar_t* other : {L"OrvanFirst", L"OrvanSecond", L"OrvanThird"}) RegisterWindowMessageW(other);
-    UINT there = RegisterWindowMessageW(L"OrvanSharedName");
-    ssize_t written = ::write(pipeEnds[1], &there, sizeof there);
+    const UINT there = RegisterWindowMessageW(L"OrvanSharedName");
+    const ssize_t written = ::write(pipeEnds[1], &there, sizeof there);
     ::_exit(written == sizeof there ? 0 : 1);
   }
-  UINT there = 0;
-  ASSERT_EQ(::read(pipeEnds[0], &there, sizeof there), static_cast<ssize_t>(sizeof there));
-  ::waitpid(child, nullptr, 0);
-  ::close(pipeEnds[0]);
+  // Only the child holds the write end: a child that ends without answering
+  // ends the read at once.
   ::close(pipeEnds[1]);
+  UINT there = 0;
+  const ssize_t got = child > 0 ? ::read(pipeEnds[0], &there, sizeof there) : -1;
+  ::close(pipeEnds[0]);
+  ASSERT_GT(child, 0) << "no child process";
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof there));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(there, RegisterWindowMessageW(L"OrvanSharedName"));
 }
 
