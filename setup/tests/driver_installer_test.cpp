@@ -108,6 +108,17 @@ TEST_F(DriverInstaller, AMissingInstallerGivesFiveAtOnce) {
   EXPECT_EQ(Count(trace, L"exit code"), 0u);
 }
 
+// Once its file is replaced (an upgrade renamed over it), the loaded library
+// has no folder of its own any more: it starts nothing, not even the
+// installer of whatever version now lies beside the new file.
+TEST_F(DriverInstaller, ALibraryWhoseFileWasReplacedStartsNoInstaller) {
+  fs::copy_file(BinFolder() / "libsetup.so", module_ / "upgrade.so");
+  fs::rename(module_ / "upgrade.so", module_ / "libsetup.so");
+  EXPECT_EQ(x.InstallScannerDriver(L"C:\\a.inf"), 5);
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_EQ(Count(Trace(), L"CreateProcess error 161\r\n"), 1u);  // ERROR_BAD_PATHNAME: no folder
+}
+
 TEST_F(DriverInstaller, WithoutItsOwnFolderTheLibraryStartsNothing) {
   // A library whose path is too long for its folder to be had, and a program
   // of the installer's name planted in the current folder.

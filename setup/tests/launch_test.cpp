@@ -9,7 +9,7 @@ namespace {
 class Launch : public OstrelTest {};
 
 TEST_F(Launch, StartsTheProgramWithItsParameters) {
-  const auto probe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "process-probe";
+  const auto probe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "process-probe.exe";
   const std::wstring file = platform::windowsPath(probe);
   EXPECT_GT(x.LaunchApplication(file.c_str(), L"/q \"C:\\Setup Files\\a.inf\""), 32);
   const auto record = machine_ / "probe-record";

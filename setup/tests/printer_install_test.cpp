@@ -190,7 +190,7 @@ TEST_F(PrinterRemoval, ADriverThatCannotBeDeletedGivesTenAfterThreeRestarts) {
 TEST_F(PrinterRemoval, OnlyOemInfCopiesThatNameTheDriverWholeGoToThePlugAndPlayUtility) {
   const fs::path system = machine_ / "system";
   fs::create_directories(system);
-  fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / "process-probe", system / "pnputil");
+  fs::copy_file(fs::read_symlink("/proc/self/exe").parent_path() / "process-probe.exe", system / "pnputil");
   platform::setSystemDir(system);
   spooler::Driver driver;
   driver.name = kModel;

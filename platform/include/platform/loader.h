@@ -11,7 +11,11 @@ namespace platform {
 // An HMODULE is the module's base address, as on Windows, so that the loader
 // and the resource functions name a module alike.
 // The file of a module (the program's for a null handle), also from any
-// address inside it; empty for one that is not a loaded module.
+// address inside it: the file it was loaded from, taken when the layer first
+// met the module (as it loaded, or as LoadLibrary loaded it), whatever the
+// current folder is later. Empty for one that is not a loaded module, and
+// once no file of the loaded one's device and inode is at that path (removed,
+// or replaced by another).
 std::filesystem::path modulePath(HMODULE module);
 
 // The module that holds `address` (a library's own instance handle: pass the
@@ -22,12 +26,16 @@ HMODULE moduleContaining(const void* address);
 // "libscan-dialog.so"); the name itself when the table does not know it.
 std::filesystem::path sharedObjectName(const std::filesystem::path& windowsName);
 
-// The folder of the system libraries' stand-ins: set by setSystemDir, else the
-// environment variable PLATFORM_SYSTEM_DIR (so a program started by a test sees
-// the same), else "system" beside the platform library. A test points it at a
-// folder of its own to take a "missing library" path.
+// The folder of the system libraries' and programs' stand-ins: set by
+// setSystemDir, else the environment variable PLATFORM_SYSTEM_DIR when it is
+// an absolute path (so a program started by a test sees the same), else
+// "system" beside the platform library as it was when the layer loaded (its
+// file may be replaced later: the folder stays). A test points it at a folder
+// of its own to take a "missing library" path. Always absolute; empty only
+// when the layer could not tell its own file, and then no system library or
+// program is found.
 std::filesystem::path systemDir();
-// Empty returns to the environment's choice.
+// Made absolute; empty returns to the environment's choice.
 void setSystemDir(const std::filesystem::path& dir);
 
 }  // namespace platform

@@ -7,11 +7,12 @@
 // swapped in whatever folder the name is looked for:
 // - a name with a folder: that folder only;
 // - a bare name: the program's own folder, then the system folder, where the
-//   layer's stand-ins for Windows' libraries live (see systemDir below).
+//   layer's stand-ins for Windows' libraries live (platform/loader.h), both
+//   as they were when the layer loaded; never the current folder.
 // A name that is not in the table is looked for under its own file name.
 //
-// An HMODULE is the dlopen handle of the library; loading a library twice
-// counts references as Windows does.
+// An HMODULE is the library's base address, as on Windows; loading a library
+// twice counts references as Windows does.
 #pragma once
 
 #include <win/base.h>

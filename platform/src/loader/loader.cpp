@@ -1,6 +1,8 @@
 #include <platform/loader.h>
 #include <win/loader.h>
 
+#include "module_files.h"
+
 #include <platform/files.h>
 #include <win/files.h>
 
@@ -9,10 +11,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -25,58 +24,6 @@ namespace {
 
 std::mutex systemDirMutex;
 fs::path overrideSystemDir;
-
-fs::path ownProgram() {
-  std::error_code ec;
-  return fs::read_symlink("/proc/self/exe", ec);
-}
-
-fs::path defaultSystemDir() {
-  if (const char* dir = std::getenv("PLATFORM_SYSTEM_DIR"); dir && *dir) return dir;
-  const fs::path layer = modulePath(moduleContaining(reinterpret_cast<const void*>(&defaultSystemDir)));
-  return layer.empty() ? fs::path() : layer.parent_path() / "system";
-}
-
-// A Windows library name as a path: a folder it names is mapped as every
-// Windows path is (drives, case), and a name without an extension is a
-// ".dll", as LoadLibrary has it.
-fs::path libraryPath(std::wstring name) {
-  std::ranges::replace(name, L'\\', L'/');
-  const std::size_t slash = name.find_last_of(L'/');
-  fs::path file(toUtf8(slash == std::wstring::npos ? name : name.substr(slash + 1)));
-  if (file.string().find('.') == std::string::npos) file += ".dll";
-  if (slash == std::wstring::npos) return file;
-  fs::path folder = hostPath(std::wstring_view(name).substr(0, slash + 1));
-  return folder.empty() ? fs::path() : folder / file;
-}
-
-// The candidate files for a Windows name, in search order.
-std::vector<fs::path> candidates(const fs::path& name) {
-  const fs::path file = sharedObjectName(name.filename());
-  if (name.has_parent_path()) return {name.parent_path() / file};
-  return {ownProgram().parent_path() / file, systemDir() / file};
-}
-
-// The file mapped at `base`, by the kernel's name for the mapping. The link
-// map keeps the name the library was opened by, which may be relative to
-// whatever the current folder was then; this name is the file's own wherever
-// it was opened from. A file removed (or replaced) since is marked so there,
-// and has no path any more.
-fs::path mappedFile(const void* base) {
-  const auto address = reinterpret_cast<std::uintptr_t>(base);
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    // start-end perms offset device inode [path]
-    unsigned long start = 0, end = 0;
-    int pathAt = 0;
-    if (std::sscanf(line.c_str(), "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &pathAt) != 2 || pathAt == 0) continue;
-    if (address < start || address >= end) continue;
-    const std::string_view path = std::string_view(line).substr(static_cast<std::size_t>(pathAt));
-    if (!path.starts_with('/') || path.ends_with(" (deleted)")) return {};
-    return fs::path(path);
-  }
-  return {};
-}
 
 // A module is known by its base address, as on Windows; the dynamic
 // loader's handle is looked up from it when needed. dladdr accepts any
@@ -103,18 +50,70 @@ HMODULE baseOf(void* handle) {
   return static_cast<HMODULE>(info.dli_fbase);
 }
 
+// The program's folder and the layer's default system folder, fixed when the
+// layer loads (before anything can replace its file or the program's): the
+// folders a bare library name and a system program are looked for in, never
+// relative. Empty when unknown, and then nothing is looked for there.
+struct LoadTimeFolders {
+  fs::path program;
+  fs::path system;
+};
+
+HMODULE programModule() {
+  void* handle = ::dlopen(nullptr, RTLD_LAZY);
+  const HMODULE base = baseOf(handle);
+  if (handle) ::dlclose(handle);  // the program stays whatever its count
+  return base;
+}
+
+const LoadTimeFolders& loadTimeFolders() {
+  static const LoadTimeFolders folders = [] {
+    loader::meetLoadedModules();
+    const fs::path program = loader::pathWhenMet(programModule());
+    const fs::path layer = loader::pathWhenMet(moduleContaining(reinterpret_cast<const void*>(&loadTimeFolders)));
+    return LoadTimeFolders{program.empty() ? fs::path() : program.parent_path(),
+                           layer.empty() ? fs::path() : layer.parent_path() / "system"};
+  }();
+  return folders;
+}
+
+// Met as the layer loads.
+[[maybe_unused]] const LoadTimeFolders& metAtLoad = loadTimeFolders();
+
+// A Windows library name as a path: a folder it names is mapped as every
+// Windows path is (drives, case), and a name without an extension is a
+// ".dll", as LoadLibrary has it.
+fs::path libraryPath(std::wstring name) {
+  std::ranges::replace(name, L'\\', L'/');
+  const std::size_t slash = name.find_last_of(L'/');
+  fs::path file(toUtf8(slash == std::wstring::npos ? name : name.substr(slash + 1)));
+  if (file.string().find('.') == std::string::npos) file += ".dll";
+  if (slash == std::wstring::npos) return file;
+  fs::path folder = hostPath(std::wstring_view(name).substr(0, slash + 1));
+  return folder.empty() ? fs::path() : folder / file;
+}
+
+// The candidate files for a Windows name, in search order.
+std::vector<fs::path> candidates(const fs::path& name) {
+  if (name.empty()) return {};
+  const fs::path file = sharedObjectName(name.filename());
+  if (name.has_parent_path())
+    return name.is_absolute() ? std::vector{name.parent_path() / file} : std::vector<fs::path>{};
+  std::vector<fs::path> files;
+  for (const fs::path& folder : {loadTimeFolders().program, systemDir()})
+    if (!folder.empty()) files.push_back(folder / file);
+  return files;
+}
+
 }  // namespace
 
 // A module handle is the module's base address (or, as GetModuleFileNameW
-// also takes, any address inside it); the program itself has an empty name
-// in the link map.
+// also takes, any address inside it).
 fs::path modulePath(HMODULE module) {
-  if (!module) return ownProgram();
+  if (!module) module = programModule();
   Dl_info info{};
-  link_map* entry = nullptr;
-  if (::dladdr1(module, &info, reinterpret_cast<void**>(&entry), RTLD_DL_LINKMAP) == 0 || !entry) return {};
-  if (!entry->l_name || !*entry->l_name) return ownProgram();
-  return mappedFile(info.dli_fbase);
+  if (!module || ::dladdr(module, &info) == 0) return {};
+  return loader::moduleFile(info.dli_fbase);
 }
 
 HMODULE moduleContaining(const void* address) {
@@ -124,13 +123,21 @@ HMODULE moduleContaining(const void* address) {
 }
 
 fs::path systemDir() {
-  std::lock_guard lock(systemDirMutex);
-  return overrideSystemDir.empty() ? defaultSystemDir() : overrideSystemDir;
+  {
+    std::lock_guard lock(systemDirMutex);
+    if (!overrideSystemDir.empty()) return overrideSystemDir;
+  }
+  // A relative folder would follow the current folder, where anyone may put
+  // a program: only an absolute one is taken.
+  if (const char* dir = std::getenv("PLATFORM_SYSTEM_DIR"); dir && *dir == '/') return dir;
+  return loadTimeFolders().system;
 }
 
 void setSystemDir(const fs::path& dir) {
+  std::error_code error;
+  const fs::path absolute = dir.empty() ? fs::path() : fs::absolute(dir, error);
   std::lock_guard lock(systemDirMutex);
-  overrideSystemDir = dir;
+  overrideSystemDir = absolute;
 }
 
 }  // namespace platform
@@ -143,7 +150,15 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE, DWORD) {
   for (const auto& file : platform::candidates(platform::libraryPath(fileName))) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;
-    if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return platform::baseOf(handle);
+    // Only a library that this call loads is met as just loaded.
+    void* held = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    const bool loadedBefore = held != nullptr;
+    if (held) ::dlclose(held);
+    if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      const HMODULE base = platform::baseOf(handle);
+      if (!loadedBefore) platform::loader::meetJustLoaded(base);
+      return base;
+    }
     break;  // found but unloadable (a dependency is missing, or not a shared object)
   }
   SetLastError(ERROR_MOD_NOT_FOUND);
@@ -201,7 +216,7 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR moduleName, HMODULE* module) {
 }
 
 HMODULE GetModuleHandleW(LPCWSTR moduleName) {
-  if (!moduleName) return platform::baseOf(::dlopen(nullptr, RTLD_LAZY));
+  if (!moduleName) return platform::programModule();
   for (const auto& file : platform::candidates(platform::libraryPath(moduleName))) {
     if (void* handle = ::dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
       HMODULE base = platform::baseOf(handle);

@@ -5,6 +5,7 @@
 #include <win/iphlpapi.h>
 #include <win/kernel.h>
 #include <win/loader.h>
+#include <win/process.h>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,11 @@
 #include <unistd.h>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -212,15 +216,125 @@ TEST_F(Loader, AModulesFileIsTheOneLoadedWhateverTheCurrentFolderIsLater) {
   }
 }
 
-TEST_F(Loader, AModuleWhoseFileIsRemovedHasNoFileAnyMore) {
-  copyStandIn(dir_, "libwin-iphlpapi.so");
-  HMODULE module = LoadLibraryW((dir_ / "IPHLPAPI.DLL").wstring().c_str());
+// A module's name is the file's own, taken whole: a line feed in a folder is
+// no escape sequence, and a name that ends as the kernel marks a deleted
+// file is a name like any other.
+TEST_F(Loader, AModulesFileNameIsTakenAsItIs) {
+  copyStandIn(dir_ / "new\nline", "libwin-iphlpapi.so");
+  HMODULE module = LoadLibraryW((dir_ / "new\nline" / "IPHLPAPI.DLL").wstring().c_str());
   ASSERT_NE(module, nullptr);
-  fs::remove(dir_ / "libwin-iphlpapi.so");
-  SetLastError(0);
-  EXPECT_EQ(moduleFileName(module), L"");
-  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(moduleFileName(module), platform::windowsPath(dir_ / "new\nline" / "libwin-iphlpapi.so"));
   EXPECT_TRUE(FreeLibrary(module));
+
+  copyStandIn(dir_, "libx (deleted)");
+  void* handle = ::dlopen((dir_ / "libx (deleted)").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr);
+  module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
+  SetLastError(0);
+  EXPECT_EQ(moduleFileName(module), platform::windowsPath(dir_ / "libx (deleted)"));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  ::dlclose(handle);
+}
+
+// Nothing is looked for beside a module whose file is gone: its name then
+// names no file, or another one (told by device and inode, not by name).
+TEST_F(Loader, AModuleWhoseFileIsRemovedOrReplacedHasNoFileAnyMore) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+  } changes[] = {
+      {"removed", [](const fs::path& file) { fs::remove(file); }},
+      {"replaced",
+       [](const fs::path& file) {
+         copyStandIn(file.parent_path(), "new.so");
+         fs::rename(file.parent_path() / "new.so", file);
+       }},
+      {"removed, a file of its marked name put there",
+       [](const fs::path& file) {
+         fs::remove(file);
+         copyStandIn(file.parent_path(), file.filename().string() + " (deleted)");
+       }},
+  };
+  const struct {
+    const char* how;
+    bool askedBefore;
+  } hosts[] = {{"LoadLibraryW", false}, {"dlopen, asked first after the change", false}, {"dlopen", true}};
+  int run = 0;
+  for (const auto& change : changes) {
+    for (const auto& host : hosts) {
+      const fs::path folder = dir_ / std::to_string(++run);
+      copyStandIn(folder, "libwin-iphlpapi.so");
+      const fs::path file = folder / "libwin-iphlpapi.so";
+      void* handle = nullptr;
+      HMODULE module = nullptr;
+      if (host.how == std::string_view("LoadLibraryW")) {
+        module = LoadLibraryW((folder / "IPHLPAPI.DLL").wstring().c_str());
+      } else {
+        handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        module = handle ? platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses")) : nullptr;
+      }
+      ASSERT_NE(module, nullptr) << host.how;
+      if (host.askedBefore) {
+        EXPECT_EQ(platform::modulePath(module), file) << host.how;
+      }
+      change.change(file);
+      SetLastError(0);
+      EXPECT_EQ(moduleFileName(module), L"") << change.what << ", " << host.how;
+      EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << change.what << ", " << host.how;
+      if (handle) {
+        ::dlclose(handle);
+      } else {
+        EXPECT_TRUE(FreeLibrary(module));
+      }
+    }
+  }
+}
+
+// A copy of the build's programs whose layer file is replaced while one of
+// them runs (bin/libplatform.so renamed over, as an upgrade does): its system
+// folder is still the one it was loaded beside, so it starts the stand-in and
+// loads the stand-in library, never what lies in its current folder.
+TEST_F(Loader, AReplacedLayerStartsNothingPlantedAndStillLoadsItsSystemLibraries) {
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path copy = dir_ / "bin";
+  fs::create_directories(copy);
+  for (const char* file : {"replaced-layer.exe", "libplatform.so"}) fs::copy_file(bin / file, copy / file);
+  fs::copy(bin / "system", copy / "system", fs::copy_options::recursive);
+  fs::copy_file(bin / "libplatform.so", dir_ / "libplatform-upgrade.so");
+  const fs::path planted = dir_ / "planted";
+  const fs::path ran = dir_ / "planted-ran";
+  fs::create_directories(planted);
+  for (const char* name : {"rundll32", "rundll32.exe"}) {
+    std::ofstream(planted / name) << "#!/bin/sh\ntouch '" << ran.string() << "'\nexit 42\n";
+    fs::permissions(planted / name, fs::perms::owner_all);
+  }
+  for (const char* name : {"libwin-iphlpapi.so", "IPHLPAPI.DLL"}) copyStandIn(planted, name);
+
+  const fs::path report = dir_ / "report";
+  std::wstring line = L"replaced-layer";
+  for (const fs::path& argument : {dir_ / "libplatform-upgrade.so", copy / "libplatform.so", planted, report})
+    line += L" \"" + argument.wstring() + L"\"";
+  const std::wstring program = platform::windowsPath(copy / "replaced-layer.exe");
+  STARTUPINFOW startup{};
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(
+      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+      << GetLastError();
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 1;
+  EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  ASSERT_EQ(code, 0u);
+
+  std::ifstream in(report);
+  std::vector<std::string> lines;
+  for (std::string text; std::getline(in, text);) lines.push_back(text);
+  const fs::path system = fs::canonical(copy / "system");
+  // The stand-in answers 1 to an entry it does not know; the planted program 42.
+  EXPECT_EQ(lines, (std::vector<std::string>{"rundll32=1", "iphlpapi=" + (system / "libwin-iphlpapi.so").string(),
+                                             "system=" + system.string()}));
+  EXPECT_FALSE(fs::exists(ran));
 }
 
 // A library's copy of its own, loaded by path, so that this test alone holds

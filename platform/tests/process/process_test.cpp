@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path probeProgram() { return fs::read_symlink("/proc/self/exe").parent_path() / "process-probe"; }
+fs::path probeProgram() { return fs::read_symlink("/proc/self/exe").parent_path() / "process-probe.exe"; }
 
 class ProcessTest : public ::testing::Test {
  protected:
