@@ -12,11 +12,13 @@ namespace platform {
 
 // The real program file behind a Windows program path; empty when there is
 // none, and for anything but a full path ("C:\..."): a relative name is never
-// looked for in the current folder. An existing file is itself the program. Otherwise a Windows program
-// name that the layer's table knows ("Halvard64.exe", "rundll32.exe"; a name
-// without an extension is looked up with ".exe") names a project program:
-// in the Windows system folder (C:\Windows\System32) the one in the layer's
-// system folder (platform/loader.h), elsewhere the one in the same folder.
+// looked for in the current folder. Only a name that ends in ".exe" or ".com"
+// is a program. A Windows program name that the layer's table knows
+// ("Halvard64.exe", "rundll32.exe") names a project program: in the Windows
+// system folder (C:\Windows\System32, however spelt: the real folders are
+// compared) only the one in the layer's system folder (platform/loader.h),
+// elsewhere a file of that name in the folder, else the one of the table in
+// the same folder. Any other name is the file itself, when it can be run.
 std::filesystem::path programFile(std::wstring_view windowsPath);
 
 // A command line as the Windows run-time library splits it (win/process.h).

@@ -58,15 +58,18 @@ HICON ExtractIconW(HINSTANCE instance, LPCWSTR file, UINT index);
 // --- Launching -----------------------------------------------------------------------
 // Recorded. An http or https address goes to xdg-open when a desktop is
 // there (DISPLAY or WAYLAND_DISPLAY) and PLATFORM_HEADLESS is not set (the
-// tests set it), and counts as opened either way. A program (a Windows path
-// to it, as CreateProcessW takes it; no search path) is started with the
-// verb "open", none, or "runas" (there is one user: "runas" is a plain
+// tests set it); without one, or when xdg-open cannot be started, nothing
+// opens it: SE_ERR_NOASSOC. A program (a Windows path to it, as CreateProcessW
+// takes it, a name ending in ".exe" or ".com"; no search path) is started with
+// the verb "open", none, or "runas" (there is one user: "runas" is a plain
 // start), its first argument the file as given and the rest the parameters
 // split as a command line (win/process.h), in `directory` when one is given.
 // Returns a value above 32 when started; SE_ERR_FNF when there is no such
-// program, SE_ERR_NOASSOC for another verb or a file that is no program,
-// SE_ERR_ACCESSDENIED when it cannot be run.
+// program, SE_ERR_NOASSOC for another verb or a file that is no program (a
+// document, whatever its execute bit), SE_ERR_PNF when `directory` names no
+// folder, SE_ERR_ACCESSDENIED when it cannot be run.
 constexpr ULONG_PTR SE_ERR_FNF = 2;
+constexpr ULONG_PTR SE_ERR_PNF = 3;
 constexpr ULONG_PTR SE_ERR_ACCESSDENIED = 5;
 constexpr ULONG_PTR SE_ERR_NOASSOC = 31;
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show);
@@ -91,8 +94,8 @@ struct SHELLEXECUTEINFOW {
 };
 using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFOW*;
 // ShellExecuteW with its answer in hInstApp; TRUE when started, else FALSE
-// with the last error (ERROR_FILE_NOT_FOUND, ERROR_NO_ASSOCIATION,
-// ERROR_ACCESS_DENIED). With SEE_MASK_NOCLOSEPROCESS, hProcess receives the
+// with the last error (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+// ERROR_NO_ASSOCIATION, ERROR_ACCESS_DENIED). With SEE_MASK_NOCLOSEPROCESS, hProcess receives the
 // child's process handle (win/process.h), which the caller closes; otherwise
 // it is null. A record whose cbSize is not its size fails with
 // ERROR_INVALID_PARAMETER.

@@ -105,11 +105,6 @@ std::wstring_view fileName(std::wstring_view windowsPath) {
   return slash == std::wstring_view::npos ? windowsPath : windowsPath.substr(slash + 1);
 }
 
-std::wstring_view folderOf(std::wstring_view windowsPath) {
-  const auto slash = windowsPath.find_last_of(L"\\/");
-  return slash == std::wstring_view::npos ? std::wstring_view() : windowsPath.substr(0, slash + 1);
-}
-
 // A full path: a drive and its root on ("C:\...", "\\?\C:\..."). Nothing
 // else names a program, so that none is taken from the current folder.
 bool isFullPath(std::wstring_view path) {
@@ -118,22 +113,79 @@ bool isFullPath(std::wstring_view path) {
          (path[2] == L'\\' || path[2] == L'/');
 }
 
-}  // namespace
+// Only a name that ends in a program's extension is a program: a document
+// with the execute bit (as every file on FAT or NTFS media has it) is not.
+bool isProgramName(std::wstring_view name) {
+  return name.size() > 4 && (detail::equalsNoCase(name.substr(name.size() - 4), L".exe") ||
+                             detail::equalsNoCase(name.substr(name.size() - 4), L".com"));
+}
 
-fs::path programFile(std::wstring_view windowsPath) {
-  if (!isFullPath(windowsPath)) return {};
-  const fs::path direct = hostPath(windowsPath);
-  if (!direct.empty() && isExecutableFile(direct)) return direct;
-  std::wstring name(fileName(windowsPath));
-  if (name.find(L'.') == std::wstring::npos) name += L".exe";
+// The same real folder: the same text once absolute, normalised and
+// case-folded as the layer's names are, or the same folder on disk.
+bool sameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  const auto text = [&](const fs::path& folder) {
+    return detail::foldCase(fromUtf8(fs::absolute(folder, error).lexically_normal().string()));
+  };
+  return text(a / "") == text(b / "") || fs::equivalent(a, b, error);
+}
+
+bool isSystemFolder(const fs::path& folder) { return sameFolder(folder, hostPath(L"C:\\Windows\\System32")); }
+
+// The program a Windows path names, or the reason there is none.
+struct Program {
+  fs::path file;
+  DWORD error = ERROR_SUCCESS;
+};
+
+Program lookUp(std::wstring_view windowsPath) {
+  const fs::path direct = isFullPath(windowsPath) ? hostPath(windowsPath) : fs::path();
+  if (!direct.is_absolute()) return {{}, ERROR_FILE_NOT_FOUND};  // also a machine folder given relative
+  const std::wstring_view name = fileName(windowsPath);
+  std::error_code error;
+  if (!isProgramName(name))
+    return {{}, fs::is_regular_file(direct, error) ? ERROR_BAD_EXE_FORMAT : ERROR_FILE_NOT_FOUND};
   const auto known = std::ranges::find_if(
       kPrograms, [&](const ProgramName& program) { return detail::equalsNoCase(program.windowsName, name); });
-  if (known == std::end(kPrograms)) return {};
-  const std::wstring_view folder = folderOf(windowsPath);
-  const fs::path file =
-      (detail::equalsNoCase(folder, L"C:\\Windows\\System32\\") ? systemDir() : hostPath(folder)) / known->target;
-  return isExecutableFile(file) ? file : fs::path();
+  if (known != std::end(kPrograms)) {
+    // A system program is its stand-in only, however the folder is spelt:
+    // a file planted in the machine's System32 is never run for it.
+    const fs::path folder = direct.parent_path();
+    if (isSystemFolder(folder)) {
+      const fs::path system = systemDir();
+      const fs::path standIn = system.empty() ? fs::path() : system / known->target;
+      return isExecutableFile(standIn) ? Program{standIn} : Program{{}, ERROR_FILE_NOT_FOUND};
+    }
+    if (isExecutableFile(direct)) return {direct};
+    if (isExecutableFile(folder / known->target)) return {folder / known->target};
+    return {{}, ERROR_FILE_NOT_FOUND};
+  }
+  if (isExecutableFile(direct)) return {direct};
+  return {{}, fs::is_regular_file(direct, error) ? ERROR_BAD_EXE_FORMAT : ERROR_FILE_NOT_FOUND};
 }
+
+// The programs a command line without an application name may name. An
+// entry in quotes names one; an unquoted one may hold blanks, and each
+// longer run of the line up to a blank is tried in turn, as Windows tries
+// them ("C:\Program", then "C:\Program Files\x.exe"): the extension rule
+// keeps "C:\Program" from ever being one.
+std::vector<std::wstring> programsOfLine(std::wstring_view line) {
+  const std::vector<std::wstring> entries = splitCommandLine(line);
+  if (entries.empty()) return {};
+  line.remove_prefix(std::min(line.find_first_not_of(L" \t"), line.size()));
+  line = line.substr(0, line.find(L'"'));
+  std::vector<std::wstring> runs;
+  for (std::size_t blank = line.find_first_of(L" \t"); blank != std::wstring_view::npos;
+       blank = line.find_first_of(L" \t", blank + 1))
+    runs.emplace_back(line.substr(0, blank));
+  if (runs.empty() || line.size() > runs.back().size()) runs.emplace_back(line);
+  if (runs.front() != entries.front()) return {entries.front()};  // quoted, or quotes inside
+  return runs;
+}
+
+}  // namespace
+
+fs::path programFile(std::wstring_view windowsPath) { return lookUp(windowsPath).file; }
 
 std::vector<std::wstring> splitCommandLine(std::wstring_view line) {
   std::vector<std::wstring> entries;
@@ -174,9 +226,31 @@ std::vector<std::wstring> splitCommandLine(std::wstring_view line) {
 namespace process {
 
 fs::path resolve(std::wstring_view windowsPath) {
-  fs::path program = programFile(windowsPath);
-  if (program.empty()) SetLastError(ERROR_FILE_NOT_FOUND);
-  return program;
+  Program program = lookUp(windowsPath);
+  if (program.file.empty()) SetLastError(program.error);
+  return program.file;
+}
+
+fs::path resolveCommandLine(std::wstring_view commandLine) {
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  for (const std::wstring& name : programsOfLine(commandLine)) {
+    Program program = lookUp(name);
+    if (!program.file.empty()) return program.file;
+    if (error == ERROR_FILE_NOT_FOUND) error = program.error;
+  }
+  SetLastError(error);
+  return {};
+}
+
+std::optional<fs::path> workingFolder(LPCWSTR windowsFolder) {
+  if (!windowsFolder || !*windowsFolder) return fs::path();
+  const fs::path folder = hostPath(windowsFolder);
+  std::error_code error;
+  if (folder.empty() || !fs::is_directory(folder, error)) {
+    SetLastError(ERROR_DIRECTORY);
+    return std::nullopt;
+  }
+  return folder;
 }
 
 HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments, const fs::path& folder,
@@ -233,20 +307,13 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   std::vector<std::wstring> arguments =
       platform::splitCommandLine(commandLine ? std::wstring_view(commandLine) : std::wstring_view());
   if (!commandLine) arguments = {applicationName};
-  const std::wstring programName = named ? std::wstring(applicationName) : arguments.front();
-  const fs::path program = platform::process::resolve(programName);
+  const fs::path program =
+      named ? platform::process::resolve(applicationName) : platform::process::resolveCommandLine(commandLine);
   if (program.empty()) return FALSE;
-  fs::path folder;
-  if (currentDirectory && *currentDirectory) {
-    folder = platform::hostPath(currentDirectory);
-    std::error_code error;
-    if (folder.empty() || !fs::is_directory(folder, error)) {
-      SetLastError(ERROR_DIRECTORY);
-      return FALSE;
-    }
-  }
+  const auto folder = platform::process::workingFolder(currentDirectory);
+  if (!folder) return FALSE;
   DWORD processId = 0;
-  HANDLE process = platform::process::start(program, arguments, folder, processId);
+  HANDLE process = platform::process::start(program, arguments, *folder, processId);
   if (!process) return FALSE;
   // The primary thread's handle: the same object, signalled with the process.
   information->hProcess = process;

@@ -4,6 +4,7 @@
 #include <win/base.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,19 @@ namespace platform::process {
 HANDLE start(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
              const std::filesystem::path& folder, DWORD& processId);
 
-// The real program for a Windows program path, or empty with the last error
-// set (ERROR_FILE_NOT_FOUND).
+// The real program for a Windows program path (platform::programFile), or
+// empty with the last error set: ERROR_BAD_EXE_FORMAT for a file that is no
+// program (a document), ERROR_FILE_NOT_FOUND otherwise.
 std::filesystem::path resolve(std::wstring_view windowsPath);
+
+// The real program that a command line names when no application name is
+// given (its first entry; an unquoted one with blanks as Windows reads it,
+// win/process.h), or empty with the last error set as resolve sets it.
+std::filesystem::path resolveCommandLine(std::wstring_view commandLine);
+
+// The real folder a child is to run in: empty for none given (the caller's
+// current folder), nullopt with ERROR_DIRECTORY for one that names no folder
+// (a UNC path, a missing folder, a file).
+std::optional<std::filesystem::path> workingFolder(LPCWSTR windowsFolder);
 
 }  // namespace platform::process

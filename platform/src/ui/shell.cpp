@@ -162,20 +162,20 @@ ULONG_PTR execute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR direct
   constexpr ULONG_PTR kStarted = 42;  // any value above 32
   ULONG_PTR answer = kStarted;
   if (isWebAddress(record.file)) {
-    if (desktopPresent()) record.launched = openWithDesktop(record.file);
+    // Without a desktop and its opener nothing opens the address.
+    record.launched = desktopPresent() && openWithDesktop(record.file);
+    if (!record.launched) answer = SE_ERR_NOASSOC;
   } else if (!record.verb.empty() && record.verb != L"open" && record.verb != L"runas") {
     answer = SE_ERR_NOASSOC;
   } else if (const auto program = platform::process::resolve(record.file); program.empty()) {
-    const auto real = platform::hostPath(record.file);
-    std::error_code error;
-    answer = !real.empty() && std::filesystem::is_regular_file(real, error) ? SE_ERR_NOASSOC : SE_ERR_FNF;
+    answer = GetLastError() == ERROR_BAD_EXE_FORMAT ? SE_ERR_NOASSOC : SE_ERR_FNF;
+  } else if (const auto folder = platform::process::workingFolder(record.directory.c_str()); !folder) {
+    answer = SE_ERR_PNF;
   } else {
     std::vector<std::wstring> arguments{record.file};
     for (auto& entry : platform::splitCommandLine(record.parameters)) arguments.push_back(std::move(entry));
     DWORD processId = 0;
-    HANDLE started = platform::process::start(
-        program, arguments, record.directory.empty() ? std::filesystem::path() : platform::hostPath(record.directory),
-        processId);
+    HANDLE started = platform::process::start(program, arguments, *folder, processId);
     record.launched = started != nullptr;
     if (!started)
       answer = GetLastError() == ERROR_FILE_NOT_FOUND ? SE_ERR_FNF : SE_ERR_ACCESSDENIED;
@@ -207,6 +207,7 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
   info->hInstApp = reinterpret_cast<HINSTANCE>(answer);
   if (answer <= 32) {
     SetLastError(answer == SE_ERR_FNF       ? ERROR_FILE_NOT_FOUND
+                 : answer == SE_ERR_PNF     ? ERROR_PATH_NOT_FOUND
                  : answer == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION
                                             : ERROR_ACCESS_DENIED);
     return FALSE;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path probeProgram() { return fs::read_symlink("/proc/self/exe").parent_path() / "process-probe.exe"; }
+
+// A program that anyone may have put somewhere: run, it leaves "planted-ran"
+// in the machine folder and exits with 42.
+void plant(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "#!/bin/sh\ntouch \"$PLATFORM_MACHINE_DIR/planted-ran\"\nexit 42\n";
+  fs::permissions(file, fs::perms::owner_all);
+}
 
 class ProcessTest : public ::testing::Test {
  protected:
@@ -138,11 +147,12 @@ TEST_F(ProcessTest, TheChildRunsInTheFolderItIsGiven) {
 
 TEST_F(ProcessTest, TheProjectsProgramsAnswerToTheirWindowsNames) {
   fs::copy_file(probeProgram(), folder_ / "halvard");
-  for (const char* name : {"Halvard64.exe", "HALVARD.EXE", "Halvard"}) {
+  for (const char* name : {"Halvard64.exe", "HALVARD.EXE"}) {
     EXPECT_EQ(platform::programFile(folder_.win(name)), folder_ / "halvard") << name;
   }
   EXPECT_EQ(run(folder_.win("Halvard64.exe"), L"UpdateAPPDriver exit=11"), 11u);
   EXPECT_TRUE(platform::programFile(folder_.win("Other.exe")).empty());
+  EXPECT_TRUE(platform::programFile(folder_.win("Halvard")).empty());  // no program's extension
 }
 
 // A program planted in the current folder is never started by a relative
@@ -214,6 +224,166 @@ TEST_F(ProcessTest, TheShellTellsAMissingProgramAndAnUnknownVerb) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(info.hProcess, nullptr);
   EXPECT_TRUE(record().empty());
+}
+
+// Runs `file` through ShellExecuteExW and answers its exit code, or the error.
+struct ShellStart {
+  BOOL started = FALSE;
+  DWORD codeOrError = 0;
+  ULONG_PTR answer = 0;
+};
+ShellStart shellStart(const std::wstring& file, LPCWSTR parameters, LPCWSTR folder = nullptr) {
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = file.c_str();
+  info.lpParameters = parameters;
+  info.lpDirectory = folder;
+  ShellStart result;
+  result.started = ShellExecuteExW(&info);
+  result.answer = reinterpret_cast<ULONG_PTR>(info.hInstApp);
+  result.codeOrError = GetLastError();
+  if (info.hProcess) {
+    WaitForSingleObject(info.hProcess, INFINITE);
+    GetExitCodeProcess(info.hProcess, &result.codeOrError);
+    CloseHandle(info.hProcess);
+  }
+  return result;
+}
+
+// Files on FAT, exFAT or NTFS media usually carry the execute bit, and a
+// program's caller may hand on a file it got from outside: only a name with a
+// program's extension is ever run.
+TEST_F(ProcessTest, OnlyAFileWithAProgramsExtensionIsRunWhateverItsExecuteBit) {
+  enum class Content { Script, Program, Text };
+  const struct {
+    const char* name;
+    Content content;
+    bool program;
+  } cases[] = {
+      {"readme.txt", Content::Script, false}, {"manual.pdf", Content::Program, false},
+      {"Program", Content::Program, false},   {"setup.exe.txt", Content::Program, false},
+      {"notes.exe", Content::Text, false},  // a program's name, but nothing this system can run
+      {"tool.exe", Content::Program, true},   {"TOOL.COM", Content::Program, true},
+  };
+  int programs = 0;
+  for (const auto& c : cases) {
+    const fs::path file = folder_ / "media" / c.name;
+    if (c.content == Content::Script) plant(file);
+    if (c.content == Content::Program) fs::copy_file(probeProgram(), file);
+    if (c.content == Content::Text) std::ofstream(file) << "MZ not for this system";
+    const std::wstring path = platform::windowsPath(file);
+    std::wstring line = L"\"" + path + L"\" exit=3";
+    if (c.program) {
+      programs += 2;
+      EXPECT_EQ(run(path, line), 3u) << c.name;
+      const ShellStart shell = shellStart(path, L"exit=3");
+      EXPECT_TRUE(shell.started) << c.name;
+      EXPECT_EQ(shell.codeOrError, 3u) << c.name;
+      continue;
+    }
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    SetLastError(0);
+    EXPECT_FALSE(
+        CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        << c.name;
+    EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT) << c.name;
+    SetLastError(0);
+    EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        << c.name;
+    EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT) << c.name;
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOW)),
+              SE_ERR_NOASSOC)
+        << c.name;
+    const ShellStart shell = shellStart(path, nullptr);
+    EXPECT_FALSE(shell.started) << c.name;
+    EXPECT_EQ(shell.answer, SE_ERR_NOASSOC) << c.name;
+    EXPECT_EQ(shell.codeOrError, ERROR_NO_ASSOCIATION) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "machine" / "planted-ran"));
+  const auto lines = record();
+  EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.starts_with("cwd="); }), programs)
+      << "only the programs ran";
+}
+
+// Without an application name, an unquoted path with blanks is tried as
+// Windows tries it, run by run up to each blank; "C:\...\Program" is no
+// program, and no extension is added to it ("Program.exe" is not taken).
+TEST_F(ProcessTest, AnUnquotedPathWithBlanksIsTriedRunByRunAndGainsNoExtension) {
+  plant(folder_ / "Program");
+  plant(folder_ / "Program.exe");
+  plant(folder_ / "Program Files" / "My.exe");
+  fs::copy_file(probeProgram(), folder_ / "Program Files" / "x.exe");
+  EXPECT_EQ(run({}, folder_.win("Program Files") + L"\\x.exe exit=5"), 5u);
+  const auto lines = record();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), platform::toUtf8(folder_.win("Program")));  // the child's own split
+
+  // "...\My" is no program either, and "My.exe" is not taken for it.
+  for (std::wstring line :
+       {folder_.win("Program Files") + L"\\My App\\x.exe exit=6", folder_.win("Program Files") + L"\\missing.exe"}) {
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        << platform::toUtf8(line);
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "machine" / "planted-ran"));
+}
+
+// The machine's System32 is anyone's to write to in a test or a damaged
+// installation; the system's programs are the layer's stand-ins whatever the
+// spelling of their folder.
+TEST_F(ProcessTest, ASystemProgramIsItsStandInHoweverItsFolderIsSpelt) {
+  const fs::path system32 = platform::hostPath(L"C:\\Windows\\System32");
+  plant(system32 / "rundll32.exe");
+  fs::create_directories(platform::hostPath(L"C:\\Windows\\Temp"));
+  fs::create_directory_symlink(system32, platform::hostPath(L"C:\\") / "Sys");
+  std::wstring onZ = L"Z:" + platform::fromUtf8(fs::absolute(system32).string()) + L"/rundll32.exe";
+  std::ranges::replace(onZ, L'/', L'\\');
+  const fs::path standIn = platform::systemDir() / "rundll32";
+  ASSERT_TRUE(fs::exists(standIn)) << standIn;
+  for (const std::wstring& spelling : {
+           std::wstring(L"C:\\Windows\\System32\\rundll32.exe"),
+           std::wstring(L"c:\\windows\\SYSTEM32\\RunDll32.EXE"),
+           std::wstring(L"C:\\Windows\\.\\System32\\rundll32.exe"),
+           std::wstring(L"C:\\Windows\\Temp\\..\\System32\\rundll32.exe"),
+           std::wstring(L"C:\\Windows\\System32\\\\rundll32.exe"),
+           std::wstring(L"C:/Windows/System32/rundll32.exe"),
+           std::wstring(L"\\\\?\\C:\\Windows\\System32\\rundll32.exe"),
+           std::wstring(L"C:\\Sys\\rundll32.exe"),  // a link to the folder
+           onZ,
+       }) {
+    EXPECT_EQ(platform::programFile(spelling), standIn) << platform::toUtf8(spelling);
+    // The stand-in answers 1 to an entry it does not know; the planted file 42.
+    EXPECT_EQ(run(spelling, L"rundll32 nothing"), 1u) << platform::toUtf8(spelling);
+    EXPECT_EQ(run({}, L"\"" + spelling + L"\" nothing"), 1u) << platform::toUtf8(spelling);
+    const ShellStart shell = shellStart(spelling, L"nothing");
+    EXPECT_TRUE(shell.started) << platform::toUtf8(spelling);
+    EXPECT_EQ(shell.codeOrError, 1u) << platform::toUtf8(spelling);
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "machine" / "planted-ran"));
+}
+
+TEST_F(ProcessTest, AWorkingFolderThatNamesNoFolderStartsNothing) {
+  std::ofstream(folder_ / "file") << "not a folder";
+  for (const std::wstring& folder : {std::wstring(L"\\\\server\\share"), folder_.win("missing"), folder_.win("file")}) {
+    std::wstring line = L"probe exit=3";
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    EXPECT_FALSE(CreateProcessW(probe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                &startup, &info));
+    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(
+                  ShellExecuteW(nullptr, L"open", probe_.c_str(), L"exit=3", folder.c_str(), SW_SHOW)),
+              SE_ERR_PNF)
+        << platform::toUtf8(folder);
+    const ShellStart shell = shellStart(probe_, L"exit=3", folder.c_str());
+    EXPECT_FALSE(shell.started);
+    EXPECT_EQ(shell.answer, SE_ERR_PNF);
+    EXPECT_EQ(shell.codeOrError, ERROR_PATH_NOT_FOUND);
+  }
+  EXPECT_TRUE(record().empty()) << "nothing ran";
 }
 
 }  // namespace

@@ -114,9 +114,10 @@ TEST_F(ShellTest, AClickOnATrayIconPostsItsCallbackForThePressAndTheRelease) {
 }
 
 TEST_F(ShellTest, LaunchesAndHelpAreRecordedAndNothingIsOpenedWithoutADesktop) {
-  EXPECT_GT(reinterpret_cast<ULONG_PTR>(
+  // Nothing opens an address without a desktop: the shell says so.
+  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(
                 ShellExecuteW(nullptr, nullptr, L"https://portal.example/", nullptr, nullptr, SW_SHOWMAXIMIZED)),
-            32u);
+            SE_ERR_NOASSOC);
   ShellExecuteW(nullptr, L"runas", L"setup.exe", L"/q", L"C:\\Temp", SW_SHOW);
   auto runs = ui::shellExecutions();
   ASSERT_EQ(runs.size(), 2u);
@@ -126,6 +127,12 @@ TEST_F(ShellTest, LaunchesAndHelpAreRecordedAndNothingIsOpenedWithoutADesktop) {
   EXPECT_EQ(runs[1].verb, L"runas");
   EXPECT_EQ(runs[1].parameters, L"/q");
   EXPECT_FALSE(runs[1].launched);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.lpFile = L"http://portal.example/";
+  EXPECT_FALSE(ShellExecuteExW(&info));
+  EXPECT_EQ(GetLastError(), ERROR_NO_ASSOCIATION);
+  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(info.hInstApp), SE_ERR_NOASSOC);
 
   EXPECT_EQ(HtmlHelpW(nullptr, L"C:\\APP\\TOOL.CHM::/statusdisplay_rtf/IDH_STATUS.htm", HH_DISPLAY_TOPIC, 0), nullptr);
   ASSERT_EQ(ui::helpRequests().size(), 1u);
