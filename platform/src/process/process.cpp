@@ -142,25 +142,21 @@ Program lookUp(std::wstring_view windowsPath) {
   const fs::path direct = isFullPath(windowsPath) ? hostPath(windowsPath) : fs::path();
   if (!direct.is_absolute()) return {{}, ERROR_FILE_NOT_FOUND};  // also a machine folder given relative
   const std::wstring_view name = fileName(windowsPath);
-  std::error_code error;
-  if (!isProgramName(name))
-    return {{}, fs::is_regular_file(direct, error) ? ERROR_BAD_EXE_FORMAT : ERROR_FILE_NOT_FOUND};
   const auto known = std::ranges::find_if(
       kPrograms, [&](const ProgramName& program) { return detail::equalsNoCase(program.windowsName, name); });
-  if (known != std::end(kPrograms)) {
+  const fs::path folder = direct.parent_path();
+  if (known != std::end(kPrograms) && isSystemFolder(folder)) {
     // A system program is its stand-in only, however the folder is spelt:
     // a file planted in the machine's System32 is never run for it.
-    const fs::path folder = direct.parent_path();
-    if (isSystemFolder(folder)) {
-      const fs::path system = systemDir();
-      const fs::path standIn = system.empty() ? fs::path() : system / known->target;
-      return isExecutableFile(standIn) ? Program{standIn} : Program{{}, ERROR_FILE_NOT_FOUND};
-    }
-    if (isExecutableFile(direct)) return {direct};
-    if (isExecutableFile(folder / known->target)) return {folder / known->target};
-    return {{}, ERROR_FILE_NOT_FOUND};
+    const fs::path system = systemDir();
+    const fs::path standIn = system.empty() ? fs::path() : system / known->target;
+    return isExecutableFile(standIn) ? Program{standIn} : Program{{}, ERROR_FILE_NOT_FOUND};
   }
-  if (isExecutableFile(direct)) return {direct};
+  if (isProgramName(name)) {
+    if (isExecutableFile(direct)) return {direct};
+    if (known != std::end(kPrograms) && isExecutableFile(folder / known->target)) return {folder / known->target};
+  }
+  std::error_code error;
   return {{}, fs::is_regular_file(direct, error) ? ERROR_BAD_EXE_FORMAT : ERROR_FILE_NOT_FOUND};
 }
 
