@@ -48,9 +48,9 @@ struct StoreText {
   // out. They view the bytes given to parseStoreText.
   std::vector<std::string_view> records;
 
-  bool writable() const {
-    return state == StoreState::Empty || state == StoreState::Current || state == StoreState::Newer;
-  }
+  bool writable() const { return state == StoreState::Empty || hasHeader(); }
+  // Whether the file is this store (of a version known or newer), within its bound.
+  bool hasHeader() const { return state == StoreState::Current || state == StoreState::Newer; }
 };
 
 // Reads a store's bytes: a UTF-8 BOM is skipped; LF, CR LF and a lone CR end
