@@ -155,6 +155,14 @@ std::vector<Store> stores() {
          return wifi::interfaces().size() == 1;
        },
        {"I x00000000000000000000000000000000 x4f6666696365 0 x 1\n", "P x4f6666696365 roaming\n"}},
+      {"files/pending-reboot-moves",
+       "ORVAN-REBOOT-MOVES",
+       "move\tfrom=C:\\\\busy.dat\tto=\tforce=1\n"
+       "copy\tfrom=C:\\\\a\tto=C:\\\\b\n",
+       [] { return pendingRebootMoves().size() == 1; },
+       [] { return MoveFileExW(L"C:\\x.dat", L"C:\\y.dat", MOVEFILE_DELAY_UNTIL_REBOOT) != 0; },
+       {"move\tfrom=C:\\\\busy.dat\tto=\tforce=1\n", "copy\tfrom=C:\\\\a\tto=C:\\\\b\n",
+        "move\tfrom=C:\\\\x.dat\tto=C:\\\\y.dat\n"}},
   };
 }
 
