@@ -111,6 +111,8 @@ Tree parse(const platform::detail::StoreText& text) {
       tree.unknownRecords.emplace_back(line);
     }
   }
+  // A damaged state record must not hand out a number that a device holds.
+  for (const auto& n : tree.nodes) tree.next = std::max(tree.next, n.node + 1);
   return tree;
 }
 
