@@ -24,7 +24,7 @@ namespace platform::detail {
 // The most records a store holds: far above any real machine's (printers,
 // drivers, ports and jobs; devices; services; ARP entries), low enough that a
 // store at the bound reads in a fraction of a second (docs/performance.md).
-inline constexpr std::size_t kMaxStoreRecords = 100'000;
+inline constexpr std::size_t kMaxStoreRecords = 10'000;
 
 // A store's header: its name and the newest version this program writes.
 struct StoreFormat {

@@ -2,10 +2,11 @@
 // store whose header has CR LF line ends, a BOM, a trailing blank or a newer
 // version reads, and one write through the store's own interface keeps its
 // other records, those this version does not know included; a file that is
-// not the store (another store's header, garbage, binary) is never written
-// over.
+// not the store (another store's header, garbage, binary) or holds more
+// records than the stores' bound is never written over.
 #include "scoped_machine.h"
 
+#include "../../src/files/store_text.h"
 #include "../../src/icmp_arp/echo_hosts.h"
 
 #include <platform/adapters.h>
@@ -188,6 +189,13 @@ const Variant kVariants[] = {
     {"newer", [](const std::string& n, const std::string& r) { return n + " 2\n" + r; }, true, " 2\n"},
     {"another store", [](const std::string&, const std::string& r) { return "ORVAN-REGISTRY 1\n" + r; }, false, ""},
     {"garbage", [](const std::string&, const std::string& r) { return "settings of mine\n" + r; }, false, ""},
+    {"past the record bound",
+     [](const std::string& n, const std::string& r) {
+       std::string text = n + " 1\n" + r;
+       for (std::size_t i = 0; i < platform::detail::kMaxStoreRecords; ++i) text += "#\n";
+       return text;
+     },
+     false, ""},
     {"binary",
      [](const std::string&, const std::string& r) {
        return std::string(
