@@ -11,7 +11,6 @@
 #include <sys/resource.h>
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,18 +26,11 @@ std::vector<std::pair<std::wstring, std::wstring>> recorded() {
   return out;
 }
 
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST_F(RebootMoves, AFullDiskFailsTheMoveItRecordsAndNoOther) {
   ASSERT_TRUE(
       MoveFileExW(L"C:\\Windows\\twain_32\\old.ds", L"C:\\Windows\\twain_32\\old.ds.tmp", MOVEFILE_DELAY_UNTIL_REBOOT));
   const fs::path file = machine() / "files" / "pending-reboot-moves";
-  const std::string before = contents(file);
+  const std::string before = fileBytes(file);
   // The disk fills part-way through the next record: its "from" fits, with a byte to spare.
   const std::wstring from = L"C:\\Windows\\twain_32\\driver.ds";
   EXPECT_TRUE(inChild([&] {
@@ -47,7 +39,7 @@ TEST_F(RebootMoves, AFullDiskFailsTheMoveItRecordsAndNoOther) {
     return ::setrlimit(RLIMIT_FSIZE, &full) == 0 &&
            !MoveFileExW(from.c_str(), L"C:\\Windows\\system32\\driver.ds", MOVEFILE_DELAY_UNTIL_REBOOT);
   }));
-  EXPECT_EQ(contents(file), before);
+  EXPECT_EQ(fileBytes(file), before);
 
   ASSERT_TRUE(MoveFileExW(L"C:\\Windows\\inf\\oem3.inf", L"C:\\Windows\\inf\\oem4.inf", MOVEFILE_DELAY_UNTIL_REBOOT));
   ASSERT_TRUE(MoveFileExW(L"C:\\Windows\\inf\\oem5.inf", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
@@ -75,7 +67,7 @@ TEST_F(RebootMoves, ADamagedListReadsItsWholeRecordsAndKeepsEveryLine) {
   EXPECT_EQ(recorded(), whole);
 
   ASSERT_TRUE(MoveFileExW(L"C:\\f.ds", L"C:\\g.ds", MOVEFILE_DELAY_UNTIL_REBOOT));
-  EXPECT_EQ(contents(file), "ORVAN-REBOOT-MOVES 1\n" + lines + "move\tfrom=C:\\\\f.ds\tto=C:\\\\g.ds\n");
+  EXPECT_EQ(fileBytes(file), "ORVAN-REBOOT-MOVES 1\n" + lines + "move\tfrom=C:\\\\f.ds\tto=C:\\\\g.ds\n");
   auto more = whole;
   more.emplace_back(L"C:\\f.ds", L"C:\\g.ds");
   EXPECT_EQ(recorded(), more);
@@ -89,7 +81,7 @@ TEST_F(RebootMoves, AFileThatIsNotTheListIsNeverWrittenOver) {
   EXPECT_EQ(recorded().size(), 0u);
   EXPECT_FALSE(MoveFileExW(L"C:\\f.ds", L"C:\\g.ds", MOVEFILE_DELAY_UNTIL_REBOOT));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
-  EXPECT_EQ(contents(file), foreign);
+  EXPECT_EQ(fileBytes(file), foreign);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -209,13 +208,6 @@ const Variant kVariants[] = {
 
 using StoreHeaders = ScopedMachine;
 
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST_F(StoreHeaders, EveryStoreReadsEveryFormOfItsHeaderAndNeverWritesOverAnotherFile) {
   for (const Store& store : stores()) {
     for (const Variant& variant : kVariants) {
@@ -228,7 +220,7 @@ TEST_F(StoreHeaders, EveryStoreReadsEveryFormOfItsHeaderAndNeverWritesOverAnothe
       EXPECT_EQ(store.seen(), variant.recognised);
       if (!store.write) continue;
       EXPECT_EQ(store.write(), variant.recognised);
-      const std::string after = contents(file);
+      const std::string after = fileBytes(file);
       if (!variant.recognised) {
         EXPECT_EQ(after, before);
         continue;

@@ -1,5 +1,7 @@
 // The one reading of a store's header and lines (store_text.h), and its
 // read-modify-write: what reads as which store, and what is never written over.
+#include "scoped_machine.h"
+
 #include "../../src/files/store_text.h"
 
 #include <platform/files.h>
@@ -8,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,13 +96,6 @@ TEST(StoreText, ARewriteKeepsANewerHeaderAndWritesItsOwnOtherwise) {
   EXPECT_EQ(storeHeader(parseStoreText("ORVAN-TEST 7\n", kFormat), kFormat), "ORVAN-TEST 7\n");
 }
 
-std::string contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 // Adds the record "new" to a store, keeping every record it has.
 int addRecord(const std::filesystem::path& file) {
   return editStore(file, kFormat, [](const StoreText& text, std::string& out) {
@@ -138,7 +132,7 @@ TEST(StoreText, AnEditKeepsWhatItReadsAndNeverWritesOverAFileThatIsNotTheStore) 
     std::filesystem::remove(file);
     if (!c.before.empty()) std::ofstream(file, std::ios::binary) << c.before;
     EXPECT_EQ(addRecord(file), c.error);
-    EXPECT_EQ(contents(file), c.error ? c.before : c.after);
+    EXPECT_EQ(fileBytes(file), c.error ? c.before : c.after);
   }
   EXPECT_EQ(platform::errorFromErrno(kStoreRefused), static_cast<DWORD>(ERROR_INVALID_DATA));
   EXPECT_EQ(platform::errorFromErrno(kStoreFull), static_cast<DWORD>(ERROR_DISK_FULL));

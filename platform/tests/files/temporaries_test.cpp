@@ -20,7 +20,6 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,13 +38,6 @@ std::vector<fs::path> temporaries(const fs::path& target) {
     if (name.starts_with(prefix) && name.ends_with(".tmp")) found.push_back(entry.path());
   }
   return found;
-}
-
-std::string contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // A child process, killed and reaped when the object goes.
@@ -152,7 +144,7 @@ TEST_F(Temporaries, AWriterKilledMidWriteLeavesATemporaryThatTheNextWriteRemoves
 
     ASSERT_TRUE(writer.small());
     EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
-    EXPECT_NE(contents(target).find(writer.written), std::string::npos);
+    EXPECT_NE(fileBytes(target).find(writer.written), std::string::npos);
   }
 }
 
@@ -222,7 +214,7 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
     if (!killed) {
       ASSERT_EQ(::write(pipes.go[1], "g", 1), 1);
       EXPECT_EQ(child.wait(), 0);
-      EXPECT_EQ(contents(target), "written by the namespaced writer");
+      EXPECT_EQ(fileBytes(target), "written by the namespaced writer");
     }
     ::close(pipes.go[1]);
     EXPECT_EQ(temporaries(target), std::vector<fs::path>{});

@@ -13,7 +13,6 @@
 #include <sys/resource.h>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -24,13 +23,6 @@ double cpuSeconds() {
   timespec now{};
   ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-std::string contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 TEST_F(SpoolerStoreBound, AStoreOfMillionsOfShortRecordsReadsAtOnceAsDamagedAndIsKept) {
@@ -57,7 +49,7 @@ TEST_F(SpoolerStoreBound, AStoreOfMillionsOfShortRecordsReadsAtOnceAsDamagedAndI
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);  // kB; 1.7 GB when they were
 
   EXPECT_FALSE(platform::spooler::installPort(platform::spooler::usbPort(L"USB002")));
-  EXPECT_EQ(contents(file), text);
+  EXPECT_EQ(fileBytes(file), text);
 }
 
 }  // namespace
