@@ -34,8 +34,9 @@ struct Service {
   // Where a transition stands, and what happened so far.
   DWORD pendingQueries = 0;
   DWORD checkPoint = 0;
-  DWORD stops = 0;   // stop requests accepted
-  DWORD starts = 0;  // start requests accepted
+  DWORD stops = 0;              // stop requests accepted
+  DWORD starts = 0;             // start requests accepted
+  std::string unknownFields{};  // fields a newer store holds, as stored: kept through a rewrite
 };
 
 // Adds or replaces (by name, without regard to case) one service.

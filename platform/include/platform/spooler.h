@@ -5,6 +5,9 @@
 //
 // The store is one file, machinePath("spooler")/"store", replaced whole under a
 // lock file beside it, so that processes see each other's changes at once.
+// What a newer version of the store holds that this one does not know (a
+// record's `unknownFields`, the store's `unknownRecords`) is kept, as stored,
+// through every change; a replaced record keeps the unknown fields it had.
 #pragma once
 
 #include <win/winspool.h>
@@ -48,6 +51,8 @@ struct Printer {
   DWORD untilTime = 0;
   DWORD status = 0;
 
+  std::string unknownFields{};  // fields a newer store holds, as stored: kept through a rewrite
+
   bool isConnection() const {
     return (attributes & PRINTER_ATTRIBUTE_NETWORK) && !(attributes & PRINTER_ATTRIBUTE_LOCAL);
   }
@@ -60,6 +65,7 @@ struct Driver {
   std::wstring driverPath;  // "C:\Windows\System32\spool\DRIVERS\x64\3\HZM4V.DLL"
   std::wstring dataFile;
   std::wstring configFile;
+  std::string unknownFields{};  // fields a newer store holds, as stored: kept through a rewrite
 };
 
 struct Port {
@@ -70,6 +76,7 @@ struct Port {
   // The values the port monitor keeps under the port's registry key (see
   // above); written there by installPort, not kept in the spooler's store.
   std::map<std::wstring, std::wstring> monitorValues;
+  std::string unknownFields{};  // fields a newer store holds, as stored: kept through a rewrite
 };
 
 // A print job waiting in a queue.
@@ -81,6 +88,7 @@ struct Job {
   std::wstring datatype = L"RAW";
   DWORD status = 0;
   DWORD totalPages = 1;
+  std::string unknownFields{};  // fields a newer store holds, as stored: kept through a rewrite
 };
 
 // Ports as Windows' port monitors create them.
@@ -123,6 +131,8 @@ struct Contents {
   std::vector<Job> jobs;
   std::wstring defaultPrinter;  // empty: none
   DWORD lastJobId = 0;
+  std::string unknownSettingsFields{};        // of the spooler's own record
+  std::vector<std::string> unknownRecords{};  // records of kinds a newer store holds, as stored, in order
 
   const Printer* printer(const std::wstring& name) const;
   const Port* port(const std::wstring& name) const;

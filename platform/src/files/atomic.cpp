@@ -3,10 +3,12 @@
 #include <platform/files.h>
 #include <win/files.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <new>
@@ -33,6 +35,53 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Waits for an exclusive flock; false only where the file system has none.
+bool lockExclusive(int fd) {
+  while (::flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `name` in `folder` is a temporary of the file `target` made by
+// createBeside: "." target "." <digits>-<digits>-<digits> ".tmp".
+bool temporaryOf(std::string_view name, std::string_view target) {
+  const std::string_view suffix = ".tmp";
+  if (name.size() <= target.size() + 2 + suffix.size() || name[0] != '.' || name.substr(1, target.size()) != target ||
+      name[target.size() + 1] != '.' || !name.ends_with(suffix))
+    return false;
+  const std::string_view middle = name.substr(target.size() + 2, name.size() - target.size() - 2 - suffix.size());
+  if (std::ranges::count(middle, '-') != 2 || middle.front() == '-' || middle.back() == '-' ||
+      middle.find("--") != std::string_view::npos)
+    return false;
+  return std::ranges::all_of(middle, [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+}
+
+// Removes the temporaries of `target` that no writer holds: those of writers
+// killed before their rename. A live writer holds an flock on its temporary
+// from before its first byte (createBeside), whatever its process id or PID
+// namespace; a sweep removes a temporary only while holding that lock itself.
+void sweepDeadTemporaries(const std::filesystem::path& target) {
+  const std::string parent = target.parent_path().empty() ? "." : target.parent_path().string();
+  const std::string file = target.filename().string();
+  DIR* folder = ::opendir(parent.c_str());
+  if (!folder) return;
+  const int folderFd = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!temporaryOf(entry->d_name, file)) continue;
+    const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {
+    }, named{};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+      ::unlinkat(folderFd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(folder);
+}
+
 mode_t newFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -45,12 +94,23 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
   for (int attempt = 0; attempt < 100; ++attempt) {
     created = target.parent_path() / ("." + target.filename().string() + "." + uniqueSuffix() + ".tmp");
     const int fd = openNoFollow(created, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    struct stat opened {
+    }, named{};
+    if (!lockExclusive(fd) || (::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 &&
+                               sameFile(opened, named) && opened.st_nlink > 0))
+      return fd;
+    ::close(fd);  // a sweep took it before it was locked: another name
   }
+  errno = EEXIST;
   return -1;
 }
 
 int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
+  sweepDeadTemporaries(target);
   std::filesystem::path temp;
   const int fd = createBeside(target, temp);
   if (fd < 0) return errno;
@@ -59,9 +119,10 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
   int error = writeAll(fd, bytes);
   if (!error && ::fchmod(fd, mode) != 0) error = errno;
   if (!error && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
+  // Renamed while still locked, so that no sweep takes it on the way.
   if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
   if (error) ::unlink(temp.c_str());
+  ::close(fd);  // after fsync, nothing of the write is left to report
   return error;
 }
 

@@ -2,6 +2,7 @@
 #include "atomic.h"
 #include "filetime.h"
 #include "nocase.h"
+#include "reboot_moves.h"
 
 #include <platform/files.h>
 #include <platform/machine.h>
@@ -66,6 +67,8 @@ DWORD errorFromErrno(int error) {
       return ERROR_NOT_ENOUGH_MEMORY;
     case EBADF:
       return ERROR_INVALID_HANDLE;
+    case EBADMSG:  // a file that is not what it should be (a store not recognised)
+      return ERROR_INVALID_DATA;
     default:
       return ERROR_GEN_FAILURE;
   }
@@ -97,20 +100,6 @@ fs::path argument(LPCWSTR path) {
   fs::path host = path ? hostPath(path) : fs::path{};
   if (host.empty()) SetLastError(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
   return host;
-}
-
-fs::path pendingMovesFile() { return machinePath("files") / "pending-reboot-moves"; }
-
-// Appends one request (two NUL-terminated UTF-8 paths) to the machine's list.
-BOOL recordRebootMove(LPCWSTR from, LPCWSTR to) {
-  if (!from) return fail(EINVAL);
-  detail::FileLock lock(pendingMovesFile().string() + ".lock", detail::FileLock::On::LockFile);
-  const int fd = openNoFollow(pendingMovesFile(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (fd < 0) return fail(errno);
-  std::string record = toUtf8(from) + '\0' + (to ? toUtf8(to) : std::string{}) + '\0';
-  const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
-  ::close(fd);
-  return written ? succeed() : fail(ENOSPC);
 }
 
 // Copies a regular file to another file system: into a new file beside the
@@ -245,18 +234,6 @@ void setDiskFreeSpace(wchar_t drive, std::optional<std::uint64_t> bytes) {
     freeSpaceOverrides.erase(drive);
 }
 
-std::vector<PendingMove> pendingRebootMoves() {
-  detail::FileLock lock(pendingMovesFile().string() + ".lock", detail::FileLock::On::LockFile);
-  std::vector<PendingMove> moves;
-  std::string bytes;
-  if (detail::readWholeFile(pendingMovesFile(), bytes) != 0) return moves;
-  std::vector<std::wstring> fields;
-  for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-    fields.push_back(fromUtf8(std::string_view(bytes).substr(start, end - start)));
-  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) moves.push_back({fields[i], fields[i + 1]});
-  return moves;
-}
-
 }  // namespace platform
 
 using platform::argument;
@@ -310,7 +287,10 @@ BOOL DeleteFileW(LPCWSTR path) {
 }
 
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
-  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return platform::recordRebootMove(from, to);
+  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
+    const int error = platform::detail::recordRebootMove(from ? from : L"", to ? to : L"");
+    return error ? fail(error) : succeed();
+  }
   const fs::path source = argument(from);
   if (source.empty()) return FALSE;
   const fs::path target = argument(to);

@@ -1,6 +1,9 @@
 // Records of the machine state's stores as text lines (record_text.h): the
 // record's kind, then one key=value field per member that a table names.
-// A reader ignores fields it does not know, so that a newer store still reads.
+// A reader keeps the fields it does not know, as stored, in the record's
+// `unknownFields`, and a writer puts them back after the fields it knows: a
+// newer store still reads, and an older program's rewrite keeps what a newer
+// one wrote.
 #pragma once
 
 #include "record_text.h"
@@ -8,6 +11,7 @@
 #include <platform/utf8.h>
 #include <win/base.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <variant>
@@ -33,6 +37,7 @@ void writeRecord(std::string& out, std::string_view kind, const T& record, const
     else
       out += std::to_string(record.*std::get<DWORD T::*>(field.member));
   }
+  out += record.unknownFields;
   out += '\n';
 }
 
@@ -42,22 +47,33 @@ T readRecord(const std::vector<std::string_view>& parts, const Field<T> (&fields
   T record;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const auto equals = parts[i].find('=');
-    if (equals == std::string_view::npos) continue;
-    const auto key = parts[i].substr(0, equals);
+    const auto field = std::ranges::find_if(fields, [&](const Field<T>& f) {
+      return equals != std::string_view::npos && parts[i].substr(0, equals) == f.key;
+    });
+    if (field == std::end(fields)) {
+      keepField(record.unknownFields, parts[i]);
+      continue;
+    }
     const auto value = parts[i].substr(equals + 1);
-    for (const auto& field : fields) {
-      if (key != field.key) continue;
-      if (const auto* text = std::get_if<std::wstring T::*>(&field.member)) {
-        record.*(*text) = fromUtf8(unescapeField(value));
-      } else {
-        DWORD number = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (error == std::errc{} && end == value.data() + value.size())
-          record.*std::get<DWORD T::*>(field.member) = number;
-      }
+    if (const auto* text = std::get_if<std::wstring T::*>(&field->member)) {
+      record.*(*text) = fromUtf8(unescapeField(value));
+    } else {
+      DWORD number = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (error == std::errc{} && end == value.data() + value.size())
+        record.*std::get<DWORD T::*>(field->member) = number;
     }
   }
   return record;
+}
+
+// Replaces `record` with `replacement`, keeping the fields this version does
+// not know that `record` held (unless `replacement` brings its own).
+template <class T>
+void replaceRecord(T& record, const T& replacement) {
+  std::string unknownFields = std::move(record.unknownFields);
+  record = replacement;
+  if (record.unknownFields.empty()) record.unknownFields = std::move(unknownFields);
 }
 
 }  // namespace platform::detail

@@ -49,6 +49,12 @@ std::string unescapeField(std::string_view text) {
   return out;
 }
 
+void keepField(std::string& kept, std::string_view field) {
+  if (field.empty()) return;
+  kept += '\t';
+  kept += field;
+}
+
 std::vector<std::string_view> splitText(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;

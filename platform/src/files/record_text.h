@@ -10,6 +10,9 @@ namespace platform::detail {
 
 std::string escapeField(std::string_view text);
 std::string unescapeField(std::string_view text);
+// Keeps a field a reader does not know, as stored, for its record's rewrite:
+// appends TAB and `field` to `kept` (nothing for an empty field).
+void keepField(std::string& kept, std::string_view field);
 // Every part between separators, empty ones included.
 std::vector<std::string_view> splitText(std::string_view text, char separator);
 

@@ -1,12 +1,13 @@
 // The ARP table in the machine-state folder.
 #include <win/ipnet.h>
 
-#include "../files/atomic.h"
+#include "../files/store_text.h"
 
 #include <platform/machine.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,10 +15,21 @@
 namespace platform::ipnet {
 namespace {
 
-// File format, one entry a line, in the order the entries were made:
+// File format (files/store_text.h), one entry a line, in the order the entries
+// were made:
 //   ORVAN-ARP 1
 //   <interface index> <address a.b.c.d> <physical address in hex> <type>
-constexpr std::string_view kHeader = "ORVAN-ARP 1";
+constexpr platform::detail::StoreFormat kFormat{"ORVAN-ARP", 1};
+
+struct Entry {
+  MIB_IPNETROW row{};
+  std::string unknownFields;  // what a newer store holds after the type, as stored
+};
+
+struct Table {
+  std::vector<Entry> entries;
+  std::vector<std::string> unknownRecords;  // lines this version does not read, as stored, in order
+};
 
 std::filesystem::path tableFile() { return machinePath("ipnet") / "arp"; }
 
@@ -60,51 +72,60 @@ bool parseHex(const std::string& text, MIB_IPNETROW& row) {
   return true;
 }
 
-// Well-formed lines only: a damaged line loses only itself.
-std::vector<MIB_IPNETROW> parse(const std::string& text) {
-  std::vector<MIB_IPNETROW> rows;
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line != kHeader) return rows;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    MIB_IPNETROW row{};
-    std::string address, hex;
-    if (fields >> row.dwIndex >> address >> hex >> row.dwType && parseAddress(address, row.dwAddr) &&
-        parseHex(hex, row))
-      rows.push_back(row);
-  }
-  return rows;
+std::optional<Entry> readEntry(std::string_view line) {
+  std::istringstream fields{std::string(line)};
+  Entry entry;
+  std::string address, hex;
+  if (!(fields >> entry.row.dwIndex >> address >> hex >> entry.row.dwType) ||
+      !parseAddress(address, entry.row.dwAddr) || !parseHex(hex, entry.row))
+    return std::nullopt;
+  std::getline(fields, entry.unknownFields);
+  return entry;
 }
 
-std::string serialize(const std::vector<MIB_IPNETROW>& rows) {
-  std::string out(kHeader);
-  out += '\n';
-  for (const auto& row : rows)
+Table parse(const platform::detail::StoreText& text) {
+  Table table;
+  for (const auto line : text.records) {
+    if (auto entry = readEntry(line))
+      table.entries.push_back(std::move(*entry));
+    else
+      table.unknownRecords.emplace_back(line);
+  }
+  return table;
+}
+
+std::string serialize(const Table& table) {
+  std::string out;
+  for (const auto& [row, unknownFields] : table.entries)
     out += std::to_string(row.dwIndex) + " " + addressText(row.dwAddr) + " " +
-           hexText(row.bPhysAddr, row.dwPhysAddrLen) + " " + std::to_string(row.dwType) + "\n";
+           hexText(row.bPhysAddr, row.dwPhysAddrLen) + " " + std::to_string(row.dwType) + unknownFields + "\n";
+  for (const auto& record : table.unknownRecords) (out += record) += '\n';
   return out;
 }
 
 std::vector<MIB_IPNETROW> currentRows() {
   std::string bytes;
-  platform::detail::readWholeFile(tableFile(), bytes);
-  return parse(bytes);
+  platform::detail::StoreText text;
+  platform::detail::readStore(tableFile(), kFormat, bytes, text);
+  std::vector<MIB_IPNETROW> rows;
+  for (const auto& entry : parse(text).entries) rows.push_back(entry.row);
+  return rows;
 }
 
-// Runs `change` on the table under its lock; the table is written back when
-// it answers NO_ERROR.
+// Runs `change` on the table's entries under its lock; the table is written
+// back when it answers NO_ERROR.
 template <class Change>
 DWORD update(Change change) {
   DWORD result = NO_ERROR;
-  const int error = platform::detail::editFile(tableFile(), [&](std::string& bytes) {
-    auto rows = parse(bytes);
-    result = change(rows);
-    if (result != NO_ERROR) return false;
-    bytes = serialize(rows);
-    return true;
-  });
-  return error ? ERROR_GEN_FAILURE : result;
+  const int error = platform::detail::editStore(tableFile(), kFormat,
+                                                [&](const platform::detail::StoreText& text, std::string& records) {
+                                                  auto table = parse(text);
+                                                  result = change(table.entries);
+                                                  if (result != NO_ERROR) return false;
+                                                  records = serialize(table);
+                                                  return true;
+                                                });
+  return error == platform::detail::kStoreRefused ? ERROR_INVALID_DATA : error ? ERROR_GEN_FAILURE : result;
 }
 
 DWORD hostOrder(DWORD networkOrder) {
@@ -121,7 +142,7 @@ bool validRow(const MIB_IPNETROW* row) {
 }
 
 auto sameEntry(const MIB_IPNETROW& row) {
-  return [&](const MIB_IPNETROW& other) { return other.dwIndex == row.dwIndex && other.dwAddr == row.dwAddr; };
+  return [&](const Entry& other) { return other.row.dwIndex == row.dwIndex && other.row.dwAddr == row.dwAddr; };
 }
 
 }  // namespace
@@ -149,26 +170,26 @@ DWORD GetIpNetTable(PMIB_IPNETTABLE table, ULONG* size, BOOL order) {
 
 DWORD CreateIpNetEntry(PMIB_IPNETROW row) {
   if (!validRow(row)) return ERROR_INVALID_PARAMETER;
-  return update([&](std::vector<MIB_IPNETROW>& rows) {
-    if (std::ranges::any_of(rows, sameEntry(*row))) return ERROR_OBJECT_ALREADY_EXISTS;
-    rows.push_back(*row);
+  return update([&](std::vector<Entry>& entries) {
+    if (std::ranges::any_of(entries, sameEntry(*row))) return ERROR_OBJECT_ALREADY_EXISTS;
+    entries.push_back({*row, {}});
     return NO_ERROR;
   });
 }
 
 DWORD SetIpNetEntry(PMIB_IPNETROW row) {
   if (!validRow(row)) return ERROR_INVALID_PARAMETER;
-  return update([&](std::vector<MIB_IPNETROW>& rows) {
-    const auto found = std::ranges::find_if(rows, sameEntry(*row));
-    if (found == rows.end()) return ERROR_NOT_FOUND;
-    *found = *row;
+  return update([&](std::vector<Entry>& entries) {
+    const auto found = std::ranges::find_if(entries, sameEntry(*row));
+    if (found == entries.end()) return ERROR_NOT_FOUND;
+    found->row = *row;
     return NO_ERROR;
   });
 }
 
 DWORD DeleteIpNetEntry(PMIB_IPNETROW row) {
   if (!row) return ERROR_INVALID_PARAMETER;
-  return update([&](std::vector<MIB_IPNETROW>& rows) {
-    return std::erase_if(rows, sameEntry(*row)) ? NO_ERROR : ERROR_NOT_FOUND;
+  return update([&](std::vector<Entry>& entries) {
+    return std::erase_if(entries, sameEntry(*row)) ? NO_ERROR : ERROR_NOT_FOUND;
   });
 }

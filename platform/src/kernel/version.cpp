@@ -1,5 +1,4 @@
-#include "../files/atomic.h"
-#include "../files/record_text.h"
+#include "../files/store_text.h"
 
 #include <platform/machine.h>
 #include <platform/system.h>
@@ -15,8 +14,9 @@
 namespace platform {
 namespace {
 
-// File format: "ORVAN-SYSTEM 1", then one "key=value" line per setting.
-constexpr std::string_view kHeader = "ORVAN-SYSTEM 1";
+// File format (files/store_text.h): "ORVAN-SYSTEM 1", then one "key=value"
+// line per setting.
+constexpr detail::StoreFormat kFormat{"ORVAN-SYSTEM", 1};
 
 struct Setting {
   std::string_view key;
@@ -35,31 +35,38 @@ void readNumber(std::string_view text, DWORD& number) {
   if (error == std::errc{} && end == text.data() + text.size()) number = value;
 }
 
+// The setting a "key=value" line sets, or nullptr for a line this version does not know.
+const Setting* settingOf(std::string_view line) {
+  const auto equals = line.find('=');
+  if (equals == std::string_view::npos) return nullptr;
+  const auto found = std::ranges::find(kSettings, line.substr(0, equals), &Setting::key);
+  return found == std::end(kSettings) ? nullptr : found;
+}
+
 std::filesystem::path settingsFile() { return machinePath("system") / "settings"; }
 
 }  // namespace
 
 SystemSettings systemSettings() {
   std::string bytes;
-  detail::readWholeFile(settingsFile(), bytes);
+  detail::StoreText text;
+  detail::readStore(settingsFile(), kFormat, bytes, text);
   SystemSettings settings;
-  const auto lines = detail::splitText(bytes, '\n');
-  if (lines.front() != kHeader) return settings;
-  for (const auto line : lines) {
-    const auto equals = line.find('=');
-    for (const auto& setting : kSettings)
-      if (equals != std::string_view::npos && line.substr(0, equals) == setting.key)
-        readNumber(line.substr(equals + 1), settings.*setting.member);
-  }
+  for (const auto line : text.records)
+    if (const Setting* setting = settingOf(line))
+      readNumber(line.substr(setting->key.size() + 1), settings.*setting->member);
   return settings;
 }
 
+// Writes every setting this version knows; the lines it does not know stay, in order.
 bool setSystemSettings(const SystemSettings& settings) {
-  std::string bytes(kHeader);
-  bytes += '\n';
-  for (const auto& setting : kSettings)
-    bytes += std::string(setting.key) + "=" + std::to_string(settings.*setting.member) + "\n";
-  return detail::replaceFile(settingsFile(), bytes) == 0;
+  return detail::editStore(settingsFile(), kFormat, [&](const detail::StoreText& text, std::string& records) {
+           for (const auto& setting : kSettings)
+             records += std::string(setting.key) + "=" + std::to_string(settings.*setting.member) + "\n";
+           for (const auto line : text.records)
+             if (!settingOf(line)) (records += line) += '\n';
+           return true;
+         }) == 0;
 }
 
 }  // namespace platform

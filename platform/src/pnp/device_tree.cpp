@@ -1,6 +1,7 @@
 // The device tree's file and the driver store.
 //
-// File format, UTF-8 text, one record a line (platform/src/files/record_text.h):
+// File format, UTF-8 text, one record a line (platform/src/files/record_text.h,
+// store_text.h):
 //   ORVAN-PNP 1
 //   state<TAB>next=<node number of the next device><TAB>reenumerations=<count>
 //   device<TAB>node=2<TAB>id=USB\VID_..<TAB>hwid=...<TAB>hwid=...<TAB>desc=...<TAB>class=...
@@ -11,6 +12,7 @@
 #include "../files/atomic.h"
 #include "../files/nocase.h"
 #include "../files/record_text.h"
+#include "../files/store_text.h"
 #include "inf_file.h"
 
 #include <platform/files.h>
@@ -28,16 +30,19 @@ namespace {
 using platform::detail::equalsNoCase;
 using platform::detail::escapeField;
 using platform::detail::guidText;
+using platform::detail::keepField;
 using platform::detail::parseGuid;
 using platform::detail::splitText;
 using platform::detail::unescapeField;
 
-constexpr std::string_view kHeader = "ORVAN-PNP 1";
+constexpr platform::detail::StoreFormat kFormat{"ORVAN-PNP", 1};
 
 struct Tree {
   unsigned long next = kRootNode + 1;
   unsigned reenumerations = 0;
   std::vector<Node> nodes;
+  std::string stateUnknownFields;           // of the state record
+  std::vector<std::string> unknownRecords;  // kinds a newer store holds, as stored, in order
 };
 
 std::filesystem::path treeFile() { return machinePath("pnp") / "devices"; }
@@ -48,58 +53,76 @@ unsigned long number(std::string_view text) {
   return value;
 }
 
-Tree parse(std::string_view text) {
-  Tree tree;
-  const auto lines = splitText(text, '\n');
-  if (lines.empty() || lines.front() != kHeader) return tree;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const auto parts = splitText(lines[i], '\t');
-    Node node;
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-      const auto equals = parts[k].find('=');
-      if (equals == std::string_view::npos) continue;
-      const auto key = parts[k].substr(0, equals);
-      const std::string value = unescapeField(parts[k].substr(equals + 1));
-      Device& d = node.device;
-      if (key == "next")
-        tree.next = std::max(number(value), kRootNode + 1);
-      else if (key == "reenumerations")
-        tree.reenumerations = static_cast<unsigned>(number(value));
-      else if (key == "node")
-        node.node = number(value);
-      else if (key == "id")
-        d.instanceId = fromUtf8(value);
-      else if (key == "hwid")
-        d.hardwareIds.push_back(fromUtf8(value));
-      else if (key == "desc")
-        d.description = fromUtf8(value);
-      else if (key == "class")
-        d.className = fromUtf8(value);
-      else if (key == "guid")
-        d.classGuid = parseGuid(fromUtf8(value)).value_or(GUID{});
-      else if (key == "iface") {
-        if (auto g = parseGuid(fromUtf8(value))) d.interfaceClasses.push_back(*g);
-      } else if (key == "problem")
-        d.problem = number(value);
-      else if (key == "present")
-        d.present = value == "1";
-      else if (key == "package")
-        d.driverPackage = fromUtf8(value);
+// Reads one record's fields into `tree` (the state record) or `node`; those
+// this version does not know go to `unknown`.
+void readFields(const std::vector<std::string_view>& parts, Tree& tree, Node& node, std::string& unknown) {
+  Device& d = node.device;
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    const auto equals = parts[k].find('=');
+    if (equals == std::string_view::npos) {
+      keepField(unknown, parts[k]);
+      continue;
     }
-    if (parts.front() == "device" && node.node > kRootNode && !node.device.instanceId.empty())
-      tree.nodes.push_back(std::move(node));
+    const auto key = parts[k].substr(0, equals);
+    const std::string value = unescapeField(parts[k].substr(equals + 1));
+    if (key == "next")
+      tree.next = std::max(number(value), kRootNode + 1);
+    else if (key == "reenumerations")
+      tree.reenumerations = static_cast<unsigned>(number(value));
+    else if (key == "node")
+      node.node = number(value);
+    else if (key == "id")
+      d.instanceId = fromUtf8(value);
+    else if (key == "hwid")
+      d.hardwareIds.push_back(fromUtf8(value));
+    else if (key == "desc")
+      d.description = fromUtf8(value);
+    else if (key == "class")
+      d.className = fromUtf8(value);
+    else if (key == "guid")
+      d.classGuid = parseGuid(fromUtf8(value)).value_or(GUID{});
+    else if (key == "iface") {
+      if (auto g = parseGuid(fromUtf8(value))) d.interfaceClasses.push_back(*g);
+    } else if (key == "problem")
+      d.problem = number(value);
+    else if (key == "present")
+      d.present = value == "1";
+    else if (key == "package")
+      d.driverPackage = fromUtf8(value);
+    else
+      keepField(unknown, parts[k]);
   }
+}
+
+Tree parse(const platform::detail::StoreText& text) {
+  Tree tree;
+  for (const auto line : text.records) {
+    const auto parts = splitText(line, '\t');
+    Node node;
+    if (parts.front() == "state") {
+      readFields(parts, tree, node, tree.stateUnknownFields);
+    } else if (parts.front() == "device") {
+      readFields(parts, tree, node, node.unknownFields);
+      if (node.node > kRootNode && !node.device.instanceId.empty())
+        tree.nodes.push_back(std::move(node));
+      else
+        tree.unknownRecords.emplace_back(line);
+    } else {
+      tree.unknownRecords.emplace_back(line);
+    }
+  }
+  // A damaged state record must not hand out a number that a device holds.
+  for (const auto& n : tree.nodes) tree.next = std::max(tree.next, n.node + 1);
   return tree;
 }
 
 std::string serialize(const Tree& tree) {
-  std::string out(kHeader);
-  out +=
-      "\nstate\tnext=" + std::to_string(tree.next) + "\treenumerations=" + std::to_string(tree.reenumerations) + "\n";
+  std::string out = "state\tnext=" + std::to_string(tree.next) +
+                    "\treenumerations=" + std::to_string(tree.reenumerations) + tree.stateUnknownFields + "\n";
   auto field = [&](const char* key, std::wstring_view value) {
     out += std::string("\t") + key + "=" + escapeField(toUtf8(value));
   };
-  for (const auto& [node, d] : tree.nodes) {
+  for (const auto& [node, d, unknownFields] : tree.nodes) {
     out += "device\tnode=" + std::to_string(node);
     field("id", d.instanceId);
     for (const auto& id : d.hardwareIds) field("hwid", id);
@@ -109,25 +132,28 @@ std::string serialize(const Tree& tree) {
     for (const auto& g : d.interfaceClasses) field("iface", guidText(g));
     out += "\tproblem=" + std::to_string(d.problem) + "\tpresent=" + (d.present ? "1" : "0");
     field("package", d.driverPackage);
-    out += '\n';
+    out += unknownFields + '\n';
   }
+  for (const auto& record : tree.unknownRecords) (out += record) += '\n';
   return out;
 }
 
 Tree load() {
   std::string bytes;
-  platform::detail::readWholeFile(treeFile(), bytes);
-  return parse(bytes);
+  platform::detail::StoreText text;
+  platform::detail::readStore(treeFile(), kFormat, bytes, text);
+  return parse(text);
 }
 
 // Runs `edit` on the tree under the store's lock; writes it back when `edit` says so.
 bool edit(const std::function<bool(Tree&)>& change) {
-  return platform::detail::editFile(treeFile(), [&](std::string& bytes) {
-           Tree tree = parse(bytes);
-           if (!change(tree)) return false;
-           bytes = serialize(tree);
-           return true;
-         }) == 0;
+  return platform::detail::editStore(treeFile(), kFormat,
+                                     [&](const platform::detail::StoreText& text, std::string& records) {
+                                       Tree tree = parse(text);
+                                       if (!change(tree)) return false;
+                                       records = serialize(tree);
+                                       return true;
+                                     }) == 0;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ inline constexpr unsigned long kRootNode = 1;
 struct Node {
   unsigned long node = 0;
   Device device;
+  std::string unknownFields{};  // fields a newer store holds, as stored: kept through a rewrite
 };
 std::vector<Node> nodes();
 std::optional<Node> findNode(unsigned long node);

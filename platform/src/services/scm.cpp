@@ -1,8 +1,9 @@
 // The service control manager over the machine's service store.
-#include "../files/atomic.h"
 #include "../files/nocase.h"
 #include "../files/record_fields.h"
+#include "../files/store_text.h"
 
+#include <platform/files.h>
 #include <platform/handles.h>
 #include <platform/machine.h>
 #include <platform/services.h>
@@ -18,10 +19,10 @@ namespace {
 using detail::equalsNoCase;
 using detail::Field;
 
-// File format (see files/record_fields.h):
+// File format (see files/record_fields.h, files/store_text.h):
 //   ORVAN-SERVICES 1
 //   service<TAB>name=Spooler<TAB>state=4<TAB>...
-constexpr std::string_view kHeader = "ORVAN-SERVICES 1";
+constexpr detail::StoreFormat kFormat{"ORVAN-SERVICES", 1};
 
 const Field<Service> kFields[] = {
     {"name", &Service::name},
@@ -39,22 +40,32 @@ const Field<Service> kFields[] = {
 
 std::filesystem::path storeFile() { return machinePath("services") / "store"; }
 
-std::vector<Service> parse(std::string_view text) {
-  const auto lines = detail::splitText(text, '\n');
-  if (lines.empty() || lines.front() != kHeader) return {Service{L"Spooler"}, Service{L"stisvc"}};
+// The services of a store, and its records of kinds this version does not know.
+struct Store {
   std::vector<Service> services;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const auto parts = detail::splitText(lines[i], '\t');
-    if (parts.front() != "service") continue;
-    if (auto service = detail::readRecord(parts, kFields); !service.name.empty()) services.push_back(service);
+  std::vector<std::string> unknownRecords;
+};
+
+// A machine whose store was never written has the services the programs ask for.
+Store parse(const detail::StoreText& text) {
+  if (text.state == detail::StoreState::Empty) return {{Service{L"Spooler"}, Service{L"stisvc"}}, {}};
+  Store store;
+  for (const auto line : text.records) {
+    const auto parts = detail::splitText(line, '\t');
+    if (parts.front() == "service")
+      if (auto service = detail::readRecord(parts, kFields); !service.name.empty()) {
+        store.services.push_back(std::move(service));
+        continue;
+      }
+    store.unknownRecords.emplace_back(line);
   }
-  return services;
+  return store;
 }
 
-std::string serialize(const std::vector<Service>& services) {
-  std::string out(kHeader);
-  out += '\n';
-  for (const auto& service : services) detail::writeRecord(out, "service", service, kFields);
+std::string serialize(const Store& store) {
+  std::string out;
+  for (const auto& service : store.services) detail::writeRecord(out, "service", service, kFields);
+  for (const auto& record : store.unknownRecords) (out += record) += '\n';
   return out;
 }
 
@@ -69,18 +80,19 @@ template <class Change>
 bool update(const std::wstring& name, Change change) {
   bool accepted = false;
   DWORD error = ERROR_SUCCESS;
-  const int written = detail::editFile(storeFile(), [&](std::string& bytes) {
-    auto services = parse(bytes);
-    Service* service = named(services, name);
+  const int written = detail::editStore(storeFile(), kFormat, [&](const detail::StoreText& text, std::string& records) {
+    auto store = parse(text);
+    Service* service = named(store.services, name);
     if (!service) {
       error = ERROR_SERVICE_DOES_NOT_EXIST;
       return false;
     }
     error = change(*service);
     accepted = error == ERROR_SUCCESS;
-    if (accepted) bytes = serialize(services);
+    if (accepted) records = serialize(store);
     return accepted;
   });
+  if (written != 0) error = errorFromErrno(written);
   if (!accepted || written != 0) {
     SetLastError(error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);
     return false;
@@ -133,21 +145,22 @@ BOOL fail(DWORD error) {
 
 bool install(const Service& service) {
   if (service.name.empty()) return false;
-  return detail::editFile(storeFile(), [&](std::string& bytes) {
-           auto services = parse(bytes);
-           if (Service* existing = named(services, service.name))
-             *existing = service;
+  return detail::editStore(storeFile(), kFormat, [&](const detail::StoreText& text, std::string& records) {
+           auto store = parse(text);
+           if (Service* existing = named(store.services, service.name))
+             detail::replaceRecord(*existing, service);
            else
-             services.push_back(service);
-           bytes = serialize(services);
+             store.services.push_back(service);
+           records = serialize(store);
            return true;
          }) == 0;
 }
 
 std::vector<Service> all() {
   std::string bytes;
-  detail::readWholeFile(storeFile(), bytes);
-  return parse(bytes);
+  detail::StoreText text;
+  detail::readStore(storeFile(), kFormat, bytes, text);
+  return parse(text).services;
 }
 
 std::optional<Service> find(const std::wstring& name) {

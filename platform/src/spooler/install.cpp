@@ -3,6 +3,7 @@
 #include "store.h"
 
 #include "../files/nocase.h"
+#include "../files/record_fields.h"
 
 #include <platform/registry.h>
 #include <win/registry.h>
@@ -18,14 +19,15 @@ constexpr std::wstring_view kMonitorsKey = L"SYSTEM\\CurrentControlSet\\Control\
 constexpr std::wstring_view kInternetPortsKey =
     L"SYSTEM\\CurrentControlSet\\Control\\Print\\Providers\\Internet Print Provider\\Ports\\";
 
-// Adds `item` to `list`, or replaces the entry that `same` finds.
+// Adds `item` to `list`, or replaces the entry that `same` finds, keeping the
+// fields it had that this version does not know.
 template <class T, class Same>
 void upsert(std::vector<T>& list, const T& item, Same same) {
   const auto found = std::ranges::find_if(list, [&](const T& existing) { return same(existing, item); });
   if (found == list.end())
     list.push_back(item);
   else
-    *found = item;
+    platform::detail::replaceRecord(*found, item);
 }
 
 bool sameName(const auto& a, const auto& b) { return equalsNoCase(a.name, b.name); }
@@ -210,8 +212,9 @@ const Driver* Contents::driver(const std::wstring& name, const std::wstring& env
 
 Contents contents() {
   std::string bytes;
-  platform::detail::readWholeFile(detail::storeFile(), bytes);
-  return detail::parse(bytes);
+  platform::detail::StoreText text;
+  platform::detail::readStore(detail::storeFile(), detail::kStoreFormat, bytes, text);
+  return detail::parse(text);
 }
 
 }  // namespace platform::spooler

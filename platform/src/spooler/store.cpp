@@ -14,14 +14,12 @@ using platform::detail::readRecord;
 using platform::detail::splitText;
 using platform::detail::writeRecord;
 
-// File format, UTF-8 text, one record a line:
+// File format, UTF-8 text, one record a line (files/store_text.h):
 //   ORVAN-SPOOLER 1
 //   printer<TAB>name=Office<TAB>port=USB001<TAB>...
 //   driver<TAB>...
 //   port<TAB>...
 // A value escapes '\', TAB, CR and LF as "\\", "\t", "\r", "\n".
-constexpr std::string_view kHeader = "ORVAN-SPOOLER 1";
-
 const Field<Printer> kPrinterFields[] = {
     {"name", &Printer::name},
     {"share", &Printer::shareName},
@@ -61,6 +59,7 @@ const Field<Job> kJobFields[] = {
 struct Settings {
   std::wstring defaultPrinter;
   DWORD lastJobId = 0;
+  std::string unknownFields;
 };
 const Field<Settings> kSettingsFields[] = {
     {"default", &Settings::defaultPrinter},
@@ -78,37 +77,51 @@ const Field<Port> kPortFields[] = {
 
 std::filesystem::path storeFile() { return machinePath("spooler") / "store"; }
 
-Contents parse(std::string_view text) {
+Contents parse(const platform::detail::StoreText& text) {
   Contents contents;
-  auto lines = splitText(text, '\n');
-  if (lines.empty() || lines.front() != kHeader) return contents;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const auto parts = splitText(lines[i], '\t');
+  for (const auto line : text.records) {
+    const auto parts = splitText(line, '\t');
     if (parts.front() == "printer") {
-      if (auto printer = readRecord(parts, kPrinterFields); !printer.name.empty()) contents.printers.push_back(printer);
+      if (auto printer = readRecord(parts, kPrinterFields); !printer.name.empty()) {
+        contents.printers.push_back(std::move(printer));
+        continue;
+      }
     } else if (parts.front() == "driver") {
-      if (auto driver = readRecord(parts, kDriverFields); !driver.name.empty()) contents.drivers.push_back(driver);
+      if (auto driver = readRecord(parts, kDriverFields); !driver.name.empty()) {
+        contents.drivers.push_back(std::move(driver));
+        continue;
+      }
     } else if (parts.front() == "port") {
-      if (auto port = readRecord(parts, kPortFields); !port.name.empty()) contents.ports.push_back(port);
+      if (auto port = readRecord(parts, kPortFields); !port.name.empty()) {
+        contents.ports.push_back(std::move(port));
+        continue;
+      }
     } else if (parts.front() == "job") {
-      if (auto job = readRecord(parts, kJobFields); job.id != 0) contents.jobs.push_back(job);
+      if (auto job = readRecord(parts, kJobFields); job.id != 0) {
+        contents.jobs.push_back(std::move(job));
+        continue;
+      }
     } else if (parts.front() == "spooler") {
-      const auto settings = readRecord(parts, kSettingsFields);
-      contents.defaultPrinter = settings.defaultPrinter;
+      auto settings = readRecord(parts, kSettingsFields);
+      contents.defaultPrinter = std::move(settings.defaultPrinter);
       contents.lastJobId = settings.lastJobId;
+      contents.unknownSettingsFields = std::move(settings.unknownFields);
+      continue;
     }
+    contents.unknownRecords.emplace_back(line);  // a kind this version does not know, or a record without its key
   }
   return contents;
 }
 
 std::string serialize(const Contents& contents) {
-  std::string out(kHeader);
-  out += '\n';
+  std::string out;
   for (const auto& printer : contents.printers) writeRecord(out, "printer", printer, kPrinterFields);
   for (const auto& driver : contents.drivers) writeRecord(out, "driver", driver, kDriverFields);
   for (const auto& port : contents.ports) writeRecord(out, "port", port, kPortFields);
   for (const auto& job : contents.jobs) writeRecord(out, "job", job, kJobFields);
-  writeRecord(out, "spooler", Settings{contents.defaultPrinter, contents.lastJobId}, kSettingsFields);
+  writeRecord(out, "spooler", Settings{contents.defaultPrinter, contents.lastJobId, contents.unknownSettingsFields},
+              kSettingsFields);
+  for (const auto& record : contents.unknownRecords) (out += record) += '\n';
   return out;
 }
 

@@ -4,7 +4,9 @@
 
 #include "../files/nocase.h"
 
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace platform::spooler {
@@ -60,10 +62,15 @@ void fillDriver3(DRIVER_INFO_3W& record, const Driver& driver, TextArea& texts) 
 }
 
 // Printer records with the count of their jobs.
+// Fills a printer's record; the jobs of every printer are counted once, so
+// that listing a store of many printers and jobs stays linear.
 auto printerFill(const Contents& now) {
-  return [&now](PRINTER_INFO_2W& record, const Printer& printer, TextArea& texts) {
+  std::unordered_map<std::wstring, DWORD> jobs;  // by folded printer name
+  for (const auto& job : now.jobs) ++jobs[platform::detail::foldCase(job.printer)];
+  return [jobs = std::move(jobs)](PRINTER_INFO_2W& record, const Printer& printer, TextArea& texts) {
     fillPrinter(record, printer, texts);
-    record.cJobs = now.jobCount(printer.name);
+    const auto found = jobs.find(platform::detail::foldCase(printer.name));
+    record.cJobs = found == jobs.end() ? 0 : found->second;
   };
 }
 
@@ -98,7 +105,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE pPrinterEnum, D
   const bool local = flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME);
   const bool connections = flags & PRINTER_ENUM_CONNECTIONS;
   const Contents now = contents();
-  std::vector<Printer> listed;
+  std::vector<std::reference_wrapper<const Printer>> listed;
   for (const auto& printer : now.printers)
     if (local && !printer.isConnection()) listed.push_back(printer);
   for (const auto& printer : now.printers)

@@ -1,7 +1,9 @@
 // The machine's Wi-Fi in the machine state: one file, machinePath("wifi") /
-// "interfaces", replaced whole. Texts are written as hexadecimal bytes so
-// that any SSID survives the round trip.
-#include "../files/atomic.h"
+// "interfaces", replaced whole (files/store_text.h): "ORVAN-WIFI 1", then an
+// "I" line per interface, each followed by an "N" line per network it sees.
+// Texts are written as hexadecimal bytes so that any SSID survives the round
+// trip.
+#include "../files/store_text.h"
 
 #include <platform/machine.h>
 #include <platform/utf8.h>
@@ -15,7 +17,12 @@
 namespace platform::wifi {
 namespace {
 
+constexpr platform::detail::StoreFormat kFormat{"ORVAN-WIFI", 1};
+
 std::filesystem::path storePath() { return machinePath("wifi") / "interfaces"; }
+
+// A line's kind: "I", "N", or one this version does not know.
+std::string_view kindOf(std::string_view line) { return line.substr(0, line.find(' ')); }
 
 std::string hex(const std::string& bytes) {
   std::string text = "x";  // never empty, so that the fields stay apart
@@ -51,17 +58,22 @@ void setInterfaces(const std::vector<Interface>& list) {
           << n.connectable << ' ' << n.signalQuality << ' ' << hex(toUtf8(n.profileName)) << ' ' << n.securityEnabled
           << '\n';
   }
-  platform::detail::replaceFile(storePath(), out.str());
+  // Records of kinds a newer store holds stay, in order, after the interfaces.
+  platform::detail::editStore(storePath(), kFormat, [&](const platform::detail::StoreText& text, std::string& records) {
+    records = out.str();
+    for (const auto line : text.records)
+      if (kindOf(line) != "I" && kindOf(line) != "N") (records += line) += '\n';
+    return true;
+  });
 }
 
 std::vector<Interface> interfaces() {
   std::vector<Interface> list;
   std::string bytes;
-  platform::detail::readWholeFile(storePath(), bytes);
-  std::istringstream in(bytes);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
+  platform::detail::StoreText text;
+  platform::detail::readStore(storePath(), kFormat, bytes, text);
+  for (const auto line : text.records) {
+    std::istringstream fields{std::string(line)};
     std::string kind;
     fields >> kind;
     if (kind == "I") {

@@ -2,8 +2,7 @@
 #include <platform/adapters.h>
 #include <win/iphlpapi.h>
 
-#include "../files/atomic.h"
-#include "../files/record_text.h"
+#include "../files/store_text.h"
 #include "address_text.h"
 #include "linux_sockets.h"
 
@@ -56,7 +55,7 @@ std::vector<Adapter> machineAdapters() {
 // loopback interface holding those addresses, and no other adapter, so that
 // programs searching their network find a simulated device on 127.x.y.z and
 // send nothing beyond the machine.
-constexpr std::string_view kPresentedHeader = "ORVAN-ADAPTERS 1";
+constexpr detail::StoreFormat kPresentedFormat{"ORVAN-ADAPTERS", 1};
 
 std::filesystem::path presentedFile() { return machinePath("ipnet") / "adapters"; }
 
@@ -72,9 +71,8 @@ std::optional<AdapterAddress> presentedAddress(std::string_view line) {
 
 std::optional<std::vector<Adapter>> presentedAdapters(const std::vector<Adapter>& machine) {
   std::string bytes;
-  if (detail::readWholeFile(presentedFile(), bytes) != 0 || bytes.empty()) return std::nullopt;
-  const auto lines = detail::splitText(bytes, '\n');
-  if (lines.front() != kPresentedHeader) return std::nullopt;
+  detail::StoreText text;
+  if (detail::readStore(presentedFile(), kPresentedFormat, bytes, text) != 0 || !text.hasHeader()) return std::nullopt;
   std::vector<Adapter> adapters;
   for (const auto& adapter : machine)
     if (adapter.type == IF_TYPE_SOFTWARE_LOOPBACK) adapters.push_back(adapter);
@@ -82,7 +80,7 @@ std::optional<std::vector<Adapter>> presentedAdapters(const std::vector<Adapter>
   lan.name = "loopback-lan";
   lan.index = adapters.empty() ? 1 : adapters.front().index;
   lan.physicalAddress = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};  // locally administered
-  for (const auto line : lines)
+  for (const auto line : text.records)
     if (auto address = presentedAddress(line)) lan.addresses.push_back(std::move(*address));
   adapters.push_back(std::move(lan));
   return adapters;

@@ -15,7 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -55,6 +57,12 @@ class ScopedMachine : public ::testing::Test {
   std::filesystem::path dir_;
   std::optional<platform::testing::MachineEnvironment> environment_;
 };
+
+// A file's bytes; empty when it cannot be read.
+inline std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Runs `body` in a forked process and waits for it; true when it succeeded.
 inline bool inChild(const std::function<bool()>& body) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 extern char** environ;
 
@@ -305,6 +306,38 @@ TEST_F(DeviceTree, InstallHinfSectionDeletesTheFilesOfItsDelFiles) {
   EXPECT_TRUE(std::filesystem::exists(platform::hostPath(L"C:\\Windows\\win.ini")));  // no climbing out
   EXPECT_TRUE(std::filesystem::exists(platform::hostPath(L"C:\\Windows\\System32\\keep.dll")));
   EXPECT_NE(runSystemProgram("rundll32", {"setupapi.dll,NoSuchEntry", "x"}), 0);
+}
+
+// A damaged state record must not make a new device take a node a device
+// holds: CM_Locate_DevNodeW would then answer for another device.
+using DamagedDeviceTree = ScopedMachine;
+
+TEST_F(DamagedDeviceTree, ANewDeviceTakesTheNodePastTheLargestFound) {
+  const std::string devices =
+      "device\tnode=2\tid=USB\\\\VID_1C4E&PID_0463&MI_00\\\\6&1&0&0\tclass=Printer\tproblem=0\tpresent=1\n"
+      "device\tnode=5\tid=USB\\\\VID_1C4E&PID_0463&MI_01\\\\6&1&0&1\tclass=Image\tproblem=0\tpresent=1\n";
+  const std::string states[] = {
+      "", "state\tnext=2\n", "state\tnext=abc\n", "state\tnext=\n", "sta\n", "state\tnext=4\treenumerations=1\n"};
+  for (const auto& state : states) {
+    SCOPED_TRACE(state);
+    const auto file = machine() / "pnp" / "devices";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "ORVAN-PNP 1\n" << state << devices;
+
+    // Without a driver: its status tells it from the others.
+    ASSERT_TRUE(pnp::addDevice(device(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2", {L"USB\\VID_1C4E&PID_0463&MI_02"})));
+    DEVINST node = 0;
+    ASSERT_EQ(CM_Locate_DevNodeW(&node, const_cast<wchar_t*>(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2"), 0), CR_SUCCESS);
+    EXPECT_EQ(node, 6u);
+    ULONG status = 0, problem = 0;
+    ASSERT_EQ(CM_Get_DevNode_Status(&status, &problem, node, 0), CR_SUCCESS);
+    EXPECT_EQ(problem, CM_PROB_FAILED_INSTALL);
+    for (const wchar_t* id : {L"USB\\VID_1C4E&PID_0463&MI_00\\6&1&0&0", L"USB\\VID_1C4E&PID_0463&MI_01\\6&1&0&1"}) {
+      ASSERT_EQ(CM_Locate_DevNodeW(&node, const_cast<wchar_t*>(id), 0), CR_SUCCESS);
+      ASSERT_EQ(CM_Get_DevNode_Status(&status, &problem, node, 0), CR_SUCCESS);
+      EXPECT_EQ(problem, 0u) << id;
+    }
+  }
 }
 
 }  // namespace

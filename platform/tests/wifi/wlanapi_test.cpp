@@ -135,7 +135,8 @@ TEST_F(NativeWifi, AScanEndsWithANotificationFromAThreadOfItsOwn) {
 // A damaged store answers what it can read: its digits once made a std::stoi
 // throw out of the Wi-Fi API's exports.
 TEST_F(NativeWifi, ADamagedStoreIsReadWithoutThrowing) {
-  std::ofstream(machine() / "wifi" / "interfaces", std::ios::trunc) << "I xzz xq! 1 xzz 1\nN xzz 1 2 3 4 5 xzz 1\n";
+  std::ofstream(machine() / "wifi" / "interfaces", std::ios::trunc)
+      << "ORVAN-WIFI 1\nI xzz xq! 1 xzz 1\nN xzz 1 2 3 4 5 xzz 1\n";
   const auto stored = wifi::interfaces();
   ASSERT_EQ(stored.size(), 1u);
   ASSERT_EQ(stored[0].networks.size(), 1u);

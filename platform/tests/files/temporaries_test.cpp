@@ -1,0 +1,224 @@
+// The atomic replace's temporaries: a writer killed mid-write leaves one
+// beside the file, which the file's next write removes; a live writer's
+// temporary is never removed, whatever process id its name carries (a writer
+// in another PID namespace, or a number that a live process holds here).
+#include "scoped_machine.h"
+
+#include "../../src/files/atomic.h"
+
+#include <platform/files.h>
+#include <platform/registry.h>
+#include <platform/spooler.h>
+#include <win/profile.h>
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The temporaries beside `target` (".<name>.<...>.tmp").
+std::vector<fs::path> temporaries(const fs::path& target) {
+  std::vector<fs::path> found;
+  const std::string prefix = "." + target.filename().string() + ".";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix) && name.ends_with(".tmp")) found.push_back(entry.path());
+  }
+  return found;
+}
+
+// A child process, killed and reaped when the object goes.
+class Child {
+ public:
+  explicit Child(const std::function<void()>& body) : pid_(::fork()) {
+    if (pid_ == 0) {
+      body();
+      ::_exit(0);
+    }
+  }
+  ~Child() { kill(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  // Waits for the child's end; its exit status, or -1.
+  int wait() {
+    int status = 0;
+    const bool ended = pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// Stops `writer` while it holds a temporary of `target`; false when none was
+// seen within a minute.
+bool stopMidWrite(pid_t writer, const fs::path& target) {
+  const auto deadline = Clock::now() + std::chrono::minutes(1);
+  while (Clock::now() < deadline) {
+    if (!temporaries(target).empty()) {
+      ::kill(writer, SIGSTOP);
+      int status = 0;
+      ::waitpid(writer, &status, WUNTRACED);
+      if (!temporaries(target).empty()) return true;
+      ::kill(writer, SIGCONT);  // it renamed the temporary before it stopped
+    }
+    ::usleep(500);
+  }
+  return false;
+}
+
+struct Writer {
+  const char* what;
+  std::function<fs::path()> target;
+  std::function<bool(int round)> large;  // a write of some megabytes
+  std::function<bool()> small;
+  std::string written;  // what the file holds after `small`
+};
+
+using Temporaries = ScopedMachine;
+
+TEST_F(Temporaries, AWriterKilledMidWriteLeavesATemporaryThatTheNextWriteRemoves) {
+  using namespace platform;
+  fs::create_directories(driveRoot(L'C') / "Spool");
+  const std::wstring ini = L"C:\\Spool\\big.ini";
+  const Writer writers[] = {
+      {"registry", [this] { return machine() / "registry" / "HKEY_CURRENT_USER"; },
+       [](int round) {
+         return registry::setString(HKEY_CURRENT_USER, L"Software\\Orvan", L"blob",
+                                    std::wstring(500'000, round % 2 ? L'a' : L'b'));
+       },
+       [] { return registry::setString(HKEY_CURRENT_USER, L"Software\\Orvan", L"small", L"tiny-value"); },
+       "V =small 1 "},
+      {"spooler", [this] { return machine() / "spooler" / "store"; },
+       [](int round) {
+         spooler::Printer printer;
+         printer.name = L"Office";
+         printer.comment = std::wstring(1'000'000, round % 2 ? L'a' : L'b');
+         spooler::Driver driver;
+         driver.name = L"Orvan";
+         return spooler::installQueue(printer, driver, spooler::usbPort(L"USB001"));
+       },
+       [] { return spooler::installPort(spooler::usbPort(L"USB002")); }, "name=USB002"},
+      {"INI", [] { return driveRoot(L'C') / "Spool" / "big.ini"; },
+       [&ini](int round) {
+         return WritePrivateProfileStringW(L"Settings", L"blob", std::wstring(500'000, round % 2 ? L'a' : L'b').c_str(),
+                                           ini.c_str()) != 0;
+       },
+       [&ini] { return WritePrivateProfileStringW(L"Settings", L"small", L"tiny-value", ini.c_str()) != 0; },
+       "small=tiny-value"},
+  };
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.what);
+    const fs::path target = writer.target();
+    ASSERT_TRUE(writer.large(0));  // the file and its folder exist before the writer is watched
+    Child child([&] {
+      for (int round = 1;; ++round)
+        if (!writer.large(round)) ::_exit(1);
+    });
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(stopMidWrite(child.pid(), target));
+    child.kill();
+    const auto left = temporaries(target);
+    ASSERT_EQ(left.size(), 1u);
+
+    ASSERT_TRUE(writer.small());
+    EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
+    EXPECT_NE(fileBytes(target).find(writer.written), std::string::npos);
+  }
+}
+
+// A writer in a PID namespace of its own: its temporary carries the number 1,
+// which names a live process here too.
+struct NamespacedWriter {
+  int writerId[2] = {-1, -1};   // the writer's process id here
+  int temporary[2] = {-1, -1};  // the path of its temporary
+  int go[2] = {-1, -1};         // a byte lets it finish
+};
+
+// In the forked child: a new PID namespace (with a user namespace where the
+// process may not make one alone), and in it the writer, which creates its
+// temporary, writes half, waits for a word, then writes the rest and renames.
+void runNamespacedWriter(NamespacedWriter& pipes, const fs::path& target) {
+  if (::unshare(CLONE_NEWPID) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) ::_exit(77);
+  const pid_t writer = ::fork();
+  if (writer < 0) ::_exit(1);
+  if (writer == 0) {
+    fs::path temp;
+    const int fd = platform::detail::createBeside(target, temp);
+    const std::string path = temp.string();
+    if (fd < 0 || ::write(fd, "written by the ", 15) != 15 ||
+        ::write(pipes.temporary[1], path.c_str(), path.size()) != static_cast<ssize_t>(path.size()))
+      ::_exit(1);
+    char go = 0;
+    if (::read(pipes.go[0], &go, 1) != 1 || ::write(fd, "namespaced writer", 17) != 17 ||
+        ::rename(temp.c_str(), target.c_str()) != 0)
+      ::_exit(1);
+    ::_exit(0);
+  }
+  if (::write(pipes.writerId[1], &writer, sizeof writer) != sizeof writer) ::_exit(1);
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesGoes) {
+  const fs::path target = machine() / "store";
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "live");
+    NamespacedWriter pipes;
+    ASSERT_EQ(::pipe(pipes.writerId), 0);
+    ASSERT_EQ(::pipe(pipes.temporary), 0);
+    ASSERT_EQ(::pipe(pipes.go), 0);
+    Child child([&] { runNamespacedWriter(pipes, target); });
+    for (int end : {pipes.writerId[1], pipes.temporary[1], pipes.go[0]}) ::close(end);
+    pid_t writer = 0;
+    const bool started = ::read(pipes.writerId[0], &writer, sizeof writer) == sizeof writer;
+    char path[4096] = {};
+    const bool made = started && ::read(pipes.temporary[0], path, sizeof path - 1) > 0;
+    for (int end : {pipes.writerId[0], pipes.temporary[0]}) ::close(end);
+    if (!made) {
+      ::close(pipes.go[1]);
+      if (child.wait() == 77) GTEST_SKIP() << "no PID namespace can be made here";
+      FAIL() << "the writer made no temporary";
+    }
+    const fs::path temp(path);
+    EXPECT_TRUE(temp.filename().string().starts_with(".store.1-")) << temp;
+
+    if (killed) {
+      ::kill(writer, SIGKILL);  // its namespace's first process: the namespace ends with it
+      EXPECT_NE(child.wait(), 0);
+    }
+    ASSERT_EQ(platform::detail::replaceFile(target, "written here"), 0);
+    EXPECT_EQ(fs::exists(temp), !killed);
+    if (!killed) {
+      ASSERT_EQ(::write(pipes.go[1], "g", 1), 1);
+      EXPECT_EQ(child.wait(), 0);
+      EXPECT_EQ(fileBytes(target), "written by the namespaced writer");
+    }
+    ::close(pipes.go[1]);
+    EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// The spooler's store holds at most kMaxStoreRecords records: one of
+// 3,000,000 short records, which fits the 64 MB size bound, is read as
+// damaged at once, with little memory, and never written over.
+#include "../files/scoped_machine.h"
+
+#include "../../src/files/store_text.h"
+
+#include <platform/spooler.h>
+#include <win/winspool.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using SpoolerStoreBound = ScopedMachine;
+
+double cpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+TEST_F(SpoolerStoreBound, AStoreOfMillionsOfShortRecordsReadsAtOnceAsDamagedAndIsKept) {
+  const auto file = machine() / "spooler" / "store";
+  std::filesystem::create_directories(file.parent_path());
+  std::string text = "ORVAN-SPOOLER 1\nprinter\tname=Office\tport=USB001\tdriver=Orvan\n";
+  std::string jobs;
+  for (int i = 1; i <= 10; ++i) jobs += "job\tid=" + std::to_string(i) + "\n";
+  for (int i = 0; i < 300'000; ++i) text += jobs;
+  ASSERT_LT(text.size(), 64u << 20);
+  std::ofstream(file, std::ios::binary) << text;
+
+  rusage before{};
+  ::getrusage(RUSAGE_SELF, &before);
+  const double start = cpuSeconds();
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  const double spent = cpuSeconds() - start;
+  rusage after{};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(needed, 0u);  // no printer: the store is read as damaged
+  EXPECT_LT(spent, 2.0);  // 10 s when every record was parsed; about 10 ms now
+  // The file's bytes are read whole (26 MB); the records past the bound are never parsed.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);  // kB; 1.7 GB when they were
+
+  EXPECT_FALSE(platform::spooler::installPort(platform::spooler::usbPort(L"USB002")));
+  EXPECT_EQ(fileBytes(file), text);
+}
+
+}  // namespace
