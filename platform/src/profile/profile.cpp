@@ -2,6 +2,7 @@
 #include <win/text.h>
 #include "../files/atomic.h"
 #include "../files/nocase.h"
+#include "parsed_files.h"
 #include "parsed_ini.h"
 
 #include <platform/files.h>
@@ -13,16 +14,15 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_set>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::detail::kMaxIniBytes;
+using platform::detail::parsedFiles;
 using platform::detail::ParsedIni;
 
 // A name without a folder lies in the Windows folder.
@@ -34,125 +34,6 @@ fs::path iniPath(LPCWSTR fileName) {
     name = std::wstring(folder) + L"\\" + name;
   }
   return platform::hostPath(name);
-}
-
-// No settings file comes near this; a larger one is read as a missing file
-// (the call traces why) and never written, nor is a file written beyond it,
-// so that a hostile or damaged file costs a bounded time and memory.
-constexpr std::size_t kMaxIniBytes = 4u << 20;
-
-// The file's bytes; an errno when it cannot be read (ENOENT when missing).
-// A link is followed to the file it names.
-int loadBytes(const fs::path& path, std::string& bytes) {
-  const int error = platform::detail::readRegularFile(path, bytes, kMaxIniBytes, platform::detail::Link::Followed);
-  if (error == EFBIG)
-    OutputDebugStringW((L"[platform] " + platform::fromUtf8(path.string()) + L" is larger than the " +
-                        std::to_wstring(kMaxIniBytes >> 20) +
-                        L" MB an INI file may have: read as missing, not written\n")
-                           .c_str());
-  return error;
-}
-
-// What tells one version of a file from another. A file changed within the
-// time-stamp granularity of its last change may keep all of these, so they
-// vouch for a kept parse only when the file's last change was kSettledNs old
-// when it was read; until then the file is read again each time, and its
-// parse kept only while its bytes are the same.
-struct Stamp {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  std::int64_t modified;
-  std::int64_t changed;
-  bool operator==(const Stamp&) const = default;
-};
-constexpr std::int64_t kSettledNs = 100'000'000;
-
-std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
-
-// The parsed files of the last reads and writes, while they stay as they
-// were, up to kHeldBytes together; the least recently used go first.
-class ParsedFiles {
- public:
-  // The file as it is now, parsed; null with an errno (ENOENT when missing).
-  std::shared_ptr<const ParsedIni> get(const fs::path& path, int& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-      error = errno;
-      forget(path);
-      return nullptr;
-    }
-    const Stamp stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-    std::shared_ptr<const ParsedIni> kept;
-    {
-      std::lock_guard lock(mutex_);
-      const auto found = std::ranges::find_if(entries_, [&](const Entry& entry) { return entry.path == path; });
-      if (found != entries_.end() && found->settled && found->stamp == stamp) {
-        std::rotate(found, found + 1, entries_.end());  // now the most recently used
-        return entries_.back().ini;
-      }
-      if (found != entries_.end()) kept = found->ini;
-    }
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::string bytes;
-    if ((error = loadBytes(path, bytes)) != 0) {
-      forget(path);
-      return nullptr;
-    }
-    if (!kept || kept->bytes() != bytes) {
-      try {
-        kept = std::make_shared<const ParsedIni>(std::move(bytes));
-      } catch (const std::bad_alloc&) {
-        error = ENOMEM;
-        forget(path);
-        return nullptr;
-      }
-    }
-    keep({path, stamp, nanoseconds(now) - stamp.changed >= kSettledNs, kept});
-    return kept;
-  }
-
-  void forget(const fs::path& path) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& entry) { return entry.path == path; });
-  }
-
-  std::size_t heldBytes() {
-    std::lock_guard lock(mutex_);
-    std::size_t held = 0;
-    for (const auto& entry : entries_) held += entry.ini->memoryBytes();
-    return held;
-  }
-
- private:
-  // Five files just under the bound fit, whatever their lines.
-  static constexpr std::size_t kHeldBytes = 64u << 20;
-  struct Entry {
-    fs::path path;
-    Stamp stamp;
-    bool settled;  // the stamp alone vouches for the parse
-    std::shared_ptr<const ParsedIni> ini;
-  };
-
-  void keep(Entry added) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& entry) { return entry.path == added.path; });
-    std::size_t held = added.ini->memoryBytes();
-    for (const auto& entry : entries_) held += entry.ini->memoryBytes();
-    auto kept = entries_.begin();
-    for (; held > kHeldBytes && kept != entries_.end(); ++kept) held -= kept->ini->memoryBytes();
-    entries_.erase(entries_.begin(), kept);
-    if (held <= kHeldBytes) entries_.push_back(std::move(added));
-  }
-
-  std::mutex mutex_;
-  std::vector<Entry> entries_;  // the least recently used first
-};
-
-ParsedFiles& parsedFiles() {
-  static ParsedFiles& files = *new ParsedFiles;  // used until the process ends
-  return files;
 }
 
 std::shared_ptr<const ParsedIni> readFile(LPCWSTR fileName) {

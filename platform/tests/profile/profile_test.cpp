@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -47,6 +48,19 @@ class Profile : public ScopedMachine {
  private:
   fs::path folder_;
 };
+
+// The processor time this thread spends in `work`, in seconds.
+template <class Work>
+double cpuSecondsOf(Work&& work) {
+  const auto now = [] {
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+  };
+  const double start = now();
+  work();
+  return now() - start;
+}
 
 std::string utf16(const std::u16string& text) {
   std::string out = "\xFF\xFE";
@@ -402,6 +416,30 @@ TEST_F(Profile, WritersInTwoProcessesLoseNoUpdate) {
     }
   for (const auto& entry : fs::directory_iterator(real("").parent_path()))
     EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+}
+
+// Reads of many small files, each once, as a program that keeps a settings
+// file per job reads them: each costs what one read does, however many
+// files were read before (a search of every file kept made the last
+// thousands cost ten times the first).
+TEST_F(Profile, ManySmallFilesReadOnceEachCostWhatOneReadDoes) {
+  constexpr int kFiles = 20000, kMeasured = 2000;
+  fs::create_directory(real("many"));
+  std::vector<std::wstring> files;
+  for (int i = 0; i < kFiles; ++i) {
+    put("many/job" + std::to_string(i) + ".ini", "[JOB]\r\nNumber=" + std::to_string(i) + "\r\n");
+    files.push_back(name(L"many\\job" + std::to_wstring(i) + L".ini"));
+  }
+  int wrong = 0;
+  const auto readFiles = [&](int from, int to) {
+    for (int i = from; i < to; ++i)
+      wrong += static_cast<int>(GetPrivateProfileIntW(L"JOB", L"Number", -1, files[i].c_str())) != i;
+  };
+  const double first = cpuSecondsOf([&] { readFiles(0, kMeasured); });
+  readFiles(kMeasured, kFiles - kMeasured);
+  const double last = cpuSecondsOf([&] { readFiles(kFiles - kMeasured, kFiles); });
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(last, 2 * first + 0.05) << "the first " << first << " s, the last " << last << " s";
 }
 
 }  // namespace
