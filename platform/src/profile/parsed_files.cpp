@@ -31,16 +31,21 @@ std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec
 
 // A file changed within the time-stamp granularity of its last change may
 // keep its stamp, so a stamp vouches for a kept parse only when the file's
-// last change was 100 ms old when it was read; until then the file is read
-// again each time, and its parse kept while its bytes are the same.
+// last change was 100 ms old when it was read, and never when it has no part
+// of a second: a file system that keeps whole seconds (ext4 with 128-byte
+// inodes; FAT keeps two) stamps a change made later in the same second alike,
+// and may give a replaced file the freed inode number back. Until then the
+// file is read again each time, and its parse kept while its bytes are the
+// same.
 bool vouches(const FileStamp& stamp, std::int64_t readAt) {
-  constexpr std::int64_t kSettled = 100'000'000;
-  return readAt - stamp.changed >= kSettled;
+  constexpr std::int64_t kSecond = 1'000'000'000, kSettled = kSecond / 10;
+  const bool fine = stamp.modified % kSecond != 0 || stamp.changed % kSecond != 0;
+  return fine && readAt - stamp.changed >= kSettled;
 }
 
 }  // namespace
 
-std::shared_ptr<const ParsedIni> ParsedFiles::get(const fs::path& path, int& error) {
+std::shared_ptr<const ParsedIni> ParsedFiles::get(const fs::path& path, int& error, Trust trust) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     error = errno;
@@ -53,7 +58,7 @@ std::shared_ptr<const ParsedIni> ParsedFiles::get(const fs::path& path, int& err
     std::lock_guard lock(mutex_);
     if (const auto found = byPath_.find(path.native()); found != byPath_.end()) {
       const auto entry = found->second;
-      if (entry->settled && entry->stamp == stamp) {
+      if (trust == Trust::Stamp && entry->settled && entry->stamp == stamp) {
         entries_.splice(entries_.end(), entries_, entry);  // now the most recently used
         return entry->ini;
       }

@@ -40,9 +40,13 @@ class ParsedFiles {
   ParsedFiles(const ParsedFiles&) = delete;
   ParsedFiles& operator=(const ParsedFiles&) = delete;
 
+  // What a kept parse may be taken on: the file's stamp, when it vouches for
+  // it (a read), or only the file's bytes (a write, under its lock).
+  enum class Trust { Stamp, Bytes };
+
   // The file as it is now, parsed; null with an errno (ENOENT when missing;
   // EFBIG above kMaxIniBytes). A link is followed to the file it names.
-  std::shared_ptr<const ParsedIni> get(const std::filesystem::path& path, int& error);
+  std::shared_ptr<const ParsedIni> get(const std::filesystem::path& path, int& error, Trust trust = Trust::Stamp);
   void forget(const std::filesystem::path& path);
   // What the kept files hold: their parses, paths and the records kept of them.
   std::size_t heldBytes();

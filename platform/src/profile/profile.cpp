@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::detail::kMaxIniBytes;
+using platform::detail::ParsedFiles;
 using platform::detail::parsedFiles;
 using platform::detail::ParsedIni;
 
@@ -160,8 +161,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   if (!lock.held()) return failWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::errorFromErrno(errno));
   // A read-only file stays as it is, as on Windows.
   if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return failWith(ERROR_ACCESS_DENIED);
+  // The file as it is now, read under the lock: another program's change
+  // may have kept its time stamps.
   int error = 0;
-  const auto ini = parsedFiles().get(path, error);
+  const auto ini = parsedFiles().get(path, error, ParsedFiles::Trust::Bytes);
   if (error && error != ENOENT)
     return failWith(error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : platform::errorFromErrno(error));
   const ParsedIni none{std::string()};

@@ -1,3 +1,4 @@
+#include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
 
 #include <platform/files.h>
@@ -416,6 +417,41 @@ TEST_F(Profile, WritersInTwoProcessesLoseNoUpdate) {
     }
   for (const auto& entry : fs::directory_iterator(real("").parent_path()))
     EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+}
+
+// On a file system whose time stamps are whole seconds, another program's
+// change made within the second keeps the file's size and stamps, and a
+// replaced file may get the freed inode number back: a read still sees the
+// change, and a write starts from it. In each round the file is read here
+// (and kept parsed), changed by another process, in place or by two writes
+// of its own, then read and written here.
+TEST_F(Profile, AnotherProgramsChangeWithinTheSecondIsNeverLost) {
+  CoarseStampFolder coarse;
+  if (!coarse.made()) GTEST_SKIP() << coarse.whyNot();
+  const fs::path real = coarse.folder() / "shared.ini";
+  const std::wstring file = platform::windowsPath(real);
+  const auto read = [&] {
+    wchar_t value[16] = {};
+    GetPrivateProfileStringW(L"S", L"k", L"", value, 16, file.c_str());
+    return std::wstring(value);
+  };
+  for (int round = 0; round < 20; ++round) {
+    const bool inPlace = round % 2 == 0;
+    SCOPED_TRACE("round " + std::to_string(round) + (inPlace ? ", changed in place" : ", replaced twice"));
+    std::ofstream(real, std::ios::binary | std::ios::trunc) << "[S]\r\nk=AAAA\r\n";
+    ASSERT_EQ(read(), L"AAAA");
+    ASSERT_TRUE(inChild([&] {
+      if (inPlace)
+        return static_cast<bool>(std::ofstream(real, std::ios::binary | std::ios::trunc) << "[S]\r\nk=BBBB\r\n");
+      return WritePrivateProfileStringW(L"S", L"k", L"CCCC", file.c_str()) &&
+             WritePrivateProfileStringW(L"S", L"k", L"BBBB", file.c_str());
+    }));
+    EXPECT_EQ(read(), L"BBBB");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"S", L"other", L"1", file.c_str()));
+    std::ifstream in(real, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "[S]\r\nk=BBBB\r\nother=1\r\n");
+  }
 }
 
 // Reads of many small files, each once, as a program that keeps a settings
