@@ -83,6 +83,17 @@ std::optional<std::wstring> readValue(LPCWSTR section, LPCWSTR key, LPCWSTR file
   return std::wstring(unquoted(ini->decode(entry->value)));
 }
 
+// Names by their fold, under the process's key: a file cannot choose names
+// that make the set's look-ups slow.
+struct FoldedHash {
+  std::size_t operator()(std::wstring_view name) const {
+    return platform::detail::foldedHash(name, platform::detail::FoldHashKey::ofProcess());
+  }
+};
+struct SameFold {
+  bool operator()(std::wstring_view a, std::wstring_view b) const { return platform::detail::equalsNoCase(a, b); }
+};
+
 // Names of sections (section NULL) or of a section's keys, first spelling of
 // each, each followed by its NUL.
 std::wstring readNames(const ParsedIni& ini, LPCWSTR section) {
@@ -91,10 +102,10 @@ std::wstring readNames(const ParsedIni& ini, LPCWSTR section) {
     for (std::size_t i = 0; i < ini.sectionCount(); ++i)
       if (ini.isFirst(i)) (list += ini.sectionName(i)) += L'\0';
   } else if (const auto found = ini.find(section)) {
-    std::unordered_set<std::wstring> seen;
+    std::unordered_set<std::wstring, FoldedHash, SameFold> seen;
     ini.forEachEntry(*found, [&](const ParsedIni::Entry& entry) {
       std::wstring key = ini.decode(entry.key);
-      if (seen.insert(platform::detail::foldCase(key)).second) (list += key) += L'\0';
+      if (seen.insert(key).second) (list += key) += L'\0';
       return true;
     });
   }

@@ -1,5 +1,6 @@
 #include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
+#include "hostile_ini.h"
 
 #include <platform/files.h>
 #include <platform/utf8.h>
@@ -62,6 +63,8 @@ double cpuSecondsOf(Work&& work) {
   work();
   return now() - start;
 }
+
+std::wstring widen(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
 std::string utf16(const std::u16string& text) {
   std::string out = "\xFF\xFE";
@@ -451,6 +454,63 @@ TEST_F(Profile, AnotherProgramsChangeWithinTheSecondIsNeverLost) {
     std::ifstream in(real, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               "[S]\r\nk=BBBB\r\nother=1\r\n");
+  }
+}
+
+// 20,000 sections named against the reader's former index, which took 20 s
+// of processor time to read, read in a small part of a second.
+TEST_F(Profile, SectionsNamedToCollideReadInLinearTime) {
+  const auto names = collidingNames();
+  put("collide.ini", sectionsOf(names));
+  std::wstring value;
+  const double cpu = cpuSecondsOf([&] { value = get(L"collide.ini", widen(names.back()).c_str(), L"k"); });
+  EXPECT_EQ(value, L"v");
+  EXPECT_LE(cpu, 0.5);
+}
+
+// A file at the 4 MB bound of names chosen against the former index and
+// sections of one name spelt in cases that differ in bytes: each later
+// section of a name finds the first, which answers every read, and the file
+// reads in bounded time.
+TEST_F(Profile, AFileAtTheBoundOfDuplicateAndCollidingNamesReadsInBoundedTime) {
+  std::vector<std::string> names;
+  const std::string text = duplicatesAtTheBound(names);
+  ASSERT_EQ(text.size(), 4u << 20);
+  put("bound.ini", text);
+  std::wstring value;
+  // 0.3 s in a plain build; the margin is for the sanitizers' build.
+  const double cpu = cpuSecondsOf([&] { value = get(L"bound.ini", L"DUP\u00c9", L"k"); });
+  EXPECT_EQ(value, L"first");
+  EXPECT_LE(cpu, 3.0);
+  EXPECT_EQ(get(L"bound.ini", widen(names.back()).c_str(), L"k"), L"v");
+  const std::wstring sections = get(L"bound.ini", nullptr, nullptr, L"", 1 << 20);
+  EXPECT_EQ(sections.size(), names.size() * 11 + 5);
+  EXPECT_TRUE(sections.ends_with(std::wstring(L"Dup\u00e9\0", 5)));
+}
+
+// Sections of one name, case aside, answer from the first, which a write
+// changes: in an ANSI file, and in a UTF-16 one where halves of characters
+// that stand alone, different bytes, read as the same U+FFFD.
+TEST_F(Profile, DuplicateSectionsAnswerFromTheFirst) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::wstring asked;
+    std::wstring listed;
+  } cases[] = {
+      {"ansi.ini", "[Dup\xE9]\r\nk=1\r\n[DUP\xC9]\r\nk=2\r\nj=3\r\n", L"dUP\u00e9", L"Dup\u00e9"},
+      {"wide.ini", utf16(u"[\xD800x]\r\nk=1\r\n[\xDC00X]\r\nk=2\r\nj=3\r\n"), L"\uFFFDX", L"\uFFFDx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    put(c.file, c.bytes);
+    const std::wstring file = widen(c.file);
+    EXPECT_EQ(get(file, c.asked.c_str(), L"k"), L"1");
+    EXPECT_EQ(get(file, c.asked.c_str(), L"j", L"none"), L"none");
+    EXPECT_EQ(get(file, nullptr, nullptr), c.listed + L'\0');
+    ASSERT_TRUE(WritePrivateProfileStringW(c.asked.c_str(), L"k", L"4", name(file).c_str()));
+    EXPECT_EQ(get(file, c.asked.c_str(), L"k"), L"4");
+    EXPECT_EQ(get(file, c.asked.c_str(), nullptr), std::wstring(L"k\0", 2));
   }
 }
 
