@@ -137,6 +137,10 @@ std::string ParsedIni::encode(std::wstring_view text) const {
   return utf16_ ? platform::toUtf16leBytes(text) : platform::toAnsi(text);
 }
 
+std::wstring ParsedIni::asStored(std::wstring_view name) const {
+  return utf16_ ? platform::fromUtf16le(platform::toUtf16le(name)) : platform::fromAnsi(platform::toAnsi(name));
+}
+
 std::size_t ParsedIni::slotOf(std::wstring_view name, std::uint64_t hash, std::wstring& scratch,
                               std::size_t& probes) const {
   const auto check = static_cast<std::uint32_t>(hash >> 32);
@@ -174,10 +178,10 @@ bool ParsedIni::index(const FoldHashKey& key, std::size_t probeBound) {
 
 std::optional<std::size_t> ParsedIni::find(std::wstring_view name) const {
   if (table_.empty()) return std::nullopt;
-  const std::wstring_view asked = trimmed(name);
+  const std::wstring stored = asStored(trimmed(name));
   std::wstring scratch;
   std::size_t probes = 0;
-  const Slot& slot = table_[slotOf(asked, foldedHash(asked, key_), scratch, probes)];
+  const Slot& slot = table_[slotOf(stored, foldedHash(stored, key_), scratch, probes)];
   return slot.section ? std::optional<std::size_t>(slot.section - 1) : std::nullopt;
 }
 
@@ -187,13 +191,13 @@ std::wstring ParsedIni::sectionName(std::size_t index) const {
 
 std::optional<std::pair<ParsedIni::Line, ParsedIni::Entry>> ParsedIni::keyLine(std::size_t index,
                                                                                std::wstring_view key) const {
-  key = trimmed(key);
+  const std::wstring stored = asStored(trimmed(key));
   std::wstring scratch;
   for (std::uint32_t at = bodyBegin(index), end = bodyEnd(index); at < end;) {
     const Line line = lineAt(at);
-    if (const auto entry = entryOf(line.text); entry && mayBe(entry->key, key)) {
+    if (const auto entry = entryOf(line.text); entry && mayBe(entry->key, stored)) {
       decodeInto(entry->key, scratch);
-      if (equalsNoCase(scratch, key)) return std::pair{line, *entry};
+      if (equalsNoCase(scratch, stored)) return std::pair{line, *entry};
     }
     at = line.next;
   }

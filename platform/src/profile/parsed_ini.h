@@ -40,7 +40,8 @@ class ParsedIni {
   // `bytes` is the whole file (empty for a missing one), at most 4 GB.
   explicit ParsedIni(std::string bytes);
 
-  // The first section of that name, case aside; its index.
+  // The first section of that name, case aside, as the file would store the
+  // name (a character an ANSI file cannot hold is '?'); its index.
   std::optional<std::size_t> find(std::wstring_view name) const;
   std::size_t sectionCount() const { return sections_.size(); }
   // Whether section `index` is the first of its name.
@@ -50,7 +51,8 @@ class ParsedIni {
   // returns false.
   template <class Take>
   void forEachEntry(std::size_t index, Take take) const;
-  // The key line of that name in section `index` (the first, case aside).
+  // The key line of that name in section `index` (the first, case aside, as
+  // the file would store the name).
   std::optional<Entry> findEntry(std::size_t index, std::wstring_view key) const;
   std::wstring decode(Span span) const;
 
@@ -81,6 +83,8 @@ class ParsedIni {
   // Whether the text of `span` may be `name`, case aside: by its length.
   bool mayBe(Span span, std::wstring_view name) const;
   std::string encode(std::wstring_view text) const;
+  // The name as this file would store it and read it back.
+  std::wstring asStored(std::wstring_view name) const;
   // The slot of the table that holds the first section of that name, or the
   // free one where it would go; `scratch` is room for decoding, `probes`
   // counts the slots looked at. The table must not be empty.

@@ -514,6 +514,40 @@ TEST_F(Profile, DuplicateSectionsAnswerFromTheFirst) {
   }
 }
 
+// A name an ANSI file cannot hold is stored as '?' for each character beyond
+// the code page, and so is the name asked for, as the file would store it:
+// a second write replaces what the first wrote, and reads and deletes find
+// it. A UTF-16 file stores any character but half of one, which it stores
+// as U+FFFD.
+TEST_F(Profile, NamesAreFoundAsTheFileStoresThem) {
+  const std::wstring lone(1, static_cast<wchar_t>(0xD800));
+  struct Case {
+    const char* file;
+    std::string start;
+    std::wstring section;
+    std::wstring key;
+    std::string stored;  // after the writes
+    std::wstring listed;
+  } cases[] = {
+      {"ansi.ini", "", L"\u0130stanbul", L"\u011Fehir", "[?stanbul]\r\n?ehir=2\r\n", L"?stanbul"},
+      {"wide.ini", "\xFF\xFE", L"x" + lone, lone + L"k", utf16(u"[x\uFFFD]\r\n\uFFFDk=2\r\n"), L"x\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    put(c.file, c.start);
+    const std::wstring file = name(widen(c.file));
+    ASSERT_TRUE(WritePrivateProfileStringW(c.section.c_str(), c.key.c_str(), L"1", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(c.section.c_str(), c.key.c_str(), L"2", file.c_str()));
+    EXPECT_EQ(bytes(c.file), c.stored);
+    EXPECT_EQ(get(widen(c.file), c.section.c_str(), c.key.c_str()), L"2");
+    EXPECT_EQ(get(widen(c.file), nullptr, nullptr), c.listed + L'\0');
+    ASSERT_TRUE(WritePrivateProfileStringW(c.section.c_str(), c.key.c_str(), nullptr, file.c_str()));
+    EXPECT_EQ(get(widen(c.file), c.section.c_str(), c.key.c_str(), L"gone"), L"gone");
+    ASSERT_TRUE(WritePrivateProfileStringW(c.section.c_str(), nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(bytes(c.file), c.start);
+  }
+}
+
 // Reads of many small files, each once, as a program that keeps a settings
 // file per job reads them: each costs what one read does, however many
 // files were read before (a search of every file kept made the last
