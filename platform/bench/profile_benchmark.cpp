@@ -2,13 +2,17 @@
 // merely large settings file makes: listing 40,000 sections, listing 20,000
 // keys of one section, 4,096 reads of single keys from a 115 kB file, and a
 // file of 20 MB (above the reader's bound: answered as missing); five files
-// just under the 4 MB bound of small sections each, read in turn; and the
-// TWAIN settings pages' save of both configuration lists (72 writes) into a
-// 20 kB profile and into one padded to the bound.
+// just under the 4 MB bound of small sections each, read in turn; files
+// named against the reader's former index (20,000 sections, and a file at
+// the bound of such names and duplicates of one name); 20,000 small files,
+// each read once; and the TWAIN settings pages' save of both configuration
+// lists (72 writes) into a 20 kB profile and into one padded to the bound.
 //
 // "Fresh" runs replace the file before each iteration, so that every call
 // reads and parses it; the others read a file left unchanged, which the
 // reader keeps parsed.
+#include "../tests/profile/hostile_ini.h"
+
 #include <platform/files.h>
 #include <platform/test_folder.h>
 #include <win/profile.h>
@@ -200,6 +204,54 @@ void FiveNearBoundFiles(benchmark::State& state) {
 }
 // A fixed count, so that the files are written and first read once.
 BENCHMARK(FiveNearBoundFiles)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// One read of a key of a file, read and parsed each time.
+void FirstRead(benchmark::State& state, const std::string& text, const std::wstring& section) {
+  wchar_t value[16];
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::wstring file = writeIni("hostile.ini", text, false);
+    state.ResumeTiming();
+    GetPrivateProfileStringW(section.c_str(), L"k", L"", value, 16, file.c_str());
+  }
+  state.counters["file kB"] = static_cast<double>(text.size()) / 1000;
+}
+
+// 20,000 sections named against the former index.
+void CollidingSections(benchmark::State& state) {
+  const auto names = collidingNames();
+  FirstRead(state, sectionsOf(names), std::wstring(names.back().begin(), names.back().end()));
+}
+BENCHMARK(CollidingSections)->Unit(benchmark::kMillisecond);
+
+// 4 MB of such names and of sections of one name.
+void DuplicatesAtTheBound(benchmark::State& state) {
+  std::vector<std::string> names;
+  FirstRead(state, duplicatesAtTheBound(names), L"DUP\u00c9");
+}
+BENCHMARK(DuplicatesAtTheBound)->Unit(benchmark::kMillisecond);
+
+// 20,000 small files, each read once, as a program that keeps a settings
+// file per job reads them; and what the reader then holds.
+void ManySmallFiles(benchmark::State& state) {
+  constexpr int kFiles = 20000;
+  const fs::path jobs = folder() / "jobs";
+  fs::create_directory(jobs);
+  std::vector<std::wstring> files;
+  for (int i = 0; i < kFiles; ++i) {
+    const fs::path file = jobs / ("job" + std::to_string(i) + ".ini");
+    std::ofstream(file, std::ios::binary) << "[JOB]\r\nNumber=" << i << "\r\n";
+    files.push_back(platform::windowsPath(file));
+  }
+  int wrong = 0;
+  for (auto _ : state)
+    for (int i = 0; i < kFiles; ++i)
+      wrong += static_cast<int>(GetPrivateProfileIntW(L"JOB", L"Number", -1, files[i].c_str())) != i;
+  state.counters["wrong"] = wrong;
+  state.counters["held MB"] = static_cast<double>(platform::parsedIniBytes()) / (1 << 20);
+}
+// Once: a second round would find the files kept.
+BENCHMARK(ManySmallFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The save of both configuration lists of the TWAIN settings pages: per list,
 // the section deleted, then its count, active entry, Custom entry and 32

@@ -6,6 +6,7 @@
 #include <platform/text.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::detail {
@@ -24,23 +25,27 @@ std::wstring_view trimmed(std::wstring_view text) {
 bool isHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-// FNV-1a over the upper-case fold, so that names equal but for case hash alike.
-std::size_t foldedHash(std::wstring_view name) {
-  std::uint64_t hash = 14695981039346656037u;
-  for (wchar_t c : name) {
-    hash ^= static_cast<std::uint32_t>(platform::text::unicodeUpper(c));
-    hash *= 1099511628211u;
-  }
-  return static_cast<std::size_t>(hash);
-}
-
 }  // namespace
 
 ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   utf16_ = bytes_.starts_with(kUtf16Mark);
   // A lone last byte of a UTF-16 file is a unit of its own (read as U+FFFD).
   size_ = static_cast<std::uint32_t>(utf16_ ? (bytes_.size() - 1) / 2 : bytes_.size());
-  index();
+  for (std::uint32_t at = 0; at < size_;) {
+    const Line line = lineAt(at);
+    if (sectionOf(line.text)) sections_.push_back(at);
+    at = line.next;
+  }
+  sections_.shrink_to_fit();
+  if (sections_.empty()) return;
+  // No file can choose names that a key it cannot know sends to few slots,
+  // so a table that takes too many probes was an accident of its key, and a
+  // new key is all but certain to mend it. A table of random hashes two
+  // thirds full takes about two probes a section; the bound is far above
+  // what one ever takes.
+  const std::size_t bound = 8 * sections_.size() + 1024;
+  if (index(FoldHashKey::ofProcess(), bound) || index(FoldHashKey::random(), bound)) return;
+  index(FoldHashKey::random(), SIZE_MAX);  // a third such accident: the table is made whatever it takes
 }
 
 std::uint32_t ParsedIni::unitAt(std::uint32_t i) const {
@@ -132,42 +137,52 @@ std::string ParsedIni::encode(std::wstring_view text) const {
   return utf16_ ? platform::toUtf16leBytes(text) : platform::toAnsi(text);
 }
 
-std::size_t ParsedIni::slotOf(std::wstring_view name, std::wstring& scratch) const {
-  for (std::size_t slot = foldedHash(name) % table_.size();; slot = (slot + 1) % table_.size()) {
-    if (!table_[slot]) return slot;
-    const Span other = *sectionOf(lineAt(sections_[table_[slot] - 1]).text);
+std::wstring ParsedIni::asStored(std::wstring_view name) const {
+  return utf16_ ? platform::fromUtf16le(platform::toUtf16le(name)) : platform::fromAnsi(platform::toAnsi(name));
+}
+
+std::size_t ParsedIni::slotOf(std::wstring_view name, std::uint64_t hash, std::wstring& scratch,
+                              std::size_t& probes) const {
+  const auto check = static_cast<std::uint32_t>(hash >> 32);
+  std::size_t slot = (hash & 0xFFFFFFFFu) * table_.size() >> 32;
+  for (;; slot = slot + 1 == table_.size() ? 0 : slot + 1) {
+    ++probes;
+    const Slot& at = table_[slot];
+    if (!at.section) return slot;
+    if (at.hash != check) continue;
+    const Span other = *sectionOf(lineAt(sections_[at.section - 1]).text);
     if (!mayBe(other, name)) continue;
     decodeInto(other, scratch);
     if (equalsNoCase(scratch, name)) return slot;
   }
 }
 
-void ParsedIni::index() {
-  for (std::uint32_t at = 0; at < size_;) {
-    const Line line = lineAt(at);
-    if (sectionOf(line.text)) sections_.push_back(at);
-    at = line.next;
-  }
-  sections_.shrink_to_fit();
-  if (sections_.empty()) return;
-  // Half full at most, so that a look-up seldom decodes more than one name.
-  table_.assign(2 * sections_.size() + 1, 0);
+bool ParsedIni::index(const FoldHashKey& key, std::size_t probeBound) {
+  key_ = key;
+  // Two thirds full at most: a look-up seldom looks at more than three slots.
+  table_.assign(sections_.size() + sections_.size() / 2 + 1, {});
   first_.assign(sections_.size(), false);
   std::wstring name, scratch;
+  std::size_t probes = 0;
   for (std::size_t i = 0; i < sections_.size(); ++i) {
     decodeInto(*sectionOf(lineAt(sections_[i]).text), name);
-    if (auto& slot = table_[slotOf(name, scratch)]; !slot) {
-      slot = static_cast<std::uint32_t>(i + 1);
+    const std::uint64_t hash = foldedHash(name, key_);
+    if (auto& slot = table_[slotOf(name, hash, scratch, probes)]; !slot.section) {
+      slot = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(i + 1)};
       first_[i] = true;
     }
+    if (probes > probeBound) return false;
   }
+  return true;
 }
 
 std::optional<std::size_t> ParsedIni::find(std::wstring_view name) const {
   if (table_.empty()) return std::nullopt;
+  const std::wstring stored = asStored(trimmed(name));
   std::wstring scratch;
-  const std::uint32_t slot = table_[slotOf(trimmed(name), scratch)];
-  return slot ? std::optional<std::size_t>(slot - 1) : std::nullopt;
+  std::size_t probes = 0;
+  const Slot& slot = table_[slotOf(stored, foldedHash(stored, key_), scratch, probes)];
+  return slot.section ? std::optional<std::size_t>(slot.section - 1) : std::nullopt;
 }
 
 std::wstring ParsedIni::sectionName(std::size_t index) const {
@@ -176,13 +191,13 @@ std::wstring ParsedIni::sectionName(std::size_t index) const {
 
 std::optional<std::pair<ParsedIni::Line, ParsedIni::Entry>> ParsedIni::keyLine(std::size_t index,
                                                                                std::wstring_view key) const {
-  key = trimmed(key);
+  const std::wstring stored = asStored(trimmed(key));
   std::wstring scratch;
   for (std::uint32_t at = bodyBegin(index), end = bodyEnd(index); at < end;) {
     const Line line = lineAt(at);
-    if (const auto entry = entryOf(line.text); entry && mayBe(entry->key, key)) {
+    if (const auto entry = entryOf(line.text); entry && mayBe(entry->key, stored)) {
       decodeInto(entry->key, scratch);
-      if (equalsNoCase(scratch, key)) return std::pair{line, *entry};
+      if (equalsNoCase(scratch, stored)) return std::pair{line, *entry};
     }
     at = line.next;
   }
@@ -240,8 +255,8 @@ std::optional<ParsedIni::Splice> ParsedIni::edit(std::wstring_view section, cons
 }
 
 std::size_t ParsedIni::memoryBytes() const {
-  return sizeof *this + bytes_.capacity() + (sections_.capacity() + table_.capacity()) * sizeof(std::uint32_t) +
-         first_.capacity() / 8;
+  return sizeof *this + bytes_.capacity() + sections_.capacity() * sizeof(std::uint32_t) +
+         table_.capacity() * sizeof(Slot) + first_.capacity() / 8;
 }
 
 }  // namespace platform::detail

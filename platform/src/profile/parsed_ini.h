@@ -4,6 +4,8 @@
 // splice of the stored bytes, so that every other line keeps its bytes.
 #pragma once
 
+#include "../files/nocase.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -38,7 +40,8 @@ class ParsedIni {
   // `bytes` is the whole file (empty for a missing one), at most 4 GB.
   explicit ParsedIni(std::string bytes);
 
-  // The first section of that name, case aside; its index.
+  // The first section of that name, case aside, as the file would store the
+  // name (a character an ANSI file cannot hold is '?'); its index.
   std::optional<std::size_t> find(std::wstring_view name) const;
   std::size_t sectionCount() const { return sections_.size(); }
   // Whether section `index` is the first of its name.
@@ -48,7 +51,8 @@ class ParsedIni {
   // returns false.
   template <class Take>
   void forEachEntry(std::size_t index, Take take) const;
-  // The key line of that name in section `index` (the first, case aside).
+  // The key line of that name in section `index` (the first, case aside, as
+  // the file would store the name).
   std::optional<Entry> findEntry(std::size_t index, std::wstring_view key) const;
   std::wstring decode(Span span) const;
 
@@ -79,19 +83,33 @@ class ParsedIni {
   // Whether the text of `span` may be `name`, case aside: by its length.
   bool mayBe(Span span, std::wstring_view name) const;
   std::string encode(std::wstring_view text) const;
+  // The name as this file would store it and read it back.
+  std::wstring asStored(std::wstring_view name) const;
   // The slot of the table that holds the first section of that name, or the
-  // free one where it would go; `scratch` is room for decoding. The table
-  // must not be empty.
-  std::size_t slotOf(std::wstring_view name, std::wstring& scratch) const;
-  void index();
+  // free one where it would go; `scratch` is room for decoding, `probes`
+  // counts the slots looked at. The table must not be empty.
+  std::size_t slotOf(std::wstring_view name, std::uint64_t hash, std::wstring& scratch, std::size_t& probes) const;
+  // Makes the table under `key`; false, with the table unfinished, once it
+  // has taken more than `probeBound` probes.
+  bool index(const FoldHashKey& key, std::size_t probeBound);
   Splice insert(std::uint32_t at, std::wstring_view lines) const;
 
   std::string bytes_;
   bool utf16_ = false;
-  std::uint32_t size_ = 0;               // in units
+  std::uint32_t size_ = 0;  // in units
+  // Open addressing, probed in a line: the first section of each name, by
+  // the upper half of its name's hash under this parse's key (the lower half
+  // chooses the slot), so that a probe decodes a name only when both halves
+  // agree.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t section = 0;  // 1 + its index; 0 when free
+  };
+
   std::vector<std::uint32_t> sections_;  // where each section's header line begins
-  std::vector<std::uint32_t> table_;     // open addressing: 1 + the first section of a name, 0 when free
-  std::vector<bool> first_;              // whether each section is the first of its name
+  std::vector<Slot> table_;
+  FoldHashKey key_;
+  std::vector<bool> first_;  // whether each section is the first of its name
 };
 
 template <class Take>

@@ -2,6 +2,7 @@
 #include <win/text.h>
 #include "../files/atomic.h"
 #include "../files/nocase.h"
+#include "parsed_files.h"
 #include "parsed_ini.h"
 
 #include <platform/files.h>
@@ -13,16 +14,16 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <unordered_set>
-#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::detail::kMaxIniBytes;
+using platform::detail::ParsedFiles;
+using platform::detail::parsedFiles;
 using platform::detail::ParsedIni;
 
 // A name without a folder lies in the Windows folder.
@@ -34,125 +35,6 @@ fs::path iniPath(LPCWSTR fileName) {
     name = std::wstring(folder) + L"\\" + name;
   }
   return platform::hostPath(name);
-}
-
-// No settings file comes near this; a larger one is read as a missing file
-// (the call traces why) and never written, nor is a file written beyond it,
-// so that a hostile or damaged file costs a bounded time and memory.
-constexpr std::size_t kMaxIniBytes = 4u << 20;
-
-// The file's bytes; an errno when it cannot be read (ENOENT when missing).
-// A link is followed to the file it names.
-int loadBytes(const fs::path& path, std::string& bytes) {
-  const int error = platform::detail::readRegularFile(path, bytes, kMaxIniBytes, platform::detail::Link::Followed);
-  if (error == EFBIG)
-    OutputDebugStringW((L"[platform] " + platform::fromUtf8(path.string()) + L" is larger than the " +
-                        std::to_wstring(kMaxIniBytes >> 20) +
-                        L" MB an INI file may have: read as missing, not written\n")
-                           .c_str());
-  return error;
-}
-
-// What tells one version of a file from another. A file changed within the
-// time-stamp granularity of its last change may keep all of these, so they
-// vouch for a kept parse only when the file's last change was kSettledNs old
-// when it was read; until then the file is read again each time, and its
-// parse kept only while its bytes are the same.
-struct Stamp {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  std::int64_t modified;
-  std::int64_t changed;
-  bool operator==(const Stamp&) const = default;
-};
-constexpr std::int64_t kSettledNs = 100'000'000;
-
-std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
-
-// The parsed files of the last reads and writes, while they stay as they
-// were, up to kHeldBytes together; the least recently used go first.
-class ParsedFiles {
- public:
-  // The file as it is now, parsed; null with an errno (ENOENT when missing).
-  std::shared_ptr<const ParsedIni> get(const fs::path& path, int& error) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-      error = errno;
-      forget(path);
-      return nullptr;
-    }
-    const Stamp stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-    std::shared_ptr<const ParsedIni> kept;
-    {
-      std::lock_guard lock(mutex_);
-      const auto found = std::ranges::find_if(entries_, [&](const Entry& entry) { return entry.path == path; });
-      if (found != entries_.end() && found->settled && found->stamp == stamp) {
-        std::rotate(found, found + 1, entries_.end());  // now the most recently used
-        return entries_.back().ini;
-      }
-      if (found != entries_.end()) kept = found->ini;
-    }
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::string bytes;
-    if ((error = loadBytes(path, bytes)) != 0) {
-      forget(path);
-      return nullptr;
-    }
-    if (!kept || kept->bytes() != bytes) {
-      try {
-        kept = std::make_shared<const ParsedIni>(std::move(bytes));
-      } catch (const std::bad_alloc&) {
-        error = ENOMEM;
-        forget(path);
-        return nullptr;
-      }
-    }
-    keep({path, stamp, nanoseconds(now) - stamp.changed >= kSettledNs, kept});
-    return kept;
-  }
-
-  void forget(const fs::path& path) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& entry) { return entry.path == path; });
-  }
-
-  std::size_t heldBytes() {
-    std::lock_guard lock(mutex_);
-    std::size_t held = 0;
-    for (const auto& entry : entries_) held += entry.ini->memoryBytes();
-    return held;
-  }
-
- private:
-  // Five files just under the bound fit, whatever their lines.
-  static constexpr std::size_t kHeldBytes = 64u << 20;
-  struct Entry {
-    fs::path path;
-    Stamp stamp;
-    bool settled;  // the stamp alone vouches for the parse
-    std::shared_ptr<const ParsedIni> ini;
-  };
-
-  void keep(Entry added) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(entries_, [&](const Entry& entry) { return entry.path == added.path; });
-    std::size_t held = added.ini->memoryBytes();
-    for (const auto& entry : entries_) held += entry.ini->memoryBytes();
-    auto kept = entries_.begin();
-    for (; held > kHeldBytes && kept != entries_.end(); ++kept) held -= kept->ini->memoryBytes();
-    entries_.erase(entries_.begin(), kept);
-    if (held <= kHeldBytes) entries_.push_back(std::move(added));
-  }
-
-  std::mutex mutex_;
-  std::vector<Entry> entries_;  // the least recently used first
-};
-
-ParsedFiles& parsedFiles() {
-  static ParsedFiles& files = *new ParsedFiles;  // used until the process ends
-  return files;
 }
 
 std::shared_ptr<const ParsedIni> readFile(LPCWSTR fileName) {
@@ -201,6 +83,17 @@ std::optional<std::wstring> readValue(LPCWSTR section, LPCWSTR key, LPCWSTR file
   return std::wstring(unquoted(ini->decode(entry->value)));
 }
 
+// Names by their fold, under the process's key: a file cannot choose names
+// that make the set's look-ups slow.
+struct FoldedHash {
+  std::size_t operator()(std::wstring_view name) const {
+    return platform::detail::foldedHash(name, platform::detail::FoldHashKey::ofProcess());
+  }
+};
+struct SameFold {
+  bool operator()(std::wstring_view a, std::wstring_view b) const { return platform::detail::equalsNoCase(a, b); }
+};
+
 // Names of sections (section NULL) or of a section's keys, first spelling of
 // each, each followed by its NUL.
 std::wstring readNames(const ParsedIni& ini, LPCWSTR section) {
@@ -209,10 +102,10 @@ std::wstring readNames(const ParsedIni& ini, LPCWSTR section) {
     for (std::size_t i = 0; i < ini.sectionCount(); ++i)
       if (ini.isFirst(i)) (list += ini.sectionName(i)) += L'\0';
   } else if (const auto found = ini.find(section)) {
-    std::unordered_set<std::wstring> seen;
+    std::unordered_set<std::wstring, FoldedHash, SameFold> seen;
     ini.forEachEntry(*found, [&](const ParsedIni::Entry& entry) {
       std::wstring key = ini.decode(entry.key);
-      if (seen.insert(platform::detail::foldCase(key)).second) (list += key) += L'\0';
+      if (seen.insert(key).second) (list += key) += L'\0';
       return true;
     });
   }
@@ -279,8 +172,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   if (!lock.held()) return failWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::errorFromErrno(errno));
   // A read-only file stays as it is, as on Windows.
   if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return failWith(ERROR_ACCESS_DENIED);
+  // The file as it is now, read under the lock: another program's change
+  // may have kept its time stamps.
   int error = 0;
-  const auto ini = parsedFiles().get(path, error);
+  const auto ini = parsedFiles().get(path, error, ParsedFiles::Trust::Bytes);
   if (error && error != ENOENT)
     return failWith(error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : platform::errorFromErrno(error));
   const ParsedIni none{std::string()};

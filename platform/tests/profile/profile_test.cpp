@@ -1,4 +1,6 @@
+#include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
+#include "hostile_ini.h"
 
 #include <platform/files.h>
 #include <platform/utf8.h>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -47,6 +50,21 @@ class Profile : public ScopedMachine {
  private:
   fs::path folder_;
 };
+
+// The processor time this thread spends in `work`, in seconds.
+template <class Work>
+double cpuSecondsOf(Work&& work) {
+  const auto now = [] {
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+  };
+  const double start = now();
+  work();
+  return now() - start;
+}
+
+std::wstring widen(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
 std::string utf16(const std::u16string& text) {
   std::string out = "\xFF\xFE";
@@ -402,6 +420,156 @@ TEST_F(Profile, WritersInTwoProcessesLoseNoUpdate) {
     }
   for (const auto& entry : fs::directory_iterator(real("").parent_path()))
     EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+}
+
+// On a file system whose time stamps are whole seconds, another program's
+// change made within the second keeps the file's size and stamps, and a
+// replaced file may get the freed inode number back: a read still sees the
+// change, and a write starts from it. In each round the file is read here
+// (and kept parsed), changed by another process, in place or by two writes
+// of its own, then read and written here.
+TEST_F(Profile, AnotherProgramsChangeWithinTheSecondIsNeverLost) {
+  CoarseStampFolder coarse;
+  if (!coarse.made()) GTEST_SKIP() << coarse.whyNot();
+  const fs::path real = coarse.folder() / "shared.ini";
+  const std::wstring file = platform::windowsPath(real);
+  const auto read = [&] {
+    wchar_t value[16] = {};
+    GetPrivateProfileStringW(L"S", L"k", L"", value, 16, file.c_str());
+    return std::wstring(value);
+  };
+  for (int round = 0; round < 20; ++round) {
+    const bool inPlace = round % 2 == 0;
+    SCOPED_TRACE("round " + std::to_string(round) + (inPlace ? ", changed in place" : ", replaced twice"));
+    std::ofstream(real, std::ios::binary | std::ios::trunc) << "[S]\r\nk=AAAA\r\n";
+    ASSERT_EQ(read(), L"AAAA");
+    ASSERT_TRUE(inChild([&] {
+      if (inPlace)
+        return static_cast<bool>(std::ofstream(real, std::ios::binary | std::ios::trunc) << "[S]\r\nk=BBBB\r\n");
+      return WritePrivateProfileStringW(L"S", L"k", L"CCCC", file.c_str()) &&
+             WritePrivateProfileStringW(L"S", L"k", L"BBBB", file.c_str());
+    }));
+    EXPECT_EQ(read(), L"BBBB");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"S", L"other", L"1", file.c_str()));
+    std::ifstream in(real, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "[S]\r\nk=BBBB\r\nother=1\r\n");
+  }
+}
+
+// 20,000 sections named against the reader's former index, which took 20 s
+// of processor time to read, read in a small part of a second.
+TEST_F(Profile, SectionsNamedToCollideReadInLinearTime) {
+  const auto names = collidingNames();
+  put("collide.ini", sectionsOf(names));
+  std::wstring value;
+  const double cpu = cpuSecondsOf([&] { value = get(L"collide.ini", widen(names.back()).c_str(), L"k"); });
+  EXPECT_EQ(value, L"v");
+  EXPECT_LE(cpu, 0.5);
+}
+
+// A file at the 4 MB bound of names chosen against the former index and
+// sections of one name spelt in cases that differ in bytes: each later
+// section of a name finds the first, which answers every read, and the file
+// reads in bounded time.
+TEST_F(Profile, AFileAtTheBoundOfDuplicateAndCollidingNamesReadsInBoundedTime) {
+  std::vector<std::string> names;
+  const std::string text = duplicatesAtTheBound(names);
+  ASSERT_EQ(text.size(), 4u << 20);
+  put("bound.ini", text);
+  std::wstring value;
+  // 0.3 s in a plain build; the margin is for the sanitizers' build.
+  const double cpu = cpuSecondsOf([&] { value = get(L"bound.ini", L"DUP\u00c9", L"k"); });
+  EXPECT_EQ(value, L"first");
+  EXPECT_LE(cpu, 3.0);
+  EXPECT_EQ(get(L"bound.ini", widen(names.back()).c_str(), L"k"), L"v");
+  const std::wstring sections = get(L"bound.ini", nullptr, nullptr, L"", 1 << 20);
+  EXPECT_EQ(sections.size(), names.size() * 11 + 5);
+  EXPECT_TRUE(sections.ends_with(std::wstring(L"Dup\u00e9\0", 5)));
+}
+
+// Sections of one name, case aside, answer from the first, which a write
+// changes: in an ANSI file, and in a UTF-16 one where halves of characters
+// that stand alone, different bytes, read as the same U+FFFD.
+TEST_F(Profile, DuplicateSectionsAnswerFromTheFirst) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    std::wstring asked;
+    std::wstring listed;
+  } cases[] = {
+      {"ansi.ini", "[Dup\xE9]\r\nk=1\r\n[DUP\xC9]\r\nk=2\r\nj=3\r\n", L"dUP\u00e9", L"Dup\u00e9"},
+      {"wide.ini", utf16(u"[\xD800x]\r\nk=1\r\n[\xDC00X]\r\nk=2\r\nj=3\r\n"), L"\uFFFDX", L"\uFFFDx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    put(c.file, c.bytes);
+    const std::wstring file = widen(c.file);
+    EXPECT_EQ(get(file, c.asked.c_str(), L"k"), L"1");
+    EXPECT_EQ(get(file, c.asked.c_str(), L"j", L"none"), L"none");
+    EXPECT_EQ(get(file, nullptr, nullptr), c.listed + L'\0');
+    ASSERT_TRUE(WritePrivateProfileStringW(c.asked.c_str(), L"k", L"4", name(file).c_str()));
+    EXPECT_EQ(get(file, c.asked.c_str(), L"k"), L"4");
+    EXPECT_EQ(get(file, c.asked.c_str(), nullptr), std::wstring(L"k\0", 2));
+  }
+}
+
+// A name an ANSI file cannot hold is stored as '?' for each character beyond
+// the code page, and so is the name asked for, as the file would store it:
+// a second write replaces what the first wrote, and reads and deletes find
+// it. A UTF-16 file stores any character but half of one, which it stores
+// as U+FFFD.
+TEST_F(Profile, NamesAreFoundAsTheFileStoresThem) {
+  const std::wstring lone(1, static_cast<wchar_t>(0xD800));
+  struct Case {
+    const char* file;
+    std::string start;
+    std::wstring section;
+    std::wstring key;
+    std::string stored;  // after the writes
+    std::wstring listed;
+  } cases[] = {
+      {"ansi.ini", "", L"\u0130stanbul", L"\u011Fehir", "[?stanbul]\r\n?ehir=2\r\n", L"?stanbul"},
+      {"wide.ini", "\xFF\xFE", L"x" + lone, lone + L"k", utf16(u"[x\uFFFD]\r\n\uFFFDk=2\r\n"), L"x\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    put(c.file, c.start);
+    const std::wstring file = name(widen(c.file));
+    ASSERT_TRUE(WritePrivateProfileStringW(c.section.c_str(), c.key.c_str(), L"1", file.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(c.section.c_str(), c.key.c_str(), L"2", file.c_str()));
+    EXPECT_EQ(bytes(c.file), c.stored);
+    EXPECT_EQ(get(widen(c.file), c.section.c_str(), c.key.c_str()), L"2");
+    EXPECT_EQ(get(widen(c.file), nullptr, nullptr), c.listed + L'\0');
+    ASSERT_TRUE(WritePrivateProfileStringW(c.section.c_str(), c.key.c_str(), nullptr, file.c_str()));
+    EXPECT_EQ(get(widen(c.file), c.section.c_str(), c.key.c_str(), L"gone"), L"gone");
+    ASSERT_TRUE(WritePrivateProfileStringW(c.section.c_str(), nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(bytes(c.file), c.start);
+  }
+}
+
+// Reads of many small files, each once, as a program that keeps a settings
+// file per job reads them: each costs what one read does, however many
+// files were read before (a search of every file kept made the last
+// thousands cost ten times the first).
+TEST_F(Profile, ManySmallFilesReadOnceEachCostWhatOneReadDoes) {
+  constexpr int kFiles = 20000, kMeasured = 2000;
+  fs::create_directory(real("many"));
+  std::vector<std::wstring> files;
+  for (int i = 0; i < kFiles; ++i) {
+    put("many/job" + std::to_string(i) + ".ini", "[JOB]\r\nNumber=" + std::to_string(i) + "\r\n");
+    files.push_back(name(L"many\\job" + std::to_wstring(i) + L".ini"));
+  }
+  int wrong = 0;
+  const auto readFiles = [&](int from, int to) {
+    for (int i = from; i < to; ++i)
+      wrong += static_cast<int>(GetPrivateProfileIntW(L"JOB", L"Number", -1, files[i].c_str())) != i;
+  };
+  const double first = cpuSecondsOf([&] { readFiles(0, kMeasured); });
+  readFiles(kMeasured, kFiles - kMeasured);
+  const double last = cpuSecondsOf([&] { readFiles(kFiles - kMeasured, kFiles); });
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LE(last, 2 * first + 0.05) << "the first " << first << " s, the last " << last << " s";
 }
 
 }  // namespace

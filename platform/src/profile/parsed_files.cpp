@@ -1,0 +1,121 @@
+#include "parsed_files.h"
+
+#include "../files/atomic.h"
+
+#include <platform/utf8.h>
+#include <win/user.h>
+
+#include <sys/stat.h>
+#include <cerrno>
+#include <ctime>
+#include <new>
+#include <utility>
+
+namespace platform::detail {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The file's bytes; an errno when it cannot be read (ENOENT when missing).
+int loadBytes(const fs::path& path, std::string& bytes) {
+  const int error = readRegularFile(path, bytes, kMaxIniBytes, Link::Followed);
+  if (error == EFBIG)
+    OutputDebugStringW((L"[platform] " + platform::fromUtf8(path.string()) + L" is larger than the " +
+                        std::to_wstring(kMaxIniBytes >> 20) +
+                        L" MB an INI file may have: read as missing, not written\n")
+                           .c_str());
+  return error;
+}
+
+std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+// A file changed within the time-stamp granularity of its last change may
+// keep its stamp, so a stamp vouches for a kept parse only when the file's
+// last change was 100 ms old when it was read, and never when it has no part
+// of a second: a file system that keeps whole seconds (ext4 with 128-byte
+// inodes; FAT keeps two) stamps a change made later in the same second alike,
+// and may give a replaced file the freed inode number back. Until then the
+// file is read again each time, and its parse kept while its bytes are the
+// same.
+bool vouches(const FileStamp& stamp, std::int64_t readAt) {
+  constexpr std::int64_t kSecond = 1'000'000'000, kSettled = kSecond / 10;
+  const bool fine = stamp.modified % kSecond != 0 || stamp.changed % kSecond != 0;
+  return fine && readAt - stamp.changed >= kSettled;
+}
+
+}  // namespace
+
+std::shared_ptr<const ParsedIni> ParsedFiles::get(const fs::path& path, int& error, Trust trust) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = errno;
+    forget(path);
+    return nullptr;
+  }
+  const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  std::shared_ptr<const ParsedIni> kept;
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto found = byPath_.find(path.native()); found != byPath_.end()) {
+      const auto entry = found->second;
+      if (trust == Trust::Stamp && entry->settled && entry->stamp == stamp) {
+        entries_.splice(entries_.end(), entries_, entry);  // now the most recently used
+        return entry->ini;
+      }
+      kept = entry->ini;
+    }
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::string bytes;
+  if ((error = loadBytes(path, bytes)) != 0) {
+    forget(path);
+    return nullptr;
+  }
+  if (!kept || kept->bytes() != bytes) {
+    try {
+      kept = std::make_shared<const ParsedIni>(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+      forget(path);
+      return nullptr;
+    }
+  }
+  keep(path.native(), stamp, vouches(stamp, nanoseconds(now)), kept);
+  return kept;
+}
+
+void ParsedFiles::forget(const fs::path& path) {
+  std::lock_guard lock(mutex_);
+  if (const auto found = byPath_.find(path.native()); found != byPath_.end()) drop(found->second);
+}
+
+std::size_t ParsedFiles::heldBytes() {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+void ParsedFiles::keep(const std::string& path, const FileStamp& stamp, bool settled,
+                       std::shared_ptr<const ParsedIni> ini) {
+  const std::size_t bytes = kEntryOverhead + path.capacity() + ini->memoryBytes();
+  std::lock_guard lock(mutex_);
+  if (const auto found = byPath_.find(path); found != byPath_.end()) drop(found->second);
+  if (bytes > maxBytes_) return;
+  while (held_ + bytes > maxBytes_) drop(entries_.begin());
+  const auto added = entries_.insert(entries_.end(), {path, stamp, settled, std::move(ini), bytes});
+  byPath_.emplace(added->path, added);
+  held_ += bytes;
+}
+
+void ParsedFiles::drop(Entries::iterator entry) {
+  held_ -= entry->bytes;
+  byPath_.erase(entry->path);
+  entries_.erase(entry);
+}
+
+ParsedFiles& parsedFiles() {
+  static ParsedFiles& files = *new ParsedFiles;  // used until the process ends
+  return files;
+}
+
+}  // namespace platform::detail
