@@ -226,7 +226,8 @@ struct X11Screen::Impl {
     for (HWND window : order)
       if (auto it = shown.find(window); it != shown.end() && it->second.frame.visible) windows.push_back(it->second.x);
     if (windows == stacked) return;
-    if (!windows.empty() && (stacked.empty() || windows.front() != stacked.front())) XRaiseWindow(display, windows.front());
+    if (!windows.empty() && (stacked.empty() || windows.front() != stacked.front()))
+      XRaiseWindow(display, windows.front());
     if (windows.size() > 1) XRestackWindows(display, windows.data(), static_cast<int>(windows.size()));
     stacked = std::move(windows);
   }
@@ -318,13 +319,23 @@ struct X11Screen::Impl {
   // The X window was configured: when the user or a window manager moved or
   // sized it, the layer hears its place and size as the server has them now
   // (a notice of an older change of the layer's own then matches what it
-  // asked since, and is no move).
+  // asked since, and is no move). Its place is that of the root window's
+  // child that holds it, the frame a window manager reparented it into, as
+  // the place the layer asks for is; its size is its own.
   void followConfigure(HWND window, Shown& entry) {
-    ::Window root = 0, child = 0;
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display, entry.x, &root, &x, &y, &width, &height, &border, &depth) ||
-        !XTranslateCoordinates(display, entry.x, root, 0, 0, &x, &y, &child))
+    ::Window outer = entry.x, root = 0, parent = 0;
+    for (;;) {
+      ::Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, outer, &root, &parent, &children, &count)) return;
+      if (children) XFree(children);
+      if (!parent || parent == root) break;
+      outer = parent;
+    }
+    int x = 0, y = 0, ignoredX = 0, ignoredY = 0;
+    unsigned width = 0, height = 0, outerWidth = 0, outerHeight = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, outer, &root, &x, &y, &outerWidth, &outerHeight, &border, &depth) ||
+        !XGetGeometry(display, entry.x, &root, &ignoredX, &ignoredY, &width, &height, &border, &depth))
       return;
     Frame& known = entry.frame;
     const SIZE size{static_cast<LONG>(width), static_cast<LONG>(height)};
