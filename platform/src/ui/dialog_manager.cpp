@@ -149,8 +149,8 @@ HWND createDialog(const res::DialogTemplate& dialog, HINSTANCE instance, int tem
 
   const bool child = (dialog.style & WS_CHILD) != 0;
   RECT pixels = toPixels(dialog.x, dialog.y, dialog.cx, dialog.cy, state->baseUnits);
-  POINT origin =
-      child ? POINT{pixels.left, pixels.top} : topLevelOrigin(parent ? modalOwner(parent) : nullptr, pixels, dialog.style);
+  POINT origin = child ? POINT{pixels.left, pixels.top}
+                       : topLevelOrigin(parent ? modalOwner(parent) : nullptr, pixels, dialog.style);
   HWND hwnd = CreateWindowExW(dialog.exStyle | WS_EX_CONTROLPARENT, kDialogClass, dialog.caption.c_str(),
                               dialog.style & ~WS_VISIBLE, origin.x, origin.y, pixels.right - pixels.left,
                               pixels.bottom - pixels.top, parent, nullptr, instance, nullptr);

@@ -43,10 +43,11 @@ class DisplayTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "machine");
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "display-scene";
-    scene_ = std::make_unique<Process>(std::vector<std::string>{program.string(), scene},
-                                       std::vector<std::string>{"DISPLAY=" + server_->display(),
-                                                                "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string()},
-                                       folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    scene_ =
+        std::make_unique<Process>(std::vector<std::string>{program.string(), scene},
+                                  std::vector<std::string>{"DISPLAY=" + server_->display(),
+                                                           "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string()},
+                                  folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
     return scene_->started();
   }
 

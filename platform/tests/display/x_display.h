@@ -159,7 +159,8 @@ class XServer {
       const std::string name = ":" + tag;
       // -noreset: the server would otherwise start over (and refuse clients
       // meanwhile) each time its last client leaves, such as the probe below.
-      const char* argv[] = {"Xvfb", name.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", screen.c_str(), nullptr};
+      const char* argv[] = {"Xvfb",    name.c_str(), "-nolisten",    "tcp",  "-noreset",
+                            "-screen", "0",          screen.c_str(), nullptr};
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -327,20 +328,25 @@ class Desktop {
     return shown;
   }
 
-  // The middle of the first horizontal run of at least `length` pixels of
-  // `colour` (0x00RRGGBB) in an area of a window (its own coordinates), row
-  // by row from the top; nothing when there is none.
-  std::optional<POINT> findRun(Window window, RECT area, unsigned long colour, int length) const {
-    const unsigned width = static_cast<unsigned>(area.right - area.left);
-    const unsigned height = static_cast<unsigned>(area.bottom - area.top);
-    XImage* image = XGetImage(display_, window, area.left, area.top, width, height, AllPlanes, ZPixmap);
+  // The middle of the first block of `size` pixels all of `colour`
+  // (0x00RRGGBB) in an area of a window (its own coordinates), row by row
+  // from the top: a field, where a line of the colour (a frame's highlight)
+  // is none; nothing when there is none.
+  std::optional<POINT> findBlock(Window window, RECT area, unsigned long colour, SIZE size) const {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    XImage* image = XGetImage(display_, window, area.left, area.top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return std::nullopt;
+    // Per column, how many pixels of the colour end at the current row.
+    std::vector<int> tall(static_cast<std::size_t>(width), 0);
     std::optional<POINT> found;
-    for (int y = 0; !found && y < static_cast<int>(height); ++y) {
+    for (int y = 0; !found && y < height; ++y) {
       int run = 0;
-      for (int x = 0; !found && x < static_cast<int>(width); ++x) {
-        run = (XGetPixel(image, x, y) & 0xFFFFFF) == colour ? run + 1 : 0;
-        if (run == length) found = POINT{area.left + x - length / 2, area.top + y + 3};  // inside its field
+      for (int x = 0; !found && x < width; ++x) {
+        int& column = tall[static_cast<std::size_t>(x)];
+        column = (XGetPixel(image, x, y) & 0xFFFFFF) == colour ? column + 1 : 0;
+        run = column >= size.cy ? run + 1 : 0;
+        if (run == size.cx) found = POINT{area.left + x - size.cx / 2, area.top + y - size.cy / 2};
       }
     }
     XDestroyImage(image);

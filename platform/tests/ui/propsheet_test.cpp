@@ -163,8 +163,9 @@ TEST_F(PropertySheetTest, TheShownPageLiesAboveTheTabControl) {
       // In the sheet's picture, past the frame and caption bar the layer draws.
       constexpr POINT kClientInPicture{3, 23};
       HDC picture = ui::render(hwnd);
-      EXPECT_EQ(GetPixel(picture, kClientInPicture.x + middle.x - whole.left, kClientInPicture.y + middle.y - whole.top),
-                GetSysColor(COLOR_WINDOW));
+      EXPECT_EQ(
+          GetPixel(picture, kClientInPicture.x + middle.x - whole.left, kClientInPicture.y + middle.y - whole.top),
+          GetSysColor(COLOR_WINDOW));
       DeleteDC(picture);
       HWND stop = tab(hwnd);
       for (int i = 0; i < 8 && stop != edit; ++i) stop = GetNextDlgTabItem(hwnd, stop, FALSE);

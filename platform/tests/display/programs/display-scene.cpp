@@ -116,7 +116,8 @@ void run(const std::string& command) {
 void readCommands(HWND commands) {
   std::thread([commands] {
     std::string line;
-    while (std::getline(std::cin, line)) PostMessageW(commands, kCommand, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+    while (std::getline(std::cin, line))
+      PostMessageW(commands, kCommand, 0, reinterpret_cast<LPARAM>(new std::string(line)));
     PostMessageW(commands, kCommand, 0, reinterpret_cast<LPARAM>(new std::string("quit")));
   }).detach();
 }
