@@ -251,6 +251,25 @@ class OnScreen : public ::testing::Test {
     x_->clickClient(main, {page.x + middle.x, page.y + middle.y});
   }
 
+  // Tavrin watching the device, its configuration sheet opened from User
+  // Tools: the sheet's X window (0 after a failure) and the main window's.
+  Window OpenConfigurationSheet(Window& main) {
+    StartDeviceAndTavrin();
+    POINT page{};
+    if (!HasFatalFailure()) OpenUserTools(main, page);
+    if (HasFatalFailure()) return 0;
+    ClickUserTool(main, page, kConfigurationButton);
+    const Window sheet = x_->findWindow("Printer Configuration");
+    EXPECT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
+    return sheet;
+  }
+
+  // Escape closes the window that has the keys.
+  void CloseWithEscape(Window window) {
+    x_->key(XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(window); }));
+  }
+
   // Every window the user sees lies inside the screen.
   void ExpectAllOnTheScreen() {
     EXPECT_TRUE(waitFor([&] { return x_->windowsOffTheScreen().empty(); })) << x_->windowsOffTheScreen();
@@ -350,8 +369,7 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
   EXPECT_TRUE(DumpShows(macMarker, "\"192.168.1.20\"")) << LatestDump(macMarker);
 
   // Escape cancels the dialog; the main window takes input again.
-  x_->key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(dialog); }));
+  CloseWithEscape(dialog);
 
   // Printer Configuration opens the configuration sheet once the device
   // sent its settings; Escape cancels it.
@@ -359,8 +377,7 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
   const Window sheet = x_->findWindow("Printer Configuration");
   ASSERT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
   ExpectAllOnTheScreen();
-  x_->key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(sheet); }));
+  CloseWithEscape(sheet);
 
   // Close ends the program.
   x_->clickClient(main, centre(dialogPixels({271, 212, 333, 226})));
@@ -372,14 +389,9 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
 // control of the page reaches it (it takes the focus); the keyboard's Tab
 // walks from the sheet's buttons into the page's controls.
 TEST_F(OnScreen, EveryPageOfThePrinterConfigurationIsDrawnAndTakesClicks) {
-  StartDeviceAndTavrin();
   Window main = 0;
-  POINT page{};
-  OpenUserTools(main, page);
-  if (HasFatalFailure()) return;
-  ClickUserTool(main, page, kConfigurationButton);
-  const Window sheet = x_->findWindow("Printer Configuration");
-  ASSERT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
+  const Window sheet = OpenConfigurationSheet(main);
+  if (!sheet) return;
   const std::string tabMarker = "SysTabControl32 id=" + std::to_string(AFX_IDC_TAB_CONTROL);
   ASSERT_TRUE(DumpShows(tabMarker, "[0] ")) << readFile(folder_ / "tavrin.log");
   const std::vector<std::wstring> pages = TabLabels(tabMarker);
@@ -421,8 +433,7 @@ TEST_F(OnScreen, EveryPageOfThePrinterConfigurationIsDrawnAndTakesClicks) {
     ASSERT_TRUE(waitFor([&] { return LatestDump(tabMarker) != before; })) << before;
   }
   EXPECT_FALSE(FocusOnAPage(LatestDump(tabMarker)).empty()) << LatestDump(tabMarker);
-  x_->key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(sheet); }));
+  CloseWithEscape(sheet);
 }
 
 // Moved on the server (as a window manager or `xdotool windowmove` moves
@@ -442,30 +453,23 @@ TEST_F(OnScreen, AMovedTavrinCentresItsDialogsOnItsNewPlace) {
   EXPECT_LE(std::abs(placed.centre().x - owner.centre().x), 1) << describe(placed) << " on " << describe(owner);
   EXPECT_LE(std::abs(placed.centre().y - owner.centre().y), 1) << describe(placed) << " on " << describe(owner);
   ExpectAllOnTheScreen();
-  x_->key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(dialog); }));
+  CloseWithEscape(dialog);
 }
 
 // A device condition that brings Tavrin's main window forward while the
 // configuration sheet is open leaves the sheet above it (the sheet names it
 // its owner) with the focus: Escape still closes the sheet.
 TEST_F(OnScreen, ABroughtForwardMainWindowStaysUnderItsSheetAndTakesNoFocus) {
-  StartDeviceAndTavrin();
   Window main = 0;
-  POINT page{};
-  OpenUserTools(main, page);
-  if (HasFatalFailure()) return;
-  ClickUserTool(main, page, kConfigurationButton);
-  const Window sheet = x_->findWindow("Printer Configuration");
-  ASSERT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
+  const Window sheet = OpenConfigurationSheet(main);
+  if (!sheet) return;
   EXPECT_EQ(x_->transientFor(sheet), main);
 
   device_->say("jam");
   const std::string mainMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
   ASSERT_TRUE(DumpShows(mainMarker, "Paper Misfeed")) << LatestDump(mainMarker);
   EXPECT_TRUE(waitFor([&] { return x_->above(sheet, main); }));
-  x_->key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(sheet); })) << LatestDump("Printer Configuration");
+  CloseWithEscape(sheet);
 }
 
 // The demo's network printer search (Connect Printer, Search Network
