@@ -51,8 +51,9 @@ struct Device::Impl {
   // services.cpp
   using DatagramAnswer =
       std::function<std::optional<std::vector<std::uint8_t>>(std::span<const std::uint8_t>, std::string& what)>;
-  // Reads a datagram from `fd`, answers from `replyFd` (the device's own address).
-  void serveDatagram(int fd, int replyFd, const DatagramAnswer& answer);
+  // Reads a datagram from `fd`, answers from `replyFd` (the device's own
+  // address); with `loopbackOnly`, only a sender on the loopback network.
+  void serveDatagram(int fd, int replyFd, const DatagramAnswer& answer, bool loopbackOnly = false);
   bool openNetwork(const std::string& address, unsigned services);
   bool openUsb(const std::string& path, std::function<usb::Reply(Connection&, const usb::Request&)> handler);
   usb::Reply printerRequest(Connection& c, const usb::Request& request);

@@ -30,6 +30,10 @@ std::string hex(unsigned value) {
   return text;
 }
 
+bool isIPv4Loopback(const Endpoint& e) {
+  return e.family() == AF_INET && (ntohl(reinterpret_cast<const sockaddr_in*>(e.sa())->sin_addr.s_addr) >> 24) == 127;
+}
+
 bool isNetdSearch(std::span<const std::uint8_t> d) {
   if (d.size() != 8 && d.size() != 12) return false;  // the setup library's form and the monitor's
   if (std::memcmp(d.data(), "NETD", 4) != 0 || d[4] != 0x20) return false;
@@ -66,7 +70,7 @@ void Device::Impl::log(const std::string& line) {
 // Reads one datagram and answers it through `answer`, which gives the reply
 // (std::nullopt: no reply) and the log line; silence and lateness apply here.
 // A silent device does not even look at what it receives.
-void Device::Impl::serveDatagram(int fd, int replyFd, const DatagramAnswer& answer) {
+void Device::Impl::serveDatagram(int fd, int replyFd, const DatagramAnswer& answer, bool loopbackOnly) {
   std::uint8_t buffer[kMaxDatagram];
   sockaddr_storage from{};
   socklen_t length = sizeof from;
@@ -74,6 +78,8 @@ void Device::Impl::serveDatagram(int fd, int replyFd, const DatagramAnswer& answ
   if (n < 0) return;
   const std::string peer = "udp " + describe(peerOf(from, length));
   const std::string size = std::to_string(n) + " bytes";
+  if (loopbackOnly && !isIPv4Loopback(peerOf(from, length)))
+    return log(peer + ": datagram of " + size + " ignored (not from the loopback network)");
   Faults current;
   {
     std::lock_guard lock(mutex);
@@ -228,8 +234,12 @@ bool Device::Impl::openNetwork(const std::string& address, unsigned services) {
       // Replies leave from the device's own address, as a device's do.
       searchGroup = openSearchListener(*search, error);
       if (!searchGroup) return fail(error);
-      loop.watch(searchGroup.get(), POLLIN,
-                 [this, answer](short) { serveDatagram(searchGroup.get(), udpSearch.get(), answer); });
+      // A device on the loopback network answers the machine's own searches
+      // only, never a host's on a real network that the shared socket hears.
+      const bool loopbackOnly = isIPv4Loopback(*search);
+      loop.watch(searchGroup.get(), POLLIN, [this, answer, loopbackOnly](short) {
+        serveDatagram(searchGroup.get(), udpSearch.get(), answer, loopbackOnly);
+      });
       addEndpoint(std::string("udp ") + (search->family() == AF_INET ? "255.255.255.255" : "[ff12::fb88:1]") +
                   ":53550 (search to all devices)");
     }

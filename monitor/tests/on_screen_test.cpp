@@ -4,6 +4,7 @@
 // program's windows then hold is read from the layer's mirror of them
 // (PLATFORM_SCREEN_DIR: each changed text dump on its output, each picture
 // as a PNG), and what the X server shows is compared with those pictures.
+#include "ConfigDialogs.h"
 #include "resource.h"
 
 #include <scan-dialog/res/resource.h>
@@ -12,18 +13,12 @@
 
 #include <platform/draw.h>
 #include <platform/window_manager.h>
+#include <win/afxdlgs.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 #include <win/gdi.h>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -32,166 +27,73 @@
 #include <thread>
 
 // Xlib last: its macros must not meet the other headers.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-extern char** environ;
+#include <platform/tests/display/x_display.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A program, started with extra environment (less the `drop` variables), its
-// output in a file and, when given, in a working folder of its own.
-class Process {
- public:
-  Process(const std::vector<std::string>& args, const std::vector<std::string>& environment, const fs::path& output,
-          const std::vector<std::string>& drop = {}, const fs::path& workingFolder = {}) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      bool replaced = std::find(drop.begin(), drop.end(), name) != drop.end();
-      for (const auto& extra : environment) replaced = replaced || extra.starts_with(name + "=");
-      if (!replaced) env.push_back(entry);
-    }
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Process() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (!waitEnd(5s)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool started() const { return pid_ > 0; }
-  // Whether it ended (within the time given) and how.
-  std::optional<int> waitEnd(std::chrono::milliseconds timeout) {
-    int status = 0;
-    const bool ended = waitFor(
-        [&] {
-          if (pid_ <= 0) return true;
-          if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-          pid_ = -1;
-          return true;
-        },
-        timeout);
-    if (!ended) return std::nullopt;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// An Xvfb of the test's own, on the first display number from 90 up that
-// nobody holds (Xvfb's lock file decides), listening on no TCP port.
-class XServer {
- public:
-  XServer() {
-    for (int number = 90; number < 140 && display_.empty(); ++number) {
-      const std::string tag = std::to_string(number);
-      if (fs::exists("/tmp/.X" + tag + "-lock") || fs::exists("/tmp/.X11-unix/X" + tag)) continue;
-      // Claimed while this server runs, also against tests in other network
-      // namespaces (where the server's abstract socket does not clash).
-      const int claim = open(("/tmp/.orvan-xvfb-" + tag + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      if (claim < 0) continue;
-      if (flock(claim, LOCK_EX | LOCK_NB) != 0) {
-        close(claim);
-        continue;
-      }
-      const std::string name = ":" + tag;
-      // -noreset: the server would otherwise start over (and refuse clients
-      // meanwhile) each time its last client leaves, such as the probe below.
-      const char* argv[] = {"Xvfb",    name.c_str(), "-nolisten",   "tcp",  "-noreset",
-                            "-screen", "0",          "1024x768x24", nullptr};
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid = -1;
-      const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-      posix_spawn_file_actions_destroy(&actions);
-      // Up once it takes a client; a server that cannot take the number ends.
-      bool ended = false;
-      const bool up = spawned &&
-                      waitFor(
-                          [&] {
-                            ended = waitpid(pid, nullptr, WNOHANG) == pid;
-                            if (ended) return true;
-                            Display* probe = XOpenDisplay(name.c_str());
-                            if (probe) XCloseDisplay(probe);
-                            return probe != nullptr;
-                          },
-                          20s) &&
-                      !ended;
-      if (up) {
-        pid_ = pid;
-        display_ = name;
-        claim_ = claim;
-        continue;
-      }
-      if (spawned && !ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
-      close(claim);
-    }
-  }
-  ~XServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    close(claim_);
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  int claim_ = -1;
-  std::string display_;
-};
+using namespace xtest;
 
 // The dialog unit rectangle of a control, in pixels of the layer's dialog font.
 RECT dialogPixels(RECT units) { return platform::dialogUnitsToPixels(units, platform::dialogBaseUnits(nullptr)); }
 
 POINT centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-// Where a top-level window's client area starts in its picture (the frame
-// and caption bar the layer draws).
-constexpr POINT kClientInPicture{3, 23};
+// Buttons of the User Tools page, in dialog units.
+constexpr RECT kConfigurationButton{212, 8, 312, 22};
+constexpr RECT kIpAddressButton{212, 48, 312, 62};
+
+// The configuration sheet's pages as their templates lay them out.
+std::optional<platform::res::DialogTemplate> PageTemplate(const std::wstring& caption) {
+  static const int tag = 0;  // the templates' own module handle
+  const auto module = reinterpret_cast<HMODULE>(const_cast<int*>(&tag));
+  static const platform::res::Registration pages(module, [] {
+    platform::res::ResourceTable table;
+    AddConfigDialogs(table, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT));
+    return table;
+  }());
+  for (UINT id : {IDD_PAPER_INPUT, IDD_MAINTENANCE, IDD_SYSTEM, IDD_NETWORK1, IDD_NETWORK2, IDD_NETWORK3, IDD_PRINTER,
+                  IDD_IPV6, IDD_WIRELESS}) {
+    auto page = platform::res::loadDialog(module, MAKEINTRESOURCEW(id));
+    if (page && page->caption == caption) return page;
+  }
+  return std::nullopt;
+}
+
+// The first field (an edit or a combo box) of the shown page named
+// `caption` that the user can use, as the sheet's dump lists it: its dump
+// line's start ("Edit id=1565") and its rectangle in the page, in dialog units.
+std::optional<std::pair<std::string, RECT>> UsableField(const std::string& dump, const std::wstring& caption) {
+  const auto page = PageTemplate(caption);
+  const std::string pageLine = "  #32770 id=0 \"" + std::string(caption.begin(), caption.end()) + "\"\n";
+  const std::size_t at = dump.find(pageLine);
+  if (!page || at == std::string::npos) return std::nullopt;
+  std::istringstream lines(dump.substr(at + pageLine.size()));
+  // Up to the sheet's next child ("  Button..."); a text's further lines
+  // start without indentation.
+  for (std::string line; std::getline(lines, line) && !(line.starts_with("  ") && line[2] != ' ');) {
+    std::istringstream words(line);
+    std::string kind, id;
+    words >> kind >> id;
+    if ((kind != "Edit" && kind != "ComboBox") || id == "id=0" || line.find("\" disabled") != std::string::npos ||
+        line.find("\" hidden") != std::string::npos)
+      continue;
+    for (const auto& item : page->items)
+      if ("id=" + std::to_string(item.id) == id)
+        return std::pair{kind + " " + id, RECT{item.x, item.y, item.x + item.cx, item.y + item.cy}};
+  }
+  return std::nullopt;
+}
+
+// The line of a window's dump that has the focus, when it is a control on a
+// page of the window (two levels down: "    Class id=..."); empty otherwise.
+std::string FocusOnAPage(const std::string& dump) {
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    const bool onPage = line.starts_with("    ") && line.size() > 4 && line[4] != ' ' && line[4] != '[';
+    if (onPage && (line.ends_with(" focus") || line.find(" focus ") != std::string::npos)) return line;
+  }
+  return {};
+}
 
 class OnScreen : public ::testing::Test {
  protected:
@@ -205,16 +107,14 @@ class OnScreen : public ::testing::Test {
     fs::create_directories(machine_);
     environment_ = {"PLATFORM_MACHINE_DIR=" + machine_.string(), "PLATFORM_SCREEN_DIR=" + screen_.string(),
                     "DISPLAY=" + server_.display()};
-    // A window that went away meanwhile is an answer here, not a fatal error.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    display_ = XOpenDisplay(server_.display().c_str());
-    ASSERT_NE(display_, nullptr) << server_.display();
+    x_ = std::make_unique<Desktop>(server_.display());
+    ASSERT_NE(x_->display(), nullptr) << server_.display();
   }
 
   void TearDown() override {
     tavrin_.reset();
     device_.reset();
-    if (display_) XCloseDisplay(display_);
+    x_.reset();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
@@ -282,6 +182,43 @@ class OnScreen : public ::testing::Test {
     return waitFor([&] { return LatestDump(marker).find(fragment) != std::string::npos; });
   }
 
+  // The labels of a tab control whose dump line has `marker`: the item
+  // lines below it in its window's newest dump.
+  std::vector<std::wstring> TabLabels(const std::string& marker) {
+    const std::string dump = LatestDump(marker);
+    std::vector<std::wstring> tabs;
+    const std::size_t at = dump.find(marker), lineStart = dump.rfind('\n', at) + 1;
+    std::istringstream lines(dump.substr(at));
+    std::string line;
+    std::getline(lines, line);
+    const std::string itemIndent = std::string(at - lineStart, ' ') + "    [";
+    while (std::getline(lines, line) && line.starts_with(itemIndent)) {
+      std::string label = line.substr(line.find("] ") + 2);
+      if (label.ends_with(" selected")) label.resize(label.size() - std::string(" selected").size());
+      tabs.emplace_back(label.begin(), label.end());
+    }
+    return tabs;
+  }
+
+  // Where a tab control with these labels (in the dialog font) lays out
+  // item `index`, in its own client coordinates: as a twin of it does.
+  static RECT TabItem(std::vector<std::wstring> labels, int index) {
+    HWND twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_POPUP, 0, 0, 2000, 400, nullptr, nullptr, nullptr, nullptr);
+    HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
+    SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = labels[i].data();
+      SendMessageW(twin, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+    RECT r{};
+    SendMessageW(twin, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    DestroyWindow(twin);
+    DeleteObject(font);
+    return r;
+  }
+
   // Once the device has answered, clicks the User Tools tab of the main
   // window (after checking that the X server shows the layer's picture of
   // it): the main window and where the page's client area starts in it.
@@ -289,144 +226,75 @@ class OnScreen : public ::testing::Test {
     const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
     // The device answered: the Status tab leads, User Tools is the last.
     ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(folder_ / "tavrin.log");
-    // The tab labels: the item lines below the tab control's line.
-    const std::string dump = LatestDump(tabsMarker);
-    std::vector<std::wstring> tabs;
-    std::istringstream lines(dump.substr(dump.find(tabsMarker)));
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line) && line.find("    [") != std::string::npos) {
-      std::string label = line.substr(line.find("] ") + 2);
-      if (label.ends_with(" selected")) label.resize(label.size() - std::string(" selected").size());
-      tabs.emplace_back(label.begin(), label.end());
-    }
-    main = FindWindow(address_);
+    const std::vector<std::wstring> tabs = TabLabels(tabsMarker);
+    main = x_->findWindow(address_);
     ASSERT_NE(main, 0u);
-
-    // The tab control's items as the layer lays them out, on a twin of it.
-    const RECT tabArea = dialogPixels({7, 100, 7 + 326, 100 + 106});
-    HWND twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_POPUP, 0, 0, tabArea.right - tabArea.left,
-                                tabArea.bottom - tabArea.top, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(twin, nullptr);
-    HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
-    SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-    int userTools = -1;
-    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
-      TCITEMW item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = tabs[static_cast<std::size_t>(i)].data();
-      SendMessageW(twin, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-      if (tabs[static_cast<std::size_t>(i)] == L"User Tools") userTools = i;
-    }
-    ASSERT_GE(userTools, 0) << dump;
-    RECT first{}, tab{};
-    SendMessageW(twin, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
-    SendMessageW(twin, TCM_GETITEMRECT, static_cast<WPARAM>(userTools), reinterpret_cast<LPARAM>(&tab));
-    DestroyWindow(twin);
-    DeleteObject(font);
+    const auto userTools = std::find(tabs.begin(), tabs.end(), L"User Tools");
+    ASSERT_NE(userTools, tabs.end()) << LatestDump(tabsMarker);
+    const RECT first = TabItem(tabs, 0), tab = TabItem(tabs, static_cast<int>(userTools - tabs.begin()));
 
     // What the X server shows is the layer's own picture, pixel for pixel.
     std::string why;
-    EXPECT_TRUE(waitFor([&] { return ScreenMatchesPicture(main, screen_ / "dialog-103.png", why); })) << why;
+    EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(main, screen_ / "dialog-103.png", why); })) << why;
 
     // A click on the User Tools tab selects it, as the scripted user's choice would.
+    const RECT tabArea = dialogPixels({7, 100, 7 + 326, 100 + 106});
     const POINT tabCentre = centre(tab);
-    Click(main, {tabArea.left + tabCentre.x, tabArea.top + tabCentre.y});
+    x_->clickClient(main, {tabArea.left + tabCentre.x, tabArea.top + tabCentre.y});
     ASSERT_TRUE(DumpShows(tabsMarker, "] User Tools selected")) << LatestDump(tabsMarker);
     page = {tabArea.left + first.left, tabArea.top + first.bottom + 1};
   }
 
-  // The viewable X window of the program whose title has `title` (or is
-  // `title`, when `whole`).
-  Window FindWindow(const std::string& title, bool whole = false) {
-    Window found = 0;
-    waitFor([&] {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-      for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        char* name = nullptr;
-        if (XGetWindowAttributes(display_, children[i], &attributes) && attributes.map_state == IsViewable &&
-            XFetchName(display_, children[i], &name) && name) {
-          if (whole ? name == title : std::string(name).find(title) != std::string::npos) found = children[i];
-          XFree(name);
-        }
-      }
-      if (children) XFree(children);
-      return found != 0;
-    });
-    return found;
+  // Clicks a button of the User Tools page (its rectangle in dialog units).
+  void ClickUserTool(Window main, POINT page, RECT button) {
+    const POINT middle = centre(dialogPixels(button));
+    x_->clickClient(main, {page.x + middle.x, page.y + middle.y});
   }
 
-  // The viewable windows on the screen that do not lie wholly inside it,
-  // each with its place; empty when every one does.
-  std::string WindowsOffTheScreen() {
-    const int width = DisplayWidth(display_, DefaultScreen(display_));
-    const int height = DisplayHeight(display_, DefaultScreen(display_));
-    std::string off;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i) {
-      XWindowAttributes a{};
-      if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
-      if (a.x >= 0 && a.y >= 0 && a.x + a.width <= width && a.y + a.height <= height) continue;
-      char* name = nullptr;
-      XFetchName(display_, children[i], &name);
-      off += "\"" + std::string(name ? name : "") + "\" at " + std::to_string(a.x) + "," + std::to_string(a.y) + " " +
-             std::to_string(a.width) + "x" + std::to_string(a.height) + "\n";
-      if (name) XFree(name);
-    }
-    if (children) XFree(children);
-    return off;
+  // Tavrin watching the device, its configuration sheet opened from User
+  // Tools: the sheet's X window (0 after a failure) and the main window's.
+  Window OpenConfigurationSheet(Window& main) {
+    StartDeviceAndTavrin();
+    POINT page{};
+    if (!HasFatalFailure()) OpenUserTools(main, page);
+    if (HasFatalFailure()) return 0;
+    ClickUserTool(main, page, kConfigurationButton);
+    const Window sheet = x_->findWindow("Printer Configuration");
+    EXPECT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
+    return sheet;
+  }
+
+  // Escape closes the window that has the keys.
+  void CloseWithEscape(Window window) {
+    x_->key(XK_Escape);
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(window); }));
   }
 
   // Every window the user sees lies inside the screen.
   void ExpectAllOnTheScreen() {
-    EXPECT_TRUE(waitFor([&] { return WindowsOffTheScreen().empty(); })) << WindowsOffTheScreen();
-  }
-
-  // Clicks a point of a window's client area (as the layer lays it out).
-  void Click(Window window, POINT client) {
-    ClickInWindow(window, {kClientInPicture.x + client.x, kClientInPicture.y + client.y});
-  }
-
-  // Clicks a point of an X window, in its own coordinates.
-  void ClickInWindow(Window window, POINT at) {
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), at.x, at.y, &x, &y, &child);
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-  }
-
-  bool Viewable(Window window) {
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+    EXPECT_TRUE(waitFor([&] { return x_->windowsOffTheScreen().empty(); })) << x_->windowsOffTheScreen();
   }
 
   // The test as the desktop's tray: a window of its own that owns the
   // screen's tray selection.
   Window BecomeTrayManager() {
-    const Window tray = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 900, 0, 24, 24, 0, 0, 0xFFFFFF);
-    XSetSelectionOwner(display_, XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False), tray, CurrentTime);
-    XMapWindow(display_, tray);
-    XSync(display_, False);
+    const Window tray =
+        XCreateSimpleWindow(x_->display(), DefaultRootWindow(x_->display()), 900, 0, 24, 24, 0, 0, 0xFFFFFF);
+    XSetSelectionOwner(x_->display(), XInternAtom(x_->display(), "_NET_SYSTEM_TRAY_S0", False), tray, CurrentTime);
+    XMapWindow(x_->display(), tray);
+    XSync(x_->display(), False);
     return tray;
   }
 
   // The icon window that asks the tray to dock it; 0 when none does.
   Window AwaitDockRequest() {
-    const Atom opcode = XInternAtom(display_, "_NET_SYSTEM_TRAY_OPCODE", False);
+    const Atom opcode = XInternAtom(x_->display(), "_NET_SYSTEM_TRAY_OPCODE", False);
     constexpr long kRequestDock = 0;
     Window icon = 0;
     waitFor([&] {
-      while (XPending(display_)) {
+      while (XPending(x_->display())) {
         XEvent event;
-        XNextEvent(display_, &event);
+        XNextEvent(x_->display(), &event);
         if (event.type == ClientMessage && event.xclient.message_type == opcode &&
             event.xclient.data.l[1] == kRequestDock)
           icon = static_cast<Window>(event.xclient.data.l[2]);
@@ -438,21 +306,21 @@ class OnScreen : public ::testing::Test {
 
   // Embeds an icon that asks (XEmbed) to be mapped once embedded.
   void Embed(Window icon, Window tray) {
-    const Atom xembedInfo = XInternAtom(display_, "_XEMBED_INFO", False);
+    const Atom xembedInfo = XInternAtom(x_->display(), "_XEMBED_INFO", False);
     Atom type = 0;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* info = nullptr;
-    ASSERT_EQ(
-        XGetWindowProperty(display_, icon, xembedInfo, 0, 2, False, xembedInfo, &type, &format, &items, &after, &info),
-        Success);
+    ASSERT_EQ(XGetWindowProperty(x_->display(), icon, xembedInfo, 0, 2, False, xembedInfo, &type, &format, &items,
+                                 &after, &info),
+              Success);
     ASSERT_EQ(items, 2u);
     EXPECT_EQ(reinterpret_cast<long*>(info)[1] & 1, 1);
     XFree(info);
-    XReparentWindow(display_, icon, tray, 0, 0);
-    XMapWindow(display_, icon);
-    XSync(display_, False);
-    ASSERT_TRUE(waitFor([&] { return Viewable(icon); }));
+    XReparentWindow(x_->display(), icon, tray, 0, 0);
+    XMapWindow(x_->display(), icon);
+    XSync(x_->display(), False);
+    ASSERT_TRUE(waitFor([&] { return x_->viewable(icon); }));
   }
 
   // Once the device has answered, a click on the tray icon minimizes the
@@ -460,68 +328,19 @@ class OnScreen : public ::testing::Test {
   void ClickingTheTrayIconMinimizesAndRestores(Window icon) {
     ASSERT_TRUE(DumpShows("SysTabControl32 id=" + std::to_string(IDC_TABS), "[0] Status selected"))
         << readFile(folder_ / "tavrin.log");
-    const Window main = FindWindow(address_);
+    const Window main = x_->findWindow(address_);
     ASSERT_NE(main, 0u);
-    ClickInWindow(icon, {12, 12});
-    EXPECT_TRUE(waitFor([&] { return !Viewable(main); })) << readFile(folder_ / "tavrin.log");
-    ClickInWindow(icon, {12, 12});
-    EXPECT_TRUE(waitFor([&] { return Viewable(main); })) << readFile(folder_ / "tavrin.log");
-  }
-
-  void Key(KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(display_, sym);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    XSync(display_, False);
-  }
-
-  void Type(const std::string& text) {
-    for (char c : text) {
-      if (c == '-')
-        Key(XK_minus);
-      else if (c == '.')
-        Key(XK_period);
-      else
-        Key(XStringToKeysym(std::string(1, c).c_str()));
-    }
-  }
-
-  // Whether the X window shows exactly the layer's picture of it.
-  bool ScreenMatchesPicture(Window window, const fs::path& png, std::string& why) {
-    HBITMAP picture = platform::readPng(png);
-    if (!picture) {
-      why = "no picture " + png.string();
-      return false;
-    }
-    BITMAP info{};
-    GetObjectW(picture, sizeof info, &info);
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display_, window, &attributes);
-    bool same = attributes.width == info.bmWidth && attributes.height == info.bmHeight;
-    why = same ? "" : "sizes differ";
-    if (same) {
-      XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-      for (int y = 0; same && y < attributes.height; ++y) {
-        for (int x = 0; same && x < attributes.width; ++x) {
-          const unsigned long shown = XGetPixel(image, x, y);
-          const COLORREF drawn = platform::bitmapPixel(picture, x, y);
-          same = ((shown >> 16) & 0xFF) == GetRValue(drawn) && ((shown >> 8) & 0xFF) == GetGValue(drawn) &&
-                 (shown & 0xFF) == GetBValue(drawn);
-          if (!same) why = "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
-        }
-      }
-      XDestroyImage(image);
-    }
-    DeleteObject(picture);
-    return same;
+    x_->click(icon, {12, 12});
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(main); })) << readFile(folder_ / "tavrin.log");
+    x_->click(icon, {12, 12});
+    EXPECT_TRUE(waitFor([&] { return x_->viewable(main); })) << readFile(folder_ / "tavrin.log");
   }
 
   XServer server_;
   fs::path bin_, folder_, machine_, screen_, working_;
   std::vector<std::string> environment_;
   std::string address_;
-  Display* display_ = nullptr;
+  std::unique_ptr<Desktop> x_;
   std::unique_ptr<Process> device_, tavrin_;
 };
 
@@ -533,40 +352,145 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
   if (HasFatalFailure()) return;
 
   // IP Address opens its dialog in a window of its own, over the disabled main window.
-  const RECT button = dialogPixels({212, 48, 312, 62});
-  Click(main, {page.x + centre(button).x, page.y + centre(button).y});
-  const Window dialog = FindWindow("IP Address Setting");
+  ClickUserTool(main, page, kIpAddressButton);
+  const Window dialog = x_->findWindow("IP Address Setting");
   ASSERT_NE(dialog, 0u) << readFile(folder_ / "tavrin.log");
   ExpectAllOnTheScreen();
   const std::string macMarker = "Edit id=" + std::to_string(IDC_MAC_ADDRESS);
   ASSERT_TRUE(DumpShows(macMarker, "#32770 \"IP Address Setting\""));
 
   // Typing into the fields: the filters run on the keys as they arrive.
-  Click(dialog, centre(dialogPixels({158, 8, 258, 20})));
-  Type("0123-45z6789a");
+  x_->clickClient(dialog, centre(dialogPixels({158, 8, 258, 20})));
+  x_->type("0123-45z6789a");
   EXPECT_TRUE(DumpShows(macMarker, macMarker + " \"0123-456789a\" focus")) << LatestDump(macMarker);
   const RECT ip = dialogPixels({158, 24, 258, 36});
-  Click(dialog, {ip.left + 4, centre(ip).y});
-  Type("192.168.1.20");
+  x_->clickClient(dialog, {ip.left + 4, centre(ip).y});
+  x_->type("192.168.1.20");
   EXPECT_TRUE(DumpShows(macMarker, "\"192.168.1.20\"")) << LatestDump(macMarker);
 
   // Escape cancels the dialog; the main window takes input again.
-  Key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] { return !Viewable(dialog); }));
+  CloseWithEscape(dialog);
 
   // Printer Configuration opens the configuration sheet once the device
   // sent its settings; Escape cancels it.
-  const RECT configuration = dialogPixels({212, 8, 312, 22});
-  Click(main, {page.x + centre(configuration).x, page.y + centre(configuration).y});
-  const Window sheet = FindWindow("Printer Configuration");
+  ClickUserTool(main, page, kConfigurationButton);
+  const Window sheet = x_->findWindow("Printer Configuration");
   ASSERT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
   ExpectAllOnTheScreen();
-  Key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] { return !Viewable(sheet); }));
+  CloseWithEscape(sheet);
 
   // Close ends the program.
-  Click(main, centre(dialogPixels({271, 212, 333, 226})));
+  x_->clickClient(main, centre(dialogPixels({271, 212, 333, 226})));
   EXPECT_EQ(tavrin_->waitEnd(30s), 0) << readFile(folder_ / "tavrin.log");
+}
+
+// Every page of the Printer Configuration sheet is drawn with its controls
+// on the X server, above the sheet's tab control, and a real click on a
+// control of the page reaches it (it takes the focus); the keyboard's Tab
+// walks from the sheet's buttons into the page's controls.
+TEST_F(OnScreen, EveryPageOfThePrinterConfigurationIsDrawnAndTakesClicks) {
+  Window main = 0;
+  const Window sheet = OpenConfigurationSheet(main);
+  if (!sheet) return;
+  const std::string tabMarker = "SysTabControl32 id=" + std::to_string(AFX_IDC_TAB_CONTROL);
+  ASSERT_TRUE(DumpShows(tabMarker, "[0] ")) << readFile(folder_ / "tavrin.log");
+  const std::vector<std::wstring> pages = TabLabels(tabMarker);
+  ASSERT_GE(pages.size(), 3u) << LatestDump(tabMarker);
+
+  const RECT tabCorner = dialogPixels({7, 7, 8, 8});
+  for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
+    const std::string label(pages[static_cast<std::size_t>(i)].begin(), pages[static_cast<std::size_t>(i)].end());
+    SCOPED_TRACE(label);
+    const RECT item = TabItem(pages, i);
+    x_->clickClient(sheet, {tabCorner.left + centre(item).x, tabCorner.top + centre(item).y});
+    ASSERT_TRUE(DumpShows(tabMarker, "[" + std::to_string(i) + "] " + label + " selected")) << LatestDump(tabMarker);
+    // The page's fields (white) where the tab control's body would be one grey.
+    const Geometry whole = x_->geometry(sheet);
+    const RECT body{kClientInPicture.x + tabCorner.left, kClientInPicture.y + tabCorner.top + item.bottom + 4,
+                    whole.width - 8, whole.height - 60};
+    EXPECT_TRUE(waitFor([&] {
+      return x_->findBlock(sheet, body, 0xFFFFFF, {16, 8}).has_value();
+    })) << "the page is drawn empty";
+    // A click on the page's first usable field gives it the focus.
+    const auto field = UsableField(LatestDump(tabMarker), pages[static_cast<std::size_t>(i)]);
+    ASSERT_TRUE(field) << LatestDump(tabMarker);
+    // Its top: a combo box's template height takes its drop-down list in.
+    const RECT top{field->second.left, field->second.top, field->second.right, field->second.top + 10};
+    const RECT place = dialogPixels(top), pageCorner = dialogPixels({11, 25, 12, 26});
+    x_->clickClient(sheet, {pageCorner.left + centre(place).x, pageCorner.top + centre(place).y});
+    EXPECT_TRUE(waitFor([&] { return FocusOnAPage(LatestDump(tabMarker)).starts_with("    " + field->first); }))
+        << LatestDump(tabMarker);
+  }
+
+  // From the tab control (a click on the shown page's tab gives it the
+  // focus), Tab walks through the sheet's buttons into the page's controls.
+  const RECT last = TabItem(pages, static_cast<int>(pages.size()) - 1);
+  x_->clickClient(sheet, {tabCorner.left + centre(last).x, tabCorner.top + centre(last).y});
+  ASSERT_TRUE(DumpShows(tabMarker, tabMarker + " \"\" focus")) << LatestDump(tabMarker);
+  for (int press = 0; press < 6 && FocusOnAPage(LatestDump(tabMarker)).empty(); ++press) {
+    const std::string before = LatestDump(tabMarker);
+    x_->key(XK_Tab);
+    ASSERT_TRUE(waitFor([&] { return LatestDump(tabMarker) != before; })) << before;
+  }
+  EXPECT_FALSE(FocusOnAPage(LatestDump(tabMarker)).empty()) << LatestDump(tabMarker);
+  CloseWithEscape(sheet);
+}
+
+// Moved on the server (as a window manager or `xdotool windowmove` moves
+// it), Tavrin's main window opens its dialogs centred on its new place.
+TEST_F(OnScreen, AMovedTavrinCentresItsDialogsOnItsNewPlace) {
+  StartDeviceAndTavrin();
+  Window main = 0;
+  POINT page{};
+  OpenUserTools(main, page);
+  if (HasFatalFailure()) return;
+  x_->move(main, 400, 300);
+  ClickUserTool(main, page, kIpAddressButton);
+  const Window dialog = x_->findWindow("IP Address Setting");
+  ASSERT_NE(dialog, 0u) << readFile(folder_ / "tavrin.log");
+  const Geometry owner = x_->geometry(main), placed = x_->geometry(dialog);
+  EXPECT_EQ(owner.x, 400);
+  EXPECT_LE(std::abs(placed.centre().x - owner.centre().x), 1) << describe(placed) << " on " << describe(owner);
+  EXPECT_LE(std::abs(placed.centre().y - owner.centre().y), 1) << describe(placed) << " on " << describe(owner);
+  ExpectAllOnTheScreen();
+  CloseWithEscape(dialog);
+}
+
+// A device condition that brings Tavrin's main window forward while the
+// configuration sheet is open leaves the sheet above it (the sheet names it
+// its owner) with the focus: Escape still closes the sheet.
+TEST_F(OnScreen, ABroughtForwardMainWindowStaysUnderItsSheetAndTakesNoFocus) {
+  Window main = 0;
+  const Window sheet = OpenConfigurationSheet(main);
+  if (!sheet) return;
+  EXPECT_EQ(x_->transientFor(sheet), main);
+
+  device_->say("jam");
+  const std::string mainMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
+  ASSERT_TRUE(DumpShows(mainMarker, "Paper Misfeed")) << LatestDump(mainMarker);
+  EXPECT_TRUE(waitFor([&] { return x_->above(sheet, main); }));
+  CloseWithEscape(sheet);
+}
+
+// The demo's network printer search (Connect Printer, Search Network
+// Printer) finds the simulated device on its loopback network.
+TEST_F(OnScreen, TheDemosNetworkPrinterSearchFindsTheDevice) {
+  StartDemo();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(DumpShows("SysTabControl32 id=" + std::to_string(IDC_TABS), "[0] Status selected"))
+      << readFile(folder_ / "tavrin.log");
+  const Window main = x_->findWindow(address_);
+  ASSERT_NE(main, 0u);
+  x_->clickClient(main, centre(dialogPixels({258, 75, 258 + 75, 75 + 14})));
+  const std::string driverMarker = "ComboBox id=" + std::to_string(IDC_DRIVER_LIST);
+  ASSERT_TRUE(DumpShows(driverMarker, "#32770")) << readFile(folder_ / "tavrin.log");
+  const std::string dump = LatestDump(driverMarker);
+  const std::size_t titleAt = dump.find("#32770 \"") + 8;
+  const Window select = x_->findWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
+  ASSERT_NE(select, 0u) << dump;
+  x_->clickClient(select, centre(dialogPixels({176, 76, 176 + 94, 76 + 14})));
+  const std::string listMarker = "SysListView32 id=" + std::to_string(IDC_PRINTER_LIST);
+  EXPECT_TRUE(DumpShows(listMarker, address_)) << LatestDump(listMarker);
 }
 
 TEST_F(OnScreen, TheTrayIconDocksInTheDesktopsTrayAndAClickReachesTavrin) {
@@ -583,17 +507,13 @@ TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
   StartDeviceAndTavrin();
   Window icon = 0;
   ASSERT_TRUE(waitFor([&] {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count && !icon; ++i) {
+    for (Window window : x_->stacking()) {
       XClassHint hint{};
-      if (!XGetClassHint(display_, children[i], &hint)) continue;
-      if (std::string(hint.res_name) == "orvan-tray" && Viewable(children[i])) icon = children[i];
+      if (icon || !XGetClassHint(x_->display(), window, &hint)) continue;
+      if (std::string(hint.res_name) == "orvan-tray" && x_->viewable(window)) icon = window;
       XFree(hint.res_name);
       XFree(hint.res_class);
     }
-    if (children) XFree(children);
     return icon != 0;
   })) << readFile(folder_ / "tavrin.log");
   ClickingTheTrayIconMinimizesAndRestores(icon);
@@ -602,14 +522,14 @@ TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
   const Window tray = BecomeTrayManager();
   XEvent announce{};
   announce.xclient.type = ClientMessage;
-  announce.xclient.window = DefaultRootWindow(display_);
-  announce.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+  announce.xclient.window = DefaultRootWindow(x_->display());
+  announce.xclient.message_type = XInternAtom(x_->display(), "MANAGER", False);
   announce.xclient.format = 32;
   announce.xclient.data.l[0] = CurrentTime;
-  announce.xclient.data.l[1] = static_cast<long>(XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False));
+  announce.xclient.data.l[1] = static_cast<long>(XInternAtom(x_->display(), "_NET_SYSTEM_TRAY_S0", False));
   announce.xclient.data.l[2] = static_cast<long>(tray);
-  XSendEvent(display_, DefaultRootWindow(display_), False, StructureNotifyMask, &announce);
-  XSync(display_, False);
+  XSendEvent(x_->display(), DefaultRootWindow(x_->display()), False, StructureNotifyMask, &announce);
+  XSync(x_->display(), False);
   ASSERT_EQ(AwaitDockRequest(), icon);
   Embed(icon, tray);
   ClickingTheTrayIconMinimizesAndRestores(icon);
@@ -629,7 +549,7 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   OpenUserTools(main, page);
   if (HasFatalFailure()) return;
   const RECT scanButton = dialogPixels({212, 28, 312, 42});
-  Click(main, {page.x + centre(scanButton).x, page.y + centre(scanButton).y});
+  x_->clickClient(main, {page.x + centre(scanButton).x, page.y + centre(scanButton).y});
 
   // The scan dialog, by the title its dump gives (the main window's begins
   // with the same model name).
@@ -637,13 +557,13 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   ASSERT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
   const std::string dump = LatestDump(previewMarker);
   const std::size_t titleAt = dump.find("#32770 \"") + 8;
-  const Window scanDialog = FindWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
+  const Window scanDialog = x_->findWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
   ASSERT_NE(scanDialog, 0u) << dump;
   ExpectAllOnTheScreen();
 
   // Preview: the page's bands of red, green and blue in the dialog's picture.
   const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
-  Click(scanDialog, centre(dialogPixels({68, 270, 118, 284})));
+  x_->clickClient(scanDialog, centre(dialogPixels({68, 270, 118, 284})));
   auto showsTheBands = [&] {
     HBITMAP bitmap = platform::readPng(picture);
     if (!bitmap) return false;
@@ -667,7 +587,7 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   // Scan: the whole page, a JPEG to its end marker, in the user's Documents.
   // (The test ends here: until the job's end shows, a click on Exit could
   // come while the dialog still waits for the page, and would be lost.)
-  Click(scanDialog, centre(dialogPixels({12, 270, 62, 284})));
+  x_->clickClient(scanDialog, centre(dialogPixels({12, 270, 62, 284})));
   auto scanned = [&] {
     for (const auto& entry : fs::recursive_directory_iterator(machine_)) {
       const std::string name = entry.path().filename().string();

@@ -44,6 +44,7 @@ enum class WindowEvent {
   LoopIdle,           // a loop of the thread has nothing due (window = its modal window, or null)
   ModalEnded,         // runModalLoop is returning for this window
   Ready,              // raised by the UI layer: a dialog or message box finished initialising
+  Updated,            // UpdateWindow: what the top-level window (window) shows is to reach the screen now
 };
 using WindowListener = std::function<void(WindowEvent, HWND)>;
 using ListenerId = unsigned;

@@ -1,9 +1,10 @@
 // Painting under its Win32 names: WM_PAINT with BeginPaint/EndPaint, window
 // DCs, invalidation.
 //
-// There is no screen: what a window shows is what it paints when asked. A
-// window made invalid (InvalidateRect) gets one WM_PAINT through its queue;
-// UpdateWindow paints an invalid window at once. The DC a paint or GetDC
+// What a window shows is what it paints when asked. A window made invalid
+// (InvalidateRect) gets one WM_PAINT through its queue; UpdateWindow paints
+// an invalid window at once and, on a display, shows its top-level window
+// there at once (RedrawWindow with RDW_UPDATENOW too). The DC a paint or GetDC
 // hands out draws on a scratch surface of the client area's size, except
 // while the layer takes a picture of the window (platform::ui::render): then
 // it draws on the picture, at the window's place. BeginPaint erases first:

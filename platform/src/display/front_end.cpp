@@ -2,12 +2,17 @@
 // PLATFORM_HEADLESS not), every top-level window of the process is shown as
 // an X11 window. Whenever a UI thread's loop runs out of work, each of its
 // top-level windows is drawn as the layer draws it for a picture (render)
-// and handed to the screen, which repaints what changed. What the user does
-// in an X window reaches the layer through the scripted user's calls, from
-// a thread of the front end's own: so a click, a drag or a key takes the
-// path a test's does, and a window the user cannot reach refuses it.
-// Notification-area icons go to the desktop's tray the same way, and a click
-// on one reaches its owner as the shell's callback message.
+// and handed to the screen, which repaints what changed and stacks the X
+// windows in the layer's z-order; UpdateWindow shows its window at once, for
+// a thread that works on without going idle. What the user does in an X
+// window reaches the layer through the scripted user's calls, from a thread
+// of the front end's own: so a click, a drag or a key takes the path a
+// test's does, and a window the user cannot reach refuses it. A press
+// activates the window's top-level window (a disabled one brings its enabled
+// owned window forward instead), and a move of an X window by the user or a
+// window manager moves the layer's window. Notification-area icons go to the
+// desktop's tray the same way, and a click on one reaches its owner as the
+// shell's callback message.
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
@@ -95,6 +100,10 @@ class FrontEnd {
         refresh();
         refreshTray();
       }
+      if (event == WindowEvent::Updated) {
+        screen_->showNow(frameOf(hwnd));
+        screen_->stack(topLevelWindows());
+      }
       if (event == WindowEvent::TopLevelDestroyed) screen_->forget(hwnd);
     });
   }
@@ -104,30 +113,38 @@ class FrontEnd {
   }
 
  private:
-  // Shows the calling thread's top-level windows as they are now.
+  // Shows the calling thread's top-level windows as they are now, stacked
+  // as the layer stacks them.
   void refresh() {
     const DWORD thread = GetCurrentThreadId();
-    for (HWND window : topLevelWindows()) {
-      if (GetWindowThreadProcessId(window, nullptr) != thread) continue;
-      Frame frame;
-      frame.window = window;
-      frame.owner = GetWindow(window, GW_OWNER);
-      frame.title = windowText(window);
-      frame.visible = IsWindowVisible(window) && !IsIconic(window);
-      RECT r{};
-      GetWindowRect(window, &r);
-      frame.position = {r.left, r.top};
-      if (frame.visible) {
-        HDC picture = ui::render(window);
-        if (!picture) continue;
-        frame.size = surfaceSize(picture);
-        frame.pixels = surfacePixels(picture);
-        DeleteDC(picture);
-      } else {
-        frame.size = ui::detail::pictureLayout(window).size;
-      }
-      screen_->show(std::move(frame));
+    const std::vector<HWND> order = topLevelWindows();
+    for (HWND window : order) {
+      if (GetWindowThreadProcessId(window, nullptr) == thread) screen_->show(frameOf(window));
     }
+    screen_->stack(order);
+  }
+
+  // A top-level window as it is now: the place of its frame (where its
+  // window rectangle starts) and, when shown, its picture.
+  static Frame frameOf(HWND window) {
+    Frame frame;
+    frame.window = window;
+    frame.owner = GetWindow(window, GW_OWNER);
+    frame.title = windowText(window);
+    frame.visible = IsWindowVisible(window) && !IsIconic(window);
+    RECT r{};
+    GetWindowRect(window, &r);
+    frame.position = {r.left, r.top};
+    HDC picture = frame.visible ? ui::render(window) : nullptr;
+    if (picture) {
+      frame.size = surfaceSize(picture);
+      frame.pixels = surfacePixels(picture);
+      DeleteDC(picture);
+    } else {
+      frame.visible = false;
+      frame.size = ui::detail::pictureLayout(window).size;
+    }
+    return frame;
   }
 
   // Shows the calling thread's notification-area icons as they are now, and
@@ -209,9 +226,25 @@ class FrontEnd {
         ui::pressKey(target, input.virtualKey, input.modifiers);
         return;
       }
+      case Input::Kind::Moved: {
+        // Moved (or sized) by the user or a window manager: the layer's
+        // window follows, with the WM_MOVE and WM_SIZE of a move of its own.
+        RECT client{};
+        GetClientRect(window, &client);
+        const SIZE grown{input.size.cx - layout.size.cx, input.size.cy - layout.size.cy};
+        const UINT keepSize = grown.cx || grown.cy ? 0 : SWP_NOSIZE;
+        SetWindowPos(window, nullptr, input.at.x, input.at.y, client.right + grown.cx, client.bottom + grown.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
+        return;
+      }
       case Input::Kind::Press:
       case Input::Kind::DoublePress: {
         pressed_ = nullptr;
+        // A press activates the window; on a disabled one (a modal window
+        // of its own is open) it brings that window forward instead, and
+        // goes no further.
+        SetForegroundWindow(window);
+        if (!IsWindowEnabled(window)) return;
         if (!input.rightButton && inside(layout.closeBox, input.at)) {
           ui::close(window);
           return;

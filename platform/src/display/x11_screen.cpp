@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -103,21 +106,28 @@ struct X11Screen::Impl {
 
   using TrayKey = std::pair<HWND, UINT>;
 
-  std::mutex mutex;  // guards the five below
+  std::mutex mutex;  // guards the eight below
   std::map<HWND, Frame> pending;
+  std::optional<std::vector<HWND>> pendingOrder;
   std::vector<HWND> gone;
   std::map<TrayKey, TrayFrame> pendingTrays;
   std::vector<TrayKey> goneTrays;
   unsigned bells = 0;
+  // Counts what was handed over and what of it has gone to the server.
+  std::uint64_t handedOver = 0, flushed = 0;
+  std::condition_variable flushedChanged;
 
   // The screen thread's own.
   struct Shown {
     ::Window x = 0;
     cairo_surface_t* surface = nullptr;  // the X window's
-    Frame frame;
+    ::Window transientFor = 0;           // the owner's X window, once the hint is set
+    Frame frame;                         // its position and size: the X window's as last known
   };
   std::map<HWND, Shown> shown;
   std::map<::Window, HWND> byX;
+  std::vector<HWND> order;        // the layer's stacking order, top first
+  std::vector<::Window> stacked;  // the mapped windows as last stacked, top first
   struct TrayShown {
     ::Window x = 0;
     cairo_surface_t* surface = nullptr;
@@ -137,13 +147,18 @@ struct X11Screen::Impl {
   void run() {
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
     while (!stopping) {
-      applyPending();
+      const std::uint64_t applied = applyPending();
       while (XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
         handle(event);
       }
       XFlush(display);
+      {
+        std::lock_guard lock(mutex);
+        flushed = applied;
+      }
+      flushedChanged.notify_all();
       if (poll(fds, 2, -1) < 0) continue;
       if (fds[1].revents & POLLIN) {
         char drained[64];
@@ -158,25 +173,63 @@ struct X11Screen::Impl {
     [[maybe_unused]] auto written = write(wake[1], &one, 1);
   }
 
-  void applyPending() {
+  // Applies what was handed over; returns the count of hand-overs applied.
+  std::uint64_t applyPending() {
     std::map<HWND, Frame> frames;
+    std::optional<std::vector<HWND>> newOrder;
     std::vector<HWND> leaving;
     std::map<TrayKey, TrayFrame> icons;
     std::vector<TrayKey> iconsLeaving;
     unsigned rings = 0;
+    std::uint64_t applied = 0;
     {
       std::lock_guard lock(mutex);
       frames.swap(pending);
+      newOrder.swap(pendingOrder);
       leaving.swap(gone);
       icons.swap(pendingTrays);
       iconsLeaving.swap(goneTrays);
       std::swap(rings, bells);
+      applied = handedOver;
     }
     for (HWND window : leaving) destroy(window);
     for (auto& [window, frame] : frames) apply(std::move(frame));
+    if (newOrder) order = std::move(*newOrder);
+    if (!frames.empty() || !leaving.empty() || newOrder) {
+      for (auto& [window, entry] : shown) keepTransient(entry);
+      restack();
+    }
     for (const TrayKey& key : iconsLeaving) destroyTray(key);
     for (auto& [key, frame] : icons) applyTray(std::move(frame));
     for (; rings; --rings) XBell(display, 0);
+    return applied;
+  }
+
+  // WM_TRANSIENT_FOR names the owner's X window, also one made after the
+  // owned window's: a window manager keeps the window above its owner.
+  void keepTransient(Shown& entry) {
+    auto owner = shown.find(entry.frame.owner);
+    const ::Window x = owner != shown.end() ? owner->second.x : 0;
+    if (x == entry.transientFor) return;
+    if (x)
+      XSetTransientForHint(display, entry.x, x);
+    else
+      XDeleteProperty(display, entry.x, XA_WM_TRANSIENT_FOR);
+    entry.transientFor = x;
+  }
+
+  // The mapped windows stacked in the layer's order, so that an owned window
+  // lies above its owner even when the owner was mapped (raised) after it;
+  // the top one raised when it changed, as an activated window comes forward.
+  void restack() {
+    std::vector<::Window> windows;
+    for (HWND window : order)
+      if (auto it = shown.find(window); it != shown.end() && it->second.frame.visible) windows.push_back(it->second.x);
+    if (windows == stacked) return;
+    if (!windows.empty() && (stacked.empty() || windows.front() != stacked.front()))
+      XRaiseWindow(display, windows.front());
+    if (windows.size() > 1) XRestackWindows(display, windows.data(), static_cast<int>(windows.size()));
+    stacked = std::move(windows);
   }
 
   void destroy(HWND window) {
@@ -184,6 +237,7 @@ struct X11Screen::Impl {
     if (it == shown.end()) return;
     cairo_surface_destroy(it->second.surface);
     XDestroyWindow(display, it->second.x);
+    std::erase(stacked, it->second.x);
     byX.erase(it->second.x);
     shown.erase(it);
   }
@@ -249,18 +303,48 @@ struct X11Screen::Impl {
                         static_cast<unsigned>(frame.size.cy));
       cairo_xlib_surface_set_size(entry.surface, frame.size.cx, frame.size.cy);
     }
-    if (fresh || was.owner != frame.owner) {
-      auto owner = shown.find(frame.owner);
-      if (owner != shown.end()) XSetTransientForHint(display, entry.x, owner->second.x);
-    }
     const bool repaint = fresh || was.pixels != frame.pixels;
     const bool map = frame.visible && (fresh || !was.visible);
     const bool unmap = !frame.visible && was.visible;
     if (frame.pixels.empty()) frame.pixels = std::move(entry.frame.pixels);  // hidden: keep the last picture
     entry.frame = std::move(frame);
-    if (map) XMapRaised(display, entry.x);
+    if (map) {
+      XMapRaised(display, entry.x);
+      stacked.clear();  // raised: stacked again in the layer's order
+    }
     if (unmap) XUnmapWindow(display, entry.x);
     if (repaint && entry.frame.visible) paint(entry);
+  }
+
+  // The X window was configured: when the user or a window manager moved or
+  // sized it, the layer hears its place and size as the server has them now
+  // (a notice of an older change of the layer's own then matches what it
+  // asked since, and is no move). Its place is that of the root window's
+  // child that holds it, the frame a window manager reparented it into, as
+  // the place the layer asks for is; its size is its own.
+  void followConfigure(HWND window, Shown& entry) {
+    ::Window outer = entry.x, root = 0, parent = 0;
+    for (;;) {
+      ::Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display, outer, &root, &parent, &children, &count)) return;
+      if (children) XFree(children);
+      if (!parent || parent == root) break;
+      outer = parent;
+    }
+    int x = 0, y = 0, ignoredX = 0, ignoredY = 0;
+    unsigned width = 0, height = 0, outerWidth = 0, outerHeight = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, outer, &root, &x, &y, &outerWidth, &outerHeight, &border, &depth) ||
+        !XGetGeometry(display, entry.x, &root, &ignoredX, &ignoredY, &width, &height, &border, &depth))
+      return;
+    Frame& known = entry.frame;
+    const SIZE size{static_cast<LONG>(width), static_cast<LONG>(height)};
+    if (x == known.position.x && y == known.position.y && size.cx == known.size.cx && size.cy == known.size.cy) return;
+    known.position = {x, y};
+    known.size = size;
+    Input input{Input::Kind::Moved, window, known.position};
+    input.size = size;
+    sink(input);
   }
 
   void paint(Shown& entry) { paintPicture(entry.surface, entry.frame.pixels, entry.frame.size, entry.frame.size); }
@@ -413,6 +497,9 @@ struct X11Screen::Impl {
         if (event.xclient.message_type == wmProtocols && static_cast<Atom>(event.xclient.data.l[0]) == wmDelete)
           sink({Input::Kind::Close, window});
         break;
+      case ConfigureNotify:
+        followConfigure(window, shown[window]);
+        break;
       case ButtonPress:
       case ButtonRelease: {
         const unsigned button = event.xbutton.button;
@@ -493,6 +580,23 @@ void X11Screen::show(Frame frame) {
   {
     std::lock_guard lock(impl_->mutex);
     impl_->pending[frame.window] = std::move(frame);
+  }
+  impl_->nudge();
+}
+
+void X11Screen::showNow(Frame frame) {
+  std::unique_lock lock(impl_->mutex);
+  impl_->pending[frame.window] = std::move(frame);
+  const std::uint64_t ticket = ++impl_->handedOver;
+  impl_->nudge();
+  // Bounded: a server that stopped reading must not hold the program.
+  impl_->flushedChanged.wait_for(lock, std::chrono::seconds(2), [&] { return impl_->flushed >= ticket; });
+}
+
+void X11Screen::stack(std::vector<HWND> topFirst) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->pendingOrder = std::move(topFirst);
   }
   impl_->nudge();
 }

@@ -37,7 +37,7 @@ struct TrayFrame {
 
 // What the user did in a window, in the coordinates of its picture.
 struct Input {
-  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress } kind;
+  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress, Moved } kind;
   HWND window = nullptr;
   POINT at{};
   bool rightButton = false;
@@ -45,6 +45,7 @@ struct Input {
   unsigned modifiers = 0;  // Key: platform::ui::Modifier bits
   bool capsLock = false;
   UINT trayId = 0;  // TrayPress: the icon of `window` pressed
+  SIZE size{};      // Moved: the X window's size now (its place on the screen in `at`)
 };
 
 class X11Screen {
@@ -60,6 +61,12 @@ class X11Screen {
   // Shows the frame (creating, moving, resizing, retitling, mapping or
   // unmapping the X window as it differs from what is shown); from any thread.
   void show(Frame frame);
+  // Shows the frame at once: returns when it has gone to the X server (or
+  // after a short bound), for a UI thread that works on without going idle.
+  void showNow(Frame frame);
+  // Stacks the shown windows in this order (top first; the layer keeps each
+  // owned window above its owner), the top one raised when it changed.
+  void stack(std::vector<HWND> topFirst);
   // The window went away.
   void forget(HWND window);
   // Shows a notification-area icon: docked in the desktop's system tray

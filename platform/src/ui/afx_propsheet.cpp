@@ -169,8 +169,10 @@ void CPropertySheet::Activate(int index) {
   if (!page->m_hWnd) {
     page->m_bFirstSetActive = TRUE;
     if (!page->CreateFromTemplate(m_hWnd, false, true)) return;
-    ::SetWindowPos(page->m_hWnd, nullptr, pageArea_.left, pageArea_.top, pageArea_.right - pageArea_.left,
-                   pageArea_.bottom - pageArea_.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Above the tab control, which was made first and would otherwise lie
+    // over the page: drawn over it and taking its clicks.
+    ::SetWindowPos(page->m_hWnd, HWND_TOP, pageArea_.left, pageArea_.top, pageArea_.right - pageArea_.left,
+                   pageArea_.bottom - pageArea_.top, SWP_NOACTIVATE);
   }
   active_ = index;
   if (CWnd* tab = GetTabControl()) tab->SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(index));

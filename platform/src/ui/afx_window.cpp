@@ -12,7 +12,9 @@
 namespace {
 
 using platform::ui::detail::centredOn;
+using platform::ui::detail::centringArea;
 using platform::ui::detail::containerOf;
+using platform::ui::detail::framedRect;
 using platform::ui::detail::keptOnScreen;
 
 // The message being handled on this thread, for Default() and reflection.
@@ -431,17 +433,24 @@ void CWnd::ScreenToClient(LPRECT rect) const {
   ScreenToClient(reinterpret_cast<LPPOINT>(&rect->right));
 }
 
+// A child is centred on its parent; a top-level window on the window given,
+// else on its owner, else (or when that one is hidden or minimized) on the
+// screen, and kept on the screen.
 void CWnd::CenterWindow(CWnd* alternateOwner) {
-  HWND around = alternateOwner ? alternateOwner->m_hWnd : ::GetParent(m_hWnd);
-  RECT outer{}, inner{};
-  GetWindowRect(&inner);
-  if (!around || !::GetWindowRect(around, &outer)) return;
-  const SIZE size{inner.right - inner.left, inner.bottom - inner.top};
-  POINT origin = centredOn(outer, size);
-  if (GetStyle() & WS_CHILD)
-    ::ScreenToClient(::GetParent(m_hWnd), &origin);
-  else
-    origin = keptOnScreen(origin, size);
+  HWND around = alternateOwner ? alternateOwner->m_hWnd : nullptr;
+  POINT origin{};
+  if (GetStyle() & WS_CHILD) {
+    HWND parent = ::GetParent(m_hWnd);
+    RECT outer{}, inner{};
+    GetWindowRect(&inner);
+    if (!::GetWindowRect(around ? around : parent, &outer)) return;
+    origin = centredOn(outer, {inner.right - inner.left, inner.bottom - inner.top});
+    ::ScreenToClient(parent, &origin);
+  } else {
+    const RECT framed = framedRect(m_hWnd);
+    const SIZE size{framed.right - framed.left, framed.bottom - framed.top};
+    origin = keptOnScreen(centredOn(centringArea(around ? around : ::GetWindow(m_hWnd, GW_OWNER)), size), size);
+  }
   ::SetWindowPos(m_hWnd, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

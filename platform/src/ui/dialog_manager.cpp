@@ -32,13 +32,13 @@ RECT toPixels(short x, short y, short cx, short cy, SIZE baseUnits) {
   return dialogUnitsToPixels(RECT{x, y, x + cx, y + cy}, baseUnits);
 }
 
-// Where a top-level dialog goes: centred on its owner, else at its template
-// position on the screen; on the screen either way.
-POINT topLevelOrigin(HWND owner, const RECT& pixels) {
-  const SIZE size{pixels.right - pixels.left, pixels.bottom - pixels.top};
-  RECT ownerRect{};
-  const bool centred = owner && GetWindowRect(owner, &ownerRect);
-  return keptOnScreen(centred ? centredOn(ownerRect, size) : POINT{pixels.left, pixels.top}, size);
+// Where a top-level dialog goes: centred on its owner; without one, centred
+// on the screen when it asks to be (DS_CENTER: message boxes), else at its
+// template position on the screen; on the screen either way.
+POINT topLevelOrigin(HWND owner, const RECT& pixels, DWORD style) {
+  const SIZE framed = framedSize({pixels.right - pixels.left, pixels.bottom - pixels.top}, style);
+  const bool centred = IsWindow(owner) || (style & DS_CENTER);
+  return keptOnScreen(centred ? centredOn(centringArea(owner), framed) : POINT{pixels.left, pixels.top}, framed);
 }
 
 bool isTabStop(HWND hwnd) {
@@ -149,7 +149,8 @@ HWND createDialog(const res::DialogTemplate& dialog, HINSTANCE instance, int tem
 
   const bool child = (dialog.style & WS_CHILD) != 0;
   RECT pixels = toPixels(dialog.x, dialog.y, dialog.cx, dialog.cy, state->baseUnits);
-  POINT origin = child ? POINT{pixels.left, pixels.top} : topLevelOrigin(parent ? modalOwner(parent) : nullptr, pixels);
+  POINT origin = child ? POINT{pixels.left, pixels.top}
+                       : topLevelOrigin(parent ? modalOwner(parent) : nullptr, pixels, dialog.style);
   HWND hwnd = CreateWindowExW(dialog.exStyle | WS_EX_CONTROLPARENT, kDialogClass, dialog.caption.c_str(),
                               dialog.style & ~WS_VISIBLE, origin.x, origin.y, pixels.right - pixels.left,
                               pixels.bottom - pixels.top, parent, nullptr, instance, nullptr);

@@ -62,7 +62,8 @@ short toUnitsY(LONG px, SIZE bu) { return static_cast<short>((px * 8 + bu.cy - 1
 
 res::DialogTemplate layout(const std::wstring& text, const std::wstring& caption, UINT type) {
   res::DialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+  // Centred on its owner, or on the screen when it has none.
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
   t.caption = caption;
   HFONT font = createDialogFont(t.faceName, t.pointSize);
   const SIZE bu = dialogBaseUnits(font);

@@ -135,18 +135,44 @@ BOOL ValidateRect(HWND hwnd, const RECT*) {
   return TRUE;
 }
 
+namespace {
+
+void paintIfInvalid(HWND hwnd) {
+  if (platform::ui::isInvalid(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
+}
+
+// What a shown window looks like reaches the screen now (the on-screen front
+// end), not only once its thread's loop goes idle: a program that shows a
+// notice and then works on the same thread shows it meanwhile.
+void showNow(HWND hwnd) {
+  // Not from a paint the showing itself (or a picture) asked for.
+  thread_local bool showing = false;
+  if (showing || pictureWindow || !IsWindowVisible(hwnd)) return;
+  showing = true;
+  platform::raiseWindowEvent(platform::WindowEvent::Updated, GetAncestor(hwnd, GA_ROOT));
+  showing = false;
+}
+
+void redraw(HWND hwnd, const RECT* rect, UINT flags) {
+  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
+  if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
+  if (flags & RDW_ALLCHILDREN)
+    for (HWND child : platform::childWindows(hwnd)) redraw(child, nullptr, flags);
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) paintIfInvalid(hwnd);
+}
+
+}  // namespace
+
 BOOL UpdateWindow(HWND hwnd) {
   if (!IsWindow(hwnd)) return FALSE;
-  if (platform::ui::isInvalid(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  paintIfInvalid(hwnd);
+  showNow(hwnd);
   return TRUE;
 }
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
   if (!IsWindow(hwnd)) return FALSE;
-  if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) != 0);
-  if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
-  if (flags & RDW_ALLCHILDREN)
-    for (HWND child : platform::childWindows(hwnd)) RedrawWindow(child, nullptr, nullptr, flags);
-  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(hwnd);
+  redraw(hwnd, rect, flags);
+  if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) showNow(hwnd);
   return TRUE;
 }

@@ -15,10 +15,8 @@ namespace {
 constexpr int kBorder = 3;
 constexpr int kCaptionHeight = 20;
 
-bool hasCaption(HWND hwnd) {
-  const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
-  return !(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION;
-}
+bool hasCaption(DWORD style) { return !(style & WS_CHILD) && (style & WS_CAPTION) == WS_CAPTION; }
+bool hasCaption(HWND hwnd) { return hasCaption(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE))); }
 
 std::wstring stateOf(HWND hwnd) {
   std::wstring state;
@@ -131,11 +129,16 @@ void paintFrame(HDC dc, HWND hwnd, const detail::PictureLayout& layout) {
 
 namespace detail {
 
+SIZE framedSize(SIZE client, DWORD style) {
+  if (!hasCaption(style)) return client;
+  return {client.cx + 2 * kBorder, client.cy + 2 * kBorder + kCaptionHeight};
+}
+
 PictureLayout pictureLayout(HWND window) {
   RECT r{};
   GetClientRect(window, &r);
   if (!hasCaption(window)) return {{r.right, r.bottom}, {0, 0}, {}};
-  const SIZE size{r.right + 2 * kBorder, r.bottom + 2 * kBorder + kCaptionHeight};
+  const SIZE size = framedSize({r.right, r.bottom}, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)));
   RECT closeBox{};
   if (GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU) {
     const RECT bar{kBorder, kBorder, size.cx - kBorder, kBorder + kCaptionHeight};

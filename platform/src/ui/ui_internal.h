@@ -56,12 +56,20 @@ std::optional<FoundTemplate> findTemplate(HINSTANCE instance, LPCWSTR name);
 // The owner a modal dialog gets: the top-level window of `parent`.
 HWND modalOwner(HWND parent);
 
-// The top-left corner that centres a window of `size` on `around`.
+// Placement (placement.cpp, which says which size each rectangle is): the
+// rectangle a top-level window takes on the screen, frame and caption bar
+// included.
+RECT framedRect(HWND window);
+// What a top-level window is centred on: its owner as the user sees it, or
+// the screen when it has none or the owner is hidden or minimized.
+RECT centringArea(HWND owner);
+// The top-left corner that centres a window of framed size `size` on `around`.
 POINT centredOn(const RECT& around, SIZE size);
 // Every top-level window the layer places goes through here: its top-left
-// corner `origin` moved so that the window lies inside the screen's work
-// area, or, when it is larger, so that its top-left corner does.
-POINT keptOnScreen(POINT origin, SIZE size);
+// corner `origin` moved so that the window, `framed` in size with its frame
+// and caption bar, lies inside the screen's work area, or, when it is
+// larger, so that its top-left corner does.
+POINT keptOnScreen(POINT origin, SIZE framed);
 
 // Runs a dialog modally: disables `owner` (when enabled), shows the dialog,
 // raises WindowEvent::Ready, runs the nested loop until EndDialog, then hides the dialog and enables
@@ -95,6 +103,9 @@ struct PictureLayout {
   RECT closeBox;
 };
 PictureLayout pictureLayout(HWND window);
+// The size of the picture (and of the X window on a display) of a window of
+// `style` whose client area is `client` in size.
+SIZE framedSize(SIZE client, DWORD style);
 
 // Sends WM_PAINT for a picture: BeginPaint and GetDC of `hwnd` hand out
 // `hdc` (as it stands: origin and clipping at the window's place) meanwhile.

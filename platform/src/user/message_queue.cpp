@@ -317,6 +317,10 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  if (msg->message == kActivateRequest) {
+    if (GetWindowThreadProcessId(msg->hwnd, nullptr) == GetCurrentThreadId()) SetForegroundWindow(msg->hwnd);
+    return 0;
+  }
   return callWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

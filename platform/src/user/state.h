@@ -168,6 +168,12 @@ void postFront(const MSG& msg);
 
 void raiseEvent(WindowEvent event, HWND hwnd);
 
+// Posted to a top-level window by SetForegroundWindow on another thread: its
+// own thread activates it (DispatchMessageW), since only that thread may
+// move its focus. The layer's own, beside PLATFORM_WM_* (platform/ui.h) at
+// the top of the WM_APP range.
+constexpr UINT kActivateRequest = 0xBF02;
+
 // Windows of other processes (remote_windows.cpp).
 enum class RemoteOp : std::uint32_t {
   IsWindow = 1,

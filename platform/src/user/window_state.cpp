@@ -46,16 +46,63 @@ POINT screenOriginLocked(HWND hwnd) {
   return origin;
 }
 
+// Whether `owner` owns `hwnd`, directly or through the windows in between.
+bool ownsLocked(HWND owner, HWND hwnd) {
+  for (Window* w = findLocked(hwnd); w && w->owner; w = findLocked(w->owner))
+    if (w->owner == owner) return true;
+  return false;
+}
+
+// An owned window always lies above its owner, whatever moved: each one
+// found below its owner goes just above it (its own owned windows follow in
+// a later pass), the order otherwise kept.
+void keepOwnedAboveLocked(std::vector<HWND>& topLevel) {
+  for (std::size_t passes = 0; passes <= topLevel.size() * topLevel.size(); ++passes) {
+    bool moved = false;
+    for (std::size_t i = 0; i < topLevel.size() && !moved; ++i) {
+      Window* w = findLocked(topLevel[i]);
+      if (!w || !w->owner) continue;
+      const auto owner = std::find(topLevel.begin(), topLevel.begin() + static_cast<std::ptrdiff_t>(i), w->owner);
+      if (owner == topLevel.begin() + static_cast<std::ptrdiff_t>(i)) continue;  // not above it: in order
+      const HWND hwnd = topLevel[i];
+      topLevel.erase(topLevel.begin() + static_cast<std::ptrdiff_t>(i));
+      topLevel.insert(owner, hwnd);
+      moved = true;
+    }
+    if (!moved) return;
+  }
+}
+
 void restack(std::vector<HWND>& siblings, HWND hwnd, HWND insertAfter) {
   std::erase(siblings, hwnd);
   if (insertAfter == HWND_BOTTOM) {
     siblings.push_back(hwnd);
-    return;
+  } else {
+    auto after = std::find(siblings.begin(), siblings.end(), insertAfter);
+    bool front = insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST ||
+                 after == siblings.end();
+    siblings.insert(front ? siblings.begin() : after + 1, hwnd);
   }
-  auto after = std::find(siblings.begin(), siblings.end(), insertAfter);
-  bool front = insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST ||
-               after == siblings.end();
-  siblings.insert(front ? siblings.begin() : after + 1, hwnd);
+  if (&siblings == &state().topLevel) keepOwnedAboveLocked(siblings);
+}
+
+// Whether the window and every window it sits in are enabled.
+bool enabledThroughoutLocked(HWND hwnd) {
+  for (Window* w = findLocked(hwnd); w; w = findLocked(w->parent))
+    if (w->style & WS_DISABLED) return false;
+  return true;
+}
+
+// The window that comes forward when `root` is activated: itself, or, while
+// it is disabled (a modal window of its own is open), the topmost shown and
+// enabled window it owns.
+HWND activatedInPlaceOfLocked(HWND root) {
+  if (enabledThroughoutLocked(root)) return root;
+  for (HWND hwnd : state().topLevel) {
+    const Window* w = findLocked(hwnd);
+    if ((w->style & WS_VISIBLE) && !(w->style & WS_DISABLED) && ownsLocked(root, hwnd)) return hwnd;
+  }
+  return root;
 }
 
 }  // namespace
@@ -160,6 +207,8 @@ HWND SetFocus(HWND hwnd) {
     }
     if (hwnd == previous) return previous;
     std::lock_guard lock(state().mutex);
+    // Keys given to a window the user cannot use would reach nothing.
+    if (!enabledThroughoutLocked(hwnd)) return nullptr;
     HWND root = rootLocked(hwnd);
     queue->active = root;
     state().foreground = root;
@@ -175,22 +224,25 @@ HWND GetFocus() {
   return IsWindow(focus) ? focus : nullptr;
 }
 
+// The activated window comes to the top of the z-order (its owned windows
+// still above it). The focus is its thread's own: from another thread, that
+// thread is asked to take it (kActivateRequest).
 BOOL SetForegroundWindow(HWND hwnd) {
   if (isForeignWindow(hwnd)) return askOwner(RemoteOp::SetForeground, hwnd).value_or(0) ? TRUE : FALSE;
   HWND root = nullptr;
-  bool ours = false;
-  bool valid = withWindow(hwnd, false, [&](Window& w) {
-    root = rootLocked(hwnd);
+  DWORD threadId = 0;
+  bool valid = withWindow(hwnd, false, [&](Window&) {
+    root = activatedInPlaceOfLocked(rootLocked(hwnd));
     state().foreground = root;
-    ours = w.threadId == GetCurrentThreadId();
+    restack(state().topLevel, root, HWND_TOP);
+    threadId = findLocked(root)->threadId;
     return true;
   });
   if (!valid) return FALSE;
-  if (ours) {
-    auto queue = currentQueue();
-    queue->active = root;
-    if (!focusWithin(root, *queue)) SetFocus(root);
-  }
+  if (threadId != GetCurrentThreadId()) return PostMessageW(root, kActivateRequest, 0, 0);
+  auto queue = currentQueue();
+  queue->active = root;
+  if (!focusWithin(root, *queue)) SetFocus(root);
   return TRUE;
 }
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <platform/clock.h>
+#include <platform/draw.h>
 #include <platform/window_manager.h>
 #include <win/afxwin.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -275,8 +277,10 @@ TEST_F(DialogTest, AMessageBoxInsideANestedLoopIsAnsweredByItsHook) {
 }
 
 // Dialogs and centred windows go centred on their owner, but always where the
-// user can reach them: inside the screen, and a window larger than the screen
-// with its top-left corner (caption bar, system menu) on it.
+// user can reach them: inside the screen as the user sees them (the frame and
+// caption bar included: their picture, their X window on a display), and a
+// window larger than the screen with its top-left corner (caption bar,
+// system menu) on it.
 TEST_F(DialogTest, ADialogCentredOnItsOwnerStaysOnTheScreen) {
   enum Place { kStart, kCentred, kEnd };  // on one axis
   struct Case {
@@ -300,6 +304,13 @@ TEST_F(DialogTest, ADialogCentredOnItsOwnerStaysOnTheScreen) {
     SIZE screen;
     ~Restore() { platform::setScreenSize(screen.cx, screen.cy); }
   } restore{was};
+  // A window's size as the user sees it: its picture's.
+  auto framed = [](HWND window) {
+    HDC picture = ui::render(window);
+    const SIZE size = platform::surfaceSize(picture);
+    DeleteDC(picture);
+    return size;
+  };
   auto expected = [](Place place, LONG screen, LONG ownerStart, LONG ownerEnd, LONG size) -> LONG {
     if (place == kStart) return 0;
     if (place == kEnd) return screen - size;
@@ -322,14 +333,53 @@ TEST_F(DialogTest, ADialogCentredOnItsOwnerStaysOnTheScreen) {
     for (HWND dialog : {made, centred.m_hWnd}) {
       RECT r{};
       GetWindowRect(dialog, &r);
-      const LONG width = r.right - r.left, height = r.bottom - r.top;
-      EXPECT_EQ(r.left, expected(c.x, c.screen.cx, c.owner.left, c.owner.right, width));
-      EXPECT_EQ(r.top, expected(c.y, c.screen.cy, c.owner.top, c.owner.bottom, height));
+      const SIZE seen = framed(dialog), ownerSeen = framed(owner);
+      EXPECT_EQ(r.left, expected(c.x, c.screen.cx, c.owner.left, c.owner.left + ownerSeen.cx, seen.cx));
+      EXPECT_EQ(r.top, expected(c.y, c.screen.cy, c.owner.top, c.owner.top + ownerSeen.cy, seen.cy));
     }
     centred.DestroyWindow();
     DestroyWindow(made);
     DestroyWindow(owner);
   }
+}
+
+// Without an owner, a message box and a window centred by CenterWindow lie
+// in the middle of the screen, as on Windows; a window whose owner is hidden
+// is centred on the screen too.
+TEST_F(DialogTest, WithoutAnOwnerAMessageBoxAndCenterWindowCentreOnTheScreen) {
+  const SIZE was{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  struct Restore {
+    SIZE screen;
+    ~Restore() { platform::setScreenSize(screen.cx, screen.cy); }
+  } restore{was};
+  platform::setScreenSize(1280, 1024);
+  auto centredOnTheScreen = [](HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    HDC picture = ui::render(window);
+    const SIZE seen = platform::surfaceSize(picture);
+    DeleteDC(picture);
+    EXPECT_LE(std::abs(r.left + seen.cx / 2 - 640), 1) << r.left;
+    EXPECT_LE(std::abs(r.top + seen.cy / 2 - 512), 1) << r.top;
+  };
+  ui::Hook box(ui::Match::messageBox(), [&](HWND hwnd) {
+    centredOnTheScreen(hwnd);
+    ui::answer(hwnd, IDOK);
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, L"Alone", L"No owner", MB_OK), IDOK);
+  EXPECT_EQ(box.runs(), 1);
+
+  HWND hiddenOwner = createOwner();
+  ShowWindow(hiddenOwner, SW_HIDE);
+  for (HWND owner : {HWND{nullptr}, hiddenOwner}) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(kSampleDialog, CWnd::FromHandle(owner)));
+    dialog.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.CenterWindow();
+    centredOnTheScreen(dialog.m_hWnd);
+    dialog.DestroyWindow();
+  }
+  DestroyWindow(hiddenOwner);
 }
 
 }  // namespace

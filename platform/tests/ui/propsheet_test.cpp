@@ -145,6 +145,37 @@ TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndActivatedInTheFrameworksO
   EXPECT_EQ(sheet.one.m_hWnd, nullptr);
 }
 
+// The shown page lies above the sheet's tab control, which was made before
+// it: the page's controls are drawn over the tab's body and take the points
+// (the clicks) there, and Tab reaches them.
+TEST_F(PropertySheetTest, TheShownPageLiesAboveTheTabControl) {
+  CLogSheet sheet(calls);
+  ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
+    for (int index : {0, 1}) {
+      SCOPED_TRACE(index);
+      ASSERT_TRUE(ui::userChoose(tab(hwnd), index));
+      HWND edit = GetDlgItem(sheet.GetActivePage()->m_hWnd, kEditId);
+      RECT r{}, whole{};
+      GetWindowRect(edit, &r);
+      GetWindowRect(hwnd, &whole);
+      const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      EXPECT_EQ(WindowFromPoint(middle), edit);
+      // In the sheet's picture, past the frame and caption bar the layer draws.
+      constexpr POINT kClientInPicture{3, 23};
+      HDC picture = ui::render(hwnd);
+      EXPECT_EQ(
+          GetPixel(picture, kClientInPicture.x + middle.x - whole.left, kClientInPicture.y + middle.y - whole.top),
+          GetSysColor(COLOR_WINDOW));
+      DeleteDC(picture);
+      HWND stop = tab(hwnd);
+      for (int i = 0; i < 8 && stop != edit; ++i) stop = GetNextDlgTabItem(hwnd, stop, FALSE);
+      EXPECT_EQ(stop, edit);
+    }
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
 TEST_F(PropertySheetTest, ApplyAndOkApplyEveryPageWithAWindowAndARefusalKeepsTheSheet) {
   CLogSheet sheet(calls);
   ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {

@@ -1,5 +1,6 @@
 #include "recording_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -320,6 +321,49 @@ TEST_F(WindowTableTest, FocusMovesWithKillFocusAndSetFocus) {
   SetFocus(a.hwnd);
   DestroyWindow(a.hwnd);
   EXPECT_EQ(GetFocus(), nullptr);
+}
+
+// While its modal box is open, an owner is disabled: neither it nor a
+// control of it takes the focus, and its activation (the program's, or
+// another thread's as a click on its X window is) brings the box forward
+// instead. An owned window stays above its owner whatever is raised.
+TEST_F(WindowTableTest, ADisabledOwnerTakesNoFocusAndItsActivationBringsItsBoxForward) {
+  Created owner = createRecording(L"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Created button = createRecording(L"", WS_CHILD | WS_VISIBLE, owner.hwnd, 1);
+  Created box = createRecording(L"Box", WS_POPUP | WS_VISIBLE, owner.hwnd);
+  Created field = createRecording(L"", WS_CHILD | WS_VISIBLE, box.hwnd, 2);
+  Created other = createRecording(L"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  auto above = [](HWND upper, HWND lower) {
+    const std::vector<HWND> order = platform::topLevelWindows();  // top first
+    return std::find(order.begin(), order.end(), upper) < std::find(order.begin(), order.end(), lower);
+  };
+  SetFocus(field.hwnd);
+  EnableWindow(owner.hwnd, FALSE);
+
+  EXPECT_EQ(SetFocus(owner.hwnd), nullptr);
+  EXPECT_EQ(SetFocus(button.hwnd), nullptr);
+  EXPECT_EQ(GetFocus(), field.hwnd);
+  // As Tavrin brings its main window forward on an error.
+  SetWindowPos(owner.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_TRUE(SetForegroundWindow(owner.hwnd));
+  SetWindowPos(owner.hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetForegroundWindow(), box.hwnd);
+  EXPECT_EQ(GetFocus(), field.hwnd);
+  EXPECT_TRUE(above(box.hwnd, owner.hwnd));
+  EXPECT_TRUE(above(owner.hwnd, other.hwnd));
+
+  // Another window comes forward with the focus; the owner's activation from
+  // another thread brings the box over it, with the focus once the box's
+  // thread handles its messages.
+  SetForegroundWindow(other.hwnd);
+  EXPECT_EQ(GetFocus(), other.hwnd);
+  EXPECT_TRUE(above(other.hwnd, box.hwnd));
+  std::thread([&] { SetForegroundWindow(owner.hwnd); }).join();
+  EXPECT_EQ(GetForegroundWindow(), box.hwnd);
+  EXPECT_TRUE(above(box.hwnd, other.hwnd));
+  platform::pumpUntilIdle();
+  EXPECT_EQ(GetActiveWindow(), box.hwnd);
+  EXPECT_EQ(GetFocus(), box.hwnd);
 }
 
 TEST_F(WindowTableTest, EnumWindowsVisitsEachTopLevelWindowUntilTheCallbackStops) {

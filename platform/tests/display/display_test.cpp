@@ -1,0 +1,208 @@
+// The layer's windows on a real X server (an Xvfb of the test's own), as a
+// person sees and touches them: a program of the layer's windows
+// (programs/display-scene.cpp) plays a scene on the server, and the test
+// reads what the server holds (places and sizes with the frame, stacking
+// order, WM_TRANSIENT_FOR, pixels) and acts through XTest.
+#include <gtest/gtest.h>
+#include <win/dialogs.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "x_display.h"
+
+namespace {
+
+using namespace xtest;
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    scene_.reset();
+    desktop_.reset();
+    server_.reset();
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+  // Starts the scene on a screen of `size`; false when it could not (the
+  // test skipped when no X server could start, failed otherwise).
+  bool Play(const std::string& scene, const std::string& size = "1024x768") {
+    server_ = std::make_unique<XServer>(size);
+    if (server_->display().empty()) {
+      [] { GTEST_SKIP() << "Xvfb could not start"; }();
+      return false;
+    }
+    desktop_ = std::make_unique<Desktop>(server_->display());
+    if (!desktop_->display()) {
+      ADD_FAILURE() << "no connection to " << server_->display();
+      return false;
+    }
+    folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "machine");
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "display-scene.exe";
+    scene_ =
+        std::make_unique<Process>(std::vector<std::string>{program.string(), scene},
+                                  std::vector<std::string>{"DISPLAY=" + server_->display(),
+                                                           "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string()},
+                                  folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    return scene_->started();
+  }
+
+  std::string Output() const { return readFile(folder_ / "scene.log"); }
+
+  // Whether the scene said the line (waiting for it).
+  bool Said(const std::string& line) {
+    return waitFor([&] { return ("\n" + Output()).find("\n" + line + "\n") != std::string::npos; });
+  }
+
+  // The point the scene said after `word` ("cancel 120 80").
+  std::optional<POINT> SaidPoint(const std::string& word) {
+    std::optional<POINT> point;
+    waitFor([&] {
+      const std::string output = "\n" + Output();
+      const std::size_t at = output.find("\n" + word + " ");
+      if (at == std::string::npos || output.find('\n', at + 1) == std::string::npos) return false;
+      std::istringstream line(output.substr(at + word.size() + 2));
+      POINT p{};
+      if (line >> p.x >> p.y) point = p;
+      return true;
+    });
+    return point;
+  }
+
+  // Whether a window's middle lies within a pixel of the middle of `around`.
+  static bool CentredOn(const Geometry& window, const Geometry& around) {
+    const POINT a = window.centre(), b = around.centre();
+    return std::abs(a.x - b.x) <= 1 && std::abs(a.y - b.y) <= 1;
+  }
+
+  Geometry Whole() const {
+    const SIZE size = desktop_->size();
+    return {0, 0, size.cx, size.cy};
+  }
+
+  static bool Inside(const Geometry& window, const Geometry& area) {
+    return window.x >= area.x && window.y >= area.y && window.right() <= area.right() &&
+           window.bottom() <= area.bottom();
+  }
+
+  std::unique_ptr<XServer> server_;
+  std::unique_ptr<Desktop> desktop_;
+  std::unique_ptr<Process> scene_;
+  fs::path folder_;
+};
+
+// An owner in the screen's far corner: its box, centred on it, is moved onto
+// the screen whole as X draws it (frame and caption bar included), and its
+// button row takes a real click.
+TEST_F(DisplayTest, ABoxOnAnOwnerInTheFarCornerLiesWhollyOnTheScreen) {
+  if (!Play("far-corner", "1280x1024")) return;
+  const Window box = desktop_->findWindow("Far corner", true);
+  ASSERT_NE(box, 0u) << Output();
+  EXPECT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  const std::optional<POINT> cancel = SaidPoint("cancel");
+  ASSERT_TRUE(cancel) << Output();
+  desktop_->clickClient(box, *cancel);
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+}
+
+// Without an owner, a window centred by CenterWindow and a message box are
+// centred on the screen.
+TEST_F(DisplayTest, WithoutAnOwnerCenterWindowAndAMessageBoxCentreOnTheScreen) {
+  if (!Play("unowned")) return;
+  const Window window = desktop_->findWindow("Owner", true);
+  const Window box = desktop_->findWindow("No owner", true);
+  ASSERT_NE(window, 0u) << Output();
+  ASSERT_NE(box, 0u) << Output();
+  EXPECT_TRUE(CentredOn(desktop_->geometry(window), Whole())) << describe(desktop_->geometry(window));
+  EXPECT_TRUE(CentredOn(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  desktop_->key(XK_Escape);
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+}
+
+// An owned box lies above its owner on the server (and names it its
+// transient-for owner): shown in the same refresh, after the owner is
+// minimized and restored, and after the program brings the owner forward.
+TEST_F(DisplayTest, AnOwnedBoxStaysAboveItsOwner) {
+  if (!Play("owned")) return;
+  const Window owner = desktop_->findWindow("Owner", true);
+  const Window box = desktop_->findWindow("Owned box", true);
+  ASSERT_NE(owner, 0u) << Output();
+  ASSERT_NE(box, 0u) << Output();
+  EXPECT_EQ(desktop_->transientFor(box), owner);
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "shown together";
+
+  scene_->say("minimize");
+  ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(owner); }));
+  scene_->say("restore");
+  ASSERT_TRUE(waitFor([&] { return desktop_->viewable(owner); }));
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was restored";
+
+  scene_->say("forward");
+  ASSERT_TRUE(Said("forward done")) << Output();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was brought forward";
+}
+
+// A disabled owner (its box open) takes no focus when the program brings it
+// forward: Escape still reaches the box. A click on the owner brings the box
+// forward, over another window that had come up, with the focus.
+TEST_F(DisplayTest, ADisabledOwnerTakesNoFocusAndAClickOnItBringsItsBoxForward) {
+  if (!Play("owned")) return;
+  const Window owner = desktop_->findWindow("Owner", true);
+  const Window box = desktop_->findWindow("Owned box", true);
+  ASSERT_NE(box, 0u) << Output();
+
+  scene_->say("forward");
+  ASSERT_TRUE(Said("forward done")) << Output();
+  scene_->say("other");
+  ASSERT_TRUE(Said("other focused")) << Output();
+  const Window other = desktop_->findWindow("Other", true);
+  ASSERT_NE(other, 0u) << Output();
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(other, box); }));
+
+  // The owner's strip left of the other window.
+  const Geometry ownerPlace = desktop_->geometry(owner), otherPlace = desktop_->geometry(other);
+  ASSERT_GT(otherPlace.x - ownerPlace.x, 20) << describe(ownerPlace) << " " << describe(otherPlace);
+  desktop_->click(owner, {10, ownerPlace.height / 2});
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); }));
+  desktop_->key(XK_Escape);
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+}
+
+// UpdateWindow shows the window on the server while its thread works on
+// without going back to its loop (as Quorra's search notice): mapped, in
+// its own colour, and centred on the screen (CenterWindow without owner).
+TEST_F(DisplayTest, UpdateWindowShowsAWindowWhileItsThreadWorks) {
+  if (!Play("update")) return;
+  ASSERT_TRUE(Said("working")) << Output();
+  const Window window = desktop_->findWindow("Owner", true);
+  ASSERT_NE(window, 0u) << Output();
+  const Geometry place = desktop_->geometry(window);
+  const POINT middle{place.width / 2, kClientInPicture.y + (place.height - kClientInPicture.y) / 2};
+  EXPECT_TRUE(waitFor([&] { return desktop_->pixel(window, middle) == 0x0080FFu; }))
+      << std::hex << desktop_->pixel(window, middle);
+  EXPECT_TRUE(CentredOn(place, Whole())) << describe(place);
+}
+
+// A window moved on the server (by the user or a window manager, here as
+// `xdotool windowmove` does) is where the server has it: the program hears
+// WM_MOVE, and a box on it is centred on its new place.
+TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
+  if (!Play("moves")) return;
+  const Window owner = desktop_->findWindow("Owner", true);
+  ASSERT_NE(owner, 0u) << Output();
+  desktop_->move(owner, 400, 300);
+  ASSERT_TRUE(Said("moved 400 300")) << Output();
+  scene_->say("box");
+  const Window box = desktop_->findWindow("On the owner", true);
+  ASSERT_NE(box, 0u) << Output();
+  EXPECT_TRUE(CentredOn(desktop_->geometry(box), desktop_->geometry(owner)))
+      << describe(desktop_->geometry(box)) << " on " << describe(desktop_->geometry(owner));
+  desktop_->key(XK_Escape);
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+}
+
+}  // namespace

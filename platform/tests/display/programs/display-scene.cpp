@@ -1,0 +1,176 @@
+// A program for the on-screen tests of the layer (display_test.cpp): it plays
+// one scene of windows on the display it is given (DISPLAY), says what
+// happened on its standard output, a line each, and takes the test's
+// commands from its standard input, a line each, on its UI thread (also
+// inside a message box's loop). Its windows are "Owner", "Other" and the
+// message boxes' captions.
+//
+//   display-scene far-corner  an owner at 1180,960 and a message box on it
+//                             (OK, Cancel); says "cancel X Y", where its Cancel
+//                             button's centre lies in its client area
+//   display-scene unowned     a window centred by CenterWindow without an
+//                             owner, then a message box without one
+//   display-scene owned       an owner and its message box (OK, Cancel), the
+//                             box shown in the refresh that shows the owner;
+//                             commands: minimize, restore, forward (the owner
+//                             brought forward as Tavrin does on an error),
+//                             other (a window of its own comes forward)
+//   display-scene update      a window shown (UpdateWindow) before the thread
+//                             works on without its loop until the input ends
+//   display-scene moves       an owner that says each WM_MOVE ("moved X Y");
+//                             command: box (a message box on it)
+//
+// A message box's answer is said as "answer N"; the scene ends with the
+// input ("quit", or its end).
+#include <platform/ui.h>
+#include <platform/window_manager.h>
+#include <win/afxwin.h>
+#include <win/dialogs.h>
+#include <win/gdi.h>
+#include <win/paint.h>
+#include <win/user.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr COLORREF kOwnerColour = RGB(0, 128, 255);
+constexpr UINT kCommand = WM_APP + 1;  // lParam: the command's text, new'd
+
+HWND owner = nullptr, other = nullptr;
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void run(const std::string& command);
+
+LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOVE:
+      if (hwnd == owner)
+        say("moved " + std::to_string(static_cast<short>(LOWORD(lParam))) + " " +
+            std::to_string(static_cast<short>(HIWORD(lParam))));
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(hwnd, &paint);
+      RECT all{};
+      GetClientRect(hwnd, &all);
+      HBRUSH brush = CreateSolidBrush(kOwnerColour);
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    case kCommand: {
+      const std::string* text = reinterpret_cast<std::string*>(lParam);
+      run(*text);
+      delete text;
+      return 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+HWND makeWindow(const wchar_t* title, int x, int y, int width, int height, DWORD visible = WS_VISIBLE) {
+  return CreateWindowExW(0, L"DisplayScene", title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | visible, x, y, width,
+                         height, nullptr, nullptr, nullptr, nullptr);
+}
+
+void answer(HWND on, const wchar_t* caption) {
+  say("answer " + std::to_string(MessageBoxW(on, L"A message for the on-screen test.", caption, MB_OKCANCEL)));
+}
+
+void run(const std::string& command) {
+  if (command == "quit") {
+    PostQuitMessage(0);
+  } else if (command == "minimize") {
+    ShowWindow(owner, SW_MINIMIZE);
+  } else if (command == "restore") {
+    ShowWindow(owner, SW_RESTORE);
+  } else if (command == "forward") {
+    // What Tavrin does to its main window when the device needs the user.
+    ShowWindow(owner, SW_SHOWNORMAL);
+    SetWindowPos(owner, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(owner);
+    SetFocus(owner);
+    SetWindowPos(owner, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    say("forward done");
+  } else if (command == "other") {
+    if (!other) other = makeWindow(L"Other", 200, 150, 500, 300, 0);
+    ShowWindow(other, SW_SHOW);
+    SetFocus(other);
+    say(GetFocus() == other ? "other focused" : "other not focused");
+  } else if (command == "box") {
+    answer(owner, L"On the owner");
+  }
+}
+
+// The test's commands, handed to the UI thread as they come.
+void readCommands(HWND commands) {
+  std::thread([commands] {
+    std::string line;
+    while (std::getline(std::cin, line))
+      PostMessageW(commands, kCommand, 0, reinterpret_cast<LPARAM>(new std::string(line)));
+    PostMessageW(commands, kCommand, 0, reinterpret_cast<LPARAM>(new std::string("quit")));
+  }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string scene = argc > 1 ? argv[1] : "";
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = sceneProc;
+  wc.lpszClassName = L"DisplayScene";
+  RegisterClassW(&wc);
+  HWND commands = CreateWindowExW(0, L"DisplayScene", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+
+  if (scene == "update") {
+    // As Quorra's search notice: made, centred, shown and updated, then the
+    // thread works (here: waits for the input to end) without its loop.
+    owner = makeWindow(L"Owner", 0, 0, 300, 120, 0);
+    CWnd::FromHandle(owner)->CenterWindow();
+    ShowWindow(owner, SW_SHOW);
+    UpdateWindow(owner);
+    say("working");
+    std::string line;
+    while (std::getline(std::cin, line) && line != "quit") {
+    }
+    return 0;
+  }
+  readCommands(commands);
+  if (scene == "far-corner") {
+    owner = makeWindow(L"Owner", 1180, 960, 300, 200);
+    platform::ui::Hook where(platform::ui::Match::messageBox(), [](HWND box) {
+      RECT button{};
+      GetWindowRect(GetDlgItem(box, IDCANCEL), &button);
+      POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+      ScreenToClient(box, &centre);
+      say("cancel " + std::to_string(centre.x) + " " + std::to_string(centre.y));
+    });
+    answer(owner, L"Far corner");
+  } else if (scene == "unowned") {
+    owner = makeWindow(L"Owner", 0, 0, 300, 120, 0);
+    CWnd::FromHandle(owner)->CenterWindow();
+    ShowWindow(owner, SW_SHOW);
+    answer(nullptr, L"No owner");
+  } else if (scene == "owned") {
+    // Shown and boxed before the loop first goes idle: one refresh maps both.
+    owner = makeWindow(L"Owner", 100, 100, 600, 400, 0);
+    ShowWindow(owner, SW_SHOW);
+    answer(owner, L"Owned box");
+  } else if (scene == "moves") {
+    owner = makeWindow(L"Owner", 100, 100, 400, 300);
+  } else {
+    say("no scene " + scene);
+    return 2;
+  }
+  return platform::runMessageLoop();
+}

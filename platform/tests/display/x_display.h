@@ -1,0 +1,431 @@
+// What the on-screen tests share (the layer's display tests and Tavrin's):
+// an X server of the test's own (Xvfb), programs started on it with an
+// environment of their own, and what the server shows and does, read from
+// the server itself: its windows (by title, their place and size with the
+// frame, their stacking order, WM_TRANSIENT_FOR), their pixels, and the
+// user's mouse and keys through XTest. Header-only; a test program that
+// includes it links X11 and Xtst, and includes it after its other headers
+// (Xlib's macros must not meet them).
+#pragma once
+
+#include <platform/draw.h>
+#include <win/gdi.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace xtest {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Where a top-level window's client area starts in its picture and X window:
+// the frame and caption bar the layer draws.
+constexpr POINT kClientInPicture{3, 23};
+
+// Polls the condition in real time until it holds; false when it never did.
+inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+inline std::string readFile(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A program, started with extra environment (less the `drop` variables), its
+// output in a file, when given in a working folder of its own, and its
+// standard input a pipe the test writes lines to (say).
+class Process {
+ public:
+  Process(const std::vector<std::string>& args, const std::vector<std::string>& environment, const fs::path& output,
+          const std::vector<std::string>& drop = {}, const fs::path& workingFolder = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool replaced = std::find(drop.begin(), drop.end(), name) != drop.end();
+      for (const auto& extra : environment) replaced = replaced || extra.starts_with(name + "=");
+      if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    int input[2] = {-1, -1};
+    if (pipe2(input, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    input_ = input[1];
+  }
+  ~Process() {
+    endInput();
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!waitEnd(5s)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Writes a line to the program's standard input.
+  bool say(const std::string& line) {
+    const std::string text = line + "\n";
+    return input_ >= 0 && write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+  void endInput() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+  }
+  // Whether it ended (within the time given) and how.
+  std::optional<int> waitEnd(std::chrono::milliseconds timeout) {
+    int status = 0;
+    const bool ended = waitFor(
+        [&] {
+          if (pid_ <= 0) return true;
+          if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+          pid_ = -1;
+          return true;
+        },
+        timeout);
+    if (!ended) return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+// An Xvfb of the test's own, its screen `size` ("1024x768"), on the first
+// display number from 90 up that nobody holds (Xvfb's lock file decides),
+// listening on no TCP port.
+class XServer {
+ public:
+  explicit XServer(const std::string& size = "1024x768") {
+    const std::string screen = size + "x24";
+    for (int number = 90; number < 140 && display_.empty(); ++number) {
+      const std::string tag = std::to_string(number);
+      if (fs::exists("/tmp/.X" + tag + "-lock") || fs::exists("/tmp/.X11-unix/X" + tag)) continue;
+      // Claimed while this server runs, also against tests in other network
+      // namespaces (where the server's abstract socket does not clash).
+      const int claim = open(("/tmp/.orvan-xvfb-" + tag + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (claim < 0) continue;
+      if (flock(claim, LOCK_EX | LOCK_NB) != 0) {
+        close(claim);
+        continue;
+      }
+      const std::string name = ":" + tag;
+      // -noreset: the server would otherwise start over (and refuse clients
+      // meanwhile) each time its last client leaves, such as the probe below.
+      const char* argv[] = {"Xvfb",    name.c_str(), "-nolisten",    "tcp",  "-noreset",
+                            "-screen", "0",          screen.c_str(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid = -1;
+      const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+      posix_spawn_file_actions_destroy(&actions);
+      // Up once it takes a client; a server that cannot take the number ends.
+      bool ended = false;
+      const bool up = spawned &&
+                      waitFor(
+                          [&] {
+                            ended = waitpid(pid, nullptr, WNOHANG) == pid;
+                            if (ended) return true;
+                            Display* probe = XOpenDisplay(name.c_str());
+                            if (probe) XCloseDisplay(probe);
+                            return probe != nullptr;
+                          },
+                          20s) &&
+                      !ended;
+      if (up) {
+        pid_ = pid;
+        display_ = name;
+        claim_ = claim;
+        continue;
+      }
+      if (spawned && !ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+      close(claim);
+    }
+  }
+  ~XServer() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    close(claim_);
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  int claim_ = -1;
+  std::string display_;
+};
+
+// A window's place on the screen and its size, as the X server has them:
+// the whole window the user sees, frame and caption bar included.
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  int right() const { return x + width; }
+  int bottom() const { return y + height; }
+  POINT centre() const { return {x + width / 2, y + height / 2}; }
+};
+
+inline std::string describe(const Geometry& g) {
+  return std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.x) + "+" +
+         std::to_string(g.y);
+}
+
+// The test's own connection to the server: what it shows, and the user.
+class Desktop {
+ public:
+  explicit Desktop(const std::string& name) {
+    // A window that went away meanwhile is an answer here, not a fatal error.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    display_ = XOpenDisplay(name.c_str());
+  }
+  ~Desktop() {
+    if (display_) XCloseDisplay(display_);
+  }
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  Display* display() const { return display_; }
+  SIZE size() const {
+    return {DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
+  }
+
+  // The top-level windows, bottom of the stacking order first.
+  std::vector<Window> stacking() const {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    std::vector<Window> windows(children, children + count);
+    if (children) XFree(children);
+    return windows;
+  }
+
+  // Whether `upper` lies above `lower` in the stacking order.
+  bool above(Window upper, Window lower) const {
+    const std::vector<Window> order = stacking();
+    const auto up = std::find(order.begin(), order.end(), upper), low = std::find(order.begin(), order.end(), lower);
+    return up != order.end() && low != order.end() && up > low;
+  }
+
+  std::string title(Window window) const {
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(display_, window, &name) && name) text = name;
+    if (name) XFree(name);
+    return text;
+  }
+
+  bool viewable(Window window) const {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+  }
+
+  // The viewable window whose title has `title` (or is `title`, when
+  // `whole`), once there is one; 0 when none came.
+  Window findWindow(const std::string& title, bool whole = false, std::chrono::milliseconds timeout = 30s) const {
+    Window found = 0;
+    waitFor(
+        [&] {
+          for (Window window : stacking()) {
+            const std::string name = this->title(window);
+            if (viewable(window) && (whole ? name == title : name.find(title) != std::string::npos)) found = window;
+          }
+          return found != 0;
+        },
+        timeout);
+    return found;
+  }
+
+  Geometry geometry(Window window) const {
+    XWindowAttributes attributes{};
+    Geometry g;
+    if (!XGetWindowAttributes(display_, window, &attributes)) return g;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+    g.width = attributes.width;
+    g.height = attributes.height;
+    return g;
+  }
+
+  Window transientFor(Window window) const {
+    Window owner = 0;
+    return XGetTransientForHint(display_, window, &owner) ? owner : 0;
+  }
+
+  // The viewable windows on the screen that do not lie wholly inside it,
+  // each with its place; empty when every one does.
+  std::string windowsOffTheScreen() const {
+    const SIZE screen = size();
+    std::string off;
+    for (Window window : stacking()) {
+      if (!viewable(window)) continue;
+      const Geometry g = geometry(window);
+      if (g.x >= 0 && g.y >= 0 && g.right() <= screen.cx && g.bottom() <= screen.cy) continue;
+      off += "\"" + title(window) + "\" at " + describe(g) + "\n";
+    }
+    return off;
+  }
+
+  // The colour X shows at a point of a window, as 0x00RRGGBB.
+  unsigned long pixel(Window window, POINT at) const {
+    XImage* image = XGetImage(display_, window, at.x, at.y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0ul;
+    const unsigned long shown = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return shown;
+  }
+
+  // The middle of the first block of `size` pixels all of `colour`
+  // (0x00RRGGBB) in an area of a window (its own coordinates), row by row
+  // from the top: a field, where a line of the colour (a frame's highlight)
+  // is none; nothing when there is none.
+  std::optional<POINT> findBlock(Window window, RECT area, unsigned long colour, SIZE size) const {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    XImage* image = XGetImage(display_, window, area.left, area.top, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    // Per column, how many pixels of the colour end at the current row.
+    std::vector<int> tall(static_cast<std::size_t>(width), 0);
+    std::optional<POINT> found;
+    for (int y = 0; !found && y < height; ++y) {
+      int run = 0;
+      for (int x = 0; !found && x < width; ++x) {
+        int& column = tall[static_cast<std::size_t>(x)];
+        column = (XGetPixel(image, x, y) & 0xFFFFFF) == colour ? column + 1 : 0;
+        run = column >= size.cy ? run + 1 : 0;
+        if (run == size.cx) found = POINT{area.left + x - size.cx / 2, area.top + y - size.cy / 2};
+      }
+    }
+    XDestroyImage(image);
+    return found;
+  }
+
+  // Whether the X window shows exactly the layer's picture of it.
+  bool matchesPicture(Window window, const fs::path& png, std::string& why) const {
+    HBITMAP picture = platform::readPng(png);
+    if (!picture) {
+      why = "no picture " + png.string();
+      return false;
+    }
+    BITMAP info{};
+    GetObjectW(picture, sizeof info, &info);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    bool same = attributes.width == info.bmWidth && attributes.height == info.bmHeight;
+    why = same ? "" : "sizes differ";
+    if (same) {
+      XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+      for (int y = 0; same && y < attributes.height; ++y) {
+        for (int x = 0; same && x < attributes.width; ++x) {
+          const unsigned long shown = XGetPixel(image, x, y);
+          const COLORREF drawn = platform::bitmapPixel(picture, x, y);
+          same = ((shown >> 16) & 0xFF) == GetRValue(drawn) && ((shown >> 8) & 0xFF) == GetGValue(drawn) &&
+                 (shown & 0xFF) == GetBValue(drawn);
+          if (!same) why = "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+        }
+      }
+      XDestroyImage(image);
+    }
+    DeleteObject(picture);
+    return same;
+  }
+
+  // The user clicks a point of an X window, in its own coordinates.
+  void click(Window window, POINT at) const {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), at.x, at.y, &x, &y, &child);
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // The user clicks a point of a window's client area (as the layer lays it out).
+  void clickClient(Window window, POINT client) const {
+    click(window, {kClientInPicture.x + client.x, kClientInPicture.y + client.y});
+  }
+
+  void key(KeySym sym) const {
+    const KeyCode code = XKeysymToKeycode(display_, sym);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  void type(const std::string& text) const {
+    for (char c : text) {
+      if (c == '-')
+        key(XK_minus);
+      else if (c == '.')
+        key(XK_period);
+      else
+        key(XStringToKeysym(std::string(1, c).c_str()));
+    }
+  }
+
+  // Moves a window as a window manager or `xdotool windowmove` does.
+  void move(Window window, int x, int y) const {
+    XMoveWindow(display_, window, x, y);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_ = nullptr;
+};
+
+}  // namespace xtest
