@@ -4,6 +4,7 @@
 #include <platform/registry.h>
 #include <win/registry.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,20 +13,47 @@
 
 namespace platform::detail::reg {
 
+// Windows' bound on a key's depth below its root.
+inline constexpr std::size_t kMaxKeyDepth = 512;
+
 struct Value {
   std::wstring name;
   DWORD type = REG_NONE;
   std::string data;
 };
 
-struct Key {
+// A key with its subkeys, by case-folded name (Windows' enumeration order),
+// and its values, in creation order and found by folded name. Destroyed
+// without recursion, whatever its depth.
+class Key {
+ public:
+  explicit Key(std::wstring_view keyName = {}) : name(keyName) {}
+  ~Key();
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+
   std::wstring name;
-  std::map<std::wstring, std::unique_ptr<Key>> children;  // by case-folded name: Windows' order
-  std::vector<Value> values;                              // in creation order
 
   Key* child(std::wstring_view childName) const;
   Key& addChild(std::wstring_view childName);
+  bool removeChild(std::wstring_view childName);
+  std::size_t childCount() const { return children_.size(); }
+  // The subkey at `index` in name order; null past the end.
+  const Key* childAt(std::size_t index) const;
+  const std::map<std::wstring, std::unique_ptr<Key>>& children() const { return children_; }
+
   Value* value(std::wstring_view valueName);
+  // The value of that name, added at the end when missing.
+  Value& setValue(std::wstring_view valueName);
+  bool removeValue(std::wstring_view valueName);
+  const std::vector<Value>& values() const { return values_; }
+
+ private:
+  std::map<std::wstring, std::unique_ptr<Key>> children_;
+  mutable std::vector<const Key*> childOrder_;  // children_ by position, rebuilt when stale
+  mutable bool childOrderStale_ = false;
+  std::vector<Value> values_;
+  std::map<std::wstring, std::size_t> valueIndex_;  // folded name to position in values_
 };
 
 using Path = std::vector<std::wstring>;
@@ -38,11 +66,17 @@ enum class Hive { LocalMachine, CurrentUser };
 struct Tree {
   Key root;
   FILETIME written{};  // when the file was last replaced
+  // Why the file must not be written over (ERROR_SUCCESS when it may be):
+  // it holds records this reader had to leave out, which a rewrite would lose.
+  LSTATUS keepsFile = ERROR_SUCCESS;
 };
 
 // Runs `action` on a hive's current tree, holding the hive's lock across
 // processes; when it sets `changed`, the tree is written back before the lock
-// is released. Returns the action's result, or the write's failure.
+// is released. Returns the action's result, or the failure to read the hive
+// (nothing is then run or written; only a missing hive reads as empty) or to
+// write it (a hive the change would take past the store bound:
+// ERROR_NOT_ENOUGH_QUOTA, the file kept).
 LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& changed)>& action);
 
 }  // namespace platform::detail::reg

@@ -1,0 +1,317 @@
+// The hive files under what a machine may hold in their place: a hive that
+// cannot be read, hostile shapes (pipes, links, keys nested without end) and
+// very large ones. A hive is never wiped by a failed read, never hangs or
+// crashes a program, and costs time and memory in proportion to its size.
+#include "../../src/files/atomic.h"
+#include "../files/scoped_machine.h"
+
+#include <platform/registry.h>
+#include <win/registry.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::registry::getDword;
+using platform::registry::setDword;
+
+using Hive = ScopedMachine;
+
+std::string contents(const fs::path& file) {
+  std::string bytes(fs::file_size(file), '\0');
+  std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// "k\k\...\k", `depth` names.
+std::wstring nested(std::size_t depth) {
+  std::wstring path = L"k";
+  for (std::size_t i = 1; i < depth; ++i) path += L"\\k";
+  return path;
+}
+
+double threadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Without the capabilities that let root read any file: the file's own mode
+// bits decide, as for any user.
+bool dropFileCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+    data[0].effective &= ~(1u << capability), data[0].permitted &= ~(1u << capability);
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// Leaves this process one free descriptor: enough for the hive's lock file,
+// not for the hive.
+bool leaveOneDescriptor() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  int last = -1;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) last = fd;
+  return errno == EMFILE && last >= 0 && ::close(last) == 0;
+}
+
+const wchar_t* const kKept = L"SOFTWARE\\ORVAN\\Kept";
+
+// A hive of 21 values, as a program's settings leave it.
+fs::path seedHive(const fs::path& machine) {
+  for (DWORD i = 0; i < 21; ++i) EXPECT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"Value" + std::to_wstring(i), i));
+  return machine / "registry" / "HKEY_LOCAL_MACHINE";
+}
+
+struct Unreadable {
+  const char* what;
+  std::function<void(const fs::path& hive)> make;  // puts it in place of the hive
+  std::function<bool()> inCaller;                  // what the calling process lacks
+  LSTATUS expected;
+};
+
+// Every call through a hive that cannot be read fails with why, and nothing
+// is written: no wipe, no hang.
+TEST_F(Hive, AHiveThatCannotBeReadFailsEveryCallAndIsKept) {
+  const Unreadable cases[] = {
+      {"a hive its user may not read", [](const fs::path& hive) { fs::permissions(hive, fs::perms::owner_write); },
+       dropFileCapabilities, ERROR_ACCESS_DENIED},
+      {"no descriptor left", [](const fs::path&) {}, leaveOneDescriptor, ERROR_TOO_MANY_OPEN_FILES},
+      {"a folder",
+       [](const fs::path& hive) {
+         fs::remove(hive);
+         fs::create_directory(hive);
+       },
+       [] { return true; }, ERROR_BADDB},
+      {"a pipe",
+       [](const fs::path& hive) {
+         fs::remove(hive);
+         ::mkfifo(hive.c_str(), 0600);
+       },
+       [] { return true; }, ERROR_BADDB},
+      {"a link to a device",
+       [](const fs::path& hive) {
+         fs::remove(hive);
+         fs::create_symlink("/dev/zero", hive);
+       },
+       [] { return true; }, ERROR_BADDB},
+      {"a file past the store bound",
+       [](const fs::path& hive) { fs::resize_file(hive, platform::detail::kMaxStoreBytes + 1); }, [] { return true; },
+       ERROR_BADDB},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case on a machine of its own, so that no case's hive meets another's cache.
+    const fs::path folder = machine() / std::to_string(round++);
+    fs::create_directories(folder);
+    platform::testing::MachineEnvironment environment(folder);
+    const fs::path hive = seedHive(folder);
+    c.make(hive);
+    struct stat before {};
+    ASSERT_EQ(::lstat(hive.c_str(), &before), 0);
+    const std::string bytes = S_ISREG(before.st_mode) && before.st_size < 4096 ? contents(hive) : "";
+
+    EXPECT_TRUE(inChild([&] {
+      ::alarm(60);  // a call that waits for ever fails the case
+      if (!c.inCaller()) return false;
+      HKEY key = nullptr;
+      const DWORD one = 1;
+      const LSTATUS answers[] = {
+          RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKept, 0, KEY_READ, &key),
+          RegSetValueExW(HKEY_LOCAL_MACHINE, L"Written", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+          RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+          RegSetValueExW(HKEY_LOCAL_MACHINE, L"Written", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+      };
+      bool all = true;
+      for (const LSTATUS answer : answers) {
+        std::fprintf(stderr, "answered %ld, expected %ld\n", static_cast<long>(answer), static_cast<long>(c.expected));
+        all &= answer == c.expected;
+      }
+      return all && key == nullptr;
+    }));
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(hive.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_size, before.st_size);
+    if (!bytes.empty()) {
+      fs::permissions(hive, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(contents(hive), bytes);
+      EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"Value20"), 20u);
+    }
+  }
+}
+
+TEST_F(Hive, KeysDeeperThanWindowsAllowsAreRefused) {
+  ASSERT_TRUE(setDword(HKEY_CURRENT_USER, L"Software", L"Kept", 1));
+  HKEY key = nullptr;
+  const auto create = [&](HKEY root, const std::wstring& path) {
+    key = nullptr;
+    const LSTATUS status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    return status;
+  };
+  EXPECT_EQ(create(HKEY_CURRENT_USER, nested(513)), LSTATUS(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(create(HKEY_CURRENT_USER, nested(20000)), LSTATUS(ERROR_INVALID_PARAMETER));
+  // HKEY_CLASSES_ROOT lies two levels down its hive.
+  EXPECT_EQ(create(HKEY_CLASSES_ROOT, nested(511)), LSTATUS(ERROR_INVALID_PARAMETER));
+
+  ASSERT_EQ(create(HKEY_CURRENT_USER, nested(500)), LSTATUS(ERROR_SUCCESS));
+  HKEY deep = key;
+  EXPECT_EQ(create(deep, nested(13)), LSTATUS(ERROR_INVALID_PARAMETER));
+  ASSERT_EQ(create(deep, nested(12)), LSTATUS(ERROR_SUCCESS));  // 512 levels: Windows' most
+  const DWORD one = 1;
+  EXPECT_EQ(RegSetValueExW(key, L"Deepest", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+            LSTATUS(ERROR_SUCCESS));
+  RegCloseKey(key);
+  RegCloseKey(deep);
+  EXPECT_EQ(getDword(HKEY_CURRENT_USER, nested(512), L"Deepest"), 1u);
+  EXPECT_EQ(getDword(HKEY_CURRENT_USER, L"Software", L"Kept"), 1u);
+  EXPECT_TRUE(platform::registry::deleteTree(HKEY_CURRENT_USER, L"k"));
+}
+
+// A key nested past Windows' bound cannot have been written by the registry:
+// the rest of the hive reads, and the hive is never written over, so that
+// nothing of it is lost.
+TEST_F(Hive, AHiveWithKeysTooDeepReadsTheRestAndIsNeverWrittenOver) {
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"Port Number", 1));
+  const fs::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
+  const auto utf8 = [](const std::wstring& text) { return std::string(text.begin(), text.end()); };
+  std::ofstream(hive, std::ios::app) << "K =" << utf8(nested(200000)) << "\nV =Lost 4 01000000\n"
+                                     << "K =" << utf8(nested(513)) << "\n"
+                                     << "K =SOFTWARE\\After\nV =x 4 02000000\n";
+  const std::string bytes = contents(hive);
+
+  EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"Port Number"), 1u);
+  EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\After", L"x"), 2u);
+  EXPECT_FALSE(getDword(HKEY_LOCAL_MACHINE, nested(512), L"Lost"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKept, 0, KEY_ALL_ACCESS, &key), LSTATUS(ERROR_SUCCESS));
+  const DWORD two = 2;
+  EXPECT_EQ(RegSetValueExW(key, L"Port Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+            LSTATUS(ERROR_BADDB));
+  RegCloseKey(key);
+  EXPECT_EQ(contents(hive), bytes);
+  EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"Port Number"), 1u);
+}
+
+// A hive of one key of 80,000 values: one parse, each value found at once,
+// and the values keep their order through a rewrite.
+TEST_F(Hive, ManyValuesReadInLinearTimeAndKeepTheirOrder) {
+  constexpr int kValues = 80000;
+  std::ostringstream text;
+  text << "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\nK =SOFTWARE\\Many\n";
+  char line[64];
+  for (int i = 0; i < kValues; ++i) {
+    std::snprintf(line, sizeof line, "V =Value%05d 4 %02x000000\n", i, i & 0xFF);
+    text << line;
+  }
+  const fs::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
+  fs::create_directories(hive.parent_path());
+  writeFile(hive, text.str());
+
+  const double start = threadCpuSeconds();
+  EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Many", L"Value79999"), DWORD{79999 & 0xFF});
+  EXPECT_LT(threadCpuSeconds() - start, 5.0);  // some 0.1 s; a scan per value took 38 s
+
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Many", L"VALUE00001", 7));  // set again, case aside
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Many", L"Added", 8));
+  std::istringstream written(contents(hive));
+  std::vector<std::string> names;
+  for (std::string record; std::getline(written, record);)
+    if (record.starts_with("V =")) names.push_back(record.substr(3, record.find(' ', 3) - 3));
+  ASSERT_EQ(names.size(), std::size_t{kValues + 1});
+  EXPECT_EQ(names[0], "Value00000");
+  EXPECT_EQ(names[1], "Value00001");
+  EXPECT_EQ(names[kValues - 1], "Value79999");
+  EXPECT_EQ(names[kValues], "Added");
+  EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Many", L"value00001"), 7u);
+}
+
+// Enumerating the 80,000 subkeys of one key: each index found at once.
+TEST_F(Hive, ManySubkeysEnumerateInLinearTime) {
+  constexpr int kKeys = 80000;
+  std::ostringstream text;
+  text << "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\n";
+  char line[64];
+  for (int i = 0; i < kKeys; ++i) {
+    std::snprintf(line, sizeof line, "K =SOFTWARE\\Key%05d\n", i);
+    text << line;
+  }
+  const fs::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
+  fs::create_directories(hive.parent_path());
+  writeFile(hive, text.str());
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_READ, &key), LSTATUS(ERROR_SUCCESS));
+  const double start = threadCpuSeconds();
+  wchar_t name[16];
+  DWORD index = 0;
+  for (DWORD length = 16; RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+       length = 16) {
+    if (index == kKeys - 1) {
+      EXPECT_STREQ(name, L"Key79999");
+    }
+    ++index;
+  }
+  EXPECT_LT(threadCpuSeconds() - start, 10.0);
+  EXPECT_EQ(index, DWORD{kKeys});
+  RegCloseKey(key);
+}
+
+// A value that would take the hive past the store bound (its hexadecimal
+// text counted) is refused, and the hive stays as it was.
+TEST_F(Hive, AChangeThatWouldTakeAHivePastTheStoreBoundIsRefused) {
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"Port Number", 1));
+  const fs::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKept, 0, KEY_ALL_ACCESS, &key), LSTATUS(ERROR_SUCCESS));
+  const std::string large(40u << 20, 'x');
+  const auto set = [&](const wchar_t* name, std::size_t size) {
+    return RegSetValueExW(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(large.data()),
+                          static_cast<DWORD>(size));
+  };
+  const std::string before = contents(hive);
+  EXPECT_EQ(set(L"Large", large.size()), LSTATUS(ERROR_NOT_ENOUGH_QUOTA));
+  EXPECT_TRUE(contents(hive) == before);  // not printed: 40 MB
+
+  // Each fits alone (20 MB is 40 MB of text); the two together do not.
+  ASSERT_EQ(set(L"First", 20u << 20), LSTATUS(ERROR_SUCCESS));
+  const std::string withFirst = contents(hive);
+  EXPECT_EQ(set(L"Second", 20u << 20), LSTATUS(ERROR_NOT_ENOUGH_QUOTA));
+  EXPECT_TRUE(contents(hive) == withFirst);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(key, L"Second", nullptr, nullptr, nullptr, &size), LSTATUS(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(RegQueryValueExW(key, L"First", nullptr, nullptr, nullptr, &size), LSTATUS(ERROR_SUCCESS));
+  EXPECT_EQ(size, 20u << 20);
+  // A smaller change still goes through.
+  EXPECT_EQ(set(L"Second", 16), LSTATUS(ERROR_SUCCESS));
+  RegCloseKey(key);
+  EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"Port Number"), 1u);
+}
+
+}  // namespace
