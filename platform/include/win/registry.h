@@ -14,8 +14,8 @@
 // but a regular file within the machine state's store bound) and is never
 // written over; only a missing file is an empty root. Keys nest at most 512
 // levels below their root (ERROR_INVALID_PARAMETER past that), and a change
-// that would take a root's file past the store bound fails with
-// ERROR_NOT_ENOUGH_QUOTA.
+// that would take a root past the store bound or past 250,000 keys and values
+// fails with ERROR_NOT_ENOUGH_QUOTA.
 //
 // Data sizes count bytes of the data as it lies in memory: a REG_SZ of n
 // characters with its terminator takes (n + 1) * sizeof(WCHAR) bytes.

@@ -106,12 +106,15 @@ void appendHex(std::string_view bytes, std::string& out) {
 
 // The hive's text: each key's record (parents before children, subkeys in
 // name order) with its values. False, with part of the text, when it would
-// take more than the store bound.
+// take more than the store bound or kMaxRecords.
 bool encode(const Key& root, std::string& out) {
   out = kHeader;
   out += '\n';
   std::wstring path;
+  std::size_t records = 0;
   const auto emit = [&](const Key& key) {
+    records += 1 + key.values().size();
+    if (records > kMaxRecords) return false;
     out += "K ";
     out += escape(path);
     out += '\n';
@@ -184,8 +187,9 @@ std::optional<Path> keyPath(std::wstring_view text) {
 
 // Reads the records that are well formed; a damaged line is skipped, so a
 // damaged file loses only what it damaged. A key deeper than Windows allows
-// is left out with its values, and the file kept from then on: the registry
-// never wrote it, and a rewrite would lose it.
+// is left out with its values, and the records past kMaxRecords are not
+// read: the registry never wrote such a file, and a rewrite would lose them,
+// so the file is kept from then on.
 void parse(std::string_view text, Tree& tree) {
   std::size_t at = 0;
   const auto nextLine = [&](std::string_view& line) {
@@ -201,10 +205,15 @@ void parse(std::string_view text, Tree& tree) {
   std::array<std::string_view, 4> fields;
   std::wstring name;
   std::string bytes;
+  std::size_t records = 0;
   while (nextLine(line)) {
     splitFields(line, fields);
     const auto& [kind, first, type, data] = fields;
-    if (!nameOf(first, name)) continue;
+    if ((kind != "K" && kind != "V") || !nameOf(first, name)) continue;
+    if (++records > kMaxRecords) {
+      tree.keepsFile = ERROR_BADDB;
+      return;
+    }
     if (kind == "K") {
       const auto path = keyPath(name);
       if (!path) {
@@ -214,7 +223,7 @@ void parse(std::string_view text, Tree& tree) {
       }
       current = &tree.root;
       for (const auto& part : *path) current = &current->addChild(part);
-    } else if (kind == "V" && current && !type.empty()) {
+    } else if (current && !type.empty()) {
       DWORD typeCode = 0;
       const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), typeCode);
       if (error != std::errc{} || end != type.data() + type.size() || !fromHex(data, bytes)) continue;

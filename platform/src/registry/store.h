@@ -16,6 +16,12 @@ namespace platform::detail::reg {
 // Windows' bound on a key's depth below its root.
 inline constexpr std::size_t kMaxKeyDepth = 512;
 
+// The most records (keys and values together) a hive holds: far above any
+// real one (the suite's hives hold hundreds), and what keeps a hostile hive's
+// parse within about 0.5 s and 100 MB; the store bound alone would let a hive
+// of the smallest records cost each process's first call 11 s and 2.5 GB.
+inline constexpr std::size_t kMaxRecords = 250'000;
+
 struct Value {
   std::wstring name;
   DWORD type = REG_NONE;
@@ -75,8 +81,8 @@ struct Tree {
 // processes; when it sets `changed`, the tree is written back before the lock
 // is released. Returns the action's result, or the failure to read the hive
 // (nothing is then run or written; only a missing hive reads as empty) or to
-// write it (a hive the change would take past the store bound:
-// ERROR_NOT_ENOUGH_QUOTA, the file kept).
+// write it (a hive the change would take past the store bound or
+// kMaxRecords: ERROR_NOT_ENOUGH_QUOTA, the file kept).
 LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& changed)>& action);
 
 }  // namespace platform::detail::reg

@@ -283,6 +283,38 @@ TEST_F(Hive, ManySubkeysEnumerateInLinearTime) {
   RegCloseKey(key);
 }
 
+// A hive holds at most 250,000 records (keys and values): a change past
+// that is refused, and a hive holding more is read up to the bound and never
+// written over.
+TEST_F(Hive, RecordsPastTheBoundAreRefusedAndAHiveHoldingThemIsKept) {
+  std::string text = "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\n";
+  char line[64];
+  for (int i = 0; i < 250000 - 2; ++i) text.append(line, std::snprintf(line, sizeof line, "V =v%d 4 01000000\n", i));
+  const fs::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
+  fs::create_directories(hive.parent_path());
+  writeFile(hive, text);
+
+  EXPECT_TRUE(setDword(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"v0", 2));  // the same records
+  const std::string full = contents(hive);
+  HKEY key = nullptr;
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\More", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      LSTATUS(ERROR_NOT_ENOUGH_QUOTA));
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_ALL_ACCESS, &key), LSTATUS(ERROR_SUCCESS));
+  const DWORD one = 1;
+  EXPECT_EQ(RegSetValueExW(key, L"More", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+            LSTATUS(ERROR_NOT_ENOUGH_QUOTA));
+  EXPECT_TRUE(contents(hive) == full);
+
+  std::ofstream(hive, std::ios::app) << "V =Past 4 01000000\n";
+  const std::string past = contents(hive);
+  EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"v0"), 2u);
+  EXPECT_FALSE(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"Past"));
+  EXPECT_EQ(RegSetValueExW(key, L"v0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), LSTATUS(ERROR_BADDB));
+  EXPECT_TRUE(contents(hive) == past);
+  RegCloseKey(key);
+}
+
 // A value that would take the hive past the store bound (its hexadecimal
 // text counted) is refused, and the hive stays as it was.
 TEST_F(Hive, AChangeThatWouldTakeAHivePastTheStoreBoundIsRefused) {
