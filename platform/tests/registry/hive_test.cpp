@@ -3,6 +3,7 @@
 // very large ones. A hive is never wiped by a failed read, never hangs or
 // crashes a program, and costs time and memory in proportion to its size.
 #include "../../src/files/atomic.h"
+#include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
 
 #include <platform/registry.h>
@@ -192,6 +193,26 @@ TEST_F(Hive, KeysDeeperThanWindowsAllowsAreRefused) {
   EXPECT_EQ(getDword(HKEY_CURRENT_USER, nested(512), L"Deepest"), 1u);
   EXPECT_EQ(getDword(HKEY_CURRENT_USER, L"Software", L"Kept"), 1u);
   EXPECT_TRUE(platform::registry::deleteTree(HKEY_CURRENT_USER, L"k"));
+}
+
+// On a file system whose stamps are whole seconds, a hive another process
+// replaced within the same second, to the same size (and, ext4 reusing a
+// freed inode number, often under the same number) is not taken for the
+// hive this process last wrote: its next write keeps the other's change.
+TEST_F(Hive, WritersOnAFileSystemWithWholeSecondStampsLoseNothing) {
+  CoarseStampFolder coarse;
+  if (!coarse.made()) GTEST_SKIP() << coarse.whyNot();
+  platform::testing::MachineEnvironment environment(coarse.folder());
+  int lost = 0;
+  for (DWORD round = 1; round <= 50; ++round) {
+    ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"a", round));
+    ASSERT_TRUE(inChild([&] {
+      return setDword(HKEY_LOCAL_MACHINE, kKept, L"b", round) && setDword(HKEY_LOCAL_MACHINE, kKept, L"b", round);
+    }));
+    ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"c", round));
+    lost += getDword(HKEY_LOCAL_MACHINE, kKept, L"b") != round;
+  }
+  EXPECT_EQ(lost, 0) << "rounds of 50 that lost the other process's value";
 }
 
 // A key nested past Windows' bound cannot have been written by the registry:
