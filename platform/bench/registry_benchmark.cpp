@@ -1,9 +1,10 @@
 // The registry's costs through the Win32 names on large hives: a process's
-// first call on a hive of one key of 20,000 or 80,000 values, a call on the
-// same hive kept parsed, a value set in it (the hive written, then read
-// again by the next call), and the enumeration of 80,000 subkeys; then hives
-// at the store bound of the smallest records (values, keys), each first call
-// with the process's peak resident size.
+// first call on a hive of one key of 20,000 or 80,000 values, a call that
+// reads that hive again unchanged, a call on it kept parsed, a value set in
+// it (the hive written, then read again by the next call), and the
+// enumeration of 80,000 subkeys; then hives at the store bound of the
+// smallest records (values, keys), each first call with the process's peak
+// resident size.
 #include <platform/machine.h>
 #include <platform/registry.h>
 #include <platform/test_folder.h>
@@ -24,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path hiveFile() {
-  static platform::testing::TempFolder folder;  // removed, with what it holds, at exit
-  static platform::testing::MachineEnvironment machine(folder / "machine");
+  // The machine state's folder, removed with what it holds at exit.
+  static platform::testing::TempFolder folder;
   return platform::machinePath("registry") / "HKEY_LOCAL_MACHINE";
 }
 
@@ -66,6 +67,20 @@ void ManyValuesFirstCall(benchmark::State& state) {
   state.counters["hive kB"] = static_cast<double>(text.size()) / 1000;
 }
 BENCHMARK(ManyValuesFirstCall)->ArgName("values")->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// A call on a hive whose stamps cannot vouch for the kept parse (written a
+// moment ago, or on a file system with whole-second stamps): the same bytes
+// read again and compared.
+void ManyValuesReadAgain(benchmark::State& state) {
+  const std::string text = manyValues(80000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    writeHive(text, false);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(platform::registry::getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Many", L"Value00007"));
+  }
+}
+BENCHMARK(ManyValuesReadAgain)->Unit(benchmark::kMillisecond);
 
 void ManyValuesKeptParsed(benchmark::State& state) {
   writeHive(manyValues(80000), true);
