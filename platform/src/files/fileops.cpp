@@ -66,6 +66,8 @@ DWORD errorFromErrno(int error) {
       return ERROR_NOT_ENOUGH_MEMORY;
     case EBADF:
       return ERROR_INVALID_HANDLE;
+    case EBADMSG:  // a file that is not what it should be (a store not recognised)
+      return ERROR_INVALID_DATA;
     default:
       return ERROR_GEN_FAILURE;
   }

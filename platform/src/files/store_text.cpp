@@ -1,0 +1,101 @@
+#include "store_text.h"
+
+#include "atomic.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace platform::detail {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+bool onlyBlanksAndLineEnds(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The first line of `text` and the rest after its line end (LF, CR LF or CR).
+std::string_view takeLine(std::string_view& text) {
+  const auto end = text.find_first_of("\r\n");
+  const std::string_view line = text.substr(0, end);
+  if (end == std::string_view::npos) {
+    text = {};
+  } else {
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
+  }
+  return line;
+}
+
+// The version a header line names for `format`, or 0 when it is not this
+// store's header.
+unsigned headerVersion(std::string_view line, const StoreFormat& format) {
+  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+  if (line.size() <= format.name.size() + 1 || !line.starts_with(format.name) || line[format.name.size()] != ' ')
+    return 0;
+  const std::string_view digits = line.substr(format.name.size() + 1);
+  unsigned version = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), version);
+  return error == std::errc{} && end == digits.data() + digits.size() ? version : 0;
+}
+
+}  // namespace
+
+StoreText parseStoreText(std::string_view bytes, const StoreFormat& format) {
+  StoreText text;
+  if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
+  if (onlyBlanksAndLineEnds(bytes)) return text;
+  text.version = headerVersion(takeLine(bytes), format);
+  if (text.version == 0) {
+    text.state = StoreState::NotRecognised;
+    return text;
+  }
+  text.state = text.version <= format.version ? StoreState::Current : StoreState::Newer;
+  while (!bytes.empty()) {
+    const std::string_view line = takeLine(bytes);
+    if (onlyBlanksAndLineEnds(line)) continue;
+    if (text.records.size() == format.maxRecords) {
+      text.state = StoreState::TooManyRecords;
+      text.records = {};
+      return text;
+    }
+    text.records.push_back(line);
+  }
+  return text;
+}
+
+std::string storeHeader(const StoreText& text, const StoreFormat& format) {
+  const unsigned version = text.state == StoreState::Newer ? text.version : format.version;
+  return std::string(format.name) + ' ' + std::to_string(version) + '\n';
+}
+
+int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text) {
+  const int error = readWholeFile(file, bytes);
+  text = parseStoreText(bytes, format);
+  return error;
+}
+
+int editStore(const std::filesystem::path& file, const StoreFormat& format,
+              const std::function<bool(const StoreText& text, std::string& records)>& edit) {
+  int refused = 0;
+  const int error = editFile(file, [&](std::string& bytes) {
+    const StoreText text = parseStoreText(bytes, format);
+    if (!text.writable()) {
+      refused = kStoreRefused;
+      return false;
+    }
+    std::string records;
+    if (!edit(text, records)) return false;
+    if (static_cast<std::size_t>(std::ranges::count(records, '\n')) > format.maxRecords) {
+      refused = kStoreFull;
+      return false;
+    }
+    bytes = storeHeader(text, format) + records;
+    return true;
+  });
+  return error ? error : refused;
+}
+
+}  // namespace platform::detail

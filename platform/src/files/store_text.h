@@ -1,0 +1,89 @@
+// A store of the machine state as text: a header line "NAME VERSION", then one
+// record a line. One reading of that shape for every store, so that none of
+// them takes a file it does not understand for an empty store and writes over
+// it.
+//
+// Versions: a newer version of a store may add fields and record kinds, which
+// an older program reads past and keeps through its rewrites (record_fields.h),
+// so a store at a newer version reads, and a rewrite keeps its header (the
+// newer program still finds its store and everything it wrote). A change that
+// an older program could misread takes a new store name, which an older
+// program does not recognise and never writes over.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::detail {
+
+// The most records a store holds: far above any real machine's (printers,
+// drivers, ports and jobs; devices; services; ARP entries), low enough that a
+// store at the bound reads in a fraction of a second (docs/performance.md).
+inline constexpr std::size_t kMaxStoreRecords = 100'000;
+
+// A store's header: its name and the newest version this program writes.
+struct StoreFormat {
+  std::string_view name;  // "ORVAN-SPOOLER"
+  unsigned version = 1;
+  std::size_t maxRecords = kMaxStoreRecords;
+};
+
+enum class StoreState {
+  Empty,           // no file, or nothing but blanks: no records; a write makes the store
+  Current,         // this store at a version this program knows (1 to the format's)
+  Newer,           // this store at a later version: its records read; a rewrite keeps its header
+  NotRecognised,   // another store's header, garbage, binary: no records; never written over
+  TooManyRecords,  // more records than the format's bound: read as damaged, no records; never written over
+};
+
+struct StoreText {
+  StoreState state = StoreState::Empty;
+  unsigned version = 0;  // the header's version (0 when Empty or not read)
+  // The lines after the header, without their line ends; blank lines left
+  // out. They view the bytes given to parseStoreText.
+  std::vector<std::string_view> records;
+
+  bool writable() const {
+    return state == StoreState::Empty || state == StoreState::Current || state == StoreState::Newer;
+  }
+};
+
+// Reads a store's bytes: a UTF-8 BOM is skipped; LF, CR LF and a lone CR end
+// a line; blanks after the header's version are ignored. Never throws but for
+// memory.
+StoreText parseStoreText(std::string_view bytes, const StoreFormat& format);
+
+// The header line (with its LF) that a rewrite of `text` starts with: the
+// format's own, or the newer one found.
+std::string storeHeader(const StoreText& text, const StoreFormat& format);
+
+// The errno of a write refused because the file is not this store, or is past
+// its bound (ERROR_INVALID_DATA through errorFromErrno); the file is left as it
+// is, byte for byte.
+inline constexpr int kStoreRefused = EBADMSG;
+
+// The errno of a write refused because the store would hold more records than
+// its bound (ERROR_DISK_FULL through errorFromErrno), the file left as it is.
+inline constexpr int kStoreFull = EDQUOT;
+
+// Reads a store file (not through a link; missing reads as empty) into `bytes`
+// and parses it into `text`, which views `bytes`. Returns 0 or the read's
+// errno (then `text` is an empty store).
+int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text);
+
+// A store's read-modify-write through editFile (atomic.h): under the store's
+// lock, `edit` gets the store as it stands and writes the records of the new
+// store into `records` (one a line, each ending in LF); returning true
+// replaces the file with the header (storeHeader) and those records, false
+// leaves it. Returns 0, the errno of the read or the write, kStoreRefused
+// (without calling `edit`) when the file is not writable, or kStoreFull when
+// the new store would pass its bound.
+int editStore(const std::filesystem::path& file, const StoreFormat& format,
+              const std::function<bool(const StoreText& text, std::string& records)>& edit);
+
+}  // namespace platform::detail
