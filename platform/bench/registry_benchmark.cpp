@@ -53,10 +53,10 @@ double peakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-// A process's first call: the hive replaced before each by other bytes
-// (its last line's in turn), so that each call parses it.
-void ManyValuesFirstCall(benchmark::State& state) {
-  std::string text = manyValues(static_cast<int>(state.range(0)));
+// A process's first call on the hive `text`, once an iteration: the hive
+// replaced before each by other bytes (its last line's in turn), so that
+// each call parses it.
+void firstCalls(benchmark::State& state, std::string text) {
   for (auto _ : state) {
     state.PauseTiming();
     text[text.size() - 2] ^= 1;
@@ -64,6 +64,11 @@ void ManyValuesFirstCall(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(platform::registry::getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Many", L"Value00007"));
   }
+}
+
+void ManyValuesFirstCall(benchmark::State& state) {
+  const std::string text = manyValues(static_cast<int>(state.range(0)));
+  firstCalls(state, text);
   state.counters["hive kB"] = static_cast<double>(text.size()) / 1000;
 }
 BENCHMARK(ManyValuesFirstCall)->ArgName("values")->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
@@ -136,14 +141,8 @@ std::string atBound(bool keys) {
 }
 
 void HiveAtBoundFirstCall(benchmark::State& state) {
-  std::string text = atBound(state.range(0) != 0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    text[text.size() - 2] ^= 1;
-    writeHive(text, false);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(platform::registry::getDword(HKEY_LOCAL_MACHINE, L"", L"7"));
-  }
+  const std::string text = atBound(state.range(0) != 0);
+  firstCalls(state, text);
   state.counters["hive MB"] = static_cast<double>(text.size()) / (1 << 20);
   state.counters["peak MB"] = peakMegabytes();
 }

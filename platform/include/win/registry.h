@@ -12,10 +12,13 @@
 // A root's file that cannot be read fails every call on that root with why
 // (ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES, ERROR_BADDB for anything
 // but a regular file within the machine state's store bound) and is never
-// written over; only a missing file is an empty root. Keys nest at most 512
-// levels below their root (ERROR_INVALID_PARAMETER past that), and a change
-// that would take a root past the store bound or past 250,000 keys and values
-// fails with ERROR_NOT_ENOUGH_QUOTA.
+// written over; only a missing file is an empty root. A file that is not a
+// root's (another store's, garbage) or holds more than 250,000 records reads
+// as empty, and one with keys nested too deep reads without them: neither
+// is ever written over (a change fails with ERROR_BADDB). Keys nest at most
+// 512 levels below their root (ERROR_INVALID_PARAMETER past that), and a
+// change that would take a root past the store bound or past 250,000
+// records fails with ERROR_NOT_ENOUGH_QUOTA.
 //
 // Data sizes count bytes of the data as it lies in memory: a REG_SZ of n
 // characters with its terminator takes (n + 1) * sizeof(WCHAR) bytes.

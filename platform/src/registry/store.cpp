@@ -3,6 +3,7 @@
 #include "../files/atomic.h"
 #include "../files/filetime.h"
 #include "../files/nocase.h"
+#include "../files/store_text.h"
 
 #include <platform/files.h>
 #include <platform/machine.h>
@@ -30,8 +31,10 @@ namespace fs = std::filesystem;
 //   K =<path>                    a key, by its path from the root ('\' between names)
 //   V =<name> <type> <hex data>  a value of the key above
 // Names are written after '=' (so that an empty name shows), with '%' and
-// every byte up to the blank, and DEL, as %XX.
-constexpr std::string_view kHeader = "ORVAN-REGISTRY 1";
+// every byte up to the blank, and DEL, as %XX. A record of another kind
+// (which a newer version may add) belongs to the key above and is kept with
+// it as it stands.
+constexpr StoreFormat kFormat{"ORVAN-REGISTRY", 1, kMaxRecords};
 
 std::string escape(std::wstring_view text) {
   static const char* digits = "0123456789ABCDEF";
@@ -104,16 +107,16 @@ void appendHex(std::string_view bytes, std::string& out) {
   }
 }
 
-// The hive's text: each key's record (parents before children, subkeys in
-// name order) with its values. False, with part of the text, when it would
-// take more than the store bound or kMaxRecords.
-bool encode(const Key& root, std::string& out) {
-  out = kHeader;
-  out += '\n';
+// The hive's text: its header, then each key's record (parents before
+// children, subkeys in name order) with its values and the records of other
+// kinds it keeps. False, with part of the text, when it would take more than
+// the store bound or kMaxRecords.
+bool encode(const Tree& tree, std::string& out) {
+  out = tree.header;
   std::wstring path;
   std::size_t records = 0;
   const auto emit = [&](const Key& key) {
-    records += 1 + key.values().size();
+    records += 1 + key.values().size() + key.otherRecords().size();
     if (records > kMaxRecords) return false;
     out += "K ";
     out += escape(path);
@@ -128,6 +131,10 @@ bool encode(const Key& root, std::string& out) {
       appendHex(value.data, out);
       out += '\n';
     }
+    for (const auto& record : key.otherRecords()) {
+      out += record;
+      out += '\n';
+    }
     return out.size() <= kMaxStoreBytes;
   };
   // Depth first without recursion: a frame per key on the way down.
@@ -136,6 +143,7 @@ bool encode(const Key& root, std::string& out) {
     std::map<std::wstring, std::unique_ptr<Key>>::const_iterator next;
     std::size_t pathLength;  // of the parent's path
   };
+  const Key& root = tree.root;
   if (!emit(root)) return false;
   std::vector<Frame> frames{{&root, root.children().begin(), 0}};
   while (!frames.empty()) {
@@ -186,34 +194,29 @@ std::optional<Path> keyPath(std::wstring_view text) {
 }
 
 // Reads the records that are well formed; a damaged line is skipped, so a
-// damaged file loses only what it damaged. A key deeper than Windows allows
-// is left out with its values, and the records past kMaxRecords are not
-// read: the registry never wrote such a file, and a rewrite would lose them,
-// so the file is kept from then on.
-void parse(std::string_view text, Tree& tree) {
-  std::size_t at = 0;
-  const auto nextLine = [&](std::string_view& line) {
-    if (at >= text.size()) return false;
-    const auto end = std::min(text.find('\n', at), text.size());
-    line = text.substr(at, end - at);
-    at = end + 1;
-    return true;
-  };
-  std::string_view line;
-  if (!nextLine(line) || line != kHeader) return;
+// damaged file loses only what it damaged. A file that is not a hive, or
+// holds more than kMaxRecords, reads as empty; a key deeper than Windows
+// allows is left out with its values. The registry never wrote such a file,
+// and a rewrite would lose what was left out, so it is kept from then on.
+void parse(std::string_view bytes, Tree& tree) {
+  const StoreText text = parseStoreText(bytes, kFormat);
+  if (!text.writable()) {
+    tree.keepsFile = ERROR_BADDB;
+    return;
+  }
+  tree.header = storeHeader(text, kFormat);
   Key* current = &tree.root;
   std::array<std::string_view, 4> fields;
   std::wstring name;
-  std::string bytes;
-  std::size_t records = 0;
-  while (nextLine(line)) {
+  std::string data;
+  for (const std::string_view line : text.records) {
     splitFields(line, fields);
-    const auto& [kind, first, type, data] = fields;
-    if ((kind != "K" && kind != "V") || !nameOf(first, name)) continue;
-    if (++records > kMaxRecords) {
-      tree.keepsFile = ERROR_BADDB;
-      return;
+    const auto& [kind, first, type, hex] = fields;
+    if (kind != "K" && kind != "V") {
+      if (current) current->keepRecord(line);
+      continue;
     }
+    if (!nameOf(first, name)) continue;
     if (kind == "K") {
       const auto path = keyPath(name);
       if (!path) {
@@ -226,10 +229,10 @@ void parse(std::string_view text, Tree& tree) {
     } else if (current && !type.empty()) {
       DWORD typeCode = 0;
       const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), typeCode);
-      if (error != std::errc{} || end != type.data() + type.size() || !fromHex(data, bytes)) continue;
+      if (error != std::errc{} || end != type.data() + type.size() || !fromHex(hex, data)) continue;
       Value& value = current->setValue(name);
       value.type = typeCode;
-      value.data = std::move(bytes);
+      value.data = std::move(data);
     }
   }
 }
@@ -341,7 +344,7 @@ LSTATUS transactLocked(const fs::path& file, const std::function<LSTATUS(Tree& t
   // reads the file again.
   std::string text;
   LSTATUS written = tree->keepsFile;
-  if (written == ERROR_SUCCESS && !encode(tree->root, text)) written = ERROR_NOT_ENOUGH_QUOTA;
+  if (written == ERROR_SUCCESS && !encode(*tree, text)) written = ERROR_NOT_ENOUGH_QUOTA;
   if (written == ERROR_SUCCESS) {
     if (const int error = replaceFile(file, text)) written = static_cast<LSTATUS>(errorFromErrno(error));
   }
@@ -388,6 +391,8 @@ Key& Key::addChild(std::wstring_view childName) {
   }
   return *slot;
 }
+
+void Key::keepRecord(std::string_view record) { otherRecords_.emplace_back(record); }
 
 bool Key::removeChild(std::wstring_view childName) {
   if (!children_.erase(foldCase(childName))) return false;

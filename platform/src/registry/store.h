@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::detail::reg {
@@ -16,10 +17,12 @@ namespace platform::detail::reg {
 // Windows' bound on a key's depth below its root.
 inline constexpr std::size_t kMaxKeyDepth = 512;
 
-// The most records (keys and values together) a hive holds: far above any
-// real one (the suite's hives hold hundreds), and what keeps a hostile hive's
-// parse within about 0.5 s and 100 MB; the store bound alone would let a hive
-// of the smallest records cost each process's first call 11 s and 2.5 GB.
+// The most records (keys, values and records of other kinds together) a
+// hive holds: far above any real one (the suite's hold hundreds; one key of
+// 80,000 values reads in 40 ms), and what keeps a hostile hive's parse within
+// a few hundred megabytes: the store bound alone would let a hive of the
+// smallest records cost each process's first call 11 s and 2.5 GB. A hive
+// past it reads as damaged and is never written over.
 inline constexpr std::size_t kMaxRecords = 250'000;
 
 struct Value {
@@ -54,12 +57,17 @@ class Key {
   bool removeValue(std::wstring_view valueName);
   const std::vector<Value>& values() const { return values_; }
 
+  // A record of a kind this version does not know, kept as it stands.
+  void keepRecord(std::string_view record);
+  const std::vector<std::string>& otherRecords() const { return otherRecords_; }
+
  private:
   std::map<std::wstring, std::unique_ptr<Key>> children_;
   mutable std::vector<const Key*> childOrder_;  // children_ by position, rebuilt when stale
   mutable bool childOrderStale_ = false;
   std::vector<Value> values_;
   std::map<std::wstring, std::size_t> valueIndex_;  // folded name to position in values_
+  std::vector<std::string> otherRecords_;
 };
 
 using Path = std::vector<std::wstring>;
@@ -70,6 +78,7 @@ Key* find(Key& root, const Path& path);
 enum class Hive { LocalMachine, CurrentUser };
 
 struct Tree {
+  std::string header;  // as read: a newer version's is kept
   Key root;
   FILETIME written{};  // when the file was last replaced
   // Why the file must not be written over (ERROR_SUCCESS when it may be):

@@ -86,6 +86,35 @@ fs::path seedHive(const fs::path& machine) {
   return machine / "registry" / "HKEY_LOCAL_MACHINE";
 }
 
+// Writes the hive of HKEY_LOCAL_MACHINE in `machine`: `head` (the header and
+// the first records), then `count` records made by `record` from 0 up.
+fs::path writeHive(const fs::path& machine, std::string head, int count,
+                   const std::function<std::string(int)>& record) {
+  for (int i = 0; i < count; ++i) head += record(i);
+  const fs::path hive = machine / "registry" / "HKEY_LOCAL_MACHINE";
+  fs::create_directories(hive.parent_path());
+  writeFile(hive, head);
+  return hive;
+}
+
+std::string printed(const char* format, int number) {
+  char text[64];
+  return {text, static_cast<std::size_t>(std::snprintf(text, sizeof text, format, number, number & 0xFF))};
+}
+
+// A machine of its own for one case of a table, so that no case's hive
+// meets another's cache; its hive seeded with 21 values.
+class SeededMachine {
+ public:
+  explicit SeededMachine(const fs::path& folder)
+      : environment_((fs::create_directories(folder), folder)), hive_(seedHive(folder)) {}
+  const fs::path& hive() const { return hive_; }
+
+ private:
+  platform::testing::MachineEnvironment environment_;
+  fs::path hive_;
+};
+
 struct Unreadable {
   const char* what;
   std::function<void(const fs::path& hive)> make;  // puts it in place of the hive
@@ -125,11 +154,8 @@ TEST_F(Hive, AHiveThatCannotBeReadFailsEveryCallAndIsKept) {
   int round = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // Each case on a machine of its own, so that no case's hive meets another's cache.
-    const fs::path folder = machine() / std::to_string(round++);
-    fs::create_directories(folder);
-    platform::testing::MachineEnvironment environment(folder);
-    const fs::path hive = seedHive(folder);
+    const SeededMachine seeded(machine() / std::to_string(round++));
+    const fs::path& hive = seeded.hive();
     c.make(hive);
     struct stat before {};
     ASSERT_EQ(::lstat(hive.c_str(), &before), 0);
@@ -164,6 +190,71 @@ TEST_F(Hive, AHiveThatCannotBeReadFailsEveryCallAndIsKept) {
       EXPECT_EQ(contents(hive), bytes);
       EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"Value20"), 20u);
     }
+  }
+}
+
+struct HeaderVariant {
+  const char* what;
+  std::function<std::string(const std::string& hive)> make;  // from the hive as the registry wrote it
+  bool readsWhole;
+};
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string withHeader(const std::string& hive, const std::string& header) {
+  return header + hive.substr(hive.find('\n'));
+}
+
+// The hive as editors and other programs may leave it: one that reads whole
+// keeps every value through a write (and a newer version its header and the
+// records it added); one that is not a hive is never written over.
+TEST_F(Hive, HeaderVariantsKeepTheValuesOrRefuseTheWrite) {
+  const HeaderVariant variants[] = {
+      {"CR LF line ends", [](const std::string& hive) { return replaced(hive, "\n", "\r\n"); }, true},
+      {"CR line ends", [](const std::string& hive) { return replaced(hive, "\n", "\r"); }, true},
+      {"a UTF-8 byte-order mark", [](const std::string& hive) { return "\xEF\xBB\xBF" + hive; }, true},
+      {"a blank after the header", [](const std::string& hive) { return withHeader(hive, "ORVAN-REGISTRY 1 "); }, true},
+      {"blank lines", [](const std::string& hive) { return replaced(hive, "\nK ", "\n\n \nK "); }, true},
+      {"a newer version with a record of a kind it added",
+       [](const std::string& hive) {
+         return replaced(withHeader(hive, "ORVAN-REGISTRY 2"), "Kept\n", "Kept\nT =later 2026\n");
+       },
+       true},
+      {"another store's header", [](const std::string& hive) { return withHeader(hive, "ORVAN-SPOOLER 1"); }, false},
+      {"version 0", [](const std::string& hive) { return withHeader(hive, "ORVAN-REGISTRY 0"); }, false},
+      {"garbage", [](const std::string& hive) { return std::string("\x00\x01\xFEregistry?\n", 13) + hive; }, false},
+  };
+  int round = 0;
+  for (const auto& variant : variants) {
+    SCOPED_TRACE(variant.what);
+    const SeededMachine seeded(machine() / std::to_string(round++));
+    const fs::path& hive = seeded.hive();
+    const std::string bytes = variant.make(contents(hive));
+    writeFile(hive, bytes);
+
+    HKEY key = nullptr;
+    const DWORD one = 1;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              LSTATUS(ERROR_SUCCESS));
+    const LSTATUS written = RegSetValueExW(key, L"Written", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    RegCloseKey(key);
+    if (!variant.readsWhole) {
+      EXPECT_EQ(written, LSTATUS(ERROR_BADDB));
+      EXPECT_EQ(contents(hive), bytes);
+      continue;
+    }
+    EXPECT_EQ(written, LSTATUS(ERROR_SUCCESS));
+    for (DWORD i = 0; i < 21; ++i) EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"Value" + std::to_wstring(i)), i);
+    EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"", L"Written"), 1u);
+    const std::string after = contents(hive);
+    EXPECT_TRUE(
+        after.starts_with(bytes.find("REGISTRY 2") != std::string::npos ? "ORVAN-REGISTRY 2\n" : "ORVAN-REGISTRY 1\n"))
+        << after;
+    EXPECT_EQ(after.find("\nT =later 2026\n") != std::string::npos, bytes.find("T =later") != std::string::npos);
   }
 }
 
@@ -244,16 +335,8 @@ TEST_F(Hive, AHiveWithKeysTooDeepReadsTheRestAndIsNeverWrittenOver) {
 // and the values keep their order through a rewrite.
 TEST_F(Hive, ManyValuesReadInLinearTimeAndKeepTheirOrder) {
   constexpr int kValues = 80000;
-  std::ostringstream text;
-  text << "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\nK =SOFTWARE\\Many\n";
-  char line[64];
-  for (int i = 0; i < kValues; ++i) {
-    std::snprintf(line, sizeof line, "V =Value%05d 4 %02x000000\n", i, i & 0xFF);
-    text << line;
-  }
-  const fs::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
-  fs::create_directories(hive.parent_path());
-  writeFile(hive, text.str());
+  const fs::path hive = writeHive(machine(), "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\nK =SOFTWARE\\Many\n", kValues,
+                                  [](int i) { return printed("V =Value%05d 4 %02x000000\n", i); });
 
   const double start = threadCpuSeconds();
   EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Many", L"Value79999"), DWORD{79999 & 0xFF});
@@ -276,16 +359,8 @@ TEST_F(Hive, ManyValuesReadInLinearTimeAndKeepTheirOrder) {
 // Enumerating the 80,000 subkeys of one key: each index found at once.
 TEST_F(Hive, ManySubkeysEnumerateInLinearTime) {
   constexpr int kKeys = 80000;
-  std::ostringstream text;
-  text << "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\n";
-  char line[64];
-  for (int i = 0; i < kKeys; ++i) {
-    std::snprintf(line, sizeof line, "K =SOFTWARE\\Key%05d\n", i);
-    text << line;
-  }
-  const fs::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
-  fs::create_directories(hive.parent_path());
-  writeFile(hive, text.str());
+  writeHive(machine(), "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\n", kKeys,
+            [](int i) { return printed("K =SOFTWARE\\Key%05d\n", i); });
 
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_READ, &key), LSTATUS(ERROR_SUCCESS));
@@ -305,15 +380,11 @@ TEST_F(Hive, ManySubkeysEnumerateInLinearTime) {
 }
 
 // A hive holds at most 250,000 records (keys and values): a change past
-// that is refused, and a hive holding more is read up to the bound and never
-// written over.
+// that is refused, and a hive holding more reads as damaged (empty) and is
+// never written over.
 TEST_F(Hive, RecordsPastTheBoundAreRefusedAndAHiveHoldingThemIsKept) {
-  std::string text = "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\n";
-  char line[64];
-  for (int i = 0; i < 250000 - 2; ++i) text.append(line, std::snprintf(line, sizeof line, "V =v%d 4 01000000\n", i));
-  const fs::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
-  fs::create_directories(hive.parent_path());
-  writeFile(hive, text);
+  const fs::path hive = writeHive(machine(), "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\n", 250000 - 2,
+                                  [](int i) { return printed("V =v%d 4 01000000\n", i); });
 
   EXPECT_TRUE(setDword(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"v0", 2));  // the same records
   const std::string full = contents(hive);
@@ -329,9 +400,9 @@ TEST_F(Hive, RecordsPastTheBoundAreRefusedAndAHiveHoldingThemIsKept) {
 
   std::ofstream(hive, std::ios::app) << "V =Past 4 01000000\n";
   const std::string past = contents(hive);
-  EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"v0"), 2u);
-  EXPECT_FALSE(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"Past"));
-  EXPECT_EQ(RegSetValueExW(key, L"v0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), LSTATUS(ERROR_BADDB));
+  EXPECT_FALSE(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"v0"));
+  EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, L"v0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+            LSTATUS(ERROR_BADDB));
   EXPECT_TRUE(contents(hive) == past);
   RegCloseKey(key);
 }
