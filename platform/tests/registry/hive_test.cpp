@@ -356,27 +356,32 @@ TEST_F(Hive, ManyValuesReadInLinearTimeAndKeepTheirOrder) {
   EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Many", L"value00001"), 7u);
 }
 
-// Enumerating the 80,000 subkeys of one key: each index found at once.
+// Enumerating the 30,000 subkeys of one key costs what as many calls that
+// find no value do (each call takes the hive's lock and looks at its
+// stamps): each index is found at once, where walking to it took 7 s more.
 TEST_F(Hive, ManySubkeysEnumerateInLinearTime) {
-  constexpr int kKeys = 80000;
+  constexpr DWORD kKeys = 30000;
   writeHive(machine(), "ORVAN-REGISTRY 1\nK =\nK =SOFTWARE\n", kKeys,
             [](int i) { return printed("K =SOFTWARE\\Key%05d\n", i); });
-
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE", 0, KEY_READ, &key), LSTATUS(ERROR_SUCCESS));
-  const double start = threadCpuSeconds();
+
+  double start = threadCpuSeconds();
+  for (DWORD i = 0; i < kKeys; ++i) RegQueryValueExW(key, L"None", nullptr, nullptr, nullptr, nullptr);
+  const double calls = threadCpuSeconds() - start;
+
+  start = threadCpuSeconds();
+  std::vector<std::wstring> names;
   wchar_t name[16];
-  DWORD index = 0;
-  for (DWORD length = 16; RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-       length = 16) {
-    if (index == kKeys - 1) {
-      EXPECT_STREQ(name, L"Key79999");
-    }
-    ++index;
-  }
-  EXPECT_LT(threadCpuSeconds() - start, 10.0);
-  EXPECT_EQ(index, DWORD{kKeys});
+  for (DWORD length = 16; RegEnumKeyExW(key, static_cast<DWORD>(names.size()), name, &length, nullptr, nullptr, nullptr,
+                                        nullptr) == ERROR_SUCCESS;
+       length = 16)
+    names.emplace_back(name);
+  const double enumeration = threadCpuSeconds() - start;
   RegCloseKey(key);
+  ASSERT_EQ(names.size(), std::size_t{kKeys});
+  EXPECT_EQ(names.back(), L"Key29999");
+  EXPECT_LT(enumeration, 3 * calls + 0.5) << "calls that find no value: " << calls << " s";
 }
 
 // A hive holds at most 250,000 records (keys and values): a change past
