@@ -43,10 +43,11 @@ std::vector<std::wstring> Keys(std::size_t most, std::size_t longest) {
       if (status != ERROR_SUCCESS) __builtin_trap();
       const std::wstring child(name.data(), length);
       // A name with '\\' in it could not be opened by its path; the hive's
-      // text never makes one. One with a NUL (%00 in the text) is no name a
-      // program can ask for.
+      // text never makes one. One with a NUL (%00 in the text) or longer
+      // than Windows' 255 characters is no name a program can ask for.
       if (child.find(L'\\') != std::wstring::npos) __builtin_trap();
-      if (child.find(L'\0') == std::wstring::npos) pending.push_back(path.empty() ? child : path + L"\\" + child);
+      if (child.find(L'\0') == std::wstring::npos && child.size() <= 255)
+        pending.push_back(path.empty() ? child : path + L"\\" + child);
     }
     RegCloseKey(key);
   }
