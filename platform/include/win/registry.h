@@ -9,6 +9,17 @@
 // handle whose key another caller deleted. Key paths are names, never file
 // paths: "..", "/" and the like are ordinary characters of a key name.
 //
+// A root's file that cannot be read fails every call on that root with why
+// (ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES, ERROR_BADDB for anything
+// but a regular file within the machine state's store bound) and is never
+// written over; only a missing file is an empty root. A file that is not a
+// root's (another store's, garbage) or holds more than 250,000 records reads
+// as empty, and one with keys nested too deep reads without them: neither
+// is ever written over (a change fails with ERROR_BADDB). Keys nest at most
+// 512 levels below their root (ERROR_INVALID_PARAMETER past that), and a
+// change that would take a root past the store bound or past 250,000
+// records fails with ERROR_NOT_ENOUGH_QUOTA.
+//
 // Data sizes count bytes of the data as it lies in memory: a REG_SZ of n
 // characters with its terminator takes (n + 1) * sizeof(WCHAR) bytes.
 #pragma once
@@ -27,8 +38,11 @@ using PHKEY = HKEY*;
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001u)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002u)))
 
+constexpr DWORD ERROR_BADDB = 1009;
 constexpr DWORD ERROR_BADKEY = 1010;
+constexpr DWORD ERROR_REGISTRY_IO_FAILED = 1016;
 constexpr DWORD ERROR_KEY_DELETED = 1018;
+constexpr DWORD ERROR_NOT_ENOUGH_QUOTA = 1816;
 
 constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
 constexpr REGSAM KEY_SET_VALUE = 0x0002;

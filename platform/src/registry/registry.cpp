@@ -3,7 +3,7 @@
 // gone.
 #include "store.h"
 
-#include "../files/nocase.h"
+#include "../files/atomic.h"
 
 #include <platform/registry.h>
 #include <win/registry.h>
@@ -136,6 +136,7 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM a
   *result = nullptr;
   Target target;
   if (const LSTATUS status = locate(key, subKey, target); status != ERROR_SUCCESS) return status;
+  if (target.path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
   const auto below = target.path.begin() + static_cast<std::ptrdiff_t>(target.base.path.size());
   if (below != target.path.end() && !(target.base.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
   bool created = false;
@@ -170,9 +171,9 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE d
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
   if (!data && size) return ERROR_INVALID_PARAMETER;
   return onKey(key, KEY_SET_VALUE, [&](Key& found, Tree&, bool& changed) -> LSTATUS {
-    const std::wstring valueName = name ? name : L"";
-    Value* value = found.value(valueName);
-    if (!value) value = &found.values.emplace_back(Value{valueName, REG_NONE, {}});
+    // Its text alone (two digits a byte) would pass the store bound.
+    if (size > platform::detail::kMaxStoreBytes / 2) return ERROR_NOT_ENOUGH_QUOTA;
+    Value* value = &found.setValue(name ? name : L"");
     value->type = type;
     value->data.assign(reinterpret_cast<const char*>(data), data ? size : 0);
     changed = true;
@@ -182,9 +183,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
   return onKey(key, KEY_SET_VALUE, [&](Key& found, Tree&, bool& changed) -> LSTATUS {
-    const Value* value = found.value(name ? name : L"");
-    if (!value) return ERROR_FILE_NOT_FOUND;
-    found.values.erase(found.values.begin() + (value - found.values.data()));
+    if (!found.removeValue(name ? name : L"")) return ERROR_FILE_NOT_FOUND;
     changed = true;
     return ERROR_SUCCESS;
   });
@@ -193,8 +192,9 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPWSTR keyClass,
                       LPDWORD classLength, FILETIME* lastWriteTime) {
   return onKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Key& found, Tree& tree, bool&) -> LSTATUS {
-    if (index >= found.children.size()) return ERROR_NO_MORE_ITEMS;
-    const LSTATUS status = copyName(std::next(found.children.begin(), index)->second->name, name, nameLength);
+    const Key* child = found.childAt(index);
+    if (!child) return ERROR_NO_MORE_ITEMS;
+    const LSTATUS status = copyName(child->name, name, nameLength);
     if (status != ERROR_SUCCESS) return status;
     if (keyClass && classLength && *classLength) keyClass[0] = L'\0';
     if (classLength) *classLength = 0;
@@ -276,7 +276,7 @@ bool deleteTree(HKEY root, std::wstring_view path) {
   if (locate(root, std::wstring(path).c_str(), target) != ERROR_SUCCESS || target.path.empty()) return false;
   return transact(target.base.hive, [&](Tree& tree, bool& changed) -> LSTATUS {
            Key* parent = find(tree.root, Path(target.path.begin(), target.path.end() - 1));
-           if (parent) changed = parent->children.erase(platform::detail::foldCase(target.path.back())) > 0;
+           if (parent) changed = parent->removeChild(target.path.back());
            return ERROR_SUCCESS;
          }) == ERROR_SUCCESS;
 }

@@ -3,20 +3,23 @@
 #include "../files/atomic.h"
 #include "../files/filetime.h"
 #include "../files/nocase.h"
+#include "../files/store_text.h"
 
 #include <platform/files.h>
 #include <platform/machine.h>
 #include <platform/utf8.h>
 #include <win/files.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <ctime>
 #include <mutex>
-#include <sstream>
+#include <new>
+#include <optional>
 
 namespace platform::detail::reg {
 namespace {
@@ -28,8 +31,10 @@ namespace fs = std::filesystem;
 //   K =<path>                    a key, by its path from the root ('\' between names)
 //   V =<name> <type> <hex data>  a value of the key above
 // Names are written after '=' (so that an empty name shows), with '%' and
-// every byte up to the blank, and DEL, as %XX.
-constexpr std::string_view kHeader = "ORVAN-REGISTRY 1";
+// every byte up to the blank, and DEL, as %XX. A record of another kind
+// (which a newer version may add) belongs to the key above and is kept with
+// it as it stands.
+constexpr StoreFormat kFormat{"ORVAN-REGISTRY", 1, kMaxRecords};
 
 std::string escape(std::wstring_view text) {
   static const char* digits = "0123456789ABCDEF";
@@ -86,85 +91,191 @@ bool nameOf(std::string_view token, std::wstring& name) {
 bool fromHex(std::string_view text, std::string& bytes) {
   bytes.clear();
   if (text.size() % 2) return false;
+  bytes.reserve(text.size() / 2);
   for (std::size_t i = 0; i < text.size(); i += 2)
     if (!decodePair(text.substr(i, 2), bytes)) return false;
   return true;
 }
 
-std::string toHex(std::string_view bytes) {
+void appendHex(std::string_view bytes, std::string& out) {
   static const char* digits = "0123456789abcdef";
-  std::string out;
+  std::size_t at = out.size();
+  out.resize(at + 2 * bytes.size());
   for (unsigned char byte : bytes) {
-    out += digits[byte >> 4];
-    out += digits[byte & 0xF];
+    out[at++] = digits[byte >> 4];
+    out[at++] = digits[byte & 0xF];
   }
-  return out;
 }
 
-void writeKey(const Key& key, const std::wstring& path, std::string& out) {
-  out += "K " + escape(path) + "\n";
-  for (const auto& value : key.values)
-    out += "V " + escape(value.name) + " " + std::to_string(value.type) + " " + toHex(value.data) + "\n";
-  for (const auto& [folded, child] : key.children)
-    writeKey(*child, path.empty() ? child->name : path + L"\\" + child->name, out);
+// The hive's text: its header, then each key's record (parents before
+// children, subkeys in name order) with its values and the records of other
+// kinds it keeps. False, with part of the text, when it would take more than
+// the store bound or kMaxRecords.
+bool encode(const Tree& tree, std::string& out) {
+  out = tree.header;
+  std::wstring path;
+  std::size_t records = 0;
+  const auto emit = [&](const Key& key) {
+    records += 1 + key.values().size() + key.otherRecords().size();
+    if (records > kMaxRecords) return false;
+    out += "K ";
+    out += escape(path);
+    out += '\n';
+    for (const auto& value : key.values()) {
+      if (out.size() + 2 * value.data.size() > kMaxStoreBytes) return false;
+      out += "V ";
+      out += escape(value.name);
+      out += ' ';
+      out += std::to_string(value.type);
+      out += ' ';
+      appendHex(value.data, out);
+      out += '\n';
+    }
+    for (const auto& record : key.otherRecords()) {
+      out += record;
+      out += '\n';
+    }
+    return out.size() <= kMaxStoreBytes;
+  };
+  // Depth first without recursion: a frame per key on the way down.
+  struct Frame {
+    const Key* key;
+    std::map<std::wstring, std::unique_ptr<Key>>::const_iterator next;
+    std::size_t pathLength;  // of the parent's path
+  };
+  const Key& root = tree.root;
+  if (!emit(root)) return false;
+  std::vector<Frame> frames{{&root, root.children().begin(), 0}};
+  while (!frames.empty()) {
+    Frame& top = frames.back();
+    if (top.next == top.key->children().end()) {
+      path.resize(top.pathLength);
+      frames.pop_back();
+      continue;
+    }
+    const Key& child = *(top.next++)->second;
+    const std::size_t parentLength = path.size();
+    if (!path.empty()) path += L'\\';
+    path += child.name;
+    if (!emit(child)) return false;
+    frames.push_back({&child, child.children().begin(), parentLength});
+  }
+  return true;
 }
 
-Path split(std::wstring_view path) {
+// The blank-separated fields of a record, as many as `fields` holds; those
+// missing are empty.
+template <std::size_t N>
+void splitFields(std::string_view line, std::array<std::string_view, N>& fields) {
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t at = 0;
+  for (auto& field : fields) {
+    while (at < line.size() && blank(line[at])) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !blank(line[at])) ++at;
+    field = line.substr(start, at - start);
+  }
+}
+
+// The names of a key's path ('\' between them; empty names left out), or
+// none past kMaxKeyDepth.
+std::optional<Path> keyPath(std::wstring_view text) {
   Path parts;
   std::size_t start = 0;
-  while (start <= path.size()) {
-    const auto end = std::min(path.find(L'\\', start), path.size());
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
+  while (start <= text.size()) {
+    const auto end = std::min(text.find(L'\\', start), text.size());
+    if (end > start) {
+      if (parts.size() == kMaxKeyDepth) return std::nullopt;
+      parts.emplace_back(text.substr(start, end - start));
+    }
     start = end + 1;
   }
   return parts;
 }
 
 // Reads the records that are well formed; a damaged line is skipped, so a
-// damaged file loses only what it damaged.
-void parse(std::string_view text, Key& root) {
-  std::istringstream in{std::string(text)};
-  std::string line;
-  if (!std::getline(in, line) || line != kHeader) return;
-  Key* current = &root;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string kind, first, type, data;
-    fields >> kind >> first;
-    std::wstring name;
+// damaged file loses only what it damaged. A file that is not a hive, or
+// holds more than kMaxRecords, reads as empty; a key deeper than Windows
+// allows is left out with its values. The registry never wrote such a file,
+// and a rewrite would lose what was left out, so it is kept from then on.
+void parse(std::string_view bytes, Tree& tree) {
+  const StoreText text = parseStoreText(bytes, kFormat);
+  if (!text.writable()) {
+    tree.keepsFile = ERROR_BADDB;
+    return;
+  }
+  tree.header = storeHeader(text, kFormat);
+  Key* current = &tree.root;
+  std::array<std::string_view, 4> fields;
+  std::wstring name;
+  std::string data;
+  for (const std::string_view line : text.records) {
+    splitFields(line, fields);
+    const auto& [kind, first, type, hex] = fields;
+    if (kind != "K" && kind != "V") {
+      if (current) current->keepRecord(line);
+      continue;
+    }
     if (!nameOf(first, name)) continue;
     if (kind == "K") {
-      current = &root;
-      for (const auto& part : split(name)) current = &current->addChild(part);
-    } else if (kind == "V" && fields >> type) {
-      fields >> data;  // empty data has no field
-      std::string bytes;
+      const auto path = keyPath(name);
+      if (!path) {
+        current = nullptr;
+        tree.keepsFile = ERROR_BADDB;
+        continue;
+      }
+      current = &tree.root;
+      for (const auto& part : *path) current = &current->addChild(part);
+    } else if (current && !type.empty()) {
       DWORD typeCode = 0;
       const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), typeCode);
-      if (error != std::errc{} || end != type.data() + type.size() || !fromHex(data, bytes)) continue;
-      Value* existing = current->value(name);
-      Value& value = existing ? *existing : current->values.emplace_back();
-      value = {name, typeCode, bytes};
+      if (error != std::errc{} || end != type.data() + type.size() || !fromHex(hex, data)) continue;
+      Value& value = current->setValue(name);
+      value.type = typeCode;
+      value.data = std::move(data);
     }
   }
 }
 
-struct Identity {
+// What tells one version of a hive file from another. A file replaced within
+// the time stamps' granularity of its last change may keep all of these (a
+// freed inode number is reused at once), so they vouch for a kept parse only
+// when its stamps have a sub-second part (a file system with whole-second
+// stamps never vouches) and its last change was kSettledNs old when it was
+// read; otherwise its bytes are read again and the parse kept only while
+// they are the same.
+struct Stamp {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = -1;
-  struct timespec modified {};
-  bool operator==(const Identity& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
-  }
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  bool operator==(const Stamp&) const = default;
 };
+constexpr std::int64_t kSettledNs = 100'000'000;
 
-Identity identityOf(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
+std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
 
+Stamp stampOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+bool settledAt(const Stamp& stamp, std::int64_t now) {
+  const auto subSecond = [](std::int64_t ns) { return ns % 1'000'000'000 != 0; };
+  return subSecond(stamp.modified) && subSecond(stamp.changed) && now - stamp.changed >= kSettledNs;
+}
+
+std::int64_t realTimeNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanoseconds(now);
+}
+
+// A hive's parse and the bytes it was parsed from.
 struct Cached {
-  fs::path file;
-  Identity identity;
+  std::string bytes;
+  Stamp stamp;
+  bool settled = false;  // the stamp alone vouches for the parse
   std::unique_ptr<Tree> tree;
 };
 
@@ -175,52 +286,150 @@ fs::path hiveFile(Hive hive) {
   return machinePath("registry") / (hive == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER");
 }
 
-// The current tree of the file, from the cache when the file is unchanged.
-Tree& current(const fs::path& file) {
+// Why a hive could not be read, as the registry says it: anything but a
+// regular file within the store bound is no hive.
+LSTATUS readFailure(int error) {
+  switch (error) {
+    case EISDIR:
+    case EINVAL:
+    case ENXIO:
+    case ELOOP:
+    case EFBIG:
+      return ERROR_BADDB;
+    case EIO:
+      return ERROR_REGISTRY_IO_FAILED;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    default:
+      return static_cast<LSTATUS>(errorFromErrno(error));
+  }
+}
+
+// The current tree of the hive file, from the cache while the file is
+// unchanged; null with the failure when the file cannot be read. Only a
+// missing file is an empty hive.
+Tree* current(const fs::path& file, LSTATUS& failure) {
   Cached& entry = cache[file];
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    if (fd >= 0) ::close(fd);
-    entry.identity = {};
-    entry.tree = std::make_unique<Tree>();
-    return *entry.tree;
-  }
-  if (entry.tree && entry.identity == identityOf(st)) {
-    ::close(fd);
-    return *entry.tree;
-  }
+  const bool present = ::lstat(file.c_str(), &st) == 0;
+  const Stamp stamp = present ? stampOf(st) : Stamp{};
+  if (entry.tree && entry.settled && entry.stamp == stamp) return entry.tree.get();
+  const std::int64_t now = realTimeNow();
   std::string bytes;
-  char chunk[16384];
-  for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, static_cast<std::size_t>(got));
-  ::close(fd);
-  entry.identity = identityOf(st);
-  entry.tree = std::make_unique<Tree>();
-  entry.tree->written = toFileTime(st.st_mtim);
-  parse(bytes, entry.tree->root);
-  return *entry.tree;
+  if (const int error = readWholeFile(file, bytes)) {
+    cache.erase(file);
+    failure = readFailure(error);
+    return nullptr;
+  }
+  if (!entry.tree || entry.bytes != bytes) {
+    entry.tree = std::make_unique<Tree>();
+    parse(bytes, *entry.tree);
+    entry.bytes = std::move(bytes);
+  }
+  if (present) entry.tree->written = toFileTime(st.st_mtim);
+  entry.stamp = stamp;
+  entry.settled = present && settledAt(stamp, now);
+  return entry.tree.get();
+}
+
+LSTATUS transactLocked(const fs::path& file, const std::function<LSTATUS(Tree& tree, bool& changed)>& action) {
+  LSTATUS failure = ERROR_SUCCESS;
+  Tree* tree = current(file, failure);
+  if (!tree) return failure;
+  bool changed = false;
+  const LSTATUS result = action(*tree, changed);
+  if (!changed) return result;
+  // From here the tree holds the change: unless it is written, the next call
+  // reads the file again.
+  std::string text;
+  LSTATUS written = tree->keepsFile;
+  if (written == ERROR_SUCCESS && !encode(*tree, text)) written = ERROR_NOT_ENOUGH_QUOTA;
+  if (written == ERROR_SUCCESS) {
+    if (const int error = replaceFile(file, text)) written = static_cast<LSTATUS>(errorFromErrno(error));
+  }
+  if (written != ERROR_SUCCESS) {
+    cache.erase(file);
+    return written;
+  }
+  Cached& entry = cache[file];
+  struct stat st {};
+  entry.stamp = ::lstat(file.c_str(), &st) == 0 ? stampOf(st) : Stamp{};
+  entry.settled = false;  // too fresh to tell from a change made at once by another writer
+  entry.bytes = std::move(text);
+  tree->written = toFileTime(st.st_mtim);
+  return result;
 }
 
 }  // namespace
 
+Key::~Key() {
+  // A key nested deep would otherwise unwind a call per level.
+  std::vector<std::unique_ptr<Key>> doomed;
+  const auto takeChildren = [&](Key& key) {
+    for (auto& [folded, child] : key.children_) doomed.push_back(std::move(child));
+    key.children_.clear();
+  };
+  takeChildren(*this);
+  while (!doomed.empty()) {
+    const std::unique_ptr<Key> key = std::move(doomed.back());
+    doomed.pop_back();
+    takeChildren(*key);
+  }
+}
+
 Key* Key::child(std::wstring_view childName) const {
-  const auto it = children.find(foldCase(childName));
-  return it == children.end() ? nullptr : it->second.get();
+  const auto it = children_.find(foldCase(childName));
+  return it == children_.end() ? nullptr : it->second.get();
 }
 
 Key& Key::addChild(std::wstring_view childName) {
-  auto& slot = children[foldCase(childName)];
+  auto& slot = children_[foldCase(childName)];
   if (!slot) {
-    slot = std::make_unique<Key>();
-    slot->name = childName;
+    slot = std::make_unique<Key>(childName);
+    childOrderStale_ = true;
   }
   return *slot;
 }
 
+void Key::keepRecord(std::string_view record) { otherRecords_.emplace_back(record); }
+
+bool Key::removeChild(std::wstring_view childName) {
+  if (!children_.erase(foldCase(childName))) return false;
+  childOrderStale_ = true;
+  return true;
+}
+
+const Key* Key::childAt(std::size_t index) const {
+  if (index >= children_.size()) return nullptr;
+  if (childOrderStale_ || childOrder_.size() != children_.size()) {
+    childOrder_.clear();
+    for (const auto& [folded, child] : children_) childOrder_.push_back(child.get());
+    childOrderStale_ = false;
+  }
+  return childOrder_[index];
+}
+
 Value* Key::value(std::wstring_view valueName) {
-  const auto it = std::find_if(values.begin(), values.end(),
-                               [&](const Value& value) { return equalsNoCase(value.name, valueName); });
-  return it == values.end() ? nullptr : &*it;
+  const auto it = valueIndex_.find(foldCase(valueName));
+  return it == valueIndex_.end() ? nullptr : &values_[it->second];
+}
+
+Value& Key::setValue(std::wstring_view valueName) {
+  const auto [it, added] = valueIndex_.try_emplace(foldCase(valueName), values_.size());
+  if (added) values_.push_back({std::wstring(valueName), REG_NONE, {}});
+  return values_[it->second];
+}
+
+bool Key::removeValue(std::wstring_view valueName) {
+  const auto it = valueIndex_.find(foldCase(valueName));
+  if (it == valueIndex_.end()) return false;
+  const std::size_t position = it->second;
+  valueIndex_.erase(it);
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
+  for (auto& [folded, at] : valueIndex_)
+    if (at > position) --at;
+  return true;
 }
 
 Key* find(Key& root, const Path& path) {
@@ -234,24 +443,13 @@ LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& change
   std::lock_guard processLock(storeMutex);
   const fs::path file = hiveFile(hive);
   FileLock machineLock(file.string() + ".lock", FileLock::On::LockFile);
-  if (!machineLock.held()) return static_cast<LSTATUS>(errorFromErrno(errno));
-  Tree& tree = current(file);
-  bool changed = false;
-  const LSTATUS result = action(tree, changed);
-  if (!changed) return result;
-  std::string text(kHeader);
-  text += "\n";
-  writeKey(tree.root, L"", text);
-  if (const int error = replaceFile(file, text)) {
-    cache.erase(file);  // the next call reads what the file holds
-    return static_cast<LSTATUS>(errorFromErrno(error));
+  if (!machineLock.held()) return readFailure(errno);
+  try {
+    return transactLocked(file, action);
+  } catch (const std::bad_alloc&) {
+    cache.erase(file);
+    return ERROR_NOT_ENOUGH_MEMORY;
   }
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
-    cache[file].identity = identityOf(st);
-    tree.written = toFileTime(st.st_mtim);
-  }
-  return result;
 }
 
 }  // namespace platform::detail::reg
