@@ -58,6 +58,10 @@ HWND modalOwner(HWND parent);
 
 // The top-left corner that centres a window of `size` on `around`.
 POINT centredOn(const RECT& around, SIZE size);
+// Where a drop-down list of `size` goes for a control shown at `anchor` (on
+// the screen): below it, else above it where the screen ends below, else on
+// the side with more room, cut to that room; moved across into the screen.
+RECT dropDownPlace(const RECT& anchor, SIZE size);
 // Every top-level window the layer places goes through here: its top-left
 // corner `origin` moved so that the window lies inside the screen's work
 // area, or, when it is larger, so that its top-left corner does.
@@ -95,6 +99,23 @@ struct PictureLayout {
   RECT closeBox;
 };
 PictureLayout pictureLayout(HWND window);
+
+// Where a point of a window's client area lies on the screen the user sees,
+// and back: a top-level window's picture, shown with its corner at the
+// window's position, holds the frame and caption bar the layer draws around
+// the client area (pictureLayout's `client`).
+POINT shownOnScreen(HWND hwnd, POINT client);
+POINT shownInClient(HWND hwnd, POINT screen);
+
+// A pop-up the layer shows above every other window and that the desktop's
+// window manager neither frames nor places (override-redirect on X): a
+// top-level tool window without a caption, such as a combo box's dropped list.
+bool isPopup(HWND hwnd);
+// The pop-up that holds the mouse capture of `window`'s thread, if one does:
+// it takes the mouse wherever the user points, as the capture does on
+// Windows, so that a press beyond a dropped list closes it. (The programs'
+// own captures, a busy dialog's, leave the mouse where the user points.)
+HWND capturingPopup(HWND window);
 
 // Sends WM_PAINT for a picture: BeginPaint and GetDC of `hwnd` hand out
 // `hdc` (as it stands: origin and clipping at the window's place) meanwhile.
