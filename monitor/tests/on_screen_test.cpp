@@ -25,9 +25,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -193,6 +195,71 @@ POINT centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom)
 // and caption bar the layer draws).
 constexpr POINT kClientInPicture{3, 23};
 
+// The items of the control whose dump line has `marker`, in the newest dump
+// that has it (the lines below the control's, "[i] text (data n) selected"),
+// and which one is selected (-1: none); with the control's state ("hidden",
+// "disabled" after its text).
+struct ShownItems {
+  std::vector<std::string> texts;
+  int selected = -1;
+  std::string state;
+};
+ShownItems ItemsOf(const std::string& dump, const std::string& marker) {
+  ShownItems items;
+  const std::size_t at = dump.find(marker);
+  if (at == std::string::npos) return items;
+  std::istringstream lines(dump.substr(at));
+  std::string line;
+  std::getline(lines, line);
+  items.state = line.substr(line.rfind('"') + 1);
+  while (std::getline(lines, line) && line.find("    [") != std::string::npos) {
+    std::string text = line.substr(line.find("] ") + 2);
+    if (text.ends_with(" selected")) {
+      items.selected = static_cast<int>(items.texts.size());
+      text.resize(text.size() - std::string(" selected").size());
+    }
+    if (const std::size_t data = text.rfind(" (data "); data != std::string::npos && text.ends_with(")"))
+      text.resize(data);
+    items.texts.push_back(text);
+  }
+  return items;
+}
+
+// Where the items of a tab control of `area` (dialog pixels) with these
+// labels lie, as the layer lays them out: on a twin of it.
+std::vector<RECT> TabItems(const RECT& area, const std::vector<std::string>& labels) {
+  HWND twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_POPUP, 0, 0, area.right - area.left, area.bottom - area.top,
+                              nullptr, nullptr, nullptr, nullptr);
+  HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
+  SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    std::wstring label(labels[i].begin(), labels[i].end());
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = label.data();
+    SendMessageW(twin, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+  }
+  std::vector<RECT> items(labels.size());
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    SendMessageW(twin, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&items[i]));
+  DestroyWindow(twin);
+  DeleteObject(font);
+  return items;
+}
+
+// The height of a list's item in the dialogs' font.
+int ListItemHeight() {
+  HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(font);
+  return metrics.tmHeight;
+}
+
 class OnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -278,6 +345,15 @@ class OnScreen : public ::testing::Test {
     return {};
   }
 
+  // The text of the control whose dump line has `marker`, as the newest dump shows it.
+  std::string ShownText(const std::string& marker) {
+    const std::string dump = LatestDump(marker);
+    const std::size_t at = dump.find(marker);
+    if (at == std::string::npos) return {};
+    const std::size_t open = dump.find('"', at), close = dump.find('"', open + 1);
+    return dump.substr(open + 1, close - open - 1);
+  }
+
   bool DumpShows(const std::string& marker, const std::string& fragment) {
     return waitFor([&] { return LatestDump(marker).find(fragment) != std::string::npos; });
   }
@@ -289,41 +365,14 @@ class OnScreen : public ::testing::Test {
     const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
     // The device answered: the Status tab leads, User Tools is the last.
     ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(folder_ / "tavrin.log");
-    // The tab labels: the item lines below the tab control's line.
-    const std::string dump = LatestDump(tabsMarker);
-    std::vector<std::wstring> tabs;
-    std::istringstream lines(dump.substr(dump.find(tabsMarker)));
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line) && line.find("    [") != std::string::npos) {
-      std::string label = line.substr(line.find("] ") + 2);
-      if (label.ends_with(" selected")) label.resize(label.size() - std::string(" selected").size());
-      tabs.emplace_back(label.begin(), label.end());
-    }
+    const ShownItems tabs = ItemsOf(LatestDump(tabsMarker), tabsMarker);
     main = FindWindow(address_);
     ASSERT_NE(main, 0u);
-
-    // The tab control's items as the layer lays them out, on a twin of it.
+    const auto userTools = std::find(tabs.texts.begin(), tabs.texts.end(), "User Tools");
+    ASSERT_NE(userTools, tabs.texts.end()) << LatestDump(tabsMarker);
     const RECT tabArea = dialogPixels({7, 100, 7 + 326, 100 + 106});
-    HWND twin = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_POPUP, 0, 0, tabArea.right - tabArea.left,
-                                tabArea.bottom - tabArea.top, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(twin, nullptr);
-    HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
-    SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-    int userTools = -1;
-    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
-      TCITEMW item{};
-      item.mask = TCIF_TEXT;
-      item.pszText = tabs[static_cast<std::size_t>(i)].data();
-      SendMessageW(twin, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-      if (tabs[static_cast<std::size_t>(i)] == L"User Tools") userTools = i;
-    }
-    ASSERT_GE(userTools, 0) << dump;
-    RECT first{}, tab{};
-    SendMessageW(twin, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
-    SendMessageW(twin, TCM_GETITEMRECT, static_cast<WPARAM>(userTools), reinterpret_cast<LPARAM>(&tab));
-    DestroyWindow(twin);
-    DeleteObject(font);
+    const std::vector<RECT> items = TabItems(tabArea, tabs.texts);
+    const RECT first = items.front(), tab = items[static_cast<std::size_t>(userTools - tabs.texts.begin())];
 
     // What the X server shows is the layer's own picture, pixel for pixel.
     std::string why;
@@ -401,6 +450,109 @@ class OnScreen : public ::testing::Test {
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
+  }
+
+  // The demo's user opens the scan dialog: User Tools, Scan. Its X window,
+  // found by the title its dump gives (the main window's begins with the
+  // same model name), inside the screen.
+  Window OpenScanDialog() {
+    StartDemo();
+    if (HasFatalFailure()) return 0;
+    Window main = 0;
+    POINT page{};
+    OpenUserTools(main, page);
+    if (HasFatalFailure()) return 0;
+    const RECT scanButton = dialogPixels({212, 28, 312, 42});
+    Click(main, {page.x + centre(scanButton).x, page.y + centre(scanButton).y});
+    const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
+    EXPECT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
+    const std::string dump = LatestDump(previewMarker);
+    const std::size_t titleAt = dump.find("#32770 \"") + 8;
+    const Window scanDialog = FindWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
+    EXPECT_NE(scanDialog, 0u) << dump;
+    ExpectAllOnTheScreen();
+    return scanDialog;
+  }
+
+  // The list a combo box dropped: a viewable window that the window
+  // manager neither frames nor places (override-redirect); 0 when none is.
+  Window DroppedList() {
+    Window found = 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !found; ++i) {
+      XWindowAttributes a{};
+      if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+        found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // Whether a dropped list of `rows` rows shows its items: the highlight
+  // across row `current` (none for -1), dark text on white in the others.
+  bool ListShowsItems(Window list, int rows, int current, std::string& why) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, list, &a)) return false;
+    XImage* image = XGetImage(display_, list, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return false;
+    auto colour = [&](int x, int y) {
+      const unsigned long p = XGetPixel(image, x, y);
+      return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    const int row = ListItemHeight();
+    const bool highlighted =
+        current < 0 || colour(a.width - 4, 1 + current * row + row / 2) == GetSysColor(COLOR_HIGHLIGHT);
+    int ink = 0, paper = 0;
+    for (int item = 0; item < rows; ++item) {
+      if (item == current) continue;
+      for (int x = 2; x < a.width / 2; ++x) {
+        const COLORREF c = colour(x, 1 + item * row + row / 2);
+        ink += GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96;
+        paper += c == GetSysColor(COLOR_WINDOW);
+      }
+    }
+    XDestroyImage(image);
+    why = "highlight " + std::to_string(highlighted) + ", text pixels " + std::to_string(ink) + ", white " +
+          std::to_string(paper);
+    return highlighted && ink > 0 && paper > ink;
+  }
+
+  // A click on the arrow of the combo box at `combo` (client pixels of
+  // `window`; the template's height is its list's) drops its list of
+  // `count` items: right below the combo box (above it, where the screen
+  // ends), inside the screen, one item high a row, the current item
+  // highlighted, the others' texts dark on white. Returns the list.
+  Window DropList(Window window, const RECT& combo, int count, int current) {
+    const int row = ListItemHeight(), fieldHeight = row + 8, rows = std::min(count, 30);
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), kClientInPicture.x + combo.left,
+                          kClientInPicture.y + combo.top, &left, &top, &child);
+    Click(window, {combo.right - 8, combo.top + fieldHeight / 2});
+    Window list = 0;
+    std::string why = "no list";
+    EXPECT_TRUE(waitFor([&] {
+      list = DroppedList();
+      return list && ListShowsItems(list, rows, current, why);
+    })) << why;
+    if (!list) return 0;
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, list, &a);
+    EXPECT_EQ(a.height, rows * row + 2);
+    EXPECT_GE(a.width, combo.right - combo.left);
+    EXPECT_EQ(a.x, left);
+    EXPECT_TRUE(a.y == top + fieldHeight || a.y + a.height == top) << a.y << " for a combo box at " << top;
+    EXPECT_TRUE(WindowsOffTheScreen().empty()) << WindowsOffTheScreen();
+    return list;
+  }
+
+  // A click on item `index` of a dropped list (one that needs no scrolling).
+  void ChooseFromList(Window list, int index) {
+    const int row = ListItemHeight();
+    ClickInWindow(list, {6, 1 + index * row + row / 2});
   }
 
   bool Viewable(Window window) {
@@ -615,31 +767,108 @@ TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
   ClickingTheTrayIconMinimizesAndRestores(icon);
 }
 
+// Tavrin's Refresh list in real X windows: a click on its arrow drops the
+// list, a click on an item chooses it; Escape, a click elsewhere in the
+// window and one beyond every window close it, keeping the choice.
+TEST_F(OnScreen, TavrinsRefreshListDropsOnTheScreenAndAClickChoosesAnInterval) {
+  StartDeviceAndTavrin();
+  const std::string marker = "ComboBox id=" + std::to_string(IDC_REFRESH_LIST);
+  ASSERT_TRUE(DumpShows(marker, marker + " \"3s\"")) << readFile(folder_ / "tavrin.log");
+  EXPECT_EQ(ItemsOf(LatestDump(marker), marker).texts, (std::vector<std::string>{"1s", "2s", "3s", "4s", "5s"}));
+  const Window main = FindWindow(address_);
+  ASSERT_NE(main, 0u);
+  const RECT combo = dialogPixels({144, 76, 184, 156});
+
+  Window list = DropList(main, combo, 5, 2);
+  ASSERT_NE(list, 0u);
+  ChooseFromList(list, 0);
+  EXPECT_TRUE(DumpShows(marker, marker + " \"1s\"")) << LatestDump(marker);
+  EXPECT_TRUE(waitFor([&] { return !Viewable(list); }));
+
+  const std::vector<std::pair<std::string, std::function<void()>>> closings{
+      {"Escape", [&] { Key(XK_Escape); }},
+      {"a click on the label beside it", [&] { Click(main, centre(dialogPixels({112, 78, 142, 88}))); }},
+      {"a click beyond every window", [&] { ClickInWindow(DefaultRootWindow(display_), {2, 2}); }},
+  };
+  for (const auto& [name, close] : closings) {
+    SCOPED_TRACE(name);
+    list = DropList(main, combo, 5, 0);
+    ASSERT_NE(list, 0u);
+    close();
+    EXPECT_TRUE(waitFor([&] { return !Viewable(list); }));
+  }
+  EXPECT_EQ(ItemsOf(LatestDump(marker), marker).selected, 0) << LatestDump(marker);
+  // Tavrin still takes clicks: the list dropped again, and closed.
+  list = DropList(main, combo, 5, 0);
+  ASSERT_NE(list, 0u);
+  ChooseFromList(list, 4);
+  EXPECT_TRUE(DumpShows(marker, marker + " \"5s\"")) << LatestDump(marker);
+}
+
 }  // namespace
+
+// The scan dialog's lists on the screen: each drops below its combo box at a
+// click on its arrow, and a click on another item chooses it, which the
+// dialog follows (the unit changes the size fields' figures).
+TEST_F(OnScreen, EveryListOfTheScanDialogDropsAndAClickChoosesAnItem) {
+  const Window scanDialog = OpenScanDialog();
+  if (HasFatalFailure()) return;
+  const RECT tabs = dialogPixels({12, 16, 180, 256});
+  const POINT page{tabs.left + 1, tabs.top + 21};  // where the dialog puts its pages in the tab control
+  int dropped = 0;
+  auto chooseAnother = [&](int id, const RECT& units, POINT origin) {
+    SCOPED_TRACE(id);
+    const std::string marker = "ComboBox id=" + std::to_string(id);
+    const ShownItems items = ItemsOf(LatestDump(marker), marker);
+    ASSERT_FALSE(items.texts.empty()) << LatestDump(marker);
+    if (items.state.find("disabled") != std::string::npos || items.state.find("hidden") != std::string::npos) return;
+    RECT combo = dialogPixels(units);
+    combo = {origin.x + combo.left, origin.y + combo.top, origin.x + combo.right, origin.y + combo.bottom};
+    const Window list = DropList(scanDialog, combo, static_cast<int>(items.texts.size()), items.selected);
+    ASSERT_NE(list, 0u);
+    const int choice = items.selected == 0 && items.texts.size() > 1 ? 1 : 0;
+    ChooseFromList(list, choice);
+    EXPECT_TRUE(DumpShows(marker, marker + " \"" + items.texts[static_cast<std::size_t>(choice)] + "\""))
+        << LatestDump(marker);
+    EXPECT_TRUE(waitFor([&] { return !Viewable(list); }));
+    ++dropped;
+  };
+  namespace r = mirvo::res;
+  const std::string widthMarker = "Edit id=" + std::to_string(r::IDC_WIDTH_EDIT);
+  for (const auto& [id, units] : std::vector<std::pair<int, RECT>>{{r::IDC_SOURCE_COMBO, {44, 10, 160, 110}},
+                                                                   {r::IDC_MODE_COMBO, {60, 118, 160, 218}},
+                                                                   {r::IDC_RESOLUTION_COMBO, {60, 136, 160, 236}},
+                                                                   {r::IDC_SIZE_COMBO, {60, 154, 160, 254}},
+                                                                   {r::IDC_UNIT_COMBO, {60, 172, 160, 272}},
+                                                                   {r::IDC_DUPLEX_COMBO, {6, 220, 160, 320}}}) {
+    const std::string width = ShownText(widthMarker);
+    chooseAnother(id, units, page);
+    if (HasFatalFailure()) return;
+    if (id == r::IDC_UNIT_COMBO) {
+      EXPECT_TRUE(waitFor([&] { return ShownText(widthMarker) != width; })) << "the width stays " << width;
+    }
+  }
+
+  // The Options page's Format list, behind the Options tab.
+  const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(r::IDC_TABS);
+  const ShownItems tabItems = ItemsOf(LatestDump(tabsMarker), tabsMarker);
+  ASSERT_EQ(tabItems.texts.size(), 2u) << LatestDump(tabsMarker);
+  const RECT options = TabItems(tabs, tabItems.texts)[1];
+  Click(scanDialog, {tabs.left + centre(options).x, tabs.top + centre(options).y});
+  ASSERT_TRUE(DumpShows(tabsMarker, "[1] " + tabItems.texts[1] + " selected")) << LatestDump(tabsMarker);
+  chooseAnother(r::IDC_FORMAT_COMBO, {50, 88, 160, 188}, page);
+  // Source, mode, resolution, size, unit and format; the duplex list waits for its box.
+  EXPECT_EQ(dropped, 6);
+}
 
 // The demo's user scans: User Tools, Scan opens the scan dialog on the
 // device's address; Preview shows the device's page in colour, and Scan
 // writes it to Documents, through the real engine and the files the build
 // ships beside the programs: what the demo sets up is what Tavrin uses.
 TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
-  StartDemo();
+  const Window scanDialog = OpenScanDialog();
   if (HasFatalFailure()) return;
-  Window main = 0;
-  POINT page{};
-  OpenUserTools(main, page);
-  if (HasFatalFailure()) return;
-  const RECT scanButton = dialogPixels({212, 28, 312, 42});
-  Click(main, {page.x + centre(scanButton).x, page.y + centre(scanButton).y});
-
-  // The scan dialog, by the title its dump gives (the main window's begins
-  // with the same model name).
   const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
-  ASSERT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
-  const std::string dump = LatestDump(previewMarker);
-  const std::size_t titleAt = dump.find("#32770 \"") + 8;
-  const Window scanDialog = FindWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
-  ASSERT_NE(scanDialog, 0u) << dump;
-  ExpectAllOnTheScreen();
 
   // Preview: the page's bands of red, green and blue in the dialog's picture.
   const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
