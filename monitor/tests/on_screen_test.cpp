@@ -4,6 +4,8 @@
 // program's windows then hold is read from the layer's mirror of them
 // (PLATFORM_SCREEN_DIR: each changed text dump on its output, each picture
 // as a PNG), and what the X server shows is compared with those pictures.
+// A small dialog of the layer's tests (combo-probe) shows what its combo
+// boxes tell it.
 #include "resource.h"
 
 #include <scan-dialog/res/resource.h>
@@ -269,6 +271,7 @@ class OnScreen : public ::testing::Test {
     fs::remove_all(folder_);
     machine_ = folder_ / "machine";
     screen_ = folder_ / "screen";
+    programLog_ = folder_ / "tavrin.log";
     fs::create_directories(machine_);
     environment_ = {"PLATFORM_MACHINE_DIR=" + machine_.string(), "PLATFORM_SCREEN_DIR=" + screen_.string(),
                     "DISPLAY=" + server_.display()};
@@ -332,7 +335,7 @@ class OnScreen : public ::testing::Test {
 
   // The newest text dump the layer printed of a window that has `marker`.
   std::string LatestDump(const std::string& marker) {
-    const std::string log = readFile(folder_ / "tavrin.log");
+    const std::string log = readFile(programLog_);
     std::size_t end = log.size();
     while (end > 0) {
       std::size_t start = log.rfind("----\n", end - 1);
@@ -491,8 +494,9 @@ class OnScreen : public ::testing::Test {
   }
 
   // Whether a dropped list of `rows` rows shows its items: the highlight
-  // across row `current` (none for -1), dark text on white in the others.
-  bool ListShowsItems(Window list, int rows, int current, std::string& why) {
+  // across row `current` (none for -1), dark text on white in the others;
+  // a scroll bar at the right when `scrolls`.
+  bool ListShowsItems(Window list, int rows, bool scrolls, int current, std::string& why) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(display_, list, &a)) return false;
     XImage* image = XGetImage(display_, list, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
@@ -502,9 +506,8 @@ class OnScreen : public ::testing::Test {
       const unsigned long p = XGetPixel(image, x, y);
       return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
     };
-    const int row = ListItemHeight();
-    const bool highlighted =
-        current < 0 || colour(a.width - 4, 1 + current * row + row / 2) == GetSysColor(COLOR_HIGHLIGHT);
+    const int row = ListItemHeight(), right = a.width - 4 - (scrolls ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    const bool highlighted = current < 0 || colour(right, 1 + current * row + row / 2) == GetSysColor(COLOR_HIGHLIGHT);
     int ink = 0, paper = 0;
     for (int item = 0; item < rows; ++item) {
       if (item == current) continue;
@@ -536,7 +539,7 @@ class OnScreen : public ::testing::Test {
     std::string why = "no list";
     EXPECT_TRUE(waitFor([&] {
       list = DroppedList();
-      return list && ListShowsItems(list, rows, current, why);
+      return list && ListShowsItems(list, rows, count > rows, current, why);
     })) << why;
     if (!list) return 0;
     XWindowAttributes a{};
@@ -671,6 +674,7 @@ class OnScreen : public ::testing::Test {
 
   XServer server_;
   fs::path bin_, folder_, machine_, screen_, working_;
+  fs::path programLog_;  // the output of the program whose dumps are read
   std::vector<std::string> environment_;
   std::string address_;
   Display* display_ = nullptr;
@@ -787,8 +791,14 @@ TEST_F(OnScreen, TavrinsRefreshListDropsOnTheScreenAndAClickChoosesAnInterval) {
 
   const std::vector<std::pair<std::string, std::function<void()>>> closings{
       {"Escape", [&] { Key(XK_Escape); }},
-      {"a click on the label beside it", [&] { Click(main, centre(dialogPixels({112, 78, 142, 88}))); }},
-      {"a click beyond every window", [&] { ClickInWindow(DefaultRootWindow(display_), {2, 2}); }},
+      {"a click on the label beside it",
+       [&] {
+         Click(main, centre(dialogPixels({112, 78, 142, 88})));
+       }},
+      {"a click beyond every window",
+       [&] {
+         ClickInWindow(DefaultRootWindow(display_), {2, 2});
+       }},
   };
   for (const auto& [name, close] : closings) {
     SCOPED_TRACE(name);
@@ -803,6 +813,74 @@ TEST_F(OnScreen, TavrinsRefreshListDropsOnTheScreenAndAClickChoosesAnInterval) {
   ASSERT_NE(list, 0u);
   ChooseFromList(list, 4);
   EXPECT_TRUE(DumpShows(marker, marker + " \"5s\"")) << LatestDump(marker);
+}
+
+// The layer's combo boxes on the screen, in a dialog of the layer's tests
+// (combo-probe) that writes each notice its combo boxes send: a choice is
+// told once, in the order a program hears it, and a list closed without one
+// says so; a long list that the screen's bottom edge would cut opens above
+// its combo box, and its scroll bar scrolls it.
+TEST_F(OnScreen, ComboBoxesTellEachChoiceOnceAndLongListsOpenAboveTheScreensEdge) {
+  const fs::path log = programLog_ = folder_ / "probe.log";
+  Process probe({(bin_ / "combo-probe").string()}, environment_, log, {"PLATFORM_HEADLESS"});
+  ASSERT_TRUE(probe.started());
+  const Window dialog = FindWindow("Combo probe", true);
+  ASSERT_NE(dialog, 0u) << readFile(log);
+  // The notices of the lists, without the focus's coming and going.
+  auto notices = [&] {
+    std::vector<std::string> lines;
+    std::istringstream text(readFile(log));
+    for (std::string line; std::getline(text, line);) {
+      const bool focus =
+          line.ends_with(" " + std::to_string(CBN_SETFOCUS)) || line.ends_with(" " + std::to_string(CBN_KILLFOCUS));
+      if (line.starts_with("notice ") && !focus) lines.push_back(line.substr(7));
+    }
+    return lines;
+  };
+  auto said = [](int id, std::initializer_list<WORD> codes) {
+    std::vector<std::string> lines;
+    for (WORD code : codes) lines.push_back(std::to_string(id) + " " + std::to_string(code));
+    return lines;
+  };
+  constexpr int kPaper = 10, kItems = 11;
+  const std::string paperMarker = "ComboBox id=" + std::to_string(kPaper);
+  const std::string itemsMarker = "ComboBox id=" + std::to_string(kItems);
+  const RECT paper = dialogPixels({50, 7, 150, 87}), items = dialogPixels({50, 95, 150, 175});
+
+  // A click on Legal: the list's four notices, once.
+  Window list = DropList(dialog, paper, 3, 1);
+  ASSERT_NE(list, 0u);
+  ChooseFromList(list, 2);
+  ASSERT_TRUE(DumpShows(paperMarker, paperMarker + " \"Legal\"")) << readFile(log);
+  EXPECT_EQ(notices(), said(kPaper, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+
+  // Escape: closed without a choice.
+  list = DropList(dialog, paper, 3, 2);
+  ASSERT_NE(list, 0u);
+  Key(XK_Escape);
+  EXPECT_TRUE(waitFor([&] { return !Viewable(list); }));
+  std::vector<std::string> expected = said(
+      kPaper, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP, CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP});
+  EXPECT_TRUE(waitFor([&] { return notices() == expected; })) << readFile(log);
+
+  // The long list opens above, thirty items high, and scrolls three items
+  // down by its scroll bar's arrow; the first item shown is then Item 4.
+  int top = 0, left = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, dialog, DefaultRootWindow(display_), 0, kClientInPicture.y + items.top, &left, &top,
+                        &child);
+  list = DropList(dialog, items, 40, 0);
+  ASSERT_NE(list, 0u);
+  XWindowAttributes a{};
+  XGetWindowAttributes(display_, list, &a);
+  EXPECT_EQ(a.y + a.height, top);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  for (int i = 0; i < 3; ++i) ClickInWindow(list, {a.width - 1 - bar / 2, a.height - 1 - bar / 2});
+  ChooseFromList(list, 0);
+  ASSERT_TRUE(DumpShows(itemsMarker, itemsMarker + " \"Item 4\"")) << readFile(log);
+  for (const std::string& line : said(kItems, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}))
+    expected.push_back(line);
+  EXPECT_EQ(notices(), expected);
 }
 
 }  // namespace

@@ -289,6 +289,19 @@ TEST_F(ComboListTest, ALongListShowsThirtyItemsAndScrolls) {
   EXPECT_EQ(textOf(sizes), L"Size 50");
 }
 
+TEST_F(ComboListTest, ALongListOpenedAtItsTopHasItsScrollBarSetUp) {
+  ASSERT_TRUE(ui::click(item(kSizes)));
+  HWND list = droppedList();
+  ASSERT_NE(list, nullptr);
+  HWND bar = GetWindow(list, GW_CHILD);
+  ASSERT_NE(bar, nullptr);
+  SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+  SendMessageW(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.nMax, kSizeCount - 1);
+  EXPECT_EQ(info.nPage, 30u);
+  EXPECT_EQ(info.nPos, 0);
+}
+
 TEST_F(ComboListTest, WhereTheScreenEndsBelowTheListOpensAbove) {
   const int screen = GetSystemMetrics(SM_CYSCREEN);
   RECT r = windowRect(dialog);

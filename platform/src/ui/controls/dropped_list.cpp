@@ -20,10 +20,8 @@ HWND DroppedList::open(ListOwner& owner, HWND ownerWindow, const RECT& place, in
     list->bar_ = CreateWindowExW(0, L"ScrollBar", L"", WS_CHILD | WS_VISIBLE | SBS_VERT, width - 1 - barWidth, 1,
                                  barWidth, height - 2, hwnd, nullptr, nullptr, nullptr);
   }
-  if (highlighted >= 0)
-    list->highlight(highlighted);
-  else
-    list->scrollTo(0);  // nothing highlighted: no current item
+  list->scrollTo(0);  // sets the scroll bar up
+  if (highlighted >= 0) list->highlight(highlighted);
   SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
   SetCapture(hwnd);
   return hwnd;
