@@ -22,35 +22,32 @@
 namespace {
 
 namespace ui = platform::ui;
-using platform::res::control;
 
 constexpr int kComboDialog = 4810;
-enum Id : WORD { kLabel = 10, kPaper, kSizes, kTyped };
+enum Id : WORD { kLabel = 10, kPaper, kSizes, kTyped, kName };
 constexpr int kSizeCount = 50;
 
 platform::res::ResourceTable comboDialog() {
-  platform::res::DialogTemplate t;
-  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
-  t.cx = 220;
-  t.cy = 90;
-  t.caption = L"Combo boxes";
-  t.items = {
-      control(L"Static", kLabel, 7, 9, 40, 8, SS_LEFT, L"Paper:"),
-      control(L"ComboBox", kPaper, 50, 7, 100, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
-      control(L"ComboBox", kSizes, 50, 27, 100, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP),
-      control(L"ComboBox", kTyped, 50, 47, 100, 80, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP),
-      control(L"Button", IDOK, 163, 70, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP, L"OK"),
-  };
-  platform::res::ResourceTable table;
-  table.dialog(kComboDialog, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), t);
+  using namespace platform::res;
+  DialogTemplate dialog = modal(220, 90,
+                                {label(kLabel, 7, 9, 40, L"Paper:"), dropList(kPaper, 50, 7, 100, 80),
+                                 dropList(kSizes, 50, 27, 100, 80), comboBox(kTyped, 50, 47, 100, 80, CBS_DROPDOWN),
+                                 editField(kName, 163, 7, 50), defaultButton(IDOK, 163, 70, 50, L"OK")});
+  dialog.style |= WS_VISIBLE;
+  dialog.caption = L"Combo boxes";
+  ResourceTable table;
+  table.dialog(kComboDialog, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), dialog);
   return table;
 }
 
 std::vector<std::string>* notices = nullptr;
+bool nameRefusesToBeLeft = false;  // the name field takes the focus back when it loses it
 
-INT_PTR dialogProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (notices && message == WM_COMMAND)
     notices->push_back(std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+  if (message == WM_COMMAND && LOWORD(wParam) == kName && HIWORD(wParam) == EN_KILLFOCUS && nameRefusesToBeLeft)
+    SetFocus(GetDlgItem(dialog, kName));
   return FALSE;
 }
 
@@ -76,6 +73,7 @@ class ComboListTest : public ::testing::Test {
     seen.clear();
   }
   void TearDown() override {
+    nameRefusesToBeLeft = false;
     DestroyWindow(dialog);
     notices = nullptr;
   }
@@ -287,6 +285,21 @@ TEST_F(ComboListTest, ALongListShowsThirtyItemsAndScrolls) {
   ui::pressKey(VK_END);
   ui::pressKey(VK_RETURN);
   EXPECT_EQ(textOf(sizes), L"Size 50");
+}
+
+TEST_F(ComboListTest, NoListDropsWhenAFieldKeepsTheFocus) {
+  SetFocus(item(kName));
+  nameRefusesToBeLeft = true;
+  EXPECT_TRUE(ui::click(item(kPaper)));
+  EXPECT_EQ(GetFocus(), item(kName));
+  EXPECT_FALSE(dropped(kPaper));
+  EXPECT_EQ(droppedList(), nullptr);
+  EXPECT_FALSE(ui::userChoose(item(kPaper), 0));
+  EXPECT_EQ(textOf(item(kPaper)), L"A4");
+  // Once the field lets the focus go, the list drops.
+  nameRefusesToBeLeft = false;
+  EXPECT_TRUE(ui::click(item(kPaper)));
+  EXPECT_TRUE(dropped(kPaper));
 }
 
 TEST_F(ComboListTest, ALongListOpenedAtItsTopHasItsScrollBarSetUp) {

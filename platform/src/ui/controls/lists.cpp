@@ -389,12 +389,10 @@ class ComboBox final : public ItemControl, private ListOwner {
         return DLGC_WANTARROWS | DLGC_WANTCHARS |
                (listTakes(reinterpret_cast<const MSG*>(lParam)) ? DLGC_WANTMESSAGE : 0);
       case WM_LBUTTONDOWN:
-        if (list_) {
+        if (list_)
           closeList(Ending::Cancelled);
-        } else {
-          if (!hasFocus()) SetFocus(hwnd());
+        else if (takeFocus())
           drop();
-        }
         return 0;
       case WM_KEYDOWN:
         keyDown(wParam);
@@ -431,7 +429,7 @@ class ComboBox final : public ItemControl, private ListOwner {
       command(CBN_SELENDOK);
       return true;
     }
-    if (!hasFocus()) SetFocus(hwnd());
+    if (!takeFocus()) return false;
     drop();
     const auto list = dropped();
     if (!list) return false;
@@ -493,6 +491,12 @@ class ComboBox final : public ItemControl, private ListOwner {
 
   bool ownerDrawn() const { return style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE); }
   bool hasFocus() const { return GetFocus() == hwnd() || (edit_ && GetFocus() == edit_); }
+  // A click gives the combo box the focus; false when the window that had it
+  // took it back (a field that refuses to be left), and then no list drops.
+  bool takeFocus() {
+    if (!hasFocus()) SetFocus(hwnd());
+    return hasFocus();
+  }
 
   // The window is as tall as its selection field; the template's height is
   // the height of the dropped list. A drop-down combo box gets its edit
