@@ -224,7 +224,6 @@ struct X11Screen::Impl {
     unsigned long mask = CWBackPixmap | CWEventMask;
     if (frame.popup) {
       attributes.override_redirect = True;
-      attributes.event_mask |= PointerMotionMask;  // the item under the mouse is highlighted
       mask |= CWOverrideRedirect;
     }
     const ::Window x = XCreateWindow(display, RootWindow(display, screen), frame.position.x, frame.position.y,
@@ -274,7 +273,7 @@ struct X11Screen::Impl {
   // program's own windows keep their events (owner_events). The grab ends
   // with the pop-up's window, when it is unmapped or destroyed.
   void grabPointer(::Window popup) {
-    XGrabPointer(display, popup, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+    XGrabPointer(display, popup, True, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync,
                  GrabModeAsync, 0, 0, CurrentTime);
   }
 

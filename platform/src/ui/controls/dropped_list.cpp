@@ -65,7 +65,7 @@ LRESULT DroppedList::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (barPressed_) {
         toBar(message, wParam, point);
       } else if (const int item = itemAt(point); item >= 0) {
-        highlighted_ = item;  // the item under the mouse is the one Enter takes
+        highlighted_ = item;  // dragged over from the combo box: the item under the mouse
       }
       return 0;
     case WM_LBUTTONUP:

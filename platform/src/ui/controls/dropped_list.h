@@ -1,10 +1,11 @@
 // The list a combo box drops ("ComboLBox"): a top-level pop-up window that
 // the combo box makes when it opens and destroys when it closes, owned by the
 // combo's top-level window. It shows the combo's items from its first visible
-// one, the item the user points at or moves to highlighted, and a scroll bar
-// (a "ScrollBar" child) when they do not all fit. While it is open it holds
-// the mouse capture, so that a press anywhere else reaches it and closes it,
-// as on Windows; the combo box keeps the focus and hands it the keys.
+// one, the item the user presses, drags over or moves to with the keys
+// highlighted, and a scroll bar (a "ScrollBar" child) when they do not all
+// fit. While it is open it holds the mouse capture, so that a press anywhere
+// else reaches it and closes it, as on Windows; the combo box keeps the focus
+// and hands it the keys.
 #pragma once
 
 #include "control.h"
