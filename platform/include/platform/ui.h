@@ -149,6 +149,9 @@ bool drag(HWND window, POINT from, POINT to, int steps = 4);
 // hears as WM_LBUTTONDBLCLK), the mouse moved while it is held, the button
 // released. A drag is a press, moves and a release, all to the control that
 // got the press (the on-screen front end sends the X server's mouse here).
+// While a pop-up holds the mouse capture (a combo box's dropped list), each
+// action goes to it instead, at the same point of the screen, as the capture
+// takes the mouse on Windows: a press elsewhere closes the list.
 enum class Mouse { Press, DoublePress, Move, Release };
 enum class MouseButton { Left, Right };
 bool mouse(HWND control, Mouse action, POINT at, MouseButton button = MouseButton::Left);

@@ -132,6 +132,7 @@ class FrontEnd {
     frame.owner = GetWindow(window, GW_OWNER);
     frame.title = windowText(window);
     frame.visible = IsWindowVisible(window) && !IsIconic(window);
+    frame.popup = ui::detail::isPopup(window);
     RECT r{};
     GetWindowRect(window, &r);
     frame.position = {r.left, r.top};
@@ -240,6 +241,7 @@ class FrontEnd {
       case Input::Kind::Press:
       case Input::Kind::DoublePress: {
         pressed_ = nullptr;
+        if (pressedForPopup(input, client)) return;
         // A press activates the window; on a disabled one (a modal window
         // of its own is open) it brings that window forward instead, and
         // goes no further.
@@ -265,13 +267,24 @@ class FrontEnd {
         const HWND target = capture ? capture : pressed_;
         if (input.kind == Input::Kind::Release) pressed_ = nullptr;
         if (!target || !IsWindow(target)) return;
-        POINT at = client;
-        ClientToScreen(window, &at);
-        ScreenToClient(target, &at);
+        const POINT at = ui::detail::shownInClient(target, ui::detail::shownOnScreen(window, client));
         ui::mouse(target, input.kind == Input::Kind::Move ? ui::Mouse::Move : ui::Mouse::Release, at, button);
         return;
       }
     }
+  }
+
+  // A press anywhere, beyond the program's windows too (the X pointer grab
+  // of the pop-up reports those), goes to a pop-up that holds the capture,
+  // such as a dropped list, which closes; true when one took it.
+  bool pressedForPopup(const Input& input, POINT client) {
+    const HWND popup = ui::detail::capturingPopup(input.window);
+    if (!popup) return false;
+    const POINT at = ui::detail::shownInClient(popup, ui::detail::shownOnScreen(input.window, client));
+    const auto button = input.rightButton ? ui::MouseButton::Right : ui::MouseButton::Left;
+    if (ui::mouse(popup, input.kind == Input::Kind::Press ? ui::Mouse::Press : ui::Mouse::DoublePress, at, button))
+      pressed_ = popup;
+    return true;
   }
 
   std::unique_ptr<X11Screen> screen_;

@@ -275,10 +275,14 @@ struct X11Screen::Impl {
     attributes.background_pixmap = 0;  // no background: the picture covers it all
     attributes.event_mask =
         ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask | StructureNotifyMask;
-    const ::Window x =
-        XCreateWindow(display, RootWindow(display, screen), frame.position.x, frame.position.y,
-                      static_cast<unsigned>(frame.size.cx), static_cast<unsigned>(frame.size.cy), 0, CopyFromParent,
-                      InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+    unsigned long mask = CWBackPixmap | CWEventMask;
+    if (frame.popup) {
+      attributes.override_redirect = True;
+      mask |= CWOverrideRedirect;
+    }
+    const ::Window x = XCreateWindow(display, RootWindow(display, screen), frame.position.x, frame.position.y,
+                                     static_cast<unsigned>(frame.size.cx), static_cast<unsigned>(frame.size.cy), 0,
+                                     CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     XSetWMProtocols(display, x, &wmDelete, 1);
     static char name[] = "orvan";
     setClass(x, name);
@@ -311,6 +315,7 @@ struct X11Screen::Impl {
     if (map) {
       XMapRaised(display, entry.x);
       stacked.clear();  // raised: stacked again in the layer's order
+      if (entry.frame.popup) grabPointer(entry.x);
     }
     if (unmap) XUnmapWindow(display, entry.x);
     if (repaint && entry.frame.visible) paint(entry);
@@ -345,6 +350,15 @@ struct X11Screen::Impl {
     Input input{Input::Kind::Moved, window, known.position};
     input.size = size;
     sink(input);
+  }
+
+  // A mapped pop-up takes the pointer, as a menu does: a press beyond the
+  // program's windows reaches it (at a point outside it) and closes it. The
+  // program's own windows keep their events (owner_events). The grab ends
+  // with the pop-up's window, when it is unmapped or destroyed.
+  void grabPointer(::Window popup) {
+    XGrabPointer(display, popup, True, ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync,
+                 GrabModeAsync, 0, 0, CurrentTime);
   }
 
   void paint(Shown& entry) { paintPicture(entry.surface, entry.frame.pixels, entry.frame.size, entry.frame.size); }

@@ -23,6 +23,9 @@ struct Frame {
   POINT position{};  // on the screen
   SIZE size{};       // of the picture
   bool visible = false;
+  // A pop-up (a dropped list): shown above every window, neither framed nor
+  // placed by the window manager, and holding the pointer while it is mapped.
+  bool popup = false;
   std::vector<std::uint32_t> pixels;  // size.cx * size.cy, 0x00RRGGBB
 };
 

@@ -147,6 +147,30 @@ PictureLayout pictureLayout(HWND window) {
   return {size, {kBorder, kBorder + kCaptionHeight}, closeBox};
 }
 
+POINT shownOnScreen(HWND hwnd, POINT client) {
+  const POINT frame = pictureLayout(GetAncestor(hwnd, GA_ROOT)).client;
+  ClientToScreen(hwnd, &client);
+  return {client.x + frame.x, client.y + frame.y};
+}
+
+POINT shownInClient(HWND hwnd, POINT screen) {
+  const POINT frame = pictureLayout(GetAncestor(hwnd, GA_ROOT)).client;
+  POINT client{screen.x - frame.x, screen.y - frame.y};
+  ScreenToClient(hwnd, &client);
+  return client;
+}
+
+bool isPopup(HWND hwnd) {
+  const auto style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE));
+  return IsWindow(hwnd) && (style & WS_POPUP) && !hasCaption(hwnd) && (exStyle & WS_EX_TOOLWINDOW);
+}
+
+HWND capturingPopup(HWND window) {
+  const HWND capture = threadInput(GetWindowThreadProcessId(window, nullptr)).capture;
+  return capture && isPopup(capture) ? capture : nullptr;
+}
+
 }  // namespace detail
 
 std::wstring dump(HWND window) {

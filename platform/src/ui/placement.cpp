@@ -1,6 +1,7 @@
 // Where the layer puts the top-level windows it places itself (dialogs,
 // property sheets, message boxes, CenterWindow): centred on their owner or on
-// the screen, and never where the user cannot reach their caption bar.
+// the screen, and never where the user cannot reach their caption bar; and
+// where a combo box drops its list.
 //
 // Which size each rectangle is: a top-level window's rectangle in the layer
 // (GetWindowRect, SetWindowPos, CreateWindowExW) is its client area's size,
@@ -47,6 +48,22 @@ POINT keptOnScreen(POINT origin, SIZE framed) {
   // keeps its top-left corner (caption bar and system menu) on it.
   return {std::max(screen.left, std::min(origin.x, screen.right - framed.cx)),
           std::max(screen.top, std::min(origin.y, screen.bottom - framed.cy))};
+}
+
+RECT dropDownPlace(const RECT& anchor, SIZE size) {
+  const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  const LONG below = height - anchor.bottom, above = anchor.top;
+  LONG top = anchor.bottom, tall = size.cy;
+  if (tall > below) {
+    if (tall <= above || above > below) {
+      tall = std::min(tall, above);
+      top = anchor.top - tall;
+    } else {
+      tall = std::max<LONG>(0, below);
+    }
+  }
+  const LONG left = std::max<LONG>(0, std::min(anchor.left, width - size.cx));
+  return {left, top, left + size.cx, top + tall};
 }
 
 }  // namespace platform::ui::detail

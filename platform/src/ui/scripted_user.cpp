@@ -130,6 +130,10 @@ bool click(HWND control) {
 }
 
 bool mouse(HWND control, Mouse action, POINT at, MouseButton button) {
+  if (const HWND popup = detail::capturingPopup(control); popup && popup != control) {
+    at = detail::shownInClient(popup, detail::shownOnScreen(control, at));
+    control = popup;
+  }
   if (!reachable(control)) return false;
   const bool left = button == MouseButton::Left;
   const bool doubleClick = left && action == Mouse::DoublePress && (GetClassLongPtrW(control, GCL_STYLE) & CS_DBLCLKS);

@@ -65,6 +65,10 @@ RECT framedRect(HWND window);
 RECT centringArea(HWND owner);
 // The top-left corner that centres a window of framed size `size` on `around`.
 POINT centredOn(const RECT& around, SIZE size);
+// Where a drop-down list of `size` goes for a control shown at `anchor` (on
+// the screen): below it, else above it where the screen ends below, else on
+// the side with more room, cut to that room; moved across into the screen.
+RECT dropDownPlace(const RECT& anchor, SIZE size);
 // Every top-level window the layer places goes through here: its top-left
 // corner `origin` moved so that the window, `framed` in size with its frame
 // and caption bar, lies inside the screen's work area, or, when it is
@@ -106,6 +110,23 @@ PictureLayout pictureLayout(HWND window);
 // The size of the picture (and of the X window on a display) of a window of
 // `style` whose client area is `client` in size.
 SIZE framedSize(SIZE client, DWORD style);
+
+// Where a point of a window's client area lies on the screen the user sees,
+// and back: a top-level window's picture, shown with its corner at the
+// window's position, holds the frame and caption bar the layer draws around
+// the client area (pictureLayout's `client`).
+POINT shownOnScreen(HWND hwnd, POINT client);
+POINT shownInClient(HWND hwnd, POINT screen);
+
+// A pop-up the layer shows above every other window and that the desktop's
+// window manager neither frames nor places (override-redirect on X): a
+// top-level tool window without a caption, such as a combo box's dropped list.
+bool isPopup(HWND hwnd);
+// The pop-up that holds the mouse capture of `window`'s thread, if one does:
+// it takes the mouse wherever the user points, as the capture does on
+// Windows, so that a press beyond a dropped list closes it. (The programs'
+// own captures, a busy dialog's, leave the mouse where the user points.)
+HWND capturingPopup(HWND window);
 
 // Sends WM_PAINT for a picture: BeginPaint and GetDC of `hwnd` hand out
 // `hdc` (as it stands: origin and clipping at the window's place) meanwhile.

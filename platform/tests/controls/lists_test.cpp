@@ -160,8 +160,10 @@ TEST_F(ListsTest, ClicksOpenAndCloseTheListAndLosingTheFocusClosesIt) {
   SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
   SetFocus(parent_);
   EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
-  EXPECT_EQ(events, (std::vector<std::string>{command(CBN_DROPDOWN), command(CBN_CLOSEUP), command(CBN_DROPDOWN),
-                                              command(CBN_CLOSEUP), command(CBN_KILLFOCUS)}));
+  // Closed by the user without a choice: CBN_SELENDCANCEL first.
+  EXPECT_EQ(events, (std::vector<std::string>{command(CBN_DROPDOWN), command(CBN_SELENDCANCEL), command(CBN_CLOSEUP),
+                                              command(CBN_DROPDOWN), command(CBN_SELENDCANCEL), command(CBN_CLOSEUP),
+                                              command(CBN_KILLFOCUS)}));
 }
 
 TEST_F(ListsTest, ComboDumpsItsItems) {

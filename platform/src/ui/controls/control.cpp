@@ -240,6 +240,28 @@ void drawArrowButton(HDC hdc, const RECT& box, Arrow direction, bool pressed, bo
   drawArrow(hdc, box, direction, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
 }
 
+void drawItemRow(HDC hdc, const RECT& row, std::wstring_view text, bool selected, bool enabled) {
+  COLORREF color = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+  if (selected) {
+    fillRect(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
+    color = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  }
+  drawText(hdc, text, {row.left + 2, row.top, row.right, row.bottom}, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, color);
+}
+
+void drawOwnerItem(HWND control, UINT type, int index, UINT state, HDC hdc, const RECT& rect, LPARAM data) {
+  DRAWITEMSTRUCT item{type,
+                      static_cast<UINT>(GetDlgCtrlID(control)),
+                      static_cast<UINT>(index),
+                      ODA_DRAWENTIRE,
+                      state,
+                      control,
+                      hdc,
+                      rect,
+                      static_cast<ULONG_PTR>(data)};
+  if (HWND parent = GetParent(control)) SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+}
+
 void drawImageCentered(HDC hdc, HANDLE image, ImageKind kind, const RECT& box) {
   if (!image) return;
   HBITMAP bitmap = reinterpret_cast<HBITMAP>(image);

@@ -99,6 +99,13 @@ void drawArrow(HDC hdc, const RECT& box, Arrow direction, COLORREF color);
 // A raised button face with an arrow (up-down and combo buttons).
 void drawArrowButton(HDC hdc, const RECT& box, Arrow direction, bool pressed, bool enabled);
 
+// One item of a list as the lists draw it: its text inset, on the highlight
+// when it is selected.
+void drawItemRow(HDC hdc, const RECT& row, std::wstring_view text, bool selected, bool enabled);
+// Asks the parent of an owner-drawn list or combo box to draw item `index`
+// (WM_DRAWITEM, ODA_DRAWENTIRE) in `rect` of `hdc`.
+void drawOwnerItem(HWND control, UINT type, int index, UINT state, HDC hdc, const RECT& rect, LPARAM data);
+
 // A bitmap or an icon (a button's or a static's picture), centred in `box`.
 enum class ImageKind { Bitmap = 0, Icon = 1 };
 void drawImageCentered(HDC hdc, HANDLE image, ImageKind kind, const RECT& box);

@@ -42,6 +42,10 @@ class Edit final : public Control {
         typeCharacter(static_cast<wchar_t>(wParam));
         return 0;
       case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        if (HWND combo = comboOfField(); combo && comboTakes(combo, message, wParam))
+          return SendMessageW(combo, message, wParam, lParam);
+        if (message == WM_SYSKEYDOWN) return Control::handle(message, wParam, lParam);
         pressKey(static_cast<int>(wParam));
         return 0;
       case WM_LBUTTONDOWN:
@@ -64,6 +68,7 @@ class Edit final : public Control {
       case WM_GETDLGCODE: {
         LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
         if ((style() & ES_MULTILINE) && (style() & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+        if (HWND combo = comboOfField()) code |= SendMessageW(combo, message, wParam, lParam) & DLGC_WANTMESSAGE;
         return code;
       }
       case EM_GETSEL: {
@@ -109,6 +114,24 @@ class Edit final : public Control {
   }
 
   void focusChanged() override { command(focused() ? EN_SETFOCUS : EN_KILLFOCUS); }
+
+  // The combo box whose edit field this is (child COMBOBOX_EDIT_ID of a
+  // "ComboBox"); null for any other edit.
+  HWND comboOfField() const {
+    HWND parent = GetParent(hwnd());
+    return parent && GetDlgCtrlID(hwnd()) == COMBOBOX_EDIT_ID && windowClassName(parent) == L"ComboBox" ? parent
+                                                                                                        : nullptr;
+  }
+
+  // The keys the edit field of a combo box leaves to it: those of its list
+  // (F4, Alt+Down, Alt+Up; the arrows, which choose the next item or move in
+  // the open list; Page Up and Down, Enter and Escape while it is open).
+  static bool comboTakes(HWND combo, UINT message, WPARAM key) {
+    if (message == WM_SYSKEYDOWN) return key == VK_DOWN || key == VK_UP;
+    if (key == VK_F4 || key == VK_DOWN || key == VK_UP) return true;
+    const bool open = SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0;
+    return open && (key == VK_PRIOR || key == VK_NEXT || key == VK_RETURN || key == VK_ESCAPE);
+  }
 
   // A dump shows the limit a program set.
   bool dumpItems(std::vector<std::wstring>& lines) const override {

@@ -1,9 +1,16 @@
 // "ListBox" and "ComboBox": items with texts and data, sorted or not, one
 // selection (or several in a multiple-selection list box). A program's
 // selection changes are silent; the user's send LBN_SELCHANGE/CBN_SELCHANGE.
-#include "control.h"
+// A combo box drops its items in a list of their own (dropped_list.h): the
+// user's choice there sends CBN_SELCHANGE and CBN_SELENDOK, a list closed
+// without one CBN_SELENDCANCEL, and then CBN_CLOSEUP.
+#include "dropped_list.h"
+
+#include "../ui_internal.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace platform::controls {
 namespace {
@@ -257,22 +264,12 @@ class ListBox final : public ItemControl {
     for (int i = top_, y = area.top; i < count() && y < area.bottom; ++i, y += height) {
       RECT row{area.left, y, area.right, y + height};
       if (style() & LBS_OWNERDRAWFIXED) {
-        DRAWITEMSTRUCT item{
-            ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd())), static_cast<UINT>(i), ODA_DRAWENTIRE, 0, hwnd(), hdc,
-            row,         static_cast<ULONG_PTR>(items_[i].data)};
-        if (isSelected(i)) item.itemState |= ODS_SELECTED;
-        if (focused() && i == current_) item.itemState |= ODS_FOCUS;
-        if (HWND parent = GetParent(hwnd()))
-          SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        UINT state = isSelected(i) ? ODS_SELECTED : 0;
+        if (focused() && i == current_) state |= ODS_FOCUS;
+        drawOwnerItem(hwnd(), ODT_LISTBOX, i, state, hdc, row, items_[i].data);
         continue;
       }
-      COLORREF color = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-      if (isSelected(i)) {
-        fillRect(hdc, row, GetSysColor(COLOR_HIGHLIGHT));
-        color = GetSysColor(COLOR_HIGHLIGHTTEXT);
-      }
-      drawText(hdc, items_[i].text, {row.left + 2, row.top, row.right, row.bottom},
-               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, color);
+      drawItemRow(hdc, row, items_[i].text, isSelected(i), enabled);
       if (focused() && i == current_) DrawFocusRect(hdc, &row);
     }
   }
@@ -316,7 +313,7 @@ class ListBox final : public ItemControl {
   int extent_ = 0;
 };
 
-class ComboBox final : public ItemControl {
+class ComboBox final : public ItemControl, private ListOwner {
  public:
   explicit ComboBox(HWND hwnd) : ItemControl(hwnd, kComboBoxMessages) {}
 
@@ -324,6 +321,9 @@ class ComboBox final : public ItemControl {
     switch (message) {
       case WM_CREATE:
         create();
+        return 0;
+      case WM_DESTROY:
+        if (list_) DestroyWindow(std::exchange(list_, nullptr));
         return 0;
       case WM_SIZE:
         placeEdit();
@@ -363,10 +363,13 @@ class ComboBox final : public ItemControl {
                      static_cast<SHORT>(HIWORD(lParam)));
         return TRUE;
       case CB_SHOWDROPDOWN:
-        showDropDown(wParam != 0);
+        if (wParam)
+          drop();
+        else
+          closeList(Ending::Quietly);
         return TRUE;
       case CB_GETDROPPEDSTATE:
-        return dropped_;
+        return list_ != nullptr;
       case CB_GETDROPPEDWIDTH:
         return droppedWidth_;
       case CB_SETDROPPEDWIDTH:
@@ -383,21 +386,33 @@ class ComboBox final : public ItemControl {
         extent_ = static_cast<int>(wParam);
         return 0;
       case WM_GETDLGCODE:
-        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return DLGC_WANTARROWS | DLGC_WANTCHARS |
+               (listTakes(reinterpret_cast<const MSG*>(lParam)) ? DLGC_WANTMESSAGE : 0);
       case WM_LBUTTONDOWN:
-        SetFocus(hwnd());
-        showDropDown(!dropped_);
+        if (list_)
+          closeList(Ending::Cancelled);
+        else if (takeFocus())
+          drop();
         return 0;
       case WM_KEYDOWN:
-        if (items_.empty()) return 0;
-        if (wParam == VK_UP) userSelect(std::max(0, current_ - 1));
-        if (wParam == VK_DOWN) userSelect(std::min(count() - 1, current_ + 1));
+        keyDown(wParam);
         return 0;
+      case WM_SYSKEYDOWN:
+        if (wParam == VK_DOWN || wParam == VK_UP) {
+          toggle();
+          return 0;
+        }
+        return ItemControl::handle(message, wParam, lParam);
       case WM_CHAR:
-        // A drop-down list selects the next item that starts with the letter.
+        // A drop-down list moves to the next item that starts with the letter.
         if (!edit_ && wParam >= L' ') {
-          const int found = find(current_, std::wstring(1, static_cast<wchar_t>(wParam)), false);
-          if (found >= 0) userSelect(found);
+          const auto list = dropped();
+          const int found =
+              find(list ? list->highlighted() : current_, std::wstring(1, static_cast<wchar_t>(wParam)), false);
+          if (found >= 0 && list)
+            list->highlight(found);
+          else if (found >= 0)
+            userSelect(found);
         }
         return 0;
       default:
@@ -405,15 +420,20 @@ class ComboBox final : public ItemControl {
     }
   }
 
-  // The user opens the list, clicks the item and the list closes.
+  // The user opens the list and clicks the item, which closes it.
   bool choose(int index) override {
     if (!valid(index)) return false;
-    SetFocus(hwnd());
-    showDropDown(true);
-    setCurrent(index);
-    command(CBN_SELCHANGE);
-    command(CBN_SELENDOK);
-    showDropDown(false);
+    if ((style() & 3) == CBS_SIMPLE) {
+      setCurrent(index);
+      command(CBN_SELCHANGE);
+      command(CBN_SELENDOK);
+      return true;
+    }
+    if (!takeFocus()) return false;
+    drop();
+    const auto list = dropped();
+    if (!list) return false;
+    list->clickItem(index);
     return true;
   }
 
@@ -422,7 +442,7 @@ class ComboBox final : public ItemControl {
       if (focused()) SetFocus(edit_);  // the edit field reports the focus (CBN_SETFOCUS)
       return;
     }
-    if (!focused()) showDropDown(false);
+    if (!focused()) closeList(Ending::Cancelled);
     command(focused() ? CBN_SETFOCUS : CBN_KILLFOCUS);
   }
 
@@ -432,42 +452,25 @@ class ComboBox final : public ItemControl {
     FillRect(hdc, &client, backgroundBrush(hwnd(), hdc, WM_CTLCOLOREDIT, enabled ? COLOR_WINDOW : COLOR_BTNFACE));
     const RECT inner = drawSunkenFrame(hdc, client);
     const int button = std::min<int>(17, inner.right - inner.left);
-    drawArrowButton(hdc, {inner.right - button, inner.top, inner.right, inner.bottom}, Arrow::Down, dropped_, enabled);
+    drawArrowButton(hdc, {inner.right - button, inner.top, inner.right, inner.bottom}, Arrow::Down, list_ != nullptr,
+                    enabled);
     if (edit_) return;  // the edit field draws the text
-    RECT field{inner.left + 1, inner.top + 1, inner.right - button - 1, inner.bottom - 1};
-    if (style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
-      DRAWITEMSTRUCT item{ODT_COMBOBOX,
-                          static_cast<UINT>(GetDlgCtrlID(hwnd())),
-                          static_cast<UINT>(current_),
-                          ODA_DRAWENTIRE,
-                          ODS_COMBOBOXEDIT,
-                          hwnd(),
-                          hdc,
-                          field,
-                          valid(current_) ? static_cast<ULONG_PTR>(items_[current_].data) : 0};
-      if (focused()) item.itemState |= ODS_SELECTED | ODS_FOCUS;
-      if (!enabled) item.itemState |= ODS_DISABLED;
-      if (HWND parent = GetParent(hwnd()))
-        SendMessageW(parent, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    const RECT field{inner.left + 1, inner.top + 1, inner.right - button - 1, inner.bottom - 1};
+    if (ownerDrawn()) {
+      UINT state = ODS_COMBOBOXEDIT;
+      if (focused()) state |= ODS_SELECTED | ODS_FOCUS;
+      if (!enabled) state |= ODS_DISABLED;
+      drawOwnerItem(hwnd(), ODT_COMBOBOX, current_, state, hdc, field, valid(current_) ? items_[current_].data : 0);
       return;
     }
-    COLORREF color = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-    if (focused()) {
-      fillRect(hdc, field, GetSysColor(COLOR_HIGHLIGHT));
-      color = GetSysColor(COLOR_HIGHLIGHTTEXT);
-    }
-    if (valid(current_)) {
-      drawText(hdc, items_[current_].text, {field.left + 2, field.top, field.right, field.bottom},
-               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, color);
-    }
+    drawItemRow(hdc, field, valid(current_) ? std::wstring_view(items_[current_].text) : std::wstring_view(), focused(),
+                enabled);
     if (focused()) DrawFocusRect(hdc, &field);
   }
 
  protected:
   bool sorted() const override { return style() & CBS_SORT; }
-  bool hasStrings() const override {
-    return !(style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style() & CBS_HASSTRINGS);
-  }
+  bool hasStrings() const override { return !ownerDrawn() || (style() & CBS_HASSTRINGS); }
   // The edit field shows the current item; a drop-down list keeps it as its
   // window text, for dumps.
   void setCurrent(int index) override {
@@ -480,12 +483,27 @@ class ComboBox final : public ItemControl {
   }
 
  private:
+  // How the dropped list closes: with the user's choice, without it (Escape,
+  // a press elsewhere, the focus gone), or by the program (CB_SHOWDROPDOWN).
+  enum class Ending { Chosen, Cancelled, Quietly };
+  // A list shows this many items at most; more scroll.
+  static constexpr int kMostVisibleItems = 30;
+
+  bool ownerDrawn() const { return style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE); }
+  bool hasFocus() const { return GetFocus() == hwnd() || (edit_ && GetFocus() == edit_); }
+  // A click gives the combo box the focus; false when the window that had it
+  // took it back (a field that refuses to be left), and then no list drops.
+  bool takeFocus() {
+    if (!hasFocus()) SetFocus(hwnd());
+    return hasFocus();
+  }
+
   // The window is as tall as its selection field; the template's height is
   // the height of the dropped list. A drop-down combo box gets its edit
   // field, child 1001.
   void create() {
     itemHeight_ = fontHeight(font());
-    if (style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+    if (ownerDrawn()) {
       MEASUREITEMSTRUCT measure{
           ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(hwnd())), 0, 0, static_cast<UINT>(itemHeight_), 0};
       if (HWND parent = GetParent(hwnd())) {
@@ -537,7 +555,7 @@ class ComboBox final : public ItemControl {
         command(CBN_SETFOCUS);
         break;
       case EN_KILLFOCUS:
-        showDropDown(false);
+        closeList(Ending::Cancelled);
         command(CBN_KILLFOCUS);
         break;
       default:
@@ -552,10 +570,95 @@ class ComboBox final : public ItemControl {
     return ok;
   }
 
-  void showDropDown(bool show) {
-    if (show == dropped_ || (style() & 3) == CBS_SIMPLE) return;
-    dropped_ = show;
-    command(show ? CBN_DROPDOWN : CBN_CLOSEUP);
+  // ---- The dropped list ----
+
+  std::shared_ptr<DroppedList> dropped() const { return list_ ? windowStateAs<DroppedList>(list_) : nullptr; }
+
+  // While the list is open, Enter and Escape are its keys, not the dialog's.
+  bool listTakes(const MSG* msg) const {
+    return list_ && msg && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+  }
+
+  // Tells the parent (which may change the items or the dropped width), then
+  // drops the list below the combo box, or above it where the screen ends,
+  // as wide as the combo box or the dropped width, whichever is more.
+  void drop() {
+    if (list_ || (style() & 3) == CBS_SIMPLE) return;
+    command(CBN_DROPDOWN);
+    if (list_ || !IsWindow(hwnd())) return;
+    RECT r{};
+    GetClientRect(hwnd(), &r);
+    const POINT corner = ui::detail::shownOnScreen(hwnd(), {0, 0});
+    const RECT anchor{corner.x, corner.y, corner.x + r.right, corner.y + r.bottom};
+    const int width = std::max<int>(r.right, droppedWidth_);
+    const int height = std::max(1, itemHeight_);
+    constexpr int kBorders = 2;
+    int rows = std::clamp(count(), 1, kMostVisibleItems);
+    RECT place = ui::detail::dropDownPlace(anchor, {width, rows * height + kBorders});
+    if (const int room = (place.bottom - place.top - kBorders) / height; room < rows) {
+      rows = std::max(1, room);
+      place = ui::detail::dropDownPlace(anchor, {width, rows * height + kBorders});
+    }
+    list_ = DroppedList::open(*this, GetAncestor(hwnd(), GA_ROOT), place, rows, height, current_, font());
+  }
+
+  void closeList(Ending ending, int chosen = -1) {
+    if (!list_) return;
+    const HWND list = std::exchange(list_, nullptr);
+    if (GetCapture() == list) ReleaseCapture();
+    DestroyWindow(list);
+    if (ending == Ending::Chosen) {
+      setCurrent(chosen);
+      command(CBN_SELCHANGE);
+      command(CBN_SELENDOK);
+    } else if (ending == Ending::Cancelled) {
+      command(CBN_SELENDCANCEL);
+    }
+    command(CBN_CLOSEUP);
+  }
+
+  // F4 and Alt+Down or Alt+Up: an open list closes with the item moved to,
+  // when it is another than the current one.
+  void toggle() {
+    const auto list = dropped();
+    if (!list) return drop();
+    const int item = list->highlighted();
+    if (valid(item) && item != current_)
+      closeList(Ending::Chosen, item);
+    else
+      closeList(Ending::Cancelled);
+  }
+
+  void keyDown(WPARAM key) {
+    if (key == VK_F4) return toggle();
+    const auto list = dropped();
+    if (!list) {
+      if (items_.empty()) return;
+      if (key == VK_UP) userSelect(std::max(0, current_ - 1));
+      if (key == VK_DOWN) userSelect(std::min(count() - 1, current_ + 1));
+      return;
+    }
+    const int item = list->highlighted();
+    switch (key) {
+      case VK_RETURN:
+        return valid(item) ? closeList(Ending::Chosen, item) : closeList(Ending::Cancelled);
+      case VK_ESCAPE:
+        return closeList(Ending::Cancelled);
+      case VK_UP:
+        return list->highlight(item - 1);
+      case VK_DOWN:
+        return list->highlight(item + 1);
+      case VK_PRIOR:
+        return list->highlight(item - list->rows());
+      case VK_NEXT:
+        return list->highlight(item + list->rows());
+      case VK_HOME:
+        return list->highlight(0);
+      case VK_END:
+        return list->highlight(count() - 1);
+      default:
+        return;
+    }
   }
 
   void userSelect(int index) {
@@ -563,9 +666,29 @@ class ComboBox final : public ItemControl {
     command(CBN_SELCHANGE);
   }
 
+  // What the list asks of its combo box.
+  int itemCount() const override { return count(); }
+  void drawItem(HDC hdc, int index, const RECT& row, bool highlighted) const override {
+    if (ownerDrawn())
+      drawOwnerItem(hwnd(), ODT_COMBOBOX, index, highlighted ? ODS_SELECTED | ODS_FOCUS : 0, hdc, row,
+                    items_[index].data);
+    else
+      drawItemRow(hdc, row, items_[index].text, highlighted, true);
+  }
+  std::wstring dumpLine(int index, bool highlighted) const override {
+    return itemLine(index, items_[index].text, items_[index].data, highlighted);
+  }
+  void listChose(int index) override {
+    if (valid(index))
+      closeList(Ending::Chosen, index);
+    else
+      closeList(Ending::Cancelled);
+  }
+  void listDismissed() override { closeList(Ending::Cancelled); }
+
   HWND edit_ = nullptr;
+  HWND list_ = nullptr;  // the dropped list, while it is open
   bool settingEdit_ = false;
-  bool dropped_ = false;
   int droppedWidth_ = 0;
   int itemHeight_ = 0;
   int extent_ = 0;
@@ -574,7 +697,9 @@ class ComboBox final : public ItemControl {
 }  // namespace
 
 std::vector<ClassEntry> listClasses() {
-  return {{L"ListBox", controlProc<ListBox>}, {L"ComboBox", controlProc<ComboBox>}};
+  return {{L"ListBox", controlProc<ListBox>},
+          {L"ComboBox", controlProc<ComboBox>},
+          {L"ComboLBox", controlProc<DroppedList>}};
 }
 
 }  // namespace platform::controls

@@ -1,0 +1,355 @@
+// The list a combo box drops: a pop-up window of its own below the combo box
+// (above it where the screen ends), its items with the current one
+// highlighted, scrolled when long; chosen from with a click or Enter, closed
+// by Escape, a press elsewhere or the focus leaving, with the notices a
+// program hears from a real combo box. Driven by the scripted user, whose
+// mouse and keys are the on-screen front end's too.
+#include <platform/dialog_builder.h>
+#include <platform/draw.h>
+#include <platform/resources.h>
+#include <platform/ui.h>
+#include <platform/window_manager.h>
+#include <win/commctrl.h>
+#include <win/dialogs.h>
+#include <win/resources.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ui = platform::ui;
+
+constexpr int kComboDialog = 4810;
+enum Id : WORD { kLabel = 10, kPaper, kSizes, kTyped, kName };
+constexpr int kSizeCount = 50;
+
+platform::res::ResourceTable comboDialog() {
+  using namespace platform::res;
+  DialogTemplate dialog = modal(220, 90,
+                                {label(kLabel, 7, 9, 40, L"Paper:"), dropList(kPaper, 50, 7, 100, 80),
+                                 dropList(kSizes, 50, 27, 100, 80), comboBox(kTyped, 50, 47, 100, 80, CBS_DROPDOWN),
+                                 editField(kName, 163, 7, 50), defaultButton(IDOK, 163, 70, 50, L"OK")});
+  dialog.style |= WS_VISIBLE;
+  dialog.caption = L"Combo boxes";
+  ResourceTable table;
+  table.dialog(kComboDialog, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), dialog);
+  return table;
+}
+
+std::vector<std::string>* notices = nullptr;
+bool nameRefusesToBeLeft = false;  // the name field takes the focus back when it loses it
+
+INT_PTR dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (notices && message == WM_COMMAND)
+    notices->push_back(std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+  if (message == WM_COMMAND && LOWORD(wParam) == kName && HIWORD(wParam) == EN_KILLFOCUS && nameRefusesToBeLeft)
+    SetFocus(GetDlgItem(dialog, kName));
+  return FALSE;
+}
+
+std::string notice(int id, WORD code) { return std::to_string(id) + " " + std::to_string(code); }
+
+class ComboListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notices = &seen;
+    dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kComboDialog), nullptr, &dialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    for (LPCWSTR paper : {L"Letter", L"A4", L"Legal"}) {
+      SendDlgItemMessageW(dialog, kPaper, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(paper));
+      SendDlgItemMessageW(dialog, kTyped, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(paper));
+    }
+    for (int i = 1; i <= kSizeCount; ++i) {
+      const std::wstring size = L"Size " + std::to_wstring(i);
+      SendDlgItemMessageW(dialog, kSizes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size.c_str()));
+    }
+    SendDlgItemMessageW(dialog, kPaper, CB_SETCURSEL, 1, 0);
+    SetFocus(GetDlgItem(dialog, kPaper));
+    ui::waitIdle();
+    seen.clear();
+  }
+  void TearDown() override {
+    nameRefusesToBeLeft = false;
+    DestroyWindow(dialog);
+    notices = nullptr;
+  }
+
+  HWND item(int id) const { return GetDlgItem(dialog, id); }
+
+  // The list a combo box dropped; null when none is open.
+  static HWND droppedList() {
+    for (HWND window : platform::topLevelWindows())
+      if (platform::windowClassName(window) == L"ComboLBox" && IsWindowVisible(window)) return window;
+    return nullptr;
+  }
+
+  // Where a control lies on the screen the user sees: the dialog's picture
+  // holds a frame and caption bar round its client area.
+  RECT shown(HWND control) const {
+    HDC picture = ui::render(dialog);
+    const SIZE size = platform::surfaceSize(picture);
+    DeleteDC(picture);
+    RECT client{}, r{};
+    GetClientRect(dialog, &client);
+    GetWindowRect(control, &r);
+    const LONG border = (size.cx - client.right) / 2, top = size.cy - client.bottom - border;
+    return {r.left + border, r.top + top, r.right + border, r.bottom + top};
+  }
+
+  static RECT windowRect(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+  }
+
+  static int itemHeight(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0)); }
+
+  // The centre of row `row` (from the first shown) of the open list.
+  static POINT rowCentre(HWND combo, int row) { return {8, 1 + row * itemHeight(combo) + itemHeight(combo) / 2}; }
+
+  static bool clickAt(HWND window, POINT at) {
+    return ui::mouse(window, ui::Mouse::Press, at) && ui::mouse(window, ui::Mouse::Release, at);
+  }
+
+  static std::wstring textOf(HWND hwnd) {
+    wchar_t text[64] = {};
+    GetWindowTextW(hwnd, text, 64);
+    return text;
+  }
+
+  bool dropped(int id) const { return SendDlgItemMessageW(dialog, id, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+
+  platform::res::Registration resources{nullptr, comboDialog()};
+  HWND dialog = nullptr;
+  std::vector<std::string> seen;
+};
+
+TEST_F(ComboListTest, AClickOnTheArrowDropsTheListBelowAndAClickOnAnItemChoosesIt) {
+  HWND paper = item(kPaper);
+  RECT combo{};
+  GetClientRect(paper, &combo);
+  ASSERT_TRUE(clickAt(paper, {combo.right - 8, combo.bottom / 2}));
+  ASSERT_TRUE(dropped(kPaper));
+  HWND list = droppedList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(GetWindow(list, GW_OWNER), dialog);
+  EXPECT_EQ(GetFocus(), paper);  // the combo box keeps the focus
+  EXPECT_EQ(GetCapture(), list);
+
+  // Right below the combo box as the screen shows it, as wide, three rows high.
+  const RECT field = shown(paper), place = windowRect(list);
+  EXPECT_EQ(place.left, field.left);
+  EXPECT_EQ(place.top, field.bottom);
+  EXPECT_EQ(place.right - place.left, field.right - field.left);
+  EXPECT_EQ(place.bottom - place.top, 3 * itemHeight(paper) + 2);
+
+  // The items, the current one highlighted: in the dump and in the picture.
+  EXPECT_EQ(ui::dump(list), L"ComboLBox \"\"\n    [0] Letter\n    [1] A4 selected\n    [2] Legal\n");
+  HDC picture = ui::render(list);
+  const POINT current = rowCentre(paper, 1), other = rowCentre(paper, 2);
+  EXPECT_EQ(GetPixel(picture, place.right - place.left - 4, current.y), GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(GetPixel(picture, place.right - place.left - 4, other.y), GetSysColor(COLOR_WINDOW));
+  int ink = 0;  // the dark text of the row below, on white
+  for (int x = 1; x < 40; ++x)
+    for (int y = other.y - 4; y <= other.y + 4; ++y) ink += GetRValue(GetPixel(picture, x, y)) < 96;
+  EXPECT_GT(ink, 10);
+  DeleteDC(picture);
+
+  // A click on Legal chooses it and closes the list.
+  ASSERT_TRUE(clickAt(list, other));
+  EXPECT_EQ(textOf(paper), L"Legal");
+  EXPECT_EQ(SendMessageW(paper, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_FALSE(dropped(kPaper));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{notice(kPaper, CBN_DROPDOWN), notice(kPaper, CBN_SELCHANGE),
+                                            notice(kPaper, CBN_SELENDOK), notice(kPaper, CBN_CLOSEUP)}));
+}
+
+TEST_F(ComboListTest, TheListClosesWithoutAChoiceOnEscapeOnAPressElsewhereAndWhenTheFocusLeaves) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND dialog, HWND list)> close;
+  };
+  const Case cases[] = {
+      {"Escape", [](HWND, HWND) { ui::pressKey(VK_ESCAPE); }},
+      {"a press on another control, which does not get it",
+       [](HWND dialog, HWND) {
+         clickAt(GetDlgItem(dialog, IDOK), {5, 5});
+       }},
+      {"a press beyond the list and the dialog",
+       [](HWND, HWND list) {
+         clickAt(list, {-300, -300});
+       }},
+      {"a press on the combo box",
+       [](HWND dialog, HWND) {
+         clickAt(GetDlgItem(dialog, kPaper), {5, 5});
+       }},
+      {"the focus moving on", [](HWND dialog, HWND) { SetFocus(GetDlgItem(dialog, kSizes)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetFocus(item(kPaper));
+    ASSERT_TRUE(ui::pressKey(VK_F4));
+    HWND list = droppedList();
+    ASSERT_NE(list, nullptr);
+    ui::pressKey(VK_DOWN);  // moves in the list only
+    seen.clear();
+    c.close(dialog, list);
+    EXPECT_FALSE(dropped(kPaper));
+    EXPECT_EQ(droppedList(), nullptr);
+    EXPECT_EQ(textOf(item(kPaper)), L"A4");
+    const std::vector<std::string> closing{notice(kPaper, CBN_SELENDCANCEL), notice(kPaper, CBN_CLOSEUP)};
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 2), closing);
+    // Neither the press nor Escape reached the dialog's buttons.
+    for (const std::string& code : seen) {
+      EXPECT_NE(code, notice(IDOK, BN_CLICKED));
+      EXPECT_NE(code, notice(IDCANCEL, BN_CLICKED));
+    }
+  }
+}
+
+TEST_F(ComboListTest, KeysOpenTheListMoveInItAndChooseWithEnter) {
+  HWND paper = item(kPaper);
+  ASSERT_TRUE(ui::pressKey(VK_DOWN, ui::kAlt));
+  HWND list = droppedList();
+  ASSERT_NE(list, nullptr);
+  ui::pressKey(VK_UP);
+  ui::pressKey(VK_UP);  // stays on the first
+  EXPECT_NE(ui::dump(list).find(L"[0] Letter selected"), std::wstring::npos) << ui::dump(list);
+  EXPECT_EQ(textOf(paper), L"A4");  // moving in the list chooses nothing yet
+  EXPECT_EQ(seen, std::vector<std::string>{notice(kPaper, CBN_DROPDOWN)});
+  ui::pressKey(VK_RETURN);
+  EXPECT_EQ(textOf(paper), L"Letter");
+  EXPECT_EQ(droppedList(), nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{notice(kPaper, CBN_DROPDOWN), notice(kPaper, CBN_SELCHANGE),
+                                            notice(kPaper, CBN_SELENDOK), notice(kPaper, CBN_CLOSEUP)}));
+
+  // F4 opens and closes it: with the item moved to, unchanged without a move.
+  seen.clear();
+  ui::pressKey(VK_F4);
+  ui::pressKey(VK_F4);
+  EXPECT_EQ(seen, (std::vector<std::string>{notice(kPaper, CBN_DROPDOWN), notice(kPaper, CBN_SELENDCANCEL),
+                                            notice(kPaper, CBN_CLOSEUP)}));
+  seen.clear();
+  ui::pressKey(VK_F4);
+  ui::pressKey(VK_END);
+  ui::pressKey(VK_UP, ui::kAlt);
+  EXPECT_EQ(textOf(paper), L"Legal");
+  EXPECT_EQ(seen, (std::vector<std::string>{notice(kPaper, CBN_DROPDOWN), notice(kPaper, CBN_SELCHANGE),
+                                            notice(kPaper, CBN_SELENDOK), notice(kPaper, CBN_CLOSEUP)}));
+
+  // With the list closed, Enter is the dialog's again.
+  seen.clear();
+  ui::pressKey(VK_RETURN);
+  EXPECT_EQ(seen, std::vector<std::string>{notice(IDOK, BN_CLICKED)});
+}
+
+TEST_F(ComboListTest, ALongListShowsThirtyItemsAndScrolls) {
+  HWND sizes = item(kSizes);
+  SendMessageW(sizes, CB_SETCURSEL, 44, 0);
+  ASSERT_TRUE(ui::click(sizes));
+  HWND list = droppedList();
+  ASSERT_NE(list, nullptr);
+  const RECT place = windowRect(list);
+  EXPECT_EQ(place.bottom - place.top, 30 * itemHeight(sizes) + 2);
+  // The current item is scrolled into view, the last row.
+  HWND bar = GetWindow(list, GW_CHILD);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(platform::windowClassName(bar), L"ScrollBar");
+  SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+  SendMessageW(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.nMax, kSizeCount - 1);
+  EXPECT_EQ(info.nPage, 30u);
+  EXPECT_EQ(info.nPos, 15);
+
+  // The scroll bar's up arrow scrolls one row back; the first row shown is then Size 15.
+  RECT barArea{};
+  GetClientRect(bar, &barArea);
+  RECT barPlace = windowRect(bar);
+  const POINT upArrow{barPlace.left - place.left + barArea.right / 2, barPlace.top - place.top + 3};
+  ASSERT_TRUE(clickAt(list, upArrow));
+  SendMessageW(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.nPos, 14);
+  EXPECT_TRUE(IsWindow(list));  // a press on its scroll bar keeps it open
+  ASSERT_TRUE(clickAt(list, rowCentre(sizes, 0)));
+  EXPECT_EQ(textOf(sizes), L"Size 15");
+
+  // Keys scroll too: End shows the last item, chosen with Enter.
+  ui::pressKey(VK_F4);
+  ui::pressKey(VK_END);
+  ui::pressKey(VK_RETURN);
+  EXPECT_EQ(textOf(sizes), L"Size 50");
+}
+
+TEST_F(ComboListTest, NoListDropsWhenAFieldKeepsTheFocus) {
+  SetFocus(item(kName));
+  nameRefusesToBeLeft = true;
+  EXPECT_TRUE(ui::click(item(kPaper)));
+  EXPECT_EQ(GetFocus(), item(kName));
+  EXPECT_FALSE(dropped(kPaper));
+  EXPECT_EQ(droppedList(), nullptr);
+  EXPECT_FALSE(ui::userChoose(item(kPaper), 0));
+  EXPECT_EQ(textOf(item(kPaper)), L"A4");
+  // Once the field lets the focus go, the list drops.
+  nameRefusesToBeLeft = false;
+  EXPECT_TRUE(ui::click(item(kPaper)));
+  EXPECT_TRUE(dropped(kPaper));
+}
+
+TEST_F(ComboListTest, ALongListOpenedAtItsTopHasItsScrollBarSetUp) {
+  ASSERT_TRUE(ui::click(item(kSizes)));
+  HWND list = droppedList();
+  ASSERT_NE(list, nullptr);
+  HWND bar = GetWindow(list, GW_CHILD);
+  ASSERT_NE(bar, nullptr);
+  SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+  SendMessageW(bar, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.nMax, kSizeCount - 1);
+  EXPECT_EQ(info.nPage, 30u);
+  EXPECT_EQ(info.nPos, 0);
+}
+
+TEST_F(ComboListTest, WhereTheScreenEndsBelowTheListOpensAbove) {
+  const int screen = GetSystemMetrics(SM_CYSCREEN);
+  RECT r = windowRect(dialog);
+  SetWindowPos(dialog, nullptr, r.left, screen - (r.bottom - r.top) - 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  HWND sizes = item(kSizes);
+  ASSERT_TRUE(ui::click(sizes));
+  HWND list = droppedList();
+  ASSERT_NE(list, nullptr);
+  const RECT place = windowRect(list), field = shown(sizes);
+  EXPECT_EQ(place.bottom, field.top);
+  EXPECT_EQ(place.bottom - place.top, 30 * itemHeight(sizes) + 2);
+  EXPECT_GE(place.top, 0);
+}
+
+TEST_F(ComboListTest, AnEditComboTakesTheChosenTextAndTheKeysOfItsList) {
+  HWND typed = item(kTyped);
+  HWND edit = GetDlgItem(typed, COMBOBOX_EDIT_ID);
+  ASSERT_TRUE(ui::type(edit, L"B5"));
+  seen.clear();
+  ASSERT_TRUE(ui::pressKey(VK_F4));  // from the edit field, which keeps the focus
+  HWND list = droppedList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(GetFocus(), edit);
+  ui::pressKey(VK_DOWN);
+  ui::pressKey(VK_DOWN);
+  ui::pressKey(VK_RETURN);
+  EXPECT_EQ(textOf(typed), L"A4");
+  EXPECT_EQ(seen, (std::vector<std::string>{notice(kTyped, CBN_DROPDOWN), notice(kTyped, CBN_SELCHANGE),
+                                            notice(kTyped, CBN_SELENDOK), notice(kTyped, CBN_CLOSEUP)}));
+  // The scripted user's choice opens the list and clicks the item.
+  seen.clear();
+  EXPECT_TRUE(ui::userChoose(typed, 2));
+  EXPECT_EQ(textOf(typed), L"Legal");
+  EXPECT_EQ(seen, (std::vector<std::string>{notice(kTyped, CBN_DROPDOWN), notice(kTyped, CBN_SELCHANGE),
+                                            notice(kTyped, CBN_SELENDOK), notice(kTyped, CBN_CLOSEUP)}));
+}
+
+}  // namespace
