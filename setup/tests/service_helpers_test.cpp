@@ -29,14 +29,17 @@ class ServiceHelpers : public OstrelTest {
     OstrelTest::TearDown();
   }
 
-  // Runs `call` on a thread of its own while virtual time moves on a poll at
-  // a time, so that the helpers' waits pass without real waiting.
+  // Runs `call` on a thread of its own with virtual time standing still,
+  // moving it on by `pollMs` each time the call sleeps: a step that reaches
+  // the sleep's deadline counts the sleeper out at once, so time moves only
+  // by what the call slept, however busy the machine.
   template <typename Call>
-  static auto WhileTimePasses(Call call) {
+  static auto PollByPoll(platform::clock::Ms pollMs, Call call) {
     platform::clock::setStepping(true);
     auto result = std::async(std::launch::async, call);
-    while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-      platform::clock::advance(kStopPollMs);
+    while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+      if (platform::clock::sleepers() > 0) platform::clock::advance(pollMs);
+    }
     return result.get();
   }
 };
@@ -61,7 +64,7 @@ TEST_F(ServiceHelpers, StopWaitsForTheServiceToStop) {
   services::Service slow{L"Spooler"};
   slow.stopQueries = 3;
   ASSERT_TRUE(services::install(slow));
-  EXPECT_EQ(WhileTimePasses([] { return StopSCM(L"Spooler"); }), 1);
+  EXPECT_EQ(PollByPoll(kStopPollMs, [] { return StopSCM(L"Spooler"); }), 1);
   EXPECT_EQ(services::find(L"Spooler")->state, SERVICE_STOPPED);
   EXPECT_EQ(StopSCM(L"Spooler"), 1);  // already stopped: refused, no error
   EXPECT_EQ(services::find(L"Spooler")->stops, 1u);
@@ -74,7 +77,7 @@ TEST_F(ServiceHelpers, AServiceThatNeverStopsIsLeftAfterTheLimit) {
   stuck.stopQueries = kQueries;
   ASSERT_TRUE(services::install(stuck));
   const auto start = platform::clock::now();
-  EXPECT_EQ(WhileTimePasses([] { return StopSCM(L"stisvc"); }), 1);
+  EXPECT_EQ(PollByPoll(kStopPollMs, [] { return StopSCM(L"stisvc"); }), 1);
   EXPECT_GE(platform::clock::now() - start, kStopWaitLimitMs);
   const auto left = services::find(L"stisvc");
   EXPECT_EQ(left->state, SERVICE_STOP_PENDING);
@@ -99,12 +102,9 @@ TEST_F(ServiceHelpers, AStartIsPolledEveryTenthOfItsWaitHint) {
   slow.startQueries = 2;
   slow.waitHint = 50000;
   ASSERT_TRUE(services::install(slow));
-  platform::clock::setSpeed(10);  // 5,000 ms polls take 500 ms
   const auto start = platform::clock::now();
-  EXPECT_EQ(StartSCM(L"stisvc"), 1);
-  const auto waited = platform::clock::now() - start;
-  EXPECT_GE(waited, 10000u);  // the first query showed it pending, two polls later it ran
-  EXPECT_LT(waited, 15000u);
+  EXPECT_EQ(PollByPoll(5000, [] { return StartSCM(L"stisvc"); }), 1);
+  EXPECT_EQ(platform::clock::now() - start, 10000u);  // the first query showed it pending, two polls later it ran
   EXPECT_NE(Trace().find(L"Service start pending...\r\nService started successfully.\r\n"), std::wstring::npos);
 }
 
@@ -113,12 +113,9 @@ TEST_F(ServiceHelpers, AStartWithoutProgressEndsAfterOnePollBeyondItsHint) {
   stuck.startQueries = services::kNever;
   stuck.advances = 0;
   ASSERT_TRUE(services::install(stuck));
-  platform::clock::setSpeed(2);
   const auto start = platform::clock::now();
-  EXPECT_EQ(StartSCM(L"stisvc"), 1);
-  const auto waited = platform::clock::now() - start;
-  EXPECT_GE(waited, 1000u);
-  EXPECT_LT(waited, 2000u);
+  EXPECT_EQ(PollByPoll(1000, [] { return StartSCM(L"stisvc"); }), 1);
+  EXPECT_EQ(platform::clock::now() - start, 1000u);  // one poll of the shortest length, then no progress: given up
   EXPECT_NE(Trace().find(L"Service not started. \r\nCurrent State: 2\r\nExit Code: 0\r\nCheck Point: 0\r\n"
                          L"Wait Hint: 0\r\n"),
             std::wstring::npos);

@@ -33,8 +33,10 @@ bool stepping();
 void setStepping(bool on);
 // In stepping mode, moves virtual time forward and wakes every waiter.
 void advance(Ms ms);
-// For tests: how many threads are in sleep() with their deadline set, so that
-// a test steps time once a sleeper is where it means it to be.
+// For tests: how many threads are in sleep() with their deadline set and not
+// yet reached, so that a test steps time once a sleeper is where it means it
+// to be, and a step that reaches a sleeper's deadline counts it out at once
+// (before the sleeper itself has run again).
 std::size_t sleepers();
 
 // Real time that `ms` virtual milliseconds take at the current speed (for

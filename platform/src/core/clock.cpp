@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -21,7 +23,7 @@ struct State {
   double virtualBase = 0;  // ms
   double speed = initialSpeed();
   bool stepping = false;
-  std::size_t sleepers = 0;  // threads in sleep(), their deadline taken
+  std::multiset<double> deadlines;  // of the threads in sleep()
 
   static double initialSpeed() {
     if (const char* text = std::getenv("PLATFORM_CLOCK_SPEED")) {
@@ -128,11 +130,11 @@ void sleep(Ms ms) {
   State& s = state();
   std::unique_lock lock(s.mutex);
   const double deadline = s.nowLocked(RealClock::now()) + static_cast<double>(ms);
-  ++s.sleepers;
+  const auto mine = s.deadlines.insert(deadline);
   for (;;) {
     double current = s.nowLocked(RealClock::now());
     if (current >= deadline) {
-      --s.sleepers;
+      s.deadlines.erase(mine);
       return;
     }
     if (s.stepping) {
@@ -148,7 +150,8 @@ void sleep(Ms ms) {
 std::size_t sleepers() {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  return s.sleepers;
+  const double current = s.nowLocked(RealClock::now());
+  return static_cast<std::size_t>(std::distance(s.deadlines.upper_bound(current), s.deadlines.end()));
 }
 
 namespace detail {

@@ -53,7 +53,9 @@ TEST_F(ClockTest, SleeperWakesOnlyWhenSteppedPastItsDeadline) {
   for (int step = 0; step < 9; ++step) clk::advance(100);
   clk::advance(99);
   EXPECT_FALSE(woke);  // a millisecond short of its deadline, it cannot have returned
+  EXPECT_EQ(clk::sleepers(), 1u);
   clk::advance(1);
+  EXPECT_EQ(clk::sleepers(), 0u);  // its deadline reached, whether or not it has run yet
   EXPECT_TRUE(devsim::testing::eventually([&] { return woke.load(); }));
   sleeper.join();
   EXPECT_EQ(wokeAt.load() - begin, 1000u);
