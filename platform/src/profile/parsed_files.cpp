@@ -27,22 +27,6 @@ int loadBytes(const fs::path& path, std::string& bytes) {
   return error;
 }
 
-std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
-
-// A file changed within the time-stamp granularity of its last change may
-// keep its stamp, so a stamp vouches for a kept parse only when the file's
-// last change was 100 ms old when it was read, and never when it has no part
-// of a second: a file system that keeps whole seconds (ext4 with 128-byte
-// inodes; FAT keeps two) stamps a change made later in the same second alike,
-// and may give a replaced file the freed inode number back. Until then the
-// file is read again each time, and its parse kept while its bytes are the
-// same.
-bool vouches(const FileStamp& stamp, std::int64_t readAt) {
-  constexpr std::int64_t kSecond = 1'000'000'000, kSettled = kSecond / 10;
-  const bool fine = stamp.modified % kSecond != 0 || stamp.changed % kSecond != 0;
-  return fine && readAt - stamp.changed >= kSettled;
-}
-
 }  // namespace
 
 std::shared_ptr<const ParsedIni> ParsedFiles::get(const fs::path& path, int& error, Trust trust) {
@@ -52,7 +36,7 @@ std::shared_ptr<const ParsedIni> ParsedFiles::get(const fs::path& path, int& err
     forget(path);
     return nullptr;
   }
-  const FileStamp stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  const FileStamp stamp = FileStamp::of(st);
   std::shared_ptr<const ParsedIni> kept;
   {
     std::lock_guard lock(mutex_);
@@ -65,8 +49,7 @@ std::shared_ptr<const ParsedIni> ParsedFiles::get(const fs::path& path, int& err
       kept = entry->ini;
     }
   }
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::int64_t readAt = realTimeNow();
   std::string bytes;
   if ((error = loadBytes(path, bytes)) != 0) {
     forget(path);
@@ -81,7 +64,7 @@ std::shared_ptr<const ParsedIni> ParsedFiles::get(const fs::path& path, int& err
       return nullptr;
     }
   }
-  keep(path.native(), stamp, vouches(stamp, nanoseconds(now)), kept);
+  keep(path.native(), stamp, stampVouches(stamp, readAt), kept);
   return kept;
 }
 

@@ -2,9 +2,9 @@
 // they were, within a bound on what they hold together.
 #pragma once
 
+#include "../files/file_stamp.h"
 #include "parsed_ini.h"
 
-#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,16 +21,6 @@ namespace platform::detail {
 // (the call traces why) and never written, nor is a file written beyond it,
 // so that a hostile or damaged file costs a bounded time and memory.
 inline constexpr std::size_t kMaxIniBytes = 4u << 20;
-
-// What tells one version of a file from another.
-struct FileStamp {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  std::int64_t modified;  // in nanoseconds
-  std::int64_t changed;
-  bool operator==(const FileStamp&) const = default;
-};
 
 class ParsedFiles {
  public:

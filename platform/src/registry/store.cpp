@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "../files/atomic.h"
+#include "../files/file_stamp.h"
 #include "../files/filetime.h"
 #include "../files/nocase.h"
 #include "../files/store_text.h"
@@ -237,44 +238,10 @@ void parse(std::string_view bytes, Tree& tree) {
   }
 }
 
-// What tells one version of a hive file from another. A file replaced within
-// the time stamps' granularity of its last change may keep all of these (a
-// freed inode number is reused at once), so they vouch for a kept parse only
-// when its stamps have a sub-second part (a file system with whole-second
-// stamps never vouches) and its last change was kSettledNs old when it was
-// read; otherwise its bytes are read again and the parse kept only while
-// they are the same.
-struct Stamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  std::int64_t modified = 0;
-  std::int64_t changed = 0;
-  bool operator==(const Stamp&) const = default;
-};
-constexpr std::int64_t kSettledNs = 100'000'000;
-
-std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
-
-Stamp stampOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
-}
-
-bool settledAt(const Stamp& stamp, std::int64_t now) {
-  const auto subSecond = [](std::int64_t ns) { return ns % 1'000'000'000 != 0; };
-  return subSecond(stamp.modified) && subSecond(stamp.changed) && now - stamp.changed >= kSettledNs;
-}
-
-std::int64_t realTimeNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return nanoseconds(now);
-}
-
 // A hive's parse and the bytes it was parsed from.
 struct Cached {
   std::string bytes;
-  Stamp stamp;
+  FileStamp stamp;
   bool settled = false;  // the stamp alone vouches for the parse
   std::unique_ptr<Tree> tree;
 };
@@ -313,7 +280,7 @@ Tree* current(const fs::path& file, LSTATUS& failure) {
   Cached& entry = cache[file];
   struct stat st {};
   const bool present = ::lstat(file.c_str(), &st) == 0;
-  const Stamp stamp = present ? stampOf(st) : Stamp{};
+  const FileStamp stamp = present ? FileStamp::of(st) : FileStamp{};
   if (entry.tree && entry.settled && entry.stamp == stamp) return entry.tree.get();
   const std::int64_t now = realTimeNow();
   std::string bytes;
@@ -329,7 +296,7 @@ Tree* current(const fs::path& file, LSTATUS& failure) {
   }
   if (present) entry.tree->written = toFileTime(st.st_mtim);
   entry.stamp = stamp;
-  entry.settled = present && settledAt(stamp, now);
+  entry.settled = present && stampVouches(stamp, now);
   return entry.tree.get();
 }
 
@@ -354,7 +321,7 @@ LSTATUS transactLocked(const fs::path& file, const std::function<LSTATUS(Tree& t
   }
   Cached& entry = cache[file];
   struct stat st {};
-  entry.stamp = ::lstat(file.c_str(), &st) == 0 ? stampOf(st) : Stamp{};
+  entry.stamp = ::lstat(file.c_str(), &st) == 0 ? FileStamp::of(st) : FileStamp{};
   entry.settled = false;  // too fresh to tell from a change made at once by another writer
   entry.bytes = std::move(text);
   tree->written = toFileTime(st.st_mtim);
