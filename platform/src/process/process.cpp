@@ -160,23 +160,31 @@ Program lookUp(std::wstring_view windowsPath) {
   return {{}, fs::is_regular_file(direct, error) ? ERROR_BAD_EXE_FORMAT : ERROR_FILE_NOT_FOUND};
 }
 
-// The programs a command line without an application name may name. An
-// entry in quotes names one; an unquoted one may hold blanks, and each
-// longer run of the line up to a blank is tried in turn, as Windows tries
-// them ("C:\Program", then "C:\Program Files\x.exe"): the extension rule
-// keeps "C:\Program" from ever being one.
-std::vector<std::wstring> programsOfLine(std::wstring_view line) {
+// The first program a command line without an application name names, as
+// `find` finds it. An entry in quotes names one; an unquoted one may hold
+// blanks, and each longer run of the line up to a blank is tried in turn, as
+// Windows tries them ("C:\Program", then "C:\Program Files\x.exe"): the
+// extension rule keeps "C:\Program" from ever being one. Each run costs a
+// path look-up of its length, so that the runs of a long line of many blanks
+// would cost the square of its length: past the first entry, only runs
+// shorter than MAX_PATH are tried (the programs build a program's path in a
+// MAX_PATH buffer), each a view of the line.
+template <class Find>
+fs::path firstProgramOfLine(std::wstring_view line, Find find) {
   const std::vector<std::wstring> entries = splitCommandLine(line);
   if (entries.empty()) return {};
   line.remove_prefix(std::min(line.find_first_not_of(L" \t"), line.size()));
   line = line.substr(0, line.find(L'"'));
-  std::vector<std::wstring> runs;
-  for (std::size_t blank = line.find_first_of(L" \t"); blank != std::wstring_view::npos;
-       blank = line.find_first_of(L" \t", blank + 1))
-    runs.emplace_back(line.substr(0, blank));
-  if (runs.empty() || line.size() > runs.back().size()) runs.emplace_back(line);
-  if (runs.front() != entries.front()) return {entries.front()};  // quoted, or quotes inside
-  return runs;
+  std::size_t end = line.find_first_of(L" \t");
+  if (line.substr(0, end) != entries.front()) return find(entries.front());  // quoted, or quotes inside
+  fs::path program = find(entries.front());
+  while (program.empty() && end != std::wstring_view::npos) {
+    end = line.find_first_of(L" \t", end + 1);
+    const std::wstring_view run = line.substr(0, end);
+    if (run.size() >= MAX_PATH) break;
+    program = find(run);
+  }
+  return program;
 }
 
 }  // namespace
@@ -229,13 +237,13 @@ fs::path resolve(std::wstring_view windowsPath) {
 
 fs::path resolveCommandLine(std::wstring_view commandLine) {
   DWORD error = ERROR_FILE_NOT_FOUND;
-  for (const std::wstring& name : programsOfLine(commandLine)) {
-    Program program = lookUp(name);
-    if (!program.file.empty()) return program.file;
-    if (error == ERROR_FILE_NOT_FOUND) error = program.error;
-  }
-  SetLastError(error);
-  return {};
+  fs::path program = firstProgramOfLine(commandLine, [&](std::wstring_view name) {
+    Program found = lookUp(name);
+    if (found.file.empty() && error == ERROR_FILE_NOT_FOUND) error = found.error;
+    return found.file;
+  });
+  if (program.empty()) SetLastError(error);
+  return program;
 }
 
 std::optional<fs::path> workingFolder(LPCWSTR windowsFolder) {

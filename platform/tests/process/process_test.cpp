@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -329,6 +330,52 @@ TEST_F(ProcessTest, AnUnquotedPathWithBlanksIsTriedRunByRunAndGainsNoExtension) 
         << platform::toUtf8(line);
   }
   EXPECT_FALSE(fs::exists(folder_ / "machine" / "planted-ran"));
+}
+
+double threadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Each run of an unquoted line is a path to look up: a line as long as
+// Windows takes (32,767 characters) made of many blanks and folders costs
+// little, whether it names a program or nothing.
+TEST_F(ProcessTest, ALongUnquotedLineOfManyBlanksCostsLittle) {
+  fs::create_directories(folder_ / "Program Files");
+  fs::copy_file(probeProgram(), folder_ / "Program Files" / "x.exe");
+  const auto longLine = [](std::wstring line, std::wstring_view unit) {
+    while (line.size() + unit.size() < 32767) line += unit;
+    return line;
+  };
+  const struct {
+    std::wstring line;
+    bool names;  // the probe, which exits with 7
+  } cases[] = {
+      {longLine(L"C:\\", L"a\\ "), false},
+      {longLine(folder_.win("Program Files") + L"\\x.exe exit=7", L" a"), true},
+  };
+  for (const auto& c : cases) {
+    std::wstring line = c.line;
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    const double before = threadCpuSeconds();
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    const DWORD error = GetLastError();
+    EXPECT_LT(threadCpuSeconds() - before, 2.0) << c.names;  // a few milliseconds; minutes when each run was copied
+    ASSERT_EQ(started, c.names ? TRUE : FALSE) << error;
+    if (!started) {
+      EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+      continue;
+    }
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, 7u);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
 }
 
 // The machine's System32 is anyone's to write to in a test or a damaged
