@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -288,6 +289,50 @@ TEST_F(Loader, AModuleWhoseFileIsRemovedOrReplacedHasNoFileAnyMore) {
       }
     }
   }
+}
+
+// A small btrfs file system mounted from an image in `folder`, for as long as
+// the object lives; `mounted()` false where none can be made (no
+// mkfs.btrfs, no loop device, no right to mount).
+class BtrfsMount {
+ public:
+  explicit BtrfsMount(const fs::path& folder) : image_(folder / "btrfs.img"), root_(folder / "btrfs") {
+    fs::create_directories(root_);
+    mounted_ = shell("truncate -s 16M '" + image_.string() + "' && mkfs.btrfs -q --mixed '" + image_.string() +
+                     "' && mount -o loop '" + image_.string() + "' '" + root_.string() + "'");
+  }
+  ~BtrfsMount() {
+    if (mounted_) shell("umount '" + root_.string() + "'");
+  }
+  BtrfsMount(const BtrfsMount&) = delete;
+  BtrfsMount& operator=(const BtrfsMount&) = delete;
+  bool mounted() const { return mounted_; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  static bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+  fs::path image_;
+  fs::path root_;
+  bool mounted_ = false;
+};
+
+// A library met only after it loaded (opened by the host itself, or asking
+// for its own file from its start-up code while LoadLibrary loads it, as
+// Mirvo and Pellam do) is told by its inode. btrfs gives stat a subvolume's
+// device and the list of mappings the file system's: such a library still has
+// its file there, until the file is removed.
+TEST_F(Loader, ALibraryMetAfterItLoadedHasItsFileOnBtrfs) {
+  const BtrfsMount btrfs(dir_);
+  if (!btrfs.mounted()) GTEST_SKIP() << "no btrfs file system can be mounted here (mkfs.btrfs, a loop device, root)";
+  const fs::path file = btrfs.root() / "libwin-iphlpapi.so";
+  copyStandIn(btrfs.root(), file.filename());
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr);
+  const HMODULE module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
+  EXPECT_EQ(platform::modulePath(module), file);
+  fs::remove(file);
+  EXPECT_EQ(platform::modulePath(module), fs::path());
+  ::dlclose(handle);
 }
 
 // A copy of the build's programs whose layer file is replaced while one of
