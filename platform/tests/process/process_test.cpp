@@ -2,6 +2,7 @@
 #include <platform/loader.h>
 #include <platform/process.h>
 #include <platform/test_folder.h>
+#include <platform/test_threads.h>
 #include <platform/utf8.h>
 #include <win/process.h>
 #include <win/shell.h>
@@ -410,6 +411,30 @@ TEST_F(ProcessTest, ASystemProgramIsItsStandInHoweverItsFolderIsSpelt) {
     EXPECT_EQ(shell.codeOrError, 1u) << platform::toUtf8(spelling);
   }
   EXPECT_FALSE(fs::exists(folder_ / "machine" / "planted-ran"));
+}
+
+// A child is reaped by a thread of its own: where none can be had, the start
+// fails for want of room, and says so.
+TEST_F(ProcessTest, WithoutAThreadToReapTheChildNothingIsStarted) {
+  std::wstring line = L"probe exit=3";
+  STARTUPINFOW startup{};
+  PROCESS_INFORMATION info{};
+  BOOL created = TRUE;
+  DWORD error = 0;
+  ShellStart shell;
+  {
+    platform::testing::NoNewThreads noThreads;
+    ASSERT_TRUE(noThreads.applied());
+    created =
+        CreateProcessW(probe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    error = GetLastError();
+    shell = shellStart(probe_, L"exit=3");
+  }
+  EXPECT_FALSE(created);
+  EXPECT_EQ(error, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_FALSE(shell.started);
+  EXPECT_EQ(shell.answer, SE_ERR_OOM);
+  EXPECT_EQ(shell.codeOrError, ERROR_NOT_ENOUGH_MEMORY);
 }
 
 TEST_F(ProcessTest, AWorkingFolderThatNamesNoFolderStartsNothing) {
