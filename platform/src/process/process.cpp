@@ -273,8 +273,11 @@ HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments
   const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
+    // ENOEXEC: a file of a program's name that is none (a document carrying
+    // the execute bit, as files on FAT media do).
     SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_FILE_NOT_FOUND
                  : error == ENOMEM                   ? ERROR_NOT_ENOUGH_MEMORY
+                 : error == ENOEXEC                  ? ERROR_BAD_EXE_FORMAT
                                                      : ERROR_ACCESS_DENIED);
     return nullptr;
   }

@@ -191,6 +191,7 @@ ULONG_PTR execute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR direct
     if (!started)
       answer = GetLastError() == ERROR_FILE_NOT_FOUND      ? SE_ERR_FNF
                : GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SE_ERR_OOM
+               : GetLastError() == ERROR_BAD_EXE_FORMAT    ? SE_ERR_NOASSOC
                                                            : SE_ERR_ACCESSDENIED;
     else if (process)
       *process = started;

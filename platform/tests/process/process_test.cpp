@@ -257,23 +257,29 @@ ShellStart shellStart(const std::wstring& file, LPCWSTR parameters, LPCWSTR fold
 // program's caller may hand on a file it got from outside: only a name with a
 // program's extension is ever run.
 TEST_F(ProcessTest, OnlyAFileWithAProgramsExtensionIsRunWhateverItsExecuteBit) {
-  enum class Content { Script, Program, Text };
+  enum class Content { Script, Program, Text, TextWithExecuteBit };
   const struct {
     const char* name;
     Content content;
     bool program;
   } cases[] = {
-      {"readme.txt", Content::Script, false}, {"manual.pdf", Content::Program, false},
-      {"Program", Content::Program, false},   {"setup.exe.txt", Content::Program, false},
-      {"notes.exe", Content::Text, false},  // a program's name, but nothing this system can run
-      {"tool.exe", Content::Program, true},   {"TOOL.COM", Content::Program, true},
+      {"readme.txt", Content::Script, false},
+      {"manual.pdf", Content::Program, false},
+      {"Program", Content::Program, false},
+      {"setup.exe.txt", Content::Program, false},
+      {"notes.exe", Content::Text, false},                // a program's name, but nothing this system can run
+      {"image.exe", Content::TextWithExecuteBit, false},  // the same from FAT media
+      {"tool.exe", Content::Program, true},
+      {"TOOL.COM", Content::Program, true},
   };
   int programs = 0;
   for (const auto& c : cases) {
     const fs::path file = folder_ / "media" / c.name;
     if (c.content == Content::Script) plant(file);
     if (c.content == Content::Program) fs::copy_file(probeProgram(), file);
-    if (c.content == Content::Text) std::ofstream(file) << "MZ not for this system";
+    if (c.content == Content::Text || c.content == Content::TextWithExecuteBit)
+      std::ofstream(file) << "MZ not for this system";
+    if (c.content == Content::TextWithExecuteBit) fs::permissions(file, fs::perms::owner_all);
     const std::wstring path = platform::windowsPath(file);
     std::wstring line = L"\"" + path + L"\" exit=3";
     if (c.program) {
