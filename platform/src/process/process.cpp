@@ -77,9 +77,14 @@ DWORD exitCodeOf(int status) {
 }
 
 // The caller's environment with the layer's own settings as this process
-// has them now, so that the child sees this machine and this system folder.
+// has them now, so that the child sees this machine and this system folder:
+// a machine folder given relative is the caller's current folder's, not the
+// one the child starts in (kept as it is only when the current folder is gone).
 std::vector<std::string> childEnvironment() {
-  std::vector<std::string> env = {"PLATFORM_MACHINE_DIR=" + machineDir().string(),
+  const fs::path machine = machineDir();
+  std::error_code error;
+  const fs::path absoluteMachine = fs::absolute(machine, error);
+  std::vector<std::string> env = {"PLATFORM_MACHINE_DIR=" + (error ? machine : absoluteMachine).string(),
                                   "PLATFORM_SYSTEM_DIR=" + systemDir().string()};
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text(*entry);

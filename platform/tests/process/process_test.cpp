@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -445,7 +447,10 @@ TEST_F(ProcessTest, WithoutAThreadToReapTheChildNothingIsStarted) {
 
 TEST_F(ProcessTest, AWorkingFolderThatNamesNoFolderStartsNothing) {
   std::ofstream(folder_ / "file") << "not a folder";
-  for (const std::wstring& folder : {std::wstring(L"\\\\server\\share"), folder_.win("missing"), folder_.win("file")}) {
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);  // a folder's check must not open it
+  fs::create_directory_symlink(folder_ / "missing", folder_ / "dangling");
+  for (const std::wstring& folder : {std::wstring(L"\\\\server\\share"), folder_.win("missing"), folder_.win("file"),
+                                     folder_.win("fifo"), folder_.win("dangling")}) {
     std::wstring line = L"probe exit=3";
     STARTUPINFOW startup{};
     PROCESS_INFORMATION info{};
@@ -462,6 +467,26 @@ TEST_F(ProcessTest, AWorkingFolderThatNamesNoFolderStartsNothing) {
     EXPECT_EQ(shell.codeOrError, ERROR_PATH_NOT_FOUND);
   }
   EXPECT_TRUE(record().empty()) << "nothing ran";
+}
+
+// A machine folder given relative (PLATFORM_MACHINE_DIR=machine) is the
+// caller's current folder's: a child started in another working folder still
+// sees the caller's machine, not one under its own working folder.
+TEST_F(ProcessTest, AChildInAnotherWorkingFolderSeesTheCallersMachine) {
+  fs::create_directories(folder_ / "work");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.path());
+  {
+    platform::testing::MachineEnvironment relative("machine");
+    EXPECT_EQ(run(probe_, L"probe exit=3", folder_.win("work").c_str()), 3u);
+    const ShellStart shell = shellStart(probe_, L"exit=4", folder_.win("work").c_str());
+    EXPECT_TRUE(shell.started);
+    EXPECT_EQ(shell.codeOrError, 4u);
+  }
+  fs::current_path(before);
+  const std::vector<std::string> lines = record();
+  EXPECT_EQ(std::ranges::count(lines, "cwd=" + (folder_ / "work").string()), 2) << "both children recorded here";
+  EXPECT_FALSE(fs::exists(folder_ / "work" / "machine"));
 }
 
 }  // namespace
