@@ -86,7 +86,8 @@ fs::path nameOf(const Mapping& mapping) {
 // loaded is no longer at its name (the kernel then adds " (deleted)" to it).
 // The file at the name of a module loaded a moment ago is the loaded one; for
 // one loaded earlier (a library met while it loads, from its own start-up
-// code, or one the host opened by itself), it must be the mapped file itself:
+// code, one the host opened by itself, or any loaded before the layer), it
+// must be the mapped file itself:
 // the same inode, which no other file of its file system has while the module
 // maps it. The devices are not compared: btrfs gives stat a subvolume's own
 // device and the list of mappings the file system's, and a file system
@@ -160,7 +161,7 @@ void meetLoadedModules() {
   const auto mappings = fileMappings();
   for (const Loaded& module : loaded)
     if (const Mapping* mapping = mappingAt(mappings, module.firstSegment))  // none for the kernel's own (vDSO)
-      remember(*mapping, module.linkName, true);
+      remember(*mapping, module.linkName, false);
 }
 
 void meetJustLoaded(const void* base) {

@@ -1,6 +1,7 @@
 #include <platform/adapters.h>
 #include <platform/files.h>
 #include <platform/loader.h>
+#include <platform/utf8.h>
 #include <win/files.h>
 #include <win/iphlpapi.h>
 #include <win/kernel.h>
@@ -13,9 +14,12 @@
 #include <unistd.h>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -333,6 +337,45 @@ TEST_F(Loader, ALibraryMetAfterItLoadedHasItsFileOnBtrfs) {
   fs::remove(file);
   EXPECT_EQ(platform::modulePath(module), fs::path());
   ::dlclose(handle);
+}
+
+// A host not on the layer loads it late, with one of the suite's libraries:
+// the modules it finds loaded then (the host's program among them) were
+// loaded at any time before, so each is told by its inode too. A program
+// whose file was removed, with another put at the name the kernel marks a
+// removed file by, has no file; one still there has its own.
+TEST_F(Loader, AModuleLoadedBeforeTheLayerIsToldByItsInodeToo) {
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  const struct {
+    const char* how;
+    bool hasFile;
+  } cases[] = {{"keep", true}, {"replace", false}};
+  for (const auto& c : cases) {
+    const fs::path folder = dir_ / c.how;
+    fs::create_directories(folder);
+    const fs::path host = folder / "host-late-layer.exe";
+    fs::copy_file(bin / "host-late-layer.exe", host);
+    const fs::path report = folder / "report";
+    std::wstring line = L"host-late-layer " + std::wstring(c.how, c.how + std::strlen(c.how));
+    for (const fs::path& argument : {bin / "program_file_report.so", report})
+      line += L" \"" + argument.wstring() + L"\"";
+    const std::wstring program = platform::windowsPath(host);
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(
+        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    ASSERT_EQ(code, 0u) << c.how;
+    std::ifstream in(report);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string hostFile = platform::toUtf8(program);
+    EXPECT_EQ(text, c.hasFile ? std::to_string(hostFile.size()) + " 0 " + hostFile : "0 126 ") << c.how;
+  }
 }
 
 // A copy of the build's programs whose layer file is replaced while one of
