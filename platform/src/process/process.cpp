@@ -192,6 +192,21 @@ fs::path firstProgramOfLine(std::wstring_view line, Find find) {
   return program;
 }
 
+// The kernel reaps at once the children of a process that ignores SIGCHLD
+// (a disposition inherited across exec from a parent that ignores it) or asks
+// for no ended children (SA_NOCLDWAIT): their exit codes are lost, and a wait
+// for one lasts until all have ended. The layer waits for the children it
+// starts, so it takes back the default (the signal is still not delivered).
+void keepEndedChildren() {
+  struct sigaction action {};
+  if (::sigaction(SIGCHLD, nullptr, &action) != 0) return;
+  const bool ignored = !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+  if (!ignored && !(action.sa_flags & SA_NOCLDWAIT)) return;
+  if (ignored) action.sa_handler = SIG_DFL;
+  action.sa_flags &= ~SA_NOCLDWAIT;
+  ::sigaction(SIGCHLD, &action, nullptr);
+}
+
 }  // namespace
 
 fs::path programFile(std::wstring_view windowsPath) { return lookUp(windowsPath).file; }
@@ -271,6 +286,7 @@ HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments
   auto argp = pointers(argv);
   auto envp = pointers(env);
 
+  keepEndedChildren();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -443,6 +445,28 @@ TEST_F(ProcessTest, WithoutAThreadToReapTheChildNothingIsStarted) {
   EXPECT_FALSE(shell.started);
   EXPECT_EQ(shell.answer, SE_ERR_OOM);
   EXPECT_EQ(shell.codeOrError, ERROR_NOT_ENOUGH_MEMORY);
+}
+
+// A process that ignores SIGCHLD (a disposition inherited across exec from a
+// parent that ignores it), or asks not to keep ended children, would have the
+// kernel reap its children at once, their exit codes lost and read as 0: a
+// failure taken for success.
+TEST_F(ProcessTest, AProcessThatIgnoresEndedChildrenStillGetsTheirExitCodes) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction noZombies {};
+  noZombies.sa_handler = [](int) {};
+  noZombies.sa_flags = SA_NOCLDWAIT;
+  for (const struct sigaction& action : {ignore, noZombies}) {
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &action, &before), 0);
+    const DWORD created = run(probe_, L"probe exit=3");
+    const ShellStart shell = shellStart(probe_, L"exit=4");
+    ::sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(created, 3u) << (action.sa_flags ? "SA_NOCLDWAIT" : "SIG_IGN");
+    EXPECT_TRUE(shell.started);
+    EXPECT_EQ(shell.codeOrError, 4u) << (action.sa_flags ? "SA_NOCLDWAIT" : "SIG_IGN");
+  }
 }
 
 TEST_F(ProcessTest, AWorkingFolderThatNamesNoFolderStartsNothing) {
