@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -48,6 +47,26 @@ class Loader : public ::testing::Test {
     fs::copy_file(standIn(), folder / fileName, fs::copy_options::overwrite_existing);
   }
   static fs::path standIn() { return platform::systemDir() / "libwin-iphlpapi.so"; }
+
+  // Runs the program `file` with the command line `name` and `arguments` (each
+  // in quotes) to its end and answers its exit code; a failed start fails the
+  // test.
+  static DWORD runToEnd(const fs::path& file, std::wstring line, const std::vector<fs::path>& arguments) {
+    for (const fs::path& argument : arguments) line += L" \"" + argument.wstring() + L"\"";
+    const std::wstring program = platform::windowsPath(file);
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+      ADD_FAILURE() << "not started: " << GetLastError();
+      return ~DWORD{0};
+    }
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = ~DWORD{0};
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return code;
+  }
 
   fs::path dir_;
 };
@@ -356,24 +375,10 @@ TEST_F(Loader, AModuleLoadedBeforeTheLayerIsToldByItsInodeToo) {
     const fs::path host = folder / "host-late-layer.exe";
     fs::copy_file(bin / "host-late-layer.exe", host);
     const fs::path report = folder / "report";
-    std::wstring line = L"host-late-layer " + std::wstring(c.how, c.how + std::strlen(c.how));
-    for (const fs::path& argument : {bin / "program_file_report.so", report})
-      line += L" \"" + argument.wstring() + L"\"";
-    const std::wstring program = platform::windowsPath(host);
-    STARTUPINFOW startup{};
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(
-        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        << GetLastError();
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
-    DWORD code = 1;
-    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    ASSERT_EQ(code, 0u) << c.how;
+    ASSERT_EQ(runToEnd(host, L"host-late-layer", {c.how, bin / "program_file_report.so", report}), 0u) << c.how;
     std::ifstream in(report);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    const std::string hostFile = platform::toUtf8(program);
+    const std::string hostFile = platform::toUtf8(platform::windowsPath(host));
     EXPECT_EQ(text, c.hasFile ? std::to_string(hostFile.size()) + " 0 " + hostFile : "0 126 ") << c.how;
   }
 }
@@ -399,21 +404,9 @@ TEST_F(Loader, AReplacedLayerStartsNothingPlantedAndStillLoadsItsSystemLibraries
   for (const char* name : {"libwin-iphlpapi.so", "IPHLPAPI.DLL"}) copyStandIn(planted, name);
 
   const fs::path report = dir_ / "report";
-  std::wstring line = L"replaced-layer";
-  for (const fs::path& argument : {dir_ / "libplatform-upgrade.so", copy / "libplatform.so", planted, report})
-    line += L" \"" + argument.wstring() + L"\"";
-  const std::wstring program = platform::windowsPath(copy / "replaced-layer.exe");
-  STARTUPINFOW startup{};
-  PROCESS_INFORMATION info{};
-  ASSERT_TRUE(
-      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-      << GetLastError();
-  EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
-  DWORD code = 1;
-  EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  ASSERT_EQ(code, 0u);
+  ASSERT_EQ(runToEnd(copy / "replaced-layer.exe", L"replaced-layer",
+                     {dir_ / "libplatform-upgrade.so", copy / "libplatform.so", planted, report}),
+            0u);
 
   std::ifstream in(report);
   std::vector<std::string> lines;
