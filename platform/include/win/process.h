@@ -12,7 +12,8 @@
 // name the first entry of the command line names the program; when it is not
 // in quotes and the line holds blanks, each longer run of the line up to a
 // blank is tried in turn, as on Windows ("C:\Program", then
-// "C:\Program Files\x.exe"), and the first program found is started.
+// "C:\Program Files\x.exe"), and the first program found is started; past
+// the first entry, only runs shorter than MAX_PATH are tried.
 //
 // Only a file whose name ends in ".exe" or ".com" is a program, whatever its
 // execute bit says (files on FAT or NTFS media usually carry one): a document

@@ -67,10 +67,12 @@ HICON ExtractIconW(HINSTANCE instance, LPCWSTR file, UINT index);
 // Returns a value above 32 when started; SE_ERR_FNF when there is no such
 // program, SE_ERR_NOASSOC for another verb or a file that is no program (a
 // document, whatever its execute bit), SE_ERR_PNF when `directory` names no
-// folder, SE_ERR_ACCESSDENIED when it cannot be run.
+// folder, SE_ERR_ACCESSDENIED when it cannot be run, SE_ERR_OOM when the
+// system has no room for the start (no thread to wait for the child).
 constexpr ULONG_PTR SE_ERR_FNF = 2;
 constexpr ULONG_PTR SE_ERR_PNF = 3;
 constexpr ULONG_PTR SE_ERR_ACCESSDENIED = 5;
+constexpr ULONG_PTR SE_ERR_OOM = 8;
 constexpr ULONG_PTR SE_ERR_NOASSOC = 31;
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show);
 
@@ -95,10 +97,9 @@ struct SHELLEXECUTEINFOW {
 using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFOW*;
 // ShellExecuteW with its answer in hInstApp; TRUE when started, else FALSE
 // with the last error (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
-// ERROR_NO_ASSOCIATION, ERROR_ACCESS_DENIED). With SEE_MASK_NOCLOSEPROCESS, hProcess receives the
-// child's process handle (win/process.h), which the caller closes; otherwise
-// it is null. A record whose cbSize is not its size fails with
-// ERROR_INVALID_PARAMETER.
+// ERROR_NO_ASSOCIATION, ERROR_ACCESS_DENIED, ERROR_NOT_ENOUGH_MEMORY). With SEE_MASK_NOCLOSEPROCESS, hProcess receives
+// the child's process handle (win/process.h), which the caller closes; otherwise it is null. A record whose cbSize is
+// not its size fails with ERROR_INVALID_PARAMETER.
 constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
 BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info);
 

@@ -85,13 +85,17 @@ fs::path nameOf(const Mapping& mapping) {
 // A module as the layer meets it. A file removed or replaced since it was
 // loaded is no longer at its name (the kernel then adds " (deleted)" to it).
 // The file at the name of a module loaded a moment ago is the loaded one; for
-// one loaded earlier, it must be the mapped file itself (a file system stacked
-// on another, such as overlayfs, may report the mapping by the lower file,
-// so a module met that late has no file there).
+// one loaded earlier (a library met while it loads, from its own start-up
+// code, one the host opened by itself, or any loaded before the layer), it
+// must be the mapped file itself:
+// the same inode, which no other file of its file system has while the module
+// maps it. The devices are not compared: btrfs gives stat a subvolume's own
+// device and the list of mappings the file system's, and a file system
+// stacked on another (overlayfs) may list the lower file's.
 Module meet(const Mapping& mapping, std::string_view linkName, bool justLoaded) {
   Module module{mapping.file, std::string(linkName), {}, {}};
   const fs::path name = nameOf(mapping);
-  if (const auto found = identityAt(name); found && (justLoaded || *found == mapping.file)) {
+  if (const auto found = identityAt(name); found && (justLoaded || found->inode == mapping.file.inode)) {
     module.path = name;
     module.file = *found;
   }
@@ -157,7 +161,7 @@ void meetLoadedModules() {
   const auto mappings = fileMappings();
   for (const Loaded& module : loaded)
     if (const Mapping* mapping = mappingAt(mappings, module.firstSegment))  // none for the kernel's own (vDSO)
-      remember(*mapping, module.linkName, true);
+      remember(*mapping, module.linkName, false);
 }
 
 void meetJustLoaded(const void* base) {

@@ -8,9 +8,10 @@
 
 namespace platform::loader {
 
-// Meets every module loaded now, as the layer loads: the program and the
-// libraries loaded with it have just been loaded, so the file at each one's
-// name is the one it was loaded from.
+// Meets every module loaded now, as the layer loads. The layer may load late
+// (a host not on the layer opening one of the suite's libraries), after its
+// modules' files were removed or replaced: each is taken only when the file
+// at its name is the mapped one.
 void meetLoadedModules();
 
 // Meets the module at `base` that LoadLibrary has just loaded, unless the

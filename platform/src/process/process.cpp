@@ -77,9 +77,14 @@ DWORD exitCodeOf(int status) {
 }
 
 // The caller's environment with the layer's own settings as this process
-// has them now, so that the child sees this machine and this system folder.
+// has them now, so that the child sees this machine and this system folder:
+// a machine folder given relative is the caller's current folder's, not the
+// one the child starts in (kept as it is only when the current folder is gone).
 std::vector<std::string> childEnvironment() {
-  std::vector<std::string> env = {"PLATFORM_MACHINE_DIR=" + machineDir().string(),
+  const fs::path machine = machineDir();
+  std::error_code error;
+  const fs::path absoluteMachine = fs::absolute(machine, error);
+  std::vector<std::string> env = {"PLATFORM_MACHINE_DIR=" + (error ? machine : absoluteMachine).string(),
                                   "PLATFORM_SYSTEM_DIR=" + systemDir().string()};
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view text(*entry);
@@ -160,23 +165,46 @@ Program lookUp(std::wstring_view windowsPath) {
   return {{}, fs::is_regular_file(direct, error) ? ERROR_BAD_EXE_FORMAT : ERROR_FILE_NOT_FOUND};
 }
 
-// The programs a command line without an application name may name. An
-// entry in quotes names one; an unquoted one may hold blanks, and each
-// longer run of the line up to a blank is tried in turn, as Windows tries
-// them ("C:\Program", then "C:\Program Files\x.exe"): the extension rule
-// keeps "C:\Program" from ever being one.
-std::vector<std::wstring> programsOfLine(std::wstring_view line) {
+// The first program a command line without an application name names, as
+// `find` finds it. An entry in quotes names one; an unquoted one may hold
+// blanks, and each longer run of the line up to a blank is tried in turn, as
+// Windows tries them ("C:\Program", then "C:\Program Files\x.exe"): the
+// extension rule keeps "C:\Program" from ever being one. Each run costs a
+// path look-up of its length, so that the runs of a long line of many blanks
+// would cost the square of its length: past the first entry, only runs
+// shorter than MAX_PATH are tried (the programs build a program's path in a
+// MAX_PATH buffer), each a view of the line.
+template <class Find>
+fs::path firstProgramOfLine(std::wstring_view line, Find find) {
   const std::vector<std::wstring> entries = splitCommandLine(line);
   if (entries.empty()) return {};
   line.remove_prefix(std::min(line.find_first_not_of(L" \t"), line.size()));
   line = line.substr(0, line.find(L'"'));
-  std::vector<std::wstring> runs;
-  for (std::size_t blank = line.find_first_of(L" \t"); blank != std::wstring_view::npos;
-       blank = line.find_first_of(L" \t", blank + 1))
-    runs.emplace_back(line.substr(0, blank));
-  if (runs.empty() || line.size() > runs.back().size()) runs.emplace_back(line);
-  if (runs.front() != entries.front()) return {entries.front()};  // quoted, or quotes inside
-  return runs;
+  std::size_t end = line.find_first_of(L" \t");
+  if (line.substr(0, end) != entries.front()) return find(entries.front());  // quoted, or quotes inside
+  fs::path program = find(entries.front());
+  while (program.empty() && end != std::wstring_view::npos) {
+    end = line.find_first_of(L" \t", end + 1);
+    const std::wstring_view run = line.substr(0, end);
+    if (run.size() >= MAX_PATH) break;
+    program = find(run);
+  }
+  return program;
+}
+
+// The kernel reaps at once the children of a process that ignores SIGCHLD
+// (a disposition inherited across exec from a parent that ignores it) or asks
+// for no ended children (SA_NOCLDWAIT): their exit codes are lost, and a wait
+// for one lasts until all have ended. The layer waits for the children it
+// starts, so it takes back the default (the signal is still not delivered).
+void keepEndedChildren() {
+  struct sigaction action {};
+  if (::sigaction(SIGCHLD, nullptr, &action) != 0) return;
+  const bool ignored = !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+  if (!ignored && !(action.sa_flags & SA_NOCLDWAIT)) return;
+  if (ignored) action.sa_handler = SIG_DFL;
+  action.sa_flags &= ~SA_NOCLDWAIT;
+  ::sigaction(SIGCHLD, &action, nullptr);
 }
 
 }  // namespace
@@ -229,13 +257,13 @@ fs::path resolve(std::wstring_view windowsPath) {
 
 fs::path resolveCommandLine(std::wstring_view commandLine) {
   DWORD error = ERROR_FILE_NOT_FOUND;
-  for (const std::wstring& name : programsOfLine(commandLine)) {
-    Program program = lookUp(name);
-    if (!program.file.empty()) return program.file;
-    if (error == ERROR_FILE_NOT_FOUND) error = program.error;
-  }
-  SetLastError(error);
-  return {};
+  fs::path program = firstProgramOfLine(commandLine, [&](std::wstring_view name) {
+    Program found = lookUp(name);
+    if (found.file.empty() && error == ERROR_FILE_NOT_FOUND) error = found.error;
+    return found.file;
+  });
+  if (program.empty()) SetLastError(error);
+  return program;
 }
 
 std::optional<fs::path> workingFolder(LPCWSTR windowsFolder) {
@@ -258,6 +286,7 @@ HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments
   auto argp = pointers(argv);
   auto envp = pointers(env);
 
+  keepEndedChildren();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -265,8 +294,11 @@ HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments
   const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
+    // ENOEXEC: a file of a program's name that is none (a document carrying
+    // the execute bit, as files on FAT media do).
     SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_FILE_NOT_FOUND
                  : error == ENOMEM                   ? ERROR_NOT_ENOUGH_MEMORY
+                 : error == ENOEXEC                  ? ERROR_BAD_EXE_FORMAT
                                                      : ERROR_ACCESS_DENIED);
     return nullptr;
   }

@@ -16,12 +16,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -59,16 +61,26 @@ bool desktopPresent() {
   return (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) && !std::getenv("PLATFORM_HEADLESS");
 }
 
+constexpr ULONG_PTR kStarted = 42;  // the shell's answer for a start: any value above 32
+
 // Hands an address to the desktop's opener; the address is one argument,
-// never seen by a shell.
-bool openWithDesktop(const std::wstring& address) {
+// never seen by a shell. Answers as the shell does: SE_ERR_NOASSOC without an
+// opener, SE_ERR_OOM when no thread can be had to reap it (then it is stopped
+// at once, so that no child is left unreaped).
+ULONG_PTR openWithDesktop(const std::wstring& address) {
   const std::string url = platform::toUtf8(address);
   std::string program = "xdg-open";
   char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-  return true;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return SE_ERR_NOASSOC;
+  try {
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  } catch (const std::system_error&) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return SE_ERR_OOM;
+  }
+  return kStarted;
 }
 
 std::wstring textOrEmpty(LPCWSTR text) { return text ? text : L""; }
@@ -159,12 +171,11 @@ namespace {
 ULONG_PTR execute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show, HANDLE* process) {
   platform::ui::ShellExecution record{
       textOrEmpty(verb), textOrEmpty(file), textOrEmpty(parameters), textOrEmpty(directory), show, false};
-  constexpr ULONG_PTR kStarted = 42;  // any value above 32
   ULONG_PTR answer = kStarted;
   if (isWebAddress(record.file)) {
     // Without a desktop and its opener nothing opens the address.
-    record.launched = desktopPresent() && openWithDesktop(record.file);
-    if (!record.launched) answer = SE_ERR_NOASSOC;
+    answer = desktopPresent() ? openWithDesktop(record.file) : SE_ERR_NOASSOC;
+    record.launched = answer > 32;
   } else if (!record.verb.empty() && record.verb != L"open" && record.verb != L"runas") {
     answer = SE_ERR_NOASSOC;
   } else if (const auto program = platform::process::resolve(record.file); program.empty()) {
@@ -178,7 +189,10 @@ ULONG_PTR execute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR direct
     HANDLE started = platform::process::start(program, arguments, *folder, processId);
     record.launched = started != nullptr;
     if (!started)
-      answer = GetLastError() == ERROR_FILE_NOT_FOUND ? SE_ERR_FNF : SE_ERR_ACCESSDENIED;
+      answer = GetLastError() == ERROR_FILE_NOT_FOUND      ? SE_ERR_FNF
+               : GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? SE_ERR_OOM
+               : GetLastError() == ERROR_BAD_EXE_FORMAT    ? SE_ERR_NOASSOC
+                                                           : SE_ERR_ACCESSDENIED;
     else if (process)
       *process = started;
     else
@@ -209,6 +223,7 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
     SetLastError(answer == SE_ERR_FNF       ? ERROR_FILE_NOT_FOUND
                  : answer == SE_ERR_PNF     ? ERROR_PATH_NOT_FOUND
                  : answer == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION
+                 : answer == SE_ERR_OOM     ? ERROR_NOT_ENOUGH_MEMORY
                                             : ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -1,6 +1,7 @@
 #include <platform/adapters.h>
 #include <platform/files.h>
 #include <platform/loader.h>
+#include <platform/utf8.h>
 #include <win/files.h>
 #include <win/iphlpapi.h>
 #include <win/kernel.h>
@@ -12,9 +13,12 @@
 #include <dlfcn.h>
 #include <unistd.h>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -43,6 +47,26 @@ class Loader : public ::testing::Test {
     fs::copy_file(standIn(), folder / fileName, fs::copy_options::overwrite_existing);
   }
   static fs::path standIn() { return platform::systemDir() / "libwin-iphlpapi.so"; }
+
+  // Runs the program `file` with the command line `name` and `arguments` (each
+  // in quotes) to its end and answers its exit code; a failed start fails the
+  // test.
+  static DWORD runToEnd(const fs::path& file, std::wstring line, const std::vector<fs::path>& arguments) {
+    for (const fs::path& argument : arguments) line += L" \"" + argument.wstring() + L"\"";
+    const std::wstring program = platform::windowsPath(file);
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+      ADD_FAILURE() << "not started: " << GetLastError();
+      return ~DWORD{0};
+    }
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = ~DWORD{0};
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return code;
+  }
 
   fs::path dir_;
 };
@@ -290,6 +314,75 @@ TEST_F(Loader, AModuleWhoseFileIsRemovedOrReplacedHasNoFileAnyMore) {
   }
 }
 
+// A small btrfs file system mounted from an image in `folder`, for as long as
+// the object lives; `mounted()` false where none can be made (no
+// mkfs.btrfs, no loop device, no right to mount).
+class BtrfsMount {
+ public:
+  explicit BtrfsMount(const fs::path& folder) : image_(folder / "btrfs.img"), root_(folder / "btrfs") {
+    fs::create_directories(root_);
+    mounted_ = shell("truncate -s 16M '" + image_.string() + "' && mkfs.btrfs -q --mixed '" + image_.string() +
+                     "' && mount -o loop '" + image_.string() + "' '" + root_.string() + "'");
+  }
+  ~BtrfsMount() {
+    if (mounted_) shell("umount '" + root_.string() + "'");
+  }
+  BtrfsMount(const BtrfsMount&) = delete;
+  BtrfsMount& operator=(const BtrfsMount&) = delete;
+  bool mounted() const { return mounted_; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  static bool shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+  fs::path image_;
+  fs::path root_;
+  bool mounted_ = false;
+};
+
+// A library met only after it loaded (opened by the host itself, or asking
+// for its own file from its start-up code while LoadLibrary loads it, as
+// Mirvo and Pellam do) is told by its inode. btrfs gives stat a subvolume's
+// device and the list of mappings the file system's: such a library still has
+// its file there, until the file is removed.
+TEST_F(Loader, ALibraryMetAfterItLoadedHasItsFileOnBtrfs) {
+  const BtrfsMount btrfs(dir_);
+  if (!btrfs.mounted()) GTEST_SKIP() << "no btrfs file system can be mounted here (mkfs.btrfs, a loop device, root)";
+  const fs::path file = btrfs.root() / "libwin-iphlpapi.so";
+  copyStandIn(btrfs.root(), file.filename());
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr);
+  const HMODULE module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
+  EXPECT_EQ(platform::modulePath(module), file);
+  fs::remove(file);
+  EXPECT_EQ(platform::modulePath(module), fs::path());
+  ::dlclose(handle);
+}
+
+// A host not on the layer loads it late, with one of the suite's libraries:
+// the modules it finds loaded then (the host's program among them) were
+// loaded at any time before, so each is told by its inode too. A program
+// whose file was removed, with another put at the name the kernel marks a
+// removed file by, has no file; one still there has its own.
+TEST_F(Loader, AModuleLoadedBeforeTheLayerIsToldByItsInodeToo) {
+  const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  const struct {
+    const char* how;
+    bool hasFile;
+  } cases[] = {{"keep", true}, {"replace", false}};
+  for (const auto& c : cases) {
+    const fs::path folder = dir_ / c.how;
+    fs::create_directories(folder);
+    const fs::path host = folder / "host-late-layer.exe";
+    fs::copy_file(bin / "host-late-layer.exe", host);
+    const fs::path report = folder / "report";
+    ASSERT_EQ(runToEnd(host, L"host-late-layer", {c.how, bin / "program_file_report.so", report}), 0u) << c.how;
+    std::ifstream in(report);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string hostFile = platform::toUtf8(platform::windowsPath(host));
+    EXPECT_EQ(text, c.hasFile ? std::to_string(hostFile.size()) + " 0 " + hostFile : "0 126 ") << c.how;
+  }
+}
+
 // A copy of the build's programs whose layer file is replaced while one of
 // them runs (bin/libplatform.so renamed over, as an upgrade does): its system
 // folder is still the one it was loaded beside, so it starts the stand-in and
@@ -311,21 +404,9 @@ TEST_F(Loader, AReplacedLayerStartsNothingPlantedAndStillLoadsItsSystemLibraries
   for (const char* name : {"libwin-iphlpapi.so", "IPHLPAPI.DLL"}) copyStandIn(planted, name);
 
   const fs::path report = dir_ / "report";
-  std::wstring line = L"replaced-layer";
-  for (const fs::path& argument : {dir_ / "libplatform-upgrade.so", copy / "libplatform.so", planted, report})
-    line += L" \"" + argument.wstring() + L"\"";
-  const std::wstring program = platform::windowsPath(copy / "replaced-layer.exe");
-  STARTUPINFOW startup{};
-  PROCESS_INFORMATION info{};
-  ASSERT_TRUE(
-      CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-      << GetLastError();
-  EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
-  DWORD code = 1;
-  EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
-  ASSERT_EQ(code, 0u);
+  ASSERT_EQ(runToEnd(copy / "replaced-layer.exe", L"replaced-layer",
+                     {dir_ / "libplatform-upgrade.so", copy / "libplatform.so", planted, report}),
+            0u);
 
   std::ifstream in(report);
   std::vector<std::string> lines;

@@ -2,13 +2,19 @@
 #include <platform/loader.h>
 #include <platform/process.h>
 #include <platform/test_folder.h>
+#include <platform/test_threads.h>
 #include <platform/utf8.h>
 #include <win/process.h>
 #include <win/shell.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -255,23 +261,29 @@ ShellStart shellStart(const std::wstring& file, LPCWSTR parameters, LPCWSTR fold
 // program's caller may hand on a file it got from outside: only a name with a
 // program's extension is ever run.
 TEST_F(ProcessTest, OnlyAFileWithAProgramsExtensionIsRunWhateverItsExecuteBit) {
-  enum class Content { Script, Program, Text };
+  enum class Content { Script, Program, Text, TextWithExecuteBit };
   const struct {
     const char* name;
     Content content;
     bool program;
   } cases[] = {
-      {"readme.txt", Content::Script, false}, {"manual.pdf", Content::Program, false},
-      {"Program", Content::Program, false},   {"setup.exe.txt", Content::Program, false},
-      {"notes.exe", Content::Text, false},  // a program's name, but nothing this system can run
-      {"tool.exe", Content::Program, true},   {"TOOL.COM", Content::Program, true},
+      {"readme.txt", Content::Script, false},
+      {"manual.pdf", Content::Program, false},
+      {"Program", Content::Program, false},
+      {"setup.exe.txt", Content::Program, false},
+      {"notes.exe", Content::Text, false},                // a program's name, but nothing this system can run
+      {"image.exe", Content::TextWithExecuteBit, false},  // the same from FAT media
+      {"tool.exe", Content::Program, true},
+      {"TOOL.COM", Content::Program, true},
   };
   int programs = 0;
   for (const auto& c : cases) {
     const fs::path file = folder_ / "media" / c.name;
     if (c.content == Content::Script) plant(file);
     if (c.content == Content::Program) fs::copy_file(probeProgram(), file);
-    if (c.content == Content::Text) std::ofstream(file) << "MZ not for this system";
+    if (c.content == Content::Text || c.content == Content::TextWithExecuteBit)
+      std::ofstream(file) << "MZ not for this system";
+    if (c.content == Content::TextWithExecuteBit) fs::permissions(file, fs::perms::owner_all);
     const std::wstring path = platform::windowsPath(file);
     std::wstring line = L"\"" + path + L"\" exit=3";
     if (c.program) {
@@ -331,6 +343,52 @@ TEST_F(ProcessTest, AnUnquotedPathWithBlanksIsTriedRunByRunAndGainsNoExtension) 
   EXPECT_FALSE(fs::exists(folder_ / "machine" / "planted-ran"));
 }
 
+double threadCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Each run of an unquoted line is a path to look up: a line as long as
+// Windows takes (32,767 characters) made of many blanks and folders costs
+// little, whether it names a program or nothing.
+TEST_F(ProcessTest, ALongUnquotedLineOfManyBlanksCostsLittle) {
+  fs::create_directories(folder_ / "Program Files");
+  fs::copy_file(probeProgram(), folder_ / "Program Files" / "x.exe");
+  const auto longLine = [](std::wstring line, std::wstring_view unit) {
+    while (line.size() + unit.size() < 32767) line += unit;
+    return line;
+  };
+  const struct {
+    std::wstring line;
+    bool names;  // the probe, which exits with 7
+  } cases[] = {
+      {longLine(L"C:\\", L"a\\ "), false},
+      {longLine(folder_.win("Program Files") + L"\\x.exe exit=7", L" a"), true},
+  };
+  for (const auto& c : cases) {
+    std::wstring line = c.line;
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    const double before = threadCpuSeconds();
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    const DWORD error = GetLastError();
+    EXPECT_LT(threadCpuSeconds() - before, 2.0) << c.names;  // a few milliseconds; minutes when each run was copied
+    ASSERT_EQ(started, c.names ? TRUE : FALSE) << error;
+    if (!started) {
+      EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+      continue;
+    }
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, 7u);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+}
+
 // The machine's System32 is anyone's to write to in a test or a damaged
 // installation; the system's programs are the layer's stand-ins whatever the
 // spelling of their folder.
@@ -365,9 +423,58 @@ TEST_F(ProcessTest, ASystemProgramIsItsStandInHoweverItsFolderIsSpelt) {
   EXPECT_FALSE(fs::exists(folder_ / "machine" / "planted-ran"));
 }
 
+// A child is reaped by a thread of its own: where none can be had, the start
+// fails for want of room, and says so.
+TEST_F(ProcessTest, WithoutAThreadToReapTheChildNothingIsStarted) {
+  std::wstring line = L"probe exit=3";
+  STARTUPINFOW startup{};
+  PROCESS_INFORMATION info{};
+  BOOL created = TRUE;
+  DWORD error = 0;
+  ShellStart shell;
+  {
+    platform::testing::NoNewThreads noThreads;
+    ASSERT_TRUE(noThreads.applied());
+    created =
+        CreateProcessW(probe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    error = GetLastError();
+    shell = shellStart(probe_, L"exit=3");
+  }
+  EXPECT_FALSE(created);
+  EXPECT_EQ(error, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_FALSE(shell.started);
+  EXPECT_EQ(shell.answer, SE_ERR_OOM);
+  EXPECT_EQ(shell.codeOrError, ERROR_NOT_ENOUGH_MEMORY);
+}
+
+// A process that ignores SIGCHLD (a disposition inherited across exec from a
+// parent that ignores it), or asks not to keep ended children, would have the
+// kernel reap its children at once, their exit codes lost and read as 0: a
+// failure taken for success.
+TEST_F(ProcessTest, AProcessThatIgnoresEndedChildrenStillGetsTheirExitCodes) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction noZombies {};
+  noZombies.sa_handler = [](int) {};
+  noZombies.sa_flags = SA_NOCLDWAIT;
+  for (const struct sigaction& action : {ignore, noZombies}) {
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &action, &before), 0);
+    const DWORD created = run(probe_, L"probe exit=3");
+    const ShellStart shell = shellStart(probe_, L"exit=4");
+    ::sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(created, 3u) << (action.sa_flags ? "SA_NOCLDWAIT" : "SIG_IGN");
+    EXPECT_TRUE(shell.started);
+    EXPECT_EQ(shell.codeOrError, 4u) << (action.sa_flags ? "SA_NOCLDWAIT" : "SIG_IGN");
+  }
+}
+
 TEST_F(ProcessTest, AWorkingFolderThatNamesNoFolderStartsNothing) {
   std::ofstream(folder_ / "file") << "not a folder";
-  for (const std::wstring& folder : {std::wstring(L"\\\\server\\share"), folder_.win("missing"), folder_.win("file")}) {
+  ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);  // a folder's check must not open it
+  fs::create_directory_symlink(folder_ / "missing", folder_ / "dangling");
+  for (const std::wstring& folder : {std::wstring(L"\\\\server\\share"), folder_.win("missing"), folder_.win("file"),
+                                     folder_.win("fifo"), folder_.win("dangling")}) {
     std::wstring line = L"probe exit=3";
     STARTUPINFOW startup{};
     PROCESS_INFORMATION info{};
@@ -384,6 +491,26 @@ TEST_F(ProcessTest, AWorkingFolderThatNamesNoFolderStartsNothing) {
     EXPECT_EQ(shell.codeOrError, ERROR_PATH_NOT_FOUND);
   }
   EXPECT_TRUE(record().empty()) << "nothing ran";
+}
+
+// A machine folder given relative (PLATFORM_MACHINE_DIR=machine) is the
+// caller's current folder's: a child started in another working folder still
+// sees the caller's machine, not one under its own working folder.
+TEST_F(ProcessTest, AChildInAnotherWorkingFolderSeesTheCallersMachine) {
+  fs::create_directories(folder_ / "work");
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.path());
+  {
+    platform::testing::MachineEnvironment relative("machine");
+    EXPECT_EQ(run(probe_, L"probe exit=3", folder_.win("work").c_str()), 3u);
+    const ShellStart shell = shellStart(probe_, L"exit=4", folder_.win("work").c_str());
+    EXPECT_TRUE(shell.started);
+    EXPECT_EQ(shell.codeOrError, 4u);
+  }
+  fs::current_path(before);
+  const std::vector<std::string> lines = record();
+  EXPECT_EQ(std::ranges::count(lines, "cwd=" + (folder_ / "work").string()), 2) << "both children recorded here";
+  EXPECT_FALSE(fs::exists(folder_ / "work" / "machine"));
 }
 
 }  // namespace

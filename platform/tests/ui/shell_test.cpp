@@ -6,7 +6,16 @@
 #include <platform/window_manager.h>
 #include <win/shell.h>
 
+#include <platform/test_folder.h>
+#include <platform/test_threads.h>
+
+#include <unistd.h>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -138,6 +147,86 @@ TEST_F(ShellTest, LaunchesAndHelpAreRecordedAndNothingIsOpenedWithoutADesktop) {
   ASSERT_EQ(ui::helpRequests().size(), 1u);
   EXPECT_EQ(ui::helpRequests()[0].file, L"C:\\APP\\TOOL.CHM::/statusdisplay_rtf/IDH_STATUS.htm");
   EXPECT_EQ(ui::helpRequests()[0].command, HH_DISPLAY_TOPIC);
+}
+
+// A desktop whose opener (xdg-open, found on PATH) is a script that writes
+// the address it is given to "opened" in `folder`, for as long as the object
+// lives.
+class FakeDesktop {
+ public:
+  explicit FakeDesktop(const std::filesystem::path& folder) : opened_(folder / "opened") {
+    const auto opener = folder / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opening").string() << "'\n/bin/mv '"
+                          << (folder / "opening").string() << "' '" << opened_.string() << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    for (const char* name : {"PATH", "DISPLAY", "PLATFORM_HEADLESS"})
+      if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+    setenv("PATH", folder.c_str(), 1);
+    setenv("DISPLAY", ":99", 1);
+    unsetenv("PLATFORM_HEADLESS");
+  }
+  ~FakeDesktop() {
+    for (const char* name : {"PATH", "DISPLAY", "PLATFORM_HEADLESS"}) unsetenv(name);
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  FakeDesktop(const FakeDesktop&) = delete;
+  FakeDesktop& operator=(const FakeDesktop&) = delete;
+
+  // The address the opener was given, once it has written it.
+  std::string opened() const {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(opened_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(opened_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::filesystem::path opened_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// The children of the calling thread not yet reaped.
+std::string unreapedChildren() {
+  std::ifstream in("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(ShellTest, AnAddressGoesToTheDesktopsOpenerAsOneArgument) {
+  platform::testing::TempFolder folder;
+  const FakeDesktop desktop(folder.path());
+  EXPECT_GT(reinterpret_cast<ULONG_PTR>(ShellExecuteW(nullptr, L"open", L"https://portal.example/a b;$(id)", nullptr,
+                                                      nullptr, SW_SHOWMAXIMIZED)),
+            32u);
+  EXPECT_EQ(desktop.opened(), "https://portal.example/a b;$(id)");
+  ASSERT_EQ(ui::shellExecutions().size(), 1u);
+  EXPECT_TRUE(ui::shellExecutions()[0].launched);
+}
+
+// The opener's child is reaped by a thread of its own. Where no thread can be
+// had, the shell says so (no exception leaves it) and leaves no child behind.
+TEST_F(ShellTest, WithoutAThreadToReapTheOpenerNothingIsOpenedAndNoChildIsLeft) {
+  platform::testing::TempFolder folder;
+  const FakeDesktop desktop(folder.path());
+  ULONG_PTR answer = 0;
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.lpFile = L"https://portal.example/";
+  BOOL started = TRUE;
+  DWORD error = 0;
+  platform::testing::NoNewThreads noThreads;
+  ASSERT_TRUE(noThreads.applied());
+  EXPECT_NO_THROW({
+    answer = reinterpret_cast<ULONG_PTR>(
+        ShellExecuteW(nullptr, nullptr, L"https://portal.example/", nullptr, nullptr, SW_SHOWMAXIMIZED));
+    started = ShellExecuteExW(&info);
+    error = GetLastError();
+  });
+  EXPECT_EQ(answer, SE_ERR_OOM);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(error, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(info.hInstApp), SE_ERR_OOM);
+  EXPECT_EQ(unreapedChildren(), "");
+  for (const auto& run : ui::shellExecutions()) EXPECT_FALSE(run.launched);
 }
 
 TEST_F(ShellTest, TheClipboardHoldsUnicodeTextForOneOpenerAtATime) {
