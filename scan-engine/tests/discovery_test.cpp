@@ -54,7 +54,7 @@ class Discovery : public EngineTest {};
 
 TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
-  if (auto why = devsim::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
   // The engine's side with two IPv4 addresses of one subnet, the scanner's
   // with one of each family.
   NamespaceLink link("pellam", {"10.77.0.1/24", "10.77.0.3/24"}, {"10.77.0.2/24", "fe80::2/64"});

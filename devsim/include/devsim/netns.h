@@ -9,13 +9,6 @@
 
 namespace devsim {
 
-// Why a child forked now may not start threads, or empty when it may: under
-// ThreadSanitizer a child forked from a process that has other threads ends
-// at its first thread (a lock another thread held at the fork would stay
-// held in the child), so a test whose child starts threads skips there. In a
-// program run whole, earlier tests leave threads (OpenCV's workers stay).
-std::string whyAForkedChildMayNotStartThreads();
-
 // What inNetworkNamespace's result starts with when the test cannot run
 // here; the reason follows.
 inline constexpr std::string_view kSkip = "skip: ";
@@ -23,7 +16,8 @@ inline constexpr std::string_view kSkip = "skip: ";
 // Runs `body` in a child process inside a new network namespace. The body
 // returns an empty text when all went well, else what went wrong; the result
 // is kSkip and the reason when no namespace can be made here (not root) or
-// the child may not start threads (whyAForkedChildMayNotStartThreads).
+// the child may not start threads
+// (platform::sanitizer::whyAForkedChildMayNotStartThreads).
 std::string inNetworkNamespace(const std::function<std::string()>& body);
 
 // Runs a shell command (an "ip" command inside the namespace); empty when it
