@@ -141,9 +141,11 @@ std::vector<tagDeviceInfo> BroadcastIPv4(const std::vector<tagProjectInfo>& proj
     for (const auto& local : net::ListLocalIPv4Addresses()) {
       SOCKET s = INVALID_SOCKET;
       if (!net::OpenUdpSocket(local, AF_INET, s)) continue;
+      // Once for every datagram a round may bring.
+      const net::Subnet subnet = net::SubnetOf(local);
       Collect(s, group, groupLength, family, devices, [&](const sockaddr_storage& from) {
         const std::wstring address = net::AddressToText(reinterpret_cast<const sockaddr*>(&from), sizeof(sockaddr_in));
-        return net::SharesSubnet(local, address) ? address : std::wstring();
+        return subnet.Holds(address) ? address : std::wstring();
       });
       net::CloseSocket(s);
     }

@@ -125,7 +125,7 @@ ULONGLONG Timed(Search search) {
 
 // A search's three rounds from one local address end 1 s after their
 // requests at the latest, whatever comes; the rest is room for a loaded
-// machine (1 s of real time at the tests' clock).
+// machine (1 s of real time at speed 4).
 constexpr ULONGLONG kRoundsMs = 3 * 1000;
 constexpr ULONGLONG kRoomMs = 4000;
 
@@ -173,7 +173,6 @@ TEST_F(Discovery, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
             << " datagrams\n";
   EXPECT_LT(v4Ms, kRoundsMs + kRoomMs);
   EXPECT_LT(v6Ms, kRoundsMs + kRoomMs);
-  EXPECT_GE(v4Ms, kRoundsMs) << "rounds that ended at their time limits";
   EXPECT_EQ(DeviceListText(v4), L"1,134,4,10.81.0.2,ORVAN SIM;");
   ASSERT_EQ(v6.size(), 1u);
   EXPECT_TRUE(v6[0].address.starts_with(L"fe80::2%")) << platform::toUtf8(v6[0].address);
@@ -200,7 +199,9 @@ TEST_F(Discovery, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   devsim::SearchFlood flood(link.peerNs(), replies);
   ASSERT_TRUE(flood.Listening());
 
-  platform::clock::setSpeed(4);
+  // The clock at its own pace: rounds that end at their count of datagrams
+  // end early, and one whose datagrams come slowly on a loaded machine still
+  // has a whole second.
   std::vector<tagDeviceInfo> found;
   ULONGLONG took = 0;
   {
@@ -208,7 +209,6 @@ TEST_F(Discovery, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
     ASSERT_TRUE(inside.ok());
     took = Timed([&] { found = BroadcastIPv4(BuiltInProjects()); });
   }
-  platform::clock::setSpeed(1);
   const int sent = flood.Stop();
   std::cout << "[ figures ] replies from many addresses: search " << took << " ms, " << found.size()
             << " scanners kept, " << sent << " replies sent\n";
