@@ -8,7 +8,9 @@
 // A tag is a process's while it holds the lock file windows/<tag>.lock of
 // the machine (for its life, or until it moves to another machine-state
 // folder): no two live processes share one, whatever their process ids, and
-// a socket whose tag nobody holds was left by an ended process.
+// a socket whose tag nobody holds was left by an ended process. A tag whose
+// socket still answers is taken by none, should its lock file have been
+// replaced under its holder.
 #include "state.h"
 
 #include "../files/atomic.h"
@@ -74,6 +76,16 @@ struct TagClaim {
 std::mutex claimMutex;
 TagClaim claim;
 
+// Whether a server is bound to the socket at `path` (one left by an ended
+// process refuses the connection).
+bool socketAnswers(const std::filesystem::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answers = connectUnixSocket(fd, path) == 0;
+  ::close(fd);
+  return answers;
+}
+
 // The claim of the calling process in the folder of the moment, made or
 // renewed (claimMutex held). The first tag tried is the one it holds
 // elsewhere, so that a process moving between folders keeps its tag where
@@ -98,7 +110,9 @@ const TagClaim& claimLocked() {
     const std::uint32_t tag = (first - 1 + i) % kTags + 1;
     auto lock = std::make_unique<detail::FileLock>(folder / (std::to_string(tag) + ".lock"),
                                                    detail::FileLock::On::LockFile, detail::FileLock::Wait::No);
-    if (!lock->held()) continue;
+    // A socket that answers is a live process's, whose lock file was
+    // replaced under it.
+    if (!lock->held() || socketAnswers(folder / std::to_string(tag))) continue;
     claim.tag = tag;
     claim.lock = std::move(lock);
     break;

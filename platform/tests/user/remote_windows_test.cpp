@@ -11,12 +11,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 
 using namespace usertest;
 
 namespace {
 
 std::uint32_t tagOf(HWND hwnd) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd) >> 20); }
+
+class WindowedProcess;
 
 class RemoteWindows : public ScopedMachine {
  protected:
@@ -29,6 +32,9 @@ class RemoteWindows : public ScopedMachine {
   bool socketAt(std::uint32_t tag) const {
     return std::filesystem::is_socket(machine() / "windows" / std::to_string(tag));
   }
+  // This process's window and another process's answer each on a socket of
+  // their own: a third process that minimises the one minimises no other.
+  void expectApart(HWND own, WindowedProcess& other);
 };
 
 // Another process with a top-level window, answering requests about it until
@@ -87,6 +93,16 @@ class WindowedProcess {
   int stop_ = -1;
   HWND window_ = nullptr;
 };
+
+void RemoteWindows::expectApart(HWND own, WindowedProcess& other) {
+  EXPECT_TRUE(socketAt(tagOf(own)));
+  EXPECT_TRUE(socketAt(tagOf(other.window())));
+  EXPECT_TRUE(inChildWhile([&] { return ShowWindow(own, SW_MINIMIZE) && IsIconic(own); }, pump));
+  EXPECT_TRUE(IsIconic(own));
+  EXPECT_TRUE(IsWindow(other.window()));
+  EXPECT_FALSE(IsIconic(other.window()));
+  EXPECT_TRUE(other.End());
+}
 
 TEST_F(RemoteWindows, AnotherProcessFindsAndBringsForwardATopLevelWindow) {
   Created main = createRecording(L"Main");
@@ -176,13 +192,26 @@ TEST_F(RemoteWindows, ProcessesStartingFromOneTagHoldTagsOfTheirOwn) {
   EXPECT_EQ(tagOf(second.window()), 5u) << "the tag tried first, free then";
   EXPECT_EQ(tagOf(first.hwnd), 6u) << "the next, the first being held";
   EXPECT_EQ(platform::windowHandleTag(), 6u);
-  EXPECT_TRUE(socketAt(5));
-  EXPECT_TRUE(socketAt(6));
-  EXPECT_TRUE(inChildWhile([&] { return ShowWindow(first.hwnd, SW_MINIMIZE) && IsIconic(first.hwnd); }, pump));
-  EXPECT_TRUE(IsIconic(first.hwnd));
-  EXPECT_TRUE(IsWindow(second.window()));
-  EXPECT_FALSE(IsIconic(second.window()));
-  EXPECT_TRUE(second.End());
+  expectApart(first.hwnd, second);
+}
+
+// The lock file of a tag replaced under the process that holds it (a clean-up
+// of the folder): the next process still sees the tag's socket answer and
+// takes another, leaving the holder its socket and its windows.
+TEST_F(RemoteWindows, ATagWhoseLockFileWasReplacedStaysItsHolders) {
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
+  platform::setFirstWindowHandleTagForTest(5);
+  WindowedProcess second;
+  ASSERT_NE(second.window(), nullptr);
+  const std::filesystem::path lockFile = machine() / "windows" / "5.lock";
+  ASSERT_TRUE(std::filesystem::remove(lockFile));
+  std::ofstream{lockFile}.put('\n');
+  Created first = createRecording(L"First");
+  ShowWindow(first.hwnd, SW_SHOWNORMAL);
+
+  EXPECT_EQ(tagOf(second.window()), 5u);
+  EXPECT_EQ(tagOf(first.hwnd), 6u) << "the tag's socket answers: it is held";
+  expectApart(first.hwnd, second);
 }
 
 // A tag nobody holds is taken, and the socket an ended process left under it
