@@ -1,5 +1,5 @@
 #include <devsim/netns.h>
-#include <devsim/thread_sanitizer.h>
+#include <platform/sanitizer.h>
 
 #include <net/if.h>
 #include <sched.h>
@@ -8,23 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
 namespace devsim {
 
-std::string whyAForkedChildMayNotStartThreads() {
-  if (!kThreadSanitizer) return "";
-  std::error_code error;
-  const auto threads = std::distance(std::filesystem::directory_iterator("/proc/self/task", error), {});
-  if (threads == 1) return "";
-  return "under ThreadSanitizer a child forked from a process with threads may not start one";
-}
-
 std::string inNetworkNamespace(const std::function<std::string()>& body) {
-  if (auto why = whyAForkedChildMayNotStartThreads(); !why.empty()) return std::string(kSkip) + why;
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty())
+    return std::string(kSkip) + why;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return "no pipe";
   pid_t child = fork();

@@ -1,5 +1,6 @@
 #include "discovery.h"
 
+#include <sockets/sockets.h>
 #include <win/kernel.h>
 #include <win/text.h>
 
@@ -13,8 +14,13 @@ namespace pellam {
 namespace {
 
 constexpr DWORD kDiscoveryReceiveMs = 1000;
-// Bounds a round of receives that keeps bringing datagrams (or failures).
+// However busy the network, a round ends this long after its request (the
+// longest it waits for a reply) or after this many datagrams, valid or not,
+// and a search keeps at most this many devices: a host that never stops
+// sending can neither hold the search nor grow its list.
+constexpr ULONGLONG kRoundLimitMs = kDiscoveryReceiveMs;
 constexpr int kMaxDatagramsPerRound = 256;
+constexpr size_t kMaxDevices = 256;
 
 std::wstring NameOf(const uint8_t* reply, int length) {
   const int stated = reply[scan::port_status::kNameLength];
@@ -30,24 +36,31 @@ bool Listed(const std::vector<tagDeviceInfo>& devices, const std::wstring& addre
   return std::any_of(devices.begin(), devices.end(), [&](const tagDeviceInfo& d) { return d.address == address; });
 }
 
-// Sends the request to `group` three times and collects the answers;
-// `accept` turns a datagram's sender into the listed address (empty: drop it).
+// Sends the request to `group` three times and collects the answers, each
+// round until a wait brings nothing, its count of datagrams or its time
+// limit; `accept` turns a datagram's sender into the listed address (empty:
+// drop it).
 template <typename Accept>
 void Collect(SOCKET s, const sockaddr_storage& group, int groupLength, const tagProjectInfo& family,
              std::vector<tagDeviceInfo>& devices, Accept accept) {
   const auto request = StatusRequest(family, GetTickCount());
   for (int round = 0; round < 3; ++round) {
+    const sockets::QuietLimits limits{.waitMs = kDiscoveryReceiveMs,
+                                      .quietWaits = 1,
+                                      .maxReceives = kMaxDatagramsPerRound,
+                                      .deadline = GetTickCount64() + kRoundLimitMs};
     net::SendBytes(s, request.data(), static_cast<int>(request.size()), &group, groupLength);
-    for (int i = 0; i < kMaxDatagramsPerRound; ++i) {
-      uint8_t reply[sizeof(scan::tagPortStatus)] = {};
-      sockaddr_storage from{};
-      const int n = net::ReceiveTimed(s, kDiscoveryReceiveMs, reply, sizeof reply, &from);
-      if (n == 0) break;
+    int quiet = 0;
+    // A receive that fails is passed over like a datagram that does not count.
+    sockets::ReceiveUntilQuiet(s, sizeof(scan::tagPortStatus), limits, quiet, [&](const sockets::Arrival& arrival) {
+      if (arrival.kind != sockets::Arrival::Kind::Datagram || devices.size() >= kMaxDevices) return false;
+      const auto* reply = reinterpret_cast<const uint8_t*>(arrival.bytes.data());
+      const int n = static_cast<int>(arrival.bytes.size());
       if (n <= static_cast<int>(scan::port_status::kReplyMark) ||
           reply[scan::port_status::kReplyMark] != scan::port_status::kReplyMarkValue)
-        continue;
-      const std::wstring address = accept(from);
-      if (address.empty() || Listed(devices, address)) continue;
+        return false;
+      const std::wstring address = accept(arrival.from->storage);
+      if (address.empty() || Listed(devices, address)) return false;
       tagDeviceInfo device;
       device.kind = 1;
       device.flags = n > static_cast<int>(scan::port_status::kCaps) ? reply[scan::port_status::kCaps] : 0;
@@ -55,7 +68,8 @@ void Collect(SOCKET s, const sockaddr_storage& group, int groupLength, const tag
       device.address = address;
       device.name = n > static_cast<int>(scan::port_status::kNameLength) ? NameOf(reply, n) : L"";
       devices.push_back(device);
-    }
+      return false;
+    });
   }
 }
 
@@ -127,9 +141,11 @@ std::vector<tagDeviceInfo> BroadcastIPv4(const std::vector<tagProjectInfo>& proj
     for (const auto& local : net::ListLocalIPv4Addresses()) {
       SOCKET s = INVALID_SOCKET;
       if (!net::OpenUdpSocket(local, AF_INET, s)) continue;
+      // Once for every datagram a round may bring.
+      const net::Subnet subnet = net::SubnetOf(local);
       Collect(s, group, groupLength, family, devices, [&](const sockaddr_storage& from) {
         const std::wstring address = net::AddressToText(reinterpret_cast<const sockaddr*>(&from), sizeof(sockaddr_in));
-        return net::SharesSubnet(local, address) ? address : std::wstring();
+        return subnet.Holds(address) ? address : std::wstring();
       });
       net::CloseSocket(s);
     }

@@ -112,12 +112,19 @@ bool TextToIPv4(const std::wstring& text, uint32_t& address) {
   return true;
 }
 
-bool SharesSubnet(const std::wstring& local, const std::wstring& scanner) {
-  uint32_t a = 0, b = 0;
-  if (!TextToIPv4(local, a) || !TextToIPv4(scanner, b)) return false;
-  const uint32_t mask = GetSubnetMask(local);
-  return (mask & a) == (mask & b);
+bool Subnet::Holds(const std::wstring& other) const {
+  uint32_t value = 0;
+  return known && TextToIPv4(other, value) && (mask & value) == (mask & address);
 }
+
+Subnet SubnetOf(const std::wstring& local) {
+  Subnet subnet;
+  subnet.known = TextToIPv4(local, subnet.address);
+  if (subnet.known) subnet.mask = GetSubnetMask(local);
+  return subnet;
+}
+
+bool SharesSubnet(const std::wstring& local, const std::wstring& scanner) { return SubnetOf(local).Holds(scanner); }
 
 bool ResolveAddress(const std::wstring& host, const std::wstring& service, int family, sockaddr_storage& out,
                     int& length) {

@@ -24,6 +24,15 @@ bool GetLocalHostName(std::wstring& name);
 // The IPv4 address (host order) of a dotted text or a host name; the empty
 // text stands for this computer. False when nothing resolved.
 bool TextToIPv4(const std::wstring& text, uint32_t& address);
+// A local address's subnet: the address and its adapter's mask (host order;
+// all ones when no mask is known), looked up once for any number of senders.
+struct Subnet {
+  bool known = false;  // false when the local address did not resolve
+  uint32_t address = 0;
+  uint32_t mask = 0xFFFFFFFF;
+  bool Holds(const std::wstring& other) const;
+};
+Subnet SubnetOf(const std::wstring& local);
 // True when the local address and the scanner share a subnet (equal addresses
 // when no mask is known).
 bool SharesSubnet(const std::wstring& local, const std::wstring& scanner);

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <platform/utf8.h>
+#include <win/kernel.h>
 
+#include <iostream>
 #include <optional>
+#include <set>
 
 namespace pellam::test {
 namespace {
@@ -54,7 +57,7 @@ class Discovery : public EngineTest {};
 
 TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
-  if (auto why = devsim::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
   // The engine's side with two IPv4 addresses of one subnet, the scanner's
   // with one of each family.
   NamespaceLink link("pellam", {"10.77.0.1/24", "10.77.0.3/24"}, {"10.77.0.2/24", "fe80::2/64"});
@@ -110,6 +113,113 @@ TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(scanned, 0);
   EXPECT_EQ(Read("v6.tif").cols, 300);
+}
+
+// How long a search took, in the layer's milliseconds.
+template <class Search>
+ULONGLONG Timed(Search search) {
+  const ULONGLONG start = GetTickCount64();
+  search();
+  return GetTickCount64() - start;
+}
+
+// A search's three rounds from one local address end 1 s after their
+// requests at the latest, whatever comes; the rest is room for a loaded
+// machine (1 s of real time at speed 4).
+constexpr ULONGLONG kRoundsMs = 3 * 1000;
+constexpr ULONGLONG kRoomMs = 4000;
+
+// A host of the link that answers each search with 80 zero bytes every
+// 50 ms, so that no wait of the search ever brings nothing: each search still
+// ends its rounds at their time limits and lists only the scanner that
+// answered.
+TEST_F(Discovery, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
+  // One address of each family on the engine's side: its link's own
+  // link-local one.
+  NamespaceLink link("pflood", {"10.81.0.1/24"}, {"10.81.0.2/24", "fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  ASSERT_TRUE(link.runInPeer([&] {
+    devsim::scanner::ScannerProfile profile;
+    profile.name = "ORVAN SIM";
+    static devsim::scanner::Scanner v4(profile), v6(profile);
+    return v4.Start("10.81.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
+  }));
+  unsigned peerIndex = 0;
+  {
+    NamespaceLink::Inside inside(link.peerNs());
+    peerIndex = devsim::interfaceIndex(link.peerIf());
+  }
+  devsim::SearchFlood::Plan zeros;
+  zeros.interfaceIndex = peerIndex;
+  zeros.datagram.assign(80, 0);
+  devsim::SearchFlood flood(link.peerNs(), zeros);
+  ASSERT_TRUE(flood.Listening());
+
+  // Discovery's 1-second wait takes 250 ms.
+  platform::clock::setSpeed(4);
+  std::vector<tagDeviceInfo> v4, v6;
+  ULONGLONG v4Ms = 0, v6Ms = 0;
+  {
+    NamespaceLink::Inside inside(link.localNs());
+    ASSERT_TRUE(inside.ok());
+    v4Ms = Timed([&] { v4 = BroadcastIPv4(BuiltInProjects()); });
+    v6Ms = Timed([&] { v6 = MulticastIPv6(BuiltInProjects()); });
+  }
+  platform::clock::setSpeed(1);
+  const int sent = flood.Stop();
+  std::cout << "[ figures ] under the flood: IPv4 search " << v4Ms << " ms, IPv6 search " << v6Ms << " ms, " << sent
+            << " datagrams\n";
+  EXPECT_LT(v4Ms, kRoundsMs + kRoomMs);
+  EXPECT_LT(v6Ms, kRoundsMs + kRoomMs);
+  EXPECT_EQ(DeviceListText(v4), L"1,134,4,10.81.0.2,ORVAN SIM;");
+  ASSERT_EQ(v6.size(), 1u);
+  EXPECT_TRUE(v6[0].address.starts_with(L"fe80::2%")) << platform::toUtf8(v6[0].address);
+  EXPECT_EQ(v6[0].name, L"ORVAN SIM");
+}
+
+// Status replies from 1,024 addresses of the subnet, round and round: the
+// search keeps 256 scanners, each once, and its rounds end at their count of
+// datagrams.
+TEST_F(Discovery, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  NamespaceLink link("pmany", {"10.82.0.1/16"}, {"10.82.0.2/16"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  // Every address of 10.82.4.0/22 is the peer's own to send from.
+  ASSERT_TRUE(devsim::testing::shell("ip netns exec " + link.peerNs() + " ip route add local 10.82.4.0/22 dev lo"));
+  devsim::SearchFlood::Plan replies;
+  replies.datagram.assign(80, 0);
+  replies.datagram[4] = 0x20;
+  replies.datagram[12] = 0x86;
+  replies.pace = std::chrono::milliseconds(1);
+  replies.perPace = 16;
+  for (int i = 0; i < 1024; ++i)
+    replies.sources.push_back("10.82." + std::to_string(4 + i / 256) + "." + std::to_string(i % 256));
+  devsim::SearchFlood flood(link.peerNs(), replies);
+  ASSERT_TRUE(flood.Listening());
+
+  // The clock at its own pace: rounds that end at their count of datagrams
+  // end early, and one whose datagrams come slowly on a loaded machine still
+  // has a whole second.
+  std::vector<tagDeviceInfo> found;
+  ULONGLONG took = 0;
+  {
+    NamespaceLink::Inside inside(link.localNs());
+    ASSERT_TRUE(inside.ok());
+    took = Timed([&] { found = BroadcastIPv4(BuiltInProjects()); });
+  }
+  const int sent = flood.Stop();
+  std::cout << "[ figures ] replies from many addresses: search " << took << " ms, " << found.size()
+            << " scanners kept, " << sent << " replies sent\n";
+  EXPECT_LT(took, kRoundsMs + kRoomMs);
+  ASSERT_EQ(found.size(), 256u);
+  std::set<std::wstring> addresses;
+  for (const tagDeviceInfo& device : found) {
+    addresses.insert(device.address);
+    EXPECT_TRUE(device.address.starts_with(L"10.82.")) << platform::toUtf8(device.address);
+  }
+  EXPECT_EQ(addresses.size(), found.size()) << "each address once";
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include "test_support.h"
 
 #include <devsim/testing.h>
-#include <devsim/thread_sanitizer.h>
 #include <devsim_scanner/scanner.h>
 
 #include <platform/adapters.h>
 #include <platform/clock.h>
+#include <platform/sanitizer.h>
 #include <platform/utf8.h>
 #include <win/iphlpapi.h>
 
@@ -48,7 +48,7 @@ inline tagProjectInfo Family(uint32_t flags, int variant) {
 // turns a reply that is merely late into a time-out. Under ThreadSanitizer,
 // whose checks make the work several times slower, even that is too short
 // on a busy machine: the clock keeps its own pace there.
-constexpr double ClockSpeedUpTo(double speed) { return devsim::kThreadSanitizer ? 1 : speed; }
+constexpr double ClockSpeedUpTo(double speed) { return platform::sanitizer::kThread ? 1 : speed; }
 constexpr double kFastestClock = ClockSpeedUpTo(8);
 
 // The machine's network is the test's own loopback network

@@ -195,9 +195,11 @@ void CScanConfigStore::Repair(tagSettingStructEx& entry, const ScanSettingRecord
   // 0 where the built-in entries leave the pattern unset; 1 newspaper,
   // 2 magazine, 3 photo.
   keep(s.MoirePattern, within(s.MoirePattern, 0, 3), fallback.MoirePattern);
-  for (auto flag : {&ScanSettingRecord::ToneFlag, &ScanSettingRecord::SeparateGamma, &ScanSettingRecord::AutoCrop,
-                    &ScanSettingRecord::MoireReduction, &ScanSettingRecord::HeightChanged,
-                    &ScanSettingRecord::WidthChanged, &ScanSettingRecord::Duplex, &ScanSettingRecord::JpegTransfer})
+  // SeparateGamma is read as "not 0" by the pages and the host alike: every
+  // value is sound and kept as the host stored it.
+  for (auto flag : {&ScanSettingRecord::ToneFlag, &ScanSettingRecord::AutoCrop, &ScanSettingRecord::MoireReduction,
+                    &ScanSettingRecord::HeightChanged, &ScanSettingRecord::WidthChanged, &ScanSettingRecord::Duplex,
+                    &ScanSettingRecord::JpegTransfer})
     keep(s.*flag, within(s.*flag, 0, 1), fallback.*flag);
 }
 

@@ -222,7 +222,10 @@ TEST_F(ConfigStoreTest, AStoredEntryHasItsBadFieldsRepairedAndIsKept) {
       {"tone flag 2", Set(&R::ToneFlag, 2), Set(&R::ToneFlag, 1)},
       {"brightness 101", Set(&R::Brightness, 101), Set(&R::Brightness, 0)},
       {"contrast -101", Set(&R::Contrast, -101), Set(&R::Contrast, 0)},
-      {"separate gamma -1", Set(&R::SeparateGamma, -1), Set(&R::SeparateGamma, 0)},
+      // Any value but 0 means the colour gammas apply: kept as stored.
+      {"separate gamma -1", Set(&R::SeparateGamma, -1), kept},
+      {"separate gamma 2", Set(&R::SeparateGamma, 2), kept},
+      {"separate gamma 0", Set(&R::SeparateGamma, 0), kept},
       {"gamma 0", Set(&R::Gamma, 0), Set(&R::Gamma, 1.0)},
       {"green gamma not a number", Set(&R::GammaGreen, nan), Set(&R::GammaGreen, 1.0)},
       {"size code 13", Set(&R::PaperSize, 13), Set(&R::PaperSize, 6)},

@@ -339,6 +339,8 @@ TEST_F(SettingsPageTest, ChoosingAConfigurationAndKeepingItAcrossOpenings) {
 // A saved entry whose values lie outside what the pages store (a damaged or
 // hand-edited profile) reaches the host repaired when the user chooses it:
 // neither the record nor any record the host is shown meanwhile holds them.
+// Its separate-gammas flag is sound whatever its value: not 0, its colour
+// gammas apply.
 TEST_F(SettingsPageTest, ChoosingADamagedEntryHandsTheHostOnlySoundValues) {
   CScanConfigStore defaults;
   defaults.LoadDefaults(true);
@@ -350,11 +352,16 @@ TEST_F(SettingsPageTest, ChoosingADamagedEntryHandsTheHostOnlySoundValues) {
   bad.MoireReduction = bad.SeparateGamma = bad.JpegTransfer = bad.ToneFlag = bad.Duplex = 7;
   bad.Saturation = 500;
   bad.Hue = -999;
+  bad.GammaRed = 2.2, bad.GammaGreen = 1.8, bad.GammaBlue = 0.8;
   damaged.UserEntry = 1;
   std::filesystem::create_directories(platform::hostPath(ProfileFile()).parent_path());
   WritePrivateProfileStringW(L"Config_Reflect", L"ConfigCount", L"1", ProfileFile().c_str());
   WritePrivateProfileStringW(L"Config_Reflect", L"Item0", CScanConfigStore::Encode(damaged).c_str(),
                              ProfileFile().c_str());
+  CDib preview;
+  ReadPreview(
+      preview, 4, 2, [](int, int) { return RGB(250, 128, 10); }, 3937);
+  host->preview = &preview;
   Open();
   host->log.clear();
   ASSERT_TRUE(ui::userChoose(Control(IDC_CONFIG_LIST), 6));
@@ -364,7 +371,6 @@ TEST_F(SettingsPageTest, ChoosingADamagedEntryHandsTheHostOnlySoundValues) {
     EXPECT_EQ(s.ResolutionChoice, 100) << where;
     EXPECT_EQ(s.MoirePattern, 0) << where;
     EXPECT_EQ(s.MoireReduction, 0) << where;
-    EXPECT_EQ(s.SeparateGamma, 0) << where;
     EXPECT_EQ(s.JpegTransfer, 0) << where;
     EXPECT_EQ(s.ToneFlag, 1) << where;
     EXPECT_EQ(s.Duplex, 0) << where;
@@ -372,6 +378,10 @@ TEST_F(SettingsPageTest, ChoosingADamagedEntryHandsTheHostOnlySoundValues) {
     EXPECT_EQ(s.Hue, 0) << where;
   };
   expectSound(host->record, "the record");
+  EXPECT_EQ(host->record.SeparateGamma, 7);
+  EXPECT_EQ(preview.m_dGammaRed, 2.2);
+  EXPECT_EQ(preview.m_dGammaGreen, 1.8);
+  EXPECT_EQ(preview.m_dGammaBlue, 0.8);
   ASSERT_FALSE(host->Received(WM_AREA_CHANGED).empty());
   for (const auto& m : host->log)
     if (m.record) expectSound(*m.record, "message " + std::to_string(m.message));

@@ -2,19 +2,17 @@
 // network namespace of their own, never on a real interface.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace devsim {
-
-// Why a child forked now may not start threads, or empty when it may: under
-// ThreadSanitizer a child forked from a process that has other threads ends
-// at its first thread (a lock another thread held at the fork would stay
-// held in the child), so a test whose child starts threads skips there. In a
-// program run whole, earlier tests leave threads (OpenCV's workers stay).
-std::string whyAForkedChildMayNotStartThreads();
 
 // What inNetworkNamespace's result starts with when the test cannot run
 // here; the reason follows.
@@ -23,7 +21,8 @@ inline constexpr std::string_view kSkip = "skip: ";
 // Runs `body` in a child process inside a new network namespace. The body
 // returns an empty text when all went well, else what went wrong; the result
 // is kSkip and the reason when no namespace can be made here (not root) or
-// the child may not start threads (whyAForkedChildMayNotStartThreads).
+// the child may not start threads
+// (platform::sanitizer::whyAForkedChildMayNotStartThreads).
 std::string inNetworkNamespace(const std::function<std::string()>& body);
 
 // Runs a shell command (an "ip" command inside the namespace); empty when it
@@ -41,5 +40,44 @@ std::string awaitNetworkReady(const std::string& ns = {});
 
 // The index of a network interface of the namespace; 0 when there is none.
 unsigned interfaceIndex(const std::string& name);
+
+// A host of a test's link that floods whoever searches it: on a thread of
+// its own inside the named namespace, it listens on UDP `port` (an IPv4
+// broadcast, or an IPv6 multicast to ff12::fb88:1 on interface
+// `interfaceIndex`) and, from the first request it hears, sends `datagram`
+// to the last request's sender, `perPace` datagrams every `pace`, each from
+// the next of `sources` (addresses of the namespace; none: the address the
+// system picks). It stops when told or after 30 s.
+class SearchFlood {
+ public:
+  struct Plan {
+    uint16_t port = 53550;
+    unsigned interfaceIndex = 0;
+    std::vector<uint8_t> datagram;
+    std::chrono::milliseconds pace{50};
+    int perPace = 1;
+    std::vector<std::string> sources;
+  };
+  SearchFlood(const std::string& ns, Plan plan);
+  ~SearchFlood();
+  SearchFlood(const SearchFlood&) = delete;
+  SearchFlood& operator=(const SearchFlood&) = delete;
+
+  // Waits until it listens in the namespace: false when it could not enter
+  // it or bind the port.
+  bool Listening() const { return listening_.get(); }
+  // Stops it; how many datagrams it sent.
+  int Stop();
+
+ private:
+  void Run(const std::string& ns);
+
+  Plan plan_;
+  std::promise<bool> started_;
+  std::shared_future<bool> listening_ = started_.get_future().share();
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sent_{0};
+  std::thread thread_;  // last: it uses the members above
+};
 
 }  // namespace devsim

@@ -219,7 +219,10 @@ struct Scanner::Impl {
   // Starts the page: the device accepts the command at once and scans the
   // page on a thread of its own, its data due once scanned, as a real
   // scanner's comes. (Rendering a large page within the command would hold
-  // the command's USB transfer for as long.)
+  // the command's USB transfer for as long.) The scan holds the layer's
+  // clock: rendering and encoding stand for no time of the simulated world,
+  // and on a loaded machine they took longer in real time than the host's
+  // virtual waits for the data allow at a test's clock speed.
   void StreamPage() {
     const int width = Get32(&params[12]);
     const int height = Get32(&params[16]);
@@ -247,6 +250,8 @@ struct Scanner::Impl {
     });
     scans.push_back(
         std::async(std::launch::async, [this, scanning, sides, width, height, colour, jpeg, pageFaults = faults] {
+          platform::clock::Hold still;
+          if (pageFaults.slowScanMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pageFaults.slowScanMs));
           scanning->pieces = PagePieces(sides, width, height, colour, jpeg, pageFaults);
           scanning->done = true;
         }));

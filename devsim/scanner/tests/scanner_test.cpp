@@ -1,5 +1,6 @@
 #include <devsim/testing.h>
 #include <devsim_scanner/scanner.h>
+#include <platform/clock.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace devsim::scanner {
 namespace {
@@ -233,6 +236,52 @@ TEST(ScannerSim, UsbFramesCarryTheSameProtocol) {
   EXPECT_EQ(in[8], 5);
   ASSERT_TRUE(scanner.HandleUsb(3, 0, {}, 64, in));
   EXPECT_TRUE(in.empty());
+}
+
+// A page's scan counts against no virtual wait of the host: however long the
+// scanner takes for it in real time (here half a second beyond its
+// rendering), the layer's clock stands still meanwhile, so that a host's
+// time-out for the data cannot run out on a loaded machine.
+TEST(ScannerSim, APagesScanTakesNoVirtualTime) {
+  constexpr std::chrono::milliseconds kSlowScan{500};
+  constexpr double kSpeed = 8;
+  platform::clock::setSpeed(kSpeed);
+  Scanner scanner;
+  ScanFaults slow;
+  slow.slowScanMs = kSlowScan.count();
+  scanner.SetFaults(slow);
+  std::vector<uint8_t> in;
+  auto open = Le32(2, 4);
+  open.insert(open.end(), {1, 0, 0, 0});
+  ASSERT_TRUE(scanner.HandleUsb(4, 0, open, 0, in));
+  ASSERT_TRUE(scanner.HandleUsb(3, 0, {}, 64, in));
+  ASSERT_EQ(in.size(), 36u);
+  int32_t job = 0;
+  std::memcpy(&job, &in[32], 4);
+  std::vector<uint8_t> block(32, 0);
+  const int32_t width = 64, height = 64;
+  block[0] = 1, block[1] = 1, block[2] = 1, block[28] = 8;
+  std::memcpy(&block[12], &width, 4);
+  std::memcpy(&block[16], &height, 4);
+  auto parameters = Le32(3, job);
+  parameters.insert(parameters.end(), block.begin(), block.end());
+  ASSERT_TRUE(scanner.HandleUsb(4, 0, parameters, 0, in));
+
+  const auto realStart = std::chrono::steady_clock::now();
+  const platform::clock::Ms virtualStart = platform::clock::now();
+  ASSERT_TRUE(scanner.HandleUsb(4, 0, Le32(4, job), 0, in));
+  // The page's first band, asked for as a host polls its bulk endpoint.
+  for (in.clear(); in.empty(); std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+    ASSERT_TRUE(scanner.HandleUsb(3, 0, {}, 4096, in));
+  const platform::clock::Ms virtualTime = platform::clock::now() - virtualStart;
+  const auto realTime = std::chrono::steady_clock::now() - realStart;
+  platform::clock::setSpeed(1);
+  EXPECT_EQ(in.size(), 4096u);
+  // Virtual time went on only while the scan was not running (1 ms for the
+  // clock's whole milliseconds).
+  const auto notScanning = std::chrono::duration<double, std::milli>(realTime - kSlowScan).count();
+  EXPECT_LE(static_cast<double>(virtualTime), notScanning * kSpeed + 1)
+      << "the page took " << std::chrono::duration<double, std::milli>(realTime).count() << " ms of real time";
 }
 
 }  // namespace

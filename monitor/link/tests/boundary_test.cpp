@@ -11,8 +11,8 @@
 
 #include "link_fixture.h"
 
-#include <devsim/thread_sanitizer.h>
 #include <platform/adapters.h>
+#include <platform/sanitizer.h>
 #include <platform/ui.h>
 #include <platform/window_manager.h>
 #include <win/kernel.h>
@@ -36,7 +36,7 @@ bool AllocationRefused() { return refuseFrom == 0; }
 
 }  // namespace
 
-#if !DEVSIM_THREAD_SANITIZER
+#if !PLATFORM_THREAD_SANITIZER
 void* operator new(std::size_t size) {
   if (refusable) {
     std::size_t from = refuseFrom;
@@ -78,7 +78,7 @@ class ReaderBoundary : public linktest::LinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    if (devsim::kThreadSanitizer) GTEST_SKIP() << kNoOwnAllocator;
+    if (platform::sanitizer::kThread) GTEST_SKIP() << kNoOwnAllocator;
     const std::string address = linktest::TestAddress();
     ASSERT_TRUE(device_.start(address, devsim::kBlockQueryService)) << device_.lastError();
     SetDeviceAddress(std::wstring(address.begin(), address.end()));
@@ -141,7 +141,7 @@ TEST_F(ReaderBoundary, APassThatFailsIsTracedAndTheReaderGoesOn) {
 // OK in the search dialog copies the chosen row's address: a copy that fails
 // answers the click with 0, the dialog stays open, and Cancel ends it.
 TEST(WindowBoundary, AMessageThatFailsIsAnsweredWithZeroAndTheDialogGoesOn) {
-  if (devsim::kThreadSanitizer) GTEST_SKIP() << kNoOwnAllocator;
+  if (platform::sanitizer::kThread) GTEST_SKIP() << kNoOwnAllocator;
   platform::setAdapterListForTest({});  // nothing to search from
   constexpr std::size_t kLongAddress = 1 << 20;
   platform::trace::Capture trace;

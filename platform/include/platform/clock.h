@@ -39,6 +39,19 @@ void advance(Ms ms);
 // (before the sleeper itself has run again).
 std::size_t sleepers();
 
+// Holds virtual time still while any Hold lives (holds nest, from any
+// thread): work that stands for no time of the simulated world, such as a
+// simulated device building a page, then counts against no virtual wait
+// however long a loaded machine takes for it. Waits only end later for it,
+// never sooner. Stepping is unaffected: advance() still moves time.
+class Hold {
+ public:
+  Hold();
+  ~Hold();
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+};
+
 // Real time that `ms` virtual milliseconds take at the current speed (for
 // time-outs handed to the kernel, such as select or poll).
 std::chrono::nanoseconds realDuration(Ms ms);

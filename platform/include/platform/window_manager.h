@@ -31,8 +31,13 @@ std::vector<HWND> childWindows(HWND parent);  // direct children, top of the z-o
 std::vector<HWND> topLevelWindows();          // this process's, top of the z-order first
 std::wstring windowClassName(HWND hwnd);
 std::wstring windowText(HWND hwnd);  // the stored text, without sending WM_GETTEXT
-// The tag of a process in its window handles (bits 20..30 of the value).
-std::uint32_t windowHandleTag(DWORD processId);
+// This process's tag in its window handles (bits 20..30 of the value, 1 to
+// 2047): one no other live process of the machine holds, taken with the
+// first window (from the process id on, the next while one is held) and
+// kept for the process's life.
+std::uint32_t windowHandleTag();
+// For tests: the tag a process tries first from now on (0: from its process id).
+void setFirstWindowHandleTagForTest(std::uint32_t tag);
 
 // --- Events -------------------------------------------------------------------
 // Listeners run on the thread the event happens on, synchronously, and may

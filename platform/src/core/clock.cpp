@@ -14,7 +14,8 @@ namespace {
 using RealClock = std::chrono::steady_clock;
 
 // Virtual time is virtualBase + (real now - realBase) * speed, or virtualBase
-// alone while stepping. Changing the speed or the mode re-bases.
+// alone while stepping or held. Changing the speed, the mode or whether it
+// is held re-bases.
 struct State {
   std::mutex mutex;
   std::condition_variable stepped;  // woken by advance()
@@ -23,6 +24,7 @@ struct State {
   double virtualBase = 0;  // ms
   double speed = initialSpeed();
   bool stepping = false;
+  std::size_t holds = 0;  // Hold objects alive: virtual time stands still
   std::multiset<double> deadlines;  // of the threads in sleep()
 
   static double initialSpeed() {
@@ -35,7 +37,7 @@ struct State {
   }
 
   double nowLocked(RealClock::time_point real) const {
-    if (stepping) return virtualBase;
+    if (stepping || holds > 0) return virtualBase;
     return virtualBase + std::chrono::duration<double, std::milli>(real - realBase).count() * speed;
   }
   void rebase() {
@@ -104,6 +106,20 @@ void advance(Ms ms) {
     s.virtualBase += static_cast<double>(ms);
   }
   s.stepped.notify_all();
+}
+
+Hold::Hold() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.holds == 0) s.rebase();
+  ++s.holds;
+}
+
+Hold::~Hold() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  // Time goes on from where it stood.
+  if (--s.holds == 0) s.realBase = RealClock::now();
 }
 
 std::chrono::nanoseconds realDuration(Ms ms) {

@@ -174,11 +174,11 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
   return edit(bytes) ? replaceFile(file, bytes) : 0;
 }
 
-FileLock::FileLock(const std::filesystem::path& path, On kind) {
+FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
   fd_ = kind == On::Folder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                            : openNoFollow(path, O_RDWR | O_CREAT, 0600);
   if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
+  while (::flock(fd_, wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) {
       ::close(fd_);
       fd_ = -1;

@@ -56,11 +56,13 @@ int readWholeFile(const std::filesystem::path& file, std::string& bytes, std::si
 int editFile(const std::filesystem::path& file, const std::function<bool(std::string& bytes)>& edit);
 
 // An exclusive flock held for the object's lifetime, on a folder or on a
-// lock file (created when missing).
+// lock file (created when missing). Without waiting, a lock another holds is
+// not taken (held() false).
 class FileLock {
  public:
   enum class On { Folder, LockFile };
-  FileLock(const std::filesystem::path& path, On kind);
+  enum class Wait { Yes, No };
+  FileLock(const std::filesystem::path& path, On kind, Wait wait = Wait::Yes);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

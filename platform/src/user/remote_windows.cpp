@@ -4,7 +4,16 @@
 // Only the questions and activations a program needs to find and bring
 // forward another instance are served, only for windows that exist, and a
 // caller waits a bounded time for the answer.
+//
+// A tag is a process's while it holds the lock file windows/<tag>.lock of
+// the machine (for its life, or until it moves to another machine-state
+// folder): no two live processes share one, whatever their process ids, and
+// a socket whose tag nobody holds was left by an ended process. A tag whose
+// socket still answers is taken by none, should its lock file have been
+// replaced under its holder.
 #include "state.h"
+
+#include "../files/atomic.h"
 
 #include <platform/machine.h>
 #include <platform/unix_socket.h>
@@ -15,6 +24,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bitset>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -48,8 +58,77 @@ std::uint32_t tagOf(HWND hwnd) { return (handleValue(hwnd) >> kTagShift) & kTagM
 
 std::filesystem::path socketPath(std::uint32_t tag) { return machinePath("windows") / std::to_string(tag); }
 
+// --- This process's tag ----------------------------------------------------
+
+constexpr std::uint32_t kTags = kTagMask;  // tags 1 to 2047; 0 is no process's
+
+std::atomic<std::uint32_t> firstTagForTest{0};
+
+// This process's claim on a tag in the machine-state folder it uses.
+struct TagClaim {
+  pid_t process = 0;
+  std::filesystem::path folder;  // windows/ of the machine
+  std::uint32_t tag = 0;
+  std::unique_ptr<detail::FileLock> lock;  // null when no tag could be locked
+  std::bitset<kTags + 1> carried;          // the tags this process's handles carry
+};
+
+std::mutex claimMutex;
+TagClaim claim;
+
+// Whether a server is bound to the socket at `path` (one left by an ended
+// process refuses the connection).
+bool socketAnswers(const std::filesystem::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answers = connectUnixSocket(fd, path) == 0;
+  ::close(fd);
+  return answers;
+}
+
+// The claim of the calling process in the folder of the moment, made or
+// renewed (claimMutex held). The first tag tried is the one it holds
+// elsewhere, so that a process moving between folders keeps its tag where
+// it can; a new process starts from its process id.
+const TagClaim& claimLocked() {
+  const pid_t self = ::getpid();
+  const std::filesystem::path folder = machinePath("windows");
+  if (claim.process == self && claim.folder == folder) return claim;
+  // A forked child's copy is its parent's: neither the lock nor the tags.
+  if (claim.process != self) {
+    claim = TagClaim{};
+    claim.process = self;
+  }
+  claim.lock.reset();
+  claim.folder = folder;
+  const std::uint32_t forTest = firstTagForTest;
+  const std::uint32_t first = forTest != 0     ? forTest
+                              : claim.tag != 0 ? claim.tag
+                                               : static_cast<std::uint32_t>(self) % kTags + 1;
+  claim.tag = first;  // unlocked, when the folder can take no lock at all
+  for (std::uint32_t i = 0; i < kTags; ++i) {
+    const std::uint32_t tag = (first - 1 + i) % kTags + 1;
+    auto lock = std::make_unique<detail::FileLock>(folder / (std::to_string(tag) + ".lock"),
+                                                   detail::FileLock::On::LockFile, detail::FileLock::Wait::No);
+    // A socket that answers is a live process's, whose lock file was
+    // replaced under it.
+    if (!lock->held() || socketAnswers(folder / std::to_string(tag))) continue;
+    claim.tag = tag;
+    claim.lock = std::move(lock);
+    break;
+  }
+  claim.carried.set(claim.tag);
+  return claim;
+}
+
+// Whether handles with this tag are this process's own.
+bool ownsTag(std::uint32_t tag) {
+  std::lock_guard lock(claimMutex);
+  return claim.process == ::getpid() && claim.carried.test(tag);
+}
+
 bool isOwnTopLevel(HWND hwnd) {
-  if (tagOf(hwnd) != windowHandleTag(GetCurrentProcessId())) return false;
+  if (!ownsTag(tagOf(hwnd))) return false;
   std::lock_guard lock(state().mutex);
   const Window* w = findLocked(hwnd);
   return w && !w->parent && !w->destroying;
@@ -57,7 +136,7 @@ bool isOwnTopLevel(HWND hwnd) {
 
 // Fork leftovers in the table carry the parent's tag: they are not ours.
 bool isOwn(HWND hwnd) {
-  if (tagOf(hwnd) != windowHandleTag(GetCurrentProcessId())) return false;
+  if (!ownsTag(tagOf(hwnd))) return false;
   std::lock_guard lock(state().mutex);
   return findLocked(hwnd) != nullptr;
 }
@@ -129,7 +208,7 @@ std::optional<ino_t> socketNode(const std::filesystem::path& path) {
 bool isForeignWindow(HWND hwnd) {
   const std::uintptr_t value = handleValue(hwnd);
   const std::uint32_t tag = tagOf(hwnd);
-  return value < (std::uintptr_t{1} << 31) && tag != 0 && tag != windowHandleTag(GetCurrentProcessId());
+  return value < (std::uintptr_t{1} << 31) && tag != 0 && !ownsTag(tag);
 }
 
 namespace {
@@ -155,7 +234,15 @@ void serveRemoteRequests() {
   // a process that changes folders (tests that run several machines) is
   // served in the new one, and a forked child starts its own.
   const pid_t self = ::getpid();
-  const std::filesystem::path path = socketPath(windowHandleTag(self));
+  bool tagLocked = false;
+  std::uint32_t tag = 0;
+  {
+    std::lock_guard lock(claimMutex);
+    const TagClaim& held = claimLocked();
+    tag = held.tag;
+    tagLocked = held.lock != nullptr;
+  }
+  const std::filesystem::path path = socketPath(tag);
   std::lock_guard lock(serverMutex);
   if (servingProcess != self) {
     currentServer.reset();  // the parent's, which the parent still serves
@@ -167,7 +254,9 @@ void serveRemoteRequests() {
   auto server = std::make_shared<Server>();
   server->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (server->fd < 0) return;
-  ::unlink(path.c_str());  // left by an ended process with the same tag
+  // Left by an ended process: no live one holds the tag. A tag that could
+  // not be locked may be another's, whose socket stays.
+  if (tagLocked) ::unlink(path.c_str());
   const std::optional<ino_t> node = bindUnixSocket(server->fd, path) == 0 ? socketNode(path) : std::optional<ino_t>{};
   if (!node) {
     ::close(server->fd);
@@ -214,3 +303,14 @@ std::optional<LONG_PTR> askOwner(RemoteOp op, HWND hwnd, LONG_PTR arg, DWORD* pr
 }
 
 }  // namespace platform::wm
+
+namespace platform {
+
+std::uint32_t windowHandleTag() {
+  std::lock_guard lock(wm::claimMutex);
+  return wm::claimLocked().tag;
+}
+
+void setFirstWindowHandleTagForTest(std::uint32_t tag) { wm::firstTagForTest = tag % (wm::kTags + 1); }
+
+}  // namespace platform

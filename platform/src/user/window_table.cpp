@@ -97,7 +97,7 @@ constexpr std::uint32_t kLastSerial = (1u << kSerialBits) - 1;
 HWND allocateHandleLocked() {
   auto& s = state();
   if (s.windows.size() >= kLastSerial) return nullptr;
-  const std::uint32_t tag = platform::windowHandleTag(GetCurrentProcessId());
+  const std::uint32_t tag = platform::windowHandleTag();
   for (;;) {
     const std::uint32_t serial = s.nextSerial;
     s.nextSerial = serial == kLastSerial ? 1 : serial + 1;
@@ -588,8 +588,6 @@ std::vector<HWND> topLevelWindows() {
 std::wstring windowClassName(HWND hwnd) {
   return withWindow(hwnd, std::wstring{}, [](Window& w) { return w.windowClass->name; });
 }
-
-std::uint32_t windowHandleTag(DWORD processId) { return processId % 2047 + 1; }
 
 std::wstring windowText(HWND hwnd) {
   return withWindow(hwnd, std::wstring{}, [](Window& w) { return w.text; });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace clk = platform::clock;
@@ -95,6 +96,36 @@ TEST_F(ClockTest, WallTimeFollowsVirtualTime) {
   clk::advance(60 * 60 * 1000);
   auto after = clk::wallNow();
   EXPECT_EQ(std::chrono::duration_cast<std::chrono::minutes>(after - before).count(), 60);
+}
+
+// Held, virtual time stands still however much real time passes: a sleeper
+// whose deadline real time alone would have passed many times over wakes
+// only once the last of the nested holds is gone, and time goes on from
+// where it stood.
+TEST_F(ClockTest, AHoldKeepsVirtualTimeStillAndWaitsEndOnlyAfterIt) {
+  clk::setSpeed(100.0);
+  std::optional<clk::Hold> hold(std::in_place);
+  const clk::Ms held = clk::now();
+  std::atomic<bool> woke{false};
+  std::thread sleeper([&] {
+    clk::sleep(1000);  // 10 ms of real time, were the clock running
+    woke = true;
+  });
+  {
+    clk::Hold nested;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(clk::now(), held);
+  EXPECT_FALSE(woke);
+  const auto released = std::chrono::steady_clock::now();
+  hold.reset();
+  sleeper.join();
+  const clk::Ms after = clk::now();
+  const std::chrono::duration<double, std::milli> running = std::chrono::steady_clock::now() - released;
+  EXPECT_GE(after, held + 1000);
+  // The time held is not made up: virtual time ran only since the release.
+  EXPECT_LE(static_cast<double>(after - held), running.count() * 100 + 1);
 }
 
 TEST_F(ClockTest, RealDurationScalesWithSpeed) {

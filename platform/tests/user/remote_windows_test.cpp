@@ -2,20 +2,107 @@
 
 #include "../files/scoped_machine.h"
 
+#include <platform/sanitizer.h>
+#include <platform/unix_socket.h>
 #include <platform/window_manager.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
 
 using namespace usertest;
 
 namespace {
 
+std::uint32_t tagOf(HWND hwnd) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd) >> 20); }
+
+class WindowedProcess;
+
 class RemoteWindows : public ScopedMachine {
  protected:
   void TearDown() override {
     for (HWND hwnd : platform::topLevelWindows()) DestroyWindow(hwnd);
+    platform::setFirstWindowHandleTagForTest(0);
     ScopedMachine::TearDown();
   }
   static void pump() { platform::pumpUntilIdle(); }
+  bool socketAt(std::uint32_t tag) const {
+    return std::filesystem::is_socket(machine() / "windows" / std::to_string(tag));
+  }
+  // This process's window and another process's answer each on a socket of
+  // their own: a third process that minimises the one minimises no other.
+  void expectApart(HWND own, WindowedProcess& other);
 };
+
+// Another process with a top-level window, answering requests about it until
+// it is told to end (10 s at most).
+class WindowedProcess {
+ public:
+  WindowedProcess() {
+    int handlePipe[2], stopPipe[2];
+    if (::pipe(handlePipe) != 0) return;
+    if (::pipe(stopPipe) != 0) {
+      ::close(handlePipe[0]);
+      ::close(handlePipe[1]);
+      return;
+    }
+    process_ = ::fork();
+    if (process_ == 0) {
+      ::close(handlePipe[0]);
+      ::close(stopPipe[1]);
+      const Created window = createRecording(L"Second");
+      ShowWindow(window.hwnd, SW_SHOWNORMAL);
+      const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(window.hwnd));
+      if (::write(handlePipe[1], &value, sizeof value) != sizeof value) ::_exit(1);
+      ::close(handlePipe[1]);
+      // Until the other end closes; then gone without a word, as a process that ends.
+      pollfd stop{stopPipe[0], POLLIN, 0};
+      for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+           ::poll(&stop, 1, 1) == 0 && std::chrono::steady_clock::now() < end;)
+        platform::pumpUntilIdle();
+      ::_exit(0);
+    }
+    ::close(handlePipe[1]);
+    ::close(stopPipe[0]);
+    stop_ = stopPipe[1];
+    std::uint64_t value = 0;
+    if (process_ > 0 && ::read(handlePipe[0], &value, sizeof value) == sizeof value)
+      window_ = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(value));
+    ::close(handlePipe[0]);
+  }
+  ~WindowedProcess() { End(); }
+  WindowedProcess(const WindowedProcess&) = delete;
+  WindowedProcess& operator=(const WindowedProcess&) = delete;
+
+  HWND window() const { return window_; }
+  // Ends it; true when it ended as it should.
+  bool End() {
+    if (stop_ >= 0) ::close(stop_);
+    stop_ = -1;
+    int status = 0;
+    const bool ended = process_ > 0 && ::waitpid(process_, &status, 0) == process_;
+    process_ = -1;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t process_ = -1;
+  int stop_ = -1;
+  HWND window_ = nullptr;
+};
+
+void RemoteWindows::expectApart(HWND own, WindowedProcess& other) {
+  EXPECT_TRUE(socketAt(tagOf(own)));
+  EXPECT_TRUE(socketAt(tagOf(other.window())));
+  EXPECT_TRUE(inChildWhile([&] { return ShowWindow(own, SW_MINIMIZE) && IsIconic(own); }, pump));
+  EXPECT_TRUE(IsIconic(own));
+  EXPECT_TRUE(IsWindow(other.window()));
+  EXPECT_FALSE(IsIconic(other.window()));
+  EXPECT_TRUE(other.End());
+}
 
 TEST_F(RemoteWindows, AnotherProcessFindsAndBringsForwardATopLevelWindow) {
   Created main = createRecording(L"Main");
@@ -63,7 +150,7 @@ TEST_F(RemoteWindows, AGoneWindowOrAnEndedProcessIsNoWindow) {
       pump));
 
   // A handle of a process that serves nothing (ended): no window, at once.
-  const std::uint32_t otherTag = platform::windowHandleTag(GetCurrentProcessId()) % 2047 + 1;
+  const std::uint32_t otherTag = platform::windowHandleTag() % 2047 + 1;
   HWND orphan = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(otherTag << 20 | 5));
   EXPECT_FALSE(IsWindow(orphan));
   EXPECT_FALSE(ShowWindow(orphan, SW_SHOWNORMAL));
@@ -88,6 +175,62 @@ TEST_F(RemoteWindows, AProcessIsAnsweredInTheMachineStateFolderItMovedTo) {
   ASSERT_NO_FATAL_FAILURE(deepen(150));
   Created second = createRecording(L"Second");
   EXPECT_TRUE(inChildWhile([&] { return IsWindow(second.hwnd) && IsWindow(first.hwnd); }, pump));
+}
+
+// Two processes that start from one tag, as two whose process ids are equal
+// modulo 2047 do, each hold a tag of their own: their windows' handles
+// differ, each answers on a socket of its own, and a third process that
+// minimises the one's window minimises that one and no other.
+TEST_F(RemoteWindows, ProcessesStartingFromOneTagHoldTagsOfTheirOwn) {
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
+  platform::setFirstWindowHandleTagForTest(5);
+  WindowedProcess second;  // forked before this process starts its server's thread
+  ASSERT_NE(second.window(), nullptr);
+  Created first = createRecording(L"First");
+  ShowWindow(first.hwnd, SW_SHOWNORMAL);
+
+  EXPECT_EQ(tagOf(second.window()), 5u) << "the tag tried first, free then";
+  EXPECT_EQ(tagOf(first.hwnd), 6u) << "the next, the first being held";
+  EXPECT_EQ(platform::windowHandleTag(), 6u);
+  expectApart(first.hwnd, second);
+}
+
+// The lock file of a tag replaced under the process that holds it (a clean-up
+// of the folder): the next process still sees the tag's socket answer and
+// takes another, leaving the holder its socket and its windows.
+TEST_F(RemoteWindows, ATagWhoseLockFileWasReplacedStaysItsHolders) {
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
+  platform::setFirstWindowHandleTagForTest(5);
+  WindowedProcess second;
+  ASSERT_NE(second.window(), nullptr);
+  const std::filesystem::path lockFile = machine() / "windows" / "5.lock";
+  ASSERT_TRUE(std::filesystem::remove(lockFile));
+  std::ofstream{lockFile}.put('\n');
+  Created first = createRecording(L"First");
+  ShowWindow(first.hwnd, SW_SHOWNORMAL);
+
+  EXPECT_EQ(tagOf(second.window()), 5u);
+  EXPECT_EQ(tagOf(first.hwnd), 6u) << "the tag's socket answers: it is held";
+  expectApart(first.hwnd, second);
+}
+
+// A tag nobody holds is taken, and the socket an ended process left under it
+// is replaced; the socket of a tag held stays.
+TEST_F(RemoteWindows, TheSocketOfAnEndedProcessIsReplaced) {
+  platform::setFirstWindowHandleTagForTest(9);
+  const std::filesystem::path folder = machine() / "windows";
+  std::filesystem::create_directories(folder);
+  {
+    const int left = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(platform::bindUnixSocket(left, folder / "9"), 0);
+    ::close(left);
+  }
+  ASSERT_TRUE(socketAt(9));
+  Created main = createRecording(L"Main");
+  ShowWindow(main.hwnd, SW_SHOWNORMAL);
+  EXPECT_EQ(tagOf(main.hwnd), 9u);
+  EXPECT_TRUE(inChildWhile([&] { return IsWindow(main.hwnd) && ShowWindow(main.hwnd, SW_MINIMIZE); }, pump));
+  EXPECT_TRUE(IsIconic(main.hwnd));
 }
 
 }  // namespace

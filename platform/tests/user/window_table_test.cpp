@@ -75,7 +75,7 @@ TEST_F(WindowTableTest, ClassNamesAreCaseInsensitiveAndRegisteredOnce) {
 
 TEST_F(WindowTableTest, HandlesCarryTheProcessAndAreNeverReused) {
   std::set<HWND> seen;
-  const std::uintptr_t tag = platform::windowHandleTag(GetCurrentProcessId());
+  const std::uintptr_t tag = platform::windowHandleTag();
   for (int i = 0; i < 50; ++i) {
     HWND hwnd = createRecording().hwnd;
     ASSERT_NE(hwnd, nullptr);
@@ -85,7 +85,7 @@ TEST_F(WindowTableTest, HandlesCarryTheProcessAndAreNeverReused) {
     EXPECT_FALSE(IsWindow(hwnd));
   }
   // A handle of another process is not a window here.
-  auto foreign = reinterpret_cast<HWND>(platform::windowHandleTag(GetCurrentProcessId() + 1) << 20 | 1);
+  auto foreign = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(platform::windowHandleTag() % 2047 + 1) << 20 | 1);
   EXPECT_FALSE(IsWindow(foreign));
   EXPECT_EQ(GetWindowThreadProcessId(foreign, nullptr), 0u);
 }

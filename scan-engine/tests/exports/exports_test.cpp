@@ -10,6 +10,7 @@
 
 #include <platform/adapters.h>
 #include <platform/clock.h>
+#include <platform/sanitizer.h>
 #include <platform/utf8.h>
 #include <win/iphlpapi.h>
 #include <win/loader.h>
@@ -293,14 +294,6 @@ TEST_F(ShippedExports, ADamagedOrMissingTableFailsThePage) {
   engine.ClosePort();
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A failure inside an export: with the process's address space all but used
 // up, the threads of a colour page cannot start (the C++ library throws
 // std::system_error). The export answers -42 and tells the window that the
@@ -335,7 +328,7 @@ int PageWithLittleRoomLeft(Exports& test) {
 }
 
 TEST_F(Exports, AFailureInsideAnExportFailsThePageAndTheProcessLivesOn) {
-  if (kSanitized) GTEST_SKIP() << "a sanitizer reserves more address space than the limit would leave";
+  if (platform::sanitizer::kAny) GTEST_SKIP() << "a sanitizer reserves more address space than the limit would leave";
   // The page's matching helpers are the threads that cannot start; with the
   // processors left after the decoder's and the encoder's too few for any,
   // the page starts none and nothing fails inside.

@@ -63,6 +63,7 @@ struct ScanFaults {
   bool badChunkLength = false;    // a JPEG chunk header claims a negative length
   bool shortJobReply = false;     // the open-job reply stops before its job id
   uint64_t chunkDelayMs = 0;      // pause (virtual ms) before each chunk or band
+  uint64_t slowScanMs = 0;        // real ms a page's scan takes beyond its rendering, as on a loaded machine
 };
 
 // One command the scanner received on its data channel.
