@@ -213,22 +213,21 @@ TEST_F(Program, OneTavrinPerPortAcrossProcesses) {
     return child;
   };
   const pid_t first = start();
+  // A program's start-up takes seconds on a loaded machine, or under the
+  // sanitizers: each wait is bounded only against a hang.
+  constexpr auto kStartBound = std::chrono::seconds(60);
   HWND firstWindow = nullptr;
-  for (int i = 0; i < 200 && !firstWindow; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    firstWindow = ReadInstanceWindow(GetTmpIniPath(L""), CString(WideAddress()));
-  }
+  devsim::testing::eventually(
+      [&] { return (firstWindow = ReadInstanceWindow(GetTmpIniPath(L""), CString(WideAddress()))) != nullptr; },
+      kStartBound);
   ASSERT_NE(firstWindow, nullptr);
   EXPECT_TRUE(IsWindow(firstWindow));
   ShowWindow(firstWindow, SW_MINIMIZE);
   EXPECT_TRUE(IsIconic(firstWindow));
   const pid_t second = start();
   int status = 0;
-  bool secondEnded = false;
-  for (int i = 0; i < 200 && !secondEnded; ++i) {
-    secondEnded = ::waitpid(second, &status, WNOHANG) == second;
-    if (!secondEnded) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const bool secondEnded =
+      devsim::testing::eventually([&] { return ::waitpid(second, &status, WNOHANG) == second; }, kStartBound);
   EXPECT_TRUE(secondEnded);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // the first keeps running
