@@ -7,6 +7,7 @@
 #include <win/profile.h>
 #include <win/text.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -164,8 +165,10 @@ void CSettingItemList::LoadSection(int source, const std::wstring& iniFile) {
   int keysPresent = 0;
   for (DWORD i = 0; i < listed; ++i)
     if (keys[i] == L'\0') ++keysPresent;
-  const int count =
-      std::min(static_cast<int>(GetPrivateProfileIntW(section, L"ConfigCount", 0, iniFile.c_str())), keysPresent);
+  // Nor more than the list can hold: each key read is a search of the
+  // section, which a file of a million keys makes long.
+  const int count = std::min({static_cast<int>(GetPrivateProfileIntW(section, L"ConfigCount", 0, iniFile.c_str())),
+                              keysPresent, kMaxConfigurations});
   // Where each key's entry landed in the list (the Custom entry's place, or
   // none for an entry left out), so that the active index names the same entry.
   std::vector<int> placeOfKey(static_cast<size_t>(std::max(count, 0)), -1);
@@ -185,7 +188,7 @@ void CSettingItemList::LoadSection(int source, const std::wstring& iniFile) {
         CopySettings(*item, entry);
         entry.nReserved = item->nReserved;
       }
-    } else {
+    } else if (items.size() < kMaxConfigurations) {
       items.push_back(*item);
     }
   }

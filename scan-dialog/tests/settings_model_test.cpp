@@ -209,6 +209,23 @@ TEST_F(ItemStore, LoadingTheSections) {
   EXPECT_EQ(s.nResolution, 100);
 }
 
+// A file that claims more entries than the list can hold gives it as many
+// as it holds, and no more keys are read than it could take: each read
+// searches the section, and a file of a million keys made loading take
+// minutes.
+TEST_F(ItemStore, LoadingStopsWhereTheListIsFull) {
+  Write(L"FBConfig", L"ConfigCount", L"1000");
+  for (int i = 0; i < 2 * kMaxConfigurations; ++i)
+    Write(L"FBConfig", (L"Item" + std::to_wstring(i)).c_str(),
+          EncodeItem(UserItem((u"Mine " + std::u16string(1, static_cast<char16_t>(u'A' + i))).c_str())));
+  list.AddDefaultItems(0);
+  list.LoadItems(ini);
+  ASSERT_EQ(list.Items(kGlass).size(), static_cast<size_t>(kMaxConfigurations));
+  const std::wstring last =
+      L"Mine " + std::wstring(1, static_cast<wchar_t>(L'A' + kMaxConfigurations - 2 - list.Custom(kGlass)));
+  EXPECT_EQ(list.GetItemName(kGlass, kMaxConfigurations - 1), last.c_str());
+}
+
 // The stored active index names an entry, not a place: an entry left out
 // before it does not move the dialog to the next one.
 TEST_F(ItemStore, TheActiveEntryStaysItselfWhenAnEarlierOneIsLeftOut) {

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -455,6 +457,90 @@ TEST_F(Profile, AnotherProgramsChangeWithinTheSecondIsNeverLost) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               "[S]\r\nk=BBBB\r\nother=1\r\n");
   }
+}
+
+// Several programs writing one file at once on a file system whose stamps
+// are whole seconds: each writes keys of its own, and all rewrite one key
+// with values of one size, so that the file keeps its size and stamps
+// within a second. Every write starts from the file as the last one left
+// it, so that no program's key is lost.
+TEST_F(Profile, WritersInSeveralProcessesAtOnceLoseNoKeyOnWholeSecondStamps) {
+  CoarseStampFolder coarse;
+  if (!coarse.made()) GTEST_SKIP() << coarse.whyNot();
+  const fs::path real = coarse.folder() / "shared.ini";
+  const std::wstring file = platform::windowsPath(real);
+  std::ofstream(real, std::ios::binary) << "[S]\r\nk=v\r\n";
+  constexpr int kWriters = 3, kKeys = 25;
+  const auto keyOf = [](int writer, int key) { return L"w" + std::to_wstring(writer) + L"k" + std::to_wstring(key); };
+  std::vector<pid_t> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      bool written = true;
+      for (int key = 0; key < kKeys; ++key) {
+        // A read first, so that the file is kept parsed when the write comes.
+        written = GetPrivateProfileIntW(L"S", L"k", 0, file.c_str()) == 0 &&
+                  WritePrivateProfileStringW(L"S", keyOf(writer, key).c_str(), L"1", file.c_str()) &&
+                  WritePrivateProfileStringW(L"T", L"same", key % 2 ? L"AAAA" : L"BBBB", file.c_str()) && written;
+      }
+      ::_exit(written ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    writers.push_back(child);
+  }
+  for (const pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int writer = 0; writer < kWriters; ++writer)
+    for (int key = 0; key < kKeys; ++key)
+      EXPECT_EQ(GetPrivateProfileIntW(L"S", keyOf(writer, key).c_str(), 0, file.c_str()), 1u)
+          << platform::toUtf8(keyOf(writer, key));
+}
+
+// A pipe, a folder or a link to a pipe where the file should be: a read
+// answers the default at once (opening a pipe must not wait for a writer), a
+// write fails, and what is there stays.
+TEST_F(Profile, APipeOrAFolderInPlaceOfTheFileIsNeitherWaitedOnNorWritten) {
+  const fs::path pipe = real("pipe"), there = real("node.ini");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::function<void()> makers[] = {
+      [&] { ASSERT_EQ(::mkfifo(there.c_str(), 0600), 0); },
+      [&] { fs::create_directory(there); },
+      [&] { fs::create_symlink(pipe, there); },
+  };
+  for (const auto& make : makers) {
+    make();
+    const fs::file_type type = fs::symlink_status(there).type();
+    SCOPED_TRACE(static_cast<int>(type));
+    EXPECT_EQ(get(L"node.ini", L"S", L"k", L"none"), L"none");
+    EXPECT_FALSE(WritePrivateProfileStringW(L"S", L"k", L"1", name(L"node.ini").c_str()));
+    EXPECT_EQ(fs::symlink_status(there).type(), type);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    fs::remove(there);
+  }
+}
+
+// A file at the bound of the most sections it can hold, two million
+// "[" lines, each a section of the empty name: read in a small part of a
+// second.
+TEST_F(Profile, AFileAtTheBoundOfEmptySectionNamesReadsInBoundedTime) {
+  put("empty.ini", [] {
+    std::string text;
+    text.reserve(4u << 20);
+    while (text.size() < (4u << 20)) text += "[\n";
+    return text;
+  }());
+  std::wstring value;
+  // 0.3 s in a plain build; the margin is for the sanitizers' build.
+  EXPECT_LE(cpuSecondsOf([&] { value = get(L"empty.ini", L"", L"k", L"none"); }), 3.0);
+  EXPECT_EQ(value, L"none");
+  EXPECT_EQ(get(L"empty.ini", nullptr, nullptr), std::wstring(1, L'\0'));
+  // Its parse, 36 MB, is let go, as a read of a missing file does, so that
+  // other tests of the process find room for theirs.
+  fs::remove(real("empty.ini"));
+  EXPECT_EQ(get(L"empty.ini", L"", L"k", L"none"), L"none");
 }
 
 // 20,000 sections named against the reader's former index, which took 20 s
