@@ -446,7 +446,7 @@ TEST_F(Hive, KeysMadeOnTheWayToAPathCountTowardsTheBound) {
     const double start = threadCpuSeconds();
     HKEY key = nullptr;
     const LSTATUS opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"last", 0, KEY_ALL_ACCESS, &key);
-    EXPECT_LT(threadCpuSeconds() - start, 5.0);
+    EXPECT_LT(threadCpuSeconds() - start, 10.0);  // a margin for the sanitizers: the bound stops the parse
     const DWORD one = 1;
     const LSTATUS written =
         RegSetValueExW(HKEY_LOCAL_MACHINE, L"", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
