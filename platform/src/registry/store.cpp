@@ -196,17 +196,23 @@ std::optional<Path> keyPath(std::wstring_view text) {
 
 // Reads the records that are well formed; a damaged line is skipped, so a
 // damaged file loses only what it damaged. A file that is not a hive, or
-// holds more than kMaxRecords, reads as empty; a key deeper than Windows
-// allows is left out with its values. The registry never wrote such a file,
-// and a rewrite would lose what was left out, so it is kept from then on.
-void parse(std::string_view bytes, Tree& tree) {
+// holds more than kMaxRecords (the keys a path makes on its way counted: a
+// few lines of deep paths apart would make millions), reads as empty; a key
+// deeper than Windows allows is left out with its values. The registry never
+// wrote such a file, and a rewrite would lose what was left out, so it is
+// kept from then on.
+std::unique_ptr<Tree> parse(std::string_view bytes) {
+  auto tree = std::make_unique<Tree>();
+  const auto damaged = [&] {
+    tree = std::make_unique<Tree>();
+    tree->keepsFile = ERROR_BADDB;
+    return std::move(tree);
+  };
   const StoreText text = parseStoreText(bytes, kFormat);
-  if (!text.writable()) {
-    tree.keepsFile = ERROR_BADDB;
-    return;
-  }
-  tree.header = storeHeader(text, kFormat);
-  Key* current = &tree.root;
+  if (!text.writable()) return damaged();
+  tree->header = storeHeader(text, kFormat);
+  std::size_t records = 1;  // the root's, as encode counts them
+  Key* current = &tree->root;
   std::array<std::string_view, 4> fields;
   std::wstring name;
   std::string data;
@@ -214,7 +220,10 @@ void parse(std::string_view bytes, Tree& tree) {
     splitFields(line, fields);
     const auto& [kind, first, type, hex] = fields;
     if (kind != "K" && kind != "V") {
-      if (current) current->keepRecord(line);
+      if (current) {
+        current->keepRecord(line);
+        if (++records > kMaxRecords) return damaged();
+      }
       continue;
     }
     if (!nameOf(first, name)) continue;
@@ -222,20 +231,28 @@ void parse(std::string_view bytes, Tree& tree) {
       const auto path = keyPath(name);
       if (!path) {
         current = nullptr;
-        tree.keepsFile = ERROR_BADDB;
+        tree->keepsFile = ERROR_BADDB;
         continue;
       }
-      current = &tree.root;
-      for (const auto& part : *path) current = &current->addChild(part);
+      current = &tree->root;
+      for (const auto& part : *path) {
+        Key* parent = current;
+        const std::size_t before = parent->childCount();
+        current = &parent->addChild(part);
+        if ((records += parent->childCount() - before) > kMaxRecords) return damaged();
+      }
     } else if (current && !type.empty()) {
       DWORD typeCode = 0;
       const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), typeCode);
       if (error != std::errc{} || end != type.data() + type.size() || !fromHex(hex, data)) continue;
+      const std::size_t before = current->values().size();
       Value& value = current->setValue(name);
       value.type = typeCode;
       value.data = std::move(data);
+      if ((records += current->values().size() - before) > kMaxRecords) return damaged();
     }
   }
+  return tree;
 }
 
 // A hive's parse and the bytes it was parsed from.
@@ -290,8 +307,7 @@ Tree* current(const fs::path& file, LSTATUS& failure) {
     return nullptr;
   }
   if (!entry.tree || entry.bytes != bytes) {
-    entry.tree = std::make_unique<Tree>();
-    parse(bytes, *entry.tree);
+    entry.tree = parse(bytes);
     entry.bytes = std::move(bytes);
   }
   if (present) entry.tree->written = toFileTime(st.st_mtim);

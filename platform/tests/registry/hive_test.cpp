@@ -412,6 +412,59 @@ TEST_F(Hive, RecordsPastTheBoundAreRefusedAndAHiveHoldingThemIsKept) {
   RegCloseKey(key);
 }
 
+// The keys a path makes on its way count as records too: a few thousand
+// lines naming deep paths apart would otherwise make millions of keys (a hive
+// of 2 MB took 3.5 s and 300 MB on each process's first call, one of 60 MB
+// minutes and gigabytes). A hive that makes more keys than the bound reads
+// as damaged and is never written over.
+TEST_F(Hive, KeysMadeOnTheWayToAPathCountTowardsTheBound) {
+  struct Case {
+    const char* what;
+    int lines;  // each "K =p<n>\\k\\...\\k" of `depth` names, all new
+    int depth;
+    bool readsWhole;
+  };
+  // The root counts as a record, as it does when the hive is written.
+  const Case cases[] = {
+      {"250,000 keys, two on each line", 124999, 2, true},  // and "last" below
+      {"one past the bound", 125000, 2, false},
+      {"512,000 keys in 1,000 lines", 1000, 512, false},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path folder = machine() / std::to_string(round++);
+    fs::create_directories(folder);
+    platform::testing::MachineEnvironment environment(folder);
+    std::string tail;
+    for (int level = 1; level < c.depth; ++level) tail += "\\k";
+    const fs::path hive = writeHive(folder, "ORVAN-REGISTRY 1\nK =\n", c.lines,
+                                    [&](int i) { return printed("K =p%06d", i) + tail + "\n"; });
+    std::ofstream(hive, std::ios::app) << "K =last\n";
+    const std::string bytes = contents(hive);
+
+    const double start = threadCpuSeconds();
+    HKEY key = nullptr;
+    const LSTATUS opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"last", 0, KEY_ALL_ACCESS, &key);
+    EXPECT_LT(threadCpuSeconds() - start, 10.0);  // a margin for the sanitizers: the bound stops the parse
+    const DWORD one = 1;
+    const LSTATUS written =
+        RegSetValueExW(HKEY_LOCAL_MACHINE, L"", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    if (c.readsWhole) {
+      EXPECT_EQ(opened, LSTATUS(ERROR_SUCCESS));
+      EXPECT_EQ(written, LSTATUS(ERROR_NOT_ENOUGH_QUOTA));  // a value more would pass the bound
+      EXPECT_TRUE(contents(hive) == bytes);
+      const std::wstring first = L"p000000" + nested(c.depth).substr(1);
+      EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, first.c_str(), 0, KEY_READ, &key), LSTATUS(ERROR_SUCCESS));
+    } else {
+      EXPECT_EQ(opened, LSTATUS(ERROR_FILE_NOT_FOUND));
+      EXPECT_EQ(written, LSTATUS(ERROR_BADDB));
+      EXPECT_TRUE(contents(hive) == bytes);
+    }
+    RegCloseKey(key);
+  }
+}
+
 // A value that would take the hive past the store bound (its hexadecimal
 // text counted) is refused, and the hive stays as it was.
 TEST_F(Hive, AChangeThatWouldTakeAHivePastTheStoreBoundIsRefused) {
