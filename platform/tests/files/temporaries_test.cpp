@@ -1,7 +1,8 @@
 // The atomic replace's temporaries: a writer killed mid-write leaves one
 // beside the file, which the file's next write removes; a live writer's
-// temporary is never removed, whatever process id its name carries (a writer
-// in another PID namespace, or a number that a live process holds here).
+// temporary is never removed, whatever its process (a writer in another PID
+// namespace); a move across file systems keeps its temporary until it is in
+// place; and a write costs the same in a folder of thousands of files.
 #include "scoped_machine.h"
 
 #include "../../src/files/atomic.h"
@@ -13,15 +14,41 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// This test program's rename(2) runs `beforePlacing` once, just before the
+// first rename of a temporary of `placedFile` onto it: another writer's work at
+// the moment a writer's temporary is complete but not yet in place.
+std::string placedFile;
+std::function<void()> beforePlacing;
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+  using Rename = int (*)(const char*, const char*);
+  static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+  const std::filesystem::path target(to);
+  if (!placedFile.empty() && placedFile == to &&
+      std::filesystem::path(from).filename().string().starts_with("." + target.filename().string() + ".")) {
+    placedFile.clear();
+    std::exchange(beforePlacing, nullptr)();
+  }
+  return real(from, to);
+}
 
 namespace {
 
@@ -148,8 +175,8 @@ TEST_F(Temporaries, AWriterKilledMidWriteLeavesATemporaryThatTheNextWriteRemoves
   }
 }
 
-// A writer in a PID namespace of its own: its temporary carries the number 1,
-// which names a live process here too.
+// A writer in a PID namespace of its own, whose process id names another
+// process here (or none).
 struct NamespacedWriter {
   int writerId[2] = {-1, -1};   // the writer's process id here
   int temporary[2] = {-1, -1};  // the path of its temporary
@@ -203,7 +230,7 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
       FAIL() << "the writer made no temporary";
     }
     const fs::path temp(path);
-    EXPECT_TRUE(temp.filename().string().starts_with(".store.1-")) << temp;
+    EXPECT_EQ(temporaries(target), std::vector<fs::path>{temp});
 
     if (killed) {
       ::kill(writer, SIGKILL);  // its namespace's first process: the namespace ends with it
@@ -219,6 +246,86 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
     ::close(pipes.go[1]);
     EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
   }
+}
+
+// A move across file systems copies into a temporary beside the target and
+// renames it into place: another writer of the same file at that moment
+// (its replace first removes the temporaries no writer holds) must neither
+// take the mover's temporary nor have its own renamed by the mover.
+TEST_F(Temporaries, AMoveAcrossFileSystemsHoldsItsTemporaryUntilItIsInPlace) {
+  const fs::path shm = "/dev/shm";
+  struct stat here {
+  }, there{};
+  if (::stat(machine().c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system to move across";
+  const fs::path source = shm / ("orvan-move-" + std::to_string(::getpid()));
+  std::ofstream(source, std::ios::binary) << "the page moved";
+  const fs::path target = platform::driveRoot(L'C') / "page.jpg";
+  fs::create_directories(target.parent_path());
+  int meanwhile = -1;
+  placedFile = target.string();
+  beforePlacing = [&] { meanwhile = platform::detail::replaceFile(target, "written meanwhile"); };
+
+  EXPECT_TRUE(MoveFileExW(platform::windowsPath(source).c_str(), L"C:\\page.jpg",
+                          MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(placedFile.empty());  // the other writer ran
+  EXPECT_EQ(meanwhile, 0);
+  EXPECT_EQ(fileBytes(target), "the page moved");
+  EXPECT_FALSE(fs::exists(source));
+  EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
+  placedFile.clear();
+  fs::remove(source);
+}
+
+// More writers of one file at once than it has temporaries' names: each
+// still writes, and the next write removes what those killed left.
+TEST_F(Temporaries, WritersBeyondTheNamesOfAFilesTemporariesStillWrite) {
+  const fs::path target = machine() / "store";
+  std::vector<int> held;  // live writers, each holding its temporary
+  for (int i = 0; i < 20; ++i) {
+    fs::path temp;
+    const int fd = platform::detail::createBeside(target, temp);
+    ASSERT_GE(fd, 0);
+    held.push_back(fd);
+  }
+  EXPECT_EQ(temporaries(target).size(), held.size());
+  ASSERT_EQ(platform::detail::replaceFile(target, "written"), 0);
+  EXPECT_EQ(fileBytes(target), "written");
+  EXPECT_EQ(temporaries(target).size(), held.size());  // every live one kept
+  for (const int fd : held) ::close(fd);               // as their writers' deaths would
+  ASSERT_EQ(platform::detail::replaceFile(target, "written again"), 0);
+  // The writers beyond the names took names of their own, which no sweep finds.
+  EXPECT_EQ(temporaries(target).size(), held.size() - 16);
+}
+
+double cpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A write first removes what killed writers of its file left, by their
+// names, never by reading the folder: an INI file in a folder of 10,000
+// files (C:\Windows, a program's folder) costs what it costs in an empty one.
+TEST_F(Temporaries, AWriteCostsTheSameInAFolderOfThousandsOfFiles) {
+  const fs::path empty = machine() / "empty", crowded = machine() / "crowded";
+  fs::create_directories(empty);
+  fs::create_directories(crowded);
+  for (int i = 0; i < 10'000; ++i) std::ofstream(crowded / ("file" + std::to_string(i) + ".ini")) << "[s]\n";
+  const std::wstring alone = platform::windowsPath(empty / "settings.ini");
+  const std::wstring amongMany = platform::windowsPath(crowded / "settings.ini");
+  double aloneSeconds = 0, amongManySeconds = 0;  // CPU, the writes taking turns
+  for (int i = 0; i < 100; ++i) {
+    const std::wstring value = std::to_wstring(i);
+    for (auto [file, seconds] : {std::pair{&alone, &aloneSeconds}, std::pair{&amongMany, &amongManySeconds}}) {
+      const double start = cpuSeconds();
+      ASSERT_TRUE(WritePrivateProfileStringW(L"Scan", L"Page", value.c_str(), file->c_str()));
+      *seconds += cpuSeconds() - start;
+    }
+  }
+  // Reading the folder at each write cost 2.7 ms of CPU more a write here
+  // (1 ms a write in the empty folder).
+  EXPECT_LT(amongManySeconds, 1.5 * aloneSeconds + 0.05) << aloneSeconds << " s in an empty folder";
 }
 
 }  // namespace
