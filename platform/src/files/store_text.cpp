@@ -71,9 +71,23 @@ std::string storeHeader(const StoreText& text, const StoreFormat& format) {
   return std::string(format.name) + ' ' + std::to_string(version) + '\n';
 }
 
+namespace {
+
+// parseStoreText, after putting a store in the format's earlier form in this one.
+StoreText parseStored(std::string& bytes, const StoreFormat& format) {
+  const StoreText text = parseStoreText(bytes, format);
+  if (text.state != StoreState::NotRecognised || !format.earlierForm) return text;
+  auto records = format.earlierForm(bytes);
+  if (!records) return text;
+  bytes = storeHeader(StoreText{}, format) + *records;
+  return parseStoreText(bytes, format);
+}
+
+}  // namespace
+
 int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text) {
   const int error = readWholeFile(file, bytes);
-  text = parseStoreText(bytes, format);
+  text = parseStored(bytes, format);
   return error;
 }
 
@@ -81,7 +95,7 @@ int editStore(const std::filesystem::path& file, const StoreFormat& format,
               const std::function<bool(const StoreText& text, std::string& records)>& edit) {
   int refused = 0;
   const int error = editFile(file, [&](std::string& bytes) {
-    const StoreText text = parseStoreText(bytes, format);
+    const StoreText text = parseStored(bytes, format);
     if (!text.writable()) {
       refused = kStoreRefused;
       return false;

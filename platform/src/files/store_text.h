@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ struct StoreFormat {
   std::string_view name;  // "ORVAN-SPOOLER"
   unsigned version = 1;
   std::size_t maxRecords = kMaxStoreRecords;
+  // For a store that earlier builds kept in another form (without a header):
+  // the records of `bytes` in this form (one a line, each ending in LF), or
+  // nothing when they are not that store. Such a store reads as Current, and
+  // its next write is in this form.
+  std::optional<std::string> (*earlierForm)(std::string_view bytes) = nullptr;
 };
 
 enum class StoreState {
@@ -72,8 +78,9 @@ inline constexpr int kStoreRefused = EBADMSG;
 inline constexpr int kStoreFull = EDQUOT;
 
 // Reads a store file (not through a link; missing reads as empty) into `bytes`
-// and parses it into `text`, which views `bytes`. Returns 0 or the read's
-// errno (then `text` is an empty store).
+// and parses it into `text`, which views `bytes` (a store in the format's
+// earlier form is first put in this one). Returns 0 or the read's errno (then
+// `text` is an empty store).
 int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text);
 
 // A store's read-modify-write through editFile (atomic.h): under the store's
