@@ -41,6 +41,9 @@ unsigned headerVersion(std::string_view line, const StoreFormat& format) {
   return error == std::errc{} && end == digits.data() + digits.size() ? version : 0;
 }
 
+// A record's TAB-separated parts, its kind included.
+std::size_t fieldsOf(std::string_view record) { return static_cast<std::size_t>(std::ranges::count(record, '\t')) + 1; }
+
 }  // namespace
 
 StoreText parseStoreText(std::string_view bytes, const StoreFormat& format) {
@@ -53,10 +56,12 @@ StoreText parseStoreText(std::string_view bytes, const StoreFormat& format) {
     return text;
   }
   text.state = text.version <= format.version ? StoreState::Current : StoreState::Newer;
+  std::size_t fields = 0;
   while (!bytes.empty()) {
     const std::string_view line = takeLine(bytes);
     if (onlyBlanksAndLineEnds(line)) continue;
-    if (text.records.size() == format.maxRecords) {
+    fields += fieldsOf(line);
+    if (text.records.size() == format.maxRecords || fields > format.maxFields) {
       text.state = StoreState::TooManyRecords;
       text.records = {};
       return text;
@@ -102,7 +107,10 @@ int editStore(const std::filesystem::path& file, const StoreFormat& format,
     }
     std::string records;
     if (!edit(text, records)) return false;
-    if (static_cast<std::size_t>(std::ranges::count(records, '\n')) > format.maxRecords) {
+    // Each line one record, with one field more than its TABs.
+    const auto lines = static_cast<std::size_t>(std::ranges::count(records, '\n'));
+    const auto fields = static_cast<std::size_t>(std::ranges::count(records, '\t')) + lines;
+    if (lines > format.maxRecords || fields > format.maxFields) {
       refused = kStoreFull;
       return false;
     }

@@ -3,7 +3,7 @@
 // version reads, and one write through the store's own interface keeps its
 // other records, those this version does not know included; a file that is
 // not the store (another store's header, garbage, binary) or holds more
-// records than the stores' bound is never written over.
+// records or fields than the stores' bounds is never written over.
 #include "scoped_machine.h"
 
 #include "../../src/files/store_text.h"
@@ -193,6 +193,11 @@ const Variant kVariants[] = {
        std::string text = n + " 1\n" + r;
        for (std::size_t i = 0; i < platform::detail::kMaxStoreRecords; ++i) text += "#\n";
        return text;
+     },
+     false, ""},
+    {"past the field bound",
+     [](const std::string& n, const std::string& r) {
+       return n + " 1\n" + r + "#" + std::string(platform::detail::kMaxStoreFields, '\t') + "\n";
      },
      false, ""},
     {"binary",
