@@ -9,6 +9,9 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 #include <random>
 
@@ -50,9 +53,22 @@ bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 // no sweep finds.
 constexpr int kSlots = 16;
 
-std::string slotName(const std::string& file, int slot) {
-  return "." + file + ".orvan-" + std::to_string(slot) + ".tmp";
+// ".<file>.<tag>.tmp"; for a name too long for that to fit a file name,
+// <file> is cut (at a character's start) and ends "~" and a hash of the
+// whole name, so that the name stays the same for every writer and sweep.
+std::string temporaryName(const std::string& file, const std::string& tag) {
+  const std::size_t around = 1 + 1 + tag.size() + 4;
+  if (around + file.size() <= NAME_MAX) return "." + file + "." + tag + ".tmp";
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : file) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  char hex[10];
+  std::snprintf(hex, sizeof hex, "~%08x", hash);
+  std::size_t cut = NAME_MAX - around - 9;
+  while (cut > 0 && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80) --cut;
+  return "." + file.substr(0, cut) + hex + "." + tag + ".tmp";
 }
+
+std::string slotName(const std::string& file, int slot) { return temporaryName(file, "orvan-" + std::to_string(slot)); }
 
 // Removes the regular file `name` in `folder` when no writer holds its lock:
 // a temporary of a writer killed before its rename. Anything else of that
@@ -96,8 +112,7 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
   sweepDeadTemporaries(target);
   const std::string file = target.filename().string();
   for (int attempt = 0; attempt < kSlots + 100; ++attempt) {
-    created = target.parent_path() /
-              (attempt < kSlots ? slotName(file, attempt) : "." + file + "." + uniqueSuffix() + ".tmp");
+    created = target.parent_path() / (attempt < kSlots ? slotName(file, attempt) : temporaryName(file, uniqueSuffix()));
     const int fd = openNoFollow(created, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;

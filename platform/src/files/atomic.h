@@ -12,7 +12,8 @@
 namespace platform::detail {
 
 // Creates a new file beside `target` for content that will replace it
-// (".<target>.orvan-<n>.tmp"): exclusive creation, no link followed, mode
+// (".<target>.orvan-<n>.tmp", the name cut and hashed where it would pass
+// the longest file name): exclusive creation, no link followed, mode
 // 0600, and an exclusive flock on it held by the descriptor, which tells a
 // live writer's temporary from a killed one's: keep the descriptor open until
 // the file is renamed or removed. First removes the temporaries of `target`

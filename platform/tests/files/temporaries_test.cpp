@@ -2,7 +2,8 @@
 // beside the file, which the file's next write removes; a live writer's
 // temporary is never removed, whatever its process (a writer in another PID
 // namespace); a move across file systems keeps its temporary until it is in
-// place; and a write costs the same in a folder of thousands of files.
+// place; a file whose name is as long as a name may be is written too; and a
+// write costs the same in a folder of thousands of files.
 #include "scoped_machine.h"
 
 #include "../../src/files/atomic.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -296,6 +298,35 @@ TEST_F(Temporaries, WritersBeyondTheNamesOfAFilesTemporariesStillWrite) {
   ASSERT_EQ(platform::detail::replaceFile(target, "written again"), 0);
   // The writers beyond the names took names of their own, which no sweep finds.
   EXPECT_EQ(temporaries(target).size(), held.size() - 16);
+}
+
+// A file whose name is as long as a file system allows (255 bytes) is
+// written, an INI file as any other, and the next write removes what a
+// writer of it killed mid-write left; the temporaries' names fit too.
+TEST_F(Temporaries, AFileWithTheLongestNameIsWrittenAndItsLeftoversRemoved) {
+  std::string accented;  // 255 bytes of two-byte characters and one ASCII one
+  for (int i = 0; i < 127; ++i) accented += "\xC3\xA9";
+  accented += "a";
+  const std::string names[] = {std::string(200, 'n'), std::string(243, 'n'), std::string(250, 'n'),
+                               std::string(251, 'n') + ".ini", accented};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.size());
+    const fs::path folder = machine() / std::to_string(name.size()) / (name == accented ? "accented" : "ascii");
+    fs::create_directories(folder);
+    const fs::path target = folder / name;
+    fs::path temp;
+    const int fd = platform::detail::createBeside(target, temp);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(temp.parent_path(), folder);
+    ::close(fd);  // as its writer's death would: nothing holds it
+
+    ASSERT_EQ(platform::detail::replaceFile(target, "[Scan]\r\n"), 0);
+    EXPECT_TRUE(WritePrivateProfileStringW(L"Scan", L"Page", L"2", platform::windowsPath(target).c_str()));
+    EXPECT_EQ(fileBytes(target), "[Scan]\r\nPage=2\r\n");
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{target});
+  }
 }
 
 double cpuSeconds() {
