@@ -3,7 +3,7 @@
 // temporary is never removed, whatever its process (a writer in another PID
 // namespace); a move across file systems keeps its temporary until it is in
 // place; a file whose name is as long as a name may be is written too; and a
-// write costs the same in a folder of thousands of files.
+// write never reads its folder.
 #include "scoped_machine.h"
 
 #include "../../src/files/atomic.h"
@@ -15,15 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -38,7 +39,24 @@ namespace {
 std::string placedFile;
 std::function<void()> beforePlacing;
 
+// The folders this test program's calls opened for reading.
+std::atomic<int> foldersRead{0};
+
 }  // namespace
+
+extern "C" DIR* opendir(const char* name) {
+  using Open = DIR* (*)(const char*);
+  static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "opendir"));
+  ++foldersRead;
+  return real(name);
+}
+
+extern "C" DIR* fdopendir(int fd) {
+  using Open = DIR* (*)(int);
+  static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "fdopendir"));
+  ++foldersRead;
+  return real(fd);
+}
 
 extern "C" int rename(const char* from, const char* to) {
   using Rename = int (*)(const char*, const char*);
@@ -329,34 +347,23 @@ TEST_F(Temporaries, AFileWithTheLongestNameIsWrittenAndItsLeftoversRemoved) {
   }
 }
 
-double cpuSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // A write first removes what killed writers of its file left, by their
-// names, never by reading the folder: an INI file in a folder of 10,000
-// files (C:\Windows, a program's folder) costs what it costs in an empty one.
-TEST_F(Temporaries, AWriteCostsTheSameInAFolderOfThousandsOfFiles) {
-  const fs::path empty = machine() / "empty", crowded = machine() / "crowded";
-  fs::create_directories(empty);
-  fs::create_directories(crowded);
-  for (int i = 0; i < 10'000; ++i) std::ofstream(crowded / ("file" + std::to_string(i) + ".ini")) << "[s]\n";
-  const std::wstring alone = platform::windowsPath(empty / "settings.ini");
-  const std::wstring amongMany = platform::windowsPath(crowded / "settings.ini");
-  double aloneSeconds = 0, amongManySeconds = 0;  // CPU, the writes taking turns
-  for (int i = 0; i < 100; ++i) {
-    const std::wstring value = std::to_wstring(i);
-    for (auto [file, seconds] : {std::pair{&alone, &aloneSeconds}, std::pair{&amongMany, &amongManySeconds}}) {
-      const double start = cpuSeconds();
-      ASSERT_TRUE(WritePrivateProfileStringW(L"Scan", L"Page", value.c_str(), file->c_str()));
-      *seconds += cpuSeconds() - start;
-    }
+// names, never by reading the folder: reading it cost an INI write in a
+// folder of 10,000 files (C:\Windows, a program's folder) 2.7 ms of CPU
+// more a write, three times the write (docs/performance.md).
+TEST_F(Temporaries, AWriteNeverReadsItsFolder) {
+  const fs::path folder = machine() / "crowded";
+  fs::create_directories(folder);
+  for (int i = 0; i < 100; ++i) std::ofstream(folder / ("file" + std::to_string(i) + ".ini")) << "[s]\n";
+  const std::wstring ini = platform::windowsPath(folder / "settings.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Scan", L"Page", L"0", ini.c_str()));  // made: its name looked up
+
+  foldersRead = 0;
+  for (int i = 1; i <= 10; ++i) {
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Scan", L"Page", std::to_wstring(i).c_str(), ini.c_str()));
+    ASSERT_EQ(platform::detail::replaceFile(folder / "store", "written"), 0);
   }
-  // Reading the folder at each write cost 2.7 ms of CPU more a write here
-  // (1 ms a write in the empty folder).
-  EXPECT_LT(amongManySeconds, 1.5 * aloneSeconds + 0.05) << aloneSeconds << " s in an empty folder";
+  EXPECT_EQ(foldersRead, 0);
 }
 
 }  // namespace
