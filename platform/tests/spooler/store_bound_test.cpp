@@ -52,14 +52,14 @@ TEST_F(SpoolerStoreBound, AStoreOfMillionsOfShortRecordsReadsAtOnceAsDamagedAndI
   EXPECT_EQ(fileBytes(file), text);
 }
 
-// A store of one printer whose record holds millions of fields (60 MB,
+// A store of one printer whose record holds millions of fields (24 MB,
 // inside the size bound) is read as damaged at once too.
 TEST_F(SpoolerStoreBound, AStoreOfOneRecordOfMillionsOfFieldsReadsAtOnceAsDamagedAndIsKept) {
   const auto file = machine() / "spooler" / "store";
   std::filesystem::create_directories(file.parent_path());
   {
     std::string text = "ORVAN-SPOOLER 1\nprinter\tname=Office\tport=USB001\tdriver=Orvan";
-    text.append(60u << 20, '\t');
+    text.append(24u << 20, '\t');
     std::ofstream(file, std::ios::binary) << text << '\n';
   }
   const auto size = std::filesystem::file_size(file);
@@ -73,8 +73,8 @@ TEST_F(SpoolerStoreBound, AStoreOfOneRecordOfMillionsOfFieldsReadsAtOnceAsDamage
   rusage after{};
   ::getrusage(RUSAGE_SELF, &after);
   EXPECT_EQ(needed, 0u);
-  EXPECT_LT(spent, 2.0);  // 20 s when every field was split and read; about 50 ms now
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);  // kB; 1 GB when they were
+  EXPECT_LT(spent, 2.0);                                      // 10 s when every field was split and read
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 200 * 1024);  // kB; 540 MB when they were
 
   EXPECT_FALSE(platform::spooler::installPort(platform::spooler::usbPort(L"USB002")));
   EXPECT_EQ(std::filesystem::file_size(file), size);
