@@ -273,12 +273,8 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
 // (its replace first removes the temporaries no writer holds) must neither
 // take the mover's temporary nor have its own renamed by the mover.
 TEST_F(Temporaries, AMoveAcrossFileSystemsHoldsItsTemporaryUntilItIsInPlace) {
-  const fs::path shm = "/dev/shm";
-  struct stat here {
-  }, there{};
-  if (::stat(machine().c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 || here.st_dev == there.st_dev)
-    GTEST_SKIP() << "no second file system to move across";
-  const fs::path source = shm / ("orvan-move-" + std::to_string(::getpid()));
+  const fs::path source = fileOnAnotherFileSystem(machine());
+  if (source.empty()) GTEST_SKIP() << "no second file system to move across";
   std::ofstream(source, std::ios::binary) << "the page moved";
   const fs::path target = platform::driveRoot(L'C') / "page.jpg";
   fs::create_directories(target.parent_path());
