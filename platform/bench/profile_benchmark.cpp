@@ -5,8 +5,10 @@
 // just under the 4 MB bound of small sections each, read in turn; files
 // named against the reader's former index (20,000 sections, and a file at
 // the bound of such names and duplicates of one name); 20,000 small files,
-// each read once; and the TWAIN settings pages' save of both configuration
-// lists (72 writes) into a 20 kB profile and into one padded to the bound.
+// each read once; the TWAIN settings pages' save of both configuration lists
+// (72 writes) into a 20 kB profile and into one padded to the bound; and one
+// write of a key into a small file in a folder of 20,000 files (C:\Windows, a
+// program's folder).
 //
 // "Fresh" runs replace the file before each iteration, so that every call
 // reads and parses it; the others read a file left unchanged, which the
@@ -282,6 +284,19 @@ void QuorraSave(benchmark::State& state) {
   state.counters["unchanged"] = fs::file_size(folder() / "profile.ini") == text.size();
 }
 BENCHMARK(QuorraSave)->ArgName("at_bound")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One write of a key into a small INI file alone in its folder, or among
+// 20,000 other files.
+void WriteInCrowdedFolder(benchmark::State& state) {
+  const fs::path folderPath = folder() / (state.range(0) ? "crowded" : "alone");
+  fs::create_directories(folderPath);
+  if (state.range(0))
+    for (int i = 0; i < 20000; ++i) std::ofstream(folderPath / ("file" + std::to_string(i) + ".ini")) << "[s]\r\n";
+  const std::wstring file = platform::windowsPath(folderPath / "settings.ini");
+  int value = 0;
+  for (auto _ : state) WritePrivateProfileStringW(L"Scan", L"Page", std::to_wstring(++value).c_str(), file.c_str());
+}
+BENCHMARK(WriteInCrowdedFolder)->ArgName("crowded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

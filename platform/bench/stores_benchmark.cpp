@@ -1,8 +1,10 @@
 // The machine state's stores at their record bound (kMaxStoreRecords): one
 // call of a program that reads the whole store (EnumPrintersW, OpenServiceW,
 // GetIpNetTable, the device tree's lookup of a device), with the store at the
-// bound, and the spooler's store of 3,000,000 short records that fits the
-// 64 MB size bound but not the record bound (read as damaged). Each call reads
+// bound, a device at the field bound (kMaxStoreFields), and the spooler's
+// stores of 3,000,000 short records and of one record of millions of fields
+// that fit the 64 MB size bound but not the record or field bound (read as
+// damaged). Each call reads
 // and parses the file: no store is kept parsed.
 //
 // "peak MB" is the most memory the call held at once beyond what was held
@@ -126,6 +128,15 @@ void SpoolerThreeMillionShortRecords(benchmark::State& state) {
 }
 BENCHMARK(SpoolerThreeMillionShortRecords)->Unit(benchmark::kMillisecond);
 
+// One printer whose record holds 60 MB of empty fields: past the field bound.
+void SpoolerOneRecordOfMillionsOfFields(benchmark::State& state) {
+  writeStore("spooler/store", "ORVAN-SPOOLER 1", 1, [](int) {
+    return "printer\tname=Office\tport=USB001\tdriver=ORVAN VX 6200SF PCL" + std::string(60u << 20, '\t') + "\n";
+  });
+  measure(state, "spooler/store", enumPrinters);
+}
+BENCHMARK(SpoolerOneRecordOfMillionsOfFields)->Unit(benchmark::kMillisecond);
+
 void DeviceTreeAtBound(benchmark::State& state) {
   writeStore("pnp/devices", "ORVAN-PNP 1", kBound, [](int i) {
     return "device\tnode=" + std::to_string(i + 2) + "\tid=USB\\\\VID_1C4E&PID_0463&MI_00\\\\6&1A2B3C4D&0&" +
@@ -137,6 +148,17 @@ void DeviceTreeAtBound(benchmark::State& state) {
   measure(state, "pnp/devices", [] { benchmark::DoNotOptimize(platform::pnp::findDevice(L"ROOT\\NONE")); });
 }
 BENCHMARK(DeviceTreeAtBound)->Unit(benchmark::kMillisecond);
+
+// One device with as many hardware IDs as the field bound lets it hold.
+void DeviceTreeAtFieldBound(benchmark::State& state) {
+  writeStore("pnp/devices", "ORVAN-PNP 1", 1, [](int) {
+    std::string line = "device\tnode=2\tid=ROOT\\\\PRINTER\\\\0000";
+    for (std::size_t i = 3; i < platform::detail::kMaxStoreFields; ++i) line += "\thwid=USB\\\\VID_1C4E";
+    return line + "\n";
+  });
+  measure(state, "pnp/devices", [] { benchmark::DoNotOptimize(platform::pnp::findDevice(L"ROOT\\NONE")); });
+}
+BENCHMARK(DeviceTreeAtFieldBound)->Unit(benchmark::kMillisecond);
 
 void ServicesAtBound(benchmark::State& state) {
   writeStore("services/store", "ORVAN-SERVICES 1", kBound, [](int i) {

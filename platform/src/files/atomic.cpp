@@ -3,14 +3,15 @@
 #include <platform/files.h>
 #include <win/files.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <new>
 #include <random>
 
@@ -44,18 +45,46 @@ bool lockExclusive(int fd) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Whether `name` in `folder` is a temporary of the file `target` made by
-// createBeside: "." target "." <digits>-<digits>-<digits> ".tmp".
-bool temporaryOf(std::string_view name, std::string_view target) {
-  const std::string_view suffix = ".tmp";
-  if (name.size() <= target.size() + 2 + suffix.size() || name[0] != '.' || name.substr(1, target.size()) != target ||
-      name[target.size() + 1] != '.' || !name.ends_with(suffix))
-    return false;
-  const std::string_view middle = name.substr(target.size() + 2, name.size() - target.size() - 2 - suffix.size());
-  if (std::ranges::count(middle, '-') != 2 || middle.front() == '-' || middle.back() == '-' ||
-      middle.find("--") != std::string_view::npos)
-    return false;
-  return std::ranges::all_of(middle, [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+// The temporaries of a file are ".<name>.orvan-<slot>.tmp", slots 0 to
+// kSlots - 1: a sweep asks for those few names rather than read the folder,
+// so that a write costs the same in a folder of thousands of files. More
+// writers of one file at once than slots (the stores, the registry and the
+// INI files write one at a time under a lock) take names of their own, which
+// no sweep finds.
+constexpr int kSlots = 16;
+
+// ".<file>.<tag>.tmp"; for a name too long for that to fit a file name,
+// <file> is cut (at a character's start) and ends "~" and a hash of the
+// whole name, so that the name stays the same for every writer and sweep.
+std::string temporaryName(const std::string& file, const std::string& tag) {
+  const std::size_t around = 1 + 1 + tag.size() + 4;
+  if (around + file.size() <= NAME_MAX) return "." + file + "." + tag + ".tmp";
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : file) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  char hex[10];
+  std::snprintf(hex, sizeof hex, "~%08x", hash);
+  std::size_t cut = NAME_MAX - around - 9;
+  while (cut > 0 && (static_cast<unsigned char>(file[cut]) & 0xC0) == 0x80) --cut;
+  return "." + file.substr(0, cut) + hex + "." + tag + ".tmp";
+}
+
+std::string slotName(const std::string& file, int slot) { return temporaryName(file, "orvan-" + std::to_string(slot)); }
+
+// Removes the regular file `name` in `folder` when no writer holds its lock:
+// a temporary of a writer killed before its rename. Anything else of that
+// name (a folder, a link, a pipe, a device) is never opened. The name is
+// checked again once the lock is held, so a writer that has just made the
+// file and not yet locked it finds it gone and takes another (createBeside).
+void removeIfDead(int folder, const char* name) {
+  struct stat named {};
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+    ::unlinkat(folder, name, 0);
+  ::close(fd);
 }
 
 // Removes the temporaries of `target` that no writer holds: those of writers
@@ -63,23 +92,12 @@ bool temporaryOf(std::string_view name, std::string_view target) {
 // from before its first byte (createBeside), whatever its process id or PID
 // namespace; a sweep removes a temporary only while holding that lock itself.
 void sweepDeadTemporaries(const std::filesystem::path& target) {
-  const std::string parent = target.parent_path().empty() ? "." : target.parent_path().string();
+  const std::filesystem::path parent = target.parent_path().empty() ? "." : target.parent_path();
+  const int folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
   const std::string file = target.filename().string();
-  DIR* folder = ::opendir(parent.c_str());
-  if (!folder) return;
-  const int folderFd = ::dirfd(folder);
-  while (const dirent* entry = ::readdir(folder)) {
-    if (!temporaryOf(entry->d_name, file)) continue;
-    const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat opened {
-    }, named{};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
-      ::unlinkat(folderFd, entry->d_name, 0);
-    ::close(fd);
-  }
-  ::closedir(folder);
+  for (int slot = 0; slot < kSlots; ++slot) removeIfDead(folder, slotName(file, slot).c_str());
+  ::close(folder);
 }
 
 mode_t newFileMode() {
@@ -91,8 +109,10 @@ mode_t newFileMode() {
 }  // namespace
 
 int createBeside(const std::filesystem::path& target, std::filesystem::path& created) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    created = target.parent_path() / ("." + target.filename().string() + "." + uniqueSuffix() + ".tmp");
+  sweepDeadTemporaries(target);
+  const std::string file = target.filename().string();
+  for (int attempt = 0; attempt < kSlots + 100; ++attempt) {
+    created = target.parent_path() / (attempt < kSlots ? slotName(file, attempt) : temporaryName(file, uniqueSuffix()));
     const int fd = openNoFollow(created, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -110,7 +130,6 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
 }
 
 int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
-  sweepDeadTemporaries(target);
   std::filesystem::path temp;
   const int fd = createBeside(target, temp);
   if (fd < 0) return errno;

@@ -12,16 +12,19 @@
 namespace platform::detail {
 
 // Creates a new file beside `target` for content that will replace it
-// (".<target>.<pid>-<n>-<n>.tmp"): exclusive creation, no link followed, mode
+// (".<target>.orvan-<n>.tmp", the name cut and hashed where it would pass
+// the longest file name): exclusive creation, no link followed, mode
 // 0600, and an exclusive flock on it held by the descriptor, which tells a
 // live writer's temporary from a killed one's: keep the descriptor open until
-// the file is renamed or removed. Returns the descriptor or -1.
+// the file is renamed or removed. First removes the temporaries of `target`
+// that no writer holds (left by writers killed mid-write), asking for their
+// few names rather than reading the folder. Returns the descriptor or -1.
 int createBeside(const std::filesystem::path& target, std::filesystem::path& created);
 
 // Replaces `target` with `bytes` in one rename. An existing target keeps its
-// permission bits; a new one gets 0666 less the umask. First removes the
-// temporaries of `target` that no writer holds (left by writers killed
-// mid-write). Returns 0 or an errno.
+// permission bits; a new one gets 0666 less the umask. Its temporary comes
+// from createBeside, so the temporaries of killed writers go first. Returns
+// 0 or an errno.
 int replaceFile(const std::filesystem::path& target, std::string_view bytes);
 
 // The most a store of the machine state may hold (registry, spooler, device

@@ -134,7 +134,8 @@ int copyAcross(const fs::path& from, const fs::path& to, bool replace) {
   if (!error && ::fstat(in, &st) == 0) ::fchmod(out, st.st_mode & 07777);
   if (!error && ::fsync(out) != 0) error = errno;
   ::close(in);
-  if (::close(out) != 0 && !error) error = errno;
+  // The temporary stays locked (createBeside) until it is renamed or removed,
+  // so that no other writer's sweep takes it on the way.
   if (!error) {
     if (replace) {
       if (::rename(temp.c_str(), to.c_str()) != 0) error = errno;
@@ -143,6 +144,7 @@ int copyAcross(const fs::path& from, const fs::path& to, bool replace) {
     }
   }
   if (error || !replace) ::unlink(temp.c_str());
+  ::close(out);  // after fsync, nothing of the write is left to report
   if (!error) ::unlink(from.c_str());
   return error;
 }

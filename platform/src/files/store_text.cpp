@@ -41,6 +41,9 @@ unsigned headerVersion(std::string_view line, const StoreFormat& format) {
   return error == std::errc{} && end == digits.data() + digits.size() ? version : 0;
 }
 
+// A record's TAB-separated parts, its kind included.
+std::size_t fieldsOf(std::string_view record) { return static_cast<std::size_t>(std::ranges::count(record, '\t')) + 1; }
+
 }  // namespace
 
 StoreText parseStoreText(std::string_view bytes, const StoreFormat& format) {
@@ -53,10 +56,12 @@ StoreText parseStoreText(std::string_view bytes, const StoreFormat& format) {
     return text;
   }
   text.state = text.version <= format.version ? StoreState::Current : StoreState::Newer;
+  std::size_t fields = 0;
   while (!bytes.empty()) {
     const std::string_view line = takeLine(bytes);
     if (onlyBlanksAndLineEnds(line)) continue;
-    if (text.records.size() == format.maxRecords) {
+    fields += fieldsOf(line);
+    if (text.records.size() == format.maxRecords || fields > format.maxFields) {
       text.state = StoreState::TooManyRecords;
       text.records = {};
       return text;
@@ -71,9 +76,23 @@ std::string storeHeader(const StoreText& text, const StoreFormat& format) {
   return std::string(format.name) + ' ' + std::to_string(version) + '\n';
 }
 
+namespace {
+
+// parseStoreText, after putting a store in the format's earlier form in this one.
+StoreText parseStored(std::string& bytes, const StoreFormat& format) {
+  const StoreText text = parseStoreText(bytes, format);
+  if (text.state != StoreState::NotRecognised || !format.earlierForm) return text;
+  auto records = format.earlierForm(bytes);
+  if (!records) return text;
+  bytes = storeHeader(StoreText{}, format) + *records;
+  return parseStoreText(bytes, format);
+}
+
+}  // namespace
+
 int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text) {
   const int error = readWholeFile(file, bytes);
-  text = parseStoreText(bytes, format);
+  text = parseStored(bytes, format);
   return error;
 }
 
@@ -81,14 +100,17 @@ int editStore(const std::filesystem::path& file, const StoreFormat& format,
               const std::function<bool(const StoreText& text, std::string& records)>& edit) {
   int refused = 0;
   const int error = editFile(file, [&](std::string& bytes) {
-    const StoreText text = parseStoreText(bytes, format);
+    const StoreText text = parseStored(bytes, format);
     if (!text.writable()) {
       refused = kStoreRefused;
       return false;
     }
     std::string records;
     if (!edit(text, records)) return false;
-    if (static_cast<std::size_t>(std::ranges::count(records, '\n')) > format.maxRecords) {
+    // Each line one record, with one field more than its TABs.
+    const auto lines = static_cast<std::size_t>(std::ranges::count(records, '\n'));
+    const auto fields = static_cast<std::size_t>(std::ranges::count(records, '\t')) + lines;
+    if (lines > format.maxRecords || fields > format.maxFields) {
       refused = kStoreFull;
       return false;
     }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +27,23 @@ namespace platform::detail {
 // store at the bound reads in a fraction of a second (docs/performance.md).
 inline constexpr std::size_t kMaxStoreRecords = 10'000;
 
+// The most fields (TAB-separated parts of its records, a record's kind
+// included) a store holds: 100 a record at the record bound. A record's
+// fields cost what records do to read (a device's "hwid" fields each take
+// an entry), and one line of millions of fields fits the size bound.
+inline constexpr std::size_t kMaxStoreFields = 1'000'000;
+
 // A store's header: its name and the newest version this program writes.
 struct StoreFormat {
   std::string_view name;  // "ORVAN-SPOOLER"
   unsigned version = 1;
   std::size_t maxRecords = kMaxStoreRecords;
+  // For a store that earlier builds kept in another form (without a header):
+  // the records of `bytes` in this form (one a line, each ending in LF), or
+  // nothing when they are not that store. Such a store reads as Current, and
+  // its next write is in this form.
+  std::optional<std::string> (*earlierForm)(std::string_view bytes) = nullptr;
+  std::size_t maxFields = kMaxStoreFields;
 };
 
 enum class StoreState {
@@ -38,7 +51,7 @@ enum class StoreState {
   Current,         // this store at a version this program knows (1 to the format's)
   Newer,           // this store at a later version: its records read; a rewrite keeps its header
   NotRecognised,   // another store's header, garbage, binary: no records; never written over
-  TooManyRecords,  // more records than the format's bound: read as damaged, no records; never written over
+  TooManyRecords,  // more records or fields than the format's bounds: read as damaged, no records; never written over
 };
 
 struct StoreText {
@@ -67,13 +80,14 @@ std::string storeHeader(const StoreText& text, const StoreFormat& format);
 // is, byte for byte.
 inline constexpr int kStoreRefused = EBADMSG;
 
-// The errno of a write refused because the store would hold more records than
-// its bound (ERROR_DISK_FULL through errorFromErrno), the file left as it is.
+// The errno of a write refused because the store would hold more records or
+// fields than its bounds (ERROR_DISK_FULL through errorFromErrno), the file left as it is.
 inline constexpr int kStoreFull = EDQUOT;
 
 // Reads a store file (not through a link; missing reads as empty) into `bytes`
-// and parses it into `text`, which views `bytes`. Returns 0 or the read's
-// errno (then `text` is an empty store).
+// and parses it into `text`, which views `bytes` (a store in the format's
+// earlier form is first put in this one). Returns 0 or the read's errno (then
+// `text` is an empty store).
 int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text);
 
 // A store's read-modify-write through editFile (atomic.h): under the store's
@@ -82,7 +96,7 @@ int readStore(const std::filesystem::path& file, const StoreFormat& format, std:
 // replaces the file with the header (storeHeader) and those records, false
 // leaves it. Returns 0, the errno of the read or the write, kStoreRefused
 // (without calling `edit`) when the file is not writable, or kStoreFull when
-// the new store would pass its bound.
+// the new store would pass its bounds.
 int editStore(const std::filesystem::path& file, const StoreFormat& format,
               const std::function<bool(const StoreText& text, std::string& records)>& edit);
 

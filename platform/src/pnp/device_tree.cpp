@@ -37,6 +37,10 @@ using platform::detail::unescapeField;
 
 constexpr platform::detail::StoreFormat kFormat{"ORVAN-PNP", 1};
 
+// The largest node number: a node is a DEVINST (32 bits). A store's number
+// past it is damaged: a device's number would answer for another device.
+constexpr unsigned long kLastNode = 0xFFFFFFFF;
+
 struct Tree {
   unsigned long next = kRootNode + 1;
   unsigned reenumerations = 0;
@@ -65,9 +69,9 @@ void readFields(const std::vector<std::string_view>& parts, Tree& tree, Node& no
     }
     const auto key = parts[k].substr(0, equals);
     const std::string value = unescapeField(parts[k].substr(equals + 1));
-    if (key == "next")
-      tree.next = std::max(number(value), kRootNode + 1);
-    else if (key == "reenumerations")
+    if (key == "next") {
+      if (const unsigned long next = number(value); next <= kLastNode) tree.next = std::max(next, kRootNode + 1);
+    } else if (key == "reenumerations")
       tree.reenumerations = static_cast<unsigned>(number(value));
     else if (key == "node")
       node.node = number(value);
@@ -103,7 +107,7 @@ Tree parse(const platform::detail::StoreText& text) {
       readFields(parts, tree, node, tree.stateUnknownFields);
     } else if (parts.front() == "device") {
       readFields(parts, tree, node, node.unknownFields);
-      if (node.node > kRootNode && !node.device.instanceId.empty())
+      if (node.node > kRootNode && node.node <= kLastNode && !node.device.instanceId.empty())
         tree.nodes.push_back(std::move(node));
       else
         tree.unknownRecords.emplace_back(line);
@@ -114,6 +118,18 @@ Tree parse(const platform::detail::StoreText& text) {
   // A damaged state record must not hand out a number that a device holds.
   for (const auto& n : tree.nodes) tree.next = std::max(tree.next, n.node + 1);
   return tree;
+}
+
+// The node of a new device: the next number, or past the last DEVINST, the
+// lowest that no device holds.
+unsigned long takeNode(Tree& tree) {
+  if (tree.next <= kLastNode) return tree.next++;
+  std::vector<unsigned long> held;
+  for (const auto& n : tree.nodes) held.push_back(n.node);
+  std::ranges::sort(held);
+  unsigned long free = kRootNode + 1;
+  for (const unsigned long node : held) free += node == free ? 1 : 0;
+  return free;
 }
 
 std::string serialize(const Tree& tree) {
@@ -236,7 +252,7 @@ bool addDevice(const Device& device) {
   return detail::edit([&](detail::Tree& tree) {
            for (const auto& n : tree.nodes)
              if (equalsNoCase(n.device.instanceId, device.instanceId)) return false;
-           tree.nodes.push_back({tree.next++, device});
+           tree.nodes.push_back({detail::takeNode(tree), device});
            return true;
          }) &&
          findDevice(device.instanceId).has_value();

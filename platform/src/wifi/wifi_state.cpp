@@ -12,12 +12,18 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 namespace platform::wifi {
 namespace {
 
-constexpr platform::detail::StoreFormat kFormat{"ORVAN-WIFI", 1};
+// Earlier builds kept the same lines without the header.
+std::optional<std::string> earlierLines(std::string_view bytes) {
+  return bytes.starts_with("I ") ? std::optional<std::string>(bytes) : std::nullopt;
+}
+
+constexpr platform::detail::StoreFormat kFormat{"ORVAN-WIFI", 1, platform::detail::kMaxStoreRecords, earlierLines};
 
 std::filesystem::path storePath() { return machinePath("wifi") / "interfaces"; }
 

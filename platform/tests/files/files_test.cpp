@@ -239,12 +239,8 @@ TEST_F(FileOps, MoveNeverReplacesUnlessAsked) {
 }
 
 TEST_F(FileOps, MoveAcrossFileSystemsCopiesWithoutReplacing) {
-  const fs::path shm = "/dev/shm";
-  struct stat here {
-  }, there{};
-  if (::stat(machine().c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 || here.st_dev == there.st_dev)
-    GTEST_SKIP() << "no second file system to move across";
-  const fs::path source = shm / ("orvan-move-" + std::to_string(::getpid()));
+  const fs::path source = fileOnAnotherFileSystem(machine());
+  if (source.empty()) GTEST_SKIP() << "no second file system to move across";
   writeFile(source, "page");
   writeFile(platform::driveRoot(L'C') / "taken.jpg", "kept");
   const std::wstring from = platform::windowsPath(source);

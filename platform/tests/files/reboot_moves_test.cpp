@@ -76,12 +76,43 @@ TEST_F(RebootMoves, ADamagedListReadsItsWholeRecordsAndKeepsEveryLine) {
 TEST_F(RebootMoves, AFileThatIsNotTheListIsNeverWrittenOver) {
   const fs::path file = machine() / "files" / "pending-reboot-moves";
   fs::create_directories(file.parent_path());
-  const std::string foreign("C:\\a\0C:\\b\0", 10);  // not this list
-  std::ofstream(file, std::ios::binary) << foreign;
-  EXPECT_EQ(recorded().size(), 0u);
-  EXPECT_FALSE(MoveFileExW(L"C:\\f.ds", L"C:\\g.ds", MOVEFILE_DELAY_UNTIL_REBOOT));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
-  EXPECT_EQ(fileBytes(file), foreign);
+  using namespace std::string_literals;
+  for (const std::string& foreign : {"ORVAN-REGISTRY 1\nC:\\a\n"s,
+                                     "\x7F"
+                                     "ELF\x02\x01\x01\0C:\\a\0C:\\b\0"s}) {
+    SCOPED_TRACE(::testing::PrintToString(foreign));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << foreign;
+    EXPECT_EQ(recorded().size(), 0u);
+    EXPECT_FALSE(MoveFileExW(L"C:\\f.ds", L"C:\\g.ds", MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    EXPECT_EQ(fileBytes(file), foreign);
+  }
+}
+
+// Earlier builds kept the list without a header, each move two paths ending
+// in NUL, appended: the moves they recorded read, and the next move keeps
+// them, the list then in this form.
+TEST_F(RebootMoves, TheListAsEarlierBuildsKeptItReadsAndTheNextMoveKeepsIt) {
+  const fs::path file = machine() / "files" / "pending-reboot-moves";
+  fs::create_directories(file.parent_path());
+  using namespace std::string_literals;
+  const std::string earlier =
+      "C:\\Windows\\twain_32\\old.ds\0C:\\Windows\\twain_32\\old.ds.tmp\0"
+      "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\xC3\xA9t\xC3\xA9.dll.tmp\0\0"
+      "C:\\Windows\\inf\\oem7.inf\0C:\\Win"s;  // the last move cut short: not read
+  std::ofstream(file, std::ios::binary) << earlier;
+  const std::vector<std::pair<std::wstring, std::wstring>> moves = {
+      {L"C:\\Windows\\twain_32\\old.ds", L"C:\\Windows\\twain_32\\old.ds.tmp"},
+      {L"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\\u00e9t\u00e9.dll.tmp", L""},
+  };
+  EXPECT_EQ(recorded(), moves);
+
+  ASSERT_TRUE(MoveFileExW(L"C:\\f.ds", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  auto more = moves;
+  more.emplace_back(L"C:\\f.ds", L"");
+  EXPECT_EQ(recorded(), more);
+  EXPECT_TRUE(fileBytes(file).starts_with("ORVAN-REBOOT-MOVES 1\nmove\tfrom=C:\\\\Windows\\\\twain_32"))
+      << fileBytes(file);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -20,6 +21,16 @@
 #include <iterator>
 #include <optional>
 #include <string>
+
+// A file name on another file system than the folder `machine` (/dev/shm),
+// for moves across file systems; empty where there is none.
+inline std::filesystem::path fileOnAnotherFileSystem(const std::filesystem::path& machine) {
+  const std::filesystem::path shm = "/dev/shm";
+  struct stat here {
+  }, there{};
+  if (::stat(machine.c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 || here.st_dev == there.st_dev) return {};
+  return shm / ("orvan-move-" + std::to_string(::getpid()));
+}
 
 class ScopedMachine : public ::testing::Test {
  protected:

@@ -3,7 +3,7 @@
 // version reads, and one write through the store's own interface keeps its
 // other records, those this version does not know included; a file that is
 // not the store (another store's header, garbage, binary) or holds more
-// records than the stores' bound is never written over.
+// records or fields than the stores' bounds is never written over.
 #include "scoped_machine.h"
 
 #include "../../src/files/store_text.h"
@@ -195,6 +195,11 @@ const Variant kVariants[] = {
        return text;
      },
      false, ""},
+    {"past the field bound",
+     [](const std::string& n, const std::string& r) {
+       return n + " 1\n" + r + "#" + std::string(platform::detail::kMaxStoreFields, '\t') + "\n";
+     },
+     false, ""},
     {"binary",
      [](const std::string&, const std::string& r) {
        return std::string(
@@ -229,6 +234,30 @@ TEST_F(StoreHeaders, EveryStoreReadsEveryFormOfItsHeaderAndNeverWritesOverAnothe
       for (const auto& part : store.kept) EXPECT_NE(after.find(part), std::string::npos) << part << " in\n" << after;
     }
   }
+}
+
+// Earlier builds kept the Wi-Fi state without a header: it reads, and the
+// next write puts it in this form.
+TEST_F(StoreHeaders, TheWiFiStateAsEarlierBuildsKeptItReadsAndIsWrittenWithItsHeader) {
+  const fs::path file = machine() / "wifi" / "interfaces";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << "I x00000000000000000000000000000000 x4f6666696365 1 x486f6d65 1\n"
+                                           "N x486f6d65 1 7 4 1 55 x486f6d65 1\n";
+  const auto before = platform::wifi::interfaces();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_EQ(before[0].description, L"Office");
+  EXPECT_EQ(before[0].connectedSsid, "Home");
+  ASSERT_EQ(before[0].networks.size(), 1u);
+  EXPECT_EQ(before[0].networks[0].signalQuality, 55u);
+
+  auto changed = before;
+  changed[0].networks[0].signalQuality = 40;
+  platform::wifi::setInterfaces(changed);
+  EXPECT_TRUE(fileBytes(file).starts_with("ORVAN-WIFI 1\nI ")) << fileBytes(file);
+  const auto after = platform::wifi::interfaces();
+  ASSERT_EQ(after.size(), 1u);
+  ASSERT_EQ(after[0].networks.size(), 1u);
+  EXPECT_EQ(after[0].networks[0].signalQuality, 40u);
 }
 
 }  // namespace

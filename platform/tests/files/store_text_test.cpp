@@ -21,7 +21,7 @@ using platform::detail::StoreFormat;
 using platform::detail::StoreState;
 using platform::detail::StoreText;
 
-constexpr StoreFormat kFormat{"ORVAN-TEST", 2, 3};
+constexpr StoreFormat kFormat{"ORVAN-TEST", 2, 3, nullptr, 6};  // at most 3 records, 6 fields
 
 std::vector<std::string> records(const StoreText& text) { return {text.records.begin(), text.records.end()}; }
 
@@ -65,6 +65,9 @@ TEST(StoreText, ReadsEveryFormOfTheHeaderAndTellsWhatItIsNot) {
       {"ORVAN-TEST 4000000000\r\na\n", Newer, 4000000000u, {"a"}},
       {"ORVAN-TEST 2\na\nb\nc\n", Current, 2, {"a", "b", "c"}},
       {"ORVAN-TEST 2\na\nb\nc\nd\n", TooManyRecords, 2, {}},
+      {"ORVAN-TEST 2\na\tb\tc\nd\te\tf\n", Current, 2, {"a\tb\tc", "d\te\tf"}},
+      {"ORVAN-TEST 2\na\tb\tc\nd\te\tf\tg\n", TooManyRecords, 2, {}},
+      {"ORVAN-TEST 2\n#\t\t\t\t\t\t\n", TooManyRecords, 2, {}},
       {"ORVAN-TEST 0\na\n", NotRecognised, 0, {}},
       {"ORVAN-TEST 99999999999\na\n", NotRecognised, 0, {}},
       {"ORVAN-TEST 2.0\na\n", NotRecognised, 0, {}},
@@ -125,6 +128,8 @@ TEST(StoreText, AnEditKeepsWhatItReadsAndNeverWritesOverAFileThatIsNotTheStore) 
        {}},
       {"ORVAN-TEST 2\na\nb\nc\nd\n", kStoreRefused, {}},
       {"ORVAN-TEST 2\na\nb\nc\n", kStoreFull, {}},  // a fourth record would pass the bound
+      {"ORVAN-TEST 2\na\t1\tb\t2\n", 0, "ORVAN-TEST 2\na\t1\tb\t2\nnew\n"},
+      {"ORVAN-TEST 2\na\t1\tb\t2\tc\t3\n", kStoreFull, {}},  // a seventh field would pass the bound
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.before));

@@ -1,7 +1,9 @@
 // The atomic replace's temporaries: a writer killed mid-write leaves one
 // beside the file, which the file's next write removes; a live writer's
-// temporary is never removed, whatever process id its name carries (a writer
-// in another PID namespace, or a number that a live process holds here).
+// temporary is never removed, whatever its process (a writer in another PID
+// namespace); a move across file systems keeps its temporary until it is in
+// place; a file whose name is as long as a name may be is written too; and a
+// write never reads its folder.
 #include "scoped_machine.h"
 
 #include "../../src/files/atomic.h"
@@ -13,15 +15,60 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// This test program's rename(2) runs `beforePlacing` once, just before the
+// first rename of a temporary of `placedFile` onto it: another writer's work at
+// the moment a writer's temporary is complete but not yet in place.
+std::string placedFile;
+std::function<void()> beforePlacing;
+
+// The folders this test program's calls opened for reading.
+std::atomic<int> foldersRead{0};
+
+}  // namespace
+
+extern "C" DIR* opendir(const char* name) {
+  using Open = DIR* (*)(const char*);
+  static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "opendir"));
+  ++foldersRead;
+  return real(name);
+}
+
+extern "C" DIR* fdopendir(int fd) {
+  using Open = DIR* (*)(int);
+  static const auto real = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "fdopendir"));
+  ++foldersRead;
+  return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  using Rename = int (*)(const char*, const char*);
+  static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+  const std::filesystem::path target(to);
+  if (!placedFile.empty() && placedFile == to &&
+      std::filesystem::path(from).filename().string().starts_with("." + target.filename().string() + ".")) {
+    placedFile.clear();
+    std::exchange(beforePlacing, nullptr)();
+  }
+  return real(from, to);
+}
 
 namespace {
 
@@ -148,8 +195,8 @@ TEST_F(Temporaries, AWriterKilledMidWriteLeavesATemporaryThatTheNextWriteRemoves
   }
 }
 
-// A writer in a PID namespace of its own: its temporary carries the number 1,
-// which names a live process here too.
+// A writer in a PID namespace of its own, whose process id names another
+// process here (or none).
 struct NamespacedWriter {
   int writerId[2] = {-1, -1};   // the writer's process id here
   int temporary[2] = {-1, -1};  // the path of its temporary
@@ -203,7 +250,7 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
       FAIL() << "the writer made no temporary";
     }
     const fs::path temp(path);
-    EXPECT_TRUE(temp.filename().string().starts_with(".store.1-")) << temp;
+    EXPECT_EQ(temporaries(target), std::vector<fs::path>{temp});
 
     if (killed) {
       ::kill(writer, SIGKILL);  // its namespace's first process: the namespace ends with it
@@ -219,6 +266,100 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
     ::close(pipes.go[1]);
     EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
   }
+}
+
+// A move across file systems copies into a temporary beside the target and
+// renames it into place: another writer of the same file at that moment
+// (its replace first removes the temporaries no writer holds) must neither
+// take the mover's temporary nor have its own renamed by the mover.
+TEST_F(Temporaries, AMoveAcrossFileSystemsHoldsItsTemporaryUntilItIsInPlace) {
+  const fs::path source = fileOnAnotherFileSystem(machine());
+  if (source.empty()) GTEST_SKIP() << "no second file system to move across";
+  std::ofstream(source, std::ios::binary) << "the page moved";
+  const fs::path target = platform::driveRoot(L'C') / "page.jpg";
+  fs::create_directories(target.parent_path());
+  int meanwhile = -1;
+  placedFile = target.string();
+  beforePlacing = [&] { meanwhile = platform::detail::replaceFile(target, "written meanwhile"); };
+
+  EXPECT_TRUE(MoveFileExW(platform::windowsPath(source).c_str(), L"C:\\page.jpg",
+                          MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(placedFile.empty());  // the other writer ran
+  EXPECT_EQ(meanwhile, 0);
+  EXPECT_EQ(fileBytes(target), "the page moved");
+  EXPECT_FALSE(fs::exists(source));
+  EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
+  placedFile.clear();
+  fs::remove(source);
+}
+
+// More writers of one file at once than it has temporaries' names: each
+// still writes, and the next write removes what those killed left.
+TEST_F(Temporaries, WritersBeyondTheNamesOfAFilesTemporariesStillWrite) {
+  const fs::path target = machine() / "store";
+  std::vector<int> held;  // live writers, each holding its temporary
+  for (int i = 0; i < 20; ++i) {
+    fs::path temp;
+    const int fd = platform::detail::createBeside(target, temp);
+    ASSERT_GE(fd, 0);
+    held.push_back(fd);
+  }
+  EXPECT_EQ(temporaries(target).size(), held.size());
+  ASSERT_EQ(platform::detail::replaceFile(target, "written"), 0);
+  EXPECT_EQ(fileBytes(target), "written");
+  EXPECT_EQ(temporaries(target).size(), held.size());  // every live one kept
+  for (const int fd : held) ::close(fd);               // as their writers' deaths would
+  ASSERT_EQ(platform::detail::replaceFile(target, "written again"), 0);
+  // The writers beyond the names took names of their own, which no sweep finds.
+  EXPECT_EQ(temporaries(target).size(), held.size() - 16);
+}
+
+// A file whose name is as long as a file system allows (255 bytes) is
+// written, an INI file as any other, and the next write removes what a
+// writer of it killed mid-write left; the temporaries' names fit too.
+TEST_F(Temporaries, AFileWithTheLongestNameIsWrittenAndItsLeftoversRemoved) {
+  std::string accented;  // 255 bytes of two-byte characters and one ASCII one
+  for (int i = 0; i < 127; ++i) accented += "\xC3\xA9";
+  accented += "a";
+  const std::string names[] = {std::string(200, 'n'), std::string(243, 'n'), std::string(250, 'n'),
+                               std::string(251, 'n') + ".ini", accented};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.size());
+    const fs::path folder = machine() / std::to_string(name.size()) / (name == accented ? "accented" : "ascii");
+    fs::create_directories(folder);
+    const fs::path target = folder / name;
+    fs::path temp;
+    const int fd = platform::detail::createBeside(target, temp);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(temp.parent_path(), folder);
+    ::close(fd);  // as its writer's death would: nothing holds it
+
+    ASSERT_EQ(platform::detail::replaceFile(target, "[Scan]\r\n"), 0);
+    EXPECT_TRUE(WritePrivateProfileStringW(L"Scan", L"Page", L"2", platform::windowsPath(target).c_str()));
+    EXPECT_EQ(fileBytes(target), "[Scan]\r\nPage=2\r\n");
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{target});
+  }
+}
+
+// A write first removes what killed writers of its file left, by their
+// names, never by reading the folder: reading it cost an INI write in a
+// folder of 10,000 files (C:\Windows, a program's folder) 2.7 ms of CPU
+// more a write, three times the write (docs/performance.md).
+TEST_F(Temporaries, AWriteNeverReadsItsFolder) {
+  const fs::path folder = machine() / "crowded";
+  fs::create_directories(folder);
+  for (int i = 0; i < 100; ++i) std::ofstream(folder / ("file" + std::to_string(i) + ".ini")) << "[s]\n";
+  const std::wstring ini = platform::windowsPath(folder / "settings.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Scan", L"Page", L"0", ini.c_str()));  // made: its name looked up
+
+  foldersRead = 0;
+  for (int i = 1; i <= 10; ++i) {
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Scan", L"Page", std::to_wstring(i).c_str(), ini.c_str()));
+    ASSERT_EQ(platform::detail::replaceFile(folder / "store", "written"), 0);
+  }
+  EXPECT_EQ(foldersRead, 0);
 }
 
 }  // namespace

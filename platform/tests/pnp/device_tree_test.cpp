@@ -340,4 +340,55 @@ TEST_F(DamagedDeviceTree, ANewDeviceTakesTheNodePastTheLargestFound) {
   }
 }
 
+// A node number is a DEVINST, 32 bits: a damaged store whose numbers pass
+// them (its next number, a device's node) must not give a new device a
+// number that answers, as a DEVINST, for another device or for none.
+TEST_F(DamagedDeviceTree, ANewDevicesNodeIsADevinstOfItsOwn) {
+  const std::string devices =
+      "device\tnode=2\tid=USB\\\\VID_1C4E&PID_0463&MI_00\\\\6&1&0&0\tclass=Printer\tproblem=0\tpresent=1\n"
+      "device\tnode=5\tid=USB\\\\VID_1C4E&PID_0463&MI_01\\\\6&1&0&1\tclass=Image\tproblem=0\tpresent=1\n";
+  const struct {
+    std::string damaged;  // the state record, or a device of its own
+    int added;            // new devices
+  } cases[] = {
+      {"state\tnext=4294967296\n", 1},  // DEVINST 0
+      {"state\tnext=4294967301\n", 1},  // DEVINST 5, another device's
+      {"device\tnode=4294967298\tid=ROOT\\\\DAMAGED\\\\0000\tclass=System\tpresent=1\n", 1},
+      {"state\tnext=4294967295\n", 2},  // the last DEVINST, then none left past it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damaged);
+    const auto file = machine() / "pnp" / "devices";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "ORVAN-PNP 1\n" << c.damaged << devices;
+
+    std::vector<std::wstring> added;
+    for (int i = 0; i < c.added; ++i) {
+      added.push_back(L"USB\\VID_1C4E&PID_0463&MI_0" + std::to_wstring(2 + i) + L"\\6&1&0&" + std::to_wstring(2 + i));
+      ASSERT_TRUE(pnp::addDevice(device(added.back(), {L"USB\\VID_1C4E&PID_0463"})));
+    }
+    std::vector<DEVINST> located;
+    for (const auto& id : {std::wstring(L"USB\\VID_1C4E&PID_0463&MI_00\\6&1&0&0"),
+                           std::wstring(L"USB\\VID_1C4E&PID_0463&MI_01\\6&1&0&1")}) {
+      DEVINST node = 0;
+      ULONG status = 0, problem = 0;
+      ASSERT_EQ(CM_Locate_DevNodeW(&node, const_cast<wchar_t*>(id.c_str()), 0), CR_SUCCESS);
+      ASSERT_EQ(CM_Get_DevNode_Status(&status, &problem, node, 0), CR_SUCCESS);
+      EXPECT_EQ(problem, 0u);  // each with its driver
+      located.push_back(node);
+    }
+    for (const auto& id : added) {
+      DEVINST node = 0;
+      ULONG status = 0, problem = 0;
+      ASSERT_EQ(CM_Locate_DevNodeW(&node, const_cast<wchar_t*>(id.c_str()), 0), CR_SUCCESS);
+      EXPECT_NE(node, 1u);  // the root
+      ASSERT_EQ(CM_Get_DevNode_Status(&status, &problem, node, 0), CR_SUCCESS) << node;
+      EXPECT_EQ(problem, CM_PROB_FAILED_INSTALL) << node;  // without a driver: not another device
+      located.push_back(node);
+    }
+    std::ranges::sort(located);
+    EXPECT_EQ(std::ranges::adjacent_find(located), located.end());
+  }
+}
+
 }  // namespace
