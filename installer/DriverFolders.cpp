@@ -208,7 +208,8 @@ bool DeleteDirectoryTree(const CString& folder) {
     if (!name.empty() && name != ".") names.push_back(name.string());
   if (names.size() != path->parts.size() || std::find(names.begin(), names.end(), "..") != names.end()) return false;
 
-  Descriptor at(::open(driveRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // A drive's folder is never a link (win/files.h): one in its place is refused.
+  Descriptor at(::open(driveRoot.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   for (std::size_t index = 0; at && index + 1 < names.size(); ++index) at = OpenFolderAt(at.get(), names[index]);
   if (!at) return false;
   const Descriptor target = OpenFolderAt(at.get(), names.back());

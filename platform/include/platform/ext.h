@@ -46,13 +46,17 @@ class LibraryApp {
 };
 
 // The real path that a Windows path names; empty for a path that names no
-// file (a UNC or device path). Existing components are matched without regard
+// file (a UNC or device path, a name Windows refuses, a relative path while
+// the current folder is gone). Existing components are matched without regard
 // to case, as Windows matches them.
 std::filesystem::path hostPath(std::wstring_view windowsPath);
 
 // Opens a real file with open(2) `flags` (O_NOFOLLOW and O_CLOEXEC added), so
-// that a link in its last component is refused; a caller creating a file that
-// must be new adds O_CREAT | O_EXCL. Returns the descriptor, or -1 with errno.
+// that a link in its last component is refused; on a drive (A: to Y:) a link
+// on the way is followed only while it stays on the drive (EACCES when it
+// leaves it), as every writer of the layer reaches a file. A caller creating a
+// file that must be new adds O_CREAT | O_EXCL. Returns the descriptor, or -1
+// with errno.
 int openNoFollow(const std::filesystem::path& path, int flags, unsigned mode = 0600);
 
 // A fixed-size UTF-16 text field: reading stops at the first NUL or at the

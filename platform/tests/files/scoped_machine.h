@@ -41,6 +41,15 @@ class ScopedMachine : public ::testing::Test {
   }
   const std::filesystem::path& machine() const { return dir_; }
 
+  // Moves the machine state into the folder "machine" of this one, so that
+  // the rest of this one stands for the host outside the machine; returns it.
+  std::filesystem::path nestMachine() {
+    const std::filesystem::path inner = dir_ / "machine";
+    std::filesystem::create_directories(inner);
+    environment_->moveTo(inner);
+    return inner;
+  }
+
   // Moves the machine state into a folder inside this one whose path is
   // `length` characters long, as a user's may lie deep.
   void deepen(std::size_t length) {
