@@ -44,6 +44,7 @@ int walk(Descriptor root, const OnDrive& drive, bool followLast, Place& place) {
   folders.push_back(std::move(root));
   std::deque<std::string> todo;
   prependParts(todo, drive.below);
+  if (todo.empty()) return EACCES;  // the drive's root itself
   int links = 0;
   while (!todo.empty()) {
     std::string part = std::move(todo.front());

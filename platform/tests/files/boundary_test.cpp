@@ -314,6 +314,20 @@ TEST_F(Boundary, LinksOnTheWayAreFollowedOnlyWhileTheyStayOnTheDrive) {
   expectNothingChangedOutside("links on the drive");
 }
 
+// A drive's root is no file of a folder: no writer removes or replaces it.
+TEST_F(Boundary, ADrivesRootIsNeverChangedItself) {
+  const fs::path e = platform::driveRoot(L'E');
+  for (const wchar_t* root : {L"E:\\", L"e:/", L"\\\\?\\E:\\"}) {
+    EXPECT_FALSE(RemoveDirectoryW(root));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(DeleteFileW(root));
+    EXPECT_FALSE(MoveFileW(root, L"C:\\moved"));
+    EXPECT_FALSE(SetFileAttributesW(root, FILE_ATTRIBUTE_READONLY));
+  }
+  EXPECT_TRUE(fs::is_directory(e));
+  EXPECT_EQ(fs::status(e).permissions(), fs::perms::owner_all);
+}
+
 TEST_F(Boundary, ReadingAFileFollowsLinksAsWindowsDoes) {
   for (const wchar_t* path : {L"C:\\last.txt", L"C:\\lnk\\victim.txt", L"D:\\victim.txt", L"C:\\lastdir\\inner.txt"}) {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -492,18 +506,25 @@ TEST_F(Boundary, WildcardsAsWindowsMatchThem) {
 
 // Creating many files in one folder: each new name is looked for in the
 // folder without regard to case, from names kept while the folder is
-// watched, not by reading the whole folder again.
+// watched, not by reading the whole folder again. The last thousand
+// creates cost what the first thousand did (reading the folder at each name,
+// they cost some seven times as much), in any build.
 TEST_F(Boundary, CreatingManyFilesInAFolderCostsLinearTime) {
   ASSERT_TRUE(CreateDirectoryW(L"C:\\many", nullptr));
-  const double start = cpuSeconds();
-  for (int i = 0; i < 6000; ++i) {
-    HANDLE file = CreateFileW((L"C:\\many\\Page" + std::to_wstring(i) + L".tif").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_NEW, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << i;
-    CloseHandle(file);
-  }
-  // About 0.1 s here; reading the folder at each name took over 5 s.
-  EXPECT_LT(cpuSeconds() - start, 3.0);
+  const auto createThousand = [](int first) {
+    const double start = cpuSeconds();
+    for (int i = first; i < first + 1000; ++i) {
+      HANDLE file = CreateFileW((L"C:\\many\\Page" + std::to_wstring(i) + L".tif").c_str(), GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, 0, nullptr);
+      EXPECT_NE(file, INVALID_HANDLE_VALUE) << i;
+      CloseHandle(file);
+    }
+    return cpuSeconds() - start;
+  };
+  const double firstThousand = createThousand(0);
+  for (int first = 1000; first < 5000; first += 1000) createThousand(first);
+  const double lastThousand = createThousand(5000);
+  EXPECT_LT(lastThousand, 3 * firstThousand) << "first " << firstThousand << " s";
   EXPECT_EQ(platform::hostPath(L"C:\\MANY\\PAGE5999.TIF"), c_ / "many" / "Page5999.tif");
 }
 
