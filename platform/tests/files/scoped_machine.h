@@ -1,6 +1,6 @@
 // A private machine-state folder for one test, removed afterwards; the layer
-// and any process the test starts use it. And helpers that run work in a
-// second process.
+// and any process the test starts use it. And helpers that write and read
+// real files and that run work in a second process.
 #pragma once
 
 #include <platform/machine.h>
@@ -15,7 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -64,6 +66,17 @@ class ScopedMachine : public ::testing::Test {
   std::filesystem::path dir_;
   std::optional<platform::testing::MachineEnvironment> environment_;
 };
+
+// Writes a real file, with its folders.
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // Runs `body` in a forked process and waits for it; true when it succeeded.
 inline bool inChild(const std::function<bool()>& body) {
