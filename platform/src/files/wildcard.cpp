@@ -13,12 +13,12 @@ bool matches(std::wstring_view pattern, std::wstring_view name) {
   std::size_t p = 0, n = 0;
   std::size_t star = kNone, resumeAt = 0;  // the last '*' and where its run would end next
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == L'*') {
+    if (p < pattern.size() && pattern[p] == L'*') {  // before a literal compare: a name may hold '*'
       star = p++;
       resumeAt = n;
+    } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
     } else if (star != kNone) {
       p = star + 1;  // the '*' takes one character more
       n = ++resumeAt;
