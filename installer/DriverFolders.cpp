@@ -95,25 +95,7 @@ std::optional<CString> OwnDestination(const INFCONTEXT& line) {
   return namesMaker ? std::optional<CString>(base + L"\\" + below) : std::nullopt;
 }
 
-// An open file descriptor, closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
+using platform::ext::Descriptor;
 
 // A folder entry of `folder`, refused (ELOOP, ENOTDIR) when it is a link or no folder.
 Descriptor OpenFolderAt(int folder, const std::string& name) {

@@ -5,35 +5,15 @@
 // link swapped in on the way after the walk changes nothing.
 #pragma once
 
+#include <platform/ext.h>
 #include <win/base.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <utility>
 
 namespace platform::detail {
 
-// A descriptor closed with the object.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+using ext::Descriptor;
 
 struct Place {
   Descriptor folder;  // O_PATH

@@ -37,6 +37,10 @@ FILETIME detail::toFileTime(const struct timespec& time) {
   return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
+ext::Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 int ext::openNoFollow(const fs::path& path, int flags, unsigned mode) {
   const detail::Place place = detail::placeOf(path);
   if (!place) {
