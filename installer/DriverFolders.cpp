@@ -95,25 +95,7 @@ std::optional<CString> OwnDestination(const INFCONTEXT& line) {
   return namesMaker ? std::optional<CString>(base + L"\\" + below) : std::nullopt;
 }
 
-// An open file descriptor, closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
+using platform::ext::Descriptor;
 
 // A folder entry of `folder`, refused (ELOOP, ENOTDIR) when it is a link or no folder.
 Descriptor OpenFolderAt(int folder, const std::string& name) {
@@ -208,7 +190,8 @@ bool DeleteDirectoryTree(const CString& folder) {
     if (!name.empty() && name != ".") names.push_back(name.string());
   if (names.size() != path->parts.size() || std::find(names.begin(), names.end(), "..") != names.end()) return false;
 
-  Descriptor at(::open(driveRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // A drive's folder is never a link (win/files.h): one in its place is refused.
+  Descriptor at(::open(driveRoot.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   for (std::size_t index = 0; at && index + 1 < names.size(); ++index) at = OpenFolderAt(at.get(), names[index]);
   if (!at) return false;
   const Descriptor target = OpenFolderAt(at.get(), names.back());

@@ -50,8 +50,10 @@ TEST_F(CommandLine, AKeywordTakesTheNextKeywordAsItsArgument) {
   EXPECT_EQ(driverClass(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2"), L"USBDevice");
 }
 
-TEST_F(CommandLine, AnInfPathWithBlanksAndQuotesStaysOneEntry) {
-  const std::wstring inf = L"C:\\Drivers\\Orvan \"AirPrint\" & co\\air print.inf";
+// Blanks and the characters a shell would take (a Windows name holds no
+// quote, which Windows refuses in names).
+TEST_F(CommandLine, AnInfPathWithBlanksAndShellCharactersStaysOneEntry) {
+  const std::wstring inf = L"C:\\Drivers\\Orvan 'AirPrint' & co %x% ^ (1)\\air print.inf";
   writeFile(inf,
             L"[Version]\r\nSignature=$Windows NT$\r\nClass=USBDevice\r\n[Manufacturer]\r\nOrvan=Models\r\n"
             L"[Models]\r\nIPP=Ipp, USB\\VID_1C4E&PID_0463&MI_02\r\n");

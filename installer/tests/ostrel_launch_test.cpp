@@ -31,7 +31,7 @@ TEST_F(OstrelLaunch, RegisterAirPrintDriverRunsTheInstallerAndHandsOnItsExitCode
   const InfExport registerAirPrint = bind("RegisterAirPrintDriver");
   ASSERT_NE(registerAirPrint, nullptr);
   addDevice(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2", {L"USB\\VID_1C4E&PID_0463&MI_02"});
-  const std::wstring inf = L"C:\\Drivers\\Orvan \"AirPrint\"\\air print.inf";
+  const std::wstring inf = L"C:\\Drivers\\Orvan 'AirPrint' & co\\air print.inf";
   EXPECT_EQ(registerAirPrint(inf.c_str()), 11);  // the INF is not there yet
   writeFile(inf,
             L"[Version]\r\nSignature=$Windows NT$\r\nClass=USBDevice\r\n[Manufacturer]\r\nOrvan=Models\r\n"

@@ -250,6 +250,32 @@ TEST_F(Scanner, UninstallWithoutItsInfStillClearsTheTwainData) {
   EXPECT_FALSE(exists(localAppData() + L"\\twain_32"));
 }
 
+// The TWAIN clean-up deletes what it lists in the user's TWAIN folders, and
+// nothing else: not what a link on the way (the TWAIN folder itself) reaches
+// off the drive, nor a file that a listed name holding '\' (a name Linux
+// allows) would name once put after its folder.
+TEST_F(Scanner, TheTwainCleanUpDeletesOnlyItsOwnFiles) {
+  const std::filesystem::path outside = platform::machineDir() / "outside";
+  for (const char* file : {"Orvan/VX520SF/HZMTNU01.dat", "Orvan/VX520SF/hzmtnu.cfg/a.bin", "Orvan/VX4100SF/OZKTNU1"}) {
+    std::filesystem::create_directories((outside / file).parent_path());
+    std::ofstream(outside / file) << "x";
+  }
+  const std::filesystem::path twain = platform::hostPath(localAppData() + L"\\twain_32");
+  std::filesystem::create_directory_symlink(outside, twain);
+  EXPECT_EQ(run({L"Uninstall", L"C:\\Drivers\\missing.inf"}), 0);
+  for (const char* file : {"Orvan/VX520SF/HZMTNU01.dat", "Orvan/VX520SF/hzmtnu.cfg/a.bin", "Orvan/VX4100SF/OZKTNU1"})
+    EXPECT_TRUE(std::filesystem::exists(outside / file)) << file;
+
+  std::filesystem::remove(twain);
+  writeFile(L"C:\\victim.txt", L"x");
+  const std::wstring model = localAppData() + L"\\twain_32\\Orvan\\VX520SF";
+  writeFile(model + L"\\HZMTNU01.dat", L"x");
+  std::ofstream(platform::hostPath(model) / "HZMTNU\\..\\..\\..\\..\\..\\..\\..\\..\\..\\victim.txt") << "x";
+  EXPECT_EQ(run({L"Uninstall", L"C:\\Drivers\\missing.inf"}), 0);
+  EXPECT_FALSE(exists(model + L"\\HZMTNU01.dat"));
+  EXPECT_TRUE(exists(L"C:\\victim.txt"));
+}
+
 TEST_F(Scanner, TheFirstKeywordWithItsArgumentWins) {
   // "Uninstall Install <INF>": the uninstall runs, with "Install" as its INF path.
   writeFile(kScannerInf, scannerInf({}));

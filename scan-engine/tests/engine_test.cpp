@@ -312,6 +312,20 @@ TEST_F(ScanJobs, StatusFaults) {
   EXPECT_EQ(engine->GetDeviceStatus(status), scan::kScanTimeout);
 }
 
+// A colour table that a distribution installs as a link (to a file of its
+// own elsewhere) is read through it, and colour pages are matched with it.
+TEST_F(ScanJobs, ColourTableInstalledAsALinkIsUsed) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::filesystem::create_directories(dir / "installed");
+  std::filesystem::rename(dir / "glass.lut", dir / "installed" / "glass.lut");
+  std::filesystem::create_symlink(dir / "installed" / "glass.lut", dir / "glass.lut");
+  ASSERT_EQ(engine->OpenPort(), 0);
+  ASSERT_EQ(Page(kColour, kGlass, 1, kFormatJpeg, "linked.jpg"), 0);
+  EXPECT_EQ(Layout(Read("linked.jpg")), "WRGBB") << "colours as they went in: matched through the table";
+  engine->ScanFinish();
+  engine->ClosePort();
+}
+
 TEST_F(ScanJobs, MissingColourTableAndTakenOutput) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(engine->OpenPort(), 0);

@@ -6,7 +6,8 @@
 //   OpenCV, libharu, the C++ streams) needs the real path behind a Windows
 //   path that the program built.
 // - Files opened without following a link, as every temporary file in a
-//   shared folder must be opened (Win32 would follow it).
+//   shared folder must be opened (Win32 would follow it), and a descriptor
+//   that closes itself.
 // - Wide arguments of a console program.
 // - UTF-16 text. A record exchanged with a host or a file the programs write
 //   keeps its text in UTF-16LE (WCHAR on Windows); here wide text is 32-bit
@@ -19,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CWinApp;
@@ -46,14 +48,36 @@ class LibraryApp {
 };
 
 // The real path that a Windows path names; empty for a path that names no
-// file (a UNC or device path). Existing components are matched without regard
+// file (a UNC or device path, a name Windows refuses, a relative path while
+// the current folder is gone). Existing components are matched without regard
 // to case, as Windows matches them.
 std::filesystem::path hostPath(std::wstring_view windowsPath);
 
 // Opens a real file with open(2) `flags` (O_NOFOLLOW and O_CLOEXEC added), so
-// that a link in its last component is refused; a caller creating a file that
-// must be new adds O_CREAT | O_EXCL. Returns the descriptor, or -1 with errno.
+// that a link in its last component is refused; on a drive (A: to Y:) a link
+// on the way is followed only while it stays on the drive (EACCES when it
+// leaves it), as every writer of the layer reaches a file. A caller creating a
+// file that must be new adds O_CREAT | O_EXCL. Returns the descriptor, or -1
+// with errno.
 int openNoFollow(const std::filesystem::path& path, int flags, unsigned mode = 0600);
+
+// An open file descriptor, closed with its owner (-1: none).
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor();
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 // A fixed-size UTF-16 text field: reading stops at the first NUL or at the
 // field's end; writing truncates to what fits with a NUL (never splitting a

@@ -54,7 +54,8 @@ unsigned reenumerations();
 
 // --- The driver store ---------------------------------------------------------
 
-// The store's folder, C:\Windows\inf, as a real path.
+// The store's folder, as a Windows path and as a real path.
+inline constexpr const wchar_t* kInfFolder = L"C:\\Windows\\inf";
 std::filesystem::path infFolder();
 // The store's packages ("oem0.inf"...), in the order of their numbers.
 std::vector<std::wstring> packages();

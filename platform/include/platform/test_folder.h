@@ -1,6 +1,7 @@
 // For tests: a private temporary folder that also holds the machine state
-// (platform/machine.h) of the running test, removed at the end; and the
-// machine-state folder named in the environment for a while. Header-only.
+// (platform/machine.h) of the running test, removed at the end; the
+// machine-state folder named in the environment for a while; and the current
+// folder for a while. Header-only.
 #pragma once
 
 #include <platform/files.h>
@@ -75,6 +76,24 @@ class MachineEnvironment {
  private:
   static constexpr const char* kVariable = "PLATFORM_MACHINE_DIR";
   std::optional<std::string> earlier_;
+};
+
+// The process's current folder for the object's lifetime, the previous one
+// restored however the test ends.
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~InFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
 };
 
 }  // namespace platform::testing

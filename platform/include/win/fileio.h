@@ -3,7 +3,10 @@
 // to whatever serves it, and CloseHandle closes it. Any other path names a
 // disk file (win/files.h maps it onto a real one): reads and writes at the
 // handle's file pointer, GetFileSize and SetFilePointer; its share modes are
-// accepted and not enforced, and it is opened without following a link.
+// accepted and not enforced. An open of an existing file for reading only
+// (OPEN_EXISTING without GENERIC_WRITE) goes through links, as on Windows;
+// every other open takes the file itself, never through a link that leaves
+// its drive (win/files.h).
 //
 // Device interfaces, as on Windows:
 // - a path that names no present interface fails with ERROR_FILE_NOT_FOUND

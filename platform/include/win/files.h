@@ -7,13 +7,40 @@
 //   Z:\...        the real file system ("/..."); the module, a folder given by
 //                 the environment and anything else real is named this way;
 //   C:\ (A: to Y:) a folder per drive in the machine-state folder, holding the
-//                 Windows folder, ProgramData and the user's profile;
-//   \...          rooted on Z:;  relative  against the current folder.
-// Backslash and slash both separate; "." and ".." are resolved by name and
-// never climb above a drive's root. A component that does not exist in the
-// exact case is looked up without regard to case (a program upper-cases its
-// own module path). UNC and device paths ("\\server\...", "\\.\...") name no
-// file here.
+//                 Windows folder, ProgramData and the user's profile; the layer
+//                 alone makes a drive's folder, a real folder: no drive maps a
+//                 host folder (Z: is the host), and a link put in a drive's
+//                 place is refused as one on the way (below);
+//   \...          the root of the current folder's drive;
+//   relative      against the current folder, on its drive, and "X:name" from
+//                 the current folder when it lies on X:, else from X:'s root.
+// The current folder is the process's own (chdir); its Windows path is that
+// of its real path ("C:\app" below drive C's folder, "Z:\..." elsewhere).
+// While it is removed, a path that counts from it names no file
+// (ERROR_PATH_NOT_FOUND). Backslash and slash both separate; "." and ".."
+// are resolved by name and never climb above a drive's root, whichever way
+// the path counts. Names are taken as Windows takes them: trailing dots and
+// spaces are dropped from every part; a part holding a control character or
+// < > : " | ? *, or naming a device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9,
+// also with an extension: "NUL.txt"), makes the path ERROR_INVALID_NAME for
+// every call, so that no such file is made and no name compare is fooled. A
+// component that does not exist in the exact case is looked up without regard
+// to case (a program upper-cases its own module path). UNC and device paths
+// ("\\server\...", "\\.\...") name no file here.
+//
+// Nothing outside the machine-state folder is written but through Z:. Every
+// call that makes, writes, moves or deletes a file (CreateFileW but an open
+// of an existing file for reading only, CFile, CreateDirectoryW,
+// SHCreateDirectoryExW, RemoveDirectoryW, DeleteFileW, MoveFileW, MoveFileExW,
+// SetFileAttributesW, WritePrivateProfileStringW, platform::ext::openNoFollow)
+// reaches a file on a drive folder by folder from the drive's folder and acts
+// on the last folder it reached, so that a link swapped in on the way
+// afterwards changes nothing: a link on the way is followed only while its
+// target stays on the drive (ERROR_ACCESS_DENIED when it leaves it), and a
+// link in the last part is never followed (the link itself is moved or
+// deleted) but by WritePrivateProfileStringW, which replaces the file a link
+// on the same drive names. Reading goes through links, as on Windows: an
+// installed file may be one, and reading it is no danger.
 #pragma once
 
 #include <win/base.h>
@@ -106,12 +133,20 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 // REPARSE_POINT for a symbolic link (the other attributes are its target's).
 DWORD GetFileAttributesW(LPCWSTR path);
 // READONLY clears or restores the owner's write permission; the others are
-// accepted and not kept.
+// accepted and not kept. A link's own mode is not kept either: a link in the
+// last part is refused (ERROR_ACCESS_DENIED), never its target changed.
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 
 // Wildcard search in one folder: '*' and '?' in the last component, compared
-// without regard to case; "." and ".." are listed as Windows lists them. A
-// symbolic link is listed as itself (REPARSE_POINT), never as its target.
+// without regard to case, in at most name x pattern steps (a name pattern of
+// more than 255 characters, or a pattern of more than 32,767, is
+// ERROR_INVALID_NAME); "." and ".." are listed as Windows lists them. A
+// symbolic link is listed as itself (REPARSE_POINT), never as its target. A
+// name that Windows would not take as it stands (holding '\', a character
+// refused above, a trailing dot or space, a device name, bytes that are not
+// UTF-8) is left out, not listed under another spelling: the folder + a
+// listed name names the listed file and no other, as callers that delete
+// what they list rely on, and a substitute could name another file.
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
 BOOL FindClose(HANDLE find);

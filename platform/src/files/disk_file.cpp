@@ -2,6 +2,9 @@
 // written at the descriptor's own file pointer.
 #include "disk_file.h"
 
+#include "beneath.h"
+#include "paths.h"
+
 #include <platform/files.h>
 #include <platform/handles.h>
 #include <win/files.h>
@@ -60,33 +63,46 @@ int openFlags(DWORD access, DWORD disposition) {
 namespace platform::detail {
 
 HANDLE openDiskFile(LPCWSTR path, DWORD access, DWORD disposition) {
+  const auto refuse = [](DWORD error) {
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  };
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
-      (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
-  const std::filesystem::path host = hostPath(path);
-  if (host.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
-  std::error_code ec;
-  const bool existed = std::filesystem::is_regular_file(host, ec);
+      (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
+    return refuse(ERROR_INVALID_PARAMETER);
+  const MappedPath mapped = mapPath(path ? path : L"");
+  if (mapped.host.empty()) return refuse(mapped.error);
   // Not blocking on a pipe; only a regular file is opened (a folder, pipe or
   // socket is refused as Windows refuses a folder: ERROR_ACCESS_DENIED).
-  const int fd = openNoFollow(host, openFlags(access, disposition) | O_NONBLOCK, 0644);
-  if (fd < 0) {
-    const int error = errno;
-    DWORD code = error == EEXIST ? ERROR_FILE_EXISTS : error == ENXIO ? ERROR_ACCESS_DENIED : errorFromErrno(error);
-    if (error == ENOENT && !std::filesystem::is_directory(host.parent_path(), ec)) code = ERROR_PATH_NOT_FOUND;
-    SetLastError(code);
-    return INVALID_HANDLE_VALUE;
+  const int flags = openFlags(access, disposition) | O_NONBLOCK | O_CLOEXEC;
+  int fd = -1, error = 0;
+  bool existed = false;
+  if (disposition == OPEN_EXISTING && !(access & GENERIC_WRITE)) {
+    // Reading a file that is there goes through links, as on Windows (an
+    // installed table or icon may be one); nothing is made or changed.
+    fd = ::open(mapped.host.c_str(), flags);
+    error = fd < 0 ? errno : 0;
+    if (error == ENOENT) {
+      std::error_code ec;
+      return refuse(std::filesystem::is_directory(mapped.host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND
+                                                                                 : ERROR_PATH_NOT_FOUND);
+    }
+  } else {
+    // Anything that may make or change a file takes the file itself, reached
+    // on its drive without leaving it.
+    const Place place = placeOf(mapped.host);
+    if (!place) return refuse(placeError(place.error));
+    struct stat st {};
+    existed = ::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    fd = ::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW, 0644);
+    error = fd < 0 ? errno : 0;
   }
+  if (fd < 0)
+    return refuse(error == EEXIST ? ERROR_FILE_EXISTS : error == ENXIO ? ERROR_ACCESS_DENIED : errorFromErrno(error));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
+    return refuse(ERROR_ACCESS_DENIED);
   }
   HANDLE handle = openHandle(std::make_shared<DiskFile>(fd, access));
   const bool alreadyThere = existed && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS);

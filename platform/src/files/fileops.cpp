@@ -1,8 +1,12 @@
 // File and folder operations under Windows names and Windows error codes.
 #include "atomic.h"
+#include "beneath.h"
 #include "filetime.h"
+#include "folder_names.h"
 #include "nocase.h"
+#include "paths.h"
 #include "reboot_moves.h"
+#include "wildcard.h"
 
 #include <platform/files.h>
 #include <platform/machine.h>
@@ -34,8 +38,17 @@ FILETIME detail::toFileTime(const struct timespec& time) {
   return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
+ext::Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 int ext::openNoFollow(const fs::path& path, int flags, unsigned mode) {
-  return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+  const detail::Place place = detail::placeOf(path);
+  if (!place) {
+    errno = place.error;
+    return -1;
+  }
+  return ::openat(place.folder.get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
 DWORD errorFromErrno(int error) {
@@ -76,18 +89,22 @@ DWORD errorFromErrno(int error) {
 
 namespace {
 
-bool present(const fs::path& path, struct stat* st = nullptr) {
-  struct stat local {};
-  return ::lstat(path.c_str(), st ? st : &local) == 0;
+// Windows' longest path (a "\\?\" one) and longest name.
+constexpr std::size_t kMaxPathCharacters = 32767;
+constexpr std::size_t kMaxNameCharacters = 255;
+
+// Sets the last error for a failed call and returns FALSE.
+BOOL fail(int error) {
+  SetLastError(errorFromErrno(error));
+  return FALSE;
 }
 
-// Sets the last error for a failed call and returns FALSE. A missing file
-// whose folder is missing too is a missing path, as Windows reports it.
-BOOL fail(int error, const fs::path& path = {}) {
-  DWORD code = errorFromErrno(error);
-  if (error == ENOENT && !path.empty() && !present(path.parent_path())) code = ERROR_PATH_NOT_FOUND;
-  SetLastError(code);
-  return FALSE;
+// A reading call's failure: a missing file whose folder is missing too is a
+// missing path, as Windows reports it.
+BOOL failReading(int error, const fs::path& path) {
+  struct stat st {};
+  if (error == ENOENT && ::stat(path.parent_path().c_str(), &st) != 0) error = ENOTDIR;
+  return fail(error);
 }
 
 BOOL succeed() {
@@ -97,9 +114,13 @@ BOOL succeed() {
 
 // The real path of an argument, or empty (the error set) when it names none.
 fs::path argument(LPCWSTR path) {
-  fs::path host = path ? hostPath(path) : fs::path{};
-  if (host.empty()) SetLastError(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
-  return host;
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return {};
+  }
+  detail::MappedPath mapped = detail::mapPath(path);
+  if (mapped.host.empty()) SetLastError(mapped.error);
+  return std::move(mapped.host);
 }
 
 // Copies a regular file to another file system: into a new file beside the
@@ -149,29 +170,17 @@ int copyAcross(const fs::path& from, const fs::path& to, bool replace) {
   return error;
 }
 
-// Places `from` at `to` without replacing anything there.
-int renameNoReplace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+// Moves a file from one place to another, replacing what is there only when
+// told. Returns 0 or an errno.
+int moveBetween(const detail::Place& from, const detail::Place& to, bool replace) {
+  const int source = from.folder.get(), target = to.folder.get();
+  if (replace) return ::renameat(source, from.name.c_str(), target, to.name.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(source, from.name.c_str(), target, to.name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without the flag: a hard link cannot replace either.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
+  if (::linkat(source, from.name.c_str(), target, to.name.c_str(), 0) != 0) return errno;
+  ::unlinkat(source, from.name.c_str(), 0);
   return 0;
-}
-
-// Windows wildcards: '*' any run, '?' one character; a final ".*" also
-// matches a name without an extension.
-bool matchesWildcard(std::wstring_view pattern, std::wstring_view name) {
-  if (pattern.empty()) return name.empty();
-  if (pattern[0] == L'*') {
-    for (std::size_t skip = 0; skip <= name.size(); ++skip)
-      if (matchesWildcard(pattern.substr(1), name.substr(skip))) return true;
-    return false;
-  }
-  if (pattern == L".*" && name.empty()) return true;
-  if (name.empty()) return false;
-  if (pattern[0] != L'?' && !detail::equalsNoCase(pattern.substr(0, 1), name.substr(0, 1))) return false;
-  return matchesWildcard(pattern.substr(1), name.substr(1));
 }
 
 DWORD attributesOf(const std::string& name, const struct stat& st) {
@@ -241,51 +250,47 @@ void setDiskFreeSpace(wchar_t drive, std::optional<std::uint64_t> bytes) {
 using platform::argument;
 using platform::fail;
 using platform::succeed;
+using platform::detail::Place;
+using platform::detail::placeWindowsPath;
 
 BOOL CreateDirectoryW(LPCWSTR path, void*) {
-  const fs::path host = argument(path);
-  if (host.empty()) return FALSE;
-  if (::mkdir(host.c_str(), 0777) == 0) return succeed();
+  Place place;
+  if (!placeWindowsPath(path, place)) return FALSE;
+  if (::mkdirat(place.folder.get(), place.name.c_str(), 0777) == 0) return succeed();
   return fail(errno == ENOENT ? ENOTDIR : errno);
 }
 
 int SHCreateDirectoryExW(HWND, LPCWSTR path, const void*) {
+  const auto answer = [](DWORD error) {
+    SetLastError(error);
+    return static_cast<int>(error);
+  };
   // Only a full path says where the folders go.
   const bool full = path && ((path[0] && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) ||
                              path[0] == L'\\' || path[0] == L'/');
-  if (!full) {
-    SetLastError(ERROR_BAD_PATHNAME);
-    return static_cast<int>(ERROR_BAD_PATHNAME);
-  }
+  if (!full) return answer(ERROR_BAD_PATHNAME);
   const fs::path host = argument(path);
   if (host.empty()) return static_cast<int>(GetLastError());
-  struct stat st {};
-  if (platform::present(host, &st)) {
-    const DWORD error = S_ISDIR(st.st_mode) ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS;
-    SetLastError(error);
-    return static_cast<int>(error);
-  }
-  std::error_code ec;
-  fs::create_directories(host, ec);
-  const DWORD error = ec ? platform::errorFromErrno(ec.value()) : ERROR_SUCCESS;
-  SetLastError(error);
-  return static_cast<int>(error);
+  if (struct stat st{}; ::stat(host.c_str(), &st) == 0)
+    return answer(S_ISDIR(st.st_mode) ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS);
+  const int error = platform::detail::makeFolders(host);
+  return answer(error ? platform::detail::placeError(error) : ERROR_SUCCESS);
 }
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
-  const fs::path host = argument(path);
-  if (host.empty()) return FALSE;
-  return ::rmdir(host.c_str()) == 0 ? succeed() : fail(errno, host);
+  Place place;
+  if (!placeWindowsPath(path, place)) return FALSE;
+  return ::unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) == 0 ? succeed() : fail(errno);
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
-  const fs::path host = argument(path);
-  if (host.empty()) return FALSE;
+  Place place;
+  if (!placeWindowsPath(path, place)) return FALSE;
   struct stat st {};
-  if (!platform::present(host, &st)) return fail(ENOENT, host);
+  if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
   // A folder, or a read-only file, is not deleted by this call on Windows.
   if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))) return fail(EACCES);
-  return ::unlink(host.c_str()) == 0 ? succeed() : fail(errno, host);
+  return ::unlinkat(place.folder.get(), place.name.c_str(), 0) == 0 ? succeed() : fail(errno);
 }
 
 BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
@@ -293,23 +298,20 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
     const int error = platform::detail::recordRebootMove(from ? from : L"", to ? to : L"");
     return error ? fail(error) : succeed();
   }
-  const fs::path source = argument(from);
-  if (source.empty()) return FALSE;
-  const fs::path target = argument(to);
-  if (target.empty()) return FALSE;
+  Place source, target;
+  if (!placeWindowsPath(from, source) || !placeWindowsPath(to, target)) return FALSE;
   struct stat st {};
-  if (!platform::present(source, &st)) return fail(ENOENT, source);
+  if (::fstatat(source.folder.get(), source.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
   const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
-  int error =
-      replace ? (::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno) : platform::renameNoReplace(source, target);
+  int error = platform::moveBetween(source, target, replace);
   if (error == EXDEV) {
     if (!(flags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(st.st_mode)) {
       SetLastError(17);  // ERROR_NOT_SAME_DEVICE
       return FALSE;
     }
-    error = platform::copyAcross(source, target, replace);
+    error = platform::copyAcross(source.path(), target.path(), replace);
   }
-  return error ? fail(error, target) : succeed();
+  return error ? fail(error) : succeed();
 }
 
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to) { return MoveFileExW(from, to, MOVEFILE_COPY_ALLOWED); }
@@ -319,7 +321,7 @@ DWORD GetFileAttributesW(LPCWSTR path) {
   struct stat st {};
   if (host.empty()) return INVALID_FILE_ATTRIBUTES;
   if (::stat(host.c_str(), &st) != 0) {
-    fail(errno, host);
+    platform::failReading(errno, host);
     return INVALID_FILE_ATTRIBUTES;
   }
   struct stat link {};
@@ -328,18 +330,29 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 }
 
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
-  const fs::path host = argument(path);
+  Place place;
+  if (!placeWindowsPath(path, place)) return FALSE;
   struct stat st {};
-  if (host.empty()) return FALSE;
-  if (::stat(host.c_str(), &st) != 0) return fail(errno, host);
+  if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno);
+  // A write: the link itself, never the file it names (whose mode a link
+  // cannot carry here).
+  if (S_ISLNK(st.st_mode)) return fail(EACCES);
   const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH})
                                                              : (st.st_mode | S_IWUSR);
-  return ::chmod(host.c_str(), mode & 07777) == 0 ? succeed() : fail(errno, host);
+  if (::fchmodat(place.folder.get(), place.name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0) return succeed();
+  return fail(errno == EOPNOTSUPP ? EACCES : errno);  // a link swapped in meanwhile
 }
 
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                          PULARGE_INTEGER totalFree) {
-  const fs::path host = directory ? argument(directory) : fs::current_path();
+  fs::path host;
+  if (directory) {
+    host = argument(directory);
+  } else if (auto current = platform::detail::currentFolder()) {
+    host = std::move(*current);
+  } else {
+    SetLastError(ERROR_PATH_NOT_FOUND);  // the current folder was removed
+  }
   if (host.empty()) return FALSE;
   struct statvfs vfs {};
   if (::statvfs(host.c_str(), &vfs) != 0) return fail(errno == ENOENT ? ENOTDIR : errno);  // a missing folder
@@ -353,44 +366,45 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeToCaller, PULARG
 }
 
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
-  if (!pattern || !data) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+  const auto refuse = [](DWORD error) {
+    SetLastError(error);
     return INVALID_HANDLE_VALUE;
-  }
-  const std::wstring text = pattern;
+  };
+  if (!pattern || !data) return refuse(ERROR_INVALID_PARAMETER);
+  const std::wstring_view text = pattern;
   const auto cut = text.find_last_of(L"\\/");
-  const std::wstring folderText = cut == std::wstring::npos ? L"." : text.substr(0, cut + 1);
-  const std::wstring namePattern = cut == std::wstring::npos ? text : text.substr(cut + 1);
-  const fs::path folder = platform::hostPath(folderText);
-  struct stat st {};
-  if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
-  auto state = std::make_unique<platform::FindState>();
-  std::vector<std::string> names;
-  if (folder != folder.root_path()) names = {".", ".."};
+  const std::wstring_view folderText = cut == std::wstring_view::npos ? L"." : text.substr(0, cut + 1);
+  const std::wstring_view namePattern = cut == std::wstring_view::npos ? text : text.substr(cut + 1);
+  // No name is longer than a component may be, nor a path than Windows' longest.
+  if (text.size() > platform::kMaxPathCharacters || namePattern.size() > platform::kMaxNameCharacters)
+    return refuse(ERROR_INVALID_NAME);
+  const platform::detail::MappedPath mapped = platform::detail::mapPath(folderText);
+  if (mapped.host.empty()) return refuse(mapped.error);
+  const platform::detail::Descriptor folder(::open(mapped.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   std::vector<std::string> children;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    children.push_back(it->path().filename().string());
+  if (!folder || !platform::detail::folderNames(folder.get(), children)) return refuse(ERROR_PATH_NOT_FOUND);
+  // Only names that name the listed file again, put after the folder.
+  std::erase_if(children, [&](const std::string& name) {
+    return !platform::detail::isListableName(name) ||
+           !platform::detail::matchesWildcard(namePattern, platform::fromUtf8(name));
+  });
   std::sort(children.begin(), children.end(), [](const std::string& a, const std::string& b) {
     return platform::detail::foldCase(platform::fromUtf8(a)) < platform::detail::foldCase(platform::fromUtf8(b));
   });
+  std::vector<std::string> names;
+  if (mapped.host != mapped.host.root_path())
+    for (const char* dots : {".", ".."})
+      if (platform::detail::matchesWildcard(namePattern, platform::fromUtf8(dots))) names.emplace_back(dots);
   names.insert(names.end(), children.begin(), children.end());
+  auto state = std::make_unique<platform::FindState>();
   for (const auto& name : names) {
     struct stat entry {};
     // Links are listed as what they are, never as the folder they point to,
     // so that walking a tree does not leave it.
-    if (!platform::matchesWildcard(namePattern, platform::fromUtf8(name)) ||
-        ::lstat((folder / name).c_str(), &entry) != 0)
-      continue;
-    state->entries.push_back(platform::findEntry(name, entry));
+    if (::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+      state->entries.push_back(platform::findEntry(name, entry));
   }
-  if (state->entries.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (state->entries.empty()) return refuse(ERROR_FILE_NOT_FOUND);
   *data = state->entries[state->next++];
   std::lock_guard lock(platform::findMutex);
   platform::openFinds.insert(state.get());

@@ -1,5 +1,7 @@
 // The program's own folders: module files, temporary folder, Windows folder
 // and the known folders of the shell.
+#include "beneath.h"
+
 #include <platform/files.h>
 #include <platform/loader.h>
 #include <platform/machine.h>
@@ -7,6 +9,7 @@
 #include <win/files.h>
 #include <win/loader.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,21 +44,25 @@ std::string userName() {
 // The user's profile on drive C, as Windows lays it out.
 fs::path userFolder(const char* below) { return platform::driveRoot(L'C') / "Users" / userName() / below; }
 
+// Made as every folder of the layer is: never through a link off its drive.
 fs::path makeFolder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+  platform::detail::makeFolders(folder);
   return folder;
 }
 
 // A folder only this user may enter: created 0700, and refused when it is a
 // link or belongs to someone else.
 bool makePrivateFolder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder.parent_path(), ec);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  platform::detail::makeFolders(folder.parent_path());
+  const platform::detail::Place place = platform::detail::placeOf(folder);
+  if (!place) return false;
+  const int at = place.folder.get();
+  if (::mkdirat(at, place.name.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  return ::chmod(folder.c_str(), 0700) == 0;
+  if (::fstatat(at, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::geteuid())
+    return false;
+  return ::fchmodat(at, place.name.c_str(), 0700, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 fs::path tempFolder() {

@@ -1,4 +1,7 @@
 // Windows paths onto real ones and back (rules in win/files.h).
+#include "paths.h"
+
+#include "folder_names.h"
 #include "nocase.h"
 
 #include <platform/files.h>
@@ -6,8 +9,11 @@
 #include <platform/utf8.h>
 #include <win/files.h>
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cwctype>
 #include <optional>
 
@@ -20,9 +26,41 @@ bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool isDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-// The components of `text` after a root, with "." dropped and ".." taking
-// back the one before it; ".." at the root stays at the root.
-std::vector<std::wstring> components(std::wstring_view text) {
+// The names Windows keeps for devices, in every folder and with any
+// extension ("NUL.txt").
+bool isDeviceName(std::wstring_view name) {
+  name = name.substr(0, name.find(L'.'));
+  while (!name.empty() && name.back() == L' ') name.remove_suffix(1);
+  const std::wstring upper = detail::foldCase(name);
+  if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL" || upper == L"CONIN$" ||
+      upper == L"CONOUT$")
+    return true;
+  if (upper.size() != 4 || !(upper.starts_with(L"COM") || upper.starts_with(L"LPT"))) return false;
+  const wchar_t digit = upper[3];
+  return (digit >= L'1' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3';
+}
+
+bool isRefusedInNames(wchar_t c) {
+  return c < 0x20 || std::wstring_view(L"<>:\"|?*").find(c) != std::wstring_view::npos;
+}
+
+// A path component as Windows takes it: trailing dots and spaces dropped, as
+// Windows drops them; nullopt for a name Windows refuses (a control
+// character, < > : " | ? *, a device name, nothing left once stripped) or one
+// without a UTF-8 spelling of its own (two such names would meet in one file).
+std::optional<std::wstring> windowsName(std::wstring_view part) {
+  while (!part.empty() && (part.back() == L'.' || part.back() == L' ')) part.remove_suffix(1);
+  if (part.empty() || isDeviceName(part)) return std::nullopt;
+  if (std::ranges::any_of(part, isRefusedInNames)) return std::nullopt;
+  std::wstring name(part);
+  if (fromUtf8(toUtf8(name)) != name) return std::nullopt;
+  return name;
+}
+
+// The components of `text` after a root, each as Windows takes it, with "."
+// dropped and ".." taking back the one before it (at the root it stays
+// there); nullopt when Windows refuses a name.
+std::optional<std::vector<std::wstring>> components(std::wstring_view text) {
   std::vector<std::wstring> parts;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -32,7 +70,9 @@ std::vector<std::wstring> components(std::wstring_view text) {
     if (part == L"..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != L".") {
-      parts.emplace_back(part);
+      auto name = windowsName(part);
+      if (!name) return std::nullopt;
+      parts.push_back(std::move(*name));
     }
     start = end + 1;
   }
@@ -44,25 +84,13 @@ bool present(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `folder` whose name equals `name` without regard to case; the
-// first in name order when several differ only in case.
-std::optional<std::string> findNoCase(const fs::path& folder, const std::wstring& name) {
-  std::error_code ec;
-  std::optional<std::string> best;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string candidate = it->path().filename().string();
-    if (detail::equalsNoCase(fromUtf8(candidate), name) && (!best || candidate < *best)) best = candidate;
-  }
-  return best;
-}
-
 // Appends the components to `base`, each in the spelling that exists.
 fs::path resolve(fs::path base, const std::vector<std::wstring>& parts) {
   bool resolving = true;
   for (const auto& part : parts) {
     std::string exact = toUtf8(part);
     if (resolving && !present(base / exact)) {
-      if (auto found = findNoCase(base, part)) {
+      if (auto found = detail::findNoCase(base, part)) {
         base /= *found;
         continue;
       }
@@ -73,20 +101,63 @@ fs::path resolve(fs::path base, const std::vector<std::wstring>& parts) {
   return base;
 }
 
+detail::MappedPath onDriveRoot(wchar_t letter, std::wstring_view below) {
+  const auto parts = components(below);
+  if (!parts) return {{}, ERROR_INVALID_NAME};
+  return {resolve(driveRoot(letter), *parts), ERROR_SUCCESS};
+}
+
 fs::path drivesFolder() {
   std::error_code ec;
   return fs::absolute(machinePath("drives"), ec).lexically_normal();
 }
 
+// `path` below a drive's folder within `drives`, if it lies there.
+std::optional<detail::OnDrive> below(const fs::path& path, const fs::path& drives) {
+  const fs::path relative = path.lexically_relative(drives);
+  if (relative.empty()) return std::nullopt;
+  auto part = relative.begin();
+  const std::string drive = part->string();
+  if (drive.size() != 1 || drive[0] < 'a' || drive[0] > 'y') return std::nullopt;
+  detail::OnDrive on{static_cast<wchar_t>(std::towupper(drive[0])), drives / drive, {}};
+  for (++part; part != relative.end(); ++part)
+    if (!part->empty() && *part != ".") on.below /= *part;
+  return on;
+}
+
 }  // namespace
+
+std::optional<detail::OnDrive> detail::onDrive(const fs::path& host) {
+  const fs::path path = host.lexically_normal();
+  // Cheap for the many paths elsewhere: a drive's path always has this.
+  if (path.native().find("/drives/") == std::string::npos) return std::nullopt;
+  const fs::path drives = drivesFolder();
+  if (auto on = below(path, drives)) return on;
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(drives, ec);
+  return ec || real == drives ? std::nullopt : below(path, real);
+}
+
+std::optional<fs::path> detail::currentFolder() {
+  std::string buffer(PATH_MAX, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size())) return fs::path(buffer.c_str());
+    // ENOENT: the folder was removed; an unreachable one is none either.
+    if (errno != ERANGE || buffer.size() >= (1u << 20)) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
 
 fs::path driveRoot(wchar_t letter) {
   letter = static_cast<wchar_t>(std::towlower(letter));
   if (letter == L'z') return "/";
-  return machinePath(fs::path("drives") / std::string(1, static_cast<char>(letter)));
+  // Made here as a real folder, never changed through a link in its place.
+  fs::path root = machinePath("drives") / std::string(1, static_cast<char>(letter));
+  ::mkdir(root.c_str(), 0700);
+  return root;
 }
 
-fs::path ext::hostPath(std::wstring_view path) {
+detail::MappedPath detail::mapPath(std::wstring_view path) {
   if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
     // "\\?\C:\..." is a long form of a drive path; every other UNC or device
     // path names no file.
@@ -94,48 +165,49 @@ fs::path ext::hostPath(std::wstring_view path) {
         isSeparator(path[6]))
       path.remove_prefix(4);
     else
-      return {};
+      return {{}, ERROR_FILE_NOT_FOUND};
   }
-  if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == L':') {
-    const wchar_t letter = path[0];
-    path.remove_prefix(2);
-    // A drive-relative path ("C:name") counts from the current folder on the
-    // real drive and from the root elsewhere.
-    fs::path base = (!path.empty() && isSeparator(path[0])) || std::towlower(letter) != L'z' ? driveRoot(letter)
-                                                                                             : fs::current_path();
-    return resolve(base, components(path));
+  const bool hasDrive = path.size() >= 2 && isDriveLetter(path[0]) && path[1] == L':';
+  if (hasDrive && path.size() > 2 && isSeparator(path[2])) return onDriveRoot(path[0], path.substr(3));
+  // Everything else counts from the current folder, on its drive.
+  const auto cwd = currentFolder();
+  if (!cwd) return {{}, ERROR_PATH_NOT_FOUND};
+  const std::wstring current = windowsPath(*cwd);  // "X:\..."
+  const wchar_t drive = current[0];
+  if (hasDrive) {
+    // "X:name": from the current folder when it lies on X:, else from X:'s root.
+    if (static_cast<wchar_t>(std::towupper(path[0])) != drive) return onDriveRoot(path[0], path.substr(2));
+    return onDriveRoot(drive, current.substr(3) + L'\\' + std::wstring(path.substr(2)));
   }
-  if (!path.empty() && isSeparator(path[0])) return resolve("/", components(path));
-  // Relative: ".." may climb out of the current folder, as on Windows.
-  std::error_code ec;
-  fs::path cwd = fs::current_path(ec);
-  std::wstring joined = fromUtf8(cwd.string()) + L"/" + std::wstring(path);
-  return resolve("/", components(joined));
+  if (!path.empty() && isSeparator(path[0])) return onDriveRoot(drive, path.substr(1));
+  return onDriveRoot(drive, current.substr(3) + L'\\' + std::wstring(path));
 }
+
+bool detail::isListableName(std::string_view hostName) {
+  const std::wstring name = fromUtf8(hostName);
+  if (toUtf8(name) != hostName || name.find(L'\\') != std::wstring::npos) return false;
+  const auto taken = windowsName(name);
+  return taken && *taken == name;
+}
+
+fs::path ext::hostPath(std::wstring_view path) { return detail::mapPath(path).host; }
 
 std::wstring windowsPath(const fs::path& host) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(host, ec).lexically_normal();
-  std::vector<std::string> names;
-  for (const auto& name : absolute.relative_path())
-    if (!name.empty()) names.push_back(name.string());  // empty after a trailing separator
   std::wstring text = L"Z:";
-  const fs::path underDrives = absolute.lexically_relative(drivesFolder());
-  if (!underDrives.empty() && *underDrives.begin() != "..") {
-    const std::string drive = underDrives.begin()->string();
-    if (drive.size() == 1 && isDriveLetter(drive[0]) && drive[0] != 'z') {
-      text = {static_cast<wchar_t>(std::towupper(drive[0])), L':'};
-      names.assign(std::next(underDrives.begin()), underDrives.end());
-      std::erase_if(names, [](const std::string& name) { return name.empty() || name == "."; });
-    }
+  fs::path names = absolute.relative_path();
+  if (const auto on = detail::onDrive(absolute)) {
+    text = {on->letter, L':'};
+    names = on->below;
   }
-  for (const auto& name : names) text += L'\\' + fromUtf8(name);
+  for (const auto& name : names)
+    if (!name.empty() && name != ".") text += L'\\' + fromUtf8(name.string());  // empty after a trailing separator
   if (text.size() == 2) text += L'\\';
   return text;
 }
 
 }  // namespace platform
-
 void _wsplitpath(const wchar_t* path, wchar_t* drive, wchar_t* dir, wchar_t* fname, wchar_t* ext) {
   std::wstring_view text = path ? path : L"";
   auto put = [](wchar_t* out, std::wstring_view part, std::size_t limit) {

@@ -278,10 +278,8 @@ bool removeDevice(std::wstring_view instanceId) {
 unsigned reenumerations() { return detail::load().reenumerations; }
 
 std::filesystem::path infFolder() {
-  auto folder = hostPath(L"C:\\Windows\\inf");
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  return folder;
+  SHCreateDirectoryExW(nullptr, kInfFolder, nullptr);
+  return hostPath(kInfFolder);
 }
 
 std::vector<std::wstring> packages() {

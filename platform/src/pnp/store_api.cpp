@@ -57,8 +57,7 @@ void deleteFiles(const platform::inf::File& file, std::wstring_view listSection)
   if (!list || folder.empty()) return;
   for (const auto& line : list->lines) {
     if (!plainName(line.key)) continue;
-    std::error_code ec;
-    std::filesystem::remove(platform::hostPath(folder + L"\\" + line.key), ec);
+    DeleteFileW((folder + L"\\" + line.key).c_str());
   }
 }
 
@@ -83,8 +82,7 @@ BOOL SetupUninstallOEMInfW(LPCWSTR infFileName, DWORD flags, PVOID) {
     SetLastError(ERROR_INF_IN_USE_BY_DEVICES);
     return FALSE;
   }
-  std::error_code ec;
-  if (!std::filesystem::remove(platform::pnp::infFolder() / platform::toUtf8(*package), ec)) {
+  if (!DeleteFileW((std::wstring(platform::pnp::kInfFolder) + L"\\" + *package).c_str())) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -1,6 +1,7 @@
 #include <platform/text.h>
 #include <win/text.h>
 #include "../files/atomic.h"
+#include "../files/beneath.h"
 #include "../files/nocase.h"
 #include "parsed_files.h"
 #include "parsed_ini.h"
@@ -165,13 +166,19 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   if (!fileName) return failWith(ERROR_INVALID_PARAMETER);
   fs::path path = iniPath(fileName);
   if (path.empty()) return failWith(ERROR_PATH_NOT_FOUND);
-  // A link is followed to the file it names, which the new content replaces.
+  // A link is followed to the file it names, which the new content replaces,
+  // while it stays on its drive. The file is then written through its held
+  // folder, and kept parsed by its real path.
+  const platform::detail::Place place = platform::detail::placeOfTarget(path);
+  if (!place) return failWith(platform::detail::placeError(place.error));
   std::error_code ec;
-  if (fs::is_symlink(path, ec)) path = fs::weakly_canonical(path, ec);
-  platform::detail::FileLock lock(path.parent_path(), platform::detail::FileLock::On::Folder);
+  if (fs::is_symlink(path, ec)) path = fs::read_symlink(place.path().parent_path(), ec) / place.name;
+  const fs::path target = place.path();
+  platform::detail::FileLock lock(target.parent_path(), platform::detail::FileLock::On::Folder);
   if (!lock.held()) return failWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::errorFromErrno(errno));
   // A read-only file stays as it is, as on Windows.
-  if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return failWith(ERROR_ACCESS_DENIED);
+  if (struct stat st{}; ::stat(target.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
+    return failWith(ERROR_ACCESS_DENIED);
   // The file as it is now, read under the lock: another program's change
   // may have kept its time stamps.
   int error = 0;
@@ -194,7 +201,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   std::string bytes;
   bytes.reserve(old.size() - (splice->end - splice->begin) + splice->bytes.size());
   ((bytes += old.substr(0, splice->begin)) += splice->bytes) += old.substr(splice->end);
-  error = platform::detail::replaceFile(path, bytes);
+  error = platform::detail::replaceFile(target, bytes);
   // The new file is read again when next asked for: its time stamps are too
   // fresh to tell it from a change made at once by another writer.
   parsedFiles().forget(path);

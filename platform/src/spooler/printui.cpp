@@ -7,6 +7,7 @@
 #include <platform/files.h>
 #include <platform/process.h>
 #include <platform/text.h>
+#include <win/files.h>
 #include <win/winspool.h>
 
 #include <filesystem>
@@ -48,25 +49,28 @@ Switches parseSwitches(LPCWSTR commandLine) {
   return switches;
 }
 
-// Whether the INF names `model`: a value in double quotes equal to it.
-bool infNamesModel(const fs::path& inf, const std::wstring& model) {
+// The INF's bytes, when it names `model`: a value in double quotes equal to it.
+std::optional<std::string> infNaming(const fs::path& inf, const std::wstring& model) {
   std::string bytes;
-  if (model.empty() || platform::detail::readRegularFile(inf, bytes, platform::inf::kMaxFileBytes,
-                                                         platform::detail::Link::Followed) != 0)
-    return false;
-  return decodeWindowsText(bytes).find(L"\"" + model + L"\"") != std::wstring::npos;
+  if (model.empty() ||
+      platform::detail::readRegularFile(inf, bytes, platform::inf::kMaxFileBytes, platform::detail::Link::Followed) !=
+          0 ||
+      decodeWindowsText(bytes).find(L"\"" + model + L"\"") == std::wstring::npos)
+    return std::nullopt;
+  return bytes;
 }
 
-// Installs the model's driver from the INF: its file is a copy of the INF.
+// Installs the model's driver from the INF: its file is a copy of the INF,
+// written as every file of the layer is, never through a link.
 std::optional<Driver> installDriverFrom(const std::wstring& inf, const std::wstring& model) {
   const fs::path source = hostPath(inf);
-  if (source.empty() || !infNamesModel(source, model)) return std::nullopt;
+  const auto bytes = source.empty() ? std::nullopt : infNaming(source, model);
+  if (!bytes) return std::nullopt;
   const std::wstring driverFile = std::wstring(kDriverFolder) + source.filename().wstring();
-  const fs::path target = hostPath(driverFile);
-  std::error_code error;
-  fs::create_directories(target.parent_path(), error);
-  fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-  if (error) return std::nullopt;
+  const auto made = static_cast<DWORD>(SHCreateDirectoryExW(nullptr, std::wstring(kDriverFolder).c_str(), nullptr));
+  if ((made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS) ||
+      platform::detail::replaceFile(hostPath(driverFile), *bytes) != 0)
+    return std::nullopt;
   Driver driver;
   driver.name = model;
   driver.driverPath = driverFile;

@@ -56,8 +56,7 @@ void removeUnusedFiles(const Driver& removed, const std::vector<Driver>& remaini
     const bool named = std::ranges::any_of(remaining, [&](const Driver& d) {
       return equalsNoCase(d.driverPath, file) || equalsNoCase(d.dataFile, file) || equalsNoCase(d.configFile, file);
     });
-    std::error_code ignored;
-    if (!named) std::filesystem::remove(hostPath(file), ignored);
+    if (!named) DeleteFileW(file.c_str());
   }
 }
 

@@ -1,6 +1,6 @@
 // A private machine-state folder for one test, removed afterwards; the layer
-// and any process the test starts use it. And helpers that run work in a
-// second process.
+// and any process the test starts use it. And helpers that write and read
+// real files and that run work in a second process.
 #pragma once
 
 #include <platform/machine.h>
@@ -54,6 +54,15 @@ class ScopedMachine : public ::testing::Test {
   }
   const std::filesystem::path& machine() const { return dir_; }
 
+  // Moves the machine state into the folder "machine" of this one, so that
+  // the rest of this one stands for the host outside the machine; returns it.
+  std::filesystem::path nestMachine() {
+    const std::filesystem::path inner = dir_ / "machine";
+    std::filesystem::create_directories(inner);
+    environment_->moveTo(inner);
+    return inner;
+  }
+
   // Moves the machine state into a folder inside this one whose path is
   // `length` characters long, as a user's may lie deep.
   void deepen(std::size_t length) {
@@ -69,9 +78,14 @@ class ScopedMachine : public ::testing::Test {
   std::optional<platform::testing::MachineEnvironment> environment_;
 };
 
-// A file's bytes; empty when it cannot be read.
-inline std::string fileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+// Writes a real file, with its folders.
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

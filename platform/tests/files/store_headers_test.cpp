@@ -225,7 +225,7 @@ TEST_F(StoreHeaders, EveryStoreReadsEveryFormOfItsHeaderAndNeverWritesOverAnothe
       EXPECT_EQ(store.seen(), variant.recognised);
       if (!store.write) continue;
       EXPECT_EQ(store.write(), variant.recognised);
-      const std::string after = fileBytes(file);
+      const std::string after = readFile(file);
       if (!variant.recognised) {
         EXPECT_EQ(after, before);
         continue;
@@ -253,7 +253,7 @@ TEST_F(StoreHeaders, TheWiFiStateAsEarlierBuildsKeptItReadsAndIsWrittenWithItsHe
   auto changed = before;
   changed[0].networks[0].signalQuality = 40;
   platform::wifi::setInterfaces(changed);
-  EXPECT_TRUE(fileBytes(file).starts_with("ORVAN-WIFI 1\nI ")) << fileBytes(file);
+  EXPECT_TRUE(readFile(file).starts_with("ORVAN-WIFI 1\nI ")) << readFile(file);
   const auto after = platform::wifi::interfaces();
   ASSERT_EQ(after.size(), 1u);
   ASSERT_EQ(after[0].networks.size(), 1u);

@@ -137,7 +137,7 @@ TEST(StoreText, AnEditKeepsWhatItReadsAndNeverWritesOverAFileThatIsNotTheStore) 
     std::filesystem::remove(file);
     if (!c.before.empty()) std::ofstream(file, std::ios::binary) << c.before;
     EXPECT_EQ(addRecord(file), c.error);
-    EXPECT_EQ(fileBytes(file), c.error ? c.before : c.after);
+    EXPECT_EQ(readFile(file), c.error ? c.before : c.after);
   }
   EXPECT_EQ(platform::errorFromErrno(kStoreRefused), static_cast<DWORD>(ERROR_INVALID_DATA));
   EXPECT_EQ(platform::errorFromErrno(kStoreFull), static_cast<DWORD>(ERROR_DISK_FULL));

@@ -191,7 +191,7 @@ TEST_F(Temporaries, AWriterKilledMidWriteLeavesATemporaryThatTheNextWriteRemoves
 
     ASSERT_TRUE(writer.small());
     EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
-    EXPECT_NE(fileBytes(target).find(writer.written), std::string::npos);
+    EXPECT_NE(readFile(target).find(writer.written), std::string::npos);
   }
 }
 
@@ -261,7 +261,7 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
     if (!killed) {
       ASSERT_EQ(::write(pipes.go[1], "g", 1), 1);
       EXPECT_EQ(child.wait(), 0);
-      EXPECT_EQ(fileBytes(target), "written by the namespaced writer");
+      EXPECT_EQ(readFile(target), "written by the namespaced writer");
     }
     ::close(pipes.go[1]);
     EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
@@ -286,7 +286,7 @@ TEST_F(Temporaries, AMoveAcrossFileSystemsHoldsItsTemporaryUntilItIsInPlace) {
                           MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING));
   EXPECT_TRUE(placedFile.empty());  // the other writer ran
   EXPECT_EQ(meanwhile, 0);
-  EXPECT_EQ(fileBytes(target), "the page moved");
+  EXPECT_EQ(readFile(target), "the page moved");
   EXPECT_FALSE(fs::exists(source));
   EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
   placedFile.clear();
@@ -306,7 +306,7 @@ TEST_F(Temporaries, WritersBeyondTheNamesOfAFilesTemporariesStillWrite) {
   }
   EXPECT_EQ(temporaries(target).size(), held.size());
   ASSERT_EQ(platform::detail::replaceFile(target, "written"), 0);
-  EXPECT_EQ(fileBytes(target), "written");
+  EXPECT_EQ(readFile(target), "written");
   EXPECT_EQ(temporaries(target).size(), held.size());  // every live one kept
   for (const int fd : held) ::close(fd);               // as their writers' deaths would
   ASSERT_EQ(platform::detail::replaceFile(target, "written again"), 0);
@@ -336,7 +336,7 @@ TEST_F(Temporaries, AFileWithTheLongestNameIsWrittenAndItsLeftoversRemoved) {
 
     ASSERT_EQ(platform::detail::replaceFile(target, "[Scan]\r\n"), 0);
     EXPECT_TRUE(WritePrivateProfileStringW(L"Scan", L"Page", L"2", platform::windowsPath(target).c_str()));
-    EXPECT_EQ(fileBytes(target), "[Scan]\r\nPage=2\r\n");
+    EXPECT_EQ(readFile(target), "[Scan]\r\nPage=2\r\n");
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path());
     EXPECT_EQ(left, std::vector<fs::path>{target});

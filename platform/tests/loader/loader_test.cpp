@@ -1,6 +1,7 @@
 #include <platform/adapters.h>
 #include <platform/files.h>
 #include <platform/loader.h>
+#include <platform/test_folder.h>
 #include <platform/utf8.h>
 #include <win/files.h>
 #include <win/iphlpapi.h>
@@ -189,18 +190,7 @@ TEST_F(Loader, ModuleHandlesAndPaths) {
   FreeLibrary(module);
 }
 
-// The current folder for the length of a test, the previous one restored
-// however the test ends.
-class InFolder {
- public:
-  explicit InFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
-  ~InFolder() { fs::current_path(previous_); }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  fs::path previous_;
-};
+using platform::testing::InFolder;
 
 std::wstring moduleFileName(HMODULE module) {
   wchar_t path[1024] = {};

@@ -63,7 +63,7 @@ TEST_F(SpoolerStoreBound, AStoreOfMillionsOfShortRecordsReadsAtOnceAsDamagedAndI
   EXPECT_LT(listing.grownKb, 200 * 1024);  // kB; 1.7 GB when they were
 
   EXPECT_FALSE(platform::spooler::installPort(platform::spooler::usbPort(L"USB002")));
-  EXPECT_EQ(fileBytes(file), text);
+  EXPECT_EQ(readFile(file), text);
 }
 
 // A store of one printer whose record holds millions of fields (24 MB,

@@ -1,0 +1,253 @@
+// Case-insensitive lookup of names, with the folded names of large folders
+// kept while inotify watches them.
+#include "folder_names.h"
+
+#include "beneath.h"
+#include "nocase.h"
+
+#include <platform/utf8.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace platform::detail {
+namespace {
+
+// A folder of fewer entries is read at each lookup, which costs less than
+// a watch; the rest are kept, up to these bounds (a name costs about 100
+// bytes: 20 MB at most).
+constexpr std::size_t kKeptFromEntries = 256;
+constexpr std::size_t kMaxKeptFolders = 64;
+constexpr std::size_t kMaxKeptNames = 200'000;
+
+constexpr std::uint32_t kWatched =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+
+}  // namespace
+
+bool folderNames(int folder, std::vector<std::string>& names) {
+  names.clear();
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+    errno = 0;
+  }
+  const bool whole = errno == 0;
+  ::closedir(dir);
+  return whole;
+}
+
+namespace {
+
+std::wstring folded(std::string_view name) { return foldCase(fromUtf8(name)); }
+
+// The first in byte order of the names that fold to the same.
+template <class Names>
+std::optional<std::string> first(const Names& names) {
+  std::optional<std::string> best;
+  for (const std::string& name : names)
+    if (!best || name < *best) best = name;
+  return best;
+}
+
+// The watched folders' names, by folded name; changes come from the watches'
+// events, read before each lookup.
+class KeptFolders {
+ public:
+  struct Answer {
+    bool kept = false;
+    std::optional<std::string> name;
+  };
+
+  Answer find(const struct stat& folder, const std::wstring& name) {
+    std::lock_guard lock(mutex_);
+    ownProcess();
+    applyEvents();
+    const auto inode = byInode_.find({folder.st_dev, folder.st_ino});
+    if (inode == byInode_.end()) return {};
+    Folder& kept = folders_.at(inode->second);
+    kept.lastUse = ++uses_;
+    const auto found = kept.names.find(name);
+    return {true, found == kept.names.end() ? std::nullopt : first(found->second)};
+  }
+
+  // Watches the open folder and keeps its names, read once the watch is on.
+  void keep(int fd, const struct stat& folder) {
+    std::lock_guard lock(mutex_);
+    ownProcess();
+    if (inotify_ < 0) inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0) return;  // no instance left: every lookup reads the folder
+    const int watch = ::inotify_add_watch(inotify_, ("/proc/self/fd/" + std::to_string(fd)).c_str(), kWatched);
+    if (watch < 0) return;
+    forget(watch, false);
+    std::vector<std::string> names;
+    if (!folderNames(fd, names) || names.size() > kMaxKeptNames) {
+      ::inotify_rm_watch(inotify_, watch);
+      return;
+    }
+    while (!folders_.empty() && (folders_.size() >= kMaxKeptFolders || names_ + names.size() > kMaxKeptNames))
+      forgetLeastUsed();
+    Folder& kept = folders_[watch];
+    kept.inode = {folder.st_dev, folder.st_ino};
+    kept.lastUse = ++uses_;
+    for (std::string& name : names) kept.names[folded(name)].push_back(std::move(name));
+    kept.count = names.size();
+    names_ += kept.count;
+    byInode_[kept.inode] = watch;
+  }
+
+  KeptNames size() {
+    std::lock_guard lock(mutex_);
+    ownProcess();
+    applyEvents();
+    return {folders_.size(), names_};
+  }
+
+ private:
+  using Inode = std::pair<dev_t, ino_t>;
+  struct Folder {
+    Inode inode;
+    std::uint64_t lastUse = 0;
+    std::size_t count = 0;
+    std::unordered_map<std::wstring, std::vector<std::string>> names;
+  };
+
+  // A forked child holds its parent's instance: it neither reads it (the
+  // parent's events would be lost to the parent) nor removes its watches.
+  void ownProcess() {
+    if (owner_ == ::getpid()) return;
+    if (inotify_ >= 0) ::close(inotify_);
+    inotify_ = -1;
+    folders_.clear();
+    byInode_.clear();
+    names_ = 0;
+    owner_ = ::getpid();
+  }
+
+  void applyEvents() {
+    if (inotify_ < 0) return;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
+      if (got <= 0) {
+        if (got < 0 && errno == EINTR) continue;
+        return;  // EAGAIN: nothing more
+      }
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if (event->mask & IN_Q_OVERFLOW) {
+          forgetAll();
+          continue;
+        }
+        const auto kept = folders_.find(event->wd);
+        if (kept == folders_.end()) continue;
+        if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+          forget(event->wd, !(event->mask & IN_IGNORED));
+          continue;
+        }
+        if (event->len == 0) continue;
+        const std::string name(event->name);
+        if (event->mask & (IN_CREATE | IN_MOVED_TO))
+          add(kept->first, name);
+        else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+          remove(kept->second, name);
+      }
+    }
+  }
+
+  void add(int watch, const std::string& name) {
+    Folder& kept = folders_.at(watch);
+    auto& spellings = kept.names[folded(name)];
+    if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) return;
+    if (names_ >= kMaxKeptNames) return forget(watch, true);
+    spellings.push_back(name);
+    ++kept.count;
+    ++names_;
+  }
+
+  void remove(Folder& kept, const std::string& name) {
+    const auto entry = kept.names.find(folded(name));
+    if (entry == kept.names.end()) return;
+    auto& spellings = entry->second;
+    const auto spelling = std::find(spellings.begin(), spellings.end(), name);
+    if (spelling == spellings.end()) return;
+    spellings.erase(spelling);
+    if (spellings.empty()) kept.names.erase(entry);
+    --kept.count;
+    --names_;
+  }
+
+  void forget(int watch, bool removeWatch) {
+    const auto kept = folders_.find(watch);
+    if (kept == folders_.end()) return;
+    if (removeWatch) ::inotify_rm_watch(inotify_, watch);
+    names_ -= kept->second.count;
+    byInode_.erase(kept->second.inode);
+    folders_.erase(kept);
+  }
+
+  void forgetLeastUsed() {
+    auto oldest = folders_.begin();
+    for (auto it = folders_.begin(); it != folders_.end(); ++it)
+      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+    forget(oldest->first, true);
+  }
+
+  void forgetAll() {
+    while (!folders_.empty()) forget(folders_.begin()->first, true);
+  }
+
+  std::mutex mutex_;
+  pid_t owner_ = 0;
+  int inotify_ = -1;
+  std::uint64_t uses_ = 0;
+  std::size_t names_ = 0;
+  std::unordered_map<int, Folder> folders_;  // by watch
+  std::map<Inode, int> byInode_;
+};
+
+KeptFolders& keptFolders() {
+  static KeptFolders* folders = new KeptFolders;  // used until the process ends, never destroyed
+  return *folders;
+}
+
+}  // namespace
+
+std::optional<std::string> findNoCase(const std::filesystem::path& folder, std::wstring_view name) {
+  const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return std::nullopt;
+  const std::wstring wanted = foldCase(name);
+  if (const auto answer = keptFolders().find(st, wanted); answer.kept) return answer.name;
+  std::vector<std::string> names;
+  folderNames(fd.get(), names);
+  std::vector<std::string> matching;
+  for (std::string& candidate : names)
+    if (equalsNoCase(fromUtf8(candidate), name)) matching.push_back(std::move(candidate));
+  if (names.size() >= kKeptFromEntries) keptFolders().keep(fd.get(), st);
+  return first(matching);
+}
+
+KeptNames keptNames() { return keptFolders().size(); }
+
+}  // namespace platform::detail

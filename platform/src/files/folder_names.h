@@ -1,0 +1,31 @@
+// Names looked up without regard to case, as Windows looks up file names.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::detail {
+
+// The entry of `folder` whose name equals `name` without regard to case; the
+// first in byte order when several differ only in case. A large folder's
+// folded names are kept while the kernel watches it for changes (inotify), so
+// that a lookup there costs no reading of the whole folder; whatever changes
+// it, in this process or another, is applied before the next lookup.
+std::optional<std::string> findNoCase(const std::filesystem::path& folder, std::wstring_view name);
+
+// The names of an open folder (any descriptor of it), "." and ".." left out;
+// false when it cannot be read whole.
+bool folderNames(int folder, std::vector<std::string>& names);
+
+// The folders whose names are kept, and their names (tests of the bound).
+struct KeptNames {
+  std::size_t folders;
+  std::size_t names;
+};
+KeptNames keptNames();
+
+}  // namespace platform::detail
