@@ -28,7 +28,7 @@ namespace {
 // a watch; the rest are kept, up to these bounds. A kept name costs its
 // spelling, its folded wide text (4 bytes a character) and about 128 bytes
 // of the map's own: a bound on the count alone would let long names take
-// 350 MB.
+// about 300 MB.
 constexpr std::size_t kKeptFromEntries = 256;
 constexpr std::size_t kMaxKeptFolders = 64;
 constexpr std::size_t kMaxKeptBytes = std::size_t{20} << 20;
