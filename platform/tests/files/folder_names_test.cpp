@@ -22,6 +22,15 @@ namespace fs = std::filesystem;
 
 using FolderNames = ScopedMachine;
 
+// A sanitizer's allocator keeps freed memory and answers no heap figures.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Makes `count` empty files in `folder`, named by their number padded to
 // `length` bytes.
 void fill(const fs::path& folder, int count, std::size_t length) {
@@ -58,9 +67,7 @@ TEST_F(FolderNames, ANameWithoutAUtf8SpellingIsTakenForNoOther) {
 // Folders of long names: the kept names of all of them together stay within
 // their bound (20 MB), not a count of names whatever their length.
 TEST_F(FolderNames, KeptNamesOfLongNamesStayWithinTheirMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's own allocator keeps freed memory: the heap in use says nothing here";
-#else
+  if (kSanitized) GTEST_SKIP() << "the heap in use is measured in a build without a sanitizer";
   // 48,000 names of 250 bytes: as folded wide text and spellings, 80 MB.
   constexpr int kFolders = 4, kNames = 12'000;
   for (int f = 0; f < kFolders; ++f) fill(machine() / "long" / std::to_string(f), kNames, 250);
@@ -76,7 +83,6 @@ TEST_F(FolderNames, KeptNamesOfLongNamesStayWithinTheirMemory) {
   const std::size_t grown = inUse() - before;
   EXPECT_GE(platform::detail::keptNames().folders, 1u);
   EXPECT_LT(grown, std::size_t{30} << 20) << "kept " << platform::detail::keptNames().names << " names";
-#endif
 }
 
 }  // namespace
