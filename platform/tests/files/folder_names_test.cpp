@@ -22,10 +22,9 @@ namespace fs = std::filesystem;
 
 using FolderNames = ScopedMachine;
 
-// A sanitizer's allocator keeps freed memory and answers no heap figures.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
+// A sanitizer's allocator keeps freed memory and answers no heap figures
+// (the sanitizer builds are made with clang, which has __has_feature).
+#if defined(__has_feature)
 constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
 #else
 constexpr bool kSanitized = false;
