@@ -25,11 +25,15 @@ namespace platform::detail {
 namespace {
 
 // A folder of fewer entries is read at each lookup, which costs less than
-// a watch; the rest are kept, up to these bounds (a name costs about 100
-// bytes: 20 MB at most).
+// a watch; the rest are kept, up to these bounds. A kept name costs its
+// spelling, its folded wide text (4 bytes a character) and about 128 bytes
+// of the map's own: a bound on the count alone would let long names take
+// about 300 MB.
 constexpr std::size_t kKeptFromEntries = 256;
 constexpr std::size_t kMaxKeptFolders = 64;
-constexpr std::size_t kMaxKeptNames = 200'000;
+constexpr std::size_t kMaxKeptBytes = std::size_t{20} << 20;
+
+std::size_t keptBytes(const std::string& name) { return 128 + name.size() * (1 + sizeof(wchar_t)); }
 
 constexpr std::uint32_t kWatched =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
@@ -58,7 +62,14 @@ bool folderNames(int folder, std::vector<std::string>& names) {
 
 namespace {
 
-std::wstring folded(std::string_view name) { return foldCase(fromUtf8(name)); }
+// A real name as Windows text, if it has a spelling of its own there: bytes
+// that are not UTF-8 convert to U+FFFD, which names a file of its own, so
+// such a name is found only by its exact bytes, never without regard to case.
+std::optional<std::wstring> wideName(std::string_view name) {
+  std::wstring wide = fromUtf8(name);
+  if (toUtf8(wide) != name) return std::nullopt;
+  return wide;
+}
 
 // The first in byte order of the names that fold to the same.
 template <class Names>
@@ -100,19 +111,20 @@ class KeptFolders {
     if (watch < 0) return;
     forget(watch, false);
     std::vector<std::string> names;
-    if (!folderNames(fd, names) || names.size() > kMaxKeptNames) {
+    std::size_t bytes = 0;
+    const bool read = folderNames(fd, names);
+    for (const std::string& name : names) bytes += keptBytes(name);
+    if (!read || bytes > kMaxKeptBytes) {
       ::inotify_rm_watch(inotify_, watch);
       return;
     }
-    while (!folders_.empty() && (folders_.size() >= kMaxKeptFolders || names_ + names.size() > kMaxKeptNames))
+    while (!folders_.empty() && (folders_.size() >= kMaxKeptFolders || bytes_ + bytes > kMaxKeptBytes))
       forgetLeastUsed();
     Folder& kept = folders_[watch];
     kept.inode = {folder.st_dev, folder.st_ino};
     kept.lastUse = ++uses_;
-    for (std::string& name : names) kept.names[folded(name)].push_back(std::move(name));
-    kept.count = names.size();
-    names_ += kept.count;
     byInode_[kept.inode] = watch;
+    for (std::string& name : names) add(kept, std::move(name));
   }
 
   KeptNames size() {
@@ -128,6 +140,7 @@ class KeptFolders {
     Inode inode;
     std::uint64_t lastUse = 0;
     std::size_t count = 0;
+    std::size_t bytes = 0;
     std::unordered_map<std::wstring, std::vector<std::string>> names;
   };
 
@@ -140,6 +153,7 @@ class KeptFolders {
     folders_.clear();
     byInode_.clear();
     names_ = 0;
+    bytes_ = 0;
     owner_ = ::getpid();
   }
 
@@ -167,32 +181,41 @@ class KeptFolders {
         }
         if (event->len == 0) continue;
         const std::string name(event->name);
-        if (event->mask & (IN_CREATE | IN_MOVED_TO))
-          add(kept->first, name);
-        else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
+        if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
+          if (bytes_ + keptBytes(name) > kMaxKeptBytes)
+            forget(event->wd, true);
+          else
+            add(kept->second, name);
+        } else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
           remove(kept->second, name);
       }
     }
   }
 
-  void add(int watch, const std::string& name) {
-    Folder& kept = folders_.at(watch);
-    auto& spellings = kept.names[folded(name)];
+  void add(Folder& kept, std::string name) {
+    const auto wide = wideName(name);
+    if (!wide) return;
+    auto& spellings = kept.names[foldCase(*wide)];
     if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) return;
-    if (names_ >= kMaxKeptNames) return forget(watch, true);
-    spellings.push_back(name);
+    kept.bytes += keptBytes(name);
+    bytes_ += keptBytes(name);
+    spellings.push_back(std::move(name));
     ++kept.count;
     ++names_;
   }
 
   void remove(Folder& kept, const std::string& name) {
-    const auto entry = kept.names.find(folded(name));
+    const auto wide = wideName(name);
+    if (!wide) return;
+    const auto entry = kept.names.find(foldCase(*wide));
     if (entry == kept.names.end()) return;
     auto& spellings = entry->second;
     const auto spelling = std::find(spellings.begin(), spellings.end(), name);
     if (spelling == spellings.end()) return;
     spellings.erase(spelling);
     if (spellings.empty()) kept.names.erase(entry);
+    kept.bytes -= keptBytes(name);
+    bytes_ -= keptBytes(name);
     --kept.count;
     --names_;
   }
@@ -202,6 +225,7 @@ class KeptFolders {
     if (kept == folders_.end()) return;
     if (removeWatch) ::inotify_rm_watch(inotify_, watch);
     names_ -= kept->second.count;
+    bytes_ -= kept->second.bytes;
     byInode_.erase(kept->second.inode);
     folders_.erase(kept);
   }
@@ -222,6 +246,7 @@ class KeptFolders {
   int inotify_ = -1;
   std::uint64_t uses_ = 0;
   std::size_t names_ = 0;
+  std::size_t bytes_ = 0;
   std::unordered_map<int, Folder> folders_;  // by watch
   std::map<Inode, int> byInode_;
 };
@@ -243,7 +268,8 @@ std::optional<std::string> findNoCase(const std::filesystem::path& folder, std::
   folderNames(fd.get(), names);
   std::vector<std::string> matching;
   for (std::string& candidate : names)
-    if (equalsNoCase(fromUtf8(candidate), name)) matching.push_back(std::move(candidate));
+    if (const auto wide = wideName(candidate); wide && equalsNoCase(*wide, name))
+      matching.push_back(std::move(candidate));
   if (names.size() >= kKeptFromEntries) keptFolders().keep(fd.get(), st);
   return first(matching);
 }
