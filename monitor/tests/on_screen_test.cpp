@@ -768,7 +768,7 @@ TEST_F(OnScreen, TheScanDialogsUnitListDropsAndTheSizeFieldsFollowAChoice) {
   const Window scanDialog = OpenScanDialog();
   if (HasFatalFailure()) return;
   namespace r = mirvo::res;
-  const RECT tabs = dialogPixels({12, 16, 180, 256});
+  const RECT tabs = dialogPixels({12, 16, 180, 270});
   const POINT page{tabs.left + 1, tabs.top + 21};  // where the dialog puts its pages in the tab control
   const RECT units = dialogPixels({60, 172, 160, 272});
   const RECT combo{page.x + units.left, page.y + units.top, page.x + units.right, page.y + units.bottom};
@@ -804,7 +804,7 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
 
   // Preview: the page's bands of red, green and blue in the dialog's picture.
   const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
-  x_->clickClient(scanDialog, centre(dialogPixels({68, 270, 118, 284})));
+  x_->clickClient(scanDialog, centre(dialogPixels({68, 284, 118, 298})));
   auto showsTheBands = [&] {
     HBITMAP bitmap = platform::readPng(picture);
     if (!bitmap) return false;
@@ -828,7 +828,7 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   // Scan: the whole page, a JPEG to its end marker, in the user's Documents.
   // (The test ends here: until the job's end shows, a click on Exit could
   // come while the dialog still waits for the page, and would be lost.)
-  x_->clickClient(scanDialog, centre(dialogPixels({12, 270, 62, 284})));
+  x_->clickClient(scanDialog, centre(dialogPixels({12, 284, 62, 298})));
   auto scanned = [&] {
     for (const auto& entry : fs::recursive_directory_iterator(machine_)) {
       const std::string name = entry.path().filename().string();
