@@ -4,6 +4,8 @@
 // program's windows then hold is read from the layer's mirror of them
 // (PLATFORM_SCREEN_DIR: each changed text dump on its output, each picture
 // as a PNG), and what the X server shows is compared with those pictures.
+// A small dialog of the layer's tests (combo-probe) shows what its combo
+// boxes tell it.
 #include "ConfigDialogs.h"
 #include "resource.h"
 
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -40,6 +43,7 @@ POINT centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom)
 
 // Buttons of the User Tools page, in dialog units.
 constexpr RECT kConfigurationButton{212, 8, 312, 22};
+constexpr RECT kScanButton{212, 28, 312, 42};
 constexpr RECT kIpAddressButton{212, 48, 312, 62};
 
 // The configuration sheet's pages as their templates lay them out.
@@ -95,6 +99,51 @@ std::string FocusOnAPage(const std::string& dump) {
   return {};
 }
 
+// The items of the control whose dump line has `marker` in `dump` (the
+// lines below the control's, "[i] text (data n) selected"), which one is
+// selected (-1: none), and the control's state ("hidden", "disabled" after
+// its text).
+struct ShownItems {
+  std::vector<std::string> texts;
+  int selected = -1;
+  std::string state;
+};
+ShownItems ItemsOf(const std::string& dump, const std::string& marker) {
+  ShownItems items;
+  const std::size_t at = dump.find(marker);
+  if (at == std::string::npos) return items;
+  const std::size_t lineStart = dump.rfind('\n', at) + 1;
+  std::istringstream lines(dump.substr(at));
+  std::string line;
+  std::getline(lines, line);
+  items.state = line.substr(line.rfind('"') + 1);
+  const std::string itemIndent = std::string(at - lineStart, ' ') + "    [";
+  while (std::getline(lines, line) && line.starts_with(itemIndent)) {
+    std::string text = line.substr(line.find("] ") + 2);
+    if (text.ends_with(" selected")) {
+      items.selected = static_cast<int>(items.texts.size());
+      text.resize(text.size() - std::string(" selected").size());
+    }
+    if (const std::size_t data = text.rfind(" (data "); data != std::string::npos && text.ends_with(")"))
+      text.resize(data);
+    items.texts.push_back(text);
+  }
+  return items;
+}
+
+// The height of a list's item in the dialogs' font.
+int ListItemHeight() {
+  HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(font);
+  return metrics.tmHeight;
+}
+
 class OnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,6 +153,7 @@ class OnScreen : public ::testing::Test {
     fs::remove_all(folder_);
     machine_ = folder_ / "machine";
     screen_ = folder_ / "screen";
+    programLog_ = folder_ / "tavrin.log";
     fs::create_directories(machine_);
     environment_ = {"PLATFORM_MACHINE_DIR=" + machine_.string(), "PLATFORM_SCREEN_DIR=" + screen_.string(),
                     "DISPLAY=" + server_.display()};
@@ -165,7 +215,7 @@ class OnScreen : public ::testing::Test {
 
   // The newest text dump the layer printed of a window that has `marker`.
   std::string LatestDump(const std::string& marker) {
-    const std::string log = readFile(folder_ / "tavrin.log");
+    const std::string log = readFile(programLog_);
     std::size_t end = log.size();
     while (end > 0) {
       std::size_t start = log.rfind("----\n", end - 1);
@@ -178,25 +228,24 @@ class OnScreen : public ::testing::Test {
     return {};
   }
 
+  // The text of the control whose dump line has `marker`, as the newest dump shows it.
+  std::string ShownText(const std::string& marker) {
+    const std::string dump = LatestDump(marker);
+    const std::size_t at = dump.find(marker);
+    if (at == std::string::npos) return {};
+    const std::size_t open = dump.find('"', at), close = dump.find('"', open + 1);
+    return dump.substr(open + 1, close - open - 1);
+  }
+
   bool DumpShows(const std::string& marker, const std::string& fragment) {
     return waitFor([&] { return LatestDump(marker).find(fragment) != std::string::npos; });
   }
 
-  // The labels of a tab control whose dump line has `marker`: the item
-  // lines below it in its window's newest dump.
+  // The labels of a tab control whose dump line has `marker`, in its window's newest dump.
   std::vector<std::wstring> TabLabels(const std::string& marker) {
-    const std::string dump = LatestDump(marker);
     std::vector<std::wstring> tabs;
-    const std::size_t at = dump.find(marker), lineStart = dump.rfind('\n', at) + 1;
-    std::istringstream lines(dump.substr(at));
-    std::string line;
-    std::getline(lines, line);
-    const std::string itemIndent = std::string(at - lineStart, ' ') + "    [";
-    while (std::getline(lines, line) && line.starts_with(itemIndent)) {
-      std::string label = line.substr(line.find("] ") + 2);
-      if (label.ends_with(" selected")) label.resize(label.size() - std::string(" selected").size());
+    for (const std::string& label : ItemsOf(LatestDump(marker), marker).texts)
       tabs.emplace_back(label.begin(), label.end());
-    }
     return tabs;
   }
 
@@ -275,6 +324,65 @@ class OnScreen : public ::testing::Test {
     EXPECT_TRUE(waitFor([&] { return x_->windowsOffTheScreen().empty(); })) << x_->windowsOffTheScreen();
   }
 
+  // The demo's user opens the scan dialog: User Tools, Scan. Its X window,
+  // found by the title its dump gives (the main window's begins with the
+  // same model name), inside the screen.
+  Window OpenScanDialog() {
+    StartDemo();
+    if (HasFatalFailure()) return 0;
+    Window main = 0;
+    POINT page{};
+    OpenUserTools(main, page);
+    if (HasFatalFailure()) return 0;
+    ClickUserTool(main, page, kScanButton);
+    const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
+    EXPECT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
+    const std::string dump = LatestDump(previewMarker);
+    const std::size_t titleAt = dump.find("#32770 \"") + 8;
+    const Window scanDialog = x_->findWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
+    EXPECT_NE(scanDialog, 0u) << dump;
+    ExpectAllOnTheScreen();
+    return scanDialog;
+  }
+
+  // A click on the arrow of the combo box at `combo` (client pixels of
+  // `window`, the height its template gives: its height with the list
+  // dropped) drops its list of `count` items: right below the combo box
+  // (above it, where the screen ends), inside the screen, as many rows as
+  // the given height holds below the field, the current item highlighted,
+  // the others' texts dark on white. Returns the list.
+  Window DropList(Window window, const RECT& combo, int count, int current) {
+    const int row = ListItemHeight(), fieldHeight = row + 8;
+    const int rows = std::min(count, (combo.bottom - combo.top - fieldHeight - 2) / row);
+    const Geometry shown = x_->geometry(window);
+    const int left = shown.x + kClientInPicture.x + combo.left, top = shown.y + kClientInPicture.y + combo.top;
+    x_->clickClient(window, {combo.right - 8, combo.top + fieldHeight / 2});
+    Window list = 0;
+    std::string why = "no list";
+    EXPECT_TRUE(waitFor(
+        [&] {
+          list = x_->droppedList();
+          return list && x_->listShowsItems(list, rows, row, count > rows, current, why);
+        },
+        60s))
+        << why;
+    if (!list) return 0;
+    const Geometry dropped = x_->geometry(list);
+    EXPECT_EQ(dropped.height, rows * row + 2);
+    EXPECT_GE(dropped.width, combo.right - combo.left);
+    EXPECT_EQ(dropped.x, left);
+    EXPECT_TRUE(dropped.y == top + fieldHeight || dropped.bottom() == top)
+        << describe(dropped) << " for a combo box at " << top;
+    EXPECT_TRUE(x_->windowsOffTheScreen().empty()) << x_->windowsOffTheScreen();
+    return list;
+  }
+
+  // A click on item `index` of a dropped list (one that needs no scrolling).
+  void ChooseFromList(Window list, int index) {
+    const int row = ListItemHeight();
+    x_->click(list, {6, 1 + index * row + row / 2});
+  }
+
   // The test as the desktop's tray: a window of its own that owns the
   // screen's tray selection.
   Window BecomeTrayManager() {
@@ -338,6 +446,7 @@ class OnScreen : public ::testing::Test {
 
   XServer server_;
   fs::path bin_, folder_, machine_, screen_, working_;
+  fs::path programLog_;  // the output of the program whose dumps are read
   std::vector<std::string> environment_;
   std::string address_;
   std::unique_ptr<Desktop> x_;
@@ -420,6 +529,15 @@ TEST_F(OnScreen, EveryPageOfThePrinterConfigurationIsDrawnAndTakesClicks) {
     x_->clickClient(sheet, {pageCorner.left + centre(place).x, pageCorner.top + centre(place).y});
     EXPECT_TRUE(waitFor([&] { return FocusOnAPage(LatestDump(tabMarker)).starts_with("    " + field->first); }))
         << LatestDump(tabMarker);
+    // A combo box dropped its list at the click, which takes the next press
+    // to close (as on Windows, the press that closes it goes nowhere else):
+    // Escape closes it first.
+    if (field->first.starts_with("ComboBox")) {
+      Window list = 0;
+      EXPECT_TRUE(waitFor([&] { return (list = x_->droppedList()) != 0; }));
+      x_->key(XK_Escape);
+      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+    }
   }
 
   // From the tab control (a click on the shown page's tab gives it the
@@ -535,6 +653,144 @@ TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
   ClickingTheTrayIconMinimizesAndRestores(icon);
 }
 
+// Tavrin's Refresh list in real X windows: a click on its arrow drops the
+// list, a click on an item chooses it; Escape, a click elsewhere in the
+// window and one beyond every window close it, keeping the choice.
+TEST_F(OnScreen, TavrinsRefreshListDropsOnTheScreenAndAClickChoosesAnInterval) {
+  StartDeviceAndTavrin();
+  const std::string marker = "ComboBox id=" + std::to_string(IDC_REFRESH_LIST);
+  ASSERT_TRUE(DumpShows(marker, marker + " \"3s\"")) << readFile(folder_ / "tavrin.log");
+  EXPECT_EQ(ItemsOf(LatestDump(marker), marker).texts, (std::vector<std::string>{"1s", "2s", "3s", "4s", "5s"}));
+  const Window main = x_->findWindow(address_);
+  ASSERT_NE(main, 0u);
+  const RECT combo = dialogPixels({144, 76, 184, 156});
+
+  Window list = DropList(main, combo, 5, 2);
+  ASSERT_NE(list, 0u);
+  ChooseFromList(list, 0);
+  EXPECT_TRUE(DumpShows(marker, marker + " \"1s\"")) << LatestDump(marker);
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+
+  const std::vector<std::pair<std::string, std::function<void()>>> closings{
+      {"Escape", [&] { x_->key(XK_Escape); }},
+      {"a click on the label beside it",
+       [&] {
+         x_->clickClient(main, centre(dialogPixels({112, 78, 142, 88})));
+       }},
+      {"a click beyond every window",
+       [&] {
+         x_->click(DefaultRootWindow(x_->display()), {2, 2});
+       }},
+  };
+  for (const auto& [name, close] : closings) {
+    SCOPED_TRACE(name);
+    list = DropList(main, combo, 5, 0);
+    ASSERT_NE(list, 0u);
+    close();
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+  }
+  EXPECT_EQ(ItemsOf(LatestDump(marker), marker).selected, 0) << LatestDump(marker);
+  // Tavrin still takes clicks: the list dropped again, and closed.
+  list = DropList(main, combo, 5, 0);
+  ASSERT_NE(list, 0u);
+  ChooseFromList(list, 4);
+  EXPECT_TRUE(DumpShows(marker, marker + " \"5s\"")) << LatestDump(marker);
+}
+
+// The layer's combo boxes on the screen, in a dialog of the layer's tests
+// (combo-probe) that writes each notice its combo boxes send: a choice is
+// told once, in the order a program hears it, and a list closed without one
+// says so; a long list that the screen's bottom edge would cut opens above
+// its combo box, and its scroll bar scrolls it.
+TEST_F(OnScreen, ComboBoxesTellEachChoiceOnceAndLongListsOpenAboveTheScreensEdge) {
+  const fs::path log = programLog_ = folder_ / "probe.log";
+  Process probe({(bin_ / "combo-probe.exe").string()}, environment_, log, {"PLATFORM_HEADLESS"});
+  ASSERT_TRUE(probe.started());
+  const Window dialog = x_->findWindow("Combo probe", true);
+  ASSERT_NE(dialog, 0u) << readFile(log);
+  // The notices of the lists, without the focus's coming and going.
+  auto notices = [&] {
+    std::vector<std::string> lines;
+    std::istringstream text(readFile(log));
+    for (std::string line; std::getline(text, line);) {
+      const bool focus =
+          line.ends_with(" " + std::to_string(CBN_SETFOCUS)) || line.ends_with(" " + std::to_string(CBN_KILLFOCUS));
+      if (line.starts_with("notice ") && !focus) lines.push_back(line.substr(7));
+    }
+    return lines;
+  };
+  auto said = [](int id, std::initializer_list<WORD> codes) {
+    std::vector<std::string> lines;
+    for (WORD code : codes) lines.push_back(std::to_string(id) + " " + std::to_string(code));
+    return lines;
+  };
+  constexpr int kPaper = 10, kItems = 11;
+  const std::string paperMarker = "ComboBox id=" + std::to_string(kPaper);
+  const std::string itemsMarker = "ComboBox id=" + std::to_string(kItems);
+  const RECT paper = dialogPixels({50, 7, 150, 87}), items = dialogPixels({50, 95, 150, 175});
+
+  // A click on Legal: the list's four notices, once.
+  Window list = DropList(dialog, paper, 3, 1);
+  ASSERT_NE(list, 0u);
+  ChooseFromList(list, 2);
+  ASSERT_TRUE(DumpShows(paperMarker, paperMarker + " \"Legal\"")) << readFile(log);
+  EXPECT_EQ(notices(), said(kPaper, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+
+  // Escape: closed without a choice.
+  list = DropList(dialog, paper, 3, 2);
+  ASSERT_NE(list, 0u);
+  x_->key(XK_Escape);
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+  std::vector<std::string> expected = said(
+      kPaper, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP, CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP});
+  EXPECT_TRUE(waitFor([&] { return notices() == expected; })) << readFile(log);
+
+  // The long list opens above, as high as its template says, and scrolls three items
+  // down by its scroll bar's arrow; the first item shown is then Item 4.
+  const int top = x_->geometry(dialog).y + kClientInPicture.y + items.top;
+  list = DropList(dialog, items, 40, 0);
+  ASSERT_NE(list, 0u);
+  const Geometry dropped = x_->geometry(list);
+  EXPECT_EQ(dropped.bottom(), top);
+  const int bar = GetSystemMetrics(SM_CXVSCROLL);
+  for (int i = 0; i < 3; ++i) x_->click(list, {dropped.width - 1 - bar / 2, dropped.height - 1 - bar / 2});
+  ChooseFromList(list, 0);
+  ASSERT_TRUE(DumpShows(itemsMarker, itemsMarker + " \"Item 4\"")) << readFile(log);
+  for (const std::string& line : said(kItems, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}))
+    expected.push_back(line);
+  EXPECT_EQ(notices(), expected);
+}
+
+// The scan dialog's unit list on the screen: it drops below its combo box at
+// a click on its arrow, and a click on another unit chooses it, which the
+// dialog follows: the size fields show their figures in the new unit.
+TEST_F(OnScreen, TheScanDialogsUnitListDropsAndTheSizeFieldsFollowAChoice) {
+  const Window scanDialog = OpenScanDialog();
+  if (HasFatalFailure()) return;
+  namespace r = mirvo::res;
+  const RECT tabs = dialogPixels({12, 16, 180, 270});
+  const POINT page{tabs.left + 1, tabs.top + 21};  // where the dialog puts its pages in the tab control
+  const RECT units = dialogPixels({60, 172, 160, 272});
+  const RECT combo{page.x + units.left, page.y + units.top, page.x + units.right, page.y + units.bottom};
+  const std::string marker = "ComboBox id=" + std::to_string(r::IDC_UNIT_COMBO);
+  const std::string widthMarker = "Edit id=" + std::to_string(r::IDC_WIDTH_EDIT);
+  const ShownItems items = ItemsOf(LatestDump(marker), marker);
+  ASSERT_EQ(items.texts.size(), 3u) << LatestDump(marker);
+  const std::string width = ShownText(widthMarker);
+
+  const Window list = DropList(scanDialog, combo, 3, items.selected);
+  ASSERT_NE(list, 0u);
+  const int choice = items.selected == 0 ? 1 : 0;
+  // Each action the X server reports waits until the dialog's thread is
+  // idle, up to 10 s; under the sanitizers the preview's 100 ms timer seldom
+  // lets it idle while it draws, so the click may take half a minute.
+  ChooseFromList(list, choice);
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s));
+  EXPECT_TRUE(DumpShows(marker, marker + " \"" + items.texts[static_cast<std::size_t>(choice)] + "\""))
+      << LatestDump(marker);
+  EXPECT_TRUE(waitFor([&] { return ShownText(widthMarker) != width; })) << "the width stays " << width;
+}
+
 }  // namespace
 
 // The demo's user scans: User Tools, Scan opens the scan dialog on the
@@ -542,28 +798,13 @@ TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
 // writes it to Documents, through the real engine and the files the build
 // ships beside the programs: what the demo sets up is what Tavrin uses.
 TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
-  StartDemo();
+  const Window scanDialog = OpenScanDialog();
   if (HasFatalFailure()) return;
-  Window main = 0;
-  POINT page{};
-  OpenUserTools(main, page);
-  if (HasFatalFailure()) return;
-  const RECT scanButton = dialogPixels({212, 28, 312, 42});
-  x_->clickClient(main, {page.x + centre(scanButton).x, page.y + centre(scanButton).y});
-
-  // The scan dialog, by the title its dump gives (the main window's begins
-  // with the same model name).
   const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
-  ASSERT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
-  const std::string dump = LatestDump(previewMarker);
-  const std::size_t titleAt = dump.find("#32770 \"") + 8;
-  const Window scanDialog = x_->findWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
-  ASSERT_NE(scanDialog, 0u) << dump;
-  ExpectAllOnTheScreen();
 
   // Preview: the page's bands of red, green and blue in the dialog's picture.
   const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
-  x_->clickClient(scanDialog, centre(dialogPixels({68, 270, 118, 284})));
+  x_->clickClient(scanDialog, centre(dialogPixels({68, 284, 118, 298})));
   auto showsTheBands = [&] {
     HBITMAP bitmap = platform::readPng(picture);
     if (!bitmap) return false;
@@ -587,7 +828,7 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   // Scan: the whole page, a JPEG to its end marker, in the user's Documents.
   // (The test ends here: until the job's end shows, a click on Exit could
   // come while the dialog still waits for the page, and would be lost.)
-  x_->clickClient(scanDialog, centre(dialogPixels({12, 270, 62, 284})));
+  x_->clickClient(scanDialog, centre(dialogPixels({12, 284, 62, 298})));
   auto scanned = [&] {
     for (const auto& entry : fs::recursive_directory_iterator(machine_)) {
       const std::string name = entry.path().filename().string();

@@ -12,13 +12,15 @@ namespace mirvo::res {
 void AddDialogs(platform::res::ResourceTable& table, WORD language) {
   using namespace platform::res;
   // The main dialog: settings tabs on the left, rulers and preview on the right.
+  // The tab control holds a page's whole template (238 high) below its row
+  // of tabs, where the dialog places its pages (21 pixels down, 24 less high).
   DialogTemplate main = modal(
-      420, 290,
-      {groupBox(IDC_SETTINGS_FRAME, 6, 4, 180, 258), control(WC_TABCONTROLW, IDC_TABS, 12, 16, 168, 240, WS_TABSTOP),
-       groupBox(IDC_PREVIEW_FRAME, 192, 4, 222, 258),
+      420, 304,
+      {groupBox(IDC_SETTINGS_FRAME, 6, 4, 180, 272), control(WC_TABCONTROLW, IDC_TABS, 12, 16, 168, 254, WS_TABSTOP),
+       groupBox(IDC_PREVIEW_FRAME, 192, 4, 222, 272),
        control(L"Button", IDC_UNIT_BUTTON, 196, 12, 14, 12, BS_BITMAP | BS_PUSHBUTTON),
-       defaultButton(IDC_SCAN_BUTTON, 12, 270, 50), pushButton(IDC_PREVIEW_BUTTON, 68, 270, 50),
-       pushButton(IDC_EXIT_BUTTON, 124, 270, 50), pushButton(IDC_CLEAR_BUTTON, 364, 270, 50)});
+       defaultButton(IDC_SCAN_BUTTON, 12, 284, 50), pushButton(IDC_PREVIEW_BUTTON, 68, 284, 50),
+       pushButton(IDC_EXIT_BUTTON, 124, 284, 50), pushButton(IDC_CLEAR_BUTTON, 364, 284, 50)});
   main.style |= WS_MINIMIZEBOX;
   table.dialog(IDD_SCAN_DIALOG, language, main);
   // The General page.

@@ -93,6 +93,31 @@ TEST_F(MainDialog, TheAdfHidesClearDisablesPreviewAndLaysOutFourteenInches) {
   });
 }
 
+// Each page shows every one of its controls whole inside the tab control:
+// on the ADF with duplex, the Duplex check box and its binding list too.
+TEST_F(MainDialog, EveryControlOfThePagesLiesWhollyInsideItsPage) {
+  Run([&](HWND dialog, CMainDialog&) {
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_SOURCE_COMBO), 1));
+    ASSERT_TRUE(IsWindowVisible(Control(dialog, res::IDC_DUPLEX_COMBO)));
+    for (int inPage : {res::IDC_DUPLEX_COMBO, res::IDC_FORMAT_COMBO}) {
+      HWND page = GetParent(Control(dialog, inPage));
+      RECT area{};
+      GetClientRect(page, &area);
+      for (HWND child = GetWindow(page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        POINT corner{r.left, r.top};
+        ScreenToClient(page, &corner);
+        r = {corner.x, corner.y, corner.x + r.right - r.left, corner.y + r.bottom - r.top};
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= area.right && r.bottom <= area.bottom)
+            << "control " << GetDlgCtrlID(child) << " at " << r.left << "," << r.top << "-" << r.right << ","
+            << r.bottom << " in a page of " << area.right << "x" << area.bottom;
+      }
+    }
+  });
+}
+
 TEST_F(MainDialog, PaperSizesAndResolutionsOnTheAdf) {
   platform::setLocalePaperSizeForTest(DMPAPER_A4);
   Run([&](HWND dialog, CMainDialog&) {

@@ -26,13 +26,16 @@ namespace ui = platform::ui;
 constexpr int kComboDialog = 4810;
 enum Id : WORD { kLabel = 10, kPaper, kSizes, kTyped, kName };
 constexpr int kSizeCount = 50;
+// The sizes' combo box is given the height of thirty items dropped below it.
+constexpr short kSizesHeight = 258;
 
 platform::res::ResourceTable comboDialog() {
   using namespace platform::res;
-  DialogTemplate dialog = modal(220, 90,
-                                {label(kLabel, 7, 9, 40, L"Paper:"), dropList(kPaper, 50, 7, 100, 80),
-                                 dropList(kSizes, 50, 27, 100, 80), comboBox(kTyped, 50, 47, 100, 80, CBS_DROPDOWN),
-                                 editField(kName, 163, 7, 50), defaultButton(IDOK, 163, 70, 50, L"OK")});
+  DialogTemplate dialog =
+      modal(220, 90,
+            {label(kLabel, 7, 9, 40, L"Paper:"), dropList(kPaper, 50, 7, 100, 80),
+             dropList(kSizes, 50, 27, 100, kSizesHeight), comboBox(kTyped, 50, 47, 100, 80, CBS_DROPDOWN),
+             editField(kName, 163, 7, 50), defaultButton(IDOK, 163, 70, 50, L"OK")});
   dialog.style |= WS_VISIBLE;
   dialog.caption = L"Combo boxes";
   ResourceTable table;
@@ -285,6 +288,45 @@ TEST_F(ComboListTest, ALongListShowsThirtyItemsAndScrolls) {
   ui::pressKey(VK_END);
   ui::pressKey(VK_RETURN);
   EXPECT_EQ(textOf(sizes), L"Size 50");
+}
+
+// As on Windows, the height a program moves a drop-down combo box to is its
+// height with the list dropped: the combo box stays as tall as its field
+// (the dialog shows below it), and its list is what remains of that height.
+TEST_F(ComboListTest, AComboMovedToItsListsHeightShowsItsFieldAndDropsThatHigh) {
+  HWND sizes = item(kSizes);
+  const int field = itemHeight(sizes) + 8;
+  POINT corner{windowRect(sizes).left, windowRect(sizes).top};
+  ScreenToClient(dialog, &corner);
+  MoveWindow(sizes, corner.x, corner.y, 100, 120, TRUE);
+  EXPECT_EQ(windowRect(sizes).bottom - windowRect(sizes).top, field);
+  EXPECT_EQ(windowRect(sizes).right - windowRect(sizes).left, 100);
+
+  // In the dialog's picture: the combo box's white field, then the dialog's
+  // face (down to the next combo box).
+  const RECT dialogPlace = windowRect(dialog), combo = shown(sizes);
+  const POINT inField{combo.left - dialogPlace.left + 20, combo.top - dialogPlace.top + field / 2};
+  HDC picture = ui::render(dialog);
+  EXPECT_EQ(GetPixel(picture, inField.x, inField.y), GetSysColor(COLOR_WINDOW));
+  for (int below : {field + 2, field + 9})
+    EXPECT_EQ(GetPixel(picture, inField.x, combo.top - dialogPlace.top + below), GetSysColor(COLOR_BTNFACE)) << below;
+  DeleteDC(picture);
+
+  // The list: as many rows as the rest of the 120 pixels holds.
+  ASSERT_TRUE(ui::click(sizes));
+  HWND list = droppedList();
+  ASSERT_NE(list, nullptr);
+  const int rows = (120 - field - 2) / itemHeight(sizes);
+  EXPECT_EQ(windowRect(list).bottom - windowRect(list).top, rows * itemHeight(sizes) + 2);
+  EXPECT_EQ(windowRect(list).top, combo.bottom);
+  ui::pressKey(VK_ESCAPE);
+
+  // A move that keeps the field's height keeps the list's.
+  MoveWindow(sizes, corner.x + 10, corner.y, 100, field, TRUE);
+  ASSERT_TRUE(ui::click(sizes));
+  list = droppedList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(windowRect(list).bottom - windowRect(list).top, rows * itemHeight(sizes) + 2);
 }
 
 TEST_F(ComboListTest, NoListDropsWhenAFieldKeepsTheFocus) {

@@ -205,4 +205,70 @@ TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
   EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
 }
 
+// A list dropped from a combo box of a framed window in the screen's far
+// corner: on the screen whole, right above its combo box as X draws it (no
+// room below), over the part of the screen the combo box lies on; above its
+// window and that window's owner, also once the program raises the owner;
+// where the layer has it (its own notices of the server are no user's move).
+// The owner brought forward, or a click on the disabled owner, closes it
+// without a choice and leaves the combo box working.
+TEST_F(DisplayTest, AListDroppedInTheFarCornerLiesOnTheScreenAboveItsWindow) {
+  if (!Play("combo")) return;
+  const Window owner = desktop_->findWindow("Owner", true), box = desktop_->findWindow("Combo", true);
+  ASSERT_NE(owner, 0u) << Output();
+  ASSERT_NE(box, 0u) << Output();
+  ASSERT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  const Geometry place = desktop_->geometry(box);
+  const POINT field{place.x + kClientInPicture.x + 150, place.y + kClientInPicture.y + 90};
+  auto drop = [&] {
+    desktop_->clickClient(box, {150 + 140 - 8, 90 + 6});
+    Window list = 0;
+    waitFor([&] { return (list = desktop_->droppedList()) != 0; });
+    return list;
+  };
+  auto listAbove = [&](Window list) { return desktop_->above(list, box) && desktop_->above(box, owner); };
+
+  Window list = drop();
+  ASSERT_NE(list, 0u) << Output();
+  const Geometry dropped = desktop_->geometry(list);
+  EXPECT_TRUE(Inside(dropped, Whole())) << describe(dropped);
+  EXPECT_EQ(dropped.bottom(), field.y) << describe(dropped);
+  EXPECT_EQ(dropped.width, 200);
+  EXPECT_LE(dropped.x, field.x) << describe(dropped);
+  EXPECT_GE(dropped.right(), field.x + 140) << describe(dropped);
+  EXPECT_TRUE(waitFor([&] { return listAbove(list); }));
+  const std::string where = "list " + std::to_string(dropped.x) + " " + std::to_string(dropped.y) + " " +
+                            std::to_string(dropped.right()) + " " + std::to_string(dropped.bottom());
+  scene_->say("list");
+  EXPECT_TRUE(Said(where)) << Output();
+
+  // The owner raised without activation: all restacked, the list still open on top.
+  scene_->say("raise");
+  ASSERT_TRUE(Said("raised")) << Output();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
+  EXPECT_TRUE(desktop_->viewable(list) && listAbove(list)) << "after the owner was raised";
+  // Brought forward as Tavrin brings its main window forward: the box comes
+  // up with it, and the list closes without a choice, as a list does when
+  // another window is activated.
+  scene_->say("forward");
+  ASSERT_TRUE(Said("forward done")) << Output();
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list) && desktop_->above(box, owner); }));
+  scene_->say("list");
+  EXPECT_TRUE(Said("no list")) << Output();
+
+  list = drop();
+  ASSERT_NE(list, 0u) << Output();
+
+  const Geometry ownerPlace = desktop_->geometry(owner);
+  desktop_->click(owner, {10, ownerPlace.height / 2});
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Output();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
+
+  list = drop();
+  ASSERT_NE(list, 0u) << Output();
+  desktop_->click(list, {6, desktop_->geometry(list).height - 6});
+  EXPECT_TRUE(Said("chose 4")) << Output();
+  EXPECT_EQ(Output().find("chose 0"), std::string::npos) << Output();
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <platform/draw.h>
 #include <win/gdi.h>
+#include <win/user.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -351,6 +352,50 @@ class Desktop {
     }
     XDestroyImage(image);
     return found;
+  }
+
+  // The list a combo box dropped: a viewable top-level window that the
+  // window manager neither frames nor places (override-redirect); 0 when
+  // none is.
+  Window droppedList() const {
+    for (Window window : stacking()) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable &&
+          attributes.override_redirect)
+        return window;
+    }
+    return 0;
+  }
+
+  // Whether a dropped list shows `rows` rows of `rowHeight` pixels: the
+  // highlight across row `current` (none for -1), dark text on white in the
+  // others; a scroll bar at the right when `scrolls`.
+  bool listShowsItems(Window list, int rows, int rowHeight, bool scrolls, int current, std::string& why) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, list, &a)) return false;
+    XImage* image = XGetImage(display_, list, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return false;
+    auto colour = [&](int x, int y) {
+      const unsigned long p = XGetPixel(image, x, y);
+      return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    const int right = a.width - 4 - (scrolls ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    const bool highlighted =
+        current < 0 || colour(right, 1 + current * rowHeight + rowHeight / 2) == GetSysColor(COLOR_HIGHLIGHT);
+    int ink = 0, paper = 0;
+    for (int item = 0; item < rows; ++item) {
+      if (item == current) continue;
+      for (int x = 2; x < a.width / 2; ++x) {
+        const COLORREF c = colour(x, 1 + item * rowHeight + rowHeight / 2);
+        ink += GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96;
+        paper += c == GetSysColor(COLOR_WINDOW);
+      }
+    }
+    XDestroyImage(image);
+    why = "highlight " + std::to_string(highlighted) + ", text pixels " + std::to_string(ink) + ", white " +
+          std::to_string(paper);
+    return highlighted && ink > 0 && paper > ink;
   }
 
   // Whether the X window shows exactly the layer's picture of it.

@@ -321,11 +321,18 @@ class ComboBox final : public ItemControl, private ListOwner {
     switch (message) {
       case WM_CREATE:
         create();
+        created_ = true;
         return 0;
       case WM_DESTROY:
         if (list_) DestroyWindow(std::exchange(list_, nullptr));
         return 0;
       case WM_SIZE:
+        // A height given by a move is the height with the list dropped.
+        if (created_ && (style() & 3) != CBS_SIMPLE && HIWORD(lParam) != fieldHeight()) {
+          droppedHeight_ = HIWORD(lParam);
+          fitHeight();
+          return 0;
+        }
         placeEdit();
         return 0;
       case WM_SETFONT:
@@ -486,8 +493,6 @@ class ComboBox final : public ItemControl, private ListOwner {
   // How the dropped list closes: with the user's choice, without it (Escape,
   // a press elsewhere, the focus gone), or by the program (CB_SHOWDROPDOWN).
   enum class Ending { Chosen, Cancelled, Quietly };
-  // A list shows this many items at most; more scroll.
-  static constexpr int kMostVisibleItems = 30;
 
   bool ownerDrawn() const { return style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE); }
   bool hasFocus() const { return GetFocus() == hwnd() || (edit_ && GetFocus() == edit_); }
@@ -499,8 +504,8 @@ class ComboBox final : public ItemControl, private ListOwner {
   }
 
   // The window is as tall as its selection field; the template's height is
-  // the height of the dropped list. A drop-down combo box gets its edit
-  // field, child 1001.
+  // its height with the list dropped (see fitHeight). A drop-down combo box
+  // gets its edit field, child 1001.
   void create() {
     itemHeight_ = fontHeight(font());
     if (ownerDrawn()) {
@@ -514,6 +519,7 @@ class ComboBox final : public ItemControl, private ListOwner {
     RECT r{};
     GetClientRect(hwnd(), &r);
     droppedWidth_ = r.right;
+    droppedHeight_ = r.bottom;
     fitHeight();
     const DWORD type = style() & 3;
     if (type == CBS_DROPDOWN || type == CBS_SIMPLE) {
@@ -527,11 +533,18 @@ class ComboBox final : public ItemControl, private ListOwner {
   }
 
   // The selection field is one item high, with the edges.
+  int fieldHeight() const { return itemHeight_ + 8; }
+
+  // As on Windows, the height a drop-down combo box is given (by its
+  // template, CreateWindowEx or a move) is its height with the list
+  // dropped (droppedHeight_): the window keeps its field's height, and the
+  // list is what remains of the given height. A simple combo box shows its
+  // list inside.
   void fitHeight() {
     if ((style() & 3) == CBS_SIMPLE) return;
     RECT r{};
     GetClientRect(hwnd(), &r);
-    SetWindowPos(hwnd(), nullptr, 0, 0, r.right, itemHeight_ + 8, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd(), nullptr, 0, 0, r.right, fieldHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   void placeEdit() {
@@ -593,7 +606,7 @@ class ComboBox final : public ItemControl, private ListOwner {
     const int width = std::max<int>(r.right, droppedWidth_);
     const int height = std::max(1, itemHeight_);
     constexpr int kBorders = 2;
-    int rows = std::clamp(count(), 1, kMostVisibleItems);
+    int rows = std::clamp(count(), 1, std::max(1, (droppedHeight_ - fieldHeight() - kBorders) / height));
     RECT place = ui::detail::dropDownPlace(anchor, {width, rows * height + kBorders});
     if (const int room = (place.bottom - place.top - kBorders) / height; room < rows) {
       rows = std::max(1, room);
@@ -690,6 +703,8 @@ class ComboBox final : public ItemControl, private ListOwner {
   HWND list_ = nullptr;  // the dropped list, while it is open
   bool settingEdit_ = false;
   int droppedWidth_ = 0;
+  int droppedHeight_ = 0;  // the window's height with the list dropped
+  bool created_ = false;
   int itemHeight_ = 0;
   int extent_ = 0;
 };

@@ -19,6 +19,14 @@
 //                             works on without its loop until the input ends
 //   display-scene moves       an owner that says each WM_MOVE ("moved X Y");
 //                             command: box (a message box on it)
+//   display-scene combo       a disabled owner and its window "Combo" in the
+//                             screen's bottom right corner, with a drop-down
+//                             list (five items, dropped 200 pixels wide) at
+//                             client 150,90, 140 wide, given 120 high; says
+//                             "chose N" at each choice; commands:
+//                             forward (as for owned), raise (the owner put
+//                             on top, not activated), list (says "list L T
+//                             R B" of the dropped list, or "no list")
 //
 // A message box's answer is said as "answer N"; the scene ends with the
 // input ("quit", or its end).
@@ -40,7 +48,7 @@ namespace {
 constexpr COLORREF kOwnerColour = RGB(0, 128, 255);
 constexpr UINT kCommand = WM_APP + 1;  // lParam: the command's text, new'd
 
-HWND owner = nullptr, other = nullptr;
+HWND owner = nullptr, other = nullptr, combo = nullptr;
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -51,6 +59,10 @@ void run(const std::string& command);
 
 LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == CBN_SELCHANGE)
+        say("chose " + std::to_string(SendMessageW(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0)));
+      return 0;
     case WM_MOVE:
       if (hwnd == owner)
         say("moved " + std::to_string(static_cast<short>(LOWORD(lParam))) + " " +
@@ -109,6 +121,18 @@ void run(const std::string& command) {
     say(GetFocus() == other ? "other focused" : "other not focused");
   } else if (command == "box") {
     answer(owner, L"On the owner");
+  } else if (command == "raise") {
+    SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    say("raised");
+  } else if (command == "list") {
+    HWND list = nullptr;
+    for (HWND window : platform::topLevelWindows())
+      if (platform::windowClassName(window) == L"ComboLBox" && IsWindowVisible(window)) list = window;
+    RECT r{};
+    if (list) GetWindowRect(list, &r);
+    say(list ? "list " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+                   std::to_string(r.bottom)
+             : "no list");
   }
 }
 
@@ -168,6 +192,22 @@ int main(int argc, char** argv) {
     answer(owner, L"Owned box");
   } else if (scene == "moves") {
     owner = makeWindow(L"Owner", 100, 100, 400, 300);
+  } else if (scene == "combo") {
+    owner = makeWindow(L"Owner", 100, 100, 600, 400);
+    // Placed whole in the far corner as the user sees it: its frame and
+    // caption bar make it 306x146.
+    const SIZE framed{306, 146};
+    HWND box = CreateWindowExW(0, L"DisplayScene", L"Combo", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                               GetSystemMetrics(SM_CXSCREEN) - framed.cx, GetSystemMetrics(SM_CYSCREEN) - framed.cy,
+                               300, 120, owner, nullptr, nullptr, nullptr);
+    combo = CreateWindowExW(0, L"ComboBox", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 150, 90, 140,
+                            120, box, nullptr, nullptr, nullptr);
+    for (const wchar_t* item : {L"One", L"Two", L"Three", L"Four", L"Five"})
+      SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    SendMessageW(combo, CB_SETDROPPEDWIDTH, 200, 0);
+    EnableWindow(owner, FALSE);
+    SetFocus(combo);
   } else {
     say("no scene " + scene);
     return 2;
