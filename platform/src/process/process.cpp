@@ -3,6 +3,7 @@
 // process handle.
 #include "start.h"
 
+#include "../files/beneath.h"
 #include "../files/nocase.h"
 #include "../kernel/wait_lock.h"
 
@@ -270,7 +271,9 @@ std::optional<fs::path> workingFolder(LPCWSTR windowsFolder) {
   if (!windowsFolder || !*windowsFolder) return fs::path();
   const fs::path folder = hostPath(windowsFolder);
   std::error_code error;
-  if (folder.empty() || !fs::is_directory(folder, error)) {
+  // A folder reached through a link that leaves its drive is none: the
+  // child's relative paths would start outside the machine folder.
+  if (folder.empty() || !platform::detail::placeOfTarget(folder) || !fs::is_directory(folder, error)) {
     SetLastError(ERROR_DIRECTORY);
     return std::nullopt;
   }

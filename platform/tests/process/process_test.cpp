@@ -473,8 +473,14 @@ TEST_F(ProcessTest, AWorkingFolderThatNamesNoFolderStartsNothing) {
   std::ofstream(folder_ / "file") << "not a folder";
   ASSERT_EQ(::mkfifo((folder_ / "fifo").c_str(), 0600), 0);  // a folder's check must not open it
   fs::create_directory_symlink(folder_ / "missing", folder_ / "dangling");
-  for (const std::wstring& folder : {std::wstring(L"\\\\server\\share"), folder_.win("missing"), folder_.win("file"),
-                                     folder_.win("fifo"), folder_.win("dangling")}) {
+  // A link on a drive to a folder outside the machine folder.
+  const fs::path drive = folder_.path() / "machine" / "drives" / "c";
+  fs::create_directories(drive);
+  fs::create_directories(folder_ / "outside");
+  fs::create_directory_symlink(folder_ / "outside", drive / "out");
+  for (const std::wstring& folder :
+       {std::wstring(L"\\\\server\\share"), folder_.win("missing"), folder_.win("file"), folder_.win("fifo"),
+        folder_.win("dangling"), std::wstring(L"C:\\out"), std::wstring(L"C:\\out\\.")}) {
     std::wstring line = L"probe exit=3";
     STARTUPINFOW startup{};
     PROCESS_INFORMATION info{};
