@@ -24,7 +24,7 @@ struct State {
   double virtualBase = 0;  // ms
   double speed = initialSpeed();
   bool stepping = false;
-  std::size_t holds = 0;  // Hold objects alive: virtual time stands still
+  std::size_t holds = 0;            // Hold objects alive: virtual time stands still
   std::multiset<double> deadlines;  // of the threads in sleep()
 
   static double initialSpeed() {
