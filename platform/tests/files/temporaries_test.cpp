@@ -34,7 +34,7 @@
 namespace {
 
 // This test program's rename(2) runs `beforePlacing` once, just before the
-// first rename of a temporary of `placedFile` onto it: another writer's work at
+// first rename of a temporary of `placedFile` (a real path) onto it: another writer's work at
 // the moment a writer's temporary is complete but not yet in place.
 std::string placedFile;
 std::function<void()> beforePlacing;
@@ -61,8 +61,11 @@ extern "C" DIR* fdopendir(int fd) {
 extern "C" int rename(const char* from, const char* to) {
   using Rename = int (*)(const char*, const char*);
   static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
-  const std::filesystem::path target(to);
-  if (!placedFile.empty() && placedFile == to &&
+  // The writer may name the file through its held folder
+  // (/proc/self/fd/<folder>/<name>): compared as the real path.
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::weakly_canonical(to, ec);
+  if (!placedFile.empty() && placedFile == target &&
       std::filesystem::path(from).filename().string().starts_with("." + target.filename().string() + ".")) {
     placedFile.clear();
     std::exchange(beforePlacing, nullptr)();
@@ -279,7 +282,7 @@ TEST_F(Temporaries, AMoveAcrossFileSystemsHoldsItsTemporaryUntilItIsInPlace) {
   const fs::path target = platform::driveRoot(L'C') / "page.jpg";
   fs::create_directories(target.parent_path());
   int meanwhile = -1;
-  placedFile = target.string();
+  placedFile = fs::weakly_canonical(target).string();
   beforePlacing = [&] { meanwhile = platform::detail::replaceFile(target, "written meanwhile"); };
 
   EXPECT_TRUE(MoveFileExW(platform::windowsPath(source).c_str(), L"C:\\page.jpg",

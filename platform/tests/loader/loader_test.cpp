@@ -232,22 +232,20 @@ TEST_F(Loader, AModulesFileIsTheOneLoadedWhateverTheCurrentFolderIsLater) {
 
 // A module's name is the file's own, taken whole: a line feed in a folder is
 // no escape sequence, and a name that ends as the kernel marks a deleted
-// file is a name like any other.
+// file is a name like any other. (A Windows path refuses a line feed, so the
+// host opens those libraries itself.)
 TEST_F(Loader, AModulesFileNameIsTakenAsItIs) {
   copyStandIn(dir_ / "new\nline", "libwin-iphlpapi.so");
-  HMODULE module = LoadLibraryW((dir_ / "new\nline" / "IPHLPAPI.DLL").wstring().c_str());
-  ASSERT_NE(module, nullptr);
-  EXPECT_EQ(moduleFileName(module), platform::windowsPath(dir_ / "new\nline" / "libwin-iphlpapi.so"));
-  EXPECT_TRUE(FreeLibrary(module));
-
   copyStandIn(dir_, "libx (deleted)");
-  void* handle = ::dlopen((dir_ / "libx (deleted)").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr);
-  module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
-  SetLastError(0);
-  EXPECT_EQ(moduleFileName(module), platform::windowsPath(dir_ / "libx (deleted)"));
-  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-  ::dlclose(handle);
+  for (const fs::path& file : {dir_ / "new\nline" / "libwin-iphlpapi.so", dir_ / "libx (deleted)"}) {
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << file;
+    const HMODULE module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
+    SetLastError(0);
+    EXPECT_EQ(moduleFileName(module), platform::windowsPath(file)) << file;
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    ::dlclose(handle);
+  }
 }
 
 // Nothing is looked for beside a module whose file is gone: its name then
