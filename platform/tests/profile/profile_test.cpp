@@ -653,14 +653,7 @@ TEST_F(Profile, NamesAreFoundAsTheFileStoresThem) {
 // about a second. A search of the section's lines took 70 ms a read: the
 // loop stops once past the bound rather than spend twelve minutes.
 TEST_F(Profile, KeysOfASectionAtTheBoundAreEachFoundWithoutASearch) {
-  put("keys.ini", [] {
-    std::string text = "[Big]\r\n";
-    text.reserve(4u << 20);
-    constexpr std::string_view kLast = "Entry9999=last\r\nENTRY9999=second\r\n";
-    for (char key = 'a'; text.size() + 2 + kLast.size() <= (4u << 20); key = key == 'z' ? 'a' : key + 1)
-      (text += key) += '\n';
-    return text += kLast;
-  }());
+  put("keys.ini", keysAtTheBound());
   waitUntilSettled(real("keys.ini"));
   constexpr int kReads = 10000;
   constexpr double kBound = 8.0;  // about 1 s in a plain build; the margin is for the sanitizers' build
