@@ -183,17 +183,17 @@ std::optional<std::pair<ParsedIni::Line, ParsedIni::Entry>> ParsedIni::keyLine(s
 
 const NameIndex& ParsedIni::keysOf(std::size_t index) const {
   std::lock_guard lock(keysMutex_);
-  const auto [found, made] = keyIndexes_.try_emplace(static_cast<std::uint32_t>(index));
-  if (made) {
-    std::vector<std::uint32_t> lines;
-    for (std::uint32_t at = bodyBegin(index), end = bodyEnd(index); at < end;) {
-      const Line line = lineAt(at);
-      if (entryOf(line.text)) lines.push_back(at);
-      at = line.next;
-    }
-    found->second.build(lines, keyNames());
+  if (const auto found = keyIndexes_.find(static_cast<std::uint32_t>(index)); found != keyIndexes_.end())
+    return found->second;
+  std::vector<std::uint32_t> lines;
+  for (std::uint32_t at = bodyBegin(index), end = bodyEnd(index); at < end;) {
+    const Line line = lineAt(at);
+    if (entryOf(line.text)) lines.push_back(at);
+    at = line.next;
   }
-  return found->second;
+  NameIndex keys;
+  keys.build(lines, keyNames());
+  return keyIndexes_.emplace(static_cast<std::uint32_t>(index), std::move(keys)).first->second;
 }
 
 std::optional<ParsedIni::Entry> ParsedIni::findEntry(std::size_t index, std::wstring_view key) const {
