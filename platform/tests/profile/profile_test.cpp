@@ -650,13 +650,13 @@ TEST_F(Profile, NamesAreFoundAsTheFileStoresThem) {
 // A section of two million keys at the 4 MB bound, its keys read one by one
 // as a program reads a list it numbers (Entry0, Entry1...): through the
 // section's index of its keys, made at the first read, 10,000 reads take
-// about a second. A search of the section's lines took 70 ms a read: the
-// loop stops once past the bound rather than spend twelve minutes.
+// about 0.3 s. A search of the section's lines took 60 to 70 ms a read: the
+// loop stops once past the bound rather than spend ten minutes.
 TEST_F(Profile, KeysOfASectionAtTheBoundAreEachFoundWithoutASearch) {
   put("keys.ini", keysAtTheBound());
   waitUntilSettled(real("keys.ini"));
   constexpr int kReads = 10000;
-  constexpr double kBound = 8.0;  // about 1 s in a plain build; the margin is for the sanitizers' build
+  constexpr double kBound = 10.0;  // the margin is for the sanitizers' build (a few seconds)
   int read = 0, found = 0;
   const double start = threadCpuSeconds();
   for (; read < kReads && threadCpuSeconds() - start <= kBound; ++read)
