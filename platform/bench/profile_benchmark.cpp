@@ -4,11 +4,12 @@
 // file of 20 MB (above the reader's bound: answered as missing); five files
 // just under the 4 MB bound of small sections each, read in turn; files
 // named against the reader's former index (20,000 sections, and a file at
-// the bound of such names and duplicates of one name); 20,000 small files,
-// each read once; the TWAIN settings pages' save of both configuration lists
-// (72 writes) into a 20 kB profile and into one padded to the bound; and one
-// write of a key into a small file in a folder of 20,000 files (C:\Windows, a
-// program's folder).
+// the bound of such names and duplicates of one name); a section of two
+// million keys at the bound, its first read and 10,000 reads of keys;
+// 20,000 small files, each read once; the TWAIN settings pages' save of both
+// configuration lists (72 writes) into a 20 kB profile and into one padded to
+// the bound; and one write of a key into a small file in a folder of 20,000
+// files (C:\Windows, a program's folder).
 //
 // "Fresh" runs replace the file before each iteration, so that every call
 // reads and parses it; the others read a file left unchanged, which the
@@ -232,6 +233,31 @@ void DuplicatesAtTheBound(benchmark::State& state) {
   FirstRead(state, duplicatesAtTheBound(names), L"DUP\u00c9");
 }
 BENCHMARK(DuplicatesAtTheBound)->Unit(benchmark::kMillisecond);
+
+// A section of two million keys at the bound: the first read of a key (the
+// file read and parsed, the section's keys indexed), or 10,000 reads of
+// keys, none there but the last, in the file kept parsed.
+void KeysOfALargeSection(benchmark::State& state) {
+  const std::string text = keysAtTheBound();
+  const bool fresh = state.range(0);
+  std::wstring file = writeIni("keys.ini", text, !fresh);
+  wchar_t value[16], key[16];
+  for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      file = writeIni("keys.ini", text, false);
+      state.ResumeTiming();
+      GetPrivateProfileStringW(L"Big", L"Entry0", L"", value, 16, file.c_str());
+      continue;
+    }
+    for (int i = 0; i < 10000; ++i) {
+      std::swprintf(key, 16, L"Entry%d", i);
+      GetPrivateProfileStringW(L"Big", key, L"", value, 16, file.c_str());
+    }
+  }
+  state.counters["file kB"] = static_cast<double>(text.size()) / 1000;
+}
+BENCHMARK(KeysOfALargeSection)->ArgName("fresh")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // 20,000 small files, each read once, as a program that keeps a settings
 // file per job reads them; and what the reader then holds.

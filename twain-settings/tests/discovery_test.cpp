@@ -17,15 +17,21 @@
 #include <win/kernel.h>
 #include <win/profile.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -261,6 +267,47 @@ TEST_F(UsbDiscovery, NoOrEmptyIdentifiersMatchNothing) {
                           "[DeviceID]\nDeviceCount=2147483647\nDeviceID5=USB\\VID_1C4E&PID_0463\n"}) {
     EXPECT_TRUE(Enumerate(ini).empty()) << ini;
   }
+}
+
+// An MFPCFG.INI made against the list of USB identifiers, at the reader's
+// 4 MB bound: a count of 100,000, 9,000 short key names (the section's key
+// list, which bounds the count, holds some 8,000 of them), then key lines of
+// one letter, and last the one identifier. Each of the 8,000 reads finds its
+// key through the section's index of its keys, where a search of the
+// section's lines took 70 ms (ten minutes for the list). The list is read in
+// a child bounded in processor time, so that a slow read fails rather than
+// holds the test.
+TEST_F(DiscoveryTest, TheUsbIdentifiersOfAHostileConfigurationAreReadInBoundedTime) {
+  std::string text = "[DeviceID]\r\nDeviceCount=100000\r\n";
+  for (int i = 0; i < 9000; ++i) {
+    char name[16];
+    text.append(name, std::snprintf(name, sizeof name, "%x\n", i));
+  }
+  constexpr std::string_view kLast = "DeviceID7=usb\\vid_1c4e&pid_0463\r\n";
+  while (text.size() + 2 + kLast.size() <= (4u << 20)) text += "k\n";
+  std::ofstream(dir / "MFPCFG.INI", std::ios::binary) << text << kLast;
+  // The reader keeps a file parsed once its last change is 100 ms old.
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "MFPCFG.INI").c_str(), &st), 0);
+  std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::seconds(st.st_ctim.tv_sec) +
+                                                                      std::chrono::nanoseconds(st.st_ctim.tv_nsec)) +
+                                std::chrono::milliseconds(150));
+  constexpr rlim_t kCpuSeconds = 15;  // about a second in a plain build; the margin is for the sanitizers' build
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    const rlimit noCore{0, 0}, cpu{kCpuSeconds, kCpuSeconds + 1};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::setrlimit(RLIMIT_CPU, &cpu);
+    const bool right =
+        ScannerDeviceIds(dir.win("MFPCFG.INI")) == std::vector<std::wstring>{L"USB\\VID_1C4E&PID_0463&MI_01"};
+    ::_exit(right ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "stopped by signal " << WTERMSIG(status) << " (SIGXCPU: past " << kCpuSeconds
+                                    << " s of processor time)";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not the one identifier";
 }
 
 // A link-local address whose text has no zone names no link: the search and

@@ -27,25 +27,42 @@ bool isLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFF
 
 }  // namespace
 
+auto ParsedIni::sectionNames() const {
+  return [this](std::uint32_t section, std::wstring& out) {
+    decodeInto(*sectionOf(lineAt(sections_[section]).text), out);
+  };
+}
+
+auto ParsedIni::keyNames() const {
+  return [this](std::uint32_t line, std::wstring& out) { decodeInto(entryOf(lineAt(line).text)->key, out); };
+}
+
 ParsedIni::ParsedIni(std::string bytes) : bytes_(std::move(bytes)) {
   utf16_ = bytes_.starts_with(kUtf16Mark);
   // A lone last byte of a UTF-16 file is a unit of its own (read as U+FFFD).
   size_ = static_cast<std::uint32_t>(utf16_ ? (bytes_.size() - 1) / 2 : bytes_.size());
+  std::vector<std::uint32_t> keyLines;  // of each section
   for (std::uint32_t at = 0; at < size_;) {
     const Line line = lineAt(at);
-    if (sectionOf(line.text)) sections_.push_back(at);
+    if (sectionOf(line.text)) {
+      sections_.push_back(at);
+      keyLines.push_back(0);
+    } else if (!sections_.empty() && entryOf(line.text)) {
+      ++keyLines.back();
+    }
     at = line.next;
   }
   sections_.shrink_to_fit();
   if (sections_.empty()) return;
-  // No file can choose names that a key it cannot know sends to few slots,
-  // so a table that takes too many probes was an accident of its key, and a
-  // new key is all but certain to mend it. A table of random hashes two
-  // thirds full takes about two probes a section; the bound is far above
-  // what one ever takes.
-  const std::size_t bound = 8 * sections_.size() + 1024;
-  if (index(FoldHashKey::ofProcess(), bound) || index(FoldHashKey::random(), bound)) return;
-  index(FoldHashKey::random(), SIZE_MAX);  // a third such accident: the table is made whatever it takes
+  // A key index's node in its map: the links, the section and the
+  // allocator's head on its two blocks.
+  constexpr std::size_t kKeyIndexNode = 2 * sizeof(void*) + sizeof(std::uint32_t) + 2 * 2 * sizeof(void*);
+  for (std::size_t i = 0; i < sections_.size(); ++i)
+    if (bodyEnd(i) - bodyBegin(i) > kSearchedUnits)
+      keyIndexBound_ += kKeyIndexNode + NameIndex::memoryBound(keyLines[i]);
+  std::vector<std::uint32_t> items(sections_.size());
+  for (std::uint32_t i = 0; i < items.size(); ++i) items[i] = i;
+  sectionIndex_.build(items, sectionNames(), &first_);
 }
 
 std::uint32_t ParsedIni::unitAt(std::uint32_t i) const {
@@ -141,48 +158,8 @@ std::wstring ParsedIni::asStored(std::wstring_view name) const {
   return utf16_ ? platform::fromUtf16le(platform::toUtf16le(name)) : platform::fromAnsi(platform::toAnsi(name));
 }
 
-std::size_t ParsedIni::slotOf(std::wstring_view name, std::uint64_t hash, std::wstring& scratch,
-                              std::size_t& probes) const {
-  const auto check = static_cast<std::uint32_t>(hash >> 32);
-  std::size_t slot = (hash & 0xFFFFFFFFu) * table_.size() >> 32;
-  for (;; slot = slot + 1 == table_.size() ? 0 : slot + 1) {
-    ++probes;
-    const Slot& at = table_[slot];
-    if (!at.section) return slot;
-    if (at.hash != check) continue;
-    const Span other = *sectionOf(lineAt(sections_[at.section - 1]).text);
-    if (!mayBe(other, name)) continue;
-    decodeInto(other, scratch);
-    if (equalsNoCase(scratch, name)) return slot;
-  }
-}
-
-bool ParsedIni::index(const FoldHashKey& key, std::size_t probeBound) {
-  key_ = key;
-  // Two thirds full at most: a look-up seldom looks at more than three slots.
-  table_.assign(sections_.size() + sections_.size() / 2 + 1, {});
-  first_.assign(sections_.size(), false);
-  std::wstring name, scratch;
-  std::size_t probes = 0;
-  for (std::size_t i = 0; i < sections_.size(); ++i) {
-    decodeInto(*sectionOf(lineAt(sections_[i]).text), name);
-    const std::uint64_t hash = foldedHash(name, key_);
-    if (auto& slot = table_[slotOf(name, hash, scratch, probes)]; !slot.section) {
-      slot = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(i + 1)};
-      first_[i] = true;
-    }
-    if (probes > probeBound) return false;
-  }
-  return true;
-}
-
 std::optional<std::size_t> ParsedIni::find(std::wstring_view name) const {
-  if (table_.empty()) return std::nullopt;
-  const std::wstring stored = asStored(trimmed(name));
-  std::wstring scratch;
-  std::size_t probes = 0;
-  const Slot& slot = table_[slotOf(stored, foldedHash(stored, key_), scratch, probes)];
-  return slot.section ? std::optional<std::size_t>(slot.section - 1) : std::nullopt;
+  return sectionIndex_.find(asStored(trimmed(name)), sectionNames());
 }
 
 std::wstring ParsedIni::sectionName(std::size_t index) const {
@@ -204,9 +181,28 @@ std::optional<std::pair<ParsedIni::Line, ParsedIni::Entry>> ParsedIni::keyLine(s
   return std::nullopt;
 }
 
+const NameIndex& ParsedIni::keysOf(std::size_t index) const {
+  std::lock_guard lock(keysMutex_);
+  if (const auto found = keyIndexes_.find(static_cast<std::uint32_t>(index)); found != keyIndexes_.end())
+    return found->second;
+  std::vector<std::uint32_t> lines;
+  for (std::uint32_t at = bodyBegin(index), end = bodyEnd(index); at < end;) {
+    const Line line = lineAt(at);
+    if (entryOf(line.text)) lines.push_back(at);
+    at = line.next;
+  }
+  NameIndex keys;
+  keys.build(lines, keyNames());
+  return keyIndexes_.emplace(static_cast<std::uint32_t>(index), std::move(keys)).first->second;
+}
+
 std::optional<ParsedIni::Entry> ParsedIni::findEntry(std::size_t index, std::wstring_view key) const {
-  const auto found = keyLine(index, key);
-  return found ? std::optional(found->second) : std::nullopt;
+  if (bodyEnd(index) - bodyBegin(index) <= kSearchedUnits) {
+    const auto found = keyLine(index, key);
+    return found ? std::optional(found->second) : std::nullopt;
+  }
+  const auto line = keysOf(index).find(asStored(trimmed(key)), keyNames());
+  return line ? entryOf(lineAt(*line).text) : std::nullopt;
 }
 
 ParsedIni::Splice ParsedIni::insert(std::uint32_t at, std::wstring_view lines) const {
@@ -255,8 +251,8 @@ std::optional<ParsedIni::Splice> ParsedIni::edit(std::wstring_view section, cons
 }
 
 std::size_t ParsedIni::memoryBytes() const {
-  return sizeof *this + bytes_.capacity() + sections_.capacity() * sizeof(std::uint32_t) +
-         table_.capacity() * sizeof(Slot) + first_.capacity() / 8;
+  return sizeof *this + bytes_.capacity() + sections_.capacity() * sizeof(std::uint32_t) + sectionIndex_.memoryBytes() -
+         sizeof sectionIndex_ + first_.capacity() / 8 + keyIndexBound_;
 }
 
 }  // namespace platform::detail

@@ -1,16 +1,18 @@
 // An INI file kept as the bytes it is stored in, with an index of its
-// sections by offset: about its own size in memory, however many sections it
-// has. Names and values are decoded only when asked for, and a write is a
-// splice of the stored bytes, so that every other line keeps its bytes.
+// sections by name, and of a large section's keys once one is asked for.
+// Names and values are decoded only when asked for, and a write is a splice
+// of the stored bytes, so that every other line keeps its bytes.
 #pragma once
 
-#include "../files/nocase.h"
+#include "name_index.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,7 +54,8 @@ class ParsedIni {
   template <class Take>
   void forEachEntry(std::size_t index, Take take) const;
   // The key line of that name in section `index` (the first, case aside, as
-  // the file would store the name).
+  // the file would store the name): through an index of the section's keys,
+  // made when first asked for, in a section larger than kSearchedUnits.
   std::optional<Entry> findEntry(std::size_t index, std::wstring_view key) const;
   std::wstring decode(Span span) const;
 
@@ -61,8 +64,13 @@ class ParsedIni {
   std::optional<Splice> edit(std::wstring_view section, const wchar_t* key, const wchar_t* value) const;
 
   const std::string& bytes() const { return bytes_; }
-  // The memory this object holds.
+  // The memory this object holds, or may hold once its sections' keys are
+  // indexed.
   std::size_t memoryBytes() const;
+
+  // A section's keys up to this many units are searched, in about a
+  // microsecond; a larger section's are indexed.
+  static constexpr std::uint32_t kSearchedUnits = 1024;
 
  private:
   struct Line {
@@ -77,39 +85,34 @@ class ParsedIni {
   Span trim(Span span) const;
   std::optional<Span> sectionOf(Span line) const;
   std::optional<Entry> entryOf(Span line) const;
-  // The line of the key of that name in section `index`, and its parts.
+  // The line of the key of that name in section `index`, and its parts, by a
+  // search of its lines (the splice of a write, which is linear anyway).
   std::optional<std::pair<Line, Entry>> keyLine(std::size_t index, std::wstring_view key) const;
+  // The index of the keys of section `index`, made when first asked for.
+  const NameIndex& keysOf(std::size_t index) const;
+  // What decodes the name of an item of the section index (a section's
+  // index), and of a key index (the offset of a key line).
+  auto sectionNames() const;
+  auto keyNames() const;
   void decodeInto(Span span, std::wstring& out) const;
   // Whether the text of `span` may be `name`, case aside: by its length.
   bool mayBe(Span span, std::wstring_view name) const;
   std::string encode(std::wstring_view text) const;
   // The name as this file would store it and read it back.
   std::wstring asStored(std::wstring_view name) const;
-  // The slot of the table that holds the first section of that name, or the
-  // free one where it would go; `scratch` is room for decoding, `probes`
-  // counts the slots looked at. The table must not be empty.
-  std::size_t slotOf(std::wstring_view name, std::uint64_t hash, std::wstring& scratch, std::size_t& probes) const;
-  // Makes the table under `key`; false, with the table unfinished, once it
-  // has taken more than `probeBound` probes.
-  bool index(const FoldHashKey& key, std::size_t probeBound);
   Splice insert(std::uint32_t at, std::wstring_view lines) const;
 
   std::string bytes_;
   bool utf16_ = false;
-  std::uint32_t size_ = 0;  // in units
-  // Open addressing, probed in a line: the first section of each name, by
-  // the upper half of its name's hash under this parse's key (the lower half
-  // chooses the slot), so that a probe decodes a name only when both halves
-  // agree.
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t section = 0;  // 1 + its index; 0 when free
-  };
-
+  std::uint32_t size_ = 0;               // in units
   std::vector<std::uint32_t> sections_;  // where each section's header line begins
-  std::vector<Slot> table_;
-  FoldHashKey key_;
-  std::vector<bool> first_;  // whether each section is the first of its name
+  NameIndex sectionIndex_;               // by section index
+  std::vector<bool> first_;              // whether each section is the first of its name
+  // The memory the key indexes of the sections larger than kSearchedUnits
+  // may take, counted from their key lines when parsed.
+  std::size_t keyIndexBound_ = 0;
+  mutable std::mutex keysMutex_;
+  mutable std::unordered_map<std::uint32_t, NameIndex> keyIndexes_;  // by section index; key lines by offset
 };
 
 template <class Take>

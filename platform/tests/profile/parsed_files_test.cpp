@@ -67,6 +67,31 @@ TEST(ParsedFiles, CountWhatTheirFilesHold) {
   EXPECT_LE(static_cast<double>(kept.heldBytes()), 1.3 * taken);
 }
 
+// A file of large sections holds, once a key of each was read, the index of
+// their keys, made at that read: the cache counted it when it kept the file.
+TEST(ParsedFiles, CountTheKeyIndexesOfLargeSectionsBeforeTheyAreMade) {
+  platform::testing::TempFolder folder;
+  const fs::path file = folder.path() / "large sections.ini";
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int section = 0; section < 40; ++section) {
+      out << "[Section" << section << "]\r\n";
+      for (int key = 0; key < 5000; ++key) out << "Key" << key << '=' << key << "\r\n";
+    }
+  }
+  const double before = allocatedBytes();
+  ParsedFiles kept;
+  int error = 0;
+  const auto ini = kept.get(file, error);
+  ASSERT_TRUE(ini);
+  const std::size_t held = kept.heldBytes();
+  for (std::size_t i = 0; i < ini->sectionCount(); ++i) ASSERT_TRUE(ini->findEntry(i, L"KEY4999"));
+  const double taken = allocatedBytes() - before;
+  EXPECT_EQ(kept.heldBytes(), held);
+  EXPECT_GE(static_cast<double>(held), 0.8 * taken);
+  EXPECT_LE(static_cast<double>(held), 1.3 * taken);
+}
+
 // A file read again becomes the most recently used: the one read longest
 // ago goes first when another comes.
 TEST(ParsedFiles, TheLeastRecentlyUsedGoesFirst) {

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -53,17 +54,29 @@ class Profile : public ScopedMachine {
   fs::path folder_;
 };
 
+// The processor time this thread has spent, in seconds.
+double threadCpuSeconds() {
+  timespec time{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 // The processor time this thread spends in `work`, in seconds.
 template <class Work>
 double cpuSecondsOf(Work&& work) {
-  const auto now = [] {
-    timespec time{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-  };
-  const double start = now();
+  const double start = threadCpuSeconds();
   work();
-  return now() - start;
+  return threadCpuSeconds() - start;
+}
+
+// Waits until the file's last change is old enough for the reader to keep
+// its parse (100 ms), so that each read finds it parsed.
+void waitUntilSettled(const fs::path& file) {
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(st.st_ctim.tv_sec) +
+                                                             std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+  std::this_thread::sleep_until(changed + std::chrono::milliseconds(150));
 }
 
 std::wstring widen(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
@@ -632,6 +645,31 @@ TEST_F(Profile, NamesAreFoundAsTheFileStoresThem) {
     ASSERT_TRUE(WritePrivateProfileStringW(c.section.c_str(), nullptr, nullptr, file.c_str()));
     EXPECT_EQ(bytes(c.file), c.start);
   }
+}
+
+// A section of two million keys at the 4 MB bound, its keys read one by one
+// as a program reads a list it numbers (Entry0, Entry1...): through the
+// section's index of its keys, made at the first read, 10,000 reads take
+// about 0.3 s. A search of the section's lines took 60 to 70 ms a read: the
+// loop stops once past the bound rather than spend ten minutes.
+TEST_F(Profile, KeysOfASectionAtTheBoundAreEachFoundWithoutASearch) {
+  put("keys.ini", keysAtTheBound());
+  waitUntilSettled(real("keys.ini"));
+  constexpr int kReads = 10000;
+  constexpr double kBound = 10.0;  // the margin is for the sanitizers' build (a few seconds)
+  int read = 0, found = 0;
+  const double start = threadCpuSeconds();
+  for (; read < kReads && threadCpuSeconds() - start <= kBound; ++read)
+    found += get(L"keys.ini", L"BIG", (L"entry" + std::to_wstring(read)).c_str(), L"none") != L"none";
+  const double cpu = threadCpuSeconds() - start;
+  EXPECT_EQ(read, kReads) << "stopped after " << cpu << " s of processor time";
+  EXPECT_LE(cpu, kBound);
+  EXPECT_EQ(found, read == kReads ? 1 : 0);
+  EXPECT_EQ(get(L"keys.ini", L"Big", L"  eNTRY9999 "), L"last");
+  EXPECT_EQ(get(L"keys.ini", L"Big", L"z", L"none"), L"");
+  // Its parse is let go, so that other tests of the process find room.
+  fs::remove(real("keys.ini"));
+  EXPECT_EQ(get(L"keys.ini", L"Big", L"z", L"none"), L"none");
 }
 
 // Reads of many small files, each once, as a program that keeps a settings
