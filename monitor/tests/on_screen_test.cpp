@@ -314,6 +314,25 @@ class OnScreen : public ::testing::Test {
     return sheet;
   }
 
+  // The dump line of the configuration sheet's tab control.
+  static inline const std::string kSheetTabs = "SysTabControl32 id=" + std::to_string(AFX_IDC_TAB_CONTROL);
+
+  // The configuration sheet opened (0 after a failure) and the labels of
+  // its pages, once its first page (Paper Input) shows the device's values:
+  // until then the sheet waits for them and takes no other page.
+  Window OpenConfigurationPages(std::vector<std::wstring>& pages) {
+    Window main = 0;
+    const Window sheet = OpenConfigurationSheet(main);
+    const std::string defaultTray = "ComboBox id=" + std::to_string(IDC_PAPER_DEFAULT_TRAY) + " ";
+    if (!sheet || !DumpShows(kSheetTabs, "[0] ") ||
+        !waitFor([&] { return !ItemsOf(LatestDump(defaultTray), defaultTray).texts.empty(); })) {
+      ADD_FAILURE() << readFile(folder_ / "tavrin.log");
+      return 0;
+    }
+    pages = TabLabels(kSheetTabs);
+    return sheet;
+  }
+
   // Escape closes the window that has the keys.
   void CloseWithEscape(Window window) {
     x_->key(XK_Escape);
@@ -500,12 +519,10 @@ class OnScreen : public ::testing::Test {
         {{L"Wireless", IDC_WL_WEP_KEY_ID}, noWireless},
         {{L"Wireless", IDC_WL_WEP_FORMAT}, noWireless},
     };
-    Window main = 0;
-    const Window sheet = OpenConfigurationSheet(main);
+    std::vector<std::wstring> pages;
+    const Window sheet = OpenConfigurationPages(pages);
     if (!sheet) return;
-    const std::string tabMarker = "SysTabControl32 id=" + std::to_string(AFX_IDC_TAB_CONTROL);
-    ASSERT_TRUE(DumpShows(tabMarker, "[0] ")) << readFile(folder_ / "tavrin.log");
-    const std::vector<std::wstring> pages = TabLabels(tabMarker);
+    const std::string tabMarker = kSheetTabs;
     if (last < 0) last = static_cast<int>(pages.size()) - 1;
     ASSERT_GT(static_cast<int>(pages.size()), std::max(first, last)) << LatestDump(tabMarker);
     const RECT tabCorner = dialogPixels({7, 7, 8, 8}), pageCorner = dialogPixels({11, 25, 12, 26});
@@ -550,6 +567,26 @@ class OnScreen : public ::testing::Test {
       ChooseInEachCombo(sheet, combos, "  #32770 id=0 \"" + label + "\"\n");
     }
     CloseWithEscape(sheet);
+  }
+
+  // Where the scan dialog puts its pages: in its tab control, in client pixels.
+  static POINT ScanDialogPage() {
+    const RECT tabs = dialogPixels({12, 16, 180, 270});
+    return {tabs.left + 1, tabs.top + 21};
+  }
+
+  // A combo box of the scan dialog's pages where the dialog shows it (its
+  // page's template in dialog units).
+  static ComboCase ScanDialogCombo(int id) {
+    namespace r = mirvo::res;
+    static const std::map<int, RECT> units{
+        {r::IDC_SOURCE_COMBO, {44, 10, 160, 110}},      {r::IDC_MODE_COMBO, {60, 118, 160, 218}},
+        {r::IDC_RESOLUTION_COMBO, {60, 136, 160, 236}}, {r::IDC_SIZE_COMBO, {60, 154, 160, 254}},
+        {r::IDC_UNIT_COMBO, {60, 172, 160, 272}},       {r::IDC_DUPLEX_COMBO, {6, 220, 160, 320}},
+        {r::IDC_FORMAT_COMBO, {50, 88, 160, 188}}};
+    const POINT page = ScanDialogPage();
+    const RECT place = dialogPixels(units.at(id));
+    return {id, {page.x + place.left, page.y + place.top, page.x + place.right, page.y + place.bottom}};
   }
 
   // The test as the desktop's tray: a window of its own that owns the
@@ -667,12 +704,10 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
 // control of the page reaches it (it takes the focus); the keyboard's Tab
 // walks from the sheet's buttons into the page's controls.
 TEST_F(OnScreen, EveryPageOfThePrinterConfigurationIsDrawnAndTakesClicks) {
-  Window main = 0;
-  const Window sheet = OpenConfigurationSheet(main);
+  std::vector<std::wstring> pages;
+  const Window sheet = OpenConfigurationPages(pages);
   if (!sheet) return;
-  const std::string tabMarker = "SysTabControl32 id=" + std::to_string(AFX_IDC_TAB_CONTROL);
-  ASSERT_TRUE(DumpShows(tabMarker, "[0] ")) << readFile(folder_ / "tavrin.log");
-  const std::vector<std::wstring> pages = TabLabels(tabMarker);
+  const std::string tabMarker = kSheetTabs;
   ASSERT_GE(pages.size(), 3u) << LatestDump(tabMarker);
 
   const RECT tabCorner = dialogPixels({7, 7, 8, 8});
@@ -989,21 +1024,21 @@ TEST_F(OnScreen, EveryComboOfTheFirstConfigurationPagesDropsAndChooses) { Choose
 TEST_F(OnScreen, EveryComboOfTheLastConfigurationPagesDropsAndChooses) { ChooseInEachComboOfPages(5, -1); }
 
 // Every combo box of both pages of the scan dialog drops its list and takes
-// a click on an item.
-TEST_F(OnScreen, EveryComboOfTheScanDialogDropsAndChooses) {
+// a click on an item (in two runs of the dialog, for time): its scan
+// settings' lists; its source, binding and file format lists.
+TEST_F(OnScreen, EveryScanSettingsListOfTheScanDialogDropsAndChooses) {
   const Window scanDialog = OpenScanDialog();
   if (HasFatalFailure()) return;
   namespace r = mirvo::res;
-  const RECT tabs = dialogPixels({12, 16, 180, 270});
-  const POINT page{tabs.left + 1, tabs.top + 21};  // where the dialog puts its pages in the tab control
-  auto onPage = [&](int id, RECT units) {
-    const RECT place = dialogPixels(units);
-    return ComboCase{id, {page.x + place.left, page.y + place.top, page.x + place.right, page.y + place.bottom}};
-  };
-  ChooseInEachCombo(
-      scanDialog, {onPage(r::IDC_SOURCE_COMBO, {44, 10, 160, 110}), onPage(r::IDC_MODE_COMBO, {60, 118, 160, 218}),
-                   onPage(r::IDC_RESOLUTION_COMBO, {60, 136, 160, 236}), onPage(r::IDC_SIZE_COMBO, {60, 154, 160, 254}),
-                   onPage(r::IDC_UNIT_COMBO, {60, 172, 160, 272})});
+  ChooseInEachCombo(scanDialog, {ScanDialogCombo(r::IDC_MODE_COMBO), ScanDialogCombo(r::IDC_RESOLUTION_COMBO),
+                                 ScanDialogCombo(r::IDC_SIZE_COMBO), ScanDialogCombo(r::IDC_UNIT_COMBO)});
+}
+
+TEST_F(OnScreen, TheScanDialogsSourceBindingAndFormatListsDropAndChoose) {
+  const Window scanDialog = OpenScanDialog();
+  if (HasFatalFailure()) return;
+  namespace r = mirvo::res;
+  ChooseInEachCombo(scanDialog, {ScanDialogCombo(r::IDC_SOURCE_COMBO)});
   // The binding list is in use once its source (the feeder, chosen above
   // from the flatbed) scans both sides: its check box is checked.
   const std::string duplexMarker = "Button id=" + std::to_string(r::IDC_DUPLEX_CHECK);
@@ -1011,18 +1046,20 @@ TEST_F(OnScreen, EveryComboOfTheScanDialogDropsAndChooses) {
   auto duplexState = [&] { return ItemsOf(LatestDump(duplexMarker), duplexMarker).state; };
   ASSERT_EQ(duplexState().find("d"), std::string::npos) << LatestDump(duplexMarker);
   const RECT check = dialogPixels({6, 208, 66, 218});
+  const POINT page = ScanDialogPage();
   x_->clickClient(scanDialog, {page.x + check.left + 5, page.y + centre(check).y});
   ASSERT_TRUE(waitFor([&] { return duplexState().ends_with(" checked"); })) << LatestDump(duplexMarker);
-  ChooseInEachCombo(scanDialog, {onPage(r::IDC_DUPLEX_COMBO, {6, 220, 160, 320})});
+  ChooseInEachCombo(scanDialog, {ScanDialogCombo(r::IDC_DUPLEX_COMBO)});
 
   const std::string tabMarker = "SysTabControl32 id=" + std::to_string(r::IDC_TABS);
   const std::vector<std::wstring> labels = TabLabels(tabMarker);
   ASSERT_EQ(labels.size(), 2u) << LatestDump(tabMarker);
-  const RECT options = TabItem(labels, 1);
+  const RECT tabs = dialogPixels({12, 16, 180, 270}), options = TabItem(labels, 1);
   x_->clickClient(scanDialog, {tabs.left + centre(options).x, tabs.top + centre(options).y});
   ASSERT_TRUE(DumpShows(tabMarker, "[1] Options selected")) << LatestDump(tabMarker);
-  ChooseInEachCombo(scanDialog, {onPage(r::IDC_FORMAT_COMBO, {50, 88, 160, 188})});
+  ChooseInEachCombo(scanDialog, {ScanDialogCombo(r::IDC_FORMAT_COMBO)});
 }
+
 }  // namespace
 
 // The demo's user scans: User Tools, Scan opens the scan dialog on the
