@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -313,6 +314,25 @@ class OnScreen : public ::testing::Test {
     return sheet;
   }
 
+  // The dump line of the configuration sheet's tab control.
+  static inline const std::string kSheetTabs = "SysTabControl32 id=" + std::to_string(AFX_IDC_TAB_CONTROL);
+
+  // The configuration sheet opened (0 after a failure) and the labels of
+  // its pages, once its first page (Paper Input) shows the device's values:
+  // until then the sheet waits for them and takes no other page.
+  Window OpenConfigurationPages(std::vector<std::wstring>& pages) {
+    Window main = 0;
+    const Window sheet = OpenConfigurationSheet(main);
+    const std::string defaultTray = "ComboBox id=" + std::to_string(IDC_PAPER_DEFAULT_TRAY) + " ";
+    if (!sheet || !DumpShows(kSheetTabs, "[0] ") ||
+        !waitFor([&] { return !ItemsOf(LatestDump(defaultTray), defaultTray).texts.empty(); })) {
+      ADD_FAILURE() << readFile(folder_ / "tavrin.log");
+      return 0;
+    }
+    pages = TabLabels(kSheetTabs);
+    return sheet;
+  }
+
   // Escape closes the window that has the keys.
   void CloseWithEscape(Window window) {
     x_->key(XK_Escape);
@@ -322,6 +342,16 @@ class OnScreen : public ::testing::Test {
   // Every window the user sees lies inside the screen.
   void ExpectAllOnTheScreen() {
     EXPECT_TRUE(waitFor([&] { return x_->windowsOffTheScreen().empty(); })) << x_->windowsOffTheScreen();
+  }
+
+  // The X window of the dialog whose newest dump has `marker`, found by the
+  // title its dump gives (the main window's may begin with the same words).
+  Window DialogShowing(const std::string& marker) {
+    const std::string dump = LatestDump(marker);
+    const std::size_t titleAt = dump.find("#32770 \"") + 8;
+    const Window dialog = x_->findWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
+    EXPECT_NE(dialog, 0u) << dump;
+    return dialog;
   }
 
   // The demo's user opens the scan dialog: User Tools, Scan. Its X window,
@@ -337,10 +367,7 @@ class OnScreen : public ::testing::Test {
     ClickUserTool(main, page, kScanButton);
     const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
     EXPECT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
-    const std::string dump = LatestDump(previewMarker);
-    const std::size_t titleAt = dump.find("#32770 \"") + 8;
-    const Window scanDialog = x_->findWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
-    EXPECT_NE(scanDialog, 0u) << dump;
+    const Window scanDialog = DialogShowing(previewMarker);
     ExpectAllOnTheScreen();
     return scanDialog;
   }
@@ -352,11 +379,20 @@ class OnScreen : public ::testing::Test {
   // the given height holds below the field, the current item highlighted,
   // the others' texts dark on white. Returns the list.
   Window DropList(Window window, const RECT& combo, int count, int current) {
+    ClickArrow(window, combo);
+    return DroppedList(window, combo, count, current);
+  }
+
+  void ClickArrow(Window window, const RECT& combo) {
+    x_->clickClient(window, {combo.right - 8, combo.top + (ListItemHeight() + 8) / 2});
+  }
+
+  // The list ClickArrow dropped, as DropList checks it.
+  Window DroppedList(Window window, const RECT& combo, int count, int current) {
     const int row = ListItemHeight(), fieldHeight = row + 8;
     const int rows = std::min(count, (combo.bottom - combo.top - fieldHeight - 2) / row);
     const Geometry shown = x_->geometry(window);
     const int left = shown.x + kClientInPicture.x + combo.left, top = shown.y + kClientInPicture.y + combo.top;
-    x_->clickClient(window, {combo.right - 8, combo.top + fieldHeight / 2});
     Window list = 0;
     std::string why = "no list";
     EXPECT_TRUE(waitFor(
@@ -381,6 +417,176 @@ class OnScreen : public ::testing::Test {
   void ChooseFromList(Window list, int index) {
     const int row = ListItemHeight();
     x_->click(list, {6, 1 + index * row + row / 2});
+  }
+
+  // One combo box of a window the user reaches: its id, where it lies
+  // (client pixels of the window's X window, the height its template or
+  // program gives it: its height with the list dropped) and, for one the
+  // user cannot use in that state, why.
+  struct ComboCase {
+    int id;
+    RECT place;
+    const char* unusable = nullptr;
+    std::function<void()> answer = {};  // what the user does when the program asks after a choice
+  };
+
+  // Each usable combo box of `combos` in `window`, in turn: a real click on
+  // its arrow drops its list on the screen (DropList), a click on an item
+  // other than the current one chooses it, the list closes and the combo box
+  // shows the choice. An unusable one is disabled or hidden, as the table says.
+  void ChooseInEachCombo(Window window, const std::vector<ComboCase>& combos, const std::string& scope = {}) {
+    // The newest dump of the window from `scope` on.
+    auto dumpOf = [&](const std::string& marker) {
+      const std::string dump = LatestDump(marker);
+      return dump.substr(std::min(dump.size(), dump.find(scope)));
+    };
+    const int row = ListItemHeight(), fieldHeight = row + 8;
+    for (const ComboCase& combo : combos) {
+      const std::string marker = "ComboBox id=" + std::to_string(combo.id) + " ";
+      SCOPED_TRACE(marker);
+      // The page may still wait for the device's values: a list shows its
+      // items (or is out of use) once they came.
+      ShownItems items;
+      const bool filled = waitFor([&] {
+        items = ItemsOf(dumpOf(marker), marker);
+        return !items.texts.empty() || items.state.find("disabled") != std::string::npos ||
+               items.state.find("hidden") != std::string::npos;
+      });
+      const bool usable =
+          items.state.find("disabled") == std::string::npos && items.state.find("hidden") == std::string::npos;
+      if (combo.unusable) {
+        EXPECT_FALSE(usable) << "usable now: " << LatestDump(marker);
+        continue;
+      }
+      if (!filled || !usable) {
+        ADD_FAILURE() << "unusable: " << LatestDump(marker);
+        continue;
+      }
+      // A program may fill its list anew as it takes the focus (Tavrin's
+      // report list follows the device's printer languages): the items are
+      // those the dump shows once the list is dropped, as many as it shows.
+      const int rowsHeld = (combo.place.bottom - combo.place.top - fieldHeight - 2) / row;
+      ClickArrow(window, combo.place);
+      Window list = 0;
+      waitFor([&] {
+        list = x_->droppedList();
+        items = ItemsOf(dumpOf(marker), marker);
+        const int count = static_cast<int>(items.texts.size());
+        return list && x_->geometry(list).height == std::min(count, rowsHeld) * row + 2;
+      });
+      const int count = static_cast<int>(items.texts.size());
+      // The list shows the current item: scrolled to end with it when it lies below its rows.
+      const int rows = std::min(count, rowsHeld);
+      const int top = std::max(0, items.selected - rows + 1);
+      const int current = items.selected < 0 ? -1 : items.selected - top;
+      // Another item where there is one (a single one is chosen again).
+      const int choice = count < 2 ? 0 : current == 0 ? 1 : 0;
+      list = DroppedList(window, combo.place, count, current);
+      if (!list) continue;
+      ChooseFromList(list, choice);
+      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s));
+      const std::string chosen = items.texts[static_cast<std::size_t>(top + choice)];
+      EXPECT_TRUE(waitFor([&] { return dumpOf(marker).find(marker + "\"" + chosen + "\"") != std::string::npos; }))
+          << dumpOf(marker);
+      if (combo.answer) combo.answer();
+    }
+  }
+
+  // Every combo box of the configuration sheet's pages `first` to `last`
+  // (tab indexes; -1: the last page), through ChooseInEachCombo: where the page's template
+  // lays it out, or where the page moves it (the System page places some
+  // of its lists in pixels, beside its print controls, when the device takes
+  // a printer language, as the simulated one does).
+  void ChooseInEachComboOfPages(int first, int last) {
+    const std::map<int, RECT> moved{{IDC_SYS_ENERGY_SAVER1, {225, 55, 325, 175}},
+                                    {IDC_SYS_ENERGY_SAVER2, {225, 100, 325, 220}},
+                                    {IDC_SYS_LOW_HUMIDITY, {420, 55, 520, 175}},
+                                    {IDC_SYS_ERROR_PAGE, {420, 145, 520, 265}}};
+    // The combo boxes out of use with the simulated device as it starts (a
+    // page and an id: pages share ids), and why.
+    const char* const noWireless = "disabled: the device has no wireless interface";
+    const std::map<std::pair<std::wstring, int>, const char*> unusable{
+        {{L"Paper Input", IDC_PAPER_TRAY1_UNIT}, "disabled until Tray 1's Custom Paper Size is checked"},
+        {{L"Paper Input", IDC_PAPER_BYPASS_UNIT}, "disabled until the bypass tray's Custom Paper Size is checked"},
+        {{L"Network 1", IDC_NET1_WIRELESS}, noWireless},
+        {{L"Network 1", IDC_NET1_WIFI_TYPE}, noWireless},
+        {{L"Network 2", IDC_NET2_IPSEC}, "hidden: the device offers no IPsec"},
+        {{L"Wireless", IDC_WL_COMM_MODE}, noWireless},
+        {{L"Wireless", IDC_WL_ADHOC_CHANNEL}, "hidden: shown in ad hoc mode only"},
+        {{L"Wireless", IDC_WL_AUTHENTICATION}, noWireless},
+        {{L"Wireless", IDC_WL_ENCRYPTION}, noWireless},
+        {{L"Wireless", IDC_WL_WEP_LENGTH}, noWireless},
+        {{L"Wireless", IDC_WL_WEP_KEY_ID}, noWireless},
+        {{L"Wireless", IDC_WL_WEP_FORMAT}, noWireless},
+    };
+    std::vector<std::wstring> pages;
+    const Window sheet = OpenConfigurationPages(pages);
+    if (!sheet) return;
+    const std::string tabMarker = kSheetTabs;
+    if (last < 0) last = static_cast<int>(pages.size()) - 1;
+    ASSERT_GT(static_cast<int>(pages.size()), std::max(first, last)) << LatestDump(tabMarker);
+    const RECT tabCorner = dialogPixels({7, 7, 8, 8}), pageCorner = dialogPixels({11, 25, 12, 26});
+    for (int i = first; i <= last; ++i) {
+      const std::wstring& caption = pages[static_cast<std::size_t>(i)];
+      const std::string label(caption.begin(), caption.end());
+      SCOPED_TRACE(label);
+      const RECT item = TabItem(pages, i);
+      x_->clickClient(sheet, {tabCorner.left + centre(item).x, tabCorner.top + centre(item).y});
+      ASSERT_TRUE(DumpShows(tabMarker, "[" + std::to_string(i) + "] " + label + " selected")) << LatestDump(tabMarker);
+      const auto page = PageTemplate(caption);
+      ASSERT_TRUE(page) << label;
+      std::vector<ComboCase> combos;
+      for (const auto& control : page->items) {
+        if (control.className != L"ComboBox") continue;
+        RECT place = dialogPixels({control.x, control.y, control.x + control.cx, control.y + control.cy});
+        if (const auto at = moved.find(control.id); at != moved.end() && caption == L"System") place = at->second;
+        const auto why = unusable.find({caption, control.id});
+        combos.push_back({control.id,
+                          {pageCorner.left + place.left, pageCorner.top + place.top, pageCorner.left + place.right,
+                           pageCorner.top + place.bottom},
+                          why == unusable.end() ? nullptr : why->second});
+      }
+      // Pages share control ids: each is looked up below its page's line.
+      // IPv6's own list disables the page's DHCP list when turned off: it goes last.
+      std::stable_partition(combos.begin(), combos.end(), [&](const ComboCase& combo) {
+        return !(combo.id == IDC_IPV6_ENABLE && caption == L"IPv6");
+      });
+      // Protection by an access code asks for the device's code: the user cancels, and it stays off.
+      for (ComboCase& combo : combos)
+        if (combo.id == IDC_SYS_ACCESS_CODE && caption == L"System")
+          combo.answer = [&] {
+            const std::string code = "Edit id=" + std::to_string(IDC_CODE);
+            ASSERT_TRUE(DumpShows(code, code)) << readFile(programLog_);
+            x_->key(XK_Escape);
+            EXPECT_TRUE(waitFor([&] {
+              return LatestDump(tabMarker).find("\"Printer Configuration\" disabled") == std::string::npos &&
+                     ItemsOf(LatestDump(tabMarker), "ComboBox id=" + std::to_string(IDC_SYS_ACCESS_CODE) + " ")
+                             .selected == 0;
+            })) << LatestDump(tabMarker);
+          };
+      ChooseInEachCombo(sheet, combos, "  #32770 id=0 \"" + label + "\"\n");
+    }
+    CloseWithEscape(sheet);
+  }
+
+  // Where the scan dialog puts its pages: in its tab control, in client pixels.
+  static POINT ScanDialogPage() {
+    const RECT tabs = dialogPixels({12, 16, 180, 270});
+    return {tabs.left + 1, tabs.top + 21};
+  }
+
+  // A combo box of the scan dialog's pages where the dialog shows it (its
+  // page's template in dialog units).
+  static ComboCase ScanDialogCombo(int id) {
+    namespace r = mirvo::res;
+    static const std::map<int, RECT> units{
+        {r::IDC_SOURCE_COMBO, {44, 10, 160, 110}},      {r::IDC_MODE_COMBO, {60, 118, 160, 218}},
+        {r::IDC_RESOLUTION_COMBO, {60, 136, 160, 236}}, {r::IDC_SIZE_COMBO, {60, 154, 160, 254}},
+        {r::IDC_UNIT_COMBO, {60, 172, 160, 272}},       {r::IDC_DUPLEX_COMBO, {6, 220, 160, 320}},
+        {r::IDC_FORMAT_COMBO, {50, 88, 160, 188}}};
+    const POINT page = ScanDialogPage();
+    const RECT place = dialogPixels(units.at(id));
+    return {id, {page.x + place.left, page.y + place.top, page.x + place.right, page.y + place.bottom}};
   }
 
   // The test as the desktop's tray: a window of its own that owns the
@@ -498,12 +704,10 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
 // control of the page reaches it (it takes the focus); the keyboard's Tab
 // walks from the sheet's buttons into the page's controls.
 TEST_F(OnScreen, EveryPageOfThePrinterConfigurationIsDrawnAndTakesClicks) {
-  Window main = 0;
-  const Window sheet = OpenConfigurationSheet(main);
+  std::vector<std::wstring> pages;
+  const Window sheet = OpenConfigurationPages(pages);
   if (!sheet) return;
-  const std::string tabMarker = "SysTabControl32 id=" + std::to_string(AFX_IDC_TAB_CONTROL);
-  ASSERT_TRUE(DumpShows(tabMarker, "[0] ")) << readFile(folder_ / "tavrin.log");
-  const std::vector<std::wstring> pages = TabLabels(tabMarker);
+  const std::string tabMarker = kSheetTabs;
   ASSERT_GE(pages.size(), 3u) << LatestDump(tabMarker);
 
   const RECT tabCorner = dialogPixels({7, 7, 8, 8});
@@ -602,10 +806,8 @@ TEST_F(OnScreen, TheDemosNetworkPrinterSearchFindsTheDevice) {
   x_->clickClient(main, centre(dialogPixels({258, 75, 258 + 75, 75 + 14})));
   const std::string driverMarker = "ComboBox id=" + std::to_string(IDC_DRIVER_LIST);
   ASSERT_TRUE(DumpShows(driverMarker, "#32770")) << readFile(folder_ / "tavrin.log");
-  const std::string dump = LatestDump(driverMarker);
-  const std::size_t titleAt = dump.find("#32770 \"") + 8;
-  const Window select = x_->findWindow(dump.substr(titleAt, dump.find('"', titleAt) - titleAt), true);
-  ASSERT_NE(select, 0u) << dump;
+  const Window select = DialogShowing(driverMarker);
+  ASSERT_NE(select, 0u);
   x_->clickClient(select, centre(dialogPixels({176, 76, 176 + 94, 76 + 14})));
   const std::string listMarker = "SysListView32 id=" + std::to_string(IDC_PRINTER_LIST);
   EXPECT_TRUE(DumpShows(listMarker, address_)) << LatestDump(listMarker);
@@ -789,6 +991,73 @@ TEST_F(OnScreen, TheScanDialogsUnitListDropsAndTheSizeFieldsFollowAChoice) {
   EXPECT_TRUE(DumpShows(marker, marker + " \"" + items.texts[static_cast<std::size_t>(choice)] + "\""))
       << LatestDump(marker);
   EXPECT_TRUE(waitFor([&] { return ShownText(widthMarker) != width; })) << "the width stays " << width;
+}
+
+// Every combo box of Tavrin's main window (its Refresh list, the User Tools
+// page's report list) and of its Connect Printer dialog (the driver list)
+// drops its list on the screen at a click on its arrow and takes a click on
+// an item.
+TEST_F(OnScreen, EveryComboOfTavrinsMainWindowAndConnectPrinterDropsAndChooses) {
+  StartDeviceAndTavrin();
+  Window main = 0;
+  POINT page{};
+  OpenUserTools(main, page);
+  if (HasFatalFailure()) return;
+  const RECT report = dialogPixels({14, 28, 134, 108});
+  ChooseInEachCombo(
+      main,
+      {{IDC_REFRESH_LIST, dialogPixels({144, 76, 184, 156})},
+       {IDC_REPORT_LIST, {page.x + report.left, page.y + report.top, page.x + report.right, page.y + report.bottom}}});
+
+  x_->clickClient(main, centre(dialogPixels({258, 75, 258 + 75, 75 + 14})));
+  const std::string driverMarker = "ComboBox id=" + std::to_string(IDC_DRIVER_LIST);
+  ASSERT_TRUE(DumpShows(driverMarker, "#32770")) << readFile(folder_ / "tavrin.log");
+  const Window select = DialogShowing(driverMarker);
+  ASSERT_NE(select, 0u);
+  ChooseInEachCombo(select, {{IDC_DRIVER_LIST, dialogPixels({37, 23, 242, 75})}});
+  CloseWithEscape(select);
+}
+
+// Every combo box of every page of the Printer Configuration sheet drops
+// its list and takes a click on an item (in two halves, for time).
+TEST_F(OnScreen, EveryComboOfTheFirstConfigurationPagesDropsAndChooses) { ChooseInEachComboOfPages(0, 4); }
+TEST_F(OnScreen, EveryComboOfTheLastConfigurationPagesDropsAndChooses) { ChooseInEachComboOfPages(5, -1); }
+
+// Every combo box of both pages of the scan dialog drops its list and takes
+// a click on an item (in two runs of the dialog, for time): its scan
+// settings' lists; its source, binding and file format lists.
+TEST_F(OnScreen, EveryScanSettingsListOfTheScanDialogDropsAndChooses) {
+  const Window scanDialog = OpenScanDialog();
+  if (HasFatalFailure()) return;
+  namespace r = mirvo::res;
+  ChooseInEachCombo(scanDialog, {ScanDialogCombo(r::IDC_MODE_COMBO), ScanDialogCombo(r::IDC_RESOLUTION_COMBO),
+                                 ScanDialogCombo(r::IDC_SIZE_COMBO), ScanDialogCombo(r::IDC_UNIT_COMBO)});
+}
+
+TEST_F(OnScreen, TheScanDialogsSourceBindingAndFormatListsDropAndChoose) {
+  const Window scanDialog = OpenScanDialog();
+  if (HasFatalFailure()) return;
+  namespace r = mirvo::res;
+  ChooseInEachCombo(scanDialog, {ScanDialogCombo(r::IDC_SOURCE_COMBO)});
+  // The binding list is in use once its source (the feeder, chosen above
+  // from the flatbed) scans both sides: its check box is checked.
+  const std::string duplexMarker = "Button id=" + std::to_string(r::IDC_DUPLEX_CHECK);
+  ASSERT_TRUE(DumpShows(duplexMarker, duplexMarker + " \"")) << LatestDump(duplexMarker);
+  auto duplexState = [&] { return ItemsOf(LatestDump(duplexMarker), duplexMarker).state; };
+  ASSERT_EQ(duplexState().find("d"), std::string::npos) << LatestDump(duplexMarker);
+  const RECT check = dialogPixels({6, 208, 66, 218});
+  const POINT page = ScanDialogPage();
+  x_->clickClient(scanDialog, {page.x + check.left + 5, page.y + centre(check).y});
+  ASSERT_TRUE(waitFor([&] { return duplexState().ends_with(" checked"); })) << LatestDump(duplexMarker);
+  ChooseInEachCombo(scanDialog, {ScanDialogCombo(r::IDC_DUPLEX_COMBO)});
+
+  const std::string tabMarker = "SysTabControl32 id=" + std::to_string(r::IDC_TABS);
+  const std::vector<std::wstring> labels = TabLabels(tabMarker);
+  ASSERT_EQ(labels.size(), 2u) << LatestDump(tabMarker);
+  const RECT tabs = dialogPixels({12, 16, 180, 270}), options = TabItem(labels, 1);
+  x_->clickClient(scanDialog, {tabs.left + centre(options).x, tabs.top + centre(options).y});
+  ASSERT_TRUE(DumpShows(tabMarker, "[1] Options selected")) << LatestDump(tabMarker);
+  ChooseInEachCombo(scanDialog, {ScanDialogCombo(r::IDC_FORMAT_COMBO)});
 }
 
 }  // namespace

@@ -290,7 +290,11 @@ TEST_P(SystemPage, WithoutPrinterLanguagesThePrintControlsHideYetTheirValuesGo) 
       r = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
       return std::vector<LONG>{r.left, r.top, r.right - r.left, r.bottom - r.top};
     };
-    EXPECT_EQ(place(IDC_SYS_ENERGY_SAVER1), (std::vector<LONG>{25, 55, 100, 120}));
+    // A list moved at its height with the list dropped keeps its field's
+    // height, as one the page leaves in place does: it covers nothing below.
+    const LONG fieldHeight = place(IDC_SYS_LANGUAGE)[3];
+    EXPECT_LT(fieldHeight, 40);
+    EXPECT_EQ(place(IDC_SYS_ENERGY_SAVER1), (std::vector<LONG>{25, 55, 100, fieldHeight}));
     EXPECT_EQ(place(IDC_SYS_DENSITY_SPIN), (std::vector<LONG>{285, 100, 15, 20}));
     // A hidden list's notification marks nothing.
     SendMessageW(object.Page(ConfigPageId::System)->m_hWnd, WM_COMMAND,

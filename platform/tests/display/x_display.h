@@ -395,7 +395,8 @@ class Desktop {
     XDestroyImage(image);
     why = "highlight " + std::to_string(highlighted) + ", text pixels " + std::to_string(ink) + ", white " +
           std::to_string(paper);
-    return highlighted && ink > 0 && paper > ink;
+    const bool others = rows > (current >= 0 ? 1 : 0);  // a list of one item shows its highlight alone
+    return highlighted && (!others || (ink > 0 && paper > ink));
   }
 
   // Whether the X window shows exactly the layer's picture of it.
