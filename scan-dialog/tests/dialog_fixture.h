@@ -62,9 +62,13 @@ class DialogTest : public ScopedMachine {
     ScopedMachine::SetUp();
     if (HasFatalFailure()) return;
     // The job's pauses (the busy scanner's half seconds, Cancel's 50 ms) race
-    // nothing and run fast; no wait of the scripted engine may run out, and
-    // the wake-up dialog's minute is stepped (SecondsPassWhenIdle).
-    platform::clock::setSpeed(50.0);
+    // nothing and run faster; no wait of the scripted engine may run out, and
+    // the wake-up dialog's minute is stepped (SecondsPassWhenIdle). The
+    // preview's 100 ms timer must still leave the dialog idle between its
+    // ticks on a busy machine, where a hook waits for the dialog's idle: at
+    // 50 times a tick came due every 2 ms and could keep the dialog from
+    // ever going idle.
+    platform::clock::setSpeed(2.0);
     scan::ModuleConfig config;
     config.moduleFolder = BinFolder();
     config.engineFile = BinFolder() + L"libscripted-engine.so";
