@@ -775,7 +775,6 @@ TEST_F(OnScreen, AMovedTavrinCentresItsDialogsOnItsNewPlace) {
   EXPECT_LE(std::abs(placed.centre().x - owner.centre().x), 1) << describe(placed) << " on " << describe(owner);
   EXPECT_LE(std::abs(placed.centre().y - owner.centre().y), 1) << describe(placed) << " on " << describe(owner);
   ExpectAllOnTheScreen();
-  CloseWithEscape(dialog);
 }
 
 // A device condition that brings Tavrin's main window forward while the
