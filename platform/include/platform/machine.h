@@ -4,7 +4,13 @@
 //
 // Its location is the layer's own setting, the environment variable
 // PLATFORM_MACHINE_DIR (a temporary folder per test); without it, a folder
-// under the user's state directory. No program reads it.
+// under the user's state directory (XDG_STATE_HOME, else HOME's, else the home
+// folder of the password database), else under XDG_RUNTIME_DIR: never a
+// shared folder. No program reads it.
+//
+// It and its store folders are the user's own: a folder that is a link,
+// belongs to another user or that others may write to ends the process with
+// a message naming it, before anything is read or written there.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +20,8 @@ namespace platform {
 // The machine-state folder, created (mode 0700) on first use.
 std::filesystem::path machineDir();
 
-// A sub-folder of the machine-state folder, created (mode 0700) on demand.
+// A store folder (one name) of the machine-state folder, created (mode 0700)
+// on demand.
 std::filesystem::path machinePath(const std::filesystem::path& relative);
 
 // Points the layer at another machine-state folder (tests that run several

@@ -1,0 +1,231 @@
+// The machine-state folder is the user's own: never a shared folder another
+// user could make first, never a link, never one that others may write to;
+// nor are its store folders links. Each case runs the layer in a child
+// (machine-probe.exe) with the environment it needs, since a refused folder
+// ends the process.
+#include <platform/test_folder.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path probeProgram() { return fs::read_symlink("/proc/self/exe").parent_path() / "machine-probe.exe"; }
+
+constexpr int kNotPrepared = 111;  // the child's own set-up failed: no namespace, no other user
+
+struct ProbeRun {
+  int status = -1;  // the probe's exit status; kNotPrepared when it never ran
+  std::string out, err;
+};
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// Runs the probe with exactly `environment` and `arguments`. `prepare` runs
+// in the forked child first (system calls only: the test process has
+// threads) and answers false when it cannot.
+ProbeRun runProbe(const std::vector<std::string>& environment, const std::vector<std::string>& arguments,
+                  const std::function<bool()>& prepare = {}) {
+  const std::string program = probeProgram().string();
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  int out[2], err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    if (prepare && !prepare()) ::_exit(kNotPrepared);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(kNotPrepared);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  ProbeRun run;
+  run.out = readAll(out[0]);
+  run.err = readAll(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool isEmptyFolder(const fs::path& folder) {
+  std::error_code ec;
+  return fs::is_directory(folder, ec) && fs::is_empty(folder, ec);
+}
+
+void expectRefused(const ProbeRun& run, const fs::path& folder) {
+  EXPECT_EQ(run.status, EXIT_FAILURE) << run.out << run.err;
+  EXPECT_NE(run.err.find(folder.string()), std::string::npos) << run.err;
+}
+
+// A folder that is a link, or that another user may write to, is refused
+// whoever made it: nothing is read or written there, not even its mode.
+TEST(MachineFolder, ALinkOrAFolderOthersMayWriteToIsRefused) {
+  const struct {
+    const char* name;
+    mode_t mode;  // 0: a link to a private folder
+  } cases[] = {
+      {"a link", 0},
+      {"writable by its group", 0770},
+      {"writable by all", 0777},
+      {"a shared folder", 01777},
+  };
+  for (const auto& c : cases) {
+    platform::testing::TempFolder folder;
+    const fs::path machine = folder / "m", target = folder / "private";
+    fs::create_directory(target);
+    ::chmod(target.c_str(), 0700);
+    if (c.mode == 0) {
+      fs::create_directory_symlink(target, machine);
+    } else {
+      fs::create_directory(machine);
+      ::chmod(machine.c_str(), c.mode);
+    }
+    const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry"});
+    expectRefused(run, machine);
+    EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
+    EXPECT_TRUE(isEmptyFolder(target)) << c.name;
+    if (c.mode != 0) {
+      EXPECT_TRUE(isEmptyFolder(machine)) << c.name;
+      EXPECT_EQ(modeOf(machine), c.mode) << c.name;
+    }
+  }
+}
+
+std::optional<passwd> otherUser() {
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody || nobody->pw_uid == ::geteuid()) return std::nullopt;
+  return *nobody;
+}
+
+TEST(MachineFolder, AnotherUsersFolderIsRefused) {
+  const auto other = otherUser();
+  platform::testing::TempFolder folder;
+  const fs::path machine = folder / "m";
+  fs::create_directory(machine);
+  ::chmod(machine.c_str(), 0700);
+  if (!other || ::chown(machine.c_str(), other->pw_uid, other->pw_gid) != 0)
+    GTEST_SKIP() << "needs root and a user \"nobody\" to give the folder to";
+  expectRefused(runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {}), machine);
+  EXPECT_TRUE(isEmptyFolder(machine));
+}
+
+// A store folder that is a link would take the store outside the machine
+// folder, and its mode change (to 0700) to the folder it names.
+TEST(MachineFolder, AStoreFolderThatIsALinkIsRefused) {
+  for (const char* store : {"files", "registry", "spooler", "pnp"}) {
+    platform::testing::TempFolder folder;
+    const fs::path machine = folder / "m", outside = folder / "outside";
+    fs::create_directory(machine);
+    ::chmod(machine.c_str(), 0700);
+    fs::create_directory(outside);
+    ::chmod(outside.c_str(), 0755);
+    fs::create_directory_symlink(outside, machine / store);
+    const std::string probe = std::string(store) == "files" ? "delete-at-reboot" : store;
+    const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {probe});
+    expectRefused(run, machine / store);
+    EXPECT_EQ(run.out, machine.string() + "\n") << store;
+    EXPECT_TRUE(isEmptyFolder(outside)) << store;
+    EXPECT_EQ(modeOf(outside), 0755u) << store;
+  }
+}
+
+// In the child: a mount namespace of its own, where a fresh, empty file
+// system covers `folder` (the test's own copy, gone with the child).
+bool coverWithEmptyFolder(const char* folder, const char* options) {
+  return ::mount("tmpfs", folder, "tmpfs", 0, options) == 0;
+}
+bool ownMounts() {
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+bool lies(const fs::path& file, const fs::path& folder) {
+  const std::string text = (fs::absolute(file).lexically_normal() / "").string();
+  return text.starts_with((folder.lexically_normal() / "").string());
+}
+
+// A process started with an empty environment (env -i, udev rules) has no
+// HOME: its machine is under the home folder the password database gives,
+// never in the shared /tmp, where another user may have made the folder first.
+TEST(MachineFolder, WithAnEmptyEnvironmentTheMachineIsUnderTheUsersHome) {
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string home = user->pw_dir;
+  const std::string planted = "/tmp/orvan-machine-" + std::to_string(::geteuid());
+  if (lies(probeProgram(), home) || lies(probeProgram(), "/tmp"))
+    GTEST_SKIP() << "the probe lies in a folder the test covers";
+  const ProbeRun run = runProbe({}, {}, [&] {
+    return ownMounts() && coverWithEmptyFolder(home.c_str(), "mode=0700") &&
+           coverWithEmptyFolder("/tmp", "mode=1777") && ::mkdir(planted.c_str(), 0777) == 0 &&
+           ::chmod(planted.c_str(), 0777) == 0;
+  });
+  if (run.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, (fs::path(home) / ".local/state/orvan-machine").string() + "\n");
+}
+
+// A user without a home folder (as "nobody") takes XDG_RUNTIME_DIR's folder,
+// and without one has no machine: the process ends saying so, and the folder
+// another user made in /tmp is never taken.
+TEST(MachineFolder, WithoutAHomeTheRuntimeFolderOrNone) {
+  const auto other = otherUser();
+  if (!other || ::geteuid() != 0) GTEST_SKIP() << "needs root and a user \"nobody\" to run as";
+  if (fs::exists(other->pw_dir)) GTEST_SKIP() << "\"nobody\" has a home folder here";
+  if (lies(probeProgram(), "/tmp")) GTEST_SKIP() << "the probe lies in a folder the test covers";
+  const std::string planted = "/tmp/orvan-machine-" + std::to_string(other->pw_uid), runtime = "/tmp/run";
+  const auto asNobody = [&] {
+    return ownMounts() && coverWithEmptyFolder("/tmp", "mode=1777") && ::mkdir(planted.c_str(), 0777) == 0 &&
+           ::chmod(planted.c_str(), 0777) == 0 && ::mkdir(runtime.c_str(), 0700) == 0 &&
+           ::chown(runtime.c_str(), other->pw_uid, other->pw_gid) == 0 && ::setgroups(0, nullptr) == 0 &&
+           ::setgid(other->pw_gid) == 0 && ::setuid(other->pw_uid) == 0;
+  };
+  const ProbeRun none = runProbe({}, {}, asNobody);
+  if (none.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own";
+  EXPECT_EQ(none.status, EXIT_FAILURE) << none.out;
+  EXPECT_NE(none.err.find("XDG_RUNTIME_DIR"), std::string::npos) << none.err;
+  EXPECT_TRUE(none.out.empty()) << none.out;
+
+  const ProbeRun withRuntime = runProbe({"XDG_RUNTIME_DIR=" + runtime}, {}, asNobody);
+  EXPECT_EQ(withRuntime.status, 0) << withRuntime.err;
+  EXPECT_EQ(withRuntime.out, runtime + "/orvan-machine\n");
+}
+
+}  // namespace
