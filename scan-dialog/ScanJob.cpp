@@ -50,14 +50,16 @@ void DiscardPageNotices(HWND dialog) {
 
 // A candidate name is proved free by creating it, new and not through a
 // link: anything already there (a file, a folder, a link, dangling or not)
-// takes the name. 1 created, 0 taken, -1 the folder refuses.
+// takes the name. 1 created, 0 taken, -1 the folder refuses. The proof is
+// removed through the layer's walk too: the folder may have been swapped for
+// a link that leaves the drive since.
 int CreateIfFree(const CString& candidate) {
   const auto host = platform::ext::hostPath(candidate.GetString());
   if (host.empty()) return -1;
   const int fd = platform::ext::openNoFollow(host, O_WRONLY | O_CREAT | O_EXCL);
   if (fd < 0) return errno == EEXIST ? 0 : -1;
   close(fd);
-  unlink(host.c_str());
+  DeleteFileW(candidate.GetString());
   return 1;
 }
 

@@ -9,8 +9,14 @@
 
 #include <platform/utf8.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <ctime>
 #include <fstream>
+#include <thread>
 
 namespace mirvo {
 namespace {
@@ -243,14 +249,10 @@ TEST_F(ScanJob, OutputNames) {
   EXPECT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"C:\\out", CString(std::wstring(250, L'n')), third), -56);
 }
 
-// Links planted in the scan folder, dangling or not, take their names: the
-// job makes no file through them, and the name it gives is a plain new one.
-TEST_F(ScanJob, OutputNamesNeverGoThroughLinks) {
-  const auto out = platform::hostPath(L"C:\\out");
-  const auto elsewhere = platform::hostPath(L"C:\\") / "elsewhere";
-  std::filesystem::create_directories(elsewhere);
-  // Time stands still: the names the job can take next are those of this
-  // second and the next (a name made within the same second takes the next).
+// Stops the clock and answers the stamps of the names the job can take
+// next: those of this second and the next (a name made within the same
+// second takes the next).
+std::vector<std::string> StampsWhileTimeStandsStill() {
   platform::clock::setStepping(true);
   SYSTEMTIME now{};
   GetLocalTime(&now);
@@ -258,20 +260,61 @@ TEST_F(ScanJob, OutputNamesNeverGoThroughLinks) {
   local.tm_year = now.wYear - 1900, local.tm_mon = now.wMonth - 1, local.tm_mday = now.wDay;
   local.tm_hour = now.wHour, local.tm_min = now.wMinute, local.tm_sec = now.wSecond;
   const std::time_t second = timegm(&local);
+  std::vector<std::string> stamps;
   for (std::time_t t = second; t <= second + 1; ++t) {
     gmtime_r(&t, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    std::filesystem::create_symlink(elsewhere / (std::string("planted_") + stamp),
-                                    out / (std::string("Scan_") + stamp + ".jpg"));
-    std::filesystem::create_symlink(elsewhere / (std::string("planted_") + stamp + "_1"),
-                                    out / (std::string("Scan_") + stamp + "_1.jpg"));
+    stamps.emplace_back(stamp);
+  }
+  return stamps;
+}
+
+// Links planted in the scan folder, dangling or not, take their names: the
+// job makes no file through them, and the name it gives is a plain new one.
+TEST_F(ScanJob, OutputNamesNeverGoThroughLinks) {
+  const auto out = platform::hostPath(L"C:\\out");
+  const auto elsewhere = platform::hostPath(L"C:\\") / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  for (const std::string& stamp : StampsWhileTimeStandsStill()) {
+    std::filesystem::create_symlink(elsewhere / ("planted_" + stamp), out / ("Scan_" + stamp + ".jpg"));
+    std::filesystem::create_symlink(elsewhere / ("planted_" + stamp + "_1"), out / ("Scan_" + stamp + "_1.jpg"));
   }
   CString name;
   ASSERT_EQ(CMainDialog::MakeOutputFileName(kJpeg, L"C:\\out", L"Scan", name), 0);
   EXPECT_TRUE(name.Right(6) == L"_2.jpg") << platform::toUtf8(name.GetString());
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(platform::hostPath(name.GetString()))));
+}
+
+// A name is proved free by a file made and removed again, both through the
+// layer's walk: while another thread swaps the scan folder with a link to the
+// host's files, again and again, the files there that bear the names tried
+// are never removed.
+TEST_F(ScanJob, ANameIsNeverProvedThroughAFolderSwappedForALink) {
+  const std::filesystem::path outside =
+      std::filesystem::temp_directory_path() / ("orvan-outside-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(outside);
+  const auto out = platform::hostPath(L"C:\\out"), swap = platform::hostPath(L"C:\\") / "swap";
+  std::filesystem::create_directory_symlink(outside, swap);
+  std::vector<std::filesystem::path> planted;
+  for (const std::string& stamp : StampsWhileTimeStandsStill())
+    for (int n = 0; n <= 20; ++n) {
+      planted.push_back(outside / ("Scan_" + stamp + (n ? "_" + std::to_string(n) : "") + ".jpg"));
+      std::ofstream(planted.back()) << "kept";
+    }
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done) ::renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+  });
+  for (int round = 0; round < 2000; ++round) {
+    CString name;
+    CMainDialog::MakeOutputFileName(kJpeg, L"C:\\out", L"Scan", name);
+  }
+  done = true;
+  swapper.join();
+  for (const auto& file : planted) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(ScanJob, DiskSpace) {

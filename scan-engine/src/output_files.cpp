@@ -436,7 +436,7 @@ bool TiffEncoder(const std::filesystem::path& path, const cv::Mat& image, const 
 
 void PdfDocument::Ensure(const std::wstring& tempPdfPath) {
   if (doc_) return;
-  RemoveFile(platform::ext::hostPath(tempPdfPath));
+  DeleteFileW(tempPdfPath.c_str());
   doc_ = HPDF_New(nullptr, nullptr);
   saved_ = false;
   if (doc_) HPDF_SetCompressionMode(static_cast<HPDF_Doc>(doc_), HPDF_COMP_NONE);
@@ -530,7 +530,7 @@ int PreparePageOutput(cv::Mat page, const OutputInfo& info, int resolution, bool
 int StorePageOutput(PreparedPage& prepared, const OutputInfo& info, int resolution, PdfDocument& pdf) {
   const std::filesystem::path temporary = platform::ext::hostPath(info.tempImagePath);
   // A writer that fails must not leave an older page's file to be moved.
-  RemoveFile(temporary);
+  DeleteFileW(info.tempImagePath.c_str());
   if (EncodedAsJpeg(info)) {
     if (prepared.jpeg.empty() || !WriteFileParts(temporary, prepared.jpeg.Parts())) return scan::kScanMoveFailed;
     if (info.format == kFormatPdf) {

@@ -270,14 +270,15 @@ int ScanEngine::ReceiveRawPage() {
 // Families that send both sides of a duplex page in one transfer: the front
 // side is decoded at once, the back side spooled for the next page.
 int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
-  const auto spool = platform::ext::hostPath(config_.tempFolder + L"_JpegPage.jpg");
+  const std::wstring spoolName = config_.tempFolder + L"_JpegPage.jpg";
+  const auto spool = platform::ext::hostPath(spoolName);
   const bool adfDuplex = request_.duplex && (sourceCode_ == 3 || sourceCode_ == 4);
   ChunkQueue queue;
   JpegPageDecoder decoder(queue, sink);
   SessionChannel live(*this);
   int result;
   if (pageCounter_ % 2 == 1 || sourceCode_ == 1 || sourceCode_ == 2) {
-    if (pageCounter_ % 2 == 1 && request_.duplex) RemoveFile(spool);
+    if (pageCounter_ % 2 == 1 && request_.duplex) DeleteFileW(spoolName.c_str());
     bool spoolFailed = false;
     const int sides = adfDuplex ? 2 : 1;
     result =
@@ -303,7 +304,7 @@ int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
                                queue.Push(std::move(data));
                              });
     }
-    RemoveFile(spool);
+    DeleteFileW(spoolName.c_str());
     backSpooled_ = false;
   }
   return decoder.End(result, live.Cancelled());

@@ -147,11 +147,6 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& p
   return bytes;
 }
 
-void RemoveFile(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
-
 int MoveIntoPlace(std::wstring_view from, std::wstring_view to) {
   if (MoveFileW(std::wstring(from).c_str(), std::wstring(to).c_str())) return scan::kScanOk;
   return GetLastError() == ERROR_DISK_FULL ? scan::kScanDiskFull : scan::kScanMoveFailed;

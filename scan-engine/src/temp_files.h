@@ -48,7 +48,6 @@ inline bool WriteFileParts(const std::filesystem::path& path, std::initializer_l
 // writing the file fails.
 bool WriteFileThrough(const std::filesystem::path& path, const std::function<bool(const std::string& name)>& write);
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& path);
-void RemoveFile(const std::filesystem::path& path);
 
 // Moves a finished temporary file to the caller's path, never replacing an
 // existing file: 0, kScanDiskFull or kScanMoveFailed.

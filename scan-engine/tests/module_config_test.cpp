@@ -75,6 +75,30 @@ TEST_F(ModuleConfigTest, ValuesFromTheFile) {
   EXPECT_TRUE(Load().logFile);
 }
 
+// The settings file is made only where it is missing, new, through the
+// layer: a link planted at its name (dangling or not) or a folder on the way
+// that leaves the drive makes nothing outside the machine folder, and an
+// existing file behind a link is never truncated.
+TEST_F(ModuleConfigTest, TheSettingsFileIsNeverMadeThroughALink) {
+  const auto outside = dir / "outside";
+  std::filesystem::create_directories(outside);
+  std::ofstream(outside / "kept.ini") << "kept";
+  const auto local = platform::hostPath(Folder(CSIDL_LOCAL_APPDATA));
+  std::filesystem::create_directories(local / "Linked");
+  std::filesystem::create_symlink(outside / "made.ini", local / "Linked" / "dangling.ini");
+  std::filesystem::create_symlink(outside / "kept.ini", local / "Linked" / "existing.ini");
+  std::filesystem::create_directory_symlink(outside, local / "Away");
+  for (const char* settings :
+       {"ConfigPath=Linked\n[INIFiles]\nUIConfig=dangling.ini", "ConfigPath=Linked\n[INIFiles]\nUIConfig=existing.ini",
+        "ConfigPath=Away\n[INIFiles]\nUIConfig=MirvoUI.ini"}) {
+    Ini(std::string("[MODULE_CONFIG]\n") + settings + "\n");
+    Load();
+  }
+  EXPECT_EQ(pellam::test::ReadBytes(outside / "kept.ini"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+  EXPECT_FALSE(std::filesystem::exists(outside / "made.ini"));
+  EXPECT_FALSE(std::filesystem::exists(outside / "MirvoUI.ini"));
+}
+
 TEST_F(ModuleConfigTest, UserNameBeyondLatin1UsesTheCommonFolder) {
   Ini("[MODULE_CONFIG]\nConfigPath=OrvanScan\n");
   const auto c = Load(L"user\u65E5\u672C");

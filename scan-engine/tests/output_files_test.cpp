@@ -178,6 +178,29 @@ TEST_F(OutputFiles, FailuresAreReportedAndNeverDeliverAnOlderFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "new.tif"));
 }
 
+// The temporary files are removed through the layer's walk as they are
+// written: a folder on the way that is a link leaving the drive (to the
+// host's own files) is refused, and nothing there is removed.
+TEST_F(OutputFiles, NothingIsRemovedThroughAFolderThatLeavesTheDrive) {
+  const auto outside = dir / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink(outside, platform::hostPath(L"C:\\") / "spool");
+  const std::vector<uint8_t> kept{'k', 'e', 'p', 't'};
+  for (const char* name : {"TYVJPEG.jpg", "TYVTIFF.tif", "TYVPDF.pdf"}) test::WriteBytes(outside / name, kept);
+  WriteColourPage(12, 12);
+  for (int format : {int{kFormatJpeg}, 2, int{kFormatPdf}}) {
+    OutputInfo info = Info(format, 10, 10, "out");
+    info.tempPdfPath = L"C:\\spool\\TYVPDF.pdf";
+    info.tempImagePath = format == 2 ? L"C:\\spool\\TYVTIFF.tif" : L"C:\\spool\\TYVJPEG.jpg";
+    if (format == kFormatPdf) pdf.Ensure(info.tempPdfPath);
+    EXPECT_EQ(Write(info), scan::kScanMoveFailed) << format;
+    pdf.Release();
+  }
+  for (const char* name : {"TYVJPEG.jpg", "TYVTIFF.tif", "TYVPDF.pdf"})
+    EXPECT_EQ(test::ReadBytes(outside / name), kept) << name;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
 // Rewriting overwrites in place: what an older, longer file held beyond the
 // new contents must be gone, and appending still adds at the end.
 TEST_F(OutputFiles, RewrittenFilesHoldOnlyTheNewContents) {

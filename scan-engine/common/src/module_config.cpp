@@ -1,12 +1,11 @@
 #include <scan_common/module_config.h>
 
-#include <platform/ext.h>
+#include <win/fileio.h>
 #include <win/files.h>
 #include <win/kernel.h>
 #include <win/profile.h>
 
 #include <algorithm>
-#include <fstream>
 
 namespace scan {
 
@@ -47,11 +46,15 @@ std::wstring TempFolder(std::wstring_view userName, const std::wstring& configPa
   return Cut(WithSeparator(folder));
 }
 
+// Made new, and only through the layer: anything at the name (a file, a
+// link) is left alone, and nothing is made through a folder on the way that
+// leaves the drive.
 void CreateSettingsFileWhenMissing(const std::wstring& path) {
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  const auto host = platform::ext::hostPath(path);
-  if (host.empty()) return;
-  std::ofstream(host, std::ios::binary).write("\xFF\xFE", 2);
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, "\xFF\xFE", 2, &written, nullptr);
+  CloseHandle(file);
 }
 
 }  // namespace
