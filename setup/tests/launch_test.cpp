@@ -2,6 +2,7 @@
 #include "ostrel_fixture.h"
 
 #include <devsim/testing.h>
+#include <win/shell.h>
 
 namespace ostreltest {
 namespace {
@@ -25,6 +26,23 @@ TEST_F(Launch, StartsTheProgramWithItsParameters) {
   EXPECT_EQ(line, "/q");
   std::getline(in, line);
   EXPECT_EQ(line, "C:\\Setup Files\\a.inf");
+}
+
+// A file handed on from outside (removable media, where every file carries
+// the execute bit) is started only when it is a program: a script named as a
+// program, or any other file that is no program of this system, is not.
+TEST_F(Launch, AFileThatIsNoProgramIsNotStartedWhateverItsName) {
+  const auto media = machine_ / "media";
+  std::filesystem::create_directories(media);
+  for (const char* name : {"setup.exe", "SETUP.COM", "readme.exe"}) {
+    std::ofstream(media / name) << (std::string(name) == "readme.exe"
+                                        ? "MZ not for this system"
+                                        : "#!/bin/sh\ntouch \"$PLATFORM_MACHINE_DIR/planted-ran\"\n");
+    std::filesystem::permissions(media / name, std::filesystem::perms::owner_all);
+    const std::wstring file = platform::windowsPath(media / name);
+    EXPECT_EQ(x.LaunchApplication(file.c_str(), nullptr), SE_ERR_NOASSOC) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(machine_ / "planted-ran"));
 }
 
 TEST_F(Launch, AMissingProgramGivesTheShellsError) {

@@ -20,11 +20,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
+#include <elf.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +38,8 @@ namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
+
+using ext::Descriptor;
 
 struct ProgramName {
   std::wstring_view windowsName;
@@ -71,6 +77,11 @@ class ProcessObject : public KernelObject {
   DWORD exitCode_ = STILL_ACTIVE;
 };
 
+// The exit code of a child that another waiter reaped first (a host's own
+// SIGCHLD handler that waits for any child): lost, and never to be read as
+// success. No code a Linux child ends with (0 to 255, 128 + a signal).
+constexpr DWORD kExitCodeLost = 0xFFFFFFFF;
+
 DWORD exitCodeOf(int status) {
   if (WIFEXITED(status)) return static_cast<DWORD>(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return 128u + static_cast<DWORD>(WTERMSIG(status));
@@ -99,6 +110,15 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   for (auto& text : texts) list.push_back(text.data());
   list.push_back(nullptr);
   return list;
+}
+
+// Only an ELF file is a program: the kernel would run a "#!" script too,
+// whatever its name, where Windows refuses a text file as a program.
+bool isElfProgram(int file) {
+  struct stat st {};
+  char magic[SELFMAG] = {};
+  return ::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && ::pread(file, magic, SELFMAG, 0) == SELFMAG &&
+         std::memcmp(magic, ELFMAG, SELFMAG) == 0;
 }
 
 bool isExecutableFile(const fs::path& file) {
@@ -267,21 +287,36 @@ fs::path resolveCommandLine(std::wstring_view commandLine) {
   return program;
 }
 
-std::optional<fs::path> workingFolder(LPCWSTR windowsFolder) {
-  if (!windowsFolder || !*windowsFolder) return fs::path();
+std::optional<Descriptor> workingFolder(LPCWSTR windowsFolder) {
+  if (!windowsFolder || !*windowsFolder) return Descriptor();
   const fs::path folder = hostPath(windowsFolder);
-  std::error_code error;
   // A folder reached through a link that leaves its drive is none: the
-  // child's relative paths would start outside the machine folder.
-  if (folder.empty() || !platform::detail::placeOfTarget(folder) || !fs::is_directory(folder, error)) {
+  // child's relative paths would start outside the machine folder. The folder
+  // is held from the walk on, so that one swapped for such a link afterwards
+  // is never the one entered.
+  const detail::Place place = folder.empty() ? detail::Place{{}, {}, ENOENT} : detail::placeOfTarget(folder);
+  Descriptor held(
+      place ? ::openat(place.folder.get(), place.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+  if (!held) {
     SetLastError(ERROR_DIRECTORY);
     return std::nullopt;
   }
-  return folder;
+  return held;
 }
 
-HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments, const fs::path& folder,
+HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments, const Descriptor& folder,
              DWORD& processId) {
+  // The file checked is the file started (through its descriptor): one
+  // swapped in at the program's name afterwards is never run.
+  const Descriptor file(::open(program.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file) {
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (!isElfProgram(file.get())) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
   std::vector<std::string> argv;
   for (const auto& argument : arguments) argv.push_back(toUtf8(argument));
   if (argv.empty()) argv.emplace_back();
@@ -292,13 +327,15 @@ HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments
   keepEndedChildren();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  if (folder) posix_spawn_file_actions_addfchdir_np(&actions, folder.get());
+  // The child has its own copy of the descriptor until the exec, which the
+  // kernel loads whole: an ELF program needs no descriptor of its own after.
+  const std::string started = "/proc/self/fd/" + std::to_string(file.get());
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argp.data(), envp.data());
+  const int error = ::posix_spawn(&pid, started.c_str(), &actions, nullptr, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
-    // ENOEXEC: a file of a program's name that is none (a document carrying
-    // the execute bit, as files on FAT media do).
+    // ENOEXEC: an ELF file this system cannot run (another machine's).
     SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_FILE_NOT_FOUND
                  : error == ENOMEM                   ? ERROR_NOT_ENOUGH_MEMORY
                  : error == ENOEXEC                  ? ERROR_BAD_EXE_FORMAT
@@ -309,9 +346,10 @@ HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments
   try {
     std::thread([object, pid] {
       int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      pid_t reaped;
+      while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
       }
-      object->ended(exitCodeOf(status));
+      object->ended(reaped == pid ? exitCodeOf(status) : kExitCodeLost);
     }).detach();
   } catch (const std::system_error&) {
     // Without a reaper the child would never be seen to end: stop it now.

@@ -1,6 +1,7 @@
 // Starting a child process: shared by CreateProcessW and the shell's launch.
 #pragma once
 
+#include <platform/ext.h>
 #include <win/base.h>
 
 #include <filesystem>
@@ -10,12 +11,13 @@
 
 namespace platform::process {
 
-// Starts `program` with `arguments` as its whole argument vector, in `folder`
-// (the current folder when empty), with the caller's environment and this
-// machine. Returns a handle that is signalled when the child ends (see
-// GetExitCodeProcess), or null with the last error set.
+// Starts `program` with `arguments` as its whole argument vector, in the held
+// `folder` (the current folder when none), with the caller's environment and
+// this machine. Only an ELF file starts (ERROR_BAD_EXE_FORMAT otherwise), and
+// the file checked is the one started. Returns a handle that is signalled
+// when the child ends (see GetExitCodeProcess), or null with the last error set.
 HANDLE start(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
-             const std::filesystem::path& folder, DWORD& processId);
+             const ext::Descriptor& folder, DWORD& processId);
 
 // The real program for a Windows program path (platform::programFile), or
 // empty with the last error set: ERROR_BAD_EXE_FORMAT for a file that is no
@@ -27,9 +29,10 @@ std::filesystem::path resolve(std::wstring_view windowsPath);
 // win/process.h), or empty with the last error set as resolve sets it.
 std::filesystem::path resolveCommandLine(std::wstring_view commandLine);
 
-// The real folder a child is to run in: empty for none given (the caller's
-// current folder), nullopt with ERROR_DIRECTORY for one that names no folder
-// (a UNC path, a missing folder, a file).
-std::optional<std::filesystem::path> workingFolder(LPCWSTR windowsFolder);
+// The real folder a child is to run in, held open (O_PATH): none (-1) for none
+// given (the caller's current folder), nullopt with ERROR_DIRECTORY for one
+// that names no folder (a UNC path, a missing folder, a file, a link that
+// leaves its drive).
+std::optional<ext::Descriptor> workingFolder(LPCWSTR windowsFolder);
 
 }  // namespace platform::process

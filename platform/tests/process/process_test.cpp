@@ -9,9 +9,20 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <devsim/testing.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <set>
+#include <thread>
 
 #include <algorithm>
 #include <ctime>
@@ -273,6 +284,8 @@ TEST_F(ProcessTest, OnlyAFileWithAProgramsExtensionIsRunWhateverItsExecuteBit) {
       {"setup.exe.txt", Content::Program, false},
       {"notes.exe", Content::Text, false},                // a program's name, but nothing this system can run
       {"image.exe", Content::TextWithExecuteBit, false},  // the same from FAT media
+      {"script.exe", Content::Script, false},             // a "#!" script the kernel would run, whatever its name
+      {"SETUP.COM", Content::Script, false},
       {"tool.exe", Content::Program, true},
       {"TOOL.COM", Content::Program, true},
   };
@@ -517,6 +530,210 @@ TEST_F(ProcessTest, AChildInAnotherWorkingFolderSeesTheCallersMachine) {
   const std::vector<std::string> lines = record();
   EXPECT_EQ(std::ranges::count(lines, "cwd=" + (folder_ / "work").string()), 2) << "both children recorded here";
   EXPECT_FALSE(fs::exists(folder_ / "work" / "machine"));
+}
+
+// A Windows program name that maps to one of the project's programs starts
+// that program only when it is one: a script in its place is not run.
+TEST_F(ProcessTest, AScriptInPlaceOfAMappedProgramIsNotRun) {
+  plant(folder_ / "halvard");
+  std::wstring line = L"Halvard64.exe exit=3";
+  const std::wstring mapped = folder_.win("Halvard64.exe");
+  STARTUPINFOW startup{};
+  PROCESS_INFORMATION info{};
+  EXPECT_FALSE(
+      CreateProcessW(mapped.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(shellStart(mapped, L"exit=3").answer, SE_ERR_NOASSOC);
+  EXPECT_FALSE(fs::exists(folder_ / "machine" / "planted-ran"));
+}
+
+// Swaps two names again and again (renameat2's exchange) while it lives.
+class Swapper {
+ public:
+  Swapper(const fs::path& a, const fs::path& b)
+      : thread_([this, a, b] {
+          while (!done_) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+        }) {}
+  ~Swapper() {
+    done_ = true;
+    thread_.join();
+  }
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// The working folder checked is the folder the child enters: while another
+// thread swaps it with a link that leaves the drive, again and again, a start
+// either fails or runs its child in the folder, never outside.
+TEST_F(ProcessTest, AWorkingFolderSwappedForALinkNeverStartsAChildOutside) {
+  const fs::path drive = platform::hostPath(L"C:\\");
+  fs::create_directories(drive / "work");
+  fs::create_directories(folder_ / "outside");
+  fs::create_directory_symlink(folder_ / "outside", drive / "swap");
+  int started = 0;
+  {
+    Swapper swapper(drive / "work", drive / "swap");
+    for (int round = 0; round < 300; ++round) {
+      if (round % 2 == 0) {
+        std::wstring line = L"probe";
+        STARTUPINFOW startup{};
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(probe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, L"C:\\work", &startup,
+                            &info)) {
+          EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+          continue;
+        }
+        WaitForSingleObject(info.hProcess, INFINITE);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+        ++started;
+      } else {
+        const ShellStart shell = shellStart(probe_, nullptr, L"C:\\work");
+        EXPECT_TRUE(shell.started || shell.answer == SE_ERR_PNF) << shell.answer;
+        started += shell.started;
+      }
+    }
+  }
+  const std::string inside = fs::canonical(drive).string() + "/";
+  int recorded = 0;
+  for (const std::string& line : record()) {
+    if (!line.starts_with("cwd=")) continue;
+    ++recorded;
+    EXPECT_TRUE(line.starts_with("cwd=" + inside)) << line;
+  }
+  EXPECT_EQ(recorded, started);
+}
+
+// The program file checked is the file started: while another thread swaps
+// it with a script again and again, the script never runs.
+TEST_F(ProcessTest, AProgramSwappedForAScriptNeverRunsTheScript) {
+  fs::create_directories(folder_ / "media");
+  fs::copy_file(probeProgram(), folder_ / "media" / "tool.exe");
+  plant(folder_ / "media" / "other.exe");
+  const std::wstring tool = folder_.win("media/tool.exe");
+  {
+    Swapper swapper(folder_ / "media" / "tool.exe", folder_ / "media" / "other.exe");
+    for (int round = 0; round < 300; ++round) {
+      std::wstring line = L"tool exit=3";
+      STARTUPINFOW startup{};
+      PROCESS_INFORMATION info{};
+      if (!CreateProcessW(tool.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT);
+        continue;
+      }
+      WaitForSingleObject(info.hProcess, INFINITE);
+      DWORD code = 0;
+      GetExitCodeProcess(info.hProcess, &code);
+      EXPECT_EQ(code, 3u);
+      CloseHandle(info.hThread);
+      CloseHandle(info.hProcess);
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "machine" / "planted-ran"));
+}
+
+// A host with a SIGCHLD handler of its own that reaps any ended child
+// (waitpid(-1)), as many do, may take the layer's child first: its exit code
+// is then lost, and must never read as success. Here the host wins by
+// design: the layer's reaper thread is held in a signal handler of the
+// test's while the child ends and the host's handler reaps it.
+namespace host_reaper {
+
+std::atomic<pid_t> reaped{0};
+std::atomic<int> parked{0};
+int release[2] = {-1, -1};  // each held thread waits for a byte here
+
+void reapAny(int) {
+  const int saved = errno;
+  int status = 0;
+  for (pid_t pid; (pid = ::waitpid(-1, &status, WNOHANG)) > 0;) reaped = pid;
+  errno = saved;
+}
+
+void hold(int) {
+  const int saved = errno;
+  ++parked;
+  char byte = 0;
+  while (::read(release[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  errno = saved;
+}
+
+std::set<pid_t> threads() {
+  std::set<pid_t> ids;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task")) ids.insert(std::stoi(entry.path().filename()));
+  return ids;
+}
+
+}  // namespace host_reaper
+
+TEST_F(ProcessTest, AChildReapedByTheHostsOwnHandlerNeverReportsSuccess) {
+  namespace h = host_reaper;
+  ASSERT_EQ(::pipe(h::release), 0);
+  // The host's handlers for the test's length.
+  struct Handlers {
+    Handlers() {
+      struct sigaction reap {
+      }, hold{};
+      reap.sa_handler = h::reapAny;
+      hold.sa_handler = h::hold;
+      ::sigaction(SIGCHLD, &reap, &savedChild);
+      ::sigaction(SIGUSR1, &hold, &savedUser);
+    }
+    ~Handlers() {
+      ::sigaction(SIGCHLD, &savedChild, nullptr);
+      ::sigaction(SIGUSR1, &savedUser, nullptr);
+      ::close(h::release[0]);
+      ::close(h::release[1]);
+    }
+    struct sigaction savedChild {
+    }, savedUser{};
+  } handlers;
+  const fs::path go = folder_ / "go";
+  for (const bool shell : {false, true}) {
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    const std::wstring parameters = L"await=" + platform::fromUtf8(go.string()) + L" exit=7";
+    h::reaped = 0;
+    h::parked = 0;
+    const std::set<pid_t> before = h::threads();
+    HANDLE process = nullptr;
+    if (shell) {
+      SHELLEXECUTEINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = SEE_MASK_NOCLOSEPROCESS;
+      info.lpFile = probe_.c_str();
+      info.lpParameters = parameters.c_str();
+      ASSERT_TRUE(ShellExecuteExW(&info));
+      process = info.hProcess;
+    } else {
+      std::wstring line = L"probe " + parameters;
+      STARTUPINFOW startup{};
+      PROCESS_INFORMATION info{};
+      ASSERT_TRUE(
+          CreateProcessW(probe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+      CloseHandle(info.hThread);
+      process = info.hProcess;
+    }
+    int held = 0;
+    for (const pid_t thread : h::threads())
+      if (!before.count(thread)) held += ::syscall(SYS_tgkill, ::getpid(), thread, SIGUSR1) == 0;
+    ASSERT_GT(held, 0) << "the child's reaper thread";
+    ASSERT_TRUE(devsim::testing::eventually([&] { return h::parked == held; }));
+    std::ofstream(go).close();  // the child reads to the end and exits with 7
+    EXPECT_TRUE(devsim::testing::eventually([&] { return h::reaped != 0; }));  // the only child
+    for (int i = 0; i < held; ++i) ASSERT_EQ(::write(h::release[1], "x", 1), 1);
+    EXPECT_EQ(WaitForSingleObject(process, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_NE(code, 0u) << (shell ? "ShellExecuteExW" : "CreateProcessW");
+    EXPECT_NE(code, STILL_ACTIVE);
+    CloseHandle(process);
+    fs::remove(go);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // A child for the process tests. It appends its argument vector, one entry a
 // line, and its current folder to "probe-record" in the machine folder it was
 // given (so the record also shows that the child sees the caller's machine);
-// an entry "exit=N" makes N its exit code, "sleep=MS" makes it sleep first.
+// an entry "exit=N" makes N its exit code, "sleep=MS" makes it sleep first,
+// "await=PATH" makes it read the file PATH (a FIFO: until its writer closes
+// it) first.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -20,6 +23,10 @@ int main(int argc, char** argv) {
     if (entry.starts_with("exit=")) exitCode = std::atoi(entry.c_str() + 5);
     if (entry.starts_with("sleep="))
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(entry.c_str() + 6)));
+    if (entry.starts_with("await=")) {
+      std::ifstream fifo(entry.substr(6));
+      fifo.ignore(std::numeric_limits<std::streamsize>::max());
+    }
   }
   record << "cwd=" << std::filesystem::current_path().string() << '\n';
   return exitCode;
