@@ -10,7 +10,9 @@
 //
 // It and its store folders are the user's own: a folder that is a link,
 // belongs to another user or that others may write to ends the process with
-// a message naming it, before anything is read or written there.
+// a message naming it, before anything is read or written there; so does a
+// folder or link on its way that another user may change. The folders the
+// layer makes are private (0700) whatever the umask.
 #pragma once
 
 #include <filesystem>

@@ -12,10 +12,12 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -148,6 +150,70 @@ TEST(MachineFolder, AnotherUsersFolderIsRefused) {
   EXPECT_TRUE(isEmptyFolder(machine));
 }
 
+// The folders on the way to the machine folder are checked too: one that
+// another user may change (theirs, or writable by all without the sticky bit
+// of /tmp) could put another folder in the checked one's place between the
+// check and the use of its path. A link on the way is followed, unless
+// another user may change it.
+TEST(MachineFolder, AFolderOnTheWayThatAnotherUserMayChangeIsRefused) {
+  const auto other = otherUser();
+  const struct {
+    const char* name;
+    mode_t mode;       // of the folder on the way, "way"
+    bool toOther;      // "way" given to another user
+    bool linkOfOther;  // "way" holds "link" (to a private folder, holding "m"), another user's
+    bool refused;
+  } cases[] = {
+      {"writable by all", 0777, false, false, true},
+      {"sticky and writable by all", 01777, false, false, false},
+      {"another user's", 0755, true, false, true},
+      {"a link of another user's in a sticky folder", 01777, false, true, true},
+      {"a link of the user's own", 0755, false, false, false},
+  };
+  for (const auto& c : cases) {
+    platform::testing::TempFolder folder;
+    const fs::path way = folder / "way", target = folder / "private";
+    fs::create_directory(way);
+    ::chmod(way.c_str(), c.mode);
+    fs::create_directory(target);
+    ::chmod(target.c_str(), 0700);
+    fs::path machine = way / "m";
+    if (std::string(c.name).find("link") != std::string::npos) {
+      fs::create_directory_symlink(target, way / "link");
+      machine = way / "link" / "m";
+    }
+    if ((c.toOther || c.linkOfOther) &&
+        (!other || ::lchown((c.toOther ? way : way / "link").c_str(), other->pw_uid, other->pw_gid) != 0)) {
+      std::printf("skipped \"%s\": needs root and a user \"nobody\"\n", c.name);
+      continue;
+    }
+    const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry"});
+    if (c.refused) {
+      expectRefused(run, machine);
+      EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(machine))) << c.name;
+    } else {
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_EQ(run.out, machine.string() + "\n" + (machine / "registry").string() + "\n") << c.name;
+    }
+  }
+}
+
+// The folders the layer makes on the way to the machine folder, as the
+// machine folder itself, are the user's own (0700) whatever the umask: 002,
+// the default of many systems, would give them to the group.
+TEST(MachineFolder, TheFoldersMadeOnTheWayArePrivateWhateverTheUmask) {
+  platform::testing::TempFolder folder;
+  const fs::path machine = folder / "state" / "deeper" / "m";
+  const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry"}, [] {
+    ::umask(002);
+    return true;
+  });
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const fs::path& made : {folder / "state", folder / "state" / "deeper", machine, machine / "registry"})
+    EXPECT_EQ(modeOf(made), 0700u) << made;
+}
+
 // A store folder that is a link would take the store outside the machine
 // folder, and its mode change (to 0700) to the folder it names.
 TEST(MachineFolder, AStoreFolderThatIsALinkIsRefused) {
@@ -200,6 +266,32 @@ TEST(MachineFolder, WithAnEmptyEnvironmentTheMachineIsUnderTheUsersHome) {
   if (run.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own (root)";
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, (fs::path(home) / ".local/state/orvan-machine").string() + "\n");
+}
+
+// In a user namespace that leaves ids unmapped (a rootless container, a
+// sandbox, the tests' own isolation without root) every owner outside it
+// shows as one id, root's folders ("/", /tmp) among them: that id tells no
+// other user apart there, and a machine folder below them is taken.
+TEST(MachineFolder, InAUserNamespaceTheFoldersOfUnmappedOwnersAreTaken) {
+  const auto other = otherUser();
+  if (!other || ::geteuid() != 0) GTEST_SKIP() << "needs root and a user \"nobody\" to run as";
+  if (lies(probeProgram(), "/tmp")) GTEST_SKIP() << "the probe lies in a folder the test covers";
+  const std::string machine = "/tmp/state/m";
+  const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine}, {"registry"}, [&] {
+    if (!ownMounts() || !coverWithEmptyFolder("/tmp", "mode=1777") || ::setgroups(0, nullptr) != 0 ||
+        ::setgid(other->pw_gid) != 0 || ::setuid(other->pw_uid) != 0 || ::unshare(CLONE_NEWUSER) != 0 ||
+        ::prctl(PR_SET_DUMPABLE, 1) != 0)  // the change of user made /proc/self root's
+      return false;
+    // This user is root in the namespace; every other id is unmapped.
+    const std::string map = "0 " + std::to_string(other->pw_uid) + " 1\n";
+    const int fd = ::open("/proc/self/uid_map", O_WRONLY | O_CLOEXEC);
+    const bool mapped = fd >= 0 && ::write(fd, map.data(), map.size()) == static_cast<ssize_t>(map.size());
+    if (fd >= 0) ::close(fd);
+    return mapped;
+  });
+  if (run.status == kNotPrepared) GTEST_SKIP() << "needs a user namespace of its own";
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, machine + "\n" + machine + "/registry\n");
 }
 
 // A user without a home folder (as "nobody") takes XDG_RUNTIME_DIR's folder,
