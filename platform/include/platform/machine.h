@@ -6,7 +6,8 @@
 // PLATFORM_MACHINE_DIR (a temporary folder per test); without it, a folder
 // under the user's state directory (XDG_STATE_HOME, else HOME's, else the home
 // folder of the password database), else under XDG_RUNTIME_DIR: never a
-// shared folder. No program reads it.
+// shared folder, and only absolute ones, a home or runtime folder only where
+// it exists. No program reads it.
 //
 // It and its store folders are the user's own: a folder that is a link,
 // belongs to another user or that others may write to ends the process with

@@ -33,9 +33,14 @@ fs::path overrideDir;
 // path and check only the folder itself.
 fs::path walkedDir;
 
+bool isFolder(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The home folder the password database gives the user: a process started
 // with an empty environment (by udev rules, env -i, some service managers)
-// has no HOME. A home that is no folder (/nonexistent) is none.
+// has no HOME.
 fs::path passwordHome() {
   std::vector<char> buffer(4096);
   passwd entry{};
@@ -43,24 +48,30 @@ fs::path passwordHome() {
   while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
          buffer.size() < (1u << 20))
     buffer.resize(buffer.size() * 2);
-  struct stat st {};
-  if (!found || !found->pw_dir || found->pw_dir[0] != '/' || ::stat(found->pw_dir, &st) != 0 || !S_ISDIR(st.st_mode))
-    return {};
-  return found->pw_dir;
+  return found && found->pw_dir ? fs::path(found->pw_dir) : fs::path();
+}
+
+// A folder of the user's that the environment or the password database
+// names, or none: only an absolute one (a relative one would follow the
+// current folder, and the machine with it), and, for a home or runtime
+// folder, only one that exists: never the layer's to make ("/nonexistent").
+fs::path usersFolder(const fs::path& folder, bool existing) {
+  return folder.is_absolute() && (!existing || isFolder(folder.c_str())) ? folder : fs::path();
+}
+fs::path variable(const char* name, bool existing) {
+  const char* value = std::getenv(name);
+  return value ? usersFolder(value, existing) : fs::path();
 }
 
 // Always a folder of the user's own, never a shared one such as /tmp, where
 // another user could make it first; empty when there is none.
 fs::path defaultDir() {
-  const auto variable = [](const char* name) -> fs::path {
-    const char* value = std::getenv(name);
-    return value && *value ? fs::path(value) : fs::path();
-  };
-  if (fs::path dir = variable("PLATFORM_MACHINE_DIR"); !dir.empty()) return dir;
-  if (const fs::path state = variable("XDG_STATE_HOME"); !state.empty()) return state / "orvan-machine";
-  if (const fs::path home = variable("HOME"); !home.empty()) return home / ".local/state/orvan-machine";
-  if (const fs::path home = passwordHome(); !home.empty()) return home / ".local/state/orvan-machine";
-  if (const fs::path runtime = variable("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime / "orvan-machine";
+  if (const char* dir = std::getenv("PLATFORM_MACHINE_DIR"); dir && *dir) return dir;
+  if (const fs::path state = variable("XDG_STATE_HOME", false); !state.empty()) return state / "orvan-machine";
+  if (const fs::path home = variable("HOME", true); !home.empty()) return home / ".local/state/orvan-machine";
+  if (const fs::path home = usersFolder(passwordHome(), true); !home.empty())
+    return home / ".local/state/orvan-machine";
+  if (const fs::path runtime = variable("XDG_RUNTIME_DIR", true); !runtime.empty()) return runtime / "orvan-machine";
   return {};
 }
 

@@ -268,6 +268,41 @@ TEST(MachineFolder, WithAnEmptyEnvironmentTheMachineIsUnderTheUsersHome) {
   EXPECT_EQ(run.out, (fs::path(home) / ".local/state/orvan-machine").string() + "\n");
 }
 
+// A variable that names no folder of the user's is passed over as if unset:
+// a relative one (the machine would follow the current folder, and change
+// with it) or a HOME that does not exist (as "/nonexistent", which the layer
+// must not make).
+TEST(MachineFolder, AVariableThatNamesNoFolderIsPassedOver) {
+  const passwd* user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string home = user->pw_dir;
+  if (lies(probeProgram(), home)) GTEST_SKIP() << "the probe lies in a folder the test covers";
+  platform::testing::TempFolder folder;
+  const fs::path working = folder / "working", existing = folder / "home", missing = folder / "missing";
+  fs::create_directory(working);
+  fs::create_directory(existing);
+  const std::string users = (fs::path(home) / ".local/state/orvan-machine").string();
+  const struct {
+    std::vector<std::string> environment;
+    std::string machine;
+  } cases[] = {
+      {{"HOME=home"}, users},
+      {{"HOME=" + missing.string()}, users},
+      {{"XDG_STATE_HOME=state"}, users},
+      {{"XDG_STATE_HOME=state", "HOME=" + existing.string()}, (existing / ".local/state/orvan-machine").string()},
+  };
+  for (const auto& c : cases) {
+    const ProbeRun run = runProbe(c.environment, {}, [&] {
+      return ownMounts() && coverWithEmptyFolder(home.c_str(), "mode=0700") && ::chdir(working.c_str()) == 0;
+    });
+    if (run.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own (root)";
+    EXPECT_EQ(run.status, 0) << c.environment.front() << ": " << run.err;
+    EXPECT_EQ(run.out, c.machine + "\n") << c.environment.front();
+  }
+  EXPECT_TRUE(isEmptyFolder(working));
+  EXPECT_FALSE(fs::exists(missing));
+}
+
 // In a user namespace that leaves ids unmapped (a rootless container, a
 // sandbox, the tests' own isolation without root) every owner outside it
 // shows as one id, root's folders ("/", /tmp) among them: that id tells no
