@@ -196,7 +196,9 @@ class OnScreen : public ::testing::Test {
   // The demo as its user starts it (scripts/demo), on the device's address
   // of this test, the build folder given absolutely (one of the test's own
   // whose bin/ is this build's) from a working folder of its own, which the
-  // demo must leave as it found it. The device keeps its ready status.
+  // demo must leave as it found it, under a umask that gives new folders to
+  // the group (002, the default of many systems: the layer refuses a machine
+  // folder that others may write to). The device keeps its ready status.
   void StartDemo() {
     address_ = devsim::testing::testAddress(7);
     const fs::path build = folder_ / "build";
@@ -207,7 +209,8 @@ class OnScreen : public ::testing::Test {
     working_ = folder_ / "working";
     fs::create_directories(working_);
     tavrin_ = std::make_unique<Process>(
-        std::vector<std::string>{"/bin/bash", ORVAN_SOURCE_DIR "/scripts/demo", build.string()},
+        std::vector<std::string>{"/bin/bash", "-c", "umask 002 && exec /bin/bash \"$0\" \"$1\"",
+                                 ORVAN_SOURCE_DIR "/scripts/demo", build.string()},
         std::vector<std::string>{"DISPLAY=" + server_.display(), "DEMO_ADDRESS=" + address_, "DEMO_CYCLE_SECONDS=3600"},
         folder_ / "tavrin.log",
         std::vector<std::string>{"PLATFORM_HEADLESS", "PLATFORM_MACHINE_DIR", "PLATFORM_SCREEN_DIR"}, working_);
