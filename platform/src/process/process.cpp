@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -112,13 +113,40 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return list;
 }
 
-// Only an ELF file is a program: the kernel would run a "#!" script too,
-// whatever its name, where Windows refuses a text file as a program.
+// Whether the program headers of an ELF file of one class, and the parts of
+// the file that they load, lie within its `size` bytes.
+template <class Header, class Segment>
+bool loadsWithin(int file, std::uint64_t size) {
+  Header header{};
+  if (::pread(file, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+      header.e_phentsize != sizeof(Segment) || header.e_phnum == 0 || header.e_phoff > size ||
+      std::uint64_t{header.e_phnum} * sizeof(Segment) > size - header.e_phoff)
+    return false;
+  std::vector<Segment> segments(header.e_phnum);
+  const std::size_t bytes = segments.size() * sizeof(Segment);
+  if (::pread(file, segments.data(), bytes, static_cast<off_t>(header.e_phoff)) != static_cast<ssize_t>(bytes))
+    return false;
+  return std::ranges::all_of(segments, [&](const Segment& segment) {
+    return (segment.p_type != PT_LOAD && segment.p_type != PT_INTERP) ||
+           (segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset);
+  });
+}
+
+// Only a whole ELF file is a program: the kernel would run a "#!" script too,
+// whatever its name, where Windows refuses a text file as a program; and it
+// starts a program cut short (a copy or download that stopped), which then
+// dies at its first touch of a missing part, where Windows refuses it.
 bool isElfProgram(int file) {
   struct stat st {};
-  char magic[SELFMAG] = {};
-  return ::fstat(file, &st) == 0 && S_ISREG(st.st_mode) && ::pread(file, magic, SELFMAG, 0) == SELFMAG &&
-         std::memcmp(magic, ELFMAG, SELFMAG) == 0;
+  unsigned char ident[EI_NIDENT] = {};
+  if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::pread(file, ident, sizeof ident, 0) != static_cast<ssize_t>(sizeof ident) ||
+      std::memcmp(ident, ELFMAG, SELFMAG) != 0)
+    return false;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  return ident[EI_CLASS] == ELFCLASS64   ? loadsWithin<Elf64_Ehdr, Elf64_Phdr>(file, size)
+         : ident[EI_CLASS] == ELFCLASS32 ? loadsWithin<Elf32_Ehdr, Elf32_Phdr>(file, size)
+                                         : false;
 }
 
 bool isExecutableFile(const fs::path& file) {

@@ -332,6 +332,41 @@ TEST_F(ProcessTest, OnlyAFileWithAProgramsExtensionIsRunWhateverItsExecuteBit) {
       << "only the programs ran";
 }
 
+// A program cut short (a copy or a download that stopped) is no program:
+// its loaded parts would be missing, and the child would start only to die
+// at its first touch of them. What lies past them (the section table at the
+// end) is not loaded: a program without it still runs.
+TEST_F(ProcessTest, AProgramCutShortIsNotStarted) {
+  const auto whole = fs::file_size(probeProgram());
+  const struct {
+    std::uintmax_t size;
+    bool program;
+  } cases[] = {{1000, false}, {whole / 2, false}, {whole - 1, true}};
+  for (const auto& c : cases) {
+    const fs::path file = folder_ / "media" / ("cut" + std::to_string(c.size) + ".exe");
+    fs::create_directories(file.parent_path());
+    fs::copy_file(probeProgram(), file);
+    fs::resize_file(file, c.size);
+    const std::wstring path = platform::windowsPath(file);
+    const ShellStart shell = shellStart(path, L"exit=3");
+    if (c.program) {
+      EXPECT_EQ(run(path, L"cut exit=3"), 3u) << c.size;
+      EXPECT_TRUE(shell.started) << c.size;
+      EXPECT_EQ(shell.codeOrError, 3u) << c.size;
+      continue;
+    }
+    std::wstring line = L"cut exit=3";
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION info{};
+    EXPECT_FALSE(
+        CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        << c.size;
+    EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT) << c.size;
+    EXPECT_FALSE(shell.started) << c.size;
+    EXPECT_EQ(shell.answer, SE_ERR_NOASSOC) << c.size;
+  }
+}
+
 // Without an application name, an unquoted path with blanks is tried as
 // Windows tries it, run by run up to each blank; "C:\...\Program" is no
 // program, and no extension is added to it ("Program.exe" is not taken).
