@@ -95,22 +95,39 @@ int walk(Descriptor root, const OnDrive& drive, bool followLast, Place& place) {
   return 0;
 }
 
+// A real path absolute and normalised, without a trailing separator; empty
+// when it cannot be made absolute (the current folder is gone).
+fs::path normalised(const fs::path& host) {
+  std::error_code ec;
+  fs::path path = fs::absolute(host, ec).lexically_normal();
+  if (ec) return {};
+  if (!path.has_filename()) path = path.parent_path();  // a trailing separator
+  return path;
+}
+
+// A drive's folder, held, or none with errno: never a link (EACCES for one in
+// its place).
+Descriptor openDriveRoot(const OnDrive& drive) {
+  const Descriptor drives(::open(drive.root.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Descriptor root(
+      drives ? ::openat(drives.get(), drive.root.filename().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+             : -1);
+  if (!root && (errno == ENOTDIR || errno == ELOOP)) errno = EACCES;
+  return root;
+}
+
 Place placeFollowing(const fs::path& host, bool followLast) {
   Place place;
   std::error_code ec;
-  fs::path path = fs::absolute(host, ec).lexically_normal();
-  if (ec || path.empty()) {
+  fs::path path = normalised(host);
+  if (path.empty()) {
     place.error = ENOENT;
     return place;
   }
-  if (!path.has_filename()) path = path.parent_path();  // a trailing separator
   if (const auto drive = onDrive(path)) {
-    const Descriptor drives(::open(drive->root.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    Descriptor root(
-        drives ? ::openat(drives.get(), drive->root.filename().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
-               : -1);
+    Descriptor root = openDriveRoot(*drive);
     if (!root) {
-      place.error = errno == ENOTDIR || errno == ELOOP ? EACCES : errno;  // a link in the drive's place
+      place.error = errno;
       return place;
     }
     place.error = walk(std::move(root), *drive, followLast, place);
@@ -138,6 +155,16 @@ fs::path Place::path() const { return fs::path("/proc/self/fd") / std::to_string
 Place placeOf(const fs::path& host) { return placeFollowing(host, false); }
 
 Place placeOfTarget(const fs::path& host) { return placeFollowing(host, true); }
+
+Descriptor holdFolder(const fs::path& host) {
+  if (const Place place = placeOfTarget(host))
+    return Descriptor(::openat(place.folder.get(), place.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // A root has no place in a folder: a drive's folder, or "/" (Z:).
+  const fs::path path = normalised(host);
+  if (const auto drive = path.empty() ? std::nullopt : onDrive(path); drive && drive->below.empty())
+    return openDriveRoot(*drive);
+  return Descriptor(!path.empty() && path == path.root_path() ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+}
 
 int makeFolders(const fs::path& host) {
   std::error_code ec;

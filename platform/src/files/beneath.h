@@ -38,6 +38,11 @@ Place placeOf(const std::filesystem::path& host);
 // file a link names: INI files).
 Place placeOfTarget(const std::filesystem::path& host);
 
+// The folder a real path names, held (O_PATH), reached as placeOfTarget
+// reaches a file, a drive's root and Z:'s ("/") included; none where there is
+// none (missing, no folder, a link that leaves its drive).
+Descriptor holdFolder(const std::filesystem::path& host);
+
 // Makes a real folder with its parents, each placed afresh from the drive's
 // folder (or from "/" elsewhere), so that a link on the way is followed only
 // while it stays on the drive. Returns 0 (also when they were there) or an

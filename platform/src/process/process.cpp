@@ -322,9 +322,7 @@ std::optional<Descriptor> workingFolder(LPCWSTR windowsFolder) {
   // child's relative paths would start outside the machine folder. The folder
   // is held from the walk on, so that one swapped for such a link afterwards
   // is never the one entered.
-  const detail::Place place = folder.empty() ? detail::Place{{}, {}, ENOENT} : detail::placeOfTarget(folder);
-  Descriptor held(
-      place ? ::openat(place.folder.get(), place.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+  Descriptor held = folder.empty() ? Descriptor() : detail::holdFolder(folder);
   if (!held) {
     SetLastError(ERROR_DIRECTORY);
     return std::nullopt;

@@ -547,6 +547,26 @@ TEST_F(ProcessTest, AWorkingFolderThatNamesNoFolderStartsNothing) {
   EXPECT_TRUE(record().empty()) << "nothing ran";
 }
 
+// A drive's root is a working folder as any other, however it is spelt.
+TEST_F(ProcessTest, ADrivesRootIsAWorkingFolder) {
+  const std::string root = fs::canonical(platform::hostPath(L"C:\\")).string();
+  const struct {
+    const wchar_t* folder;
+    std::string cwd;
+  } cases[] = {{L"C:\\", root}, {L"c:/", root}, {L"C:\\.", root}, {L"C:\\x\\..", root}, {L"Z:\\", "/"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(probe_, L"probe exit=3", c.folder), 3u) << platform::toUtf8(c.folder);
+    const ShellStart shell = shellStart(probe_, L"exit=4", c.folder);
+    EXPECT_TRUE(shell.started) << platform::toUtf8(c.folder);
+    EXPECT_EQ(shell.codeOrError, 4u) << platform::toUtf8(c.folder);
+    std::vector<std::string> cwds;
+    for (const std::string& line : record())
+      if (line.starts_with("cwd=")) cwds.push_back(line.substr(4));
+    EXPECT_EQ(cwds, std::vector<std::string>(2, c.cwd)) << platform::toUtf8(c.folder);
+    fs::remove(folder_ / "machine" / "probe-record");
+  }
+}
+
 // A machine folder given relative (PLATFORM_MACHINE_DIR=machine) is the
 // caller's current folder's: a child started in another working folder still
 // sees the caller's machine, not one under its own working folder.
