@@ -151,12 +151,14 @@ TEST_F(ShellTest, LaunchesAndHelpAreRecordedAndNothingIsOpenedWithoutADesktop) {
 
 // A desktop whose opener (xdg-open, found on PATH) is a script that writes
 // the address it is given to "opened" in `folder`, for as long as the object
-// lives.
+// lives. Its last step replaces it (exec), so that it is one process until
+// it ends: a child of its own would outlive a stop of the opener and write
+// into the folder while the test removes it.
 class FakeDesktop {
  public:
   explicit FakeDesktop(const std::filesystem::path& folder) : opened_(folder / "opened") {
     const auto opener = folder / "xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opening").string() << "'\n/bin/mv '"
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << (folder / "opening").string() << "'\nexec /bin/mv '"
                           << (folder / "opening").string() << "' '" << opened_.string() << "'\n";
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
     for (const char* name : {"PATH", "DISPLAY", "PLATFORM_HEADLESS"})
