@@ -157,18 +157,19 @@ TEST(MachineFolder, AnotherUsersFolderIsRefused) {
 // another user may change it.
 TEST(MachineFolder, AFolderOnTheWayThatAnotherUserMayChangeIsRefused) {
   const auto other = otherUser();
+  enum class Owner { User, Other };
   const struct {
     const char* name;
-    mode_t mode;       // of the folder on the way, "way"
-    bool toOther;      // "way" given to another user
-    bool linkOfOther;  // "way" holds "link" (to a private folder, holding "m"), another user's
+    mode_t mode;  // of the folder on the way, "way"
+    Owner way;
+    std::optional<Owner> link;  // a link in "way" (to a private folder) that the machine folder lies below
     bool refused;
   } cases[] = {
-      {"writable by all", 0777, false, false, true},
-      {"sticky and writable by all", 01777, false, false, false},
-      {"another user's", 0755, true, false, true},
-      {"a link of another user's in a sticky folder", 01777, false, true, true},
-      {"a link of the user's own", 0755, false, false, false},
+      {"writable by all", 0777, Owner::User, {}, true},
+      {"sticky and writable by all", 01777, Owner::User, {}, false},
+      {"another user's", 0755, Owner::Other, {}, true},
+      {"a link of another user's in a sticky folder", 01777, Owner::User, Owner::Other, true},
+      {"a link of the user's own", 0755, Owner::User, Owner::User, false},
   };
   for (const auto& c : cases) {
     platform::testing::TempFolder folder;
@@ -177,13 +178,11 @@ TEST(MachineFolder, AFolderOnTheWayThatAnotherUserMayChangeIsRefused) {
     ::chmod(way.c_str(), c.mode);
     fs::create_directory(target);
     ::chmod(target.c_str(), 0700);
-    fs::path machine = way / "m";
-    if (std::string(c.name).find("link") != std::string::npos) {
-      fs::create_directory_symlink(target, way / "link");
-      machine = way / "link" / "m";
-    }
-    if ((c.toOther || c.linkOfOther) &&
-        (!other || ::lchown((c.toOther ? way : way / "link").c_str(), other->pw_uid, other->pw_gid) != 0)) {
+    const fs::path machine = c.link ? way / "link" / "m" : way / "m";
+    if (c.link) fs::create_directory_symlink(target, way / "link");
+    const fs::path given = c.way == Owner::Other ? way : way / "link";
+    if ((c.way == Owner::Other || c.link == Owner::Other) &&
+        (!other || ::lchown(given.c_str(), other->pw_uid, other->pw_gid) != 0)) {
       std::printf("skipped \"%s\": needs root and a user \"nobody\"\n", c.name);
       continue;
     }
