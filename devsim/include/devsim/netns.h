@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace devsim {
@@ -41,13 +42,21 @@ std::string awaitNetworkReady(const std::string& ns = {});
 // The index of a network interface of the namespace; 0 when there is none.
 unsigned interfaceIndex(const std::string& name);
 
-// A host of a test's link that floods whoever searches it: on a thread of
-// its own inside the named namespace, it listens on UDP `port` (an IPv4
-// broadcast, or an IPv6 multicast to ff12::fb88:1 on interface
-// `interfaceIndex`) and, from the first request it hears, sends `datagram`
-// to the last request's sender, `perPace` datagrams every `pace`, each from
-// the next of `sources` (addresses of the namespace; none: the address the
-// system picks). It stops when told or after 30 s.
+// A host of a test's link that floods whoever asks on it, as any host that
+// hears a request can: on a thread of its own inside the named namespace
+// (empty: the caller's), it overhears every UDP datagram to `port` arriving
+// at any address of the namespace (broadcasts, unicasts to its devices, and
+// IPv6 multicasts to ff12::fb88:1 once it joined them on `interfaceIndex`)
+// and sends `datagram` to the last such request's sender, `perPace`
+// datagrams every `pace`, each to an IPv4 sender from the next of `sources`
+// (IPv4 addresses of the namespace; none, and to an IPv6 sender: the
+// address the system picks): without end from the first request on, or,
+// with `perRequest`, that many after each request (a burst). It stops when
+// told or after 30 s. Overhearing takes a raw socket (root in the
+// namespace). A request is told by its port alone, so an asker that listens
+// on `port` itself (Quorra's search) is kept in another namespace: else the
+// flood would take its own datagrams and the replies to the asker for
+// requests.
 class SearchFlood {
  public:
   struct Plan {
@@ -56,6 +65,7 @@ class SearchFlood {
     std::vector<uint8_t> datagram;
     std::chrono::milliseconds pace{50};
     int perPace = 1;
+    int perRequest = 0;
     std::vector<std::string> sources;
   };
   SearchFlood(const std::string& ns, Plan plan);
@@ -64,7 +74,7 @@ class SearchFlood {
   SearchFlood& operator=(const SearchFlood&) = delete;
 
   // Waits until it listens in the namespace: false when it could not enter
-  // it or bind the port.
+  // it or open its sockets.
   bool Listening() const { return listening_.get(); }
   // Stops it; how many datagrams it sent.
   int Stop();
@@ -79,5 +89,28 @@ class SearchFlood {
   std::atomic<int> sent_{0};
   std::thread thread_;  // last: it uses the members above
 };
+
+// Junk that a flooding host sends in the searches' tests: a burst of 300 at
+// each request (more than any count of datagrams a round could take), or one
+// datagram every 100 or 290 ms, which keeps a search's waits busy.
+struct Junk {
+  const char* what;
+  int perRequest;
+  std::chrono::milliseconds pace;
+  int perPace;
+};
+inline constexpr Junk kJunkBurst{"a burst of 300 at each request", 300, std::chrono::milliseconds(1), 30};
+inline constexpr Junk kJunkEvery100Ms{"one every 100 ms", 0, std::chrono::milliseconds(100), 1};
+inline constexpr Junk kJunkEvery290Ms{"one every 290 ms", 0, std::chrono::milliseconds(290), 1};
+
+// A plan that sends `junk`, each datagram `datagram`.
+inline SearchFlood::Plan JunkPlan(const Junk& junk, std::vector<uint8_t> datagram) {
+  SearchFlood::Plan plan;
+  plan.datagram = std::move(datagram);
+  plan.perRequest = junk.perRequest;
+  plan.pace = junk.pace;
+  plan.perPace = junk.perPace;
+  return plan;
+}
 
 }  // namespace devsim
