@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kRounds = 2;
+// A search keeps at most this many devices of each family: a host that sends
+// replies from ever new addresses cannot grow its list without end.
+constexpr std::size_t kMaxDevices = 256;
 constexpr int kMaxFields = 512;
 constexpr int kDeviceIdSize = 512;
 
@@ -79,6 +82,7 @@ void Search(int family, DeviceInfoList& list) {
     ListLocalIPv6LinkLocal(locals);
   const CString destination = family == AF_INET ? L"255.255.255.255" : L"FF12::fb88:1";
   for (const CString& local : locals) {
+    if (list.size() >= kMaxDevices) break;
     sockets::Socket socket;
     if (!OpenUdpSocket(local, family, socket)) continue;
     const ULONG localNumber = family == AF_INET ? HostToIPv4Number(local) : 0;
@@ -96,7 +100,7 @@ void Search(int family, DeviceInfoList& list) {
                     if (known.strAddress == address) return false;
                   list.push_back({address, local, model, brand});
                   TraceLine(L"model name %s, IP address %s", model, address);
-                  return false;
+                  return list.size() >= kMaxDevices;
                 });
   }
 }

@@ -10,11 +10,17 @@
 #include <platform/adapters.h>
 #include <platform/utf8.h>
 #include <win/iphlpapi.h>
+#include <win/kernel.h>
 #include <win/winsock.h>
-#include <cstring>
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -112,6 +118,92 @@ TEST_F(NetworkSearch, NetworkInfoIsReadOverIPv6FromTheLinkLocalAddress) {
       return "read " + platform::toUtf8(text);
     if (x.GetNetworkInfo(1, L"fe80::6", text, 128) != 51) return "an address nobody has answered";
     return "";
+  });
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
+// How long a call took, in the layer's milliseconds.
+template <class Call>
+ULONGLONG Timed(Call call) {
+  const ULONGLONG start = GetTickCount64();
+  call();
+  return GetTickCount64() - start;
+}
+
+// Junk from another host of the link that overhears every request, beside
+// a device whose answers come 200 ms late and a device that never answers:
+// the search lists the first, the check and the reading of its network
+// settings get its answers, those of the silent one end without, and each
+// ends within its rounds' limits (a round ends 1 s after its request at the
+// latest), with room for a loaded machine.
+TEST_F(NetworkSearch, JunkFromAnotherHostHidesNoDeviceAndHoldsNoExchange) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add 10.86.0.1/24 dev v0",
+                                      "ip addr add 10.86.0.2/24 dev v1", "ip addr add 10.86.0.3/24 dev v1",
+                                      "ip addr add 10.86.0.4/24 dev v1"});
+        !e.empty())
+      return e;
+    devsim::Device device;
+    devsim::Faults late;
+    late.lateMs = 200;
+    device.setFaults(late);
+    if (!device.start("10.86.0.2", devsim::kAllNetworkServices | devsim::kSearchBroadcast)) return device.lastError();
+    ostreltest::SetNetworkSettings(device, 0);
+    devsim::Device silent;
+    devsim::Faults mute;
+    mute.silent = true;
+    silent.setFaults(mute);
+    if (!silent.start("10.86.0.4", devsim::kAllNetworkServices)) return silent.lastError();
+    platform::setAdapterListForTest(
+        {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.86.0.1", 24}}}});
+    // Each exchange with what it gives and the limit of its rounds: two for
+    // a search or a check, two for each block read.
+    wchar_t text[256] = {};
+    const auto withText = [&](int result) { return std::to_wstring(result) + L" " + text; };
+    const struct Exchange {
+      const char* what;
+      std::function<std::wstring()> call;
+      std::wstring expected;
+      ULONGLONG roundsMs;
+    } exchanges[] = {
+        {"the silent device's check", [&] { return withText(x.VerifyIPAddress(L"10.86.0.4", nullptr, text, 256)); },
+         L"51 ", 2 * 1000},
+        {"the silent device's network settings", [&] { return withText(x.GetNetworkInfo(1, L"10.86.0.4", text, 256)); },
+         L"51 ", 2 * 1000},
+        {"the search", [&] { return withText(x.GetDeviceInfoW(text, 256)); }, L"25 ORVAN VX 520DN,10.86.0.2;",
+         2 * 1000},
+        {"the check", [&] { return withText(x.VerifyIPAddress(L"10.86.0.2", nullptr, text, 256)); },
+         L"0 ORVAN VX 520DN", 2 * 1000},
+        {"the network settings", [&] { return withText(x.GetNetworkInfo(1, L"10.86.0.2", text, 256)); },
+         L"0 192.168.1.20,00-80-92-1A-2B-3C,255.255.255.0,192.168.1.1,0", 2 * 2 * 1000},
+    };
+    constexpr ULONGLONG kRoomMs = 3000;
+    std::string failures;
+    // Zero bytes: no model, no block.
+    for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms, devsim::kJunkEvery290Ms}) {
+      std::vector<std::unique_ptr<devsim::SearchFlood>> floods;
+      for (const std::uint16_t port : {53550, 49999}) {
+        devsim::SearchFlood::Plan plan = devsim::JunkPlan(junk, std::vector<uint8_t>(64, 0));
+        plan.port = port;
+        plan.sources = {"10.86.0.3"};
+        floods.push_back(std::make_unique<devsim::SearchFlood>("", plan));
+        if (!floods.back()->Listening()) return "the flood does not listen";
+      }
+      std::cout << "[ figures ] " << junk.what << ":";
+      for (const Exchange& exchange : exchanges) {
+        std::wstring result;
+        const ULONGLONG took = Timed([&] { result = exchange.call(); });
+        std::cout << " " << exchange.what << " " << took << " ms;";
+        const std::string with = std::string(" with ") + junk.what + "; ";
+        if (result != exchange.expected) failures += exchange.what + (": " + platform::toUtf8(result)) + with;
+        if (took >= exchange.roundsMs + kRoomMs)
+          failures += exchange.what + (": " + std::to_string(took) + " ms") + with;
+      }
+      std::cout << std::endl;
+    }
+    return failures;
   });
   if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");

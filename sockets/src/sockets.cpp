@@ -3,6 +3,7 @@
 #include <win/kernel.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -183,14 +184,17 @@ int ReceiveWhole(SOCKET s, void* buffer, int length, DWORD timeoutMs) {
   return received;
 }
 
+Deadline Deadline::After(ULONGLONG ms) { return Deadline(GetTickCount64() + ms); }
+
 QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimits& limits, int& quiet,
                            const std::function<bool(const Arrival&)>& handle) {
   std::vector<char> buffer(datagramBytes);
   const int size = static_cast<int>(std::min<std::size_t>(datagramBytes, INT_MAX));
-  for (int received = 0;;) {
+  for (;;) {
     const ULONGLONG now = GetTickCount64();
-    if (now >= limits.deadline) return QuietEnd::Deadline;
-    const DWORD waitMs = static_cast<DWORD>(std::min<ULONGLONG>(limits.waitMs, limits.deadline - now));
+    const ULONGLONG deadline = limits.deadline.Tick();
+    if (now >= deadline) return QuietEnd::Deadline;
+    const DWORD waitMs = static_cast<DWORD>(std::min<ULONGLONG>(limits.waitMs, deadline - now));
     Arrival arrival{.kind = Arrival::Kind::Quiet};
     Address from;
     switch (WaitReadable(s, waitMs)) {
@@ -219,11 +223,7 @@ QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimit
       }
     }
     if (handle(arrival)) return QuietEnd::Stopped;
-    if (arrival.kind == Arrival::Kind::Quiet) {
-      if (++quiet >= limits.quietWaits) return QuietEnd::Quiet;
-    } else if (++received >= limits.maxReceives) {
-      return QuietEnd::Count;
-    }
+    if (arrival.kind == Arrival::Kind::Quiet && ++quiet >= limits.quietWaits) return QuietEnd::Quiet;
   }
 }
 

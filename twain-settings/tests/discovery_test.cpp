@@ -12,6 +12,7 @@
 #include <devsim/testing.h>
 #include <devsim/testing_netns.h>
 #include <devsim_scanner/device_hook.h>
+#include <devsim_scanner/scanner.h>
 #include <platform/adapters.h>
 #include <platform/text.h>
 #include <win/kernel.h>
@@ -336,11 +337,14 @@ class Responder {
     sameSocket_ = replyFrom == listen;
     ok_ = at && from && listen_.Bind(*at) && (sameSocket_ || reply_.Bind(*from));
     thread_ = std::thread([this, reply = std::move(reply)] {
-      bool error = false;
-      for (int i = 0; i < 30 && !done_; ++i) {
-        const auto request = listen_.Receive(100, 512, error);
-        if (request) (sameSocket_ ? listen_ : reply_).SendTo(reply, request->from);
-      }
+      // Until told, 3 s without a request or 30 s in all.
+      const sockets::QuietLimits limits{.waitMs = 100, .quietWaits = 30, .deadline = sockets::Deadline::After(30000)};
+      int quiet = 0;
+      listen_.ReceiveUntilQuiet(512, limits, quiet, [&](const sockets::Arrival& request) {
+        if (request.kind == sockets::Arrival::Kind::Datagram)
+          (sameSocket_ ? listen_ : reply_).SendTo(reply, *request.from);
+        return done_.load();
+      });
     });
   }
   ~Responder() {
@@ -561,9 +565,68 @@ TEST_F(DiscoveryTest, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
   EXPECT_TRUE(DeviceAddress(v6[0]).starts_with(L"fe80::2%"));
 }
 
+// A check asks once and waits eight times 100 ms at most.
+constexpr ULONGLONG kCheckBoundMs = 800 + 3000;
+
+// Junk (80 zero bytes) from another host of the link that overhears every
+// request never hides the scanner, whose replies come 150 ms late (inside
+// the three quiet waits that end a round): each search lists it, the checks
+// of its addresses find it, and each ends within its bound.
+TEST_F(DiscoveryTest, JunkFromAnotherHostHidesNoScanner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("qjunk", {"10.85.0.1/24"}, {"10.85.0.2/24", "10.85.0.3/24", "fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  ASSERT_TRUE(link.runInPeer([&] {
+    devsim::scanner::ScannerProfile profile;
+    profile.name = "ORVAN NS";
+    devsim::scanner::ScanFaults late;
+    late.statusLateMs = 150;
+    static devsim::scanner::Scanner v4(profile), v6(profile);
+    v4.SetFaults(late);
+    v6.SetFaults(late);
+    return v4.Start("10.85.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
+  }));
+  const unsigned peerIndex = link.peerIndex();
+  for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms}) {
+    SCOPED_TRACE(junk.what);
+    devsim::SearchFlood::Plan plan = devsim::JunkPlan(junk, std::vector<uint8_t>(kStatusReplySize, 0));
+    plan.interfaceIndex = peerIndex;
+    plan.sources = {"10.85.0.3"};
+    devsim::SearchFlood flood(link.peerNs(), plan);
+    ASSERT_TRUE(flood.Listening());
+    std::vector<tagDeviceInfo> v4, v6;
+    ULONGLONG v4Ms = 0, v6Ms = 0, checkMs = 0, check6Ms = 0;
+    int checked = 0, checked6 = 0;
+    std::wstring typed = L"fe80::2";
+    {
+      devsim::testing::NamespaceLink::Inside inside(link.localNs());
+      ASSERT_TRUE(inside.ok());
+      ScannerSearch search;
+      uint8_t reply[80] = {};
+      v4Ms = Timed([&] { EXPECT_EQ(SearchScannerIP_In_LAN(search, v4), 1); });
+      v6Ms = Timed([&] { EXPECT_EQ(SearchScannerIP_In_LAN_v6(search, v6), 1); });
+      checkMs = Timed([&] { checked = CheckScannerIP(search, L"10.85.0.2", reply); });
+      check6Ms = Timed([&] { checked6 = CheckScannerIP_v6(typed, search, reply); });
+    }
+    const int sent = flood.Stop();
+    std::cout << "[ figures ] " << junk.what << ": IPv4 search " << v4Ms << " ms, IPv6 search " << v6Ms
+              << " ms, checks " << checkMs << " and " << check6Ms << " ms, " << sent << " datagrams\n";
+    ASSERT_EQ(v4.size(), 1u);
+    EXPECT_EQ(DeviceAddress(v4[0]), L"10.85.0.2");
+    ASSERT_EQ(v6.size(), 1u);
+    EXPECT_TRUE(DeviceAddress(v6[0]).starts_with(L"fe80::2%"));
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(checked6, 1);
+    EXPECT_TRUE(typed.starts_with(L"fe80::2%"));
+    EXPECT_LT(v4Ms, kSearchBoundMs);
+    EXPECT_LT(v6Ms, kSearchBoundMs);
+    EXPECT_LT(checkMs, kCheckBoundMs);
+    EXPECT_LT(check6Ms, kCheckBoundMs);
+  }
+}
+
 // Status replies from 1,024 addresses of the subnet, round and round: the
-// search keeps 256 scanners, each once, and its rounds end at their count of
-// datagrams.
+// search keeps 256 scanners, each once, and ends once its list is full.
 TEST_F(DiscoveryTest, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
   devsim::testing::NamespaceLink link("qmany", {"10.79.0.1/16"}, {"10.79.0.2/16"});

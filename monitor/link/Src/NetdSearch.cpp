@@ -57,11 +57,11 @@ std::optional<CString> AddressText(const SOCKET_ADDRESS& address, DWORD limit) {
 CString SenderText(const sockaddr* from, int length) { return CString(sockets::HostText(from, length).c_str()); }
 
 // Receives replies until the fourth time-out (counted across the whole
-// exchange in `timeouts`), a failed wait or the exchange's `deadline` (a
-// tick count), tracing each wait that failed or timed out; `accept` decides
+// exchange in `timeouts`), a failed wait or the exchange's `deadline`,
+// tracing each wait that failed or timed out; `accept` decides
 // about each reply. A reply too large for the buffer is none.
 template <class Accept>
-void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, ULONGLONG deadline, Accept accept) {
+void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, sockets::Deadline deadline, Accept accept) {
   const sockets::QuietLimits limits{.waitMs = kWaitMs, .quietWaits = kTimeoutsPerExchange, .deadline = deadline};
   sockets::ReceiveUntilQuiet(s, bufferSize, limits, timeouts, [&](const sockets::Arrival& arrival) {
     using Kind = sockets::Arrival::Kind;
@@ -138,7 +138,7 @@ ULONG GetSubnetMask(const CString& localAddress) {
 
 void ReceiveIPv4Replies(SOCKET s, ULONG localAddress, ULONG mask, NetdDevices& devices) {
   int timeouts = 0;
-  ReceiveReplies(s, kIPv4ReplyBuffer, timeouts, GetTickCount64() + kExchangeLimitMs,
+  ReceiveReplies(s, kIPv4ReplyBuffer, timeouts, sockets::Deadline::After(kExchangeLimitMs),
                  [&](std::span<const char> reply, const sockaddr* from, int length) {
                    CString address = SenderText(from, length);
                    LinkTrace(L"%s\r\n", static_cast<LPCWSTR>(address));
@@ -212,7 +212,7 @@ NetdDevices SearchIPv6Devices(const CString& localAddress) {
   int timeouts = 0;
   for (int sent = 0; sent < kIPv6Requests; ++sent) {
     sendto(socket.Get(), kRequest, sizeof kRequest, 0, group->Get(), group->length);
-    const ULONGLONG deadline = GetTickCount64() + kExchangeLimitMs;
+    const sockets::Deadline deadline = sockets::Deadline::After(kExchangeLimitMs);
     devices.clear();  // only the replies to the last request count
     Sleep(kIPv6PauseMs);
     ReceiveReplies(socket.Get(), kIPv6ReplyBuffer, timeouts, deadline,

@@ -124,8 +124,9 @@ int SendData(const sockets::Socket& socket, int length, const char* data, const 
 bool AskInRounds(const sockets::Socket& socket, const sockets::Address& to, std::span<const char> request, int rounds,
                  std::size_t replyBytes,
                  const std::function<bool(std::span<const char> reply, const sockets::Address& sender)>& onReply) {
-  const sockets::QuietLimits limits{.waitMs = kReceiveWaitMs, .quietWaits = 1, .maxReceives = kMaxReceivesPerRound};
   for (int round = 0; round < rounds; ++round) {
+    const sockets::QuietLimits limits{
+        .waitMs = kReceiveWaitMs, .quietWaits = 1, .deadline = sockets::Deadline::After(kRoundLimitMs)};
     SendData(socket, static_cast<int>(request.size()), request.data(), &to);
     int quiet = 0;
     const sockets::QuietEnd end =
