@@ -13,12 +13,16 @@
 #include <win/kernel.h>
 #include <win/winsock.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -204,6 +208,45 @@ TEST_F(NetworkSearch, JunkFromAnotherHostHidesNoDeviceAndHoldsNoExchange) {
       std::cout << std::endl;
     }
     return failures;
+  });
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
+// Replies from 1,024 addresses of the subnet, round and round: the search
+// keeps 256 devices, each once.
+TEST_F(NetworkSearch, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    // Every address of 10.87.4.0/22 is the namespace's own to send from.
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add 10.87.0.1/16 dev v0",
+                                      "ip route add local 10.87.4.0/22 dev lo"});
+        !e.empty())
+      return e;
+    platform::setAdapterListForTest(
+        {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.87.0.1", 16}}}});
+    const std::string reply = "MODEL:VX 520DN;BRAND:ORVAN";
+    devsim::SearchFlood::Plan replies;
+    replies.datagram.assign(reply.begin(), reply.end());
+    replies.pace = std::chrono::milliseconds(1);
+    replies.perPace = 16;
+    for (int i = 0; i < 1024; ++i)
+      replies.sources.push_back("10.87." + std::to_string(4 + i / 256) + "." + std::to_string(i % 256));
+    devsim::SearchFlood flood("", replies);
+    if (!flood.Listening()) return "the flood does not listen";
+    std::vector<wchar_t> text(32768);
+    x.GetDeviceInfoW(text.data(), static_cast<int>(text.size()));
+    std::set<std::wstring> addresses;
+    int listed = 0;
+    for (std::wstring_view rest = text.data(); !rest.empty(); ++listed) {
+      const std::wstring_view entry = rest.substr(0, rest.find(L';'));
+      if (!entry.starts_with(L"ORVAN VX 520DN,10.87.")) return "listed " + platform::toUtf8(std::wstring(entry));
+      addresses.insert(std::wstring(entry));
+      rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+    }
+    if (listed != 256 || addresses.size() != 256)
+      return std::to_string(listed) + " listed, " + std::to_string(addresses.size()) + " addresses";
+    return "";
   });
   if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
