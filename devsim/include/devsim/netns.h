@@ -90,16 +90,17 @@ class SearchFlood {
   std::thread thread_;  // last: it uses the members above
 };
 
-// Junk that a flooding host sends in the searches' tests: a burst of 300 at
-// each request (more than any count of datagrams a round could take), or one
-// datagram every 100 or 290 ms, which keeps a search's waits busy.
+// Junk that a flooding host sends in the searches' tests: a burst of 1,000
+// at each request (more than any count of datagrams a round could take, and
+// than a socket's buffer holds), or one datagram every 100 or 290 ms, which
+// keeps a search's waits busy.
 struct Junk {
   const char* what;
   int perRequest;
   std::chrono::milliseconds pace;
   int perPace;
 };
-inline constexpr Junk kJunkBurst{"a burst of 300 at each request", 300, std::chrono::milliseconds(1), 30};
+inline constexpr Junk kJunkBurst{"a burst of 1,000 at each request", 1000, std::chrono::milliseconds(1), 30};
 inline constexpr Junk kJunkEvery100Ms{"one every 100 ms", 0, std::chrono::milliseconds(100), 1};
 inline constexpr Junk kJunkEvery290Ms{"one every 290 ms", 0, std::chrono::milliseconds(290), 1};
 
