@@ -207,11 +207,15 @@ QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimit
       case Wait::Readable: {
         from.length = sizeof from.storage;
         const int n = recvfrom(s, buffer.data(), size, 0, from.Get(), &from.length);
+        const int error = n >= 0 ? 0 : WSAGetLastError();
+        // Nothing to read after all: the datagram that woke the wait was
+        // dropped as it was read (a wrong checksum). The wait goes on.
+        if (error == WSAEWOULDBLOCK) continue;
         if (n >= 0) {
           arrival = {.kind = Arrival::Kind::Datagram,
                      .bytes = std::span<const char>(buffer.data(), static_cast<std::size_t>(n)),
                      .from = &from};
-        } else if (const int error = WSAGetLastError(); error != WSAETIMEDOUT) {
+        } else if (error != WSAETIMEDOUT) {
           // A datagram too large for the buffer comes with the part that fitted.
           arrival = {.kind = Arrival::Kind::ReceiveFailed, .error = error};
           if (error == WSAEMSGSIZE) {

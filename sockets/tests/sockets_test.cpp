@@ -1,10 +1,13 @@
 #include <sockets/sockets.h>
 
+#include <devsim/netns.h>
 #include <devsim/testing.h>
 #include <platform/clock.h>
 #include <win/kernel.h>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -369,6 +372,26 @@ TEST(ReceiveUntilQuiet, NoCountOfDatagramsEndsIt) {
       });
   EXPECT_EQ(end, sockets::QuietEnd::Stopped);
   EXPECT_EQ(junk, kJunk);
+}
+
+// A datagram that a non-blocking socket showed readable and that its
+// kernel dropped as it was read (for its wrong checksum) leaves the receive
+// with nothing: no arrival, no failure, and the wait goes on.
+TEST(ReceiveUntilQuiet, ADatagramDroppedAsItIsReadIsNoArrival) {
+  if (::geteuid() != 0) GTEST_SKIP() << "sending with a wrong checksum takes a raw socket (root)";
+  DatagramPair pair;
+  u_long nonBlocking = 1;
+  ASSERT_EQ(ioctlsocket(pair.receiver.Get(), FIONBIO, &nonBlocking), 0);
+  const uint16_t port = ntohs(reinterpret_cast<const sockaddr_in&>(pair.to.storage).sin_port);
+  ASSERT_TRUE(devsim::SendWithWrongChecksum(TestAddress(), 7, TestAddress(), port, std::vector<uint8_t>(80, 'J')));
+  ASSERT_EQ(sockets::WaitReadable(pair.receiver.Get(), 5000), sockets::Wait::Readable);
+  Arrivals arrivals;
+  int quiet = 0;
+  const sockets::QuietLimits limits{.waitMs = 300, .quietWaits = 1, .deadline = sockets::Deadline::After(30000)};
+  EXPECT_EQ(sockets::ReceiveUntilQuiet(pair.receiver.Get(), 128, limits, quiet, arrivals.Handler()),
+            sockets::QuietEnd::Quiet);
+  EXPECT_EQ(arrivals.seen, ". ");
+  EXPECT_EQ(arrivals.errors, std::vector<int>{});
 }
 
 // Every receiving states its deadline: the limits cannot be made without one.

@@ -587,7 +587,7 @@ TEST_F(DiscoveryTest, JunkFromAnotherHostHidesNoScanner) {
     return v4.Start("10.85.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
   }));
   const unsigned peerIndex = link.peerIndex();
-  for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms}) {
+  for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms, devsim::kJunkWrongChecksums}) {
     SCOPED_TRACE(junk.what);
     devsim::SearchFlood::Plan plan = devsim::JunkPlan(junk, std::vector<uint8_t>(kStatusReplySize, 0));
     plan.interfaceIndex = peerIndex;

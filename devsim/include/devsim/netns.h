@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,6 +43,16 @@ std::string awaitNetworkReady(const std::string& ns = {});
 // The index of a network interface of the namespace; 0 when there is none.
 unsigned interfaceIndex(const std::string& name);
 
+// Sends `datagram` from port `sourcePort` of `source` (an address of the
+// calling thread's namespace; empty: the one the system picks) to
+// `destination` (numeric, an IPv6 one with its "%zone" where it needs one)
+// and `port` with a UDP checksum that is wrong, through a raw socket (root
+// in the namespace): the receiving kernel keeps a datagram of more than 68
+// bytes and drops it only once it is read, after its socket showed readable
+// (a non-blocking receive then finds nothing). False when it was not sent.
+bool SendWithWrongChecksum(const std::string& source, uint16_t sourcePort, const std::string& destination,
+                           uint16_t port, std::span<const uint8_t> datagram);
+
 // A host of a test's link that floods whoever asks on it, as any host that
 // hears a request can: on a thread of its own inside the named namespace
 // (empty: the caller's), it overhears every UDP datagram to `port` arriving
@@ -56,7 +67,8 @@ unsigned interfaceIndex(const std::string& name);
 // namespace). A request is told by its port alone, so an asker that listens
 // on `port` itself (Quorra's search) is kept in another namespace: else the
 // flood would take its own datagrams and the replies to the asker for
-// requests.
+// requests. With `wrongChecksum`, every datagram carries a wrong checksum
+// (SendWithWrongChecksum, from `port`).
 class SearchFlood {
  public:
   struct Plan {
@@ -67,6 +79,7 @@ class SearchFlood {
     int perPace = 1;
     int perRequest = 0;
     std::vector<std::string> sources;
+    bool wrongChecksum = false;
   };
   SearchFlood(const std::string& ns, Plan plan);
   ~SearchFlood();
@@ -92,17 +105,21 @@ class SearchFlood {
 
 // Junk that a flooding host sends in the searches' tests: a burst of 1,000
 // at each request (more than any count of datagrams a round could take, and
-// than a socket's buffer holds), or one datagram every 100 or 290 ms, which
-// keeps a search's waits busy.
+// than a socket's buffer holds), one datagram every 100 or 290 ms, which
+// keeps a search's waits busy, or a burst of datagrams that the receiving
+// kernel drops as they are read (datagrams of more than 68 bytes).
 struct Junk {
   const char* what;
   int perRequest;
   std::chrono::milliseconds pace;
   int perPace;
+  bool wrongChecksum = false;
 };
 inline constexpr Junk kJunkBurst{"a burst of 1,000 at each request", 1000, std::chrono::milliseconds(1), 30};
 inline constexpr Junk kJunkEvery100Ms{"one every 100 ms", 0, std::chrono::milliseconds(100), 1};
 inline constexpr Junk kJunkEvery290Ms{"one every 290 ms", 0, std::chrono::milliseconds(290), 1};
+inline constexpr Junk kJunkWrongChecksums{"a burst of 30 with wrong checksums at each request", 30,
+                                          std::chrono::milliseconds(1), 30, true};
 
 // A plan that sends `junk`, each datagram `datagram`.
 inline SearchFlood::Plan JunkPlan(const Junk& junk, std::vector<uint8_t> datagram) {
@@ -111,6 +128,7 @@ inline SearchFlood::Plan JunkPlan(const Junk& junk, std::vector<uint8_t> datagra
   plan.perRequest = junk.perRequest;
   plan.pace = junk.pace;
   plan.perPace = junk.perPace;
+  plan.wrongChecksum = junk.wrongChecksum;
   return plan;
 }
 

@@ -153,8 +153,10 @@ enum class QuietEnd { Quiet, Deadline, WaitFailed, Stopped };
 // wait failed (handed over first). Datagrams, whatever they hold, and failed
 // receives do not count: the handler ends the receiving when what it takes
 // is complete, and the deadline bounds what it does not take. A receive that
-// fails with WSAETIMEDOUT is a quiet wait. An arrival's bytes and sender last
-// for the handler's call only.
+// fails with WSAETIMEDOUT is a quiet wait; one that finds nothing on a
+// non-blocking socket (WSAEWOULDBLOCK: the datagram that woke the wait was
+// dropped, for a wrong checksum) is no arrival, and the wait goes on. An
+// arrival's bytes and sender last for the handler's call only.
 QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimits& limits, int& quiet,
                            const std::function<bool(const Arrival&)>& handle);
 
