@@ -89,7 +89,7 @@ void Search(int family, DeviceInfoList& list) {
     const ULONG mask = family == AF_INET ? GetAdapterMask(local) : 0;
     sockets::Address to;
     if (!ResolveAddress(destination, std::to_wstring(kSearchPort).c_str(), family, to)) continue;
-    AskInRounds(socket, to, kNetdRequest, kRounds, kNetdReplySize,
+    AskInRounds(socket, std::span(&to, 1), kNetdRequest, kRounds, kNetdReplySize,
                 [&](std::span<const char> reply, const sockets::Address& sender) {
                   CString brand, model;
                   PDeviceHandle::ParseDeviceReply(ReplyText(reply), brand, model);
@@ -239,7 +239,7 @@ int PDeviceHandle::VerifyIPAddress(const CString& address, CString& modelText) {
       modelText = brand + L" " + model;
       return true;
     };
-    if (AskInRounds(socket, device, kNetdRequest, kRounds, kNetdReplySize, answer)) return 0;
+    if (AskInRounds(socket, std::span(&device, 1), kNetdRequest, kRounds, kNetdReplySize, answer)) return 0;
   }
   return result;
 }

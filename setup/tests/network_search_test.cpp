@@ -252,6 +252,68 @@ TEST_F(NetworkSearch, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   EXPECT_EQ(result, "");
 }
 
+// The MAC search beside 255 hosts of the subnet that answer the search
+// (a host that sends replies from ever new addresses) and never the block
+// requests, and a device that answers everything 200 ms late, so that it is
+// listed last: the devices are asked for their blocks all at once, so the
+// search ends within the rounds of one search and one exchange, and a
+// device that gave no MAC address never matches one, not even an empty one.
+TEST_F(NetworkSearch, DevicesThatNeverAnswerHoldTheMacSearchOnlyForItsRounds) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    // Every address of 10.89.4.0/24 is the namespace's own to send from.
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add 10.89.0.1/16 dev v0",
+                                      "ip addr add 10.89.0.2/16 dev v1", "ip route add local 10.89.4.0/24 dev lo"});
+        !e.empty())
+      return e;
+    devsim::Profile wireless;
+    wireless.wifi = true;
+    devsim::Device device(wireless);
+    devsim::Faults late;
+    late.lateMs = 200;
+    device.setFaults(late);
+    if (!device.start("10.89.0.2", devsim::kAllNetworkServices | devsim::kSearchBroadcast)) return device.lastError();
+    ostreltest::SetNetworkSettings(device, 0);
+    platform::setAdapterListForTest(
+        {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.89.0.1", 16}}}});
+    const std::string reply = "MODEL:VX 520DN;BRAND:ORVAN";
+    devsim::SearchFlood::Plan replies;
+    replies.datagram.assign(reply.begin(), reply.end());
+    replies.pace = std::chrono::milliseconds(1);
+    replies.perPace = 16;
+    for (int i = 1; i <= 255; ++i) replies.sources.push_back("10.89.4." + std::to_string(i));
+    devsim::SearchFlood flood("", replies);
+    if (!flood.Listening()) return "the flood does not listen";
+    const struct Case {
+      int wireless;
+      const wchar_t* mac;
+      std::wstring expected;
+    } cases[] = {
+        {0, L"00-80-92-1A-2B-3C", L"0 10.89.0.2"},
+        {1, L"00-80-92-1A-2B-3D", L"0 10.89.0.2"},
+        {0, L"00-80-92-1A-2B-3E", L"51 "},
+        {0, L"", L"51 "},
+    };
+    // Two search rounds and two rounds of the block requests, each ending
+    // 1 s after its request at the latest, and room for a loaded machine.
+    constexpr ULONGLONG kBoundMs = 2 * 1000 + 2 * 1000 + 3000;
+    std::string failures;
+    for (const Case& c : cases) {
+      wchar_t text[64] = {};
+      std::wstring found;
+      const ULONGLONG took = Timed(
+          [&] { found = std::to_wstring(x.SearchIPAddress(c.wireless, nullptr, c.mac, text, 64)) + L" " + text; });
+      std::cout << "[ figures ] the search for \"" << platform::toUtf8(c.mac) << "\": " << took << " ms" << std::endl;
+      const std::string what = "\"" + platform::toUtf8(c.mac) + "\": ";
+      if (found != c.expected) failures += what + platform::toUtf8(found) + "; ";
+      if (took >= kBoundMs) failures += what + std::to_string(took) + " ms; ";
+    }
+    return failures;
+  });
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
 class VerifyAddress : public ostreltest::OstrelTest {
  protected:
   void SetUp() override {

@@ -41,13 +41,13 @@ bool ConnectTcpSocket(int family, const CString& local, sockets::Socket& socket,
 
 // One sendto (with `to`) or send: the bytes sent, or -1.
 int SendData(const sockets::Socket& socket, int length, const char* data, const sockets::Address* to);
-// Sends `request` from `socket` to `to` in each of `rounds` rounds and hands
-// `onReply` every datagram of at most `replyBytes` (a larger one is none) that
-// follows, until the first wait of kReceiveWaitMs that brings nothing,
-// kRoundLimitMs after the request or a failed wait; true as soon as `onReply`
+// Sends `request` from `socket` to each of `to` in each of `rounds` rounds and
+// hands `onReply` every datagram of at most `replyBytes` (a larger one is none)
+// that follows, until the first wait of kReceiveWaitMs that brings nothing,
+// kRoundLimitMs after the requests or a failed wait; true as soon as `onReply`
 // answers true (answered, or the caller has all it can take: stop).
-bool AskInRounds(const sockets::Socket& socket, const sockets::Address& to, std::span<const char> request, int rounds,
-                 std::size_t replyBytes,
+bool AskInRounds(const sockets::Socket& socket, std::span<const sockets::Address> to, std::span<const char> request,
+                 int rounds, std::size_t replyBytes,
                  const std::function<bool(std::span<const char> reply, const sockets::Address& sender)>& onReply);
 
 // The numeric text of an address, without an IPv6 scope; empty for another family.
