@@ -3,7 +3,7 @@
 #include "engine_fixture.h"
 
 #include <devsim/testing_netns.h>
-#include <devsim_scanner/scanner.h>
+#include <devsim_scanner/testing_netns.h>
 
 #include <unistd.h>
 
@@ -52,6 +52,7 @@ TEST(IPv6Scope, MatchTable) {
   }
 }
 
+using devsim::scanner::testing::StartScannersInPeer;
 using devsim::testing::NamespaceLink;
 
 class Discovery : public EngineTest {};
@@ -65,12 +66,7 @@ TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
 
   // The scanner in its own process inside its namespace.
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN SIM";
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    return v4.Start("10.77.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
+  ASSERT_TRUE(StartScannersInPeer(link, "10.77.0.2", {.name = "ORVAN SIM"}));
 
   // Discovery's 1-second wait for replies from the scanner's own process
   // takes 250 ms.
@@ -141,12 +137,7 @@ TEST_F(Discovery, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
   // link-local one.
   NamespaceLink link("pflood", {"10.81.0.1/24"}, {"10.81.0.2/24", "fe80::2/64"});
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN SIM";
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    return v4.Start("10.81.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
+  ASSERT_TRUE(StartScannersInPeer(link, "10.81.0.2", {.name = "ORVAN SIM"}));
   devsim::SearchFlood::Plan zeros;
   zeros.interfaceIndex = link.peerIndex();
   zeros.datagram.assign(80, 0);
@@ -187,23 +178,12 @@ TEST_F(Discovery, JunkFromAnotherHostHidesNoScanner) {
   // The clock at twice real time in the scanner's process too: its 400 ms
   // take 200 ms, the searches' 1-s waits 500 ms.
   platform::clock::setSpeed(2);
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN SIM";
-    devsim::scanner::ScanFaults late;
-    late.statusLateMs = 400;
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    v4.SetFaults(late);
-    v6.SetFaults(late);
-    return v4.Start("10.84.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
+  ASSERT_TRUE(StartScannersInPeer(link, "10.84.0.2", {.name = "ORVAN SIM"}, {.statusLateMs = 400}));
   const unsigned peerIndex = link.peerIndex();
   for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms}) {
     SCOPED_TRACE(junk.what);
-    devsim::SearchFlood::Plan plan = devsim::JunkPlan(junk, std::vector<uint8_t>(80, 0));
-    plan.interfaceIndex = peerIndex;
-    plan.sources = {"10.84.0.3"};
-    devsim::SearchFlood flood(link.peerNs(), plan);
+    devsim::SearchFlood flood(link.peerNs(),
+                              devsim::JunkPlan(junk, std::vector<uint8_t>(80, 0), "10.84.0.3", peerIndex));
     ASSERT_TRUE(flood.Listening());
     std::vector<tagDeviceInfo> v4, v6;
     ULONGLONG v4Ms = 0, v6Ms = 0, probeMs = 0;
@@ -239,15 +219,10 @@ TEST_F(Discovery, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
   // Every address of 10.82.4.0/22 is the peer's own to send from.
   ASSERT_TRUE(devsim::testing::shell("ip netns exec " + link.peerNs() + " ip route add local 10.82.4.0/22 dev lo"));
-  devsim::SearchFlood::Plan replies;
-  replies.datagram.assign(80, 0);
-  replies.datagram[4] = 0x20;
-  replies.datagram[12] = 0x86;
-  replies.pace = std::chrono::milliseconds(1);
-  replies.perPace = 16;
-  for (int i = 0; i < 1024; ++i)
-    replies.sources.push_back("10.82." + std::to_string(4 + i / 256) + "." + std::to_string(i % 256));
-  devsim::SearchFlood flood(link.peerNs(), replies);
+  std::vector<uint8_t> reply(80, 0);
+  reply[4] = 0x20;
+  reply[12] = 0x86;
+  devsim::SearchFlood flood(link.peerNs(), devsim::RepliesFromMany(reply, "10.82", 1024));
   ASSERT_TRUE(flood.Listening());
 
   // The clock at its own pace: a round that fills the list ends early, and

@@ -31,6 +31,7 @@ namespace {
 using devsim::testing::testAddress;
 
 std::wstring Wide(const std::string& text) { return platform::fromUtf8(text); }
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 using NetworkSearch = ostreltest::OstrelTest;
 
@@ -189,9 +190,8 @@ TEST_F(NetworkSearch, JunkFromAnotherHostHidesNoDeviceAndHoldsNoExchange) {
     for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms, devsim::kJunkEvery290Ms}) {
       std::vector<std::unique_ptr<devsim::SearchFlood>> floods;
       for (const std::uint16_t port : {53550, 49999}) {
-        devsim::SearchFlood::Plan plan = devsim::JunkPlan(junk, std::vector<uint8_t>(64, 0));
+        devsim::SearchFlood::Plan plan = devsim::JunkPlan(junk, std::vector<uint8_t>(64, 0), "10.86.0.3");
         plan.port = port;
-        plan.sources = {"10.86.0.3"};
         floods.push_back(std::make_unique<devsim::SearchFlood>("", plan));
         if (!floods.back()->Listening()) return "the flood does not listen";
       }
@@ -213,26 +213,28 @@ TEST_F(NetworkSearch, JunkFromAnotherHostHidesNoDeviceAndHoldsNoExchange) {
   EXPECT_EQ(result, "");
 }
 
+// A link of the namespace's own for a search among many hosts: this
+// machine's adapter v0 at `net`.0.1/16, the device's side v1 at `net`.0.2,
+// and every address of `net`.4.0/22 the namespace's own to send from. The
+// error, or "".
+std::string MakeCrowdedLink(const std::string& net) {
+  if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                    "ip link set v1 up", "ip addr add " + net + ".0.1/16 dev v0",
+                                    "ip addr add " + net + ".0.2/16 dev v1",
+                                    "ip route add local " + net + ".4.0/22 dev lo"});
+      !e.empty())
+    return e;
+  platform::setAdapterListForTest(
+      {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{net + ".0.1", 16}}}});
+  return "";
+}
+
 // Replies from 1,024 addresses of the subnet, round and round: the search
 // keeps 256 devices, each once.
 TEST_F(NetworkSearch, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
-    // Every address of 10.87.4.0/22 is the namespace's own to send from.
-    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                                      "ip link set v1 up", "ip addr add 10.87.0.1/16 dev v0",
-                                      "ip route add local 10.87.4.0/22 dev lo"});
-        !e.empty())
-      return e;
-    platform::setAdapterListForTest(
-        {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.87.0.1", 16}}}});
-    const std::string reply = "MODEL:VX 520DN;BRAND:ORVAN";
-    devsim::SearchFlood::Plan replies;
-    replies.datagram.assign(reply.begin(), reply.end());
-    replies.pace = std::chrono::milliseconds(1);
-    replies.perPace = 16;
-    for (int i = 0; i < 1024; ++i)
-      replies.sources.push_back("10.87." + std::to_string(4 + i / 256) + "." + std::to_string(i % 256));
-    devsim::SearchFlood flood("", replies);
+    if (auto e = MakeCrowdedLink("10.87"); !e.empty()) return e;
+    devsim::SearchFlood flood("", devsim::RepliesFromMany(Bytes("MODEL:VX 520DN;BRAND:ORVAN"), "10.87", 1024));
     if (!flood.Listening()) return "the flood does not listen";
     std::vector<wchar_t> text(32768);
     x.GetDeviceInfoW(text.data(), static_cast<int>(text.size()));
@@ -260,12 +262,7 @@ TEST_F(NetworkSearch, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
 // device that gave no MAC address never matches one, not even an empty one.
 TEST_F(NetworkSearch, DevicesThatNeverAnswerHoldTheMacSearchOnlyForItsRounds) {
   const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
-    // Every address of 10.89.4.0/24 is the namespace's own to send from.
-    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
-                                      "ip link set v1 up", "ip addr add 10.89.0.1/16 dev v0",
-                                      "ip addr add 10.89.0.2/16 dev v1", "ip route add local 10.89.4.0/24 dev lo"});
-        !e.empty())
-      return e;
+    if (auto e = MakeCrowdedLink("10.89"); !e.empty()) return e;
     devsim::Profile wireless;
     wireless.wifi = true;
     devsim::Device device(wireless);
@@ -274,15 +271,7 @@ TEST_F(NetworkSearch, DevicesThatNeverAnswerHoldTheMacSearchOnlyForItsRounds) {
     device.setFaults(late);
     if (!device.start("10.89.0.2", devsim::kAllNetworkServices | devsim::kSearchBroadcast)) return device.lastError();
     ostreltest::SetNetworkSettings(device, 0);
-    platform::setAdapterListForTest(
-        {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.89.0.1", 16}}}});
-    const std::string reply = "MODEL:VX 520DN;BRAND:ORVAN";
-    devsim::SearchFlood::Plan replies;
-    replies.datagram.assign(reply.begin(), reply.end());
-    replies.pace = std::chrono::milliseconds(1);
-    replies.perPace = 16;
-    for (int i = 1; i <= 255; ++i) replies.sources.push_back("10.89.4." + std::to_string(i));
-    devsim::SearchFlood flood("", replies);
+    devsim::SearchFlood flood("", devsim::RepliesFromMany(Bytes("MODEL:VX 520DN;BRAND:ORVAN"), "10.89", 255));
     if (!flood.Listening()) return "the flood does not listen";
     const struct Case {
       int wireless;

@@ -13,6 +13,7 @@
 #include <devsim/testing_netns.h>
 #include <devsim_scanner/device_hook.h>
 #include <devsim_scanner/scanner.h>
+#include <devsim_scanner/testing_netns.h>
 #include <platform/adapters.h>
 #include <platform/text.h>
 #include <win/kernel.h>
@@ -37,6 +38,7 @@
 
 namespace {
 
+using devsim::scanner::testing::StartScannersInPeer;
 using quorra::test::TempFolder;
 
 constexpr std::array<uint8_t, 8> kPrefix = {79, 82, 86, 78, 0, 0, 0, 0};
@@ -416,13 +418,7 @@ TEST_F(DiscoveryTest, BroadcastAndMulticastSearchesOnALinkOfTheTestsOwn) {
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
 
   // The scanner in its own process inside its namespace.
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN NS";
-    profile.caps = 0x82;
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    return v4.Start("10.78.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
+  ASSERT_TRUE(StartScannersInPeer(link, "10.78.0.2", {.name = "ORVAN NS", .caps = 0x82}));
 
   std::vector<tagDeviceInfo> v4, v6;
   int searched4 = 0, searched6 = 0, checked6 = 0;
@@ -475,37 +471,6 @@ TEST_F(DiscoveryTest, TheIPv6SearchAsksTwiceFromEachLinkLocalAddress) {
   scanner.Stop();
 }
 
-// A host of the link that sends to the search's sockets for as long as the
-// search runs (at most 30 s): each datagram from `send`, every `pace`.
-class Flood {
- public:
-  using Send = std::function<void(quorra::DatagramSocket& v4, quorra::DatagramSocket& v6)>;
-  Flood(const std::string& ns, std::chrono::milliseconds pace, Send send)
-      : thread_([this, ns, pace, send = std::move(send)] {
-          devsim::testing::NamespaceLink::Inside inside(ns);
-          sockets::WinsockSession session;
-          quorra::DatagramSocket v4(AF_INET), v6(AF_INET6);
-          // Pacing only: the flood goes on until the search has returned.
-          for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-               inside.ok() && !stop_ && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(pace)) {
-            send(v4, v6);
-            ++sent_;
-          }
-        }) {}
-  // Stops it; how many times it had sent.
-  int Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    return sent_;
-  }
-  ~Flood() { Stop(); }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<int> sent_{0};
-  std::thread thread_;
-};
-
 // How long a search took, in the layer's milliseconds.
 template <class Search>
 ULONGLONG Timed(Search search) {
@@ -518,29 +483,22 @@ ULONGLONG Timed(Search search) {
 // address, and room for a loaded machine.
 constexpr ULONGLONG kSearchBoundMs = 2 * 2000 + 3000;
 
-// 80 zero bytes every 50 ms to both search sockets, so that no wait of the
-// search ever brings nothing: each search still ends within its rounds'
-// bound and lists only the scanner that answered.
+// A host of the link that answers each search with 80 zero bytes every
+// 50 ms, so that no wait of the search ever brings nothing: each search
+// still ends within its rounds' bound and lists only the scanner that
+// answered.
 TEST_F(DiscoveryTest, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
-  devsim::testing::NamespaceLink link("qflood", {"10.78.0.1/24", "fe80::1/64"}, {"10.78.0.2/24", "fe80::2/64"});
+  // One address of each family on the search's side: its link's own
+  // link-local one.
+  devsim::testing::NamespaceLink link("qflood", {"10.78.0.1/24"}, {"10.78.0.2/24", "fe80::2/64"});
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN NS";
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    return v4.Start("10.78.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
-  const std::vector<uint8_t> zeros(kStatusReplySize, 0);
-  Flood flood(link.peerNs(), std::chrono::milliseconds(50),
-              [&](quorra::DatagramSocket& v4, quorra::DatagramSocket& v6) {
-                // The zone is the peer's link, known only inside its namespace.
-                const std::string zone = std::to_string(devsim::interfaceIndex(link.peerIf()));
-                const auto v4Search = quorra::NumericAddress("10.78.0.1", AF_INET, kScannerPort);
-                const auto v6Search = quorra::NumericAddress("fe80::1%" + zone, AF_INET6, kScannerPort);
-                if (v4Search) v4.SendTo(zeros, *v4Search);
-                if (v6Search) v6.SendTo(zeros, *v6Search);
-              });
+  ASSERT_TRUE(StartScannersInPeer(link, "10.78.0.2", {.name = "ORVAN NS"}));
+  devsim::SearchFlood::Plan zeros;
+  zeros.interfaceIndex = link.peerIndex();
+  zeros.datagram.assign(kStatusReplySize, 0);
+  devsim::SearchFlood flood(link.peerNs(), zeros);
+  ASSERT_TRUE(flood.Listening());
 
   std::vector<tagDeviceInfo> v4, v6;
   ULONGLONG v4Ms = 0, v6Ms = 0;
@@ -553,11 +511,9 @@ TEST_F(DiscoveryTest, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
   }
   const int sent = flood.Stop();
   std::cout << "[ figures ] under the flood: IPv4 search " << v4Ms << " ms, IPv6 search " << v6Ms << " ms, " << sent
-            << " datagrams to each\n";
+            << " datagrams\n";
   EXPECT_LT(v4Ms, kSearchBoundMs);
-  // The link-local address the flood sends to, and the link's own one, whose
-  // rounds end at their quiet waits.
-  EXPECT_LT(v6Ms, kSearchBoundMs + 1000);
+  EXPECT_LT(v6Ms, kSearchBoundMs);
   ASSERT_EQ(v4.size(), 1u);
   EXPECT_EQ(DeviceAddress(v4[0]), L"10.78.0.2");
   EXPECT_EQ(DeviceName(v4[0]), L"ORVAN NS");
@@ -576,23 +532,12 @@ TEST_F(DiscoveryTest, JunkFromAnotherHostHidesNoScanner) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
   devsim::testing::NamespaceLink link("qjunk", {"10.85.0.1/24"}, {"10.85.0.2/24", "10.85.0.3/24", "fe80::2/64"});
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN NS";
-    devsim::scanner::ScanFaults late;
-    late.statusLateMs = 150;
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    v4.SetFaults(late);
-    v6.SetFaults(late);
-    return v4.Start("10.85.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
+  ASSERT_TRUE(StartScannersInPeer(link, "10.85.0.2", {.name = "ORVAN NS"}, {.statusLateMs = 150}));
   const unsigned peerIndex = link.peerIndex();
   for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms, devsim::kJunkWrongChecksums}) {
     SCOPED_TRACE(junk.what);
-    devsim::SearchFlood::Plan plan = devsim::JunkPlan(junk, std::vector<uint8_t>(kStatusReplySize, 0));
-    plan.interfaceIndex = peerIndex;
-    plan.sources = {"10.85.0.3"};
-    devsim::SearchFlood flood(link.peerNs(), plan);
+    devsim::SearchFlood flood(
+        link.peerNs(), devsim::JunkPlan(junk, std::vector<uint8_t>(kStatusReplySize, 0), "10.85.0.3", peerIndex));
     ASSERT_TRUE(flood.Listening());
     std::vector<tagDeviceInfo> v4, v6;
     ULONGLONG v4Ms = 0, v6Ms = 0, checkMs = 0, check6Ms = 0;
@@ -633,18 +578,8 @@ TEST_F(DiscoveryTest, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
   // Every address of 10.79.4.0/22 is the peer's own to send from.
   ASSERT_TRUE(devsim::testing::shell("ip netns exec " + link.peerNs() + " ip route add local 10.79.4.0/22 dev lo"));
-  const auto searcher = quorra::NumericAddress("10.79.0.1", AF_INET, kScannerPort);
-  ASSERT_TRUE(searcher);
-  const std::vector<uint8_t> reply = Reply(kStatusReplySize, 0x86);
-  int next = 0;
-  Flood flood(link.peerNs(), std::chrono::milliseconds(1), [&](quorra::DatagramSocket&, quorra::DatagramSocket&) {
-    for (int i = 0; i < 16; ++i, next = (next + 1) % 1024) {
-      quorra::DatagramSocket from(AF_INET);
-      const auto address = quorra::NumericAddress(
-          "10.79." + std::to_string(4 + next / 256) + "." + std::to_string(next % 256), AF_INET, kScannerPort);
-      if (address && from.Bind(*address)) from.SendTo(reply, *searcher);
-    }
-  });
+  devsim::SearchFlood flood(link.peerNs(), devsim::RepliesFromMany(Reply(kStatusReplySize, 0x86), "10.79", 1024));
+  ASSERT_TRUE(flood.Listening());
 
   std::vector<tagDeviceInfo> found;
   ULONGLONG took = 0;
@@ -656,7 +591,7 @@ TEST_F(DiscoveryTest, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   }
   const int sent = flood.Stop();
   std::cout << "[ figures ] replies from many addresses: search " << took << " ms, " << found.size()
-            << " scanners kept, " << 16 * sent << " replies sent\n";
+            << " scanners kept, " << sent << " replies sent\n";
   EXPECT_LT(took, kSearchBoundMs);
   ASSERT_EQ(found.size(), 256u);
   std::set<std::wstring> addresses;

@@ -121,14 +121,34 @@ inline constexpr Junk kJunkEvery290Ms{"one every 290 ms", 0, std::chrono::millis
 inline constexpr Junk kJunkWrongChecksums{"a burst of 30 with wrong checksums at each request", 30,
                                           std::chrono::milliseconds(1), 30, true};
 
-// A plan that sends `junk`, each datagram `datagram`.
-inline SearchFlood::Plan JunkPlan(const Junk& junk, std::vector<uint8_t> datagram) {
+// A plan that sends `junk`, each datagram `datagram`, from `source` (an IPv4
+// address of the flood's namespace), overhearing the IPv6 requests on
+// interface `interfaceIndex` (0: none).
+inline SearchFlood::Plan JunkPlan(const Junk& junk, std::vector<uint8_t> datagram, const std::string& source,
+                                  unsigned interfaceIndex = 0) {
   SearchFlood::Plan plan;
   plan.datagram = std::move(datagram);
+  plan.sources = {source};
+  plan.interfaceIndex = interfaceIndex;
   plan.perRequest = junk.perRequest;
   plan.pace = junk.pace;
   plan.perPace = junk.perPace;
   plan.wrongChecksum = junk.wrongChecksum;
+  return plan;
+}
+
+// A plan that sends `reply` from the first `count` (at most 1,024)
+// addresses of `prefix`.4.0/22 in turn, 16 every millisecond, round and
+// round: hosts that answer from ever new addresses. A route of the flood's
+// namespace makes them its own ("ip route add local <prefix>.4.0/22 dev
+// lo").
+inline SearchFlood::Plan RepliesFromMany(std::vector<uint8_t> reply, const std::string& prefix, int count) {
+  SearchFlood::Plan plan;
+  plan.datagram = std::move(reply);
+  plan.pace = std::chrono::milliseconds(1);
+  plan.perPace = 16;
+  for (int i = 0; i < count; ++i)
+    plan.sources.push_back(prefix + "." + std::to_string(4 + i / 256) + "." + std::to_string(i % 256));
   return plan;
 }
 

@@ -190,9 +190,7 @@ TEST(ScannerSim, StatusOverUdpAndTheDataChannel) {
 TEST(ScannerSim, ALateStatusReplyLeavesAfterItsDelay) {
   Scanner scanner;
   ASSERT_TRUE(scanner.Start(Address(9)));
-  ScanFaults late;
-  late.statusLateMs = 400;
-  scanner.SetFaults(late);
+  scanner.SetFaults({.statusLateMs = 400});
   platform::clock::setStepping(true);
   const int udp = AskStatus(Address(9), 7);
   pollfd p{udp, POLLIN, 0};

@@ -153,10 +153,8 @@ TEST(NetdSearchOnALink, JunkFromAnotherHostHidesNoDevice) {
   const unsigned peerIndex = link.peerIndex();
   for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms}) {
     SCOPED_TRACE(junk.what);
-    devsim::SearchFlood::Plan plan = devsim::JunkPlan(junk, std::vector<uint8_t>(64, 0));
-    plan.interfaceIndex = peerIndex;
-    plan.sources = {"10.88.0.3"};
-    devsim::SearchFlood flood(link.peerNs(), plan);
+    devsim::SearchFlood flood(link.peerNs(),
+                              devsim::JunkPlan(junk, std::vector<uint8_t>(64, 0), "10.88.0.3", peerIndex));
     ASSERT_TRUE(flood.Listening());
     std::string v4, v6, expected6;
     ULONGLONG v4Ms = 0, v6Ms = 0;
