@@ -164,7 +164,8 @@ TEST_F(NetworkSearch, JunkFromAnotherHostHidesNoDeviceAndHoldsNoExchange) {
     platform::setAdapterListForTest(
         {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.86.0.1", 24}}}});
     // Each exchange with what it gives and the limit of its rounds: two for
-    // a search or a check, two for each block read.
+    // a search or a check, two for each block read (the MAC search: a
+    // search, then a block read).
     wchar_t text[256] = {};
     const auto withText = [&](int result) { return std::to_wstring(result) + L" " + text; };
     const struct Exchange {
@@ -183,6 +184,8 @@ TEST_F(NetworkSearch, JunkFromAnotherHostHidesNoDeviceAndHoldsNoExchange) {
          L"0 ORVAN VX 520DN", 2 * 1000},
         {"the network settings", [&] { return withText(x.GetNetworkInfo(1, L"10.86.0.2", text, 256)); },
          L"0 192.168.1.20,00-80-92-1A-2B-3C,255.255.255.0,192.168.1.1,0", 2 * 2 * 1000},
+        {"the MAC search", [&] { return withText(x.SearchIPAddress(0, nullptr, L"00-80-92-1A-2B-3C", text, 256)); },
+         L"0 10.86.0.2", 2 * 1000 + 2 * 1000},
     };
     constexpr ULONGLONG kRoomMs = 3000;
     std::string failures;
