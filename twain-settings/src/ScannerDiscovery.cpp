@@ -94,14 +94,18 @@ std::string MaskOf(const std::string& address) {
   return "255.255.255.255";
 }
 
+// The same host, IPv6: on the same link too where both name theirs, since a
+// link-local address names a host of its link only.
 bool SameHost(const Address& a, const Address& b) {
   if (a.Family() != b.Family()) return false;
   if (a.Family() == AF_INET) {
     return reinterpret_cast<const sockaddr_in&>(a.storage).sin_addr.s_addr ==
            reinterpret_cast<const sockaddr_in&>(b.storage).sin_addr.s_addr;
   }
-  return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a.storage).sin6_addr,
-                     &reinterpret_cast<const sockaddr_in6&>(b.storage).sin6_addr, sizeof(in6_addr)) == 0;
+  const auto& a6 = reinterpret_cast<const sockaddr_in6&>(a.storage);
+  const auto& b6 = reinterpret_cast<const sockaddr_in6&>(b.storage);
+  const bool sameLink = a6.sin6_scope_id == 0 || b6.sin6_scope_id == 0 || a6.sin6_scope_id == b6.sin6_scope_id;
+  return sameLink && std::memcmp(&a6.sin6_addr, &b6.sin6_addr, sizeof(in6_addr)) == 0;
 }
 
 std::wstring WithoutZone(const std::wstring& text) { return text.substr(0, text.find(L'%')); }

@@ -471,6 +471,53 @@ TEST_F(DiscoveryTest, TheIPv6SearchAsksTwiceFromEachLinkLocalAddress) {
   scanner.Stop();
 }
 
+// A scanner that answers a check through one link only after the check has
+// given up on it (1 s late, past its eight waits of 100 ms): the late reply,
+// arriving while the check asks through the next link, is no answer
+// through that link, so the check names no link the scanner is not on.
+TEST_F(DiscoveryTest, ALateReplyThroughOneLinkIsNoAnswerThroughAnother) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("qlate", {"fe80::1/64"}, {"fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  // A second link of the checking side, with nothing on its far end.
+  const std::string in = "ip netns exec " + link.localNs() + " ";
+  for (const std::string command : {"ip link add other0 type veth peer name other1", "ip link set other1 up",
+                                    "ip link set other0 up", "ip addr add fe80::1/64 dev other0 nodad"})
+    ASSERT_TRUE(devsim::testing::shell(in + command)) << command;
+  ASSERT_EQ(devsim::awaitNetworkReady(link.localNs()), "");
+  devsim::scanner::Scanner scanner;
+  scanner.SetFaults({.statusLateMs = 1000});
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.peerNs());
+    ASSERT_TRUE(inside.ok());
+    ASSERT_TRUE(scanner.Start("fe80::2%" + link.peerIf(), true, true));
+  }
+  std::wstring typed = L"fe80::2";
+  int checked = 0;
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.localNs());
+    ASSERT_TRUE(inside.ok());
+    platform::setAdapterListForTest({
+        {link.localIf(),
+         devsim::interfaceIndex(link.localIf()),
+         IF_TYPE_ETHERNET_CSMACD,
+         true,
+         {},
+         1500,
+         {{"fe80::1", 64}}},
+        {"other0", devsim::interfaceIndex("other0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::1", 64}}},
+    });
+    ScannerSearch search;
+    uint8_t reply[80] = {};
+    checked = CheckScannerIP_v6(typed, search, reply);
+    platform::clearAdapterListForTest();
+  }
+  EXPECT_EQ(checked, 0);
+  EXPECT_EQ(typed, L"fe80::2");
+  EXPECT_EQ(scanner.StatusRequests(), 1) << "asked once, through the scanner's link";
+  scanner.Stop();
+}
+
 // How long a search took, in the layer's milliseconds.
 template <class Search>
 ULONGLONG Timed(Search search) {
