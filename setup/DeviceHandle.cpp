@@ -15,6 +15,9 @@
 namespace {
 
 constexpr int kRounds = 2;
+// A search keeps at most this many devices of each family: a host that sends
+// replies from ever new addresses cannot grow its list without end.
+constexpr std::size_t kMaxDevices = 256;
 constexpr int kMaxFields = 512;
 constexpr int kDeviceIdSize = 512;
 
@@ -79,13 +82,14 @@ void Search(int family, DeviceInfoList& list) {
     ListLocalIPv6LinkLocal(locals);
   const CString destination = family == AF_INET ? L"255.255.255.255" : L"FF12::fb88:1";
   for (const CString& local : locals) {
+    if (list.size() >= kMaxDevices) break;
     sockets::Socket socket;
     if (!OpenUdpSocket(local, family, socket)) continue;
     const ULONG localNumber = family == AF_INET ? HostToIPv4Number(local) : 0;
     const ULONG mask = family == AF_INET ? GetAdapterMask(local) : 0;
     sockets::Address to;
     if (!ResolveAddress(destination, std::to_wstring(kSearchPort).c_str(), family, to)) continue;
-    AskInRounds(socket, to, kNetdRequest, kRounds, kNetdReplySize,
+    AskInRounds(socket, std::span(&to, 1), kNetdRequest, kRounds, kNetdReplySize,
                 [&](std::span<const char> reply, const sockets::Address& sender) {
                   CString brand, model;
                   PDeviceHandle::ParseDeviceReply(ReplyText(reply), brand, model);
@@ -96,7 +100,7 @@ void Search(int family, DeviceInfoList& list) {
                     if (known.strAddress == address) return false;
                   list.push_back({address, local, model, brand});
                   TraceLine(L"model name %s, IP address %s", model, address);
-                  return false;
+                  return list.size() >= kMaxDevices;
                 });
   }
 }
@@ -235,7 +239,7 @@ int PDeviceHandle::VerifyIPAddress(const CString& address, CString& modelText) {
       modelText = brand + L" " + model;
       return true;
     };
-    if (AskInRounds(socket, device, kNetdRequest, kRounds, kNetdReplySize, answer)) return 0;
+    if (AskInRounds(socket, std::span(&device, 1), kNetdRequest, kRounds, kNetdReplySize, answer)) return 0;
   }
   return result;
 }

@@ -8,11 +8,14 @@
 #include "Formats/DeviceFormats.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,6 +56,61 @@ std::vector<CString> LocalAddresses(int family) {
   else
     ListLocalIPv6LinkLocal(locals);
   return locals;
+}
+
+// One of a device's blocks.
+using DeviceBlock = std::array<BYTE, kDeviceBlockSize>;
+
+// The block of each of `devices` (of the first one's family) over UDP, all
+// asked at once from one socket bound to `localAddress`, so that devices that
+// never answer cost one exchange however many they are: empty for a device
+// that did not answer.
+std::vector<std::optional<DeviceBlock>> RequestBlockFromEach(const CString& localAddress, int block,
+                                                             std::span<const CString> devices) {
+  std::vector<std::optional<DeviceBlock>> blocks(devices.size());
+  if (devices.empty()) return blocks;
+  const int family = FamilyOf(devices[0]);
+  // The devices asked, each with its address text as a reply's sender shows it.
+  std::vector<sockets::Address> asked;
+  std::vector<std::pair<CString, std::size_t>> senders;
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    TraceLine(L"IP Address %s", devices[i]);
+    if (family == AF_UNSPEC || FamilyOf(devices[i]) != family) {
+      TraceLine(L"Did not support IP address");
+      continue;
+    }
+    // The broadcast and the unspecified address name no one device.
+    const std::optional<ULONG> number = ParseIPv4AddressText(devices[i]);
+    if (family == AF_INET && (*number == INADDR_NONE || *number == INADDR_ANY)) continue;
+    sockets::Address device;
+    if (!ResolveAddress(CanonicalAddressText(devices[i]), std::to_wstring(kDevicePort).c_str(), family, device))
+      continue;
+    asked.push_back(device);
+    senders.emplace_back(AddressToText(device), i);
+  }
+  if (asked.empty()) return blocks;
+  sockets::Socket socket;
+  if (!OpenUdpSocket(localAddress, family, socket)) {
+    TraceLine(L"Cannot create socket connection, Host name:%s, Dest name:%s", localAddress, devices[0]);
+    return blocks;
+  }
+  std::size_t answered = 0;
+  const char request = static_cast<char>(block);
+  AskInRounds(socket, asked, std::span(&request, 1), kNetworkTries, kDeviceBlockSize,
+              [&](std::span<const char> reply, const sockets::Address& sender) {
+                // Only an asked device's own block counts, once.
+                if (reply.size() <= 4 || static_cast<BYTE>(reply[4]) != static_cast<BYTE>(block)) return false;
+                const CString from = AddressToText(sender);
+                for (const auto& [address, index] : senders) {
+                  if (address != from || blocks[index]) continue;
+                  // A short block reads as zeros past its end.
+                  blocks[index].emplace();
+                  std::memcpy(blocks[index]->data(), reply.data(), reply.size());
+                  ++answered;
+                }
+                return answered == senders.size();
+              });
+  return blocks;
 }
 
 // One block of the device, over USB (up to three tries) or through the
@@ -162,39 +220,11 @@ bool PDeviceSetting::GetDeviceInfoFromUSB(const CString& devicePath, BYTE* buffe
 int PDeviceSetting::RequestDeviceInfoFromNetwork(const CString& localAddress, int block, const CString& deviceAddress,
                                                  BYTE* buffer, int size) {
   TraceScope scope(L"PDeviceSetting::RequestDeviceInfoFromNetwork");
-  TraceLine(L"IP Address %s", deviceAddress);
-  const int family = FamilyOf(deviceAddress);
-  if (family == AF_INET) {
-    // The broadcast and the unspecified address name no one device.
-    const ULONG number = *ParseIPv4AddressText(deviceAddress);
-    if (number == INADDR_NONE || number == INADDR_ANY) return 0;
-  } else if (family != AF_INET6) {
-    TraceLine(L"Did not support IP address");
-    return 0;
-  }
-  sockets::Socket socket;
-  if (!OpenUdpSocket(localAddress, family, socket)) {
-    TraceLine(L"Cannot create socket connection, Host name:%s, Dest name:%s", localAddress, deviceAddress);
-    return 0;
-  }
-  sockets::Address device;
-  if (!ResolveAddress(CanonicalAddressText(deviceAddress), std::to_wstring(kDevicePort).c_str(), family, device))
-    return 0;
-  const CString asked = AddressToText(device);
-  const char request = static_cast<char>(block);
-  const auto answer = [&](std::span<const char> reply, const sockets::Address& sender) {
-    // Only the asked device's own block counts.
-    if (reply.size() <= 4 || static_cast<BYTE>(reply[4]) != static_cast<BYTE>(block) || AddressToText(sender) != asked)
-      return false;
-    if (buffer != nullptr) {
-      // A short block reads as zeros past its end.
-      BYTE whole[kDeviceBlockSize] = {};
-      std::memcpy(whole, reply.data(), reply.size());
-      std::memcpy(buffer, whole, static_cast<std::size_t>(std::clamp(size, 0, static_cast<int>(sizeof whole))));
-    }
-    return true;
-  };
-  return AskInRounds(socket, device, std::span(&request, 1), kNetworkTries, kDeviceBlockSize, answer) ? 1 : 0;
+  const std::optional<DeviceBlock> read = RequestBlockFromEach(localAddress, block, std::span(&deviceAddress, 1))[0];
+  if (!read) return 0;
+  if (buffer != nullptr)
+    std::memcpy(buffer, read->data(), static_cast<std::size_t>(std::clamp(size, 0, static_cast<int>(read->size()))));
+  return 1;
 }
 
 int PDeviceSetting::SetDeviceInfoFromUSB(const CString& devicePath, const SetCommandText& text) {
@@ -316,21 +346,30 @@ int PDeviceSetting::SearchIPAddressForMacAddress(bool wireless, const CString& d
     TraceLine(L"Cannot find IP address");
     return kNoDeviceToAsk;
   }
-  for (const tagDeviceInfo& candidate : candidates) {
-    BYTE block[kDeviceBlockSize] = {};
-    CString mac;
-    if (!wireless) {
-      if (RequestDeviceInfoFromNetwork(candidate.strLocalAddress, kNetworkBlock, candidate.strAddress, block,
-                                       kDeviceBlockSize))
-        mac = MacText(block + 56);
-    } else if (RequestDeviceInfoFromNetwork(candidate.strLocalAddress, kWifiMacBlock, candidate.strAddress, block,
-                                            kDeviceBlockSize) &&
-               block[4] == kWifiMacBlock) {
-      mac = MacText(block + 5);
+  // The candidates found through each local address are asked all at once:
+  // devices that never answer cost that address one exchange, however many
+  // they are. A device that did not answer has no MAC address.
+  std::vector<CString> macs(candidates.size());
+  std::vector<bool> asked(candidates.size());
+  for (std::size_t first = 0; first < candidates.size(); ++first) {
+    if (asked[first]) continue;
+    std::vector<CString> addresses;
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = first; i < candidates.size(); ++i) {
+      if (asked[i] || candidates[i].strLocalAddress != candidates[first].strLocalAddress) continue;
+      asked[i] = true;
+      addresses.push_back(candidates[i].strAddress);
+      indexes.push_back(i);
     }
-    TraceLine(L"MAC Address: %s", mac);
-    if (mac == macAddress) {
-      ipAddress = candidate.strAddress;
+    const auto blocks =
+        RequestBlockFromEach(candidates[first].strLocalAddress, wireless ? kWifiMacBlock : kNetworkBlock, addresses);
+    for (std::size_t j = 0; j < blocks.size(); ++j)
+      if (blocks[j]) macs[indexes[j]] = MacText(blocks[j]->data() + (wireless ? 5 : 56));
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    TraceLine(L"MAC Address: %s", macs[i]);
+    if (!macs[i].IsEmpty() && macs[i] == macAddress) {
+      ipAddress = candidates[i].strAddress;
       return kSuccess;
     }
   }

@@ -15,11 +15,11 @@ namespace {
 
 constexpr DWORD kDiscoveryReceiveMs = 1000;
 // However busy the network, a round ends this long after its request (the
-// longest it waits for a reply) or after this many datagrams, valid or not,
-// and a search keeps at most this many devices: a host that never stops
-// sending can neither hold the search nor grow its list.
+// longest it waits for a reply), and a search keeps at most this many
+// devices: a host that never stops sending can neither hold the search nor
+// grow its list, and only devices count against the list's bound, so no
+// number of other datagrams ends a round before a scanner's reply.
 constexpr ULONGLONG kRoundLimitMs = kDiscoveryReceiveMs;
-constexpr int kMaxDatagramsPerRound = 256;
 constexpr size_t kMaxDevices = 256;
 
 std::wstring NameOf(const uint8_t* reply, int length) {
@@ -37,23 +37,21 @@ bool Listed(const std::vector<tagDeviceInfo>& devices, const std::wstring& addre
 }
 
 // Sends the request to `group` three times and collects the answers, each
-// round until a wait brings nothing, its count of datagrams or its time
-// limit; `accept` turns a datagram's sender into the listed address (empty:
-// drop it).
+// round until a wait brings nothing, its time limit or a full list;
+// `accept` turns a datagram's sender into the listed address (empty: drop
+// it).
 template <typename Accept>
 void Collect(SOCKET s, const sockaddr_storage& group, int groupLength, const tagProjectInfo& family,
              std::vector<tagDeviceInfo>& devices, Accept accept) {
   const auto request = StatusRequest(family, GetTickCount());
-  for (int round = 0; round < 3; ++round) {
-    const sockets::QuietLimits limits{.waitMs = kDiscoveryReceiveMs,
-                                      .quietWaits = 1,
-                                      .maxReceives = kMaxDatagramsPerRound,
-                                      .deadline = GetTickCount64() + kRoundLimitMs};
+  for (int round = 0; round < 3 && devices.size() < kMaxDevices; ++round) {
+    const sockets::QuietLimits limits{
+        .waitMs = kDiscoveryReceiveMs, .quietWaits = 1, .deadline = sockets::Deadline::After(kRoundLimitMs)};
     net::SendBytes(s, request.data(), static_cast<int>(request.size()), &group, groupLength);
     int quiet = 0;
-    // A receive that fails is passed over like a datagram that does not count.
+    // A receive that fails is passed over like a datagram that is no reply.
     sockets::ReceiveUntilQuiet(s, sizeof(scan::tagPortStatus), limits, quiet, [&](const sockets::Arrival& arrival) {
-      if (arrival.kind != sockets::Arrival::Kind::Datagram || devices.size() >= kMaxDevices) return false;
+      if (arrival.kind != sockets::Arrival::Kind::Datagram) return false;
       const auto* reply = reinterpret_cast<const uint8_t*>(arrival.bytes.data());
       const int n = static_cast<int>(arrival.bytes.size());
       if (n <= static_cast<int>(scan::port_status::kReplyMark) ||
@@ -68,7 +66,7 @@ void Collect(SOCKET s, const sockaddr_storage& group, int groupLength, const tag
       device.address = address;
       device.name = n > static_cast<int>(scan::port_status::kNameLength) ? NameOf(reply, n) : L"";
       devices.push_back(device);
-      return false;
+      return devices.size() >= kMaxDevices;
     });
   }
 }

@@ -255,14 +255,12 @@ bool OpenTcpConnection(const std::wstring& remote, int family, SOCKET& s, const 
   return true;
 }
 
-int ReceiveTimed(SOCKET s, DWORD ms, void* buffer, int size, sockaddr_storage* from) {
+int ReceiveTimed(SOCKET s, DWORD ms, void* buffer, int size) {
   if (s == INVALID_SOCKET || !buffer || size <= 0) return -1;
   const sockets::Wait ready = sockets::WaitReadable(s, ms);
   if (ready == sockets::Wait::TimedOut) return 0;
   if (ready == sockets::Wait::Failed) return -1;
-  int fromLength = sizeof(sockaddr_storage);
-  const int n = from ? recvfrom(s, static_cast<char*>(buffer), size, 0, reinterpret_cast<sockaddr*>(from), &fromLength)
-                     : recv(s, static_cast<char*>(buffer), size, 0);
+  const int n = recv(s, static_cast<char*>(buffer), size, 0);
   if (n == 0) {
     WSASetLastError(WSAECONNRESET);
     return -1;

@@ -59,9 +59,9 @@ bool OpenUdpSocket(const std::wstring& local, int family, SOCKET& s);
 // Connects from `local` (any port) to remote:53550; gives up after 20 s.
 bool OpenTcpConnection(const std::wstring& remote, int family, SOCKET& s, const std::wstring& local);
 constexpr DWORD kConnectTimeoutMs = 20000;
-// The byte count, 0 at the time-out, -1 on failure (a peer's close and an
-// empty datagram included).
-int ReceiveTimed(SOCKET s, DWORD ms, void* buffer, int size, sockaddr_storage* from = nullptr);
+// The byte count, 0 at the time-out, -1 on failure (a peer's close
+// included).
+int ReceiveTimed(SOCKET s, DWORD ms, void* buffer, int size);
 // Sends everything (a datagram to `to` when given); the count or -1.
 int SendBytes(SOCKET s, const void* data, int length, const sockaddr_storage* to = nullptr, int toLength = 0);
 void CloseSocket(SOCKET& s);

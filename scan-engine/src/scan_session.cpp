@@ -1,6 +1,7 @@
 #include "scan_session.h"
 #include "le_bytes.h"
 
+#include <sockets/sockets.h>
 #include <win/kernel.h>
 
 #include <algorithm>
@@ -288,26 +289,35 @@ int PScanSession::Exchange(SOCKET& s, int family, const std::wstring& scanner, u
 
 int ExchangePortStatus(SOCKET& s, int family, const std::wstring& scanner, const std::vector<uint8_t>& request,
                        uint8_t* out) {
+  constexpr DWORD kWaitMs = 100;
+  constexpr int kWaits = 10;
   sockaddr_storage to{};
   int toLength = 0;
-  int result = 0;
+  bool answered = false;
   if (net::ResolveAddress(scanner, net::kScanService, family, to, toLength)) {
-    for (int round = 0; round < 3 && !result; ++round) {
+    for (int round = 0; round < 3 && !answered; ++round) {
       net::SendBytes(s, request.data(), static_cast<int>(request.size()), &to, toLength);
-      for (int i = 0; i < 10 && !result; ++i) {
-        uint8_t reply[kPortStatusSize] = {};
-        sockaddr_storage from{};
-        const int n = net::ReceiveTimed(s, 100, reply, sizeof reply, &from);
-        if (n > static_cast<int>(scan::port_status::kReplyMark) && net::SameHost(from, to) &&
-            reply[scan::port_status::kReplyMark] == scan::port_status::kReplyMarkValue) {
-          if (out) std::memcpy(out, reply, sizeof reply);
-          result = 1;
-        }
-      }
+      // Only quiet waits count: datagrams from other hosts end nothing.
+      const sockets::QuietLimits limits{
+          .waitMs = kWaitMs, .quietWaits = kWaits, .deadline = sockets::Deadline::After(kWaits * kWaitMs)};
+      int quiet = 0;
+      sockets::ReceiveUntilQuiet(s, kPortStatusSize, limits, quiet, [&](const sockets::Arrival& arrival) {
+        const auto* reply = reinterpret_cast<const uint8_t*>(arrival.bytes.data());
+        if (arrival.kind != sockets::Arrival::Kind::Datagram || arrival.bytes.size() <= scan::port_status::kReplyMark ||
+            !net::SameHost(arrival.from->storage, to) ||
+            reply[scan::port_status::kReplyMark] != scan::port_status::kReplyMarkValue)
+          return false;
+        // A shorter reply reads as zeros past its end.
+        uint8_t whole[kPortStatusSize] = {};
+        std::memcpy(whole, reply, arrival.bytes.size());
+        if (out) std::memcpy(out, whole, sizeof whole);
+        answered = true;
+        return true;
+      });
     }
   }
   net::CloseSocket(s);
-  return result;
+  return answered ? 1 : 0;
 }
 
 }  // namespace pellam

@@ -52,7 +52,8 @@ class PProjects {
 // The side channel's 12-byte request with the family's tag and a token.
 std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token);
 // Three rounds of the request to scanner:53550 on the bound socket `s`, each
-// followed by up to ten receives of 100 ms; the first datagram from the
+// waiting up to ten times 100 ms for a reply, and never longer than that
+// from its request, whatever other hosts send; the first datagram from the
 // scanner's address with the reply mark wins. Closes the socket. 1 or 0.
 int ExchangePortStatus(SOCKET& s, int family, const std::wstring& scanner, const std::vector<uint8_t>& request,
                        uint8_t* out);

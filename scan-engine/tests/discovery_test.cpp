@@ -3,6 +3,7 @@
 #include "engine_fixture.h"
 
 #include <devsim/testing_netns.h>
+#include <devsim_scanner/testing_netns.h>
 
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ TEST(IPv6Scope, MatchTable) {
   }
 }
 
+using devsim::scanner::testing::StartScannersInPeer;
 using devsim::testing::NamespaceLink;
 
 class Discovery : public EngineTest {};
@@ -64,12 +66,7 @@ TEST_F(Discovery, BroadcastMulticastAndAnIPv6JobInANamespaceOfTheTestsOwn) {
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
 
   // The scanner in its own process inside its namespace.
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN SIM";
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    return v4.Start("10.77.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
+  ASSERT_TRUE(StartScannersInPeer(link, "10.77.0.2", {.name = "ORVAN SIM"}));
 
   // Discovery's 1-second wait for replies from the scanner's own process
   // takes 250 ms.
@@ -140,19 +137,9 @@ TEST_F(Discovery, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
   // link-local one.
   NamespaceLink link("pflood", {"10.81.0.1/24"}, {"10.81.0.2/24", "fe80::2/64"});
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN SIM";
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    return v4.Start("10.81.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
-  unsigned peerIndex = 0;
-  {
-    NamespaceLink::Inside inside(link.peerNs());
-    peerIndex = devsim::interfaceIndex(link.peerIf());
-  }
+  ASSERT_TRUE(StartScannersInPeer(link, "10.81.0.2", {.name = "ORVAN SIM"}));
   devsim::SearchFlood::Plan zeros;
-  zeros.interfaceIndex = peerIndex;
+  zeros.interfaceIndex = link.peerIndex();
   zeros.datagram.assign(80, 0);
   devsim::SearchFlood flood(link.peerNs(), zeros);
   ASSERT_TRUE(flood.Listening());
@@ -179,29 +166,68 @@ TEST_F(Discovery, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
   EXPECT_EQ(v6[0].name, L"ORVAN SIM");
 }
 
+// Junk (80 zero bytes) from another host of the link that overhears every
+// request never hides the scanner, whose replies come 400 ms late: each
+// search lists it, the check of its address finds it, and each ends within
+// its rounds' limits.
+TEST_F(Discovery, JunkFromAnotherHostHidesNoScanner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
+  NamespaceLink link("pjunk", {"10.84.0.1/24"}, {"10.84.0.2/24", "10.84.0.3/24", "fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  // The clock at twice real time in the scanner's process too: its 400 ms
+  // take 200 ms, the searches' 1-s waits 500 ms.
+  platform::clock::setSpeed(2);
+  ASSERT_TRUE(StartScannersInPeer(link, "10.84.0.2", {.name = "ORVAN SIM"}, {.statusLateMs = 400}));
+  const unsigned peerIndex = link.peerIndex();
+  for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms}) {
+    SCOPED_TRACE(junk.what);
+    devsim::SearchFlood flood(link.peerNs(),
+                              devsim::JunkPlan(junk, std::vector<uint8_t>(80, 0), "10.84.0.3", peerIndex));
+    ASSERT_TRUE(flood.Listening());
+    std::vector<tagDeviceInfo> v4, v6;
+    ULONGLONG v4Ms = 0, v6Ms = 0, probeMs = 0;
+    int probed = 0;
+    {
+      NamespaceLink::Inside inside(link.localNs());
+      ASSERT_TRUE(inside.ok());
+      v4Ms = Timed([&] { v4 = BroadcastIPv4(BuiltInProjects()); });
+      v6Ms = Timed([&] { v6 = MulticastIPv6(BuiltInProjects()); });
+      int family = 0;
+      uint8_t status[80] = {};
+      probeMs = Timed([&] { probed = ProbeScanner(BuiltInProjects(), &family, L"10.84.0.2", status); });
+    }
+    const int sent = flood.Stop();
+    std::cout << "[ figures ] " << junk.what << ": IPv4 search " << v4Ms << " ms, IPv6 search " << v6Ms << " ms, check "
+              << probeMs << " ms, " << sent << " datagrams\n";
+    EXPECT_EQ(DeviceListText(v4), L"1,134,4,10.84.0.2,ORVAN SIM;");
+    ASSERT_EQ(v6.size(), 1u);
+    EXPECT_TRUE(v6[0].address.starts_with(L"fe80::2%")) << platform::toUtf8(v6[0].address);
+    EXPECT_EQ(probed, 1);
+    EXPECT_LT(v4Ms, kRoundsMs + kRoomMs);
+    EXPECT_LT(v6Ms, kRoundsMs + kRoomMs);
+    EXPECT_LT(probeMs, kRoundsMs + kRoomMs);
+  }
+  platform::clock::setSpeed(1);
+}
+
 // Status replies from 1,024 addresses of the subnet, round and round: the
-// search keeps 256 scanners, each once, and its rounds end at their count of
-// datagrams.
+// search keeps 256 scanners, each once, and ends once its list is full.
 TEST_F(Discovery, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
   NamespaceLink link("pmany", {"10.82.0.1/16"}, {"10.82.0.2/16"});
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
   // Every address of 10.82.4.0/22 is the peer's own to send from.
   ASSERT_TRUE(devsim::testing::shell("ip netns exec " + link.peerNs() + " ip route add local 10.82.4.0/22 dev lo"));
-  devsim::SearchFlood::Plan replies;
-  replies.datagram.assign(80, 0);
-  replies.datagram[4] = 0x20;
-  replies.datagram[12] = 0x86;
-  replies.pace = std::chrono::milliseconds(1);
-  replies.perPace = 16;
-  for (int i = 0; i < 1024; ++i)
-    replies.sources.push_back("10.82." + std::to_string(4 + i / 256) + "." + std::to_string(i % 256));
-  devsim::SearchFlood flood(link.peerNs(), replies);
+  std::vector<uint8_t> reply(80, 0);
+  reply[4] = 0x20;
+  reply[12] = 0x86;
+  devsim::SearchFlood flood(link.peerNs(), devsim::RepliesFromMany(reply, "10.82", 1024));
   ASSERT_TRUE(flood.Listening());
 
-  // The clock at its own pace: rounds that end at their count of datagrams
-  // end early, and one whose datagrams come slowly on a loaded machine still
-  // has a whole second.
+  // The clock at its own pace: a round that fills the list ends early, and
+  // one whose datagrams come slowly on a loaded machine still has a whole
+  // second.
   std::vector<tagDeviceInfo> found;
   ULONGLONG took = 0;
   {

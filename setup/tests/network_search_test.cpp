@@ -10,17 +10,28 @@
 #include <platform/adapters.h>
 #include <platform/utf8.h>
 #include <win/iphlpapi.h>
+#include <win/kernel.h>
 #include <win/winsock.h>
-#include <cstring>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using devsim::testing::testAddress;
 
 std::wstring Wide(const std::string& text) { return platform::fromUtf8(text); }
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 using NetworkSearch = ostreltest::OstrelTest;
 
@@ -112,6 +123,184 @@ TEST_F(NetworkSearch, NetworkInfoIsReadOverIPv6FromTheLinkLocalAddress) {
       return "read " + platform::toUtf8(text);
     if (x.GetNetworkInfo(1, L"fe80::6", text, 128) != 51) return "an address nobody has answered";
     return "";
+  });
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
+// How long a call took, in the layer's milliseconds.
+template <class Call>
+ULONGLONG Timed(Call call) {
+  const ULONGLONG start = GetTickCount64();
+  call();
+  return GetTickCount64() - start;
+}
+
+// Junk from another host of the link that overhears every request, beside
+// a device whose answers come 200 ms late and a device that never answers:
+// the search lists the first, the check and the reading of its network
+// settings get its answers, those of the silent one end without, and each
+// ends within its rounds' limits (a round ends 1 s after its request at the
+// latest), with room for a loaded machine.
+TEST_F(NetworkSearch, JunkFromAnotherHostHidesNoDeviceAndHoldsNoExchange) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                      "ip link set v1 up", "ip addr add 10.86.0.1/24 dev v0",
+                                      "ip addr add 10.86.0.2/24 dev v1", "ip addr add 10.86.0.3/24 dev v1",
+                                      "ip addr add 10.86.0.4/24 dev v1"});
+        !e.empty())
+      return e;
+    devsim::Device device;
+    devsim::Faults late;
+    late.lateMs = 200;
+    device.setFaults(late);
+    if (!device.start("10.86.0.2", devsim::kAllNetworkServices | devsim::kSearchBroadcast)) return device.lastError();
+    ostreltest::SetNetworkSettings(device, 0);
+    devsim::Device silent;
+    devsim::Faults mute;
+    mute.silent = true;
+    silent.setFaults(mute);
+    if (!silent.start("10.86.0.4", devsim::kAllNetworkServices)) return silent.lastError();
+    platform::setAdapterListForTest(
+        {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.86.0.1", 24}}}});
+    // Each exchange with what it gives and the limit of its rounds: two for
+    // a search or a check, two for each block read (the MAC search: a
+    // search, then a block read).
+    wchar_t text[256] = {};
+    const auto withText = [&](int result) { return std::to_wstring(result) + L" " + text; };
+    const struct Exchange {
+      const char* what;
+      std::function<std::wstring()> call;
+      std::wstring expected;
+      ULONGLONG roundsMs;
+    } exchanges[] = {
+        {"the silent device's check", [&] { return withText(x.VerifyIPAddress(L"10.86.0.4", nullptr, text, 256)); },
+         L"51 ", 2 * 1000},
+        {"the silent device's network settings", [&] { return withText(x.GetNetworkInfo(1, L"10.86.0.4", text, 256)); },
+         L"51 ", 2 * 1000},
+        {"the search", [&] { return withText(x.GetDeviceInfoW(text, 256)); }, L"25 ORVAN VX 520DN,10.86.0.2;",
+         2 * 1000},
+        {"the check", [&] { return withText(x.VerifyIPAddress(L"10.86.0.2", nullptr, text, 256)); },
+         L"0 ORVAN VX 520DN", 2 * 1000},
+        {"the network settings", [&] { return withText(x.GetNetworkInfo(1, L"10.86.0.2", text, 256)); },
+         L"0 192.168.1.20,00-80-92-1A-2B-3C,255.255.255.0,192.168.1.1,0", 2 * 2 * 1000},
+        {"the MAC search", [&] { return withText(x.SearchIPAddress(0, nullptr, L"00-80-92-1A-2B-3C", text, 256)); },
+         L"0 10.86.0.2", 2 * 1000 + 2 * 1000},
+    };
+    constexpr ULONGLONG kRoomMs = 3000;
+    std::string failures;
+    // Zero bytes: no model, no block.
+    for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms, devsim::kJunkEvery290Ms}) {
+      std::vector<std::unique_ptr<devsim::SearchFlood>> floods;
+      for (const std::uint16_t port : {53550, 49999}) {
+        devsim::SearchFlood::Plan plan = devsim::JunkPlan(junk, std::vector<uint8_t>(64, 0), "10.86.0.3");
+        plan.port = port;
+        floods.push_back(std::make_unique<devsim::SearchFlood>("", plan));
+        if (!floods.back()->Listening()) return "the flood does not listen";
+      }
+      std::cout << "[ figures ] " << junk.what << ":";
+      for (const Exchange& exchange : exchanges) {
+        std::wstring result;
+        const ULONGLONG took = Timed([&] { result = exchange.call(); });
+        std::cout << " " << exchange.what << " " << took << " ms;";
+        const std::string with = std::string(" with ") + junk.what + "; ";
+        if (result != exchange.expected) failures += exchange.what + (": " + platform::toUtf8(result)) + with;
+        if (took >= exchange.roundsMs + kRoomMs)
+          failures += exchange.what + (": " + std::to_string(took) + " ms") + with;
+      }
+      std::cout << std::endl;
+    }
+    return failures;
+  });
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
+// A link of the namespace's own for a search among many hosts: this
+// machine's adapter v0 at `net`.0.1/16, the device's side v1 at `net`.0.2,
+// and every address of `net`.4.0/22 the namespace's own to send from. The
+// error, or "".
+std::string MakeCrowdedLink(const std::string& net) {
+  if (auto e = devsim::runCommands({"ip link set lo up", "ip link add v0 type veth peer name v1", "ip link set v0 up",
+                                    "ip link set v1 up", "ip addr add " + net + ".0.1/16 dev v0",
+                                    "ip addr add " + net + ".0.2/16 dev v1",
+                                    "ip route add local " + net + ".4.0/22 dev lo"});
+      !e.empty())
+    return e;
+  platform::setAdapterListForTest(
+      {{"v0", devsim::interfaceIndex("v0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{net + ".0.1", 16}}}});
+  return "";
+}
+
+// Replies from 1,024 addresses of the subnet, round and round: the search
+// keeps 256 devices, each once.
+TEST_F(NetworkSearch, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    if (auto e = MakeCrowdedLink("10.87"); !e.empty()) return e;
+    devsim::SearchFlood flood("", devsim::RepliesFromMany(Bytes("MODEL:VX 520DN;BRAND:ORVAN"), "10.87", 1024));
+    if (!flood.Listening()) return "the flood does not listen";
+    std::vector<wchar_t> text(32768);
+    x.GetDeviceInfoW(text.data(), static_cast<int>(text.size()));
+    std::set<std::wstring> addresses;
+    int listed = 0;
+    for (std::wstring_view rest = text.data(); !rest.empty(); ++listed) {
+      const std::wstring_view entry = rest.substr(0, rest.find(L';'));
+      if (!entry.starts_with(L"ORVAN VX 520DN,10.87.")) return "listed " + platform::toUtf8(std::wstring(entry));
+      addresses.insert(std::wstring(entry));
+      rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+    }
+    if (listed != 256 || addresses.size() != 256)
+      return std::to_string(listed) + " listed, " + std::to_string(addresses.size()) + " addresses";
+    return "";
+  });
+  if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
+  EXPECT_EQ(result, "");
+}
+
+// The MAC search beside 255 hosts of the subnet that answer the search
+// (a host that sends replies from ever new addresses) and never the block
+// requests, and a device that answers everything 200 ms late, so that it is
+// listed last: the devices are asked for their blocks all at once, so the
+// search ends within the rounds of one search and one exchange, and a
+// device that gave no MAC address never matches one, not even an empty one.
+TEST_F(NetworkSearch, DevicesThatNeverAnswerHoldTheMacSearchOnlyForItsRounds) {
+  const std::string result = devsim::inNetworkNamespace([this]() -> std::string {
+    if (auto e = MakeCrowdedLink("10.89"); !e.empty()) return e;
+    devsim::Profile wireless;
+    wireless.wifi = true;
+    devsim::Device device(wireless);
+    devsim::Faults late;
+    late.lateMs = 200;
+    device.setFaults(late);
+    if (!device.start("10.89.0.2", devsim::kAllNetworkServices | devsim::kSearchBroadcast)) return device.lastError();
+    ostreltest::SetNetworkSettings(device, 0);
+    devsim::SearchFlood flood("", devsim::RepliesFromMany(Bytes("MODEL:VX 520DN;BRAND:ORVAN"), "10.89", 255));
+    if (!flood.Listening()) return "the flood does not listen";
+    const struct Case {
+      int wireless;
+      const wchar_t* mac;
+      std::wstring expected;
+    } cases[] = {
+        {0, L"00-80-92-1A-2B-3C", L"0 10.89.0.2"},
+        {1, L"00-80-92-1A-2B-3D", L"0 10.89.0.2"},
+        {0, L"00-80-92-1A-2B-3E", L"51 "},
+        {0, L"", L"51 "},
+    };
+    // Two search rounds and two rounds of the block requests, each ending
+    // 1 s after its request at the latest, and room for a loaded machine.
+    constexpr ULONGLONG kBoundMs = 2 * 1000 + 2 * 1000 + 3000;
+    std::string failures;
+    for (const Case& c : cases) {
+      wchar_t text[64] = {};
+      std::wstring found;
+      const ULONGLONG took = Timed(
+          [&] { found = std::to_wstring(x.SearchIPAddress(c.wireless, nullptr, c.mac, text, 64)) + L" " + text; });
+      std::cout << "[ figures ] the search for \"" << platform::toUtf8(c.mac) << "\": " << took << " ms" << std::endl;
+      const std::string what = "\"" + platform::toUtf8(c.mac) + "\": ";
+      if (found != c.expected) failures += what + platform::toUtf8(found) + "; ";
+      if (took >= kBoundMs) failures += what + std::to_string(took) + " ms; ";
+    }
+    return failures;
   });
   if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");

@@ -3,6 +3,7 @@
 #include <win/kernel.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -183,14 +184,17 @@ int ReceiveWhole(SOCKET s, void* buffer, int length, DWORD timeoutMs) {
   return received;
 }
 
+Deadline Deadline::After(ULONGLONG ms) { return Deadline(GetTickCount64() + ms); }
+
 QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimits& limits, int& quiet,
                            const std::function<bool(const Arrival&)>& handle) {
   std::vector<char> buffer(datagramBytes);
   const int size = static_cast<int>(std::min<std::size_t>(datagramBytes, INT_MAX));
-  for (int received = 0;;) {
+  for (;;) {
     const ULONGLONG now = GetTickCount64();
-    if (now >= limits.deadline) return QuietEnd::Deadline;
-    const DWORD waitMs = static_cast<DWORD>(std::min<ULONGLONG>(limits.waitMs, limits.deadline - now));
+    const ULONGLONG deadline = limits.deadline.Tick();
+    if (now >= deadline) return QuietEnd::Deadline;
+    const DWORD waitMs = static_cast<DWORD>(std::min<ULONGLONG>(limits.waitMs, deadline - now));
     Arrival arrival{.kind = Arrival::Kind::Quiet};
     Address from;
     switch (WaitReadable(s, waitMs)) {
@@ -203,11 +207,15 @@ QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimit
       case Wait::Readable: {
         from.length = sizeof from.storage;
         const int n = recvfrom(s, buffer.data(), size, 0, from.Get(), &from.length);
+        const int error = n >= 0 ? 0 : WSAGetLastError();
+        // Nothing to read after all: the datagram that woke the wait was
+        // dropped as it was read (a wrong checksum). The wait goes on.
+        if (error == WSAEWOULDBLOCK) continue;
         if (n >= 0) {
           arrival = {.kind = Arrival::Kind::Datagram,
                      .bytes = std::span<const char>(buffer.data(), static_cast<std::size_t>(n)),
                      .from = &from};
-        } else if (const int error = WSAGetLastError(); error != WSAETIMEDOUT) {
+        } else if (error != WSAETIMEDOUT) {
           // A datagram too large for the buffer comes with the part that fitted.
           arrival = {.kind = Arrival::Kind::ReceiveFailed, .error = error};
           if (error == WSAEMSGSIZE) {
@@ -219,11 +227,7 @@ QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimit
       }
     }
     if (handle(arrival)) return QuietEnd::Stopped;
-    if (arrival.kind == Arrival::Kind::Quiet) {
-      if (++quiet >= limits.quietWaits) return QuietEnd::Quiet;
-    } else if (++received >= limits.maxReceives) {
-      return QuietEnd::Count;
-    }
+    if (arrival.kind == Arrival::Kind::Quiet && ++quiet >= limits.quietWaits) return QuietEnd::Quiet;
   }
 }
 

@@ -1,17 +1,22 @@
 #include <sockets/sockets.h>
 
+#include <devsim/netns.h>
 #include <devsim/testing.h>
 #include <platform/clock.h>
 #include <win/kernel.h>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -277,7 +282,7 @@ TEST(ReceiveUntilQuiet, EndsAtTheQuietWaitThatReachesTheCountKeptAcrossCalls) {
   pair.Send("B");
   Arrivals arrivals;
   int quiet = 0;
-  const sockets::QuietLimits limits{.waitMs = 300, .quietWaits = 2};
+  const sockets::QuietLimits limits{.waitMs = 300, .quietWaits = 2, .deadline = sockets::Deadline::After(30000)};
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16, limits, quiet, arrivals.Handler()),
             sockets::QuietEnd::Quiet);
@@ -288,9 +293,10 @@ TEST(ReceiveUntilQuiet, EndsAtTheQuietWaitThatReachesTheCountKeptAcrossCalls) {
             std::vector<std::wstring>(2, std::wstring(sockets::HostText(pair.to.Get(), pair.to.length))));
   // A count kept from an earlier call: the next quiet wait ends it.
   pair.Send("C");
-  EXPECT_EQ(
-      sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16, {.waitMs = 300, .quietWaits = 3}, quiet, arrivals.Handler()),
-      sockets::QuietEnd::Quiet);
+  EXPECT_EQ(sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16,
+                                       {.waitMs = 300, .quietWaits = 3, .deadline = sockets::Deadline::After(30000)},
+                                       quiet, arrivals.Handler()),
+            sockets::QuietEnd::Quiet);
   EXPECT_EQ(arrivals.seen, "A B . . C . ");
 }
 
@@ -310,7 +316,7 @@ TEST(ReceiveUntilQuiet, TheDeadlineEndsItUnderAFlood) {
   int quiet = 0;
   const ULONGLONG begun = GetTickCount64();
   // A wait that brings nothing can only be the last, cut to the deadline.
-  const sockets::QuietLimits limits{.waitMs = 10000, .quietWaits = 2, .deadline = begun + 1000};
+  const sockets::QuietLimits limits{.waitMs = 10000, .quietWaits = 2, .deadline = sockets::Deadline(begun + 1000)};
   const sockets::QuietEnd end = sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16, limits, quiet, arrivals.Handler());
   const ULONGLONG took = GetTickCount64() - begun;
   stop = true;
@@ -324,35 +330,84 @@ TEST(ReceiveUntilQuiet, TheDeadlineEndsItUnderAFlood) {
   DatagramPair silent;
   int none = 0;
   const ULONGLONG quietBegun = GetTickCount64();
-  EXPECT_EQ(sockets::ReceiveUntilQuiet(silent.receiver.Get(), 16,
-                                       {.waitMs = 10000, .quietWaits = 2, .deadline = quietBegun + 400}, none,
-                                       arrivals.Handler()),
-            sockets::QuietEnd::Deadline);
+  EXPECT_EQ(
+      sockets::ReceiveUntilQuiet(silent.receiver.Get(), 16,
+                                 {.waitMs = 10000, .quietWaits = 2, .deadline = sockets::Deadline(quietBegun + 400)},
+                                 none, arrivals.Handler()),
+      sockets::QuietEnd::Deadline);
   EXPECT_LT(GetTickCount64() - quietBegun, 5000u);
 }
 
-// Every receive counts, a failed one too: a datagram larger than the buffer
-// comes with the part that fitted and its sender.
-TEST(ReceiveUntilQuiet, TheCountEndsItAndEveryReceiveCounts) {
+// A datagram larger than the buffer comes as a failed receive with the part
+// that fitted and its sender, and the receiving goes on past it.
+TEST(ReceiveUntilQuiet, AFailedReceiveComesWithThePartThatFitted) {
   DatagramPair pair;
-  for (const char* text : {"ONE", "TOO LARGE", "TWO", "LEFT"}) pair.Send(text);
+  for (const char* text : {"ONE", "TOO LARGE", "TWO"}) pair.Send(text);
   Arrivals arrivals;
   int quiet = 0;
-  const sockets::QuietLimits limits{.waitMs = 5000, .quietWaits = 1, .maxReceives = 3};
+  const sockets::QuietLimits limits{.waitMs = 300, .quietWaits = 1, .deadline = sockets::Deadline::After(30000)};
   EXPECT_EQ(sockets::ReceiveUntilQuiet(pair.receiver.Get(), 4, limits, quiet, arrivals.Handler()),
-            sockets::QuietEnd::Count);
-  EXPECT_EQ(arrivals.seen, "ONE !TOO  TWO ");
+            sockets::QuietEnd::Quiet);
+  EXPECT_EQ(arrivals.seen, "ONE !TOO  TWO . ");
   EXPECT_EQ(arrivals.errors, std::vector<int>{WSAEMSGSIZE});
   EXPECT_EQ(arrivals.senders.size(), 3u);
-  EXPECT_EQ(sockets::WaitReadable(pair.receiver.Get(), 0), sockets::Wait::Readable) << "the fourth is still there";
 }
+
+// However many datagrams come, none ends the receiving: only the handler,
+// once it has what it waits for. Each one received brings the next, so that
+// none waits in the socket's buffer.
+TEST(ReceiveUntilQuiet, NoCountOfDatagramsEndsIt) {
+  DatagramPair pair;
+  constexpr int kJunk = 1000;
+  int junk = 0;
+  pair.Send("JUNK");
+  int quiet = 0;
+  const sockets::QuietLimits limits{.waitMs = 5000, .quietWaits = 1, .deadline = sockets::Deadline::After(60000)};
+  const sockets::QuietEnd end =
+      sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16, limits, quiet, [&](const sockets::Arrival& arrival) {
+        if (arrival.kind != sockets::Arrival::Kind::Datagram) return false;
+        if (std::string_view(arrival.bytes.data(), arrival.bytes.size()) == "ANSWER") return true;
+        pair.Send(++junk < kJunk ? "JUNK" : "ANSWER");
+        return false;
+      });
+  EXPECT_EQ(end, sockets::QuietEnd::Stopped);
+  EXPECT_EQ(junk, kJunk);
+}
+
+// A datagram that a non-blocking socket showed readable and that its
+// kernel dropped as it was read (for its wrong checksum) leaves the receive
+// with nothing: no arrival, no failure, and the wait goes on.
+TEST(ReceiveUntilQuiet, ADatagramDroppedAsItIsReadIsNoArrival) {
+  if (::geteuid() != 0) GTEST_SKIP() << "sending with a wrong checksum takes a raw socket (root)";
+  DatagramPair pair;
+  u_long nonBlocking = 1;
+  ASSERT_EQ(ioctlsocket(pair.receiver.Get(), FIONBIO, &nonBlocking), 0);
+  const uint16_t port = ntohs(reinterpret_cast<const sockaddr_in&>(pair.to.storage).sin_port);
+  ASSERT_TRUE(devsim::SendWithWrongChecksum(TestAddress(), 7, TestAddress(), port, std::vector<uint8_t>(80, 'J')));
+  ASSERT_EQ(sockets::WaitReadable(pair.receiver.Get(), 5000), sockets::Wait::Readable);
+  Arrivals arrivals;
+  int quiet = 0;
+  const sockets::QuietLimits limits{.waitMs = 300, .quietWaits = 1, .deadline = sockets::Deadline::After(30000)};
+  EXPECT_EQ(sockets::ReceiveUntilQuiet(pair.receiver.Get(), 128, limits, quiet, arrivals.Handler()),
+            sockets::QuietEnd::Quiet);
+  EXPECT_EQ(arrivals.seen, ". ");
+  EXPECT_EQ(arrivals.errors, std::vector<int>{});
+}
+
+// Every receiving states its deadline: the limits cannot be made without one.
+template <typename Limits>
+concept MadeWithoutADeadline = requires {
+  Limits{.waitMs = 300, .quietWaits = 1};
+};
+static_assert(!MadeWithoutADeadline<sockets::QuietLimits>);
+static_assert(!std::is_default_constructible_v<sockets::Deadline>);
 
 TEST(ReceiveUntilQuiet, TheHandlerOrAFailedWaitEndsIt) {
   DatagramPair pair;
   for (const char* text : {"NOISE", "ANSWER", "LATER"}) pair.Send(text);
   Arrivals arrivals;
   int quiet = 0;
-  const sockets::QuietLimits limits{.waitMs = 5000, .quietWaits = 1};
+  const sockets::QuietLimits limits{.waitMs = 5000, .quietWaits = 1, .deadline = sockets::Deadline::After(30000)};
   EXPECT_EQ(sockets::ReceiveUntilQuiet(pair.receiver.Get(), 16, limits, quiet,
                                        arrivals.Handler([](const std::string& item) { return item == "ANSWER"; })),
             sockets::QuietEnd::Stopped);

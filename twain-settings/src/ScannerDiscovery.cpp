@@ -27,15 +27,17 @@ using quorra::DatagramSocket;
 using quorra::NumericAddress;
 using sockets::Address;
 
-constexpr int kWaitMs = 100;
+constexpr DWORD kWaitMs = 100;
 constexpr int kEmptyWaitsPerRound = 3;
-// However busy the network, a search round ends this long after its request
-// or after this many datagrams, and a search keeps at most this many
-// scanners: a host that never stops sending can neither hold the page nor
-// grow its list.
+// However busy the network, a search round ends this long after its request,
+// and a search keeps at most this many scanners: a host that never stops
+// sending can neither hold the page nor grow its list, and only scanners
+// count against the list's bound, so no number of other datagrams ends a
+// round before a scanner's reply.
 constexpr ULONGLONG kRoundLimitMs = 2000;
-constexpr int kSearchReceives = 256;
 constexpr size_t kMaxSearchedScanners = 256;
+// A check waits this many times for its answer, and never longer than that
+// from its request.
 constexpr int kCheckWaits = 8;
 constexpr size_t kSearchReadBytes = 512;
 constexpr size_t kMaxZone = 7;
@@ -92,62 +94,78 @@ std::string MaskOf(const std::string& address) {
   return "255.255.255.255";
 }
 
+// The same host, IPv6: on the same link too where both name theirs, since a
+// link-local address names a host of its link only.
 bool SameHost(const Address& a, const Address& b) {
   if (a.Family() != b.Family()) return false;
   if (a.Family() == AF_INET) {
     return reinterpret_cast<const sockaddr_in&>(a.storage).sin_addr.s_addr ==
            reinterpret_cast<const sockaddr_in&>(b.storage).sin_addr.s_addr;
   }
-  return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a.storage).sin6_addr,
-                     &reinterpret_cast<const sockaddr_in6&>(b.storage).sin6_addr, sizeof(in6_addr)) == 0;
+  const auto& a6 = reinterpret_cast<const sockaddr_in6&>(a.storage);
+  const auto& b6 = reinterpret_cast<const sockaddr_in6&>(b.storage);
+  const bool sameLink = a6.sin6_scope_id == 0 || b6.sin6_scope_id == 0 || a6.sin6_scope_id == b6.sin6_scope_id;
+  return sameLink && std::memcmp(&a6.sin6_addr, &b6.sin6_addr, sizeof(in6_addr)) == 0;
 }
 
 std::wstring WithoutZone(const std::wstring& text) { return text.substr(0, text.find(L'%')); }
 
 // A searched scanner joins the list when its address is new and the list
-// is not full.
-void AppendSearched(std::vector<tagDeviceInfo>& devices, const std::wstring& address, const quorra::Datagram& reply) {
+// is not full; true once it is full.
+bool AppendSearched(std::vector<tagDeviceInfo>& devices, const std::wstring& address, const quorra::Datagram& reply) {
   if (devices.size() < kMaxSearchedScanners)
     AppendIfNew(devices, DeviceFromReply(kDeviceSearched, address, reply.bytes.data()));
+  return devices.size() >= kMaxSearchedScanners;
 }
 
-// Sends the request and takes what answers from `target` (or, without a
-// target, any sender) within eight waits; 1 with the reply copied.
+// The status reply a wait brought: a datagram longer than the bytes read
+// counts with its first ones. `failed` when the wait or the receive failed.
+std::optional<quorra::Datagram> StatusReplyOf(const sockets::Arrival& arrival, bool& failed) {
+  using Kind = sockets::Arrival::Kind;
+  const bool cut = arrival.kind == Kind::ReceiveFailed && arrival.error == WSAEMSGSIZE;
+  failed = arrival.kind == Kind::WaitFailed || (arrival.kind == Kind::ReceiveFailed && !cut);
+  if (arrival.kind != Kind::Datagram && !cut) return std::nullopt;
+  quorra::Datagram datagram{{arrival.bytes.begin(), arrival.bytes.end()}, *arrival.from};
+  if (!IsStatusReply(datagram.bytes)) return std::nullopt;
+  return datagram;
+}
+
+// Sends the request and takes the first status reply from `target` (any
+// other sender's datagrams pass by uncounted) within eight waits of 100 ms
+// that bring nothing, and never later than that after the request; 1 with
+// the reply copied.
 int AskOnce(DatagramSocket& socket, const std::vector<uint8_t>& request, const Address& target, uint8_t* reply) {
   if (!socket.SendTo(request, target)) return 0;
-  for (int wait = 0; wait < kCheckWaits; ++wait) {
-    bool error = false;
-    const auto datagram = socket.Receive(kWaitMs, kSearchReadBytes, error);
-    if (error) return 0;
-    if (!datagram || !IsStatusReply(datagram->bytes) || !SameHost(datagram->from, target)) continue;
+  const sockets::QuietLimits limits{
+      .waitMs = kWaitMs, .quietWaits = kCheckWaits, .deadline = sockets::Deadline::After(kCheckWaits * kWaitMs)};
+  int quiet = 0;
+  bool answered = false;
+  socket.ReceiveUntilQuiet(kSearchReadBytes, limits, quiet, [&](const sockets::Arrival& arrival) {
+    bool failed = false;
+    const auto datagram = StatusReplyOf(arrival, failed);
+    if (!datagram || !SameHost(datagram->from, target)) return failed;
     std::memcpy(reply, datagram->bytes.data(), kStatusReplySize);
-    return 1;
-  }
-  return 0;
+    answered = true;
+    return true;
+  });
+  return answered ? 1 : 0;
 }
 
 // One round of a search: sends the request to `to`, then hands every status
 // reply to `accept` until the wait that brings nothing brings `empty` (the
-// caller decides over how many rounds it counts) to three, a receive error,
-// kSearchReceives datagrams or kRoundLimitMs after the request. False when
-// the request could not be sent.
+// caller decides over how many rounds it counts) to three, a failed receive,
+// `accept` answering that the list is full, or kRoundLimitMs after the
+// request. False when the request could not be sent.
 template <class Accept>
 bool SearchRound(DatagramSocket& socket, const std::vector<uint8_t>& request, const Address& to, int& empty,
                  Accept accept) {
   if (!socket.SendTo(request, to)) return false;
-  const sockets::QuietLimits limits{.waitMs = kWaitMs,
-                                    .quietWaits = kEmptyWaitsPerRound,
-                                    .maxReceives = kSearchReceives,
-                                    .deadline = GetTickCount64() + kRoundLimitMs};
+  const sockets::QuietLimits limits{
+      .waitMs = kWaitMs, .quietWaits = kEmptyWaitsPerRound, .deadline = sockets::Deadline::After(kRoundLimitMs)};
   socket.ReceiveUntilQuiet(kSearchReadBytes, limits, empty, [&](const sockets::Arrival& arrival) {
-    using Kind = sockets::Arrival::Kind;
-    // A datagram longer than the bytes read counts with its first ones.
-    const bool cut = arrival.kind == Kind::ReceiveFailed && arrival.error == WSAEMSGSIZE;
-    if (arrival.kind == Kind::ReceiveFailed && !cut) return true;
-    if (arrival.kind != Kind::Datagram && !cut) return false;
-    const quorra::Datagram datagram{{arrival.bytes.begin(), arrival.bytes.end()}, *arrival.from};
-    if (IsStatusReply(datagram.bytes)) accept(datagram);
-    return false;
+    bool failed = false;
+    const auto datagram = StatusReplyOf(arrival, failed);
+    return failed || (datagram && accept(*datagram));
   });
   return true;
 }
@@ -252,10 +270,10 @@ int SearchScannerIP_In_LAN(ScannerSearch& search, std::vector<tagDeviceInfo>& de
     if (!bound || !broadcast || !socket.valid() || !socket.EnableBroadcast() || !socket.Bind(*bound)) continue;
     const auto accept = [&](const quorra::Datagram& datagram) {
       const ULONG sender = reinterpret_cast<const sockaddr_in&>(datagram.from.storage).sin_addr.s_addr;
-      if ((sender & mask) != (self & mask)) return;
-      AppendSearched(devices, sockets::HostText(datagram.from.Get(), datagram.from.length), datagram);
+      if ((sender & mask) != (self & mask)) return false;
+      return AppendSearched(devices, sockets::HostText(datagram.from.Get(), datagram.from.length), datagram);
     };
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 2 && devices.size() < kMaxSearchedScanners; ++round) {
       int empty = 0;  // three waits without an answer end each round
       if (!SearchRound(socket, request, *broadcast, empty, accept)) break;
     }
@@ -279,12 +297,12 @@ int SearchScannerIP_In_LAN_v6(ScannerSearch& search, std::vector<tagDeviceInfo>&
     if (!bound || !group || !socket.valid() || !socket.MakeNonBlocking() || !socket.Bind(*bound)) continue;
     const auto accept = [&](const quorra::Datagram& datagram) {
       // The zone that reaches the sender is the local link's.
-      AppendSearched(devices,
-                     WithoutZone(sockets::HostText(datagram.from.Get(), datagram.from.length)) + FromAnsi(zone),
-                     datagram);
+      return AppendSearched(devices,
+                            WithoutZone(sockets::HostText(datagram.from.Get(), datagram.from.length)) + FromAnsi(zone),
+                            datagram);
     };
     int empty = 0;  // three waits without an answer over both rounds: the second ends at its first
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 2 && devices.size() < kMaxSearchedScanners; ++round) {
       if (!SearchRound(socket, request, *group, empty, accept)) break;
     }
   }

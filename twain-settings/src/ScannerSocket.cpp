@@ -16,24 +16,6 @@ bool DatagramSocket::SendTo(const std::vector<uint8_t>& bytes, const sockets::Ad
                 to.length) == static_cast<int>(bytes.size());
 }
 
-std::optional<Datagram> DatagramSocket::Receive(int milliseconds, size_t maxBytes, bool& error) {
-  const sockets::Wait wait = sockets::WaitReadable(socket_.Get(), static_cast<DWORD>(milliseconds));
-  error = wait == sockets::Wait::Failed;
-  if (wait != sockets::Wait::Readable) return std::nullopt;
-  Datagram datagram;
-  datagram.bytes.resize(maxBytes);
-  datagram.from.length = sizeof datagram.from.storage;
-  const int received = recvfrom(socket_.Get(), reinterpret_cast<char*>(datagram.bytes.data()),
-                                static_cast<int>(maxBytes), 0, datagram.from.Get(), &datagram.from.length);
-  if (received >= 0) {
-    datagram.bytes.resize(static_cast<size_t>(received));
-  } else if (WSAGetLastError() != WSAEMSGSIZE) {
-    error = true;
-    return std::nullopt;
-  }
-  return datagram;
-}
-
 std::optional<sockets::Address> NumericAddress(const std::string& text, int family, uint16_t port) {
   addrinfo hints{};
   hints.ai_family = family;

@@ -1,6 +1,6 @@
 // The datagram socket of the scanner search and checks, on the programs'
-// socket library: a socket that sends and waits for one datagram at a time,
-// and the numeric addresses of UDP port 53550.
+// socket library: a socket that sends datagrams and receives them until the
+// network falls quiet, and the numeric addresses of UDP port 53550.
 #pragma once
 
 #include <sockets/sockets.h>
@@ -27,10 +27,6 @@ class DatagramSocket {
   bool MakeNonBlocking();
   bool Bind(const sockets::Address& address);
   bool SendTo(const std::vector<uint8_t>& bytes, const sockets::Address& to);
-  // Waits at most `milliseconds` for a datagram: nothing when none came,
-  // and `error` set when the wait or the receive failed. A datagram longer
-  // than `maxBytes` comes cut to that size.
-  std::optional<Datagram> Receive(int milliseconds, size_t maxBytes, bool& error);
   // Datagrams of at most `maxBytes` until the network falls quiet or a limit
   // is reached (sockets::ReceiveUntilQuiet).
   sockets::QuietEnd ReceiveUntilQuiet(size_t maxBytes, const sockets::QuietLimits& limits, int& quiet,

@@ -12,6 +12,8 @@
 #include <devsim/testing.h>
 #include <devsim/testing_netns.h>
 #include <devsim_scanner/device_hook.h>
+#include <devsim_scanner/scanner.h>
+#include <devsim_scanner/testing_netns.h>
 #include <platform/adapters.h>
 #include <platform/text.h>
 #include <win/kernel.h>
@@ -36,6 +38,7 @@
 
 namespace {
 
+using devsim::scanner::testing::StartScannersInPeer;
 using quorra::test::TempFolder;
 
 constexpr std::array<uint8_t, 8> kPrefix = {79, 82, 86, 78, 0, 0, 0, 0};
@@ -336,11 +339,14 @@ class Responder {
     sameSocket_ = replyFrom == listen;
     ok_ = at && from && listen_.Bind(*at) && (sameSocket_ || reply_.Bind(*from));
     thread_ = std::thread([this, reply = std::move(reply)] {
-      bool error = false;
-      for (int i = 0; i < 30 && !done_; ++i) {
-        const auto request = listen_.Receive(100, 512, error);
-        if (request) (sameSocket_ ? listen_ : reply_).SendTo(reply, request->from);
-      }
+      // Until told, 3 s without a request or 30 s in all.
+      const sockets::QuietLimits limits{.waitMs = 100, .quietWaits = 30, .deadline = sockets::Deadline::After(30000)};
+      int quiet = 0;
+      listen_.ReceiveUntilQuiet(512, limits, quiet, [&](const sockets::Arrival& request) {
+        if (request.kind == sockets::Arrival::Kind::Datagram)
+          (sameSocket_ ? listen_ : reply_).SendTo(reply, *request.from);
+        return done_.load();
+      });
     });
   }
   ~Responder() {
@@ -412,13 +418,7 @@ TEST_F(DiscoveryTest, BroadcastAndMulticastSearchesOnALinkOfTheTestsOwn) {
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
 
   // The scanner in its own process inside its namespace.
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN NS";
-    profile.caps = 0x82;
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    return v4.Start("10.78.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
+  ASSERT_TRUE(StartScannersInPeer(link, "10.78.0.2", {.name = "ORVAN NS", .caps = 0x82}));
 
   std::vector<tagDeviceInfo> v4, v6;
   int searched4 = 0, searched6 = 0, checked6 = 0;
@@ -471,36 +471,52 @@ TEST_F(DiscoveryTest, TheIPv6SearchAsksTwiceFromEachLinkLocalAddress) {
   scanner.Stop();
 }
 
-// A host of the link that sends to the search's sockets for as long as the
-// search runs (at most 30 s): each datagram from `send`, every `pace`.
-class Flood {
- public:
-  using Send = std::function<void(quorra::DatagramSocket& v4, quorra::DatagramSocket& v6)>;
-  Flood(const std::string& ns, std::chrono::milliseconds pace, Send send)
-      : thread_([this, ns, pace, send = std::move(send)] {
-          devsim::testing::NamespaceLink::Inside inside(ns);
-          sockets::WinsockSession session;
-          quorra::DatagramSocket v4(AF_INET), v6(AF_INET6);
-          // Pacing only: the flood goes on until the search has returned.
-          for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-               inside.ok() && !stop_ && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(pace)) {
-            send(v4, v6);
-            ++sent_;
-          }
-        }) {}
-  // Stops it; how many times it had sent.
-  int Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    return sent_;
+// A scanner that answers a check through one link only after the check has
+// given up on it (1 s late, past its eight waits of 100 ms): the late reply,
+// arriving while the check asks through the next link, is no answer
+// through that link, so the check names no link the scanner is not on.
+TEST_F(DiscoveryTest, ALateReplyThroughOneLinkIsNoAnswerThroughAnother) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("qlate", {"fe80::1/64"}, {"fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  // A second link of the checking side, with nothing on its far end.
+  const std::string in = "ip netns exec " + link.localNs() + " ";
+  for (const std::string command : {"ip link add other0 type veth peer name other1", "ip link set other1 up",
+                                    "ip link set other0 up", "ip addr add fe80::1/64 dev other0 nodad"})
+    ASSERT_TRUE(devsim::testing::shell(in + command)) << command;
+  ASSERT_EQ(devsim::awaitNetworkReady(link.localNs()), "");
+  devsim::scanner::Scanner scanner;
+  scanner.SetFaults({.statusLateMs = 1000});
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.peerNs());
+    ASSERT_TRUE(inside.ok());
+    ASSERT_TRUE(scanner.Start("fe80::2%" + link.peerIf(), true, true));
   }
-  ~Flood() { Stop(); }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<int> sent_{0};
-  std::thread thread_;
-};
+  std::wstring typed = L"fe80::2";
+  int checked = 0;
+  {
+    devsim::testing::NamespaceLink::Inside inside(link.localNs());
+    ASSERT_TRUE(inside.ok());
+    platform::setAdapterListForTest({
+        {link.localIf(),
+         devsim::interfaceIndex(link.localIf()),
+         IF_TYPE_ETHERNET_CSMACD,
+         true,
+         {},
+         1500,
+         {{"fe80::1", 64}}},
+        {"other0", devsim::interfaceIndex("other0"), IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"fe80::1", 64}}},
+    });
+    ScannerSearch search;
+    uint8_t reply[80] = {};
+    checked = CheckScannerIP_v6(typed, search, reply);
+    platform::clearAdapterListForTest();
+  }
+  EXPECT_EQ(checked, 0);
+  EXPECT_EQ(typed, L"fe80::2");
+  EXPECT_EQ(scanner.StatusRequests(), 1) << "asked once, through the scanner's link";
+  scanner.Stop();
+}
 
 // How long a search took, in the layer's milliseconds.
 template <class Search>
@@ -514,29 +530,22 @@ ULONGLONG Timed(Search search) {
 // address, and room for a loaded machine.
 constexpr ULONGLONG kSearchBoundMs = 2 * 2000 + 3000;
 
-// 80 zero bytes every 50 ms to both search sockets, so that no wait of the
-// search ever brings nothing: each search still ends within its rounds'
-// bound and lists only the scanner that answered.
+// A host of the link that answers each search with 80 zero bytes every
+// 50 ms, so that no wait of the search ever brings nothing: each search
+// still ends within its rounds' bound and lists only the scanner that
+// answered.
 TEST_F(DiscoveryTest, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
-  devsim::testing::NamespaceLink link("qflood", {"10.78.0.1/24", "fe80::1/64"}, {"10.78.0.2/24", "fe80::2/64"});
+  // One address of each family on the search's side: its link's own
+  // link-local one.
+  devsim::testing::NamespaceLink link("qflood", {"10.78.0.1/24"}, {"10.78.0.2/24", "fe80::2/64"});
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
-  ASSERT_TRUE(link.runInPeer([&] {
-    devsim::scanner::ScannerProfile profile;
-    profile.name = "ORVAN NS";
-    static devsim::scanner::Scanner v4(profile), v6(profile);
-    return v4.Start("10.78.0.2", true, true) && v6.Start("fe80::2%" + link.peerIf(), true, true);
-  }));
-  const std::vector<uint8_t> zeros(kStatusReplySize, 0);
-  Flood flood(link.peerNs(), std::chrono::milliseconds(50),
-              [&](quorra::DatagramSocket& v4, quorra::DatagramSocket& v6) {
-                // The zone is the peer's link, known only inside its namespace.
-                const std::string zone = std::to_string(devsim::interfaceIndex(link.peerIf()));
-                const auto v4Search = quorra::NumericAddress("10.78.0.1", AF_INET, kScannerPort);
-                const auto v6Search = quorra::NumericAddress("fe80::1%" + zone, AF_INET6, kScannerPort);
-                if (v4Search) v4.SendTo(zeros, *v4Search);
-                if (v6Search) v6.SendTo(zeros, *v6Search);
-              });
+  ASSERT_TRUE(StartScannersInPeer(link, "10.78.0.2", {.name = "ORVAN NS"}));
+  devsim::SearchFlood::Plan zeros;
+  zeros.interfaceIndex = link.peerIndex();
+  zeros.datagram.assign(kStatusReplySize, 0);
+  devsim::SearchFlood flood(link.peerNs(), zeros);
+  ASSERT_TRUE(flood.Listening());
 
   std::vector<tagDeviceInfo> v4, v6;
   ULONGLONG v4Ms = 0, v6Ms = 0;
@@ -549,11 +558,9 @@ TEST_F(DiscoveryTest, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
   }
   const int sent = flood.Stop();
   std::cout << "[ figures ] under the flood: IPv4 search " << v4Ms << " ms, IPv6 search " << v6Ms << " ms, " << sent
-            << " datagrams to each\n";
+            << " datagrams\n";
   EXPECT_LT(v4Ms, kSearchBoundMs);
-  // The link-local address the flood sends to, and the link's own one, whose
-  // rounds end at their quiet waits.
-  EXPECT_LT(v6Ms, kSearchBoundMs + 1000);
+  EXPECT_LT(v6Ms, kSearchBoundMs);
   ASSERT_EQ(v4.size(), 1u);
   EXPECT_EQ(DeviceAddress(v4[0]), L"10.78.0.2");
   EXPECT_EQ(DeviceName(v4[0]), L"ORVAN NS");
@@ -561,27 +568,65 @@ TEST_F(DiscoveryTest, AFloodingHostNeitherHoldsTheSearchNorJoinsTheList) {
   EXPECT_TRUE(DeviceAddress(v6[0]).starts_with(L"fe80::2%"));
 }
 
+// A check asks once and waits eight times 100 ms at most.
+constexpr ULONGLONG kCheckBoundMs = 800 + 3000;
+
+// Junk (80 zero bytes) from another host of the link that overhears every
+// request never hides the scanner, whose replies come 150 ms late (inside
+// the three quiet waits that end a round): each search lists it, the checks
+// of its addresses find it, and each ends within its bound.
+TEST_F(DiscoveryTest, JunkFromAnotherHostHidesNoScanner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("qjunk", {"10.85.0.1/24"}, {"10.85.0.2/24", "10.85.0.3/24", "fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  ASSERT_TRUE(StartScannersInPeer(link, "10.85.0.2", {.name = "ORVAN NS"}, {.statusLateMs = 150}));
+  const unsigned peerIndex = link.peerIndex();
+  for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms, devsim::kJunkWrongChecksums}) {
+    SCOPED_TRACE(junk.what);
+    devsim::SearchFlood flood(
+        link.peerNs(), devsim::JunkPlan(junk, std::vector<uint8_t>(kStatusReplySize, 0), "10.85.0.3", peerIndex));
+    ASSERT_TRUE(flood.Listening());
+    std::vector<tagDeviceInfo> v4, v6;
+    ULONGLONG v4Ms = 0, v6Ms = 0, checkMs = 0, check6Ms = 0;
+    int checked = 0, checked6 = 0;
+    std::wstring typed = L"fe80::2";
+    {
+      devsim::testing::NamespaceLink::Inside inside(link.localNs());
+      ASSERT_TRUE(inside.ok());
+      ScannerSearch search;
+      uint8_t reply[80] = {};
+      v4Ms = Timed([&] { EXPECT_EQ(SearchScannerIP_In_LAN(search, v4), 1); });
+      v6Ms = Timed([&] { EXPECT_EQ(SearchScannerIP_In_LAN_v6(search, v6), 1); });
+      checkMs = Timed([&] { checked = CheckScannerIP(search, L"10.85.0.2", reply); });
+      check6Ms = Timed([&] { checked6 = CheckScannerIP_v6(typed, search, reply); });
+    }
+    const int sent = flood.Stop();
+    std::cout << "[ figures ] " << junk.what << ": IPv4 search " << v4Ms << " ms, IPv6 search " << v6Ms
+              << " ms, checks " << checkMs << " and " << check6Ms << " ms, " << sent << " datagrams\n";
+    ASSERT_EQ(v4.size(), 1u);
+    EXPECT_EQ(DeviceAddress(v4[0]), L"10.85.0.2");
+    ASSERT_EQ(v6.size(), 1u);
+    EXPECT_TRUE(DeviceAddress(v6[0]).starts_with(L"fe80::2%"));
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(checked6, 1);
+    EXPECT_TRUE(typed.starts_with(L"fe80::2%"));
+    EXPECT_LT(v4Ms, kSearchBoundMs);
+    EXPECT_LT(v6Ms, kSearchBoundMs);
+    EXPECT_LT(checkMs, kCheckBoundMs);
+    EXPECT_LT(check6Ms, kCheckBoundMs);
+  }
+}
+
 // Status replies from 1,024 addresses of the subnet, round and round: the
-// search keeps 256 scanners, each once, and its rounds end at their count of
-// datagrams.
+// search keeps 256 scanners, each once, and ends once its list is full.
 TEST_F(DiscoveryTest, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
   devsim::testing::NamespaceLink link("qmany", {"10.79.0.1/16"}, {"10.79.0.2/16"});
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
   // Every address of 10.79.4.0/22 is the peer's own to send from.
   ASSERT_TRUE(devsim::testing::shell("ip netns exec " + link.peerNs() + " ip route add local 10.79.4.0/22 dev lo"));
-  const auto searcher = quorra::NumericAddress("10.79.0.1", AF_INET, kScannerPort);
-  ASSERT_TRUE(searcher);
-  const std::vector<uint8_t> reply = Reply(kStatusReplySize, 0x86);
-  int next = 0;
-  Flood flood(link.peerNs(), std::chrono::milliseconds(1), [&](quorra::DatagramSocket&, quorra::DatagramSocket&) {
-    for (int i = 0; i < 16; ++i, next = (next + 1) % 1024) {
-      quorra::DatagramSocket from(AF_INET);
-      const auto address = quorra::NumericAddress(
-          "10.79." + std::to_string(4 + next / 256) + "." + std::to_string(next % 256), AF_INET, kScannerPort);
-      if (address && from.Bind(*address)) from.SendTo(reply, *searcher);
-    }
-  });
+  devsim::SearchFlood flood(link.peerNs(), devsim::RepliesFromMany(Reply(kStatusReplySize, 0x86), "10.79", 1024));
+  ASSERT_TRUE(flood.Listening());
 
   std::vector<tagDeviceInfo> found;
   ULONGLONG took = 0;
@@ -593,7 +638,7 @@ TEST_F(DiscoveryTest, RepliesFromManyAddressesFillTheListOnlyToItsCap) {
   }
   const int sent = flood.Stop();
   std::cout << "[ figures ] replies from many addresses: search " << took << " ms, " << found.size()
-            << " scanners kept, " << 16 * sent << " replies sent\n";
+            << " scanners kept, " << sent << " replies sent\n";
   EXPECT_LT(took, kSearchBoundMs);
   ASSERT_EQ(found.size(), 256u);
   std::set<std::wstring> addresses;

@@ -60,6 +60,11 @@ class NamespaceLink {
   const std::string& peerNs() const { return peerNs_; }
   const std::string& localIf() const { return localIf_; }
   const std::string& peerIf() const { return peerIf_; }
+  // The index of the peer's interface in its namespace; 0 when unknown.
+  unsigned peerIndex() const {
+    Inside inside(peerNs_);
+    return inside.ok() ? interfaceIndex(peerIf_) : 0;
+  }
 
   // Runs `start` in a child process inside the peer's namespace; what it
   // starts (a simulated device) serves there until the link is destroyed.

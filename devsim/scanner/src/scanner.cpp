@@ -450,17 +450,38 @@ struct Scanner::Impl {
     return true;
   }
 
+  // A status reply on its way: it leaves once due.
+  struct LateReply {
+    platform::clock::Ms due;
+    std::vector<uint8_t> bytes;
+    sockaddr_storage to;
+    socklen_t toLength;
+  };
+
   void ServeUdp() {
     uint8_t buffer[2048];
+    std::vector<LateReply> late;
     while (!stopping) {
+      std::erase_if(late, [this, now = platform::clock::now()](const LateReply& reply) {
+        if (reply.due > now) return false;
+        ::sendto(udp, reply.bytes.data(), reply.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&reply.to),
+                 reply.toLength);
+        return true;
+      });
       pollfd p{udp, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
+      if (::poll(&p, 1, late.empty() ? 20 : 1) <= 0) continue;
       sockaddr_storage from{};
       socklen_t fromLength = sizeof from;
       const ssize_t n = ::recvfrom(udp, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
       if (n <= 0) continue;
-      if (auto reply = Answer({buffer, static_cast<size_t>(n)}))
-        ::sendto(udp, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+      auto reply = Answer({buffer, static_cast<size_t>(n)});
+      if (!reply) continue;
+      platform::clock::Ms lateMs = 0;
+      {
+        std::lock_guard lock(mutex);
+        lateMs = faults.statusLateMs;
+      }
+      late.push_back({platform::clock::now() + lateMs, std::move(*reply), from, fromLength});
     }
   }
 

@@ -85,6 +85,19 @@ std::vector<uint8_t> StatusRequest(uint32_t token) {
   return r;
 }
 
+// A datagram socket that has sent the status request with `token` to the
+// scanner at `address`; the caller closes it.
+int AskStatus(const std::string& address, uint32_t token) {
+  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(kScanPort);
+  ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  const auto request = StatusRequest(token);
+  ::sendto(udp, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  return udp;
+}
+
 TEST(ScannerSim, RawColourPageIsThePatternInRgbOrder) {
   Scanner scanner;
   ASSERT_TRUE(scanner.Start(Address(1)));
@@ -141,13 +154,7 @@ TEST(ScannerSim, StatusOverUdpAndTheDataChannel) {
   profile.adfSheets = 1;
   Scanner scanner(profile);
   ASSERT_TRUE(scanner.Start(Address(3)));
-  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(kScanPort);
-  ::inet_pton(AF_INET, Address(3).c_str(), &to.sin_addr);
-  const auto request = StatusRequest(0x12345678);
-  ::sendto(udp, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  const int udp = AskStatus(Address(3), 0x12345678);
   uint8_t reply[128];
   pollfd p{udp, POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 2000), 1);
@@ -176,6 +183,27 @@ TEST(ScannerSim, StatusOverUdpAndTheDataChannel) {
   ASSERT_EQ(status.size(), 12u);
   EXPECT_EQ(status[3], 2);
   EXPECT_EQ(status[6], 0);
+}
+
+// A late status reply leaves once its delay of virtual time has passed, and
+// not before, however long that takes in real time.
+TEST(ScannerSim, ALateStatusReplyLeavesAfterItsDelay) {
+  Scanner scanner;
+  ASSERT_TRUE(scanner.Start(Address(9)));
+  scanner.SetFaults({.statusLateMs = 400});
+  platform::clock::setStepping(true);
+  const int udp = AskStatus(Address(9), 7);
+  pollfd p{udp, POLLIN, 0};
+  EXPECT_TRUE(devsim::testing::eventually([&] { return scanner.StatusRequests() == 1; }));
+  EXPECT_EQ(::poll(&p, 1, 300), 0) << "no virtual time has passed";
+  platform::clock::advance(399);
+  EXPECT_EQ(::poll(&p, 1, 300), 0) << "1 ms of the delay is left";
+  platform::clock::advance(1);
+  EXPECT_EQ(::poll(&p, 1, 5000), 1);
+  uint8_t reply[128];
+  EXPECT_EQ(::recv(udp, reply, sizeof reply, 0), 80);
+  platform::clock::setStepping(false);
+  ::close(udp);
 }
 
 TEST(ScannerSim, FaultsCutThePage) {

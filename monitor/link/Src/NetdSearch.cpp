@@ -56,13 +56,18 @@ std::optional<CString> AddressText(const SOCKET_ADDRESS& address, DWORD limit) {
 // The sender's address text without port or brackets.
 CString SenderText(const sockaddr* from, int length) { return CString(sockets::HostText(from, length).c_str()); }
 
-// Receives replies until the fourth time-out (counted across the whole
-// exchange in `timeouts`), a failed wait or the exchange's `deadline` (a
-// tick count), tracing each wait that failed or timed out; `accept` decides
-// about each reply. A reply too large for the buffer is none.
+// The limits of an exchange: it ends at the fourth time-out, counted across
+// the whole exchange, or `deadline`.
+sockets::QuietLimits ExchangeLimits(sockets::Deadline deadline) {
+  return {.waitMs = kWaitMs, .quietWaits = kTimeoutsPerExchange, .deadline = deadline};
+}
+
+// Receives replies within `limits` (the quiet waits counted in `timeouts`)
+// until a wait fails, tracing each wait that failed or timed out; `accept`
+// decides about each reply. A reply too large for the buffer is none.
 template <class Accept>
-void ReceiveReplies(SOCKET s, std::size_t bufferSize, int& timeouts, ULONGLONG deadline, Accept accept) {
-  const sockets::QuietLimits limits{.waitMs = kWaitMs, .quietWaits = kTimeoutsPerExchange, .deadline = deadline};
+void ReceiveReplies(SOCKET s, std::size_t bufferSize, const sockets::QuietLimits& limits, int& timeouts,
+                    Accept accept) {
   sockets::ReceiveUntilQuiet(s, bufferSize, limits, timeouts, [&](const sockets::Arrival& arrival) {
     using Kind = sockets::Arrival::Kind;
     if (arrival.kind == Kind::WaitFailed) LinkTrace(L"Call to select error = %d\r\n", arrival.error);
@@ -138,7 +143,7 @@ ULONG GetSubnetMask(const CString& localAddress) {
 
 void ReceiveIPv4Replies(SOCKET s, ULONG localAddress, ULONG mask, NetdDevices& devices) {
   int timeouts = 0;
-  ReceiveReplies(s, kIPv4ReplyBuffer, timeouts, GetTickCount64() + kExchangeLimitMs,
+  ReceiveReplies(s, kIPv4ReplyBuffer, ExchangeLimits(sockets::Deadline::After(kExchangeLimitMs)), timeouts,
                  [&](std::span<const char> reply, const sockaddr* from, int length) {
                    CString address = SenderText(from, length);
                    LinkTrace(L"%s\r\n", static_cast<LPCWSTR>(address));
@@ -209,16 +214,22 @@ NetdDevices SearchIPv6Devices(const CString& localAddress) {
   if (!socket.IsOpen() || bind(socket.Get(), bound->Get(), bound->length) != 0) return devices;
   std::optional<sockets::Address> group = sockets::Resolve(kMulticastGroup, port.c_str(), hints);
   if (!group) return devices;
+  const auto accept = [&](std::span<const char> reply, const sockaddr* from, int length) {
+    AddNetdDevice(devices, SenderText(from, length), reply);
+  };
   int timeouts = 0;
   for (int sent = 0; sent < kIPv6Requests; ++sent) {
     sendto(socket.Get(), kRequest, sizeof kRequest, 0, group->Get(), group->length);
-    const ULONGLONG deadline = GetTickCount64() + kExchangeLimitMs;
+    const sockets::QuietLimits limits = ExchangeLimits(sockets::Deadline::After(kExchangeLimitMs));
     devices.clear();  // only the replies to the last request count
-    Sleep(kIPv6PauseMs);
-    ReceiveReplies(socket.Get(), kIPv6ReplyBuffer, timeouts, deadline,
-                   [&](std::span<const char> reply, const sockaddr* from, int length) {
-                     AddNetdDevice(devices, SenderText(from, length), reply);
-                   });
+    // A pause before the time-outs count, taking the replies as they come:
+    // a burst from another host would otherwise fill the socket's buffer
+    // meanwhile and crowd out the devices' replies.
+    int pauseTimeouts = 0;
+    ReceiveReplies(socket.Get(), kIPv6ReplyBuffer,
+                   {.waitMs = kIPv6PauseMs, .quietWaits = 1, .deadline = sockets::Deadline::After(kIPv6PauseMs)},
+                   pauseTimeouts, accept);
+    ReceiveReplies(socket.Get(), kIPv6ReplyBuffer, limits, timeouts, accept);
   }
   return devices;
 }

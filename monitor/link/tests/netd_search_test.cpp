@@ -2,16 +2,21 @@
 
 #include <devsim/device.h>
 #include <devsim/netns.h>
+#include <devsim/testing_netns.h>
 #include <platform/adapters.h>
 #include <platform/clock.h>
 #include <platform/utf8.h>
+#include <win/kernel.h>
 #include <win/text.h>
 #include <win/winsock.h>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -123,6 +128,61 @@ TEST(NetdSearchOnALink, AFloodingHostNeitherHoldsTheSearchNorGrowsItsList) {
   });
   if (result.starts_with(devsim::kSkip)) GTEST_SKIP() << result;
   EXPECT_EQ(result, "");
+}
+
+// Junk (64 zero bytes: no model) from another host of the link that
+// overhears every request never hides the device, whose replies come 200 ms
+// late: each search lists it alone, and each ends within its exchanges'
+// limits (2 s after each request), with room for a loaded machine. The
+// searching sockets listen on the search port themselves, so the flood
+// overhears from the device's side of the link.
+TEST(NetdSearchOnALink, JunkFromAnotherHostHidesNoDevice) {
+  if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  devsim::testing::NamespaceLink link("njunk", {"10.88.0.1/24", "fe80::1/64"},
+                                      {"10.88.0.2/24", "10.88.0.3/24", "fe80::2/64"});
+  ASSERT_TRUE(link.ok()) << "ip netns / veth not available";
+  ASSERT_TRUE(link.runInPeer([&] {
+    devsim::Faults late;
+    late.lateMs = 200;
+    static devsim::Device v4, v6;
+    v4.setFaults(late);
+    v6.setFaults(late);
+    return v4.start("10.88.0.2", devsim::kSearchService | devsim::kSearchBroadcast) &&
+           v6.start("fe80::2%" + link.peerIf(), devsim::kSearchService | devsim::kSearchBroadcast);
+  }));
+  const unsigned peerIndex = link.peerIndex();
+  for (const devsim::Junk& junk : {devsim::kJunkBurst, devsim::kJunkEvery100Ms}) {
+    SCOPED_TRACE(junk.what);
+    devsim::SearchFlood flood(link.peerNs(),
+                              devsim::JunkPlan(junk, std::vector<uint8_t>(64, 0), "10.88.0.3", peerIndex));
+    ASSERT_TRUE(flood.Listening());
+    std::string v4, v6, expected6;
+    ULONGLONG v4Ms = 0, v6Ms = 0;
+    {
+      devsim::testing::NamespaceLink::Inside inside(link.localNs());
+      ASSERT_TRUE(inside.ok());
+      const unsigned index = devsim::interfaceIndex(link.localIf());
+      platform::setAdapterListForTest(
+          {{link.localIf(), index, IF_TYPE_ETHERNET_CSMACD, true, {}, 1500, {{"10.88.0.1", 24}, {"fe80::1", 64}}}});
+      expected6 = "fe80::2%" + std::to_string(index) + "=VX 520DN;";
+      const ULONGLONG start = GetTickCount64();
+      v4 = Describe(SearchIPv4Devices());
+      v4Ms = GetTickCount64() - start;
+      const std::vector<CString> locals = LocalLinkLocalAddresses();
+      ASSERT_EQ(locals.size(), 1u);
+      const ULONGLONG start6 = GetTickCount64();
+      v6 = Describe(SearchIPv6Devices(locals[0]));
+      v6Ms = GetTickCount64() - start6;
+      platform::clearAdapterListForTest();
+    }
+    const int sent = flood.Stop();
+    std::cout << "[ figures ] " << junk.what << ": IPv4 search " << v4Ms << " ms, IPv6 search " << v6Ms << " ms, "
+              << sent << " datagrams\n";
+    EXPECT_EQ(v4, "10.88.0.2=VX 520DN;");
+    EXPECT_EQ(v6, expected6);
+    EXPECT_LT(v4Ms, 2000u + 3000u);
+    EXPECT_LT(v6Ms, 3 * 2000u + 3000u);
+  }
 }
 
 TEST(NetdSearchOnALink, IPv6MulticastFindsTheDeviceByItsLinkLocalAddress) {

@@ -121,12 +121,14 @@ int SendData(const sockets::Socket& socket, int length, const char* data, const 
   return sent == SOCKET_ERROR ? -1 : sent;
 }
 
-bool AskInRounds(const sockets::Socket& socket, const sockets::Address& to, std::span<const char> request, int rounds,
-                 std::size_t replyBytes,
+bool AskInRounds(const sockets::Socket& socket, std::span<const sockets::Address> to, std::span<const char> request,
+                 int rounds, std::size_t replyBytes,
                  const std::function<bool(std::span<const char> reply, const sockets::Address& sender)>& onReply) {
-  const sockets::QuietLimits limits{.waitMs = kReceiveWaitMs, .quietWaits = 1, .maxReceives = kMaxReceivesPerRound};
   for (int round = 0; round < rounds; ++round) {
-    SendData(socket, static_cast<int>(request.size()), request.data(), &to);
+    const sockets::QuietLimits limits{
+        .waitMs = kReceiveWaitMs, .quietWaits = 1, .deadline = sockets::Deadline::After(kRoundLimitMs)};
+    for (const sockets::Address& address : to)
+      SendData(socket, static_cast<int>(request.size()), request.data(), &address);
     int quiet = 0;
     const sockets::QuietEnd end =
         sockets::ReceiveUntilQuiet(socket.Get(), replyBytes, limits, quiet, [&](const sockets::Arrival& arrival) {

@@ -16,9 +16,11 @@
 #include <vector>
 
 constexpr DWORD kReceiveWaitMs = 300;
-// A round ends at the first time-out, or after this many receives, so that a
-// socket whose receives keep failing cannot hold a round for ever.
-constexpr int kMaxReceivesPerRound = 256;
+// A round ends at the first time-out, and, however busy the network, this
+// long after its request: three of its waits, far longer than a device takes
+// to answer, so that a host that keeps sending (datagrams or failures) holds
+// no exchange longer than its rounds' limits.
+constexpr DWORD kRoundLimitMs = 1000;
 // A device that takes no connection costs this long, not the operating system's
 // minutes-long connect time-out.
 constexpr DWORD kConnectWaitMs = 5000;
@@ -39,13 +41,13 @@ bool ConnectTcpSocket(int family, const CString& local, sockets::Socket& socket,
 
 // One sendto (with `to`) or send: the bytes sent, or -1.
 int SendData(const sockets::Socket& socket, int length, const char* data, const sockets::Address* to);
-// Sends `request` from `socket` to `to` in each of `rounds` rounds and hands
-// `onReply` every datagram of at most `replyBytes` (a larger one is none) that
-// follows, until the first wait of kReceiveWaitMs that brings nothing,
-// kMaxReceivesPerRound receives or a failed wait; true as soon as `onReply`
-// answers true (answered: stop).
-bool AskInRounds(const sockets::Socket& socket, const sockets::Address& to, std::span<const char> request, int rounds,
-                 std::size_t replyBytes,
+// Sends `request` from `socket` to each of `to` in each of `rounds` rounds and
+// hands `onReply` every datagram of at most `replyBytes` (a larger one is none)
+// that follows, until the first wait of kReceiveWaitMs that brings nothing,
+// kRoundLimitMs after the requests or a failed wait; true as soon as `onReply`
+// answers true (answered, or the caller has all it can take: stop).
+bool AskInRounds(const sockets::Socket& socket, std::span<const sockets::Address> to, std::span<const char> request,
+                 int rounds, std::size_t replyBytes,
                  const std::function<bool(std::span<const char> reply, const sockets::Address& sender)>& onReply);
 
 // The numeric text of an address, without an IPv6 scope; empty for another family.

@@ -11,7 +11,6 @@
 
 #include <win/winsock.h>
 
-#include <climits>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -113,14 +112,27 @@ int SendWhole(SOCKET s, const void* data, int length);
 // the connection or a failure, `length` when everything came.
 int ReceiveWhole(SOCKET s, void* buffer, int length, DWORD timeoutMs);
 
+// A GetTickCount64 time after which a ReceiveUntilQuiet ends, however busy
+// the network is. It has no default, so that every receiving states its own:
+// a host that keeps sending is bounded only by it.
+class Deadline {
+ public:
+  explicit constexpr Deadline(ULONGLONG tick) : m_tick(tick) {}
+  // `ms` from now.
+  static Deadline After(ULONGLONG ms);
+
+  ULONGLONG Tick() const { return m_tick; }
+
+ private:
+  ULONGLONG m_tick;
+};
+
 // What ends a ReceiveUntilQuiet besides its handler: the network falling
-// quiet, a deadline however busy it is, and a number of receives however
-// fast they come.
+// quiet, and its deadline however busy it is.
 struct QuietLimits {
-  DWORD waitMs = 0;                 // the longest wait for each datagram
-  int quietWaits = 1;               // the waits that bring nothing, counted in the caller's `quiet`
-  int maxReceives = INT_MAX;        // the receives, datagrams and failed ones alike
-  ULONGLONG deadline = ULLONG_MAX;  // a GetTickCount64 time, usually its request's plus a limit
+  DWORD waitMs = 0;    // the longest wait for each datagram
+  int quietWaits = 1;  // the waits that bring nothing, counted in the caller's `quiet`
+  Deadline deadline;   // usually its request's time plus a limit
 };
 
 // What one wait of a ReceiveUntilQuiet brought.
@@ -132,14 +144,18 @@ struct Arrival {
   const Address* from = nullptr;  // Datagram, and ReceiveFailed with WSAEMSGSIZE: the sender
 };
 
-enum class QuietEnd { Quiet, Deadline, Count, WaitFailed, Stopped };
+enum class QuietEnd { Quiet, Deadline, WaitFailed, Stopped };
 
 // Receives datagrams of at most `datagramBytes` on `s` and hands `handle`
 // each wait's result, until the handler answers true (Stopped), a wait that
 // brings nothing makes `quiet` reach `limits.quietWaits` (a caller that keeps
-// `quiet` between calls counts over all of them), `limits.maxReceives`
-// receives were handed over, the deadline passed, or a wait failed (handed
-// over first). A receive that fails with WSAETIMEDOUT is a quiet wait. An
+// `quiet` between calls counts over all of them), the deadline passed, or a
+// wait failed (handed over first). Datagrams, whatever they hold, and failed
+// receives do not count: the handler ends the receiving when what it takes
+// is complete, and the deadline bounds what it does not take. A receive that
+// fails with WSAETIMEDOUT is a quiet wait; one that finds nothing on a
+// non-blocking socket (WSAEWOULDBLOCK: the datagram that woke the wait was
+// dropped, for a wrong checksum) is no arrival, and the wait goes on. An
 // arrival's bytes and sender last for the handler's call only.
 QuietEnd ReceiveUntilQuiet(SOCKET s, std::size_t datagramBytes, const QuietLimits& limits, int& quiet,
                            const std::function<bool(const Arrival&)>& handle);

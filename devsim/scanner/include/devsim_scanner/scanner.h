@@ -53,6 +53,7 @@ struct ScanFaults {
   bool busy = false;              // side-channel busy byte, status state 3
   bool warmingUp = false;         // status state 2
   bool silentStatus = false;      // UDP and USB status requests go unanswered
+  uint64_t statusLateMs = 0;      // UDP status replies leave this much (virtual ms) after their requests
   bool silentDataStatus = false;  // the status command on the data channel goes unanswered
   bool wrongStatusToken = false;  // the status reply carries another token
   bool splitReplies = false;      // replies leave in two parts, the second a little later
