@@ -233,17 +233,23 @@ TEST_F(Loader, AModulesFileIsTheOneLoadedWhateverTheCurrentFolderIsLater) {
 // A module's name is the file's own, taken whole: a line feed in a folder is
 // no escape sequence, and a name that ends as the kernel marks a deleted
 // file is a name like any other. (A Windows path refuses a line feed, so the
-// host opens those libraries itself.)
+// host opens those libraries itself, and the name with one is not given out
+// as a Windows path: given back it would name no file.)
 TEST_F(Loader, AModulesFileNameIsTakenAsItIs) {
   copyStandIn(dir_ / "new\nline", "libwin-iphlpapi.so");
   copyStandIn(dir_, "libx (deleted)");
-  for (const fs::path& file : {dir_ / "new\nline" / "libwin-iphlpapi.so", dir_ / "libx (deleted)"}) {
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << file;
+  const struct {
+    fs::path file;
+    bool givenOut;
+  } cases[] = {{dir_ / "new\nline" / "libwin-iphlpapi.so", false}, {dir_ / "libx (deleted)", true}};
+  for (const auto& c : cases) {
+    void* handle = ::dlopen(c.file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << c.file;
     const HMODULE module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
+    EXPECT_EQ(platform::modulePath(module), c.file);
     SetLastError(0);
-    EXPECT_EQ(moduleFileName(module), platform::windowsPath(file)) << file;
-    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(moduleFileName(module), c.givenOut ? platform::windowsPath(c.file) : L"") << c.file;
+    EXPECT_EQ(GetLastError(), c.givenOut ? ERROR_SUCCESS : ERROR_INVALID_NAME);
     ::dlclose(handle);
   }
 }
@@ -299,6 +305,34 @@ TEST_F(Loader, AModuleWhoseFileIsRemovedOrReplacedHasNoFileAnyMore) {
         EXPECT_TRUE(FreeLibrary(module));
       }
     }
+  }
+}
+
+// A module in a folder whose name has no Windows form of its own: its name is
+// not given out, since given back it would name another file ("x." names
+// "x", which is here too) or none; in a plain folder it is, and names it.
+TEST_F(Loader, AModulesNameIsGivenOutOnlyWhenItNamesTheModule) {
+  const struct {
+    const char* folder;
+    bool givenOut;
+  } cases[] = {{"plain", true}, {"x.", false}, {"x ", false}, {"a:b", false}, {"a?b", false}};
+  copyStandIn(dir_ / "x", "libwin-iphlpapi.so");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path file = dir_ / c.folder / "libwin-iphlpapi.so";
+    copyStandIn(file.parent_path(), file.filename());
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
+    const HMODULE module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
+    SetLastError(0);
+    const std::wstring name = moduleFileName(module);
+    if (c.givenOut) {
+      EXPECT_EQ(platform::hostPath(name), file);
+    } else {
+      EXPECT_EQ(name, L"");
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    }
+    ::dlclose(handle);
   }
 }
 
