@@ -13,9 +13,9 @@ namespace platform {
 // The file of a module (the program's for a null handle), also from any
 // address inside it: the file it was loaded from, taken when the layer first
 // met the module (as it loaded, or as LoadLibrary loaded it), whatever the
-// current folder is later. Empty for one that is not a loaded module, and
-// once no file of the loaded one's device and inode is at that path (removed,
-// or replaced by another).
+// current folder is later and whatever lies at that path later (an upgrade
+// renames a new file over a running program's). Empty for one that is not a
+// loaded module, and for one met only after its file was removed or replaced.
 std::filesystem::path modulePath(HMODULE module);
 
 // The module that holds `address` (a library's own instance handle: pass the

@@ -113,7 +113,7 @@ fs::path modulePath(HMODULE module) {
   if (!module) module = programModule();
   Dl_info info{};
   if (!module || ::dladdr(module, &info) == 0) return {};
-  return loader::moduleFile(info.dli_fbase);
+  return loader::pathWhenMet(info.dli_fbase);
 }
 
 HMODULE moduleContaining(const void* address) {

@@ -39,7 +39,6 @@ struct Module {
   Identity mapped;
   std::string linkName;
   fs::path path;  // empty when the file was not found at its name when met
-  Identity file;  // the file's at `path` when met
   bool isFor(const Identity& mappedNow, std::string_view linkNameNow) const {
     return mapped == mappedNow && linkName == linkNameNow;
   }
@@ -93,12 +92,10 @@ fs::path nameOf(const Mapping& mapping) {
 // device and the list of mappings the file system's, and a file system
 // stacked on another (overlayfs) may list the lower file's.
 Module meet(const Mapping& mapping, std::string_view linkName, bool justLoaded) {
-  Module module{mapping.file, std::string(linkName), {}, {}};
+  Module module{mapping.file, std::string(linkName), {}};
   const fs::path name = nameOf(mapping);
-  if (const auto found = identityAt(name); found && (justLoaded || found->inode == mapping.file.inode)) {
+  if (const auto found = identityAt(name); found && (justLoaded || found->inode == mapping.file.inode))
     module.path = name;
-    module.file = *found;
-  }
   return module;
 }
 
@@ -167,11 +164,6 @@ void meetLoadedModules() {
 void meetJustLoaded(const void* base) {
   const auto mappings = fileMappings();
   if (const Mapping* mapping = mappingAt(mappings, base)) remember(*mapping, linkNameOf(base), true);
-}
-
-fs::path moduleFile(const void* base) {
-  const auto module = moduleAt(base);
-  return module && !module->path.empty() && identityAt(module->path) == module->file ? module->path : fs::path();
 }
 
 fs::path pathWhenMet(const void* base) {

@@ -1,7 +1,7 @@
 // The file behind each loaded module, taken once, when the layer first meets
-// the module, and kept: a path (the kernel's name for the file, unescaped) and
-// the file's device and inode, by which a file removed or replaced since is
-// told from the one that was loaded.
+// the module, and kept: a path (the kernel's name for the file, unescaped),
+// whatever becomes of the file later (an upgrade renames a new one over it),
+// as Windows keeps a loaded module's name.
 #pragma once
 
 #include <filesystem>
@@ -18,14 +18,10 @@ void meetLoadedModules();
 // layer has met it already.
 void meetJustLoaded(const void* base);
 
-// The file of the module at `base` while a file of the identity it had when
-// the layer met it is still at that path; empty otherwise, and for an address
-// in no module's file. A module met only now (one that the host loaded by
-// itself) is taken only when the file at its path is the mapped one.
-std::filesystem::path moduleFile(const void* base);
-
 // The path of the module at `base` as the layer met it, whatever lies there
-// now; empty when it had none.
+// now; empty for an address in no module's file, and for a module whose file
+// was not at its path when met. A module met only now (one that the host
+// loaded by itself) is taken only when the file at its path is the mapped one.
 std::filesystem::path pathWhenMet(const void* base);
 
 }  // namespace platform::loader

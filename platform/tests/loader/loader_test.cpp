@@ -254,9 +254,13 @@ TEST_F(Loader, AModulesFileNameIsTakenAsItIs) {
   }
 }
 
-// Nothing is looked for beside a module whose file is gone: its name then
-// names no file, or another one (told by device and inode, not by name).
-TEST_F(Loader, AModuleWhoseFileIsRemovedOrReplacedHasNoFileAnyMore) {
+// A module keeps the name the layer met it by once its file is removed or
+// replaced (an upgrade renames a new file over it), as Windows keeps a loaded
+// module's name. One the layer meets only after the change (opened by the
+// host itself, asked for first then) has none: what lies at its name, or at
+// the name the kernel marks a removed file by, is another file (told by
+// inode, not by name).
+TEST_F(Loader, AModuleKeepsTheNameItWasMetByOnceItsFileIsRemovedOrReplaced) {
   const struct {
     const char* what;
     std::function<void(const fs::path&)> change;
@@ -275,8 +279,8 @@ TEST_F(Loader, AModuleWhoseFileIsRemovedOrReplacedHasNoFileAnyMore) {
   };
   const struct {
     const char* how;
-    bool askedBefore;
-  } hosts[] = {{"LoadLibraryW", false}, {"dlopen, asked first after the change", false}, {"dlopen", true}};
+    bool metBefore;
+  } hosts[] = {{"LoadLibraryW", true}, {"dlopen, asked first after the change", false}, {"dlopen", true}};
   int run = 0;
   for (const auto& change : changes) {
     for (const auto& host : hosts) {
@@ -290,15 +294,17 @@ TEST_F(Loader, AModuleWhoseFileIsRemovedOrReplacedHasNoFileAnyMore) {
       } else {
         handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         module = handle ? platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses")) : nullptr;
+        if (host.metBefore) {
+          EXPECT_EQ(platform::modulePath(module), file) << host.how;
+        }
       }
       ASSERT_NE(module, nullptr) << host.how;
-      if (host.askedBefore) {
-        EXPECT_EQ(platform::modulePath(module), file) << host.how;
-      }
       change.change(file);
       SetLastError(0);
-      EXPECT_EQ(moduleFileName(module), L"") << change.what << ", " << host.how;
-      EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << change.what << ", " << host.how;
+      EXPECT_EQ(moduleFileName(module), host.metBefore ? platform::windowsPath(file) : L"")
+          << change.what << ", " << host.how;
+      EXPECT_EQ(GetLastError(), host.metBefore ? ERROR_SUCCESS : ERROR_MOD_NOT_FOUND)
+          << change.what << ", " << host.how;
       if (handle) {
         ::dlclose(handle);
       } else {
@@ -365,7 +371,7 @@ class BtrfsMount {
 // for its own file from its start-up code while LoadLibrary loads it, as
 // Mirvo and Pellam do) is told by its inode. btrfs gives stat a subvolume's
 // device and the list of mappings the file system's: such a library still has
-// its file there, until the file is removed.
+// its file there, and keeps its name once the file is removed.
 TEST_F(Loader, ALibraryMetAfterItLoadedHasItsFileOnBtrfs) {
   const BtrfsMount btrfs(dir_);
   if (!btrfs.mounted()) GTEST_SKIP() << "no btrfs file system can be mounted here (mkfs.btrfs, a loop device, root)";
@@ -376,7 +382,7 @@ TEST_F(Loader, ALibraryMetAfterItLoadedHasItsFileOnBtrfs) {
   const HMODULE module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
   EXPECT_EQ(platform::modulePath(module), file);
   fs::remove(file);
-  EXPECT_EQ(platform::modulePath(module), fs::path());
+  EXPECT_EQ(platform::modulePath(module), file);
   ::dlclose(handle);
 }
 
