@@ -44,22 +44,38 @@ constexpr std::size_t kMaxChanged = 1024;
 constexpr std::uint32_t kWatched =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
-// File systems whose changes made elsewhere (another machine, a user-space
-// server) raise no inotify event here: their names are never kept.
-bool changesUnseen(const struct statfs& fs) {
-  constexpr unsigned long kRemote[] = {
-      0x6969,      // NFS
-      0x517B,      // SMB
-      0xFF534D42,  // CIFS
-      0xFE534D42,  // SMB2
-      0x65735546,  // FUSE
-      0x01021997,  // 9p
-      0x00C36400,  // Ceph
-      0x5346414F,  // AFS
-      0x6B414653,  // kAFS
+// File systems whose every change passes through this kernel, so that a
+// watch sees it: local disks and memory, and the read-only ones. Any other
+// (NFS, SMB, FUSE, 9p, cluster file systems, a virtual machine's shared
+// folders, /proc and /sys, whose entries come and go with no event) is read
+// at each lookup: a list of the ones to leave out would miss some.
+bool changesAllSeen(const struct statfs& fs) {
+  constexpr unsigned long kLocal[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // XFS
+      0x9123683E,  // btrfs
+      0xF2F52010,  // F2FS
+      0x01021994,  // tmpfs
+      0x858458F6,  // ramfs
+      0x794C7630,  // overlayfs
+      0x4D44,      // FAT
+      0x2011BAB0,  // exFAT
+      0x5346544E,  // NTFS
+      0x7366746E,  // NTFS (ntfs3)
+      0x482B,      // HFS+
+      0x3153464A,  // JFS
+      0x52654973,  // ReiserFS
+      0x3434,      // NILFS
+      0x2FC12FC1,  // ZFS
+      0xCA451A4E,  // bcachefs
+      0x9660,      // ISO 9660
+      0x15013346,  // UDF
+      0x73717368,  // squashfs
+      0xE0F5E1E2,  // EROFS
+      0x28CD3D45,  // cramfs
   };
   const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFu;
-  return std::ranges::find(kRemote, type) != std::end(kRemote);
+  return std::ranges::find(kLocal, type) != std::end(kLocal);
 }
 
 }  // namespace
@@ -138,7 +154,7 @@ class KeptFolders {
   // Watches the open folder and keeps its names, read once the watch is on.
   void keep(int fd, const struct stat& folder) {
     struct statfs fileSystem {};
-    if (::fstatfs(fd, &fileSystem) != 0 || changesUnseen(fileSystem)) return;
+    if (::fstatfs(fd, &fileSystem) != 0 || !changesAllSeen(fileSystem)) return;
     std::lock_guard lock(mutex_);
     ownProcess();
     if (inotify_ < 0) inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -16,11 +16,16 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -266,6 +271,67 @@ TEST_F(FolderNames, NamesOnAUserSpaceFileSystemAreNeverKept) {
   EXPECT_NE(GetFileAttributesW(L"C:\\share\\NEW.TXT"), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributesW(L"C:\\share\\SEVEN.TXT"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW(L"C:\\share\\7XXXXXXX"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A folder of /proc: its entries come and go with the processes and threads
+// and raise no event, as on any file system whose changes need not pass
+// through a watch here (a virtual machine's shared folder, a cluster file
+// system). Such a folder is never kept: a thread that ended is not found,
+// one started since is.
+TEST_F(FolderNames, AFolderWhoseChangesRaiseNoEventIsNeverKept) {
+  constexpr int kThreads = 300;  // this process's folder of threads, large enough to be kept
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<pid_t> ids;
+  bool release = false;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&] {
+      std::unique_lock lock(mutex);
+      ids.push_back(::gettid());
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return ids.size() == kThreads; });
+  }
+  const fs::path tasks = fs::path("/proc") / std::to_string(::getpid()) / "task";
+  const std::wstring ended = std::to_wstring(ids.front());
+  const std::size_t keptBefore = platform::detail::keptNames().folders;
+  EXPECT_EQ(platform::detail::findNoCase(tasks, ended), platform::toUtf8(ended));
+  EXPECT_EQ(platform::detail::keptNames().folders, keptBefore);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  // A joined thread's entry goes once the kernel has let it go.
+  struct stat st {};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::stat((tasks / platform::toUtf8(ended)).c_str(), &st) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_NE(::stat((tasks / platform::toUtf8(ended)).c_str(), &st), 0);
+  EXPECT_EQ(platform::detail::findNoCase(tasks, ended), std::nullopt);
+  pid_t started = 0;
+  std::thread later([&] {
+    std::unique_lock lock(mutex);
+    started = ::gettid();
+    changed.notify_all();
+    changed.wait(lock, [&] { return !release; });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return started != 0; });
+  }
+  EXPECT_EQ(platform::detail::findNoCase(tasks, std::to_wstring(started)), std::to_string(started));
+  {
+    std::lock_guard lock(mutex);
+    release = false;
+  }
+  changed.notify_all();
+  later.join();
 }
 
 }  // namespace
