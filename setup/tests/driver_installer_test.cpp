@@ -122,6 +122,29 @@ TEST_F(DriverInstaller, ALibraryWhoseFileWasReplacedStillStartsTheInstallerBesid
   EXPECT_EQ(Count(Trace(), L"CreateProcess error"), 0u);
 }
 
+// A host that opens the library itself, after the layer is loaded (with
+// another of the suite's libraries), meets the upgrade before the library's
+// first call: the library still has its folder, and starts the installer
+// beside it.
+TEST_F(DriverInstaller, ALibraryTheHostOpenedItselfStillStartsTheInstallerBesideItOnceReplaced) {
+  const fs::path folder = module_.parent_path() / "Opened By The Host";
+  fs::create_directories(folder);
+  fs::copy_file(BinFolder() / "libsetup.so", folder / "libsetup.so");
+  fs::copy_file(BinFolder() / "ostrel-halvard-standin", folder / "halvard");
+  void* handle = ::dlopen((folder / "libsetup.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  const auto install = reinterpret_cast<int (*)(const wchar_t*)>(::dlsym(handle, "InstallScannerDriver"));
+  ASSERT_NE(install, nullptr);
+  fs::copy_file(BinFolder() / "libsetup.so", folder / "upgrade.so");
+  fs::rename(folder / "upgrade.so", folder / "libsetup.so");
+  ExitWith(3);
+  EXPECT_EQ(install(L"C:\\a.inf"), 3);
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{(folder / "halvard").string(), "Install", "C:\\a.inf"}));
+  ::dlclose(handle);
+}
+
 TEST_F(DriverInstaller, WithoutItsOwnFolderTheLibraryStartsNothing) {
   // A library whose path is too long for its folder to be had, and a program
   // of the installer's name planted in the current folder.

@@ -106,10 +106,10 @@ using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 // UTF-8) is not given out (ERROR_INVALID_NAME).
 
 // The file of a module: NULL names the program; otherwise the handle that
-// loading the library gave, or any address inside the library; the path it
-// was loaded from, also once its file is replaced. Returns the characters
-// copied; a path that does not fit is cut to nSize - 1 characters, and the
-// result is then nSize with ERROR_INSUFFICIENT_BUFFER.
+// loading the library gave, or any address inside the library; its file's
+// path, and once the file is removed or replaced the path it had. Returns the
+// characters copied; a path that does not fit is cut to nSize - 1
+// characters, and the result is then nSize with ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD nSize);
 
 // The user's private temporary folder, ending in a backslash: the layer's

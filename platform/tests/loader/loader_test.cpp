@@ -254,36 +254,62 @@ TEST_F(Loader, AModulesFileNameIsTakenAsItIs) {
   }
 }
 
-// A module keeps the name the layer met it by once its file is removed or
-// replaced (an upgrade renames a new file over it), as Windows keeps a loaded
-// module's name. One the layer meets only after the change (opened by the
-// host itself, asked for first then) has none: what lies at its name, or at
-// the name the kernel marks a removed file by, is another file (told by
-// inode, not by name).
-TEST_F(Loader, AModuleKeepsTheNameItWasMetByOnceItsFileIsRemovedOrReplaced) {
+// A module keeps its name once its file is removed or replaced (an upgrade
+// renames a new file over it, or a link to one), as Windows keeps a loaded
+// module's name, also when the layer first meets it after the change (a
+// library the host opened by itself, asked for first then, by a full or a
+// relative name): the kernel marks the file removed from the path the dynamic
+// loader opened, and a file put at the marked name is another one. While its
+// file is still there the name is the file's own: once its folder is renamed,
+// the old name would name what now lies there.
+TEST_F(Loader, AModuleKeepsItsNameOnceItsFileIsRemovedOrReplaced) {
   const struct {
     const char* what;
-    std::function<void(const fs::path&)> change;
+    std::function<fs::path(const fs::path&)> change;  // gives the module's name after it
   } changes[] = {
-      {"removed", [](const fs::path& file) { fs::remove(file); }},
+      {"removed",
+       [](const fs::path& file) {
+         fs::remove(file);
+         return file;
+       }},
       {"replaced",
        [](const fs::path& file) {
          copyStandIn(file.parent_path(), "new.so");
          fs::rename(file.parent_path() / "new.so", file);
+         return file;
+       }},
+      {"replaced by a link",
+       [](const fs::path& file) {
+         copyStandIn(file.parent_path(), "new.so");
+         fs::create_symlink("new.so", file.parent_path() / "link");
+         fs::rename(file.parent_path() / "link", file);
+         return file;
        }},
       {"removed, a file of its marked name put there",
        [](const fs::path& file) {
          fs::remove(file);
          copyStandIn(file.parent_path(), file.filename().string() + " (deleted)");
+         return file;
+       }},
+      {"its folder renamed, another library at its old name",
+       [](const fs::path& file) {
+         const fs::path folder = file.parent_path();
+         fs::rename(folder, folder.string() + "-old");
+         copyStandIn(folder, file.filename());
+         return fs::path(folder.string() + "-old") / file.filename();
        }},
   };
   const struct {
     const char* how;
-    bool metBefore;
-  } hosts[] = {{"LoadLibraryW", true}, {"dlopen, asked first after the change", false}, {"dlopen", true}};
+    bool askedBefore;
+  } hosts[] = {{"LoadLibraryW", false},
+               {"dlopen, asked first after the change", false},
+               {"dlopen by a relative name, asked first after the change", false},
+               {"dlopen", true}};
   int run = 0;
   for (const auto& change : changes) {
     for (const auto& host : hosts) {
+      SCOPED_TRACE(std::string(change.what) + ", " + host.how);
       const fs::path folder = dir_ / std::to_string(++run);
       copyStandIn(folder, "libwin-iphlpapi.so");
       const fs::path file = folder / "libwin-iphlpapi.so";
@@ -292,19 +318,20 @@ TEST_F(Loader, AModuleKeepsTheNameItWasMetByOnceItsFileIsRemovedOrReplaced) {
       if (host.how == std::string_view("LoadLibraryW")) {
         module = LoadLibraryW((folder / "IPHLPAPI.DLL").wstring().c_str());
       } else {
-        handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const InFolder current(folder);
+        handle = ::dlopen(std::string_view(host.how).find("relative") != std::string_view::npos ? "./libwin-iphlpapi.so"
+                                                                                                : file.c_str(),
+                          RTLD_NOW | RTLD_LOCAL);
         module = handle ? platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses")) : nullptr;
-        if (host.metBefore) {
-          EXPECT_EQ(platform::modulePath(module), file) << host.how;
+        if (host.askedBefore) {
+          EXPECT_EQ(platform::modulePath(module), file);
         }
       }
-      ASSERT_NE(module, nullptr) << host.how;
-      change.change(file);
+      ASSERT_NE(module, nullptr);
+      const fs::path name = change.change(file);
       SetLastError(0);
-      EXPECT_EQ(moduleFileName(module), host.metBefore ? platform::windowsPath(file) : L"")
-          << change.what << ", " << host.how;
-      EXPECT_EQ(GetLastError(), host.metBefore ? ERROR_SUCCESS : ERROR_MOD_NOT_FOUND)
-          << change.what << ", " << host.how;
+      EXPECT_EQ(moduleFileName(module), platform::windowsPath(name));
+      EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
       if (handle) {
         ::dlclose(handle);
       } else {
