@@ -199,6 +199,9 @@ void CleanUpTwainFiles(const wchar_t* twainFolder, const wchar_t* makerFolder, c
     Sleep(50);
     RemoveDirectoryW(twain);
   }
+  // A folder that does not fit is not had: an empty text would name the
+  // current folder's file.
   wchar_t temp[2048] = {};
-  if (GetTempPathW(2048, temp)) DeleteFileW(CString(temp) + previewBitmap);
+  const DWORD length = GetTempPathW(2048, temp);
+  if (length > 0 && length < 2048) DeleteFileW(CString(temp) + previewBitmap);
 }

@@ -276,6 +276,30 @@ TEST_F(Scanner, TheTwainCleanUpDeletesOnlyItsOwnFiles) {
   EXPECT_TRUE(exists(L"C:\\victim.txt"));
 }
 
+// A temporary folder whose path does not fit the clean-up's buffer: its
+// preview bitmaps are left, and no file of their name is deleted elsewhere
+// (the current folder's, which an empty folder text would have named).
+TEST_F(Scanner, ATemporaryFolderTooLongToHaveDeletesNothingElsewhere) {
+  std::filesystem::path temp = platform::machineDir() / "temp";
+  while (temp.native().size() < 2100) temp /= std::string(200, 't');
+  std::filesystem::create_directories(temp);
+  ::setenv("PLATFORM_TEMP_DIR", temp.c_str(), 1);
+  const std::filesystem::path current = platform::machineDir() / "current";
+  std::filesystem::create_directories(current);
+  const char* bitmap = "{E2F46A09-5C31-4d8e-A7B2-04C9D15E6F3B}.bmp";
+  std::ofstream(current / bitmap) << "BM";
+  std::ofstream(temp / bitmap) << "BM";
+  int code = -1;
+  {
+    const platform::testing::InFolder inCurrent(current);
+    code = run({L"Uninstall", L"C:\\Drivers\\missing.inf"});
+  }
+  ::unsetenv("PLATFORM_TEMP_DIR");
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(std::filesystem::exists(current / bitmap));
+  EXPECT_TRUE(std::filesystem::exists(temp / bitmap));
+}
+
 TEST_F(Scanner, TheFirstKeywordWithItsArgumentWins) {
   // "Uninstall Install <INF>": the uninstall runs, with "Install" as its INF path.
   writeFile(kScannerInf, scannerInf({}));

@@ -138,7 +138,7 @@ Entries EntriesOf(int list) {
   }
 }
 
-CString SettingsPath() { return ProgramPathStem + L"INI"; }
+CString SettingsPath() { return SettingsFileOf(ProgramPathStem); }
 
 // The comment as the device keeps it: at most 32 bytes of ANSI text, cut
 // between characters.

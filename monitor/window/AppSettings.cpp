@@ -19,12 +19,14 @@ CString ProgramPathStemOf(const CString& modulePath) {
   return threeLetterExtension ? stem.Left(stem.GetLength() - 3) : stem + L".";
 }
 
+CString SettingsFileOf(const CString& stem) { return stem.IsEmpty() ? CString() : stem + L"INI"; }
+
 int ReadScanSwitch(const CString& settingsPath) {
   return static_cast<int>(GetPrivateProfileIntW(L"TYV", L"tyvscan", 1, settingsPath));
 }
 
 void EnsureSettingsFile(const CString& settingsPath) {
-  if (GetFileAttributesW(settingsPath) != INVALID_FILE_ATTRIBUTES) return;
+  if (settingsPath.IsEmpty() || GetFileAttributesW(settingsPath) != INVALID_FILE_ATTRIBUTES) return;
   WritePrivateProfileStringW(L"URL", L"netORVAN", kDefaultPortalAddress, settingsPath);
 }
 
@@ -36,7 +38,7 @@ CString ReadPortalAddress(const CString& settingsPath) {
 }
 
 void WritePortalAddress(const CString& settingsPath, const CString& address) {
-  WritePrivateProfileStringW(L"URL", L"netORVAN", address, settingsPath);
+  if (!settingsPath.IsEmpty()) WritePrivateProfileStringW(L"URL", L"netORVAN", address, settingsPath);
 }
 
 bool IsWebAddress(const CString& address) {

@@ -14,6 +14,11 @@ int ExecutionModeOf(const CString& commandLine);
 // program file without an extension.
 CString ProgramPathStemOf(const CString& modulePath);
 
+// The settings file named from a path stem; none (empty) without a stem, as
+// when the program's own name could not be had: the settings then read as
+// their defaults and are not written.
+CString SettingsFileOf(const CString& stem);
+
 // The maker's portal, the default of [URL] "netORVAN".
 constexpr const wchar_t* kDefaultPortalAddress = L"https://www.orvan.example/";
 

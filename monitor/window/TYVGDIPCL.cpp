@@ -16,8 +16,10 @@ int m_bExecMode = 0;
 BOOL CTYVGDIPCLApp::InitInstance() {
   AfxEnableControlContainer();
   wchar_t module[256] = {};
-  GetModuleFileNameW(nullptr, module, 256);
-  ProgramPathStem = ProgramPathStemOf(module);
+  // A name cut short, or none (a folder without a Windows name), gives no
+  // settings or help file rather than ones in a wrong folder.
+  const DWORD length = GetModuleFileNameW(nullptr, module, 256);
+  ProgramPathStem = length > 0 && length < 256 ? ProgramPathStemOf(module) : CString();
 
   HMODULE ipHelper = LoadLibraryW(L"IPHLPAPI.DLL");
   if (ipHelper) {

@@ -115,7 +115,7 @@ void CTYVGDIPCLDlg::TakeModelFromDriver() {
 
 BOOL CTYVGDIPCLDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  ScanSwitch = ReadScanSwitch(ProgramPathStem + L"INI");
+  ScanSwitch = ReadScanSwitch(SettingsFileOf(ProgramPathStem));
   ResetDisplayState();
   m_statusText.UseWindowBkColor();
   m_statusText.SetTextColor(RGB(0, 0, 0));
@@ -140,7 +140,7 @@ BOOL CTYVGDIPCLDlg::OnInitDialog() {
   TakeModelFromDriver();
 
   m_trayIcon.Create(this, kTrayIconId, ::LoadIconW(nullptr, MAKEINTRESOURCEW(kTrayIconId)), L"", WM_TRAYNOTIFY);
-  EnsureSettingsFile(ProgramPathStem + L"INI");
+  EnsureSettingsFile(SettingsFileOf(ProgramPathStem));
   UpdateTYVData([](tagTYVData& data) { data.NormalUse[kStatusStateByte] = kStateNotAnswering; });
 
   for (const wchar_t* interval : {L"5s", L"4s", L"3s", L"2s", L"1s"}) {
@@ -530,7 +530,7 @@ void CTYVGDIPCLDlg::OnAbout() {
 }
 
 void CTYVGDIPCLDlg::OnPortal() {
-  const CString address = ReadPortalAddress(ProgramPathStem + L"INI");
+  const CString address = ReadPortalAddress(SettingsFileOf(ProgramPathStem));
   // The settings file is the user's: only a web address is opened.
   if (IsWebAddress(address)) ::ShellExecuteW(m_hWnd, nullptr, address, nullptr, nullptr, SW_SHOWMAXIMIZED);
 }

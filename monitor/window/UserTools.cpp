@@ -25,7 +25,10 @@ void showInformation(HWND owner, const wchar_t* text) { ::MessageBoxW(owner, tex
 // Mirvo beside the program.
 CString scanDialogLibraryPath() {
   wchar_t module[MAX_PATH] = {}, drive[MAX_PATH] = {}, folder[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  // Without the program's own name (cut short, or a folder without a Windows
+  // name) the bare name, which the loader looks for in the program's folder.
+  const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return L"Mirvo.dll";
   _wsplitpath(module, drive, folder, nullptr, nullptr);
   return CString(drive) + folder + L"Mirvo.dll";
 }

@@ -108,6 +108,41 @@ TEST_F(ModuleConfigTest, UserNameBeyondLatin1UsesTheCommonFolder) {
   EXPECT_EQ(Load(L"caf\u00E9").tempFolder, Temp());
 }
 
+// A user without a temporary folder (the profile's and the Windows folder's
+// are links that leave the drive) gets the configured folder as well, never
+// the drive's root.
+TEST_F(ModuleConfigTest, WithoutATemporaryFolderTheCommonFolderIsUsed) {
+  Ini("[MODULE_CONFIG]\nConfigPath=OrvanScan\n");
+  const std::filesystem::path outside = dir / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::remove_all(platform::hostPath(Folder(CSIDL_LOCAL_APPDATA) + L"Temp"));
+  std::filesystem::create_directory_symlink(outside, platform::hostPath(Folder(CSIDL_LOCAL_APPDATA) + L"Temp"));
+  std::filesystem::create_directories(platform::hostPath(L"C:\\Windows"));
+  std::filesystem::remove_all(platform::hostPath(L"C:\\Windows\\Temp"));
+  std::filesystem::create_directory_symlink(outside, platform::hostPath(L"C:\\Windows\\Temp"));
+  ASSERT_EQ(Temp(), L"");
+  const auto c = Load();
+  EXPECT_EQ(c.tempFolder, Folder(CSIDL_COMMON_APPDATA) + L"OrvanScan\\");
+  EXPECT_EQ(c.tempBitmap, c.tempFolder + L"TYVBMP.bmp");
+}
+
+// A module whose own name could not be had (one cut short, or a folder
+// without a Windows name) has no folder: nothing is read from a file of the
+// configuration's name elsewhere (a bare name reads the Windows folder's),
+// and nothing names a file beside another folder.
+TEST_F(ModuleConfigTest, WithoutTheModulesNameNoFileIsTakenFromElsewhere) {
+  std::filesystem::create_directories(platform::hostPath(L"C:\\Windows"));
+  std::ofstream(platform::hostPath(L"C:\\Windows\\MFPCFG.INI"))
+      << "[MODULE_CONFIG]\nPellam=Pellam.dll\n[LUT]\nCmFileNameRef=glass.lut\n[Debug]\nColorMatch=0\n";
+  const auto c = scan::LoadModuleConfigFor(L"", L"scanuser");
+  EXPECT_EQ(c.moduleFolder, L"");
+  EXPECT_EQ(c.configFile, L"");
+  EXPECT_EQ(c.engineFile, L"");
+  EXPECT_EQ(c.glassColourTable, L"");
+  EXPECT_TRUE(c.colourMatch);
+  EXPECT_EQ(c.tempFolder, Temp());
+}
+
 TEST_F(ModuleConfigTest, OverlongValuesAreCut) {
   Ini("[MODULE_CONFIG]\nBMPFileName=" + std::string(400, 'b') + "\n");
   EXPECT_EQ(Load().tempBitmap.size(), scan::kMaxConfigPath);

@@ -108,15 +108,41 @@ TEST_F(DriverInstaller, AMissingInstallerGivesFiveAtOnce) {
   EXPECT_EQ(Count(trace, L"exit code"), 0u);
 }
 
-// Once its file is replaced (an upgrade renamed over it), the loaded library
-// has no folder of its own any more: it starts nothing, not even the
-// installer of whatever version now lies beside the new file.
-TEST_F(DriverInstaller, ALibraryWhoseFileWasReplacedStartsNoInstaller) {
+// Once a package upgrade renames a new file over the loaded library, the
+// library keeps its name and folder: it still starts the installer beside it.
+TEST_F(DriverInstaller, ALibraryWhoseFileWasReplacedStillStartsTheInstallerBesideIt) {
   fs::copy_file(BinFolder() / "libsetup.so", module_ / "upgrade.so");
   fs::rename(module_ / "upgrade.so", module_ / "libsetup.so");
-  EXPECT_EQ(x.InstallScannerDriver(L"C:\\a.inf"), 5);
-  EXPECT_TRUE(Runs().empty());
-  EXPECT_EQ(Count(Trace(), L"CreateProcess error 161\r\n"), 1u);  // ERROR_BAD_PATHNAME: no folder
+  ExitWith(3);
+  EXPECT_EQ(x.InstallScannerDriver(L"C:\\a.inf"), 3);
+  EXPECT_EQ(x.InstallScannerDriver(L"C:\\a.inf"), 3);
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1], (std::vector<std::string>{(module_ / "halvard").string(), "Install", "C:\\a.inf"}));
+  EXPECT_EQ(Count(Trace(), L"CreateProcess error"), 0u);
+}
+
+// A host that opens the library itself, after the layer is loaded (with
+// another of the suite's libraries), meets the upgrade before the library's
+// first call: the library still has its folder, and starts the installer
+// beside it.
+TEST_F(DriverInstaller, ALibraryTheHostOpenedItselfStillStartsTheInstallerBesideItOnceReplaced) {
+  const fs::path folder = module_.parent_path() / "Opened By The Host";
+  fs::create_directories(folder);
+  fs::copy_file(BinFolder() / "libsetup.so", folder / "libsetup.so");
+  fs::copy_file(BinFolder() / "ostrel-halvard-standin", folder / "halvard");
+  void* handle = ::dlopen((folder / "libsetup.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  const auto install = reinterpret_cast<int (*)(const wchar_t*)>(::dlsym(handle, "InstallScannerDriver"));
+  ASSERT_NE(install, nullptr);
+  fs::copy_file(BinFolder() / "libsetup.so", folder / "upgrade.so");
+  fs::rename(folder / "upgrade.so", folder / "libsetup.so");
+  ExitWith(3);
+  EXPECT_EQ(install(L"C:\\a.inf"), 3);
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{(folder / "halvard").string(), "Install", "C:\\a.inf"}));
+  ::dlclose(handle);
 }
 
 TEST_F(DriverInstaller, WithoutItsOwnFolderTheLibraryStartsNothing) {

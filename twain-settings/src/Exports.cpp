@@ -27,8 +27,9 @@ class CQuorraApp : public CWinApp {
   BOOL InitInstance() override {
     CWinApp::InitInstance();
     wchar_t module[MAX_PATH] = {};
-    GetModuleFileNameW(m_hInstance, module, MAX_PATH);
-    QuorraConfig() = LoadQuorraConfig(module);
+    const DWORD length = GetModuleFileNameW(m_hInstance, module, MAX_PATH);
+    // A name cut short, or none, gives no folder rather than a wrong one.
+    QuorraConfig() = LoadQuorraConfig(length > 0 && length < MAX_PATH ? module : L"");
     return TRUE;
   }
 };

@@ -58,7 +58,7 @@ ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile) {
   ModuleConfig c;
   c.moduleFolder = shared.moduleFolder;
   c.mfpConfigFile = shared.configFile;
-  c.hardwareFile = Cut(c.moduleFolder + L"HWCFG.INI");
+  c.hardwareFile = c.moduleFolder.empty() ? std::wstring() : Cut(c.moduleFolder + L"HWCFG.INI");
   c.configFolder = Cut(WithSeparator(shared.configFolder));
   const std::wstring& ini = c.mfpConfigFile;
   c.profileFile = ConfigFile(c.configFolder, L"KESTUMFP_PROFILE", ini);
@@ -70,9 +70,11 @@ ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile) {
   c.ProductName = ReadValue(L"Identity", L"ProductName", L"Velmora", c.hardwareFile, 256);
   c.traceOn = GetPrivateProfileIntW(L"Debug", L"EnableLogFile", 0, ini.c_str()) == 1;
   if (c.traceOn) {
+    // The trace lies in the temporary folder, and without one there is none.
     wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    c.tracePath = Cut(WithSeparator(temp) + L"TWAIN_Debug.log");
+    const DWORD length = GetTempPathW(MAX_PATH, temp);
+    c.traceOn = length > 0 && length < MAX_PATH;
+    if (c.traceOn) c.tracePath = Cut(WithSeparator(temp) + L"TWAIN_Debug.log");
   }
   quorra::SetTrace(c.traceOn ? quorra::kTraceAppend : quorra::kTraceOff, c.tracePath);
   return c;

@@ -73,4 +73,38 @@ TEST_F(ModuleSettingsTest, ValuesFromTheFiles) {
   EXPECT_EQ(quorra::CurrentTraceMode(), quorra::kTraceAppend);
 }
 
+// A module whose own name could not be had has no folder: no file of the
+// hardware file's name is read elsewhere (a bare name reads the Windows
+// folder's).
+TEST_F(ModuleSettingsTest, WithoutTheModulesNameNoFileIsTakenFromElsewhere) {
+  std::filesystem::create_directories(platform::hostPath(L"C:\\Windows"));
+  std::ofstream(platform::hostPath(L"C:\\Windows\\HWCFG.INI")) << "[Identity]\nProductName=Elsewhere\n";
+  const ModuleConfig c = LoadQuorraConfig(L"");
+  EXPECT_EQ(c.moduleFolder, L"");
+  EXPECT_EQ(c.mfpConfigFile, L"");
+  EXPECT_EQ(c.hardwareFile, L"");
+  EXPECT_EQ(c.ProductName, L"Velmora");
+}
+
+// The trace lies in the temporary folder: without one (the profile's and the
+// Windows folder's are links that leave the drive) there is none, rather
+// than one at the drive's root.
+TEST_F(ModuleSettingsTest, WithoutATemporaryFolderThereIsNoTrace) {
+  std::ofstream(dir / "MFPCFG.INI") << "[Debug]\nEnableLogFile=1\n";
+  wchar_t appData[MAX_PATH] = {};
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, appData, CSIDL_LOCAL_APPDATA, FALSE));
+  const std::filesystem::path outside = dir / "outside";
+  std::filesystem::create_directories(outside);
+  for (const std::wstring& folder : {std::wstring(appData) + L"\\Temp", std::wstring(L"C:\\Windows\\Temp")}) {
+    std::filesystem::remove_all(platform::hostPath(folder));
+    std::filesystem::create_directories(platform::hostPath(folder).parent_path());
+    std::filesystem::create_directory_symlink(outside, platform::hostPath(folder));
+  }
+  const ModuleConfig c = Load();
+  EXPECT_FALSE(c.traceOn);
+  EXPECT_EQ(c.tracePath, L"");
+  EXPECT_EQ(quorra::CurrentTraceMode(), quorra::kTraceOff);
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
 }  // namespace

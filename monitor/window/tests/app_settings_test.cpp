@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 namespace {
 
 TEST(StartUp, ExecutionModeFromTheFirstCharacter) {
@@ -45,6 +48,27 @@ TEST_F(Settings, AMissingFileIsCreatedWithThePortalAndScanningOn) {
   EnsureSettingsFile(settings());  // an existing file is left as it is
   EXPECT_EQ(ReadPortalAddress(settings()), L"http://portal.example/x");
   EXPECT_EQ(ReadScanSwitch(settings()), 0);
+}
+
+// A program whose own name could not be had has no stem, and so no settings
+// file: its settings read as their defaults and nothing is written anywhere.
+TEST_F(Settings, WithoutAStemThereIsNoSettingsFile) {
+  EXPECT_EQ(SettingsFileOf(L"C:\\TAVRIN\\TAVRIN."), L"C:\\TAVRIN\\TAVRIN.INI");
+  const CString none = SettingsFileOf(L"");
+  EXPECT_EQ(none, L"");
+  const auto entries = [] {
+    std::vector<std::filesystem::path> all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::driveRoot(L'C')))
+      all.push_back(entry.path());
+    return all;
+  };
+  CreateDirectoryW(L"C:\\Windows", nullptr);  // a bare settings name would lie there
+  const auto before = entries();
+  EXPECT_EQ(ReadScanSwitch(none), 1);
+  EXPECT_EQ(ReadPortalAddress(none), kDefaultPortalAddress);
+  EnsureSettingsFile(none);
+  WritePortalAddress(none, L"http://portal.example/x");
+  EXPECT_EQ(entries(), before);
 }
 
 TEST(Portal, OnlyWebAddressesAreOpened) {

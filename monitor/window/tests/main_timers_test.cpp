@@ -33,6 +33,7 @@ class MainTimers : public ::testing::Test {
     RemotePageWindow = nullptr;
     ActivePage = 0;
     RequestID = kRequestIdle;
+    UpdateTYVData([](tagTYVData& data) { data = tagTYVData{}; });  // the model a test set, for the tests after it
   }
   HWND main_ = nullptr;
   HWND page_ = nullptr;

@@ -11,11 +11,13 @@ namespace platform {
 // An HMODULE is the module's base address, as on Windows, so that the loader
 // and the resource functions name a module alike.
 // The file of a module (the program's for a null handle), also from any
-// address inside it: the file it was loaded from, taken when the layer first
-// met the module (as it loaded, or as LoadLibrary loaded it), whatever the
-// current folder is later. Empty for one that is not a loaded module, and
-// once no file of the loaded one's device and inode is at that path (removed,
-// or replaced by another).
+// address inside it, whatever the current folder is: the file's name while it
+// is there (also once its folder was renamed), and once it is removed or
+// replaced (an upgrade renames a new file over a running program's) the path
+// it was removed from, whatever lies there now. Empty for one that is not a
+// loaded module, and for one whose file was never seen at a name (the layer
+// met it only after its file was replaced, and its name was not the one the
+// dynamic loader opened: a host's program, a library opened through a link).
 std::filesystem::path modulePath(HMODULE module);
 
 // The module that holds `address` (a library's own instance handle: pass the

@@ -15,7 +15,9 @@
 //   relative      against the current folder, on its drive, and "X:name" from
 //                 the current folder when it lies on X:, else from X:'s root.
 // The current folder is the process's own (chdir); its Windows path is that
-// of its real path ("C:\app" below drive C's folder, "Z:\..." elsewhere).
+// of its real path ("C:\app" below drive C's folder, "Z:\..." elsewhere), and
+// a relative path is joined to its real names as they are: the rules for
+// names below apply to what a caller typed, never to the layer's own folders.
 // While it is removed, a path that counts from it names no file
 // (ERROR_PATH_NOT_FOUND). Backslash and slash both separate; "." and ".."
 // are resolved by name and never climb above a drive's root, whichever way
@@ -98,14 +100,23 @@ struct WIN32_FIND_DATAW {
 };
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 
+// The folder queries below give out a path only when it names the same file
+// given back: a path with a name that has no Windows form of its own (a
+// trailing dot or space, a character refused above, bytes that are not
+// UTF-8) is not given out (ERROR_INVALID_NAME).
+
 // The file of a module: NULL names the program; otherwise the handle that
-// loading the library gave, or any address inside the library. Returns the
-// characters copied; a path that does not fit is cut to nSize - 1 characters,
-// and the result is then nSize with ERROR_INSUFFICIENT_BUFFER.
+// loading the library gave, or any address inside the library; its file's
+// path, and once the file is removed or replaced the path it had. Returns the
+// characters copied; a path that does not fit is cut to nSize - 1
+// characters, and the result is then nSize with ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD nSize);
 
-// The user's private temporary folder, ending in a backslash. Returns its
-// length, or the size needed (terminator included) when it does not fit.
+// The user's private temporary folder, ending in a backslash: the layer's
+// setting (PLATFORM_TEMP_DIR), else the profile's AppData\Local\Temp, else
+// C:\Windows\Temp, the first that is a private folder not reached through a
+// link leaving its drive. Returns its length, or the size needed (terminator
+// included) when it does not fit; 0 (ERROR_ACCESS_DENIED) when there is none.
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR buffer);
 // "C:\Windows"; same size rules as GetTempPathW.
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT nSize);

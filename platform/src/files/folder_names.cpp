@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,8 +37,46 @@ constexpr std::size_t kMaxKeptBytes = std::size_t{20} << 20;
 
 std::size_t keptBytes(const std::string& name) { return 128 + name.size() * (1 + sizeof(wchar_t)); }
 
+// Names changed since a folder's last lookup wait for it to be looked at;
+// past this many, a fresh read costs less than looking at each.
+constexpr std::size_t kMaxChanged = 1024;
+
 constexpr std::uint32_t kWatched =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+
+// File systems whose every change passes through this kernel, so that a
+// watch sees it: local disks and memory, and the read-only ones. Any other
+// (NFS, SMB, FUSE, 9p, cluster file systems, a virtual machine's shared
+// folders, /proc and /sys, whose entries come and go with no event) is read
+// at each lookup: a list of the ones to leave out would miss some.
+bool changesAllSeen(const struct statfs& fs) {
+  constexpr unsigned long kLocal[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // XFS
+      0x9123683E,  // btrfs
+      0xF2F52010,  // F2FS
+      0x01021994,  // tmpfs
+      0x858458F6,  // ramfs
+      0x794C7630,  // overlayfs
+      0x4D44,      // FAT
+      0x2011BAB0,  // exFAT
+      0x5346544E,  // NTFS
+      0x7366746E,  // NTFS (ntfs3)
+      0x482B,      // HFS+
+      0x3153464A,  // JFS
+      0x52654973,  // ReiserFS
+      0x3434,      // NILFS
+      0x2FC12FC1,  // ZFS
+      0xCA451A4E,  // bcachefs
+      0x9660,      // ISO 9660
+      0x15013346,  // UDF
+      0x73717368,  // squashfs
+      0xE0F5E1E2,  // EROFS
+      0x28CD3D45,  // cramfs
+  };
+  const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFu;
+  return std::ranges::find(kLocal, type) != std::end(kLocal);
+}
 
 }  // namespace
 
@@ -80,8 +120,15 @@ std::optional<std::string> first(const Names& names) {
   return best;
 }
 
-// The watched folders' names, by folded name; changes come from the watches'
-// events, read before each lookup.
+// The watched folders' names, by folded name. An event says which name
+// changed, never what it became: an exchange of two names (renameat2's
+// RENAME_EXCHANGE) queues "a moved out, b moved in, b moved out, a moved in",
+// which taken as facts would drop b. So each event only marks its name, and
+// the folder's next lookup asks the folder itself (fstatat) about each
+// marked name. The invariant relied on by a lookup: once the events queued
+// so far are read and the marked names looked at, a folder's kept names are
+// the ones it holds, since a change to a name queues its event before the
+// call that made it returns.
 class KeptFolders {
  public:
   struct Answer {
@@ -89,13 +136,16 @@ class KeptFolders {
     std::optional<std::string> name;
   };
 
-  Answer find(const struct stat& folder, const std::wstring& name) {
+  // `fd` is an open descriptor of `folder`.
+  Answer find(int fd, const struct stat& folder, const std::wstring& name) {
     std::lock_guard lock(mutex_);
     ownProcess();
     applyEvents();
     const auto inode = byInode_.find({folder.st_dev, folder.st_ino});
     if (inode == byInode_.end()) return {};
-    Folder& kept = folders_.at(inode->second);
+    const int watch = inode->second;
+    Folder& kept = folders_.at(watch);
+    if (!settle(watch, kept, fd)) return {};
     kept.lastUse = ++uses_;
     const auto found = kept.names.find(name);
     return {true, found == kept.names.end() ? std::nullopt : first(found->second)};
@@ -103,6 +153,8 @@ class KeptFolders {
 
   // Watches the open folder and keeps its names, read once the watch is on.
   void keep(int fd, const struct stat& folder) {
+    struct statfs fileSystem {};
+    if (::fstatfs(fd, &fileSystem) != 0 || !changesAllSeen(fileSystem)) return;
     std::lock_guard lock(mutex_);
     ownProcess();
     if (inotify_ < 0) inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -140,8 +192,9 @@ class KeptFolders {
     Inode inode;
     std::uint64_t lastUse = 0;
     std::size_t count = 0;
-    std::size_t bytes = 0;
+    std::size_t bytes = 0;  // of its names and of its changed names
     std::unordered_map<std::wstring, std::vector<std::string>> names;
+    std::unordered_set<std::string> changed;  // to look at before its next lookup
   };
 
   // A forked child holds its parent's instance: it neither reads it (the
@@ -179,17 +232,47 @@ class KeptFolders {
           forget(event->wd, !(event->mask & IN_IGNORED));
           continue;
         }
-        if (event->len == 0) continue;
-        const std::string name(event->name);
-        if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-          if (bytes_ + keptBytes(name) > kMaxKeptBytes)
-            forget(event->wd, true);
-          else
-            add(kept->second, name);
-        } else if (event->mask & (IN_DELETE | IN_MOVED_FROM))
-          remove(kept->second, name);
+        if (event->len > 0) mark(event->wd, kept->second, event->name);
       }
     }
+  }
+
+  void mark(int watch, Folder& kept, std::string name) {
+    if (kept.changed.contains(name)) return;
+    if (kept.changed.size() >= kMaxChanged || bytes_ + keptBytes(name) > kMaxKeptBytes) {
+      forget(watch, true);
+      return;
+    }
+    kept.bytes += keptBytes(name);
+    bytes_ += keptBytes(name);
+    kept.changed.insert(std::move(name));
+  }
+
+  // Looks at each changed name in the folder; false when it could not tell
+  // and the folder is forgotten.
+  bool settle(int watch, Folder& kept, int fd) {
+    const std::unordered_set<std::string> changed = std::move(kept.changed);
+    kept.changed.clear();
+    for (const std::string& name : changed) {
+      kept.bytes -= keptBytes(name);
+      bytes_ -= keptBytes(name);
+    }
+    for (const std::string& name : changed) {
+      struct stat st {};
+      if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (bytes_ + keptBytes(name) > kMaxKeptBytes) {
+          forget(watch, true);
+          return false;
+        }
+        add(kept, name);
+      } else if (errno == ENOENT) {
+        remove(kept, name);
+      } else {
+        forget(watch, true);
+        return false;
+      }
+    }
+    return true;
   }
 
   void add(Folder& kept, std::string name) {
@@ -263,7 +346,7 @@ std::optional<std::string> findNoCase(const std::filesystem::path& folder, std::
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return std::nullopt;
   const std::wstring wanted = foldCase(name);
-  if (const auto answer = keptFolders().find(st, wanted); answer.kept) return answer.name;
+  if (const auto answer = keptFolders().find(fd.get(), st, wanted); answer.kept) return answer.name;
   std::vector<std::string> names;
   folderNames(fd.get(), names);
   std::vector<std::string> matching;

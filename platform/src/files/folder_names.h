@@ -14,7 +14,10 @@ namespace platform::detail {
 // first in byte order when several differ only in case. A large folder's
 // folded names are kept while the kernel watches it for changes (inotify), so
 // that a lookup there costs no reading of the whole folder; whatever changes
-// it, in this process or another, is applied before the next lookup.
+// it, in this process or another, is looked at before the next lookup. Only a
+// folder on a local or read-only file system is kept: elsewhere (network and
+// user-space file systems, /proc) a change may raise no event here, and the
+// folder is read at each lookup.
 std::optional<std::string> findNoCase(const std::filesystem::path& folder, std::wstring_view name);
 
 // The names of an open folder (any descriptor of it), "." and ".." left out;

@@ -1,6 +1,7 @@
 // The program's own folders: module files, temporary folder, Windows folder
 // and the known folders of the shell.
 #include "beneath.h"
+#include "paths.h"
 
 #include <platform/files.h>
 #include <platform/loader.h>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -35,8 +38,10 @@ std::string userName() {
   passwd entry{};
   passwd* found = nullptr;
   if (::getpwuid_r(::geteuid(), &entry, scratch.data(), scratch.size(), &found) == 0 && found) {
+    // A folder of the profile is named after it: only a name with a Windows
+    // form of its own, so that the profile's folders given out name them.
     std::string name = found->pw_name;
-    if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos) return name;
+    if (name.find('/') == std::string::npos && platform::detail::isListableName(name)) return name;
   }
   return "user";
 }
@@ -65,23 +70,39 @@ bool makePrivateFolder(const fs::path& folder) {
   return ::fchmodat(at, place.name.c_str(), 0700, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-fs::path tempFolder() {
-  if (const char* chosen = std::getenv("PLATFORM_TEMP_DIR"); chosen && *chosen && makePrivateFolder(chosen))
-    return chosen;
-  fs::path folder = userFolder("AppData/Local/Temp");
-  makePrivateFolder(folder);
-  return folder;
+// The private temporary folder's Windows path: the layer's setting, else the
+// profile's, else, when a link in the profile leaves the drive, the Windows
+// folder's; each only as a private folder whose path is given out faithfully.
+// nullopt when none is.
+std::optional<std::wstring> tempFolder() {
+  std::vector<fs::path> candidates;
+  if (const char* chosen = std::getenv("PLATFORM_TEMP_DIR"); chosen && *chosen) candidates.emplace_back(chosen);
+  candidates.push_back(userFolder("AppData/Local/Temp"));
+  candidates.push_back(platform::driveRoot(L'C') / "Windows" / "Temp");
+  for (const fs::path& folder : candidates)
+    if (const auto text = platform::detail::faithfulWindowsPath(folder); text && makePrivateFolder(folder)) return text;
+  return std::nullopt;
+}
+
+// A folder's Windows path as the folder queries give it: nullopt, with the
+// last error set, for a folder without a faithful one.
+std::optional<std::wstring> givenOut(const fs::path& folder) {
+  auto text = platform::detail::faithfulWindowsPath(folder);
+  if (!text) SetLastError(ERROR_INVALID_NAME);
+  return text;
 }
 
 }  // namespace
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD nSize) {
-  const std::string file = platform::modulePath(module).string();
+  const fs::path file = platform::modulePath(module);
   if (file.empty()) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  const std::wstring text = platform::windowsPath(file);
+  const auto given = givenOut(file);
+  if (!given) return 0;
+  const std::wstring& text = *given;
   if (!buffer || nSize == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
@@ -98,11 +119,17 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD nSize) {
 }
 
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR buffer) {
-  return copyFolderText(platform::windowsPath(tempFolder()) + L"\\", buffer, nBufferLength);
+  const auto folder = tempFolder();
+  if (!folder) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  return copyFolderText(*folder + L"\\", buffer, nBufferLength);
 }
 
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT nSize) {
-  return copyFolderText(platform::windowsPath(makeFolder(platform::driveRoot(L'C') / "Windows")), buffer, nSize);
+  const auto folder = givenOut(makeFolder(platform::driveRoot(L'C') / "Windows"));
+  return folder ? copyFolderText(*folder, buffer, nSize) : 0;
 }
 
 BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
@@ -125,7 +152,9 @@ BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::wstring text = platform::windowsPath(makeFolder(folder));
+  const auto given = givenOut(makeFolder(folder));
+  if (!given) return FALSE;
+  const std::wstring& text = *given;
   if (copyFolderText(text, path, MAX_PATH) != text.size()) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;

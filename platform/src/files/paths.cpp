@@ -57,10 +57,11 @@ std::optional<std::wstring> windowsName(std::wstring_view part) {
   return name;
 }
 
-// The components of `text` after a root, each as Windows takes it, with "."
-// dropped and ".." taking back the one before it (at the root it stays
-// there); nullopt when Windows refuses a name.
-std::optional<std::vector<std::wstring>> components(std::wstring_view text) {
+// The components of `text`, typed below the real folders `above` (on a
+// drive, below its root), each as Windows takes it, with "." dropped and
+// ".." taking back the one before it, or else the last of `above` (at the
+// root it stays there); nullopt when Windows refuses a name.
+std::optional<std::vector<std::wstring>> components(std::wstring_view text, std::vector<std::string>& above) {
   std::vector<std::wstring> parts;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -68,7 +69,10 @@ std::optional<std::vector<std::wstring>> components(std::wstring_view text) {
     while (end < text.size() && !isSeparator(text[end])) ++end;
     std::wstring_view part = text.substr(start, end - start);
     if (part == L"..") {
-      if (!parts.empty()) parts.pop_back();
+      if (!parts.empty())
+        parts.pop_back();
+      else if (!above.empty())
+        above.pop_back();
     } else if (!part.empty() && part != L".") {
       auto name = windowsName(part);
       if (!name) return std::nullopt;
@@ -101,11 +105,22 @@ fs::path resolve(fs::path base, const std::vector<std::wstring>& parts) {
   return base;
 }
 
-detail::MappedPath onDriveRoot(wchar_t letter, std::wstring_view below) {
-  const auto parts = components(below);
+// `text` typed below the real folder `above` of a drive's root (empty: the
+// root itself). The real folders' names are taken as they are: Windows' rules
+// for names are for what a caller types, and the layer's own folder ("x.",
+// "a:b") must stay the folder it is.
+detail::MappedPath belowOnDrive(wchar_t letter, const fs::path& above, std::wstring_view text) {
+  std::vector<std::string> real;
+  for (const auto& name : above)
+    if (!name.empty() && name != ".") real.push_back(name.string());
+  const auto parts = components(text, real);
   if (!parts) return {{}, ERROR_INVALID_NAME};
-  return {resolve(driveRoot(letter), *parts), ERROR_SUCCESS};
+  fs::path base = driveRoot(letter);
+  for (const std::string& name : real) base /= name;
+  return {resolve(std::move(base), *parts), ERROR_SUCCESS};
 }
+
+detail::MappedPath onDriveRoot(wchar_t letter, std::wstring_view below) { return belowOnDrive(letter, {}, below); }
 
 fs::path drivesFolder() {
   std::error_code ec;
@@ -172,15 +187,16 @@ detail::MappedPath detail::mapPath(std::wstring_view path) {
   // Everything else counts from the current folder, on its drive.
   const auto cwd = currentFolder();
   if (!cwd) return {{}, ERROR_PATH_NOT_FOUND};
-  const std::wstring current = windowsPath(*cwd);  // "X:\..."
-  const wchar_t drive = current[0];
+  const auto on = onDrive(*cwd);
+  const wchar_t drive = on ? on->letter : L'Z';
+  const fs::path current = on ? on->below : cwd->relative_path();
   if (hasDrive) {
     // "X:name": from the current folder when it lies on X:, else from X:'s root.
     if (static_cast<wchar_t>(std::towupper(path[0])) != drive) return onDriveRoot(path[0], path.substr(2));
-    return onDriveRoot(drive, current.substr(3) + L'\\' + std::wstring(path.substr(2)));
+    return belowOnDrive(drive, current, path.substr(2));
   }
   if (!path.empty() && isSeparator(path[0])) return onDriveRoot(drive, path.substr(1));
-  return onDriveRoot(drive, current.substr(3) + L'\\' + std::wstring(path));
+  return belowOnDrive(drive, current, path);
 }
 
 bool detail::isListableName(std::string_view hostName) {
@@ -192,7 +208,11 @@ bool detail::isListableName(std::string_view hostName) {
 
 fs::path ext::hostPath(std::wstring_view path) { return detail::mapPath(path).host; }
 
-std::wstring windowsPath(const fs::path& host) {
+namespace {
+
+// The Windows path of a real path; nullopt when `faithful` asks for every
+// name to have a Windows form of its own and one has none.
+std::optional<std::wstring> windowsText(const fs::path& host, bool faithful) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(host, ec).lexically_normal();
   std::wstring text = L"Z:";
@@ -201,11 +221,20 @@ std::wstring windowsPath(const fs::path& host) {
     text = {on->letter, L':'};
     names = on->below;
   }
-  for (const auto& name : names)
-    if (!name.empty() && name != ".") text += L'\\' + fromUtf8(name.string());  // empty after a trailing separator
+  for (const auto& name : names) {
+    if (name.empty() || name == ".") continue;  // empty after a trailing separator
+    if (faithful && !detail::isListableName(name.native())) return std::nullopt;
+    text += L'\\' + fromUtf8(name.string());
+  }
   if (text.size() == 2) text += L'\\';
   return text;
 }
+
+}  // namespace
+
+std::wstring windowsPath(const fs::path& host) { return *windowsText(host, false); }
+
+std::optional<std::wstring> detail::faithfulWindowsPath(const fs::path& host) { return windowsText(host, true); }
 
 }  // namespace platform
 void _wsplitpath(const wchar_t* path, wchar_t* drive, wchar_t* dir, wchar_t* fname, wchar_t* ext) {

@@ -27,6 +27,12 @@ MappedPath mapPath(std::wstring_view windowsPath);
 // name, or bytes that are not UTF-8).
 bool isListableName(std::string_view hostName);
 
+// The Windows path the layer gives out for a real path (a module's file, a
+// folder): only when each of its names has a Windows form of its own, so that
+// the path given back names the same file; nullopt otherwise ("x." would name
+// "x", "a:b" nothing).
+std::optional<std::wstring> faithfulWindowsPath(const std::filesystem::path& host);
+
 // The current folder (the process's own); nullopt once it has been removed.
 std::optional<std::filesystem::path> currentFolder();
 

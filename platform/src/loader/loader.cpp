@@ -69,8 +69,8 @@ HMODULE programModule() {
 const LoadTimeFolders& loadTimeFolders() {
   static const LoadTimeFolders folders = [] {
     loader::meetLoadedModules();
-    const fs::path program = loader::pathWhenMet(programModule());
-    const fs::path layer = loader::pathWhenMet(moduleContaining(reinterpret_cast<const void*>(&loadTimeFolders)));
+    const fs::path program = loader::moduleFile(programModule());
+    const fs::path layer = loader::moduleFile(moduleContaining(reinterpret_cast<const void*>(&loadTimeFolders)));
     return LoadTimeFolders{program.empty() ? fs::path() : program.parent_path(),
                            layer.empty() ? fs::path() : layer.parent_path() / "system"};
   }();

@@ -38,8 +38,7 @@ struct Module {
   // is gone) at least another name in the link map.
   Identity mapped;
   std::string linkName;
-  fs::path path;  // empty when the file was not found at its name when met
-  Identity file;  // the file's at `path` when met
+  fs::path path;  // its file's name when last told; empty when never told
   bool isFor(const Identity& mappedNow, std::string_view linkNameNow) const {
     return mapped == mappedNow && linkName == linkNameNow;
   }
@@ -82,24 +81,44 @@ fs::path nameOf(const Mapping& mapping) {
   return fs::read_symlink(link, error);
 }
 
-// A module as the layer meets it. A file removed or replaced since it was
-// loaded is no longer at its name (the kernel then adds " (deleted)" to it).
-// The file at the name of a module loaded a moment ago is the loaded one; for
-// one loaded earlier (a library met while it loads, from its own start-up
-// code, one the host opened by itself, or any loaded before the layer), it
-// must be the mapped file itself:
-// the same inode, which no other file of its file system has while the module
-// maps it. The devices are not compared: btrfs gives stat a subvolume's own
-// device and the list of mappings the file system's, and a file system
-// stacked on another (overlayfs) may list the lower file's.
-Module meet(const Mapping& mapping, std::string_view linkName, bool justLoaded) {
-  Module module{mapping.file, std::string(linkName), {}, {}};
-  const fs::path name = nameOf(mapping);
-  if (const auto found = identityAt(name); found && (justLoaded || found->inode == mapping.file.inode)) {
-    module.path = name;
-    module.file = *found;
+// The kernel's mark of a removed file, put after its last name.
+constexpr std::string_view kRemovedMark = " (deleted)";
+
+// The path a module's file was removed from (or replaced at, by a rename over
+// it), when the kernel's name for it is that path with the mark and the path
+// is the one the dynamic loader opened (its link name, or a path ending in a
+// relative one): a name that merely ends so is a name like any other.
+std::optional<fs::path> removedFrom(const fs::path& kernelName, std::string_view linkName) {
+  const std::string& text = kernelName.native();
+  if (linkName.empty() || !text.ends_with(kRemovedMark)) return std::nullopt;
+  const fs::path path = text.substr(0, text.size() - kRemovedMark.size());
+  const fs::path opened = fs::path(linkName).lexically_normal();
+  if (opened.is_absolute()) return path == opened ? std::optional(path) : std::nullopt;
+  auto at = path.end();
+  for (auto part = opened.end(); part != opened.begin();) {
+    --part;
+    if (at == path.begin() || *--at != *part) return std::nullopt;
   }
-  return module;
+  return path;
+}
+
+// The name of the module's file now: the kernel's name for it while the file
+// is still there (also once its folder was renamed), or the path it was
+// removed from; nullopt when neither can be told. The file at the kernel's
+// name of a module loaded a moment ago is the loaded one; for one loaded
+// earlier (a library met while it loads, from its own start-up code, one the
+// host opened by itself, or any loaded before the layer), it must be the
+// mapped file itself: the same inode, which no other file of its file system
+// has while the module maps it. The devices are not compared: btrfs gives
+// stat a subvolume's own device and the list of mappings the file system's,
+// and a file system stacked on another (overlayfs) may list the lower file's.
+std::optional<fs::path> nameNow(const Mapping& mapping, std::string_view linkName, bool justLoaded) {
+  const fs::path name = nameOf(mapping);
+  const auto found = identityAt(name);
+  if (found && found->inode == mapping.file.inode) return name;
+  if (auto removed = removedFrom(name, linkName)) return removed;
+  if (found && justLoaded) return name;
+  return std::nullopt;
 }
 
 struct Table {
@@ -120,13 +139,16 @@ std::string linkNameOf(const void* base) {
   return map->l_name;
 }
 
-// The module now at `mapping`, met unless the layer met it already.
+// The module now at `mapping`, met unless the layer met it already; its name
+// is the one its file has now, else the last one it had.
 Module remember(const Mapping& mapping, std::string_view linkName, bool justLoaded) {
+  const auto name = nameNow(mapping, linkName, justLoaded);
   Table& t = table();
   std::lock_guard lock(t.mutex);
   auto it = t.modules.find(mapping.start);
   if (it == t.modules.end() || !it->second.isFor(mapping.file, linkName))
-    it = t.modules.insert_or_assign(mapping.start, meet(mapping, linkName, justLoaded)).first;
+    it = t.modules.insert_or_assign(mapping.start, Module{mapping.file, std::string(linkName), {}}).first;
+  if (name) it->second.path = *name;
   return it->second;
 }
 
@@ -170,11 +192,6 @@ void meetJustLoaded(const void* base) {
 }
 
 fs::path moduleFile(const void* base) {
-  const auto module = moduleAt(base);
-  return module && !module->path.empty() && identityAt(module->path) == module->file ? module->path : fs::path();
-}
-
-fs::path pathWhenMet(const void* base) {
   const auto module = moduleAt(base);
   return module ? module->path : fs::path();
 }

@@ -418,6 +418,47 @@ TEST_F(Boundary, NamesWindowsRefusesAreRefused) {
   EXPECT_TRUE(fs::is_directory(c_ / "names" / "dir"));
 }
 
+// A current folder whose real name Windows would not take as typed ("dot."
+// beside "dot", "a:b", a desktop's mounted share): a relative path counts
+// from that very folder, on a drive and on Z:, and only what the caller typed
+// is taken by Windows' rules. An installer run from there opens the files
+// beside it, and a listed name given back names the listed file.
+TEST_F(Boundary, TheCurrentFolderIsTakenAsItIs) {
+  const char* names[] = {"dot.", "dot ", "a:b", "a?b", "smb-share:server=x,share=y"};
+  for (const fs::path& root : {c_, outside_}) {
+    writeFile(root / "dot" / "t.txt", "beside");
+    for (const char* name : names) {
+      SCOPED_TRACE(root.string() + " " + name);
+      const fs::path folder = root / name;
+      writeFile(folder / "t.txt", "inside");
+      writeFile(folder / "setup.inf", "[Version]\r\nProvider=Orvan\r\n");
+      const InFolder current(folder);
+      HANDLE file = CreateFileW(L"t.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(file, INVALID_HANDLE_VALUE);
+      char bytes[16] = {};
+      DWORD read = 0;
+      EXPECT_TRUE(ReadFile(file, bytes, sizeof bytes, &read, nullptr));
+      CloseHandle(file);
+      EXPECT_EQ(std::string(bytes, read), "inside");
+      writeThrough(L"new.txt", CREATE_NEW);
+      EXPECT_EQ(readFile(folder / "new.txt"), "changed");
+      EXPECT_FALSE(fs::exists(root / "dot" / "new.txt"));
+      wchar_t provider[16] = {};
+      EXPECT_EQ(GetPrivateProfileStringW(L"Version", L"Provider", L"", provider, 16, L".\\setup.inf"), 5u);
+      EXPECT_STREQ(provider, L"Orvan");
+      EXPECT_EQ(platform::hostPath(L"..\\dot\\t.txt"), root / "dot" / "t.txt");
+      // What the caller types is still taken by Windows' rules.
+      EXPECT_EQ(platform::hostPath(L"sub.\\x.txt"), folder / "sub" / "x.txt");
+      EXPECT_EQ(GetFileAttributesW(L"t<.txt"), INVALID_FILE_ATTRIBUTES);
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+      for (const auto& listedName : listed(L"*"))
+        if (listedName != L"." && listedName != L"..") {
+          EXPECT_EQ(platform::hostPath(listedName), folder / platform::toUtf8(listedName));
+        }
+    }
+  }
+}
+
 // A current folder removed under the process: a path that counts from it
 // names no file, and no call throws.
 TEST_F(Boundary, ARemovedCurrentFolderNamesNoFile) {

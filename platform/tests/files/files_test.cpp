@@ -18,6 +18,8 @@
 #include <cwchar>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -170,6 +172,62 @@ TEST_F(Folders, TempFollowsTheLayerSetting) {
   ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
   ::unsetenv("PLATFORM_TEMP_DIR");
   EXPECT_NE(platform::hostPath(temp), machine() / "link");
+}
+
+// The user's local application data folder, as the layer gives it.
+fs::path localAppData() {
+  wchar_t path[MAX_PATH];
+  EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, path, CSIDL_LOCAL_APPDATA, FALSE));
+  return platform::hostPath(path);
+}
+
+std::optional<fs::path> tempPath() {
+  wchar_t temp[MAX_PATH];
+  const DWORD length = GetTempPathW(MAX_PATH, temp);
+  if (length == 0 || length >= MAX_PATH) return std::nullopt;
+  return platform::hostPath(temp);
+}
+
+// A setting whose folder has no Windows name of its own is passed over: its
+// name given back would name another folder ("x." names "x") or none.
+TEST_F(Folders, TempIsGivenOutOnlyByANameThatNamesIt) {
+  const fs::path profileTemp = localAppData() / "Temp";
+  fs::create_directories(machine() / "temps" / "x");
+  for (const char* name : {"plain", "x.", "x ", "a:b", "a?b"}) {
+    SCOPED_TRACE(name);
+    const fs::path chosen = machine() / "temps" / name;
+    ::setenv("PLATFORM_TEMP_DIR", chosen.c_str(), 1);
+    const auto temp = tempPath();
+    ::unsetenv("PLATFORM_TEMP_DIR");
+    ASSERT_TRUE(temp);
+    EXPECT_EQ(*temp, name == std::string_view("plain") ? chosen : profileTemp);
+    EXPECT_FALSE(fs::exists(machine() / "temps" / "x" / "x"));
+  }
+}
+
+// The profile's temporary folder made a link that leaves the drive: the
+// Windows folder's is the private folder instead, and with that one a link
+// too there is none; nothing is made outside.
+TEST_F(Folders, TempIsNeverAFolderBehindALinkLeavingTheDrive) {
+  const fs::path outside = machine() / "outside";
+  fs::create_directories(outside);
+  const fs::perms mode = fs::status(outside).permissions();
+  fs::create_directory_symlink(outside, localAppData() / "Temp");
+  const fs::path windowsTemp = platform::driveRoot(L'C') / "Windows" / "Temp";
+  EXPECT_EQ(tempPath(), windowsTemp);
+  struct stat st {};
+  ASSERT_EQ(::lstat(windowsTemp.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  fs::remove(windowsTemp);
+  fs::create_directory_symlink(outside, windowsTemp);
+  wchar_t temp[MAX_PATH] = L"unchanged";
+  EXPECT_EQ(GetTempPathW(MAX_PATH, temp), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_STREQ(temp, L"unchanged");
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_EQ(fs::status(outside).permissions(), mode);
 }
 
 TEST_F(Folders, WindowsAndKnownFoldersExistOnDriveC) {

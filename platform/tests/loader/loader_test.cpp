@@ -233,47 +233,83 @@ TEST_F(Loader, AModulesFileIsTheOneLoadedWhateverTheCurrentFolderIsLater) {
 // A module's name is the file's own, taken whole: a line feed in a folder is
 // no escape sequence, and a name that ends as the kernel marks a deleted
 // file is a name like any other. (A Windows path refuses a line feed, so the
-// host opens those libraries itself.)
+// host opens those libraries itself, and the name with one is not given out
+// as a Windows path: given back it would name no file.)
 TEST_F(Loader, AModulesFileNameIsTakenAsItIs) {
   copyStandIn(dir_ / "new\nline", "libwin-iphlpapi.so");
   copyStandIn(dir_, "libx (deleted)");
-  for (const fs::path& file : {dir_ / "new\nline" / "libwin-iphlpapi.so", dir_ / "libx (deleted)"}) {
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << file;
+  const struct {
+    fs::path file;
+    bool givenOut;
+  } cases[] = {{dir_ / "new\nline" / "libwin-iphlpapi.so", false}, {dir_ / "libx (deleted)", true}};
+  for (const auto& c : cases) {
+    void* handle = ::dlopen(c.file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << c.file;
     const HMODULE module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
+    EXPECT_EQ(platform::modulePath(module), c.file);
     SetLastError(0);
-    EXPECT_EQ(moduleFileName(module), platform::windowsPath(file)) << file;
-    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(moduleFileName(module), c.givenOut ? platform::windowsPath(c.file) : L"") << c.file;
+    EXPECT_EQ(GetLastError(), c.givenOut ? ERROR_SUCCESS : ERROR_INVALID_NAME);
     ::dlclose(handle);
   }
 }
 
-// Nothing is looked for beside a module whose file is gone: its name then
-// names no file, or another one (told by device and inode, not by name).
-TEST_F(Loader, AModuleWhoseFileIsRemovedOrReplacedHasNoFileAnyMore) {
+// A module keeps its name once its file is removed or replaced (an upgrade
+// renames a new file over it, or a link to one), as Windows keeps a loaded
+// module's name, also when the layer first meets it after the change (a
+// library the host opened by itself, asked for first then, by a full or a
+// relative name): the kernel marks the file removed from the path the dynamic
+// loader opened, and a file put at the marked name is another one. While its
+// file is still there the name is the file's own: once its folder is renamed,
+// the old name would name what now lies there.
+TEST_F(Loader, AModuleKeepsItsNameOnceItsFileIsRemovedOrReplaced) {
   const struct {
     const char* what;
-    std::function<void(const fs::path&)> change;
+    std::function<fs::path(const fs::path&)> change;  // gives the module's name after it
   } changes[] = {
-      {"removed", [](const fs::path& file) { fs::remove(file); }},
+      {"removed",
+       [](const fs::path& file) {
+         fs::remove(file);
+         return file;
+       }},
       {"replaced",
        [](const fs::path& file) {
          copyStandIn(file.parent_path(), "new.so");
          fs::rename(file.parent_path() / "new.so", file);
+         return file;
+       }},
+      {"replaced by a link",
+       [](const fs::path& file) {
+         copyStandIn(file.parent_path(), "new.so");
+         fs::create_symlink("new.so", file.parent_path() / "link");
+         fs::rename(file.parent_path() / "link", file);
+         return file;
        }},
       {"removed, a file of its marked name put there",
        [](const fs::path& file) {
          fs::remove(file);
          copyStandIn(file.parent_path(), file.filename().string() + " (deleted)");
+         return file;
+       }},
+      {"its folder renamed, another library at its old name",
+       [](const fs::path& file) {
+         const fs::path folder = file.parent_path();
+         fs::rename(folder, folder.string() + "-old");
+         copyStandIn(folder, file.filename());
+         return fs::path(folder.string() + "-old") / file.filename();
        }},
   };
   const struct {
     const char* how;
     bool askedBefore;
-  } hosts[] = {{"LoadLibraryW", false}, {"dlopen, asked first after the change", false}, {"dlopen", true}};
+  } hosts[] = {{"LoadLibraryW", false},
+               {"dlopen, asked first after the change", false},
+               {"dlopen by a relative name, asked first after the change", false},
+               {"dlopen", true}};
   int run = 0;
   for (const auto& change : changes) {
     for (const auto& host : hosts) {
+      SCOPED_TRACE(std::string(change.what) + ", " + host.how);
       const fs::path folder = dir_ / std::to_string(++run);
       copyStandIn(folder, "libwin-iphlpapi.so");
       const fs::path file = folder / "libwin-iphlpapi.so";
@@ -282,23 +318,54 @@ TEST_F(Loader, AModuleWhoseFileIsRemovedOrReplacedHasNoFileAnyMore) {
       if (host.how == std::string_view("LoadLibraryW")) {
         module = LoadLibraryW((folder / "IPHLPAPI.DLL").wstring().c_str());
       } else {
-        handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const InFolder current(folder);
+        handle = ::dlopen(std::string_view(host.how).find("relative") != std::string_view::npos ? "./libwin-iphlpapi.so"
+                                                                                                : file.c_str(),
+                          RTLD_NOW | RTLD_LOCAL);
         module = handle ? platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses")) : nullptr;
+        if (host.askedBefore) {
+          EXPECT_EQ(platform::modulePath(module), file);
+        }
       }
-      ASSERT_NE(module, nullptr) << host.how;
-      if (host.askedBefore) {
-        EXPECT_EQ(platform::modulePath(module), file) << host.how;
-      }
-      change.change(file);
+      ASSERT_NE(module, nullptr);
+      const fs::path name = change.change(file);
       SetLastError(0);
-      EXPECT_EQ(moduleFileName(module), L"") << change.what << ", " << host.how;
-      EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND) << change.what << ", " << host.how;
+      EXPECT_EQ(moduleFileName(module), platform::windowsPath(name));
+      EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
       if (handle) {
         ::dlclose(handle);
       } else {
         EXPECT_TRUE(FreeLibrary(module));
       }
     }
+  }
+}
+
+// A module in a folder whose name has no Windows form of its own: its name is
+// not given out, since given back it would name another file ("x." names
+// "x", which is here too) or none; in a plain folder it is, and names it.
+TEST_F(Loader, AModulesNameIsGivenOutOnlyWhenItNamesTheModule) {
+  const struct {
+    const char* folder;
+    bool givenOut;
+  } cases[] = {{"plain", true}, {"x.", false}, {"x ", false}, {"a:b", false}, {"a?b", false}};
+  copyStandIn(dir_ / "x", "libwin-iphlpapi.so");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path file = dir_ / c.folder / "libwin-iphlpapi.so";
+    copyStandIn(file.parent_path(), file.filename());
+    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
+    const HMODULE module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
+    SetLastError(0);
+    const std::wstring name = moduleFileName(module);
+    if (c.givenOut) {
+      EXPECT_EQ(platform::hostPath(name), file);
+    } else {
+      EXPECT_EQ(name, L"");
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    }
+    ::dlclose(handle);
   }
 }
 
@@ -331,7 +398,7 @@ class BtrfsMount {
 // for its own file from its start-up code while LoadLibrary loads it, as
 // Mirvo and Pellam do) is told by its inode. btrfs gives stat a subvolume's
 // device and the list of mappings the file system's: such a library still has
-// its file there, until the file is removed.
+// its file there, and keeps its name once the file is removed.
 TEST_F(Loader, ALibraryMetAfterItLoadedHasItsFileOnBtrfs) {
   const BtrfsMount btrfs(dir_);
   if (!btrfs.mounted()) GTEST_SKIP() << "no btrfs file system can be mounted here (mkfs.btrfs, a loop device, root)";
@@ -342,7 +409,7 @@ TEST_F(Loader, ALibraryMetAfterItLoadedHasItsFileOnBtrfs) {
   const HMODULE module = platform::moduleContaining(::dlsym(handle, "GetAdaptersAddresses"));
   EXPECT_EQ(platform::modulePath(module), file);
   fs::remove(file);
-  EXPECT_EQ(platform::modulePath(module), fs::path());
+  EXPECT_EQ(platform::modulePath(module), file);
   ::dlclose(handle);
 }
 

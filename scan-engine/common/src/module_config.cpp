@@ -35,11 +35,13 @@ std::wstring KnownFolder(int csidl) {
 
 std::wstring TempFolder(std::wstring_view userName, const std::wstring& configPath) {
   wchar_t buffer[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, buffer);
+  const DWORD length = GetTempPathW(MAX_PATH, buffer);
   std::wstring folder = buffer;
-  // A user name outside Latin-1 gets its temporary files in the configured
-  // folder under the common application data.
-  if (std::any_of(userName.begin(), userName.end(), [](wchar_t c) { return static_cast<uint32_t>(c) > 255; })) {
+  // A user name outside Latin-1, or a user without a temporary folder, gets
+  // its temporary files in the configured folder under the common
+  // application data.
+  if (length == 0 || length >= MAX_PATH ||
+      std::any_of(userName.begin(), userName.end(), [](wchar_t c) { return static_cast<uint32_t>(c) > 255; })) {
     folder = Cut(WithSeparator(KnownFolder(CSIDL_COMMON_APPDATA)) + configPath);
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
   }
@@ -67,8 +69,10 @@ std::wstring CurrentUserName() {
 
 ModuleConfig LoadModuleConfig(HMODULE module) {
   wchar_t file[MAX_PATH] = {};
-  GetModuleFileNameW(module, file, MAX_PATH);
-  return LoadModuleConfigFor(file, CurrentUserName());
+  const DWORD length = GetModuleFileNameW(module, file, MAX_PATH);
+  // A name cut short, or none (a folder without a Windows name), gives no
+  // folder, rather than a wrong one.
+  return LoadModuleConfigFor(length > 0 && length < MAX_PATH ? file : L"", CurrentUserName());
 }
 
 ModuleConfig LoadModuleConfigFor(std::wstring_view moduleFile, std::wstring_view userName) {
@@ -77,7 +81,9 @@ ModuleConfig LoadModuleConfigFor(std::wstring_view moduleFile, std::wstring_view
   const std::wstring module(moduleFile);
   _wsplitpath(module.c_str(), drive, dir, nullptr, nullptr);
   c.moduleFolder = Cut(std::wstring(drive) + dir);
-  c.configFile = Cut(c.moduleFolder + L"MFPCFG.INI");
+  // Without its folder there is no file beside the module: every value is
+  // then its default, never one read from the current folder.
+  c.configFile = c.moduleFolder.empty() ? std::wstring() : Cut(c.moduleFolder + L"MFPCFG.INI");
   const std::wstring& ini = c.configFile;
 
   const std::wstring configPath = ReadText(L"MODULE_CONFIG", L"ConfigPath", L"", ini);
