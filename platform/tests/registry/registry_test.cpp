@@ -203,7 +203,7 @@ TEST_F(Registry, DamagedStoreLosesOnlyTheDamagedRecords) {
 
   std::ofstream(file, std::ios::trunc) << "not a registry\nK =SYSTEM\n";
   HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM", 0, KEY_READ, &key), LSTATUS(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM", 0, KEY_READ, &key), LSTATUS(ERROR_BADDB));
 }
 
 TEST_F(Registry, AnotherProcessSeesEveryChange) {
