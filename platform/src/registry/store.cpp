@@ -22,6 +22,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace platform::detail::reg {
 namespace {
@@ -316,16 +317,23 @@ LSTATUS readFailure(int error) {
   }
 }
 
+// What a kept parse may be taken on: the file's stamp, when it vouches for
+// it (a read), or only the file's bytes (a write, under the hive's lock: an
+// attribute cache, as on a network home folder, may answer a stale stamp).
+enum class Trust { Stamp, Bytes };
+
 // The current tree of the hive file: the kept parse while the file's bytes
 // are those it was parsed from. Null with the failure when the file cannot
 // be read, or reads as nothing (Tree::unreadable); only a missing file is an
 // empty hive. A file refused is named in the trace, once.
-Tree* current(const fs::path& file, LSTATUS& failure) {
+Tree* current(const fs::path& file, Trust trust, LSTATUS& failure) {
   Cached& entry = cache[file];
+  // The stamp is taken before the bytes are read, so that a replacement in
+  // between leaves a stamp that differs from the next one.
   struct stat st {};
   const bool present = ::lstat(file.c_str(), &st) == 0;
   const FileStamp stamp = present ? FileStamp::of(st) : FileStamp{};
-  if (!entry.tree || !entry.settled || entry.stamp != stamp) {
+  if (trust == Trust::Bytes || !entry.tree || !entry.settled || entry.stamp != stamp) {
     const std::int64_t now = realTimeNow();
     std::string bytes;
     if (const int error = readWholeFile(file, bytes)) {
@@ -353,7 +361,7 @@ Tree* current(const fs::path& file, LSTATUS& failure) {
 
 LSTATUS transactLocked(const fs::path& file, const std::function<LSTATUS(Tree& tree, bool& changed)>& action) {
   LSTATUS failure = ERROR_SUCCESS;
-  Tree* tree = current(file, failure);
+  Tree* tree = current(file, Trust::Bytes, failure);
   if (!tree) return failure;
   bool changed = false;
   const LSTATUS result = action(*tree, changed);
@@ -428,7 +436,9 @@ const Key* Key::childAt(std::size_t index) const {
   return childOrder_[index];
 }
 
-Value* Key::value(std::wstring_view valueName) {
+Value* Key::value(std::wstring_view valueName) { return const_cast<Value*>(std::as_const(*this).value(valueName)); }
+
+const Value* Key::value(std::wstring_view valueName) const {
   const auto it = valueIndex_.find(foldCase(valueName));
   return it == valueIndex_.end() ? nullptr : &values_[it->second];
 }
@@ -450,18 +460,35 @@ bool Key::removeValue(std::wstring_view valueName) {
   return true;
 }
 
-Key* find(Key& root, const Path& path) {
-  Key* key = &root;
+Key* find(Key& root, const Path& path) { return const_cast<Key*>(find(std::as_const(root), path)); }
+
+const Key* find(const Key& root, const Path& path) {
+  const Key* key = &root;
   for (const auto& name : path)
     if (!(key = key->child(name))) return nullptr;
   return key;
 }
 
-LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& changed)>& action) {
-  std::lock_guard processLock(storeMutex);
+LSTATUS read(Hive hive, const std::function<LSTATUS(const Tree& tree)>& action) {
   const fs::path file = hiveFile(hive);
+  std::lock_guard processLock(storeMutex);
+  try {
+    LSTATUS failure = ERROR_SUCCESS;
+    const Tree* tree = current(file, Trust::Stamp, failure);
+    return tree ? action(*tree) : failure;
+  } catch (const std::bad_alloc&) {
+    cache.erase(file);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& changed)>& action) {
+  const fs::path file = hiveFile(hive);
+  // Taken before this process's lock, so that a thread waiting here for
+  // another process's writer holds up no reader of this process.
   FileLock machineLock(file.string() + ".lock", FileLock::On::LockFile);
   if (!machineLock.held()) return readFailure(errno);
+  std::lock_guard processLock(storeMutex);
   try {
     return transactLocked(file, action);
   } catch (const std::bad_alloc&) {

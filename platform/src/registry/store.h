@@ -52,6 +52,7 @@ class Key {
   const std::map<std::wstring, std::unique_ptr<Key>>& children() const { return children_; }
 
   Value* value(std::wstring_view valueName);
+  const Value* value(std::wstring_view valueName) const;
   // The value of that name, added at the end when missing.
   Value& setValue(std::wstring_view valueName);
   bool removeValue(std::wstring_view valueName);
@@ -74,6 +75,7 @@ using Path = std::vector<std::wstring>;
 
 // Follows a path from `root`; null when a key on the way is missing.
 Key* find(Key& root, const Path& path);
+const Key* find(const Key& root, const Path& path);
 
 enum class Hive { LocalMachine, CurrentUser };
 
@@ -92,14 +94,19 @@ struct Tree {
   std::string keptBecause;  // why keepsFile, for the trace
 };
 
-// Runs `action` on a hive's current tree, holding the hive's lock across
-// processes; when it sets `changed`, the tree is written back before the lock
-// is released. Returns the action's result, or the failure to read the hive
-// (nothing is then run or written; only a missing hive reads as empty, and
-// one that is not a hive or is past the bounds fails with ERROR_BADDB) or to
-// write it (a hive the change would take past the store bound or
-// kMaxRecords: ERROR_NOT_ENOUGH_QUOTA; one that must not be written over:
-// its keepsFile; the file kept either way).
+// Runs `action` on a hive's current tree without the hive's lock: the file is
+// only ever replaced whole, by a rename. Returns the action's result, or the
+// failure to read the hive (nothing is then run; only a missing hive reads as
+// empty, and one that is not a hive or is past the bounds fails with
+// ERROR_BADDB).
+LSTATUS read(Hive hive, const std::function<LSTATUS(const Tree& tree)>& action);
+
+// Runs `action` on the tree of the hive's bytes as read under the hive's lock
+// across processes; when it sets `changed`, the tree is written back before
+// the lock is released. Returns the action's result, or the failure to read
+// the hive (as for read) or to write it (a hive the change would take past
+// the store bound or kMaxRecords: ERROR_NOT_ENOUGH_QUOTA; one that must not be
+// written over: its keepsFile; the file kept either way).
 LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& changed)>& action);
 
 }  // namespace platform::detail::reg

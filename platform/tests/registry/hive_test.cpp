@@ -3,6 +3,7 @@
 // very large ones. A hive is never wiped by a failed read, never hangs or
 // crashes a program, and costs time and memory in proportion to its size.
 #include "../../src/files/atomic.h"
+#include "../files/cached_attributes.h"
 #include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
 
@@ -20,11 +21,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -320,6 +323,35 @@ TEST_F(Hive, WritersOnAFileSystemWithWholeSecondStampsLoseNothing) {
     lost += getDword(HKEY_LOCAL_MACHINE, kKept, L"b") != round;
   }
   EXPECT_EQ(lost, 0) << "rounds of 50 that lost the other process's value";
+}
+
+// On a network home folder the client's attribute cache may answer the
+// stamps a hive had before another machine replaced it. Reads may be as
+// stale as that cache; a write starts from the hive's bytes as read under
+// its lock, and keeps the other machine's change.
+TEST_F(Hive, AWriteBehindAStaleAttributeCacheKeepsAnotherMachinesChange) {
+  CachedAttributesFolder cached("registry");
+  if (!cached.made()) GTEST_SKIP() << cached.whyNot();
+  platform::testing::MachineEnvironment environment(cached.folder().parent_path());
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"a", 1));
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"b", 1));
+  // Past the 100 ms after which the hive's stamp vouches for what this
+  // process read of it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"b"), 1u);
+
+  // The other machine's change, to the same size, replaces the hive.
+  const fs::path behind = cached.backing() / "HKEY_LOCAL_MACHINE";
+  const std::string before = contents(behind);
+  const std::string changed = replaced(before, "V =b 4 01000000\n", "V =b 4 02000000\n");
+  ASSERT_NE(changed, before);
+  writeFile(cached.backing() / "other", changed);
+  fs::rename(cached.backing() / "other", behind);
+
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"c", 3));
+  const std::string after = contents(behind);
+  for (const char* value : {"V =a 4 01000000\n", "V =b 4 02000000\n", "V =c 4 03000000\n"})
+    EXPECT_NE(after.find(value), std::string::npos) << value << " in\n" << after;
 }
 
 // A key nested past Windows' bound cannot have been written by the registry:
