@@ -1,6 +1,7 @@
 #include "PrinterResolution.h"
 #include "SavedPrinter.h"
 
+#include "held_opens.h"
 #include "scoped_machine.h"
 #include "test_print.h"
 
@@ -11,12 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/fanotify.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -89,9 +86,8 @@ TEST_F(PortResolution, UnreadableOrOversizedValuesKeepTheAddress) {
 // A ports key deleted by another program between the resolver's opening it
 // and its reading the key's subkeys: the search ends (no port), where it
 // asked for the next subkey for ever. The hive is replaced at the moment
-// the resolver first opens it, held there through fanotify's permission
-// events: the open reads the hive with the key, every read after it the hive
-// without.
+// the resolver first opens it: that open reads the hive with the key, every
+// read after it the hive without.
 TEST_F(PortResolution, APortsKeyDeletedWhileSearchedEndsTheSearch) {
   ASSERT_TRUE(
       platform::registry::setString(HKEY_LOCAL_MACHINE, std::wstring(kInternetPorts) + L"\\http://other/x", L"", L""));
@@ -101,38 +97,14 @@ TEST_F(PortResolution, APortsKeyDeletedWhileSearchedEndsTheSearch) {
   writeFile(next, readFile(hive));
   writeFile(hive, withKey);
 
-  const int opens = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
-  if (opens < 0) GTEST_SKIP() << "holding a file's opens needs fanotify's permission events (CAP_SYS_ADMIN)";
-  ASSERT_EQ(::fanotify_mark(opens, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, hive.c_str()), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
+  HeldOpens held(hive, [&](int open) { return open > 0 || ::rename(next.c_str(), hive.c_str()) == 0; });
+  if (!held.made()) GTEST_SKIP() << held.whyNot();
+  EXPECT_TRUE(inChild([] {
     ::alarm(60);  // a search that never ends fails the test
     CString address = L"kept";
-    ::_exit(ResolvePortAddress(L"IP_10.0.0.5", address, 8) == 0 && address == L"kept" ? 0 : 1);
-  }
-  ASSERT_GT(child, 0);
-  const int ended = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-  ASSERT_GE(ended, 0);
-  bool replaced = false;
-  for (pollfd waits[2] = {{opens, POLLIN, 0}, {ended, POLLIN, 0}}; !(waits[1].revents & POLLIN);) {
-    ASSERT_GT(::poll(waits, 2, -1), 0);
-    if (!(waits[0].revents & POLLIN)) continue;
-    alignas(fanotify_event_metadata) char buffer[4096];
-    ssize_t length = ::read(opens, buffer, sizeof buffer);
-    for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, length);
-         event = FAN_EVENT_NEXT(event, length)) {
-      if (!replaced) replaced = ::rename(next.c_str(), hive.c_str()) == 0;
-      const fanotify_response allow{event->fd, FAN_ALLOW};
-      ASSERT_EQ(::write(opens, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
-      ::close(event->fd);
-    }
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(ended);
-  ::close(opens);
-  EXPECT_TRUE(replaced);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    return ResolvePortAddress(L"IP_10.0.0.5", address, 8) == 0 && address == L"kept";
+  }));
+  EXPECT_EQ(held.opens(), 1);
 }
 
 TEST(PortNames, ChannelMutexAndEventNames) {
