@@ -287,18 +287,23 @@ std::optional<std::wstring> getString(HKEY root, std::wstring_view path, std::ws
   return result;
 }
 
+LSTATUS readDword(HKEY root, std::wstring_view path, std::wstring_view name, DWORD& value) {
+  const std::wstring text(path);
+  HKEY key = nullptr;
+  LSTATUS status = RegOpenKeyExW(root, text.c_str(), 0, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) return status;
+  DWORD type = 0, number = 0, size = sizeof number;
+  status = RegQueryValueExW(key, std::wstring(name).c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&number), &size);
+  RegCloseKey(key);
+  if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && (type != REG_DWORD || size != sizeof number)))
+    return ERROR_FILE_NOT_FOUND;
+  if (status == ERROR_SUCCESS) value = number;
+  return status;
+}
+
 std::optional<DWORD> getDword(HKEY root, std::wstring_view path, std::wstring_view name) {
-  std::optional<DWORD> result;
-  withKey(root, path, false, [&](HKEY key) {
-    DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExW(key, std::wstring(name).c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-      return false;
-    result = value;
-    return true;
-  });
-  return result;
+  DWORD value = 0;
+  return readDword(root, path, name, value) == ERROR_SUCCESS ? std::optional(value) : std::nullopt;
 }
 
 bool deleteTree(HKEY root, std::wstring_view path) {
