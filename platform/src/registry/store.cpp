@@ -34,9 +34,8 @@ namespace fs = std::filesystem;
 //   K =<path>                    a key, by its path from the root ('\' between names)
 //   V =<name> <type> <hex data>  a value of the key above
 // Names are written after '=' (so that an empty name shows), with '%' and
-// every byte up to the blank, and DEL, as %XX. A record of another kind
-// (which a newer version may add) belongs to the key above and is kept with
-// it as it stands.
+// every byte up to the blank, and DEL, as %XX. A record of another kind in a
+// hive of a newer version (which may add kinds) belongs to the key above.
 constexpr StoreFormat kFormat{"ORVAN-REGISTRY", 1, kMaxRecords};
 
 std::string escape(std::wstring_view text) {
@@ -84,11 +83,13 @@ bool unescape(std::string_view token, std::string& bytes) {
   return true;
 }
 
+// False for a name that is no UTF-8, which fromUtf8 would read as another
+// name (with U+FFFD).
 bool nameOf(std::string_view token, std::wstring& name) {
   std::string bytes;
   if (token.empty() || token[0] != '=' || !unescape(token.substr(1), bytes)) return false;
   name = fromUtf8(bytes);
-  return true;
+  return name.find(L'\xFFFD') == std::wstring::npos || toUtf8(name) == bytes;
 }
 
 bool fromHex(std::string_view text, std::string& bytes) {
@@ -203,16 +204,16 @@ std::optional<Path> keyPath(std::wstring_view text) {
 
 // Reads the records that are well formed. A damaged value line (its name,
 // type or data unreadable, or a field past its data) is kept with its key as
-// it stands, as a record of another kind is: a rewrite writes it back. A
-// damaged key line, or a key deeper than Windows allows, ends the key above
-// it, so that the values under it go to no other key; they are left out, and
-// since a rewrite would lose them the hive is never written over. Nor is a
-// hive with two values of one name in a key (a rewrite would keep one), or
-// one of a newer version, read by the fields this version knows (a rewrite
-// would narrow what the newer one wrote). A file that is not a hive, or holds
-// more than kMaxRecords (the keys a path makes on its way counted: a few
-// lines of deep paths apart would make millions), reads as nothing: every
-// call fails.
+// it stands: a rewrite writes it back. A damaged key line (or a line of a
+// kind this version never writes, which may be one), or a key deeper than
+// Windows allows, ends the key above it, so that the values under it go to
+// no other key; they are left out, and since a rewrite would lose them the
+// hive is never written over. Nor is a hive with two values of one name in a
+// key (a rewrite would keep one), or one of a newer version, read by the
+// fields this version knows (a rewrite would narrow what the newer one
+// wrote). A file that is not a hive, or holds more than kMaxRecords (the keys
+// a path makes on its way counted: a few lines of deep paths apart would
+// make millions), reads as nothing: every call fails.
 std::unique_ptr<Tree> parse(std::string_view bytes) {
   auto tree = std::make_unique<Tree>();
   const auto refused = [&](std::string why) {
@@ -242,9 +243,9 @@ std::unique_ptr<Tree> parse(std::string_view bytes) {
   for (const std::string_view line : text.records) {
     splitFields(line, fields);
     const auto& [kind, first, type, hex, past] = fields;
-    if (kind == "K") {
+    if (kind == "K" || !(newer || kind == "V")) {
       current = nullptr;
-      if (!nameOf(first, name) || !(newer || type.empty())) {
+      if (kind != "K" || !nameOf(first, name) || !(newer || type.empty())) {
         keep(ERROR_BADDB, "has a damaged key line: read without the values under it, never written");
         continue;
       }
@@ -264,6 +265,7 @@ std::unique_ptr<Tree> parse(std::string_view bytes) {
       continue;
     }
     if (!current) continue;  // under a key left out
+    // Kept as it stands: a damaged value line, or a newer version's record.
     DWORD typeCode = 0;
     if (kind != "V" || !nameOf(first, name) || !typeOf(type, typeCode) || !fromHex(hex, data) ||
         !(newer || past.empty())) {

@@ -107,19 +107,33 @@ TEST_F(DamagedHive, AKeyLineThatDoesNotDecodeFilesNoValueUnderTheKeyAbove) {
 }
 
 // Every kind of damaged key line ends the key above it: the values under it
-// read under no key, and the hive is kept as it is.
+// read under no key, and the hive is kept as it is. In a hive of a version
+// this one knows, a line of no kind it writes may be a key line damaged.
 TEST_F(DamagedHive, EveryDamagedKeyLineEndsTheKeyAboveAndKeepsTheHive) {
-  const char* const lines[] = {
-      "K =Below%zz",         "K =Below%4", "K =Below%", "K =Below%G0", "K", "K ", "K Below", "K =Below extra",
+  using namespace std::string_view_literals;
+  const std::string_view lines[] = {
+      "K =Below%zz",
+      "K =Below%4",
+      "K =Below%",
+      "K =Below%G0",
+      "K",
+      "K ",
+      "K Below",
+      "K =Below extra",
       "K =Below 4 02000000",  // a value's fields on a key line
+      "K =Below%FF",          // a name that is no UTF-8, which would read as another name
+      "K =Below%C3%28",
+      "K=Below",  // a line of no kind this version writes
+      "k =Below",
+      "\0\0\0\0\0\0\0\0"sv,  // zeroed, as a power loss can leave a block
   };
   int round = 0;
-  for (const char* line : lines) {
+  for (const std::string_view line : lines) {
     SCOPED_TRACE(line);
     const CaseMachine seeded(machine() / std::to_string(round++), std::string("ORVAN-REGISTRY 1\n"
                                                                               "K =Above\n"
                                                                               "V =v 4 01000000\n") +
-                                                                      line +
+                                                                      std::string(line) +
                                                                       "\n"
                                                                       "V =v 4 02000000\n"
                                                                       "V =under 4 03000000\n"
