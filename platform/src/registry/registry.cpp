@@ -165,6 +165,8 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM a
   if (target.path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
   const auto below = target.path.begin() + static_cast<std::ptrdiff_t>(target.base.path.size());
   if (below != target.path.end() && !(target.base.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  if (!std::all_of(below, target.path.end(), [](const std::wstring& name) { return storable(name); }))
+    return ERROR_INVALID_PARAMETER;
   bool created = false;
   // A key that is there is opened as a read does it, without the lock.
   LSTATUS status = lookUp(target);
@@ -199,7 +201,7 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE d
 }
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
-  if (!data && size) return ERROR_INVALID_PARAMETER;
+  if ((!data && size) || !storable(name ? name : L"")) return ERROR_INVALID_PARAMETER;
   return changeKey(key, KEY_SET_VALUE, [&](Key& found, bool& changed) -> LSTATUS {
     // Its text alone (two digits a byte) would pass the store bound.
     if (size > platform::detail::kMaxStoreBytes / 2) return ERROR_NOT_ENOUGH_QUOTA;

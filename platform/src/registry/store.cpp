@@ -462,6 +462,8 @@ bool Key::removeValue(std::wstring_view valueName) {
   return true;
 }
 
+bool storable(std::wstring_view name) { return fromUtf8(toUtf8(name)) == name; }
+
 Key* find(Key& root, const Path& path) { return const_cast<Key*>(find(std::as_const(root), path)); }
 
 const Key* find(const Key& root, const Path& path) {

@@ -73,6 +73,11 @@ class Key {
 
 using Path = std::vector<std::wstring>;
 
+// Whether the hive holds the name as it is: the hive is UTF-8 text, where
+// half of a surrogate pair or a code point past Unicode would be written as
+// U+FFFD, making two names one.
+bool storable(std::wstring_view name);
+
 // Follows a path from `root`; null when a key on the way is missing.
 Key* find(Key& root, const Path& path);
 const Key* find(const Key& root, const Path& path);
