@@ -41,14 +41,18 @@ class Key {
 };
 
 // Whether the key has a subkey named exactly like the port (the registry
-// itself compares names without regard to case).
+// itself compares names without regard to case). A name longer than the
+// buffer is no port's; any other failure (the key deleted since it was
+// opened, the hive unreadable) ends the search, as it would answer the same
+// for every index.
 bool hasPortSubkey(const Key& ports, const CString& portName) {
   std::array<wchar_t, kKeyNameChars + 1> name{};
   for (DWORD index = 0;; ++index) {
     DWORD length = kKeyNameChars;
     const LSTATUS status = RegEnumKeyExW(ports.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-    if (status == ERROR_NO_MORE_ITEMS) return false;
-    if (status == ERROR_SUCCESS && portName == name.data()) return true;
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) return false;
+    if (portName == name.data()) return true;
   }
 }
 

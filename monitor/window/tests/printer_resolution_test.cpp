@@ -1,6 +1,7 @@
 #include "PrinterResolution.h"
 #include "SavedPrinter.h"
 
+#include "held_opens.h"
 #include "scoped_machine.h"
 #include "test_print.h"
 
@@ -10,6 +11,10 @@
 #include <win/registry.h>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -76,6 +81,30 @@ TEST_F(PortResolution, UnreadableOrOversizedValuesKeepTheAddress) {
   EXPECT_EQ(address, L"kept");
   EXPECT_EQ(ResolvePortAddress(L"Long", address, 8), 1);
   EXPECT_EQ(address, L"kept");
+}
+
+// A ports key deleted by another program between the resolver's opening it
+// and its reading the key's subkeys: the search ends (no port), where it
+// asked for the next subkey for ever. The hive is replaced at the moment
+// the resolver first opens it: that open reads the hive with the key, every
+// read after it the hive without.
+TEST_F(PortResolution, APortsKeyDeletedWhileSearchedEndsTheSearch) {
+  ASSERT_TRUE(
+      platform::registry::setString(HKEY_LOCAL_MACHINE, std::wstring(kInternetPorts) + L"\\http://other/x", L"", L""));
+  const std::filesystem::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE", next = hive.string() + ".next";
+  const std::string withKey = readFile(hive);
+  ASSERT_TRUE(platform::registry::deleteTree(HKEY_LOCAL_MACHINE, kInternetPorts));
+  writeFile(next, readFile(hive));
+  writeFile(hive, withKey);
+
+  HeldOpens held(hive, [&](int open) { return open > 0 || ::rename(next.c_str(), hive.c_str()) == 0; });
+  if (!held.made()) GTEST_SKIP() << held.whyNot();
+  EXPECT_TRUE(inChild([] {
+    ::alarm(60);  // a search that never ends fails the test
+    CString address = L"kept";
+    return ResolvePortAddress(L"IP_10.0.0.5", address, 8) == 0 && address == L"kept";
+  }));
+  EXPECT_EQ(held.opens(), 1);
 }
 
 TEST(PortNames, ChannelMutexAndEventNames) {

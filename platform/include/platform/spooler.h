@@ -120,8 +120,9 @@ bool removeQueue(const std::wstring& name);
 bool addQueue(const Printer& printer);
 // Adds a job to a queue; its id, or 0 when there is no such queue.
 DWORD addJob(const std::wstring& printer, const std::wstring& document);
-// The values of a port's monitor key (see monitorKeyPath).
-std::map<std::wstring, std::wstring> monitorValues(const Port& port);
+// The values of a port's monitor key (see monitorKeyPath): none when the key
+// is missing, or when it cannot be read (`status`, when given, says why).
+std::map<std::wstring, std::wstring> monitorValues(const Port& port, DWORD* status = nullptr);
 
 // What the store holds now.
 struct Contents {

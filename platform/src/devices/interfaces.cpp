@@ -20,6 +20,7 @@
 #include <cwctype>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -71,21 +72,29 @@ std::wstring printerParameters(std::wstring_view devicePath) {
   return detail::parametersKey(InterfaceClass::Printer, devicePath);
 }
 
-// The lowest port number that no printer interface the machine has seen holds.
-DWORD freePortNumber() {
+// The lowest port number that no printer interface the machine has seen
+// holds; none when their keys cannot be read, as a number taken for free
+// might be another device's.
+std::optional<DWORD> freePortNumber() {
   std::set<DWORD> used;
   HKEY classes = nullptr;
   const std::wstring printers = classKey(InterfaceClass::Printer);
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, printers.c_str(), 0, KEY_READ, &classes) == ERROR_SUCCESS) {
+  LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, printers.c_str(), 0, KEY_READ, &classes);
+  if (status == ERROR_SUCCESS) {
     wchar_t name[1024];
-    for (DWORD i = 0;; ++i) {
+    for (DWORD i = 0; status == ERROR_SUCCESS || status == ERROR_MORE_DATA; ++i) {
       DWORD length = 1024;
-      if (RegEnumKeyExW(classes, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      const std::wstring parameters = printers + L"\\" + name + L"\\#\\Device Parameters";
-      if (auto n = registry::getDword(HKEY_LOCAL_MACHINE, parameters, L"Port Number")) used.insert(*n);
+      status = RegEnumKeyExW(classes, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+      if (status != ERROR_SUCCESS) continue;  // the end, a failure, or a name longer than any interface's
+      DWORD number = 0;
+      const LSTATUS read = registry::readDword(HKEY_LOCAL_MACHINE, printers + L"\\" + name + L"\\#\\Device Parameters",
+                                               L"Port Number", number);
+      if (read == ERROR_SUCCESS) used.insert(number);
+      if (read != ERROR_SUCCESS && read != ERROR_FILE_NOT_FOUND) status = read;
     }
     RegCloseKey(classes);
   }
+  if (status != ERROR_NO_MORE_ITEMS && status != ERROR_FILE_NOT_FOUND) return std::nullopt;
   DWORD n = 1;
   while (used.count(n)) ++n;
   return n;
@@ -94,7 +103,18 @@ DWORD freePortNumber() {
 bool writePrinterValues(const Interface& interface, const std::wstring& path) {
   const std::wstring key = printerParameters(path);
   DWORD number = interface.portNumber;
-  if (number == 0) number = registry::getDword(HKEY_LOCAL_MACHINE, key, L"Port Number").value_or(freePortNumber());
+  if (number == 0) {
+    // A device plugged in again keeps its number: only one the key has none
+    // for takes a free one, not one whose key could not be read.
+    const LSTATUS stored = registry::readDword(HKEY_LOCAL_MACHINE, key, L"Port Number", number);
+    if (stored == ERROR_FILE_NOT_FOUND) {
+      const auto unused = freePortNumber();
+      if (!unused) return false;
+      number = *unused;
+    } else if (stored != ERROR_SUCCESS) {
+      return false;
+    }
+  }
   return registry::setDword(HKEY_LOCAL_MACHINE, key, L"Port Number", number) &&
          registry::setString(HKEY_LOCAL_MACHINE, key, L"Base Name", L"USB") &&
          registry::setString(HKEY_LOCAL_MACHINE, key, L"Port Description", interface.portDescription);

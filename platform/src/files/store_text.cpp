@@ -1,6 +1,7 @@
 #include "store_text.h"
 
 #include "atomic.h"
+#include "refused_files.h"
 
 #include <algorithm>
 #include <charconv>
@@ -71,6 +72,18 @@ StoreText parseStoreText(std::string_view bytes, const StoreFormat& format) {
   return text;
 }
 
+std::string storeRefusal(const StoreText& text, const StoreFormat& format) {
+  switch (text.state) {
+    case StoreState::NotRecognised:
+      return "is not a " + std::string(format.name) + " store";
+    case StoreState::TooManyRecords:
+      return "holds more than the " + std::to_string(format.maxRecords) + " records or " +
+             std::to_string(format.maxFields) + " fields it may have";
+    default:
+      return {};
+  }
+}
+
 std::string storeHeader(const StoreText& text, const StoreFormat& format) {
   const unsigned version = text.state == StoreState::Newer ? text.version : format.version;
   return std::string(format.name) + ' ' + std::to_string(version) + '\n';
@@ -88,11 +101,19 @@ StoreText parseStored(std::string& bytes, const StoreFormat& format) {
   return parseStoreText(bytes, format);
 }
 
+// Names a store file that this program will not take in the trace (once).
+void traceRefused(const std::filesystem::path& file, int readError, const StoreText& text, const StoreFormat& format) {
+  std::string why(refusalOf(readError));
+  if (why.empty()) why = storeRefusal(text, format);
+  if (!why.empty()) traceRefusedFile(file, why + ": read as no records, never written");
+}
+
 }  // namespace
 
 int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text) {
   const int error = readWholeFile(file, bytes);
   text = parseStored(bytes, format);
+  traceRefused(file, error, text, format);
   return error;
 }
 
@@ -102,6 +123,7 @@ int editStore(const std::filesystem::path& file, const StoreFormat& format,
   const int error = editFile(file, [&](std::string& bytes) {
     const StoreText text = parseStored(bytes, format);
     if (!text.writable()) {
+      traceRefused(file, 0, text, format);
       refused = kStoreRefused;
       return false;
     }
@@ -117,6 +139,7 @@ int editStore(const std::filesystem::path& file, const StoreFormat& format,
     bytes = storeHeader(text, format) + records;
     return true;
   });
+  if (error) traceRefused(file, error, {}, format);
   return error ? error : refused;
 }
 

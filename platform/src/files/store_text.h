@@ -71,6 +71,10 @@ struct StoreText {
 // memory.
 StoreText parseStoreText(std::string_view bytes, const StoreFormat& format);
 
+// Why a store of `text` is refused (not this store, or past its bounds), for
+// the trace; empty when it is not.
+std::string storeRefusal(const StoreText& text, const StoreFormat& format);
+
 // The header line (with its LF) that a rewrite of `text` starts with: the
 // format's own, or the newer one found.
 std::string storeHeader(const StoreText& text, const StoreFormat& format);
@@ -87,7 +91,8 @@ inline constexpr int kStoreFull = EDQUOT;
 // Reads a store file (not through a link; missing reads as empty) into `bytes`
 // and parses it into `text`, which views `bytes` (a store in the format's
 // earlier form is first put in this one). Returns 0 or the read's errno (then
-// `text` is an empty store).
+// `text` is an empty store). A file refused (not this store, past its bounds,
+// not a regular file within the store bound) is named in the trace once.
 int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text);
 
 // A store's read-modify-write through editFile (atomic.h): under the store's
@@ -96,7 +101,7 @@ int readStore(const std::filesystem::path& file, const StoreFormat& format, std:
 // replaces the file with the header (storeHeader) and those records, false
 // leaves it. Returns 0, the errno of the read or the write, kStoreRefused
 // (without calling `edit`) when the file is not writable, or kStoreFull when
-// the new store would pass its bounds.
+// the new store would pass its bounds. A refused file is traced as by readStore.
 int editStore(const std::filesystem::path& file, const StoreFormat& format,
               const std::function<bool(const StoreText& text, std::string& records)>& edit);
 

@@ -1,9 +1,7 @@
 #include "parsed_files.h"
 
 #include "../files/atomic.h"
-
-#include <platform/utf8.h>
-#include <win/user.h>
+#include "../files/refused_files.h"
 
 #include <sys/stat.h>
 #include <cerrno>
@@ -20,10 +18,8 @@ namespace fs = std::filesystem;
 int loadBytes(const fs::path& path, std::string& bytes) {
   const int error = readRegularFile(path, bytes, kMaxIniBytes, Link::Followed);
   if (error == EFBIG)
-    OutputDebugStringW((L"[platform] " + platform::fromUtf8(path.string()) + L" is larger than the " +
-                        std::to_wstring(kMaxIniBytes >> 20) +
-                        L" MB an INI file may have: read as missing, not written\n")
-                           .c_str());
+    traceRefusedFile(path, "is larger than the " + std::to_string(kMaxIniBytes >> 20) +
+                               " MB an INI file may have: read as missing, not written");
   return error;
 }
 

@@ -77,14 +77,43 @@ LSTATUS locate(HKEY key, LPCWSTR subKey, Target& target) {
   return ERROR_SUCCESS;
 }
 
+// The key of an open handle that has `needed` access, or nothing with why.
+std::optional<OpenKey> opened(HKEY handle, REGSAM needed, LSTATUS& status) {
+  auto open = resolve(handle);
+  status = !open ? ERROR_INVALID_HANDLE : (open->access & needed) != needed ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  if (status != ERROR_SUCCESS) open.reset();
+  return open;
+}
+
+// Whether the target's key is there: ERROR_FILE_NOT_FOUND when it is not,
+// ERROR_KEY_DELETED when the handle's own key is gone.
+LSTATUS lookUp(const Target& target) {
+  return read(target.base.hive, [&](const Tree& tree) -> LSTATUS {
+    if (!find(tree.root, target.base.path)) return ERROR_KEY_DELETED;
+    return find(tree.root, target.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
+}
+
 // Runs `action` on the key of an open handle that has `needed` access.
-LSTATUS onKey(HKEY handle, REGSAM needed, const std::function<LSTATUS(Key& key, Tree& tree, bool& changed)>& action) {
-  const auto open = resolve(handle);
-  if (!open) return ERROR_INVALID_HANDLE;
-  if ((open->access & needed) != needed) return ERROR_ACCESS_DENIED;
+LSTATUS readKey(HKEY handle, REGSAM needed, const std::function<LSTATUS(const Key& key, const Tree& tree)>& action) {
+  LSTATUS status = ERROR_SUCCESS;
+  const auto open = opened(handle, needed, status);
+  if (!open) return status;
+  return read(open->hive, [&](const Tree& tree) -> LSTATUS {
+    const Key* key = find(tree.root, open->path);
+    return key ? action(*key, tree) : LSTATUS{ERROR_KEY_DELETED};
+  });
+}
+
+// Runs `action` on the key of an open handle that has `needed` access, under
+// the hive's lock; the hive is written when it sets `changed`.
+LSTATUS changeKey(HKEY handle, REGSAM needed, const std::function<LSTATUS(Key& key, bool& changed)>& action) {
+  LSTATUS status = ERROR_SUCCESS;
+  const auto open = opened(handle, needed, status);
+  if (!open) return status;
   return transact(open->hive, [&](Tree& tree, bool& changed) -> LSTATUS {
     Key* key = find(tree.root, open->path);
-    return key ? action(*key, tree, changed) : LSTATUS{ERROR_KEY_DELETED};
+    return key ? action(*key, changed) : LSTATUS{ERROR_KEY_DELETED};
   });
 }
 
@@ -122,10 +151,7 @@ LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM access, PHKEY resu
   *result = nullptr;
   Target target;
   if (const LSTATUS status = locate(key, subKey, target); status != ERROR_SUCCESS) return status;
-  const LSTATUS status = transact(target.base.hive, [&](Tree& tree, bool&) -> LSTATUS {
-    if (!find(tree.root, target.base.path)) return ERROR_KEY_DELETED;
-    return find(tree.root, target.path) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
-  });
+  const LSTATUS status = lookUp(target);
   if (status == ERROR_SUCCESS) *result = addHandle({target.base.hive, target.path, access});
   return status;
 }
@@ -139,16 +165,22 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM a
   if (target.path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
   const auto below = target.path.begin() + static_cast<std::ptrdiff_t>(target.base.path.size());
   if (below != target.path.end() && !(target.base.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+  if (!std::all_of(below, target.path.end(), [](const std::wstring& name) { return storable(name); }))
+    return ERROR_INVALID_PARAMETER;
   bool created = false;
-  const LSTATUS status = transact(target.base.hive, [&](Tree& tree, bool& changed) -> LSTATUS {
-    Key* parent = find(tree.root, target.base.path);
-    if (!parent) return ERROR_KEY_DELETED;
-    for (auto name = below; name != target.path.end(); ++name) {
-      if (!parent->child(*name)) created = changed = true;
-      parent = &parent->addChild(*name);
-    }
-    return ERROR_SUCCESS;
-  });
+  // A key that is there is opened as a read does it, without the lock.
+  LSTATUS status = lookUp(target);
+  if (status == ERROR_FILE_NOT_FOUND) {
+    status = transact(target.base.hive, [&](Tree& tree, bool& changed) -> LSTATUS {
+      Key* parent = find(tree.root, target.base.path);
+      if (!parent) return ERROR_KEY_DELETED;
+      for (auto name = below; name != target.path.end(); ++name) {
+        if (!parent->child(*name)) created = changed = true;
+        parent = &parent->addChild(*name);
+      }
+      return ERROR_SUCCESS;
+    });
+  }
   if (status != ERROR_SUCCESS) return status;
   *result = addHandle({target.base.hive, target.path, access});
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -162,15 +194,15 @@ LSTATUS RegCloseKey(HKEY key) {
 }
 
 LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
-  return onKey(key, KEY_QUERY_VALUE, [&](Key& found, Tree&, bool&) -> LSTATUS {
+  return readKey(key, KEY_QUERY_VALUE, [&](const Key& found, const Tree&) -> LSTATUS {
     const Value* value = found.value(name ? name : L"");
     return value ? copyData(*value, type, data, size) : ERROR_FILE_NOT_FOUND;
   });
 }
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
-  if (!data && size) return ERROR_INVALID_PARAMETER;
-  return onKey(key, KEY_SET_VALUE, [&](Key& found, Tree&, bool& changed) -> LSTATUS {
+  if ((!data && size) || !storable(name ? name : L"")) return ERROR_INVALID_PARAMETER;
+  return changeKey(key, KEY_SET_VALUE, [&](Key& found, bool& changed) -> LSTATUS {
     // Its text alone (two digits a byte) would pass the store bound.
     if (size > platform::detail::kMaxStoreBytes / 2) return ERROR_NOT_ENOUGH_QUOTA;
     Value* value = &found.setValue(name ? name : L"");
@@ -182,7 +214,7 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
-  return onKey(key, KEY_SET_VALUE, [&](Key& found, Tree&, bool& changed) -> LSTATUS {
+  return changeKey(key, KEY_SET_VALUE, [&](Key& found, bool& changed) -> LSTATUS {
     if (!found.removeValue(name ? name : L"")) return ERROR_FILE_NOT_FOUND;
     changed = true;
     return ERROR_SUCCESS;
@@ -191,7 +223,7 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name) {
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPWSTR keyClass,
                       LPDWORD classLength, FILETIME* lastWriteTime) {
-  return onKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Key& found, Tree& tree, bool&) -> LSTATUS {
+  return readKey(key, KEY_ENUMERATE_SUB_KEYS, [&](const Key& found, const Tree& tree) -> LSTATUS {
     const Key* child = found.childAt(index);
     if (!child) return ERROR_NO_MORE_ITEMS;
     const LSTATUS status = copyName(child->name, name, nameLength);
@@ -257,18 +289,23 @@ std::optional<std::wstring> getString(HKEY root, std::wstring_view path, std::ws
   return result;
 }
 
+LSTATUS readDword(HKEY root, std::wstring_view path, std::wstring_view name, DWORD& value) {
+  const std::wstring text(path);
+  HKEY key = nullptr;
+  LSTATUS status = RegOpenKeyExW(root, text.c_str(), 0, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) return status;
+  DWORD type = 0, number = 0, size = sizeof number;
+  status = RegQueryValueExW(key, std::wstring(name).c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&number), &size);
+  RegCloseKey(key);
+  if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && (type != REG_DWORD || size != sizeof number)))
+    return ERROR_FILE_NOT_FOUND;
+  if (status == ERROR_SUCCESS) value = number;
+  return status;
+}
+
 std::optional<DWORD> getDword(HKEY root, std::wstring_view path, std::wstring_view name) {
-  std::optional<DWORD> result;
-  withKey(root, path, false, [&](HKEY key) {
-    DWORD type = 0, value = 0, size = sizeof value;
-    if (RegQueryValueExW(key, std::wstring(name).c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof value)
-      return false;
-    result = value;
-    return true;
-  });
-  return result;
+  DWORD value = 0;
+  return readDword(root, path, name, value) == ERROR_SUCCESS ? std::optional(value) : std::nullopt;
 }
 
 bool deleteTree(HKEY root, std::wstring_view path) {

@@ -4,6 +4,7 @@
 #include "../files/file_stamp.h"
 #include "../files/filetime.h"
 #include "../files/nocase.h"
+#include "../files/refused_files.h"
 #include "../files/store_text.h"
 
 #include <platform/files.h>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace platform::detail::reg {
 namespace {
@@ -32,9 +34,8 @@ namespace fs = std::filesystem;
 //   K =<path>                    a key, by its path from the root ('\' between names)
 //   V =<name> <type> <hex data>  a value of the key above
 // Names are written after '=' (so that an empty name shows), with '%' and
-// every byte up to the blank, and DEL, as %XX. A record of another kind
-// (which a newer version may add) belongs to the key above and is kept with
-// it as it stands.
+// every byte up to the blank, and DEL, as %XX. A record of another kind in a
+// hive of a newer version (which may add kinds) belongs to the key above.
 constexpr StoreFormat kFormat{"ORVAN-REGISTRY", 1, kMaxRecords};
 
 std::string escape(std::wstring_view text) {
@@ -82,11 +83,13 @@ bool unescape(std::string_view token, std::string& bytes) {
   return true;
 }
 
+// False for a name that is no UTF-8, which fromUtf8 would read as another
+// name (with U+FFFD).
 bool nameOf(std::string_view token, std::wstring& name) {
   std::string bytes;
   if (token.empty() || token[0] != '=' || !unescape(token.substr(1), bytes)) return false;
   name = fromUtf8(bytes);
-  return true;
+  return name.find(L'\xFFFD') == std::wstring::npos || toUtf8(name) == bytes;
 }
 
 bool fromHex(std::string_view text, std::string& bytes) {
@@ -96,6 +99,11 @@ bool fromHex(std::string_view text, std::string& bytes) {
   for (std::size_t i = 0; i < text.size(); i += 2)
     if (!decodePair(text.substr(i, 2), bytes)) return false;
   return true;
+}
+
+bool typeOf(std::string_view text, DWORD& type) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), type);
+  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }
 
 void appendHex(std::string_view bytes, std::string& out) {
@@ -194,44 +202,57 @@ std::optional<Path> keyPath(std::wstring_view text) {
   return parts;
 }
 
-// Reads the records that are well formed; a damaged line is skipped, so a
-// damaged file loses only what it damaged. A file that is not a hive, or
-// holds more than kMaxRecords (the keys a path makes on its way counted: a
-// few lines of deep paths apart would make millions), reads as empty; a key
-// deeper than Windows allows is left out with its values. The registry never
-// wrote such a file, and a rewrite would lose what was left out, so it is
-// kept from then on.
+// Reads the records that are well formed. A damaged value line (its name,
+// type or data unreadable, or a field past its data) is kept with its key as
+// it stands: a rewrite writes it back. A damaged key line (or a line of a
+// kind this version never writes, which may be one), or a key deeper than
+// Windows allows, ends the key above it, so that the values under it go to
+// no other key; they are left out, and since a rewrite would lose them the
+// hive is never written over. Nor is a hive with two values of one name in a
+// key (a rewrite would keep one), or one of a newer version, read by the
+// fields this version knows (a rewrite would narrow what the newer one
+// wrote). A file that is not a hive, or holds more than kMaxRecords (the keys
+// a path makes on its way counted: a few lines of deep paths apart would
+// make millions), reads as nothing: every call fails.
 std::unique_ptr<Tree> parse(std::string_view bytes) {
   auto tree = std::make_unique<Tree>();
-  const auto damaged = [&] {
+  const auto refused = [&](std::string why) {
     tree = std::make_unique<Tree>();
+    tree->unreadable = true;
     tree->keepsFile = ERROR_BADDB;
+    tree->keptBecause = why + ": every call fails, never written";
     return std::move(tree);
   };
+  const auto keep = [&](LSTATUS why, std::string_view because) {
+    if (tree->keepsFile != ERROR_SUCCESS) return;
+    tree->keepsFile = why;
+    tree->keptBecause = because;
+  };
   const StoreText text = parseStoreText(bytes, kFormat);
-  if (!text.writable()) return damaged();
+  if (!text.writable()) return refused(storeRefusal(text, kFormat));
   tree->header = storeHeader(text, kFormat);
+  // A newer version may add fields after those this one knows.
+  const bool newer = text.state == StoreState::Newer;
+  if (newer) keep(ERROR_ACCESS_DENIED, "is of a newer version: read, never written");
   std::size_t records = 1;  // the root's, as encode counts them
+  const auto tooMany = "holds more than the " + std::to_string(kMaxRecords) + " records a hive may have";
   Key* current = &tree->root;
-  std::array<std::string_view, 4> fields;
+  std::array<std::string_view, 5> fields;
   std::wstring name;
   std::string data;
   for (const std::string_view line : text.records) {
     splitFields(line, fields);
-    const auto& [kind, first, type, hex] = fields;
-    if (kind != "K" && kind != "V") {
-      if (current) {
-        current->keepRecord(line);
-        if (++records > kMaxRecords) return damaged();
+    const auto& [kind, first, type, hex, past] = fields;
+    if (kind == "K" || !(newer || kind == "V")) {
+      current = nullptr;
+      if (kind != "K" || !nameOf(first, name) || !(newer || type.empty())) {
+        keep(ERROR_BADDB, "has a damaged key line: read without the values under it, never written");
+        continue;
       }
-      continue;
-    }
-    if (!nameOf(first, name)) continue;
-    if (kind == "K") {
       const auto path = keyPath(name);
       if (!path) {
-        current = nullptr;
-        tree->keepsFile = ERROR_BADDB;
+        static_assert(kMaxKeyDepth == 512, "the trace names the bound");
+        keep(ERROR_BADDB, "has keys deeper than 512 levels: read without them, never written");
         continue;
       }
       current = &tree->root;
@@ -239,18 +260,26 @@ std::unique_ptr<Tree> parse(std::string_view bytes) {
         Key* parent = current;
         const std::size_t before = parent->childCount();
         current = &parent->addChild(part);
-        if ((records += parent->childCount() - before) > kMaxRecords) return damaged();
+        if ((records += parent->childCount() - before) > kMaxRecords) return refused(tooMany);
       }
-    } else if (current && !type.empty()) {
-      DWORD typeCode = 0;
-      const auto [end, error] = std::from_chars(type.data(), type.data() + type.size(), typeCode);
-      if (error != std::errc{} || end != type.data() + type.size() || !fromHex(hex, data)) continue;
-      const std::size_t before = current->values().size();
-      Value& value = current->setValue(name);
-      value.type = typeCode;
-      value.data = std::move(data);
-      if ((records += current->values().size() - before) > kMaxRecords) return damaged();
+      continue;
     }
+    if (!current) continue;  // under a key left out
+    // Kept as it stands: a damaged value line, or a newer version's record.
+    DWORD typeCode = 0;
+    if (kind != "V" || !nameOf(first, name) || !typeOf(type, typeCode) || !fromHex(hex, data) ||
+        !(newer || past.empty())) {
+      current->keepRecord(line);
+      if (++records > kMaxRecords) return refused(tooMany);
+      continue;
+    }
+    // Not kept as a record: it would come back once the first is deleted.
+    if (current->value(name)) keep(ERROR_BADDB, "has two values of one name in a key: the last read, never written");
+    const std::size_t before = current->values().size();
+    Value& value = current->setValue(name);
+    value.type = typeCode;
+    value.data = std::move(data);
+    if ((records += current->values().size() - before) > kMaxRecords) return refused(tooMany);
   }
   return tree;
 }
@@ -290,35 +319,51 @@ LSTATUS readFailure(int error) {
   }
 }
 
-// The current tree of the hive file, from the cache while the file is
-// unchanged; null with the failure when the file cannot be read. Only a
-// missing file is an empty hive.
-Tree* current(const fs::path& file, LSTATUS& failure) {
+// What a kept parse may be taken on: the file's stamp, when it vouches for
+// it (a read), or only the file's bytes (a write, under the hive's lock: an
+// attribute cache, as on a network home folder, may answer a stale stamp).
+enum class Trust { Stamp, Bytes };
+
+// The current tree of the hive file: the kept parse while the file's bytes
+// are those it was parsed from. Null with the failure when the file cannot
+// be read, or reads as nothing (Tree::unreadable); only a missing file is an
+// empty hive. A file refused is named in the trace, once.
+Tree* current(const fs::path& file, Trust trust, LSTATUS& failure) {
   Cached& entry = cache[file];
+  // The stamp is taken before the bytes are read, so that a replacement in
+  // between leaves a stamp that differs from the next one.
   struct stat st {};
   const bool present = ::lstat(file.c_str(), &st) == 0;
   const FileStamp stamp = present ? FileStamp::of(st) : FileStamp{};
-  if (entry.tree && entry.settled && entry.stamp == stamp) return entry.tree.get();
-  const std::int64_t now = realTimeNow();
-  std::string bytes;
-  if (const int error = readWholeFile(file, bytes)) {
-    cache.erase(file);
-    failure = readFailure(error);
+  if (trust == Trust::Bytes || !entry.tree || !entry.settled || entry.stamp != stamp) {
+    const std::int64_t now = realTimeNow();
+    std::string bytes;
+    if (const int error = readWholeFile(file, bytes)) {
+      cache.erase(file);
+      if (const auto why = refusalOf(error); !why.empty())
+        traceRefusedFile(file, std::string(why) + ": every call fails, never written");
+      failure = readFailure(error);
+      return nullptr;
+    }
+    if (!entry.tree || entry.bytes != bytes) {
+      entry.tree = parse(bytes);
+      entry.bytes = std::move(bytes);
+      if (!entry.tree->keptBecause.empty()) traceRefusedFile(file, entry.tree->keptBecause);
+    }
+    if (present) entry.tree->written = toFileTime(st.st_mtim);
+    entry.stamp = stamp;
+    entry.settled = present && stampVouches(stamp, now);
+  }
+  if (entry.tree->unreadable) {
+    failure = entry.tree->keepsFile;
     return nullptr;
   }
-  if (!entry.tree || entry.bytes != bytes) {
-    entry.tree = parse(bytes);
-    entry.bytes = std::move(bytes);
-  }
-  if (present) entry.tree->written = toFileTime(st.st_mtim);
-  entry.stamp = stamp;
-  entry.settled = present && stampVouches(stamp, now);
   return entry.tree.get();
 }
 
 LSTATUS transactLocked(const fs::path& file, const std::function<LSTATUS(Tree& tree, bool& changed)>& action) {
   LSTATUS failure = ERROR_SUCCESS;
-  Tree* tree = current(file, failure);
+  Tree* tree = current(file, Trust::Bytes, failure);
   if (!tree) return failure;
   bool changed = false;
   const LSTATUS result = action(*tree, changed);
@@ -393,7 +438,9 @@ const Key* Key::childAt(std::size_t index) const {
   return childOrder_[index];
 }
 
-Value* Key::value(std::wstring_view valueName) {
+Value* Key::value(std::wstring_view valueName) { return const_cast<Value*>(std::as_const(*this).value(valueName)); }
+
+const Value* Key::value(std::wstring_view valueName) const {
   const auto it = valueIndex_.find(foldCase(valueName));
   return it == valueIndex_.end() ? nullptr : &values_[it->second];
 }
@@ -415,18 +462,37 @@ bool Key::removeValue(std::wstring_view valueName) {
   return true;
 }
 
-Key* find(Key& root, const Path& path) {
-  Key* key = &root;
+bool storable(std::wstring_view name) { return fromUtf8(toUtf8(name)) == name; }
+
+Key* find(Key& root, const Path& path) { return const_cast<Key*>(find(std::as_const(root), path)); }
+
+const Key* find(const Key& root, const Path& path) {
+  const Key* key = &root;
   for (const auto& name : path)
     if (!(key = key->child(name))) return nullptr;
   return key;
 }
 
-LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& changed)>& action) {
-  std::lock_guard processLock(storeMutex);
+LSTATUS read(Hive hive, const std::function<LSTATUS(const Tree& tree)>& action) {
   const fs::path file = hiveFile(hive);
+  std::lock_guard processLock(storeMutex);
+  try {
+    LSTATUS failure = ERROR_SUCCESS;
+    const Tree* tree = current(file, Trust::Stamp, failure);
+    return tree ? action(*tree) : failure;
+  } catch (const std::bad_alloc&) {
+    cache.erase(file);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& changed)>& action) {
+  const fs::path file = hiveFile(hive);
+  // Taken before this process's lock, so that a thread waiting here for
+  // another process's writer holds up no reader of this process.
   FileLock machineLock(file.string() + ".lock", FileLock::On::LockFile);
   if (!machineLock.held()) return readFailure(errno);
+  std::lock_guard processLock(storeMutex);
   try {
     return transactLocked(file, action);
   } catch (const std::bad_alloc&) {

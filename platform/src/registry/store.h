@@ -52,6 +52,7 @@ class Key {
   const std::map<std::wstring, std::unique_ptr<Key>>& children() const { return children_; }
 
   Value* value(std::wstring_view valueName);
+  const Value* value(std::wstring_view valueName) const;
   // The value of that name, added at the end when missing.
   Value& setValue(std::wstring_view valueName);
   bool removeValue(std::wstring_view valueName);
@@ -72,26 +73,45 @@ class Key {
 
 using Path = std::vector<std::wstring>;
 
+// Whether the hive holds the name as it is: the hive is UTF-8 text, where
+// half of a surrogate pair or a code point past Unicode would be written as
+// U+FFFD, making two names one.
+bool storable(std::wstring_view name);
+
 // Follows a path from `root`; null when a key on the way is missing.
 Key* find(Key& root, const Path& path);
+const Key* find(const Key& root, const Path& path);
 
 enum class Hive { LocalMachine, CurrentUser };
 
 struct Tree {
-  std::string header;  // as read: a newer version's is kept
+  std::string header;  // the header line a rewrite writes
   Key root;
   FILETIME written{};  // when the file was last replaced
-  // Why the file must not be written over (ERROR_SUCCESS when it may be):
-  // it holds records this reader had to leave out, which a rewrite would lose.
+  // Why the file must not be written over (ERROR_SUCCESS when it may be): it
+  // holds records this reader had to leave out, which a rewrite would lose
+  // (ERROR_BADDB), or is of a newer version, which a rewrite would narrow
+  // (ERROR_ACCESS_DENIED).
   LSTATUS keepsFile = ERROR_SUCCESS;
+  // Nothing of the file reads (it is not a hive, or is past the bounds): every
+  // call fails with keepsFile, so that no program takes it for a first run.
+  bool unreadable = false;
+  std::string keptBecause;  // why keepsFile, for the trace
 };
 
-// Runs `action` on a hive's current tree, holding the hive's lock across
-// processes; when it sets `changed`, the tree is written back before the lock
-// is released. Returns the action's result, or the failure to read the hive
-// (nothing is then run or written; only a missing hive reads as empty) or to
-// write it (a hive the change would take past the store bound or
-// kMaxRecords: ERROR_NOT_ENOUGH_QUOTA, the file kept).
+// Runs `action` on a hive's current tree without the hive's lock: the file is
+// only ever replaced whole, by a rename. Returns the action's result, or the
+// failure to read the hive (nothing is then run; only a missing hive reads as
+// empty, and one that is not a hive or is past the bounds fails with
+// ERROR_BADDB).
+LSTATUS read(Hive hive, const std::function<LSTATUS(const Tree& tree)>& action);
+
+// Runs `action` on the tree of the hive's bytes as read under the hive's lock
+// across processes; when it sets `changed`, the tree is written back before
+// the lock is released. Returns the action's result, or the failure to read
+// the hive (as for read) or to write it (a hive the change would take past
+// the store bound or kMaxRecords: ERROR_NOT_ENOUGH_QUOTA; one that must not be
+// written over: its keepsFile; the file kept either way).
 LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& changed)>& action);
 
 }  // namespace platform::detail::reg

@@ -163,22 +163,28 @@ DWORD addJob(const std::wstring& printer, const std::wstring& document) {
   return id;
 }
 
-std::map<std::wstring, std::wstring> monitorValues(const Port& port) {
+std::map<std::wstring, std::wstring> monitorValues(const Port& port, DWORD* status) {
   std::map<std::wstring, std::wstring> values;
+  LSTATUS read = ERROR_SUCCESS;
   const std::wstring path = monitorKeyPath(port);
   HKEY key = nullptr;
-  if (path.empty() || RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return values;
-  for (const wchar_t* name : {L"IPAddress", L"HostName", L"PortNumber", L"Protocol", L"SNMP Community", L"SNMP Enabled",
-                              L"SNMP Index", L"Server Name", L"Printer Name"}) {
-    wchar_t value[256] = {};
-    DWORD size = sizeof value - sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) == ERROR_SUCCESS &&
-        type == REG_SZ)
-      values[name] = value;
+  if (!path.empty() && (read = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key)) == ERROR_SUCCESS) {
+    for (const wchar_t* name : {L"IPAddress", L"HostName", L"PortNumber", L"Protocol", L"SNMP Community",
+                                L"SNMP Enabled", L"SNMP Index", L"Server Name", L"Printer Name"}) {
+      wchar_t value[256] = {};
+      DWORD size = sizeof value - sizeof(wchar_t);
+      DWORD type = 0;
+      const LSTATUS queried = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size);
+      if (queried == ERROR_SUCCESS && type == REG_SZ) values[name] = value;
+      // A value missing, too long or of another type is none; any other
+      // failure is the key's.
+      if (queried != ERROR_SUCCESS && queried != ERROR_FILE_NOT_FOUND && queried != ERROR_MORE_DATA) read = queried;
+    }
+    RegCloseKey(key);
   }
-  RegCloseKey(key);
+  if (read == ERROR_FILE_NOT_FOUND) read = ERROR_SUCCESS;  // a port without values
+  if (read != ERROR_SUCCESS) values.clear();
+  if (status) *status = static_cast<DWORD>(read);
   return values;
 }
 

@@ -66,7 +66,10 @@ DWORD configOf(const XcvHandle& handle, LPBYTE output, DWORD size, LPDWORD neede
   if (port->monitor != kStandardTcpIpMonitor) return ERROR_NOT_SUPPORTED;
   if (needed) *needed = sizeof(PORT_DATA_1);
   if (!output || size < sizeof(PORT_DATA_1)) return ERROR_INSUFFICIENT_BUFFER;
-  const auto values = monitorValues(*port);
+  // A key that cannot be read is no port without an address.
+  DWORD status = ERROR_SUCCESS;
+  const auto values = monitorValues(*port, &status);
+  if (status != ERROR_SUCCESS) return status;
   PORT_DATA_1 record{};
   ext::toUtf16Field(record.sztPortName, port->name);
   record.dwVersion = 1;

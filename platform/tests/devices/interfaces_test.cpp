@@ -1,11 +1,16 @@
 // Publishing interfaces, listing them through SetupDi*, and the printing
 // class's registry values.
+#include "../files/held_opens.h"
 #include "devices_support.h"
 
 #include <platform/registry.h>
 #include <win/registry.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstddef>
+#include <ctime>
+#include <filesystem>
 
 namespace devices_test {
 namespace {
@@ -198,6 +203,37 @@ TEST_F(Interfaces, PrinterPortsAreInTheClassRegistryKey) {
   EXPECT_EQ(portOf(two), L"USB002");
   EXPECT_FALSE(portOf(publishScanner(server))) << "no printer key for a scanner";
   EXPECT_EQ(platform::usb::portName(L"\\\\?\\usb#nothing"), L"");
+}
+
+// A registry that cannot be read at the moment a printer is plugged in is
+// no registry without its number: the publication fails, where the device
+// plugged in again took another number, and a new device one that another
+// device holds. Each case refuses one read of the hive (held at its open):
+// a device's own number, then the numbers in use.
+TEST_F(Interfaces, APortNumberThatCannotBeReadIsNeverTakenForNone) {
+  WireServer server(socketPath("s"), nothing);
+  const std::wstring plugged = publishPrinter(server, 0, L"C");
+  ASSERT_EQ(portOf(plugged), L"USB001");
+  platform::usb::withdrawInterface(plugged);
+  const std::filesystem::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
+  const struct {
+    const char* what;
+    const wchar_t* device;
+    int refused;  // which open of the hive fails
+  } cases[] = {{"the device plugged in again", L"C", 0}, {"a new device", L"E", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A stamp of whole seconds never vouches for what was read of the hive:
+    // each call reads it.
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), times, 0), 0);
+    HeldOpens held(hive, [&](int open) { return open != c.refused; });
+    if (!held.made()) GTEST_SKIP() << held.whyNot();
+    EXPECT_TRUE(publishPrinter(server, 0, c.device).empty());
+    EXPECT_GT(held.opens(), c.refused);
+  }
+  EXPECT_EQ(portOf(publishPrinter(server, 0, L"C")), L"USB001");
+  EXPECT_EQ(portOf(publishPrinter(server, 0, L"E")), L"USB002");
 }
 
 TEST_F(Interfaces, InterfaceRegistryKeyHoldsBaseNameAndNumber) {

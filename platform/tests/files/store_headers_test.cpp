@@ -16,7 +16,9 @@
 #include <platform/services.h>
 #include <platform/spooler.h>
 #include <platform/system.h>
+#include <platform/utf8.h>
 #include <platform/wifi.h>
+#include <platform/window_manager.h>
 #include <win/files.h>
 #include <win/iphlpapi.h>
 
@@ -215,6 +217,7 @@ using StoreHeaders = ScopedMachine;
 
 TEST_F(StoreHeaders, EveryStoreReadsEveryFormOfItsHeaderAndNeverWritesOverAnotherFile) {
   for (const Store& store : stores()) {
+    platform::trace::Capture trace;
     for (const Variant& variant : kVariants) {
       SCOPED_TRACE(std::string(store.file) + ", " + variant.what);
       const fs::path file = machine() / store.file;
@@ -233,6 +236,16 @@ TEST_F(StoreHeaders, EveryStoreReadsEveryFormOfItsHeaderAndNeverWritesOverAnothe
       EXPECT_TRUE(after.starts_with(std::string(store.name) + variant.headerAfter)) << after;
       for (const auto& part : store.kept) EXPECT_NE(after.find(part), std::string::npos) << part << " in\n" << after;
     }
+    // The file refused is named in the trace once for each reason, however
+    // often it was read and written.
+    const std::wstring file = platform::fromUtf8((machine() / store.file).string());
+    const auto lines = trace.lines();
+    for (const std::wstring& why :
+         {L" is not a " + platform::fromUtf8(store.name) + L" store", std::wstring(L" holds more than")})
+      EXPECT_EQ(std::ranges::count_if(
+                    lines, [&](const std::wstring& line) { return line.find(file + why) != std::wstring::npos; }),
+                1)
+          << store.file << platform::toUtf8(why);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -283,7 +284,14 @@ TEST_F(Profile, AFileAboveTheBoundAnswersAsMissing) {
   EXPECT_EQ(GetPrivateProfileIntW(L"s", L"k", 7, name(L"big.ini").c_str()), 7u);
   EXPECT_EQ(get(L"big.ini", nullptr, nullptr), L"");
   EXPECT_EQ(get(L"big.ini", L"s", nullptr), L"");
-  EXPECT_TRUE(trace.contains(L"big.ini is larger than the 4 MB an INI file may have: read as missing"));
+  // Named once, however often it is read.
+  EXPECT_EQ(std::ranges::count_if(trace.lines(),
+                                  [](const std::wstring& line) {
+                                    return line.find(
+                                               L"big.ini is larger than the 4 MB an INI file may have: read "
+                                               L"as missing") != std::wstring::npos;
+                                  }),
+            1);
   EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"w", name(L"big.ini").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
   EXPECT_EQ(bytes("big.ini"), big);

@@ -3,10 +3,13 @@
 // very large ones. A hive is never wiped by a failed read, never hangs or
 // crashes a program, and costs time and memory in proportion to its size.
 #include "../../src/files/atomic.h"
+#include "../files/cached_attributes.h"
 #include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
 
 #include <platform/registry.h>
+#include <platform/utf8.h>
+#include <platform/window_manager.h>
 #include <win/registry.h>
 
 #include <gtest/gtest.h>
@@ -17,11 +20,14 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -164,6 +170,7 @@ TEST_F(Hive, AHiveThatCannotBeReadFailsEveryCallAndIsKept) {
     EXPECT_TRUE(inChild([&] {
       ::alarm(60);  // a call that waits for ever fails the case
       if (!c.inCaller()) return false;
+      platform::trace::Capture trace;
       HKEY key = nullptr;
       const DWORD one = 1;
       const LSTATUS answers[] = {
@@ -177,7 +184,14 @@ TEST_F(Hive, AHiveThatCannotBeReadFailsEveryCallAndIsKept) {
         std::fprintf(stderr, "answered %ld, expected %ld\n", static_cast<long>(answer), static_cast<long>(c.expected));
         all &= answer == c.expected;
       }
-      return all && key == nullptr;
+      // A file refused as no hive is named in the trace, once; a failure to
+      // read it is no refusal of the file.
+      const auto lines = trace.lines();
+      const auto naming = std::ranges::count_if(lines, [&](const std::wstring& line) {
+        return line.find(platform::fromUtf8(hive.string()) + L" ") != std::wstring::npos;
+      });
+      std::fprintf(stderr, "%d lines of the trace name the hive\n", static_cast<int>(naming));
+      return all && key == nullptr && naming == (c.expected == ERROR_BADDB ? 1 : 0);
     }));
 
     struct stat after {};
@@ -196,7 +210,7 @@ TEST_F(Hive, AHiveThatCannotBeReadFailsEveryCallAndIsKept) {
 struct HeaderVariant {
   const char* what;
   std::function<std::string(const std::string& hive)> make;  // from the hive as the registry wrote it
-  bool readsWhole;
+  LSTATUS written;  // what a write answers: ERROR_SUCCESS for a hive that reads whole
 };
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
@@ -210,23 +224,28 @@ std::string withHeader(const std::string& hive, const std::string& header) {
 }
 
 // The hive as editors and other programs may leave it: one that reads whole
-// keeps every value through a write (and a newer version its header and the
-// records it added); one that is not a hive is never written over.
+// keeps every value through a write; a newer version's reads and is never
+// written (a rewrite would narrow what it added); one that is not a hive
+// fails every call and is never written over.
 TEST_F(Hive, HeaderVariantsKeepTheValuesOrRefuseTheWrite) {
   const HeaderVariant variants[] = {
-      {"CR LF line ends", [](const std::string& hive) { return replaced(hive, "\n", "\r\n"); }, true},
-      {"CR line ends", [](const std::string& hive) { return replaced(hive, "\n", "\r"); }, true},
-      {"a UTF-8 byte-order mark", [](const std::string& hive) { return "\xEF\xBB\xBF" + hive; }, true},
-      {"a blank after the header", [](const std::string& hive) { return withHeader(hive, "ORVAN-REGISTRY 1 "); }, true},
-      {"blank lines", [](const std::string& hive) { return replaced(hive, "\nK ", "\n\n \nK "); }, true},
-      {"a newer version with a record of a kind it added",
+      {"CR LF line ends", [](const std::string& hive) { return replaced(hive, "\n", "\r\n"); }, ERROR_SUCCESS},
+      {"CR line ends", [](const std::string& hive) { return replaced(hive, "\n", "\r"); }, ERROR_SUCCESS},
+      {"a UTF-8 byte-order mark", [](const std::string& hive) { return "\xEF\xBB\xBF" + hive; }, ERROR_SUCCESS},
+      {"a blank after the header", [](const std::string& hive) { return withHeader(hive, "ORVAN-REGISTRY 1 "); },
+       ERROR_SUCCESS},
+      {"blank lines", [](const std::string& hive) { return replaced(hive, "\nK ", "\n\n \nK "); }, ERROR_SUCCESS},
+      {"a newer version with fields and a record of a kind it added",
        [](const std::string& hive) {
-         return replaced(withHeader(hive, "ORVAN-REGISTRY 2"), "Kept\n", "Kept\nT =later 2026\n");
+         return replaced(replaced(withHeader(hive, "ORVAN-REGISTRY 2"), "Kept\n", "Kept later\nT =later 2026\n"),
+                         "000000\n", "000000 later\n");
        },
-       true},
-      {"another store's header", [](const std::string& hive) { return withHeader(hive, "ORVAN-SPOOLER 1"); }, false},
-      {"version 0", [](const std::string& hive) { return withHeader(hive, "ORVAN-REGISTRY 0"); }, false},
-      {"garbage", [](const std::string& hive) { return std::string("\x00\x01\xFEregistry?\n", 13) + hive; }, false},
+       ERROR_ACCESS_DENIED},
+      {"another store's header", [](const std::string& hive) { return withHeader(hive, "ORVAN-SPOOLER 1"); },
+       ERROR_BADDB},
+      {"version 0", [](const std::string& hive) { return withHeader(hive, "ORVAN-REGISTRY 0"); }, ERROR_BADDB},
+      {"garbage", [](const std::string& hive) { return std::string("\x00\x01\xFEregistry?\n", 13) + hive; },
+       ERROR_BADDB},
   };
   int round = 0;
   for (const auto& variant : variants) {
@@ -238,23 +257,23 @@ TEST_F(Hive, HeaderVariantsKeepTheValuesOrRefuseTheWrite) {
 
     HKEY key = nullptr;
     const DWORD one = 1;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              LSTATUS(ERROR_SUCCESS));
-    const LSTATUS written = RegSetValueExW(key, L"Written", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    const LSTATUS opened =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const LSTATUS written = opened == ERROR_SUCCESS
+                                ? RegSetValueExW(key, L"Written", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4)
+                                : opened;
     RegCloseKey(key);
-    if (!variant.readsWhole) {
-      EXPECT_EQ(written, LSTATUS(ERROR_BADDB));
+    EXPECT_EQ(written, variant.written);
+    // Every value reads, but from a file that is no hive at all.
+    for (DWORD i = 0; i < 21; ++i)
+      EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"Value" + std::to_wstring(i)),
+                variant.written == ERROR_BADDB ? std::nullopt : std::optional<DWORD>(i));
+    if (variant.written != ERROR_SUCCESS) {
       EXPECT_EQ(contents(hive), bytes);
       continue;
     }
-    EXPECT_EQ(written, LSTATUS(ERROR_SUCCESS));
-    for (DWORD i = 0; i < 21; ++i) EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"Value" + std::to_wstring(i)), i);
     EXPECT_EQ(getDword(HKEY_LOCAL_MACHINE, L"", L"Written"), 1u);
-    const std::string after = contents(hive);
-    EXPECT_TRUE(
-        after.starts_with(bytes.find("REGISTRY 2") != std::string::npos ? "ORVAN-REGISTRY 2\n" : "ORVAN-REGISTRY 1\n"))
-        << after;
-    EXPECT_EQ(after.find("\nT =later 2026\n") != std::string::npos, bytes.find("T =later") != std::string::npos);
+    EXPECT_TRUE(contents(hive).starts_with("ORVAN-REGISTRY 1\n")) << contents(hive);
   }
 }
 
@@ -304,6 +323,35 @@ TEST_F(Hive, WritersOnAFileSystemWithWholeSecondStampsLoseNothing) {
     lost += getDword(HKEY_LOCAL_MACHINE, kKept, L"b") != round;
   }
   EXPECT_EQ(lost, 0) << "rounds of 50 that lost the other process's value";
+}
+
+// On a network home folder the client's attribute cache may answer the
+// stamps a hive had before another machine replaced it. Reads may be as
+// stale as that cache; a write starts from the hive's bytes as read under
+// its lock, and keeps the other machine's change.
+TEST_F(Hive, AWriteBehindAStaleAttributeCacheKeepsAnotherMachinesChange) {
+  CachedAttributesFolder cached("registry");
+  if (!cached.made()) GTEST_SKIP() << cached.whyNot();
+  platform::testing::MachineEnvironment environment(cached.folder().parent_path());
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"a", 1));
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"b", 1));
+  // Past the 100 ms after which the hive's stamp vouches for what this
+  // process read of it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_EQ(getDword(HKEY_LOCAL_MACHINE, kKept, L"b"), 1u);
+
+  // The other machine's change, to the same size, replaces the hive.
+  const fs::path behind = cached.backing() / "HKEY_LOCAL_MACHINE";
+  const std::string before = contents(behind);
+  const std::string changed = replaced(before, "V =b 4 01000000\n", "V =b 4 02000000\n");
+  ASSERT_NE(changed, before);
+  writeFile(cached.backing() / "other", changed);
+  fs::rename(cached.backing() / "other", behind);
+
+  ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, kKept, L"c", 3));
+  const std::string after = contents(behind);
+  for (const char* value : {"V =a 4 01000000\n", "V =b 4 02000000\n", "V =c 4 03000000\n"})
+    EXPECT_NE(after.find(value), std::string::npos) << value << " in\n" << after;
 }
 
 // A key nested past Windows' bound cannot have been written by the registry:
@@ -405,7 +453,7 @@ TEST_F(Hive, RecordsPastTheBoundAreRefusedAndAHiveHoldingThemIsKept) {
 
   std::ofstream(hive, std::ios::app) << "V =Past 4 01000000\n";
   const std::string past = contents(hive);
-  EXPECT_FALSE(getDword(HKEY_LOCAL_MACHINE, L"SOFTWARE", L"v0"));
+  EXPECT_EQ(RegQueryValueExW(key, L"v0", nullptr, nullptr, nullptr, nullptr), LSTATUS(ERROR_BADDB));
   EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, L"v0", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
             LSTATUS(ERROR_BADDB));
   EXPECT_TRUE(contents(hive) == past);
@@ -457,7 +505,7 @@ TEST_F(Hive, KeysMadeOnTheWayToAPathCountTowardsTheBound) {
       const std::wstring first = L"p000000" + nested(c.depth).substr(1);
       EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, first.c_str(), 0, KEY_READ, &key), LSTATUS(ERROR_SUCCESS));
     } else {
-      EXPECT_EQ(opened, LSTATUS(ERROR_FILE_NOT_FOUND));
+      EXPECT_EQ(opened, LSTATUS(ERROR_BADDB));
       EXPECT_EQ(written, LSTATUS(ERROR_BADDB));
       EXPECT_TRUE(contents(hive) == bytes);
     }

@@ -187,6 +187,33 @@ TEST_F(Registry, OddNamesStayNamesInTheStore) {
   EXPECT_FALSE(setDword(HKEY_LOCAL_MACHINE, std::wstring(256, L'k'), L"x", 1));
 }
 
+// The hive holds names as UTF-8 text: a name with half of a surrogate pair,
+// or a code point past Unicode, would be written as U+FFFD, so that two such
+// names of a key became one and the hive could never be written again. Such
+// a name is refused; the hive, read afresh, still takes writes.
+TEST_F(Registry, ANameTheHiveCannotHoldIsRefused) {
+  HKEY key = create(HKEY_CURRENT_USER, L"Software\\App");
+  const DWORD one = 1;
+  for (const std::wstring& name : {std::wstring(L"name\xD800"), std::wstring(L"name\xDC00"),
+                                   std::wstring(L"name") + static_cast<wchar_t>(0x110000)}) {
+    EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+              LSTATUS(ERROR_INVALID_PARAMETER));
+    HKEY sub = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(key, (L"Sub\\" + name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+              LSTATUS(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(sub, nullptr);
+    if (sub) RegCloseKey(sub);
+  }
+  RegCloseKey(key);
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\App\\Sub", 0, KEY_READ, &sub), LSTATUS(ERROR_FILE_NOT_FOUND));
+  // A blank line changes the file's bytes: it is read again, as another
+  // process would read it.
+  std::ofstream(machine() / "registry" / "HKEY_CURRENT_USER", std::ios::app) << "\n";
+  EXPECT_TRUE(setDword(HKEY_CURRENT_USER, L"Software\\Else", L"Other", 3));
+  EXPECT_EQ(getDword(HKEY_CURRENT_USER, L"Software\\Else", L"Other"), 3u);
+}
+
 TEST_F(Registry, DamagedStoreLosesOnlyTheDamagedRecords) {
   ASSERT_TRUE(setDword(HKEY_LOCAL_MACHINE, L"SYSTEM\\Kept", L"Port Number", 1));
   const auto file = machine() / "registry" / "HKEY_LOCAL_MACHINE";
@@ -203,7 +230,7 @@ TEST_F(Registry, DamagedStoreLosesOnlyTheDamagedRecords) {
 
   std::ofstream(file, std::ios::trunc) << "not a registry\nK =SYSTEM\n";
   HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM", 0, KEY_READ, &key), LSTATUS(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM", 0, KEY_READ, &key), LSTATUS(ERROR_BADDB));
 }
 
 TEST_F(Registry, AnotherProcessSeesEveryChange) {

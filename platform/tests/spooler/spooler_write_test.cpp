@@ -5,6 +5,7 @@
 #include <platform/ext.h>
 #include <platform/files.h>
 #include <platform/spooler.h>
+#include <win/registry.h>
 #include <win/winspool.h>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,20 @@ TEST_F(SpoolerWrite, TheTcpIpMonitorAddsAPortAndReportsItsHost) {
   v6.dwPortNumber = 9100;
   EXPECT_EQ(addPort(&v6, sizeof v6), ERROR_SUCCESS);
   EXPECT_EQ(std::get<std::wstring>(hostOf(L"fe80::1")), L"fe80::1");
+}
+
+// A port whose monitor key cannot be read has no configuration to report:
+// not one without an address, which a setup program would take for another
+// host's port.
+TEST_F(SpoolerWrite, APortsConfigurationThatCannotBeReadIsAFailure) {
+  PORT_DATA_1 v4 = portData1(L"192.168.0.20", L"192.168.0.20");
+  ASSERT_EQ(addPort(&v4, sizeof v4), ERROR_SUCCESS);
+  const std::filesystem::path hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
+  const std::string kept = readFile(hive);
+  writeFile(hive, std::string(512, '\0'));  // as a power loss can leave it
+  EXPECT_EQ(std::get<DWORD>(hostOf(L"192.168.0.20")), static_cast<DWORD>(ERROR_BADDB));
+  writeFile(hive, kept);
+  EXPECT_EQ(std::get<std::wstring>(hostOf(L"192.168.0.20")), L"192.168.0.20");
 }
 
 TEST_F(SpoolerWrite, APortOfAnyMonitorIsNeverTakenOver) {
