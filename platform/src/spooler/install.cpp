@@ -36,22 +36,34 @@ bool sameDriver(const Driver& a, const Driver& b) {
   return sameName(a, b) && equalsNoCase(a.environment, b.environment);
 }
 
+// The values a port monitor keeps under a port's key (see monitorKeyPath).
+constexpr const wchar_t* kMonitorValueNames[] = {L"IPAddress",  L"HostName",       L"PortNumber",
+                                                 L"Protocol",   L"SNMP Community", L"SNMP Enabled",
+                                                 L"SNMP Index", L"Server Name",    L"Printer Name"};
+
+// Writes the port's values under its monitor key, then removes those of a
+// replaced port that it does not have: a write refused on the way leaves the
+// port the values it had (its address above all), never a key without them.
 bool writeMonitorKey(const Port& port) {
   const std::wstring path = monitorKeyPath(port);
   if (path.empty()) return true;
-  registry::deleteTree(HKEY_LOCAL_MACHINE, path);  // a replaced port keeps no stale values
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
-    return false;
-  bool written = true;
+  LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (result != ERROR_SUCCESS) return false;
   for (const auto& [name, value] : port.monitorValues) {
     const auto size = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    written &= RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size) ==
-               ERROR_SUCCESS;
+    result = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size);
+    if (result != ERROR_SUCCESS) break;
+  }
+  for (const wchar_t* name : kMonitorValueNames) {
+    if (result != ERROR_SUCCESS) break;
+    if (std::ranges::any_of(port.monitorValues, [&](const auto& value) { return equalsNoCase(value.first, name); }))
+      continue;
+    if (const LSTATUS removed = RegDeleteValueW(key, name); removed != ERROR_FILE_NOT_FOUND) result = removed;
   }
   RegCloseKey(key);
-  return written;
+  return result == ERROR_SUCCESS;
 }
 
 Port withoutMonitorValues(Port port) {
@@ -169,8 +181,7 @@ std::map<std::wstring, std::wstring> monitorValues(const Port& port) {
   HKEY key = nullptr;
   if (path.empty() || RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return values;
-  for (const wchar_t* name : {L"IPAddress", L"HostName", L"PortNumber", L"Protocol", L"SNMP Community", L"SNMP Enabled",
-                              L"SNMP Index", L"Server Name", L"Printer Name"}) {
+  for (const wchar_t* name : kMonitorValueNames) {
     wchar_t value[256] = {};
     DWORD size = sizeof value - sizeof(wchar_t);
     DWORD type = 0;
