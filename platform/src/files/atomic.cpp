@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <new>
 #include <random>
+#include <thread>
 
 namespace platform::detail {
 namespace {
@@ -36,12 +38,43 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Waits for an exclusive flock; false only where the file system has none.
-bool lockExclusive(int fd) {
-  while (::flock(fd, LOCK_EX) != 0)
-    if (errno != EINTR) return false;
-  return true;
-}
+// A wait for an exclusive flock, bounded as atomic.h says: kLockWaitMs of the
+// layer's clock and kLockWaitAtLeast of real time from the first refusal,
+// polling in real time. The clock is read only once a lock is refused.
+class LockWait {
+ public:
+  explicit LockWait(bool waits) : waits_(waits) {}
+
+  // Returns 0, kLockHeld, or the errno of a file system without locks.
+  int lock(int fd) {
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) return errno;
+      if (!waits_ || passed()) return kLockHeld;
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    }
+  }
+
+ private:
+  bool passed() {
+    if (!started_) {
+      started_ = true;
+      virtualStart_ = clock::now();
+      realStart_ = std::chrono::steady_clock::now();
+      return false;
+    }
+    return clock::now() - virtualStart_ >= kLockWaitMs &&
+           std::chrono::steady_clock::now() - realStart_ >= kLockWaitAtLeast;
+  }
+
+  bool waits_;
+  bool started_ = false;
+  clock::Ms virtualStart_ = 0;
+  std::chrono::steady_clock::time_point realStart_{};
+};
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -118,11 +151,15 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
       if (errno == EEXIST) continue;
       return -1;
     }
+    // Not waiting: only a sweep can hold a file made a moment ago, and it
+    // removes it.
     struct stat opened {
     }, named{};
-    if (!lockExclusive(fd) || (::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 &&
-                               sameFile(opened, named) && opened.st_nlink > 0))
-      return fd;
+    const int locked = LockWait(false).lock(fd);
+    if ((locked != 0 && locked != kLockHeld) ||
+        (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 && sameFile(opened, named) &&
+         opened.st_nlink > 0))
+      return fd;  // locked, or on a file system without locks
     ::close(fd);  // a sweep took it before it was locked: another name
   }
   errno = EEXIST;
@@ -194,15 +231,36 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
 }
 
 FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
-  fd_ = kind == On::Folder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                           : openNoFollow(path, O_RDWR | O_CREAT, 0600);
-  if (fd_ < 0) return;
-  while (::flock(fd_, wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) {
+  LockWait lockWait(wait == Wait::Bounded);
+  for (;;) {
+    bool onFolder = kind == On::Folder;
+    if (kind == On::LockFile) {
+      fd_ = openNoFollow(path, O_RDWR | O_CREAT, 0600);
+    } else if (kind == On::File) {
+      // Not blocking: opening a pipe for reading would wait for a writer.
+      fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      onFolder = fd_ < 0 && errno == ENOENT;
+    }
+    if (onFolder) {
+      const std::filesystem::path folder = kind == On::Folder ? path : path.parent_path();
+      fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd_ < 0) return;
+    if (const int error = lockWait.lock(fd_)) {
       ::close(fd_);
       fd_ = -1;
+      errno = error;
       return;
     }
+    if (kind != On::File) return;
+    // Still the file at its name, or still no file there.
+    struct stat locked {
+    }, named{};
+    const bool present = ::lstat(path.c_str(), &named) == 0;
+    if (onFolder ? !present && errno == ENOENT : present && ::fstat(fd_, &locked) == 0 && sameFile(locked, named))
+      return;
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 

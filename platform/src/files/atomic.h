@@ -1,8 +1,12 @@
 // Whole-file replacement and cross-process locks, for the INI files and the
 // registry store: a reader sees the old content or the new, never a part, and
-// writers in other processes wait for each other.
+// writers in other processes wait for each other, for a bounded time.
 #pragma once
 
+#include <platform/clock.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -52,20 +56,43 @@ int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::
 // missing file reads as empty. Returns 0 or an errno.
 int readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes = kMaxStoreBytes);
 
+// How long a writer waits for a lock that another holds: 20 s of the layer's
+// clock, and never less than 2 s of real time, however fast the clock runs. A
+// writer gives its lock back within milliseconds; one that keeps it longer is
+// stopped (Ctrl+Z, a debugger, a frozen desktop application) and must not
+// freeze every other program, whose write then fails (kLockHeld). Waiters
+// poll in real time, so that legitimate contention resolves while the clock
+// is stepped.
+inline constexpr clock::Ms kLockWaitMs = 20'000;
+inline constexpr std::chrono::milliseconds kLockWaitAtLeast{2'000};
+
+// The errno of a lock that another kept past the wait (ERROR_LOCK_VIOLATION
+// through errorFromErrno).
+inline constexpr int kLockHeld = EWOULDBLOCK;
+
 // A store file's read-modify-write: runs `edit` on the file's bytes (empty
 // when it is missing) while holding the lock file beside it (file + ".lock"),
 // and replaces the file with them when `edit` returns true. Readers need no
-// lock: they see the old file or the new one. Returns 0 or an errno.
+// lock: they see the old file or the new one. Returns 0 or an errno
+// (kLockHeld when another writer kept the lock past the wait).
 int editFile(const std::filesystem::path& file, const std::function<bool(std::string& bytes)>& edit);
 
-// An exclusive flock held for the object's lifetime, on a folder or on a
-// lock file (created when missing). Without waiting, a lock another holds is
-// not taken (held() false).
+// An exclusive flock held for the object's lifetime. Taken within the wait
+// above (held() false, errno kLockHeld, past it), or without waiting (a lock
+// another holds is not taken: held() false, errno kLockHeld).
 class FileLock {
  public:
-  enum class On { Folder, LockFile };
-  enum class Wait { Yes, No };
-  FileLock(const std::filesystem::path& path, On kind, Wait wait = Wait::Yes);
+  enum class On {
+    Folder,    // the folder itself
+    LockFile,  // a lock file, created when missing
+    // A file that writers replace by rename (an INI file): the file itself,
+    // locked again when it was replaced or removed while this waited, so
+    // that writers of one file wait for each other and those of another file
+    // of the folder do not; while it is missing, its folder.
+    File,
+  };
+  enum class Wait { Bounded, No };
+  FileLock(const std::filesystem::path& path, On kind, Wait wait = Wait::Bounded);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

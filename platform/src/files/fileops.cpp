@@ -74,6 +74,8 @@ DWORD errorFromErrno(int error) {
     case EBUSY:
     case ETXTBSY:
       return ERROR_SHARING_VIOLATION;
+    case EWOULDBLOCK:  // a lock another kept (kLockHeld)
+      return ERROR_LOCK_VIOLATION;
     case ENAMETOOLONG:
       return ERROR_INVALID_NAME;
     case ENOMEM:

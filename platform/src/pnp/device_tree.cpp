@@ -161,15 +161,19 @@ Tree load() {
   return parse(text);
 }
 
-// Runs `edit` on the tree under the store's lock; writes it back when `edit` says so.
+// Runs `edit` on the tree under the store's lock; writes it back when `edit`
+// says so. False, with the last error set, when the store cannot be written
+// (ERROR_LOCK_VIOLATION when another writer kept its lock past the wait).
 bool edit(const std::function<bool(Tree&)>& change) {
-  return platform::detail::editStore(treeFile(), kFormat,
-                                     [&](const platform::detail::StoreText& text, std::string& records) {
-                                       Tree tree = parse(text);
-                                       if (!change(tree)) return false;
-                                       records = serialize(tree);
-                                       return true;
-                                     }) == 0;
+  const int error = platform::detail::editStore(treeFile(), kFormat,
+                                                [&](const platform::detail::StoreText& text, std::string& records) {
+                                                  Tree tree = parse(text);
+                                                  if (!change(tree)) return false;
+                                                  records = serialize(tree);
+                                                  return true;
+                                                });
+  if (error != 0) SetLastError(errorFromErrno(error));
+  return error == 0;
 }
 
 }  // namespace
@@ -267,12 +271,13 @@ bool updateDevices(const std::function<bool(Device&)>& change) {
 
 bool removeDevice(std::wstring_view instanceId) {
   bool removed = false;
-  detail::edit([&](detail::Tree& tree) {
+  const bool written = detail::edit([&](detail::Tree& tree) {
     removed = std::erase_if(tree.nodes,
                             [&](const detail::Node& n) { return equalsNoCase(n.device.instanceId, instanceId); }) > 0;
     return removed;
   });
-  return removed;
+  if (written && !removed) SetLastError(ERROR_NO_SUCH_DEVINST);
+  return written && removed;
 }
 
 unsigned reenumerations() { return detail::load().reenumerations; }
@@ -304,6 +309,10 @@ std::wstring addPackage(const std::filesystem::path& infFile) {
   }
   // One package at a time, so that two processes never take one number.
   platform::detail::FileLock lock(machinePath("pnp") / "store.lock", platform::detail::FileLock::On::LockFile);
+  if (!lock.held()) {
+    SetLastError(errorFromErrno(errno));
+    return {};
+  }
   unsigned long free = 0;
   for (const auto& name : packages()) {
     const auto path = infFolder() / toUtf8(name);
@@ -344,19 +353,16 @@ std::optional<unsigned> installDriver(std::wstring_view hardwareId, const std::f
     ++installed;
     return true;
   });
-  if (!written) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return std::nullopt;
-  }
+  if (!written) return std::nullopt;
   return installed;
 }
 
-unsigned installOnDriverlessDevices(std::wstring_view package) {
+std::optional<unsigned> installOnDriverlessDevices(std::wstring_view package) {
   const auto file = readInf(infFolder() / toUtf8(package));
-  if (!file) return 0;
+  if (!file) return 0;  // a damaged package installs nothing
   const auto models = inf::models(*file);
   unsigned installed = 0;
-  updateDevices([&](Device& d) {
+  const bool written = updateDevices([&](Device& d) {
     if (!d.present || !d.className.empty()) return false;
     for (const auto& model : models) {
       if (std::ranges::none_of(model.hardwareIds, [&](const std::wstring& id) { return reports(d, id); })) continue;
@@ -366,6 +372,7 @@ unsigned installOnDriverlessDevices(std::wstring_view package) {
     }
     return false;
   });
+  if (!written) return std::nullopt;
   return installed;
 }
 

@@ -174,7 +174,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   std::error_code ec;
   if (fs::is_symlink(path, ec)) path = fs::read_symlink(place.path().parent_path(), ec) / place.name;
   const fs::path target = place.path();
-  platform::detail::FileLock lock(target.parent_path(), platform::detail::FileLock::On::Folder);
+  // Writers of this file wait for each other; those of another file of the
+  // folder do not. A lock kept past the wait fails the write
+  // (ERROR_LOCK_VIOLATION).
+  platform::detail::FileLock lock(target, platform::detail::FileLock::On::File);
   if (!lock.held()) return failWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::errorFromErrno(errno));
   // A read-only file stays as it is, as on Windows.
   if (struct stat st{}; ::stat(target.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))

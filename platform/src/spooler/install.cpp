@@ -44,13 +44,13 @@ constexpr const wchar_t* kMonitorValueNames[] = {L"IPAddress",  L"HostName",    
 // Writes the port's values under its monitor key, then removes those of a
 // replaced port that it does not have: a write refused on the way leaves the
 // port the values it had (its address above all), never a key without them.
-bool writeMonitorKey(const Port& port) {
+LSTATUS writeMonitorKey(const Port& port) {
   const std::wstring path = monitorKeyPath(port);
-  if (path.empty()) return true;
+  if (path.empty()) return ERROR_SUCCESS;
   HKEY key = nullptr;
   LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  if (result != ERROR_SUCCESS) return false;
+  if (result != ERROR_SUCCESS) return result;
   for (const auto& [name, value] : port.monitorValues) {
     const auto size = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
     result = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size);
@@ -63,7 +63,7 @@ bool writeMonitorKey(const Port& port) {
     if (const LSTATUS removed = RegDeleteValueW(key, name); removed != ERROR_FILE_NOT_FOUND) result = removed;
   }
   RegCloseKey(key);
-  return result == ERROR_SUCCESS;
+  return result;
 }
 
 Port withoutMonitorValues(Port port) {
@@ -104,31 +104,41 @@ std::wstring monitorKeyPath(const Port& port) {
   return {};
 }
 
+namespace {
+
+// True for ERROR_SUCCESS; otherwise false with the error in the last error.
+bool succeeded(DWORD error) {
+  if (error != ERROR_SUCCESS) SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 bool installPort(const Port& port) {
   if (port.name.empty()) return false;
-  return detail::update([&](Contents& contents) {
+  return succeeded(detail::update([&](Contents& contents) {
            upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
-           return true;
-         }) &&
-         writeMonitorKey(port);
+           return ERROR_SUCCESS;
+         })) &&
+         succeeded(writeMonitorKey(port));
 }
 
 bool addPort(const Port& port) {
   if (port.name.empty()) return false;
-  return detail::update([&](Contents& contents) {
-           if (contents.port(port.name)) return false;
+  return succeeded(detail::update([&](Contents& contents) {
+           if (contents.port(port.name)) return ERROR_ALREADY_EXISTS;
            contents.ports.push_back(withoutMonitorValues(port));
-           return true;
-         }) &&
-         writeMonitorKey(port);
+           return ERROR_SUCCESS;
+         })) &&
+         succeeded(writeMonitorKey(port));
 }
 
 bool installDriver(const Driver& driver) {
   if (driver.name.empty()) return false;
-  return detail::update([&](Contents& contents) {
+  return succeeded(detail::update([&](Contents& contents) {
     upsert(contents.drivers, driver, sameDriver);
-    return true;
-  });
+    return ERROR_SUCCESS;
+  }));
 }
 
 bool installQueue(Printer printer, const Driver& driver, const Port& port) {
@@ -136,43 +146,43 @@ bool installQueue(Printer printer, const Driver& driver, const Port& port) {
   printer.driverName = driver.name;
   printer.portName = port.name;
   // One change of the store, so that no process sees a queue without its driver or port.
-  return detail::update([&](Contents& contents) {
+  return succeeded(detail::update([&](Contents& contents) {
            upsert(contents.drivers, driver, sameDriver);
            upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
            upsert(contents.printers, printer, sameName<Printer, Printer>);
-           return true;
-         }) &&
-         writeMonitorKey(port);
+           return ERROR_SUCCESS;
+         })) &&
+         succeeded(writeMonitorKey(port));
 }
 
 bool removeQueue(const std::wstring& name) {
-  return detail::update([&](Contents& contents) { return contents.removePrinter(name); });
+  return succeeded(detail::update(
+      [&](Contents& contents) { return contents.removePrinter(name) ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME; }));
 }
 
 bool addQueue(const Printer& printer) {
-  return detail::update([&](Contents& contents) {
-    if (printer.name.empty() || contents.printer(printer.name) || !contents.port(printer.portName) ||
-        !contents.driver(printer.driverName, kEnvironment))
-      return false;
+  return succeeded(detail::update([&](Contents& contents) {
+    if (printer.name.empty() || contents.printer(printer.name)) return ERROR_PRINTER_ALREADY_EXISTS;
+    if (!contents.port(printer.portName)) return ERROR_UNKNOWN_PORT;
+    if (!contents.driver(printer.driverName, kEnvironment)) return ERROR_UNKNOWN_PRINTER_DRIVER;
     contents.printers.push_back(printer);
-    return true;
-  });
+    return ERROR_SUCCESS;
+  }));
 }
 
 DWORD addJob(const std::wstring& printer, const std::wstring& document) {
   DWORD id = 0;
-  detail::update([&](Contents& contents) {
+  const bool added = succeeded(detail::update([&](Contents& contents) {
     const Printer* queue = contents.printer(printer);
-    if (!queue) return false;
-    id = ++contents.lastJobId;
+    if (!queue) return ERROR_INVALID_PRINTER_NAME;
     Job job;
-    job.id = id;
+    job.id = id = ++contents.lastJobId;
     job.printer = queue->name;
     job.document = document;
     contents.jobs.push_back(job);
-    return true;
-  });
-  return id;
+    return ERROR_SUCCESS;
+  }));
+  return added ? id : 0;
 }
 
 std::map<std::wstring, std::wstring> monitorValues(const Port& port) {

@@ -1,6 +1,9 @@
+#include "../../src/files/atomic.h"
 #include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
 #include "hostile_ini.h"
+
+#include <devsim/testing.h>
 
 #include <platform/files.h>
 #include <platform/utf8.h>
@@ -18,6 +21,8 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -510,6 +515,37 @@ TEST_F(Profile, WritersInSeveralProcessesAtOnceLoseNoKeyOnWholeSecondStamps) {
     for (int key = 0; key < kKeys; ++key)
       EXPECT_EQ(GetPrivateProfileIntW(L"S", keyOf(writer, key).c_str(), 0, file.c_str()), 1u)
           << platform::toUtf8(keyOf(writer, key));
+}
+
+// How many descriptors of this process are open on the file `file` was.
+int openHere(const struct stat& file) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    struct stat opened {};
+    if (::stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == file.st_dev && opened.st_ino == file.st_ino)
+      ++count;
+  }
+  return count;
+}
+
+// Writers of one file wait for each other on the file itself: a writer that
+// waits while the one before replaces the file takes the new file's lock and
+// writes from what that one wrote.
+TEST_F(Profile, AWriterWaitingWhileTheFileIsReplacedWritesFromTheNewFile) {
+  put("shared.ini", "[s]\r\na=1\r\n");
+  struct stat original {};
+  ASSERT_EQ(::stat(real("shared.ini").c_str(), &original), 0);
+  auto before = std::make_unique<platform::detail::FileLock>(real("shared.ini"), platform::detail::FileLock::On::File);
+  ASSERT_TRUE(before->held());
+  const std::wstring file = name(L"shared.ini");
+  auto writer =
+      std::async(std::launch::async, [&] { return WritePrivateProfileStringW(L"s", L"c", L"3", file.c_str()); });
+  // The writer has the file open: it waits for the lock on it.
+  ASSERT_TRUE(devsim::testing::eventually([&] { return openHere(original) == 2; }));
+  ASSERT_EQ(platform::detail::replaceFile(real("shared.ini"), "[s]\r\na=1\r\nb=2\r\n"), 0);
+  before.reset();
+  EXPECT_TRUE(writer.get());
+  EXPECT_EQ(bytes("shared.ini"), "[s]\r\na=1\r\nb=2\r\nc=3\r\n");
 }
 
 // A pipe, a folder or a link to a pipe where the file should be: a read

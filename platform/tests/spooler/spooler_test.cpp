@@ -300,6 +300,7 @@ TEST_F(Spooler, APortWhoseNewValuesAreRefusedKeepsTheOnesItHad) {
   ASSERT_FALSE(platform::registry::setDword(HKEY_LOCAL_MACHINE, L"Filler", L"one more", 1));
 
   EXPECT_FALSE(installPort(tcpIpPort(L"IP_10.0.0.5", L"10.0.0.6", L"printer.example")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
   EXPECT_EQ(monitorValues(old), old.monitorValues);
 }
 
