@@ -9,6 +9,7 @@
 #include <win/registry.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace platform::spooler {
 namespace {
@@ -112,6 +113,18 @@ bool succeeded(DWORD error) {
   return error == ERROR_SUCCESS;
 }
 
+// The id of a new job: past the last one given, or once ids have run out,
+// the lowest that no job holds (an id is never 0).
+DWORD takeJobId(Contents& contents) {
+  if (contents.lastJobId < std::numeric_limits<DWORD>::max()) return ++contents.lastJobId;
+  std::vector<DWORD> held;
+  for (const auto& job : contents.jobs) held.push_back(job.id);
+  std::ranges::sort(held);
+  DWORD free = 1;
+  for (const DWORD id : held) free += id == free ? 1 : 0;
+  return free;
+}
+
 }  // namespace
 
 bool installPort(const Port& port) {
@@ -176,7 +189,7 @@ DWORD addJob(const std::wstring& printer, const std::wstring& document) {
     const Printer* queue = contents.printer(printer);
     if (!queue) return ERROR_INVALID_PRINTER_NAME;
     Job job;
-    job.id = id = ++contents.lastJobId;
+    job.id = id = takeJobId(contents);
     job.printer = queue->name;
     job.document = document;
     contents.jobs.push_back(job);

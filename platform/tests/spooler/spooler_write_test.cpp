@@ -184,6 +184,37 @@ TEST_F(SpoolerWrite, JobsAreListedDeletedAndGoWithTheirPrinter) {
   EXPECT_NE(second, first);
 }
 
+// A damaged last job id (unreadable, behind the stored jobs, or at the last
+// id there is) never gives a new job the id of a stored one: deleting the
+// new job by its id deletes no other document's.
+TEST_F(SpoolerWrite, ADamagedLastJobIdNeverGivesANewJobAStoredJobsId) {
+  const struct {
+    const char* lastJob;
+    DWORD newId;
+  } cases[] = {{"3x", 4}, {"0", 4}, {"", 4}, {"4294967295", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("lastjob=") + c.lastJob);
+    std::filesystem::remove_all(machine() / "spooler");
+    ASSERT_TRUE(installQueue(queue(L"Office"), kDriver, usbPort(L"USB001")));
+    for (const wchar_t* document : {L"Letter", L"Invoice", L"Report"}) ASSERT_NE(addJob(L"Office", document), 0u);
+    const auto store = machine() / "spooler" / "store";
+    std::string text = readFile(store);
+    const auto at = text.find("lastjob=3");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 9, std::string("lastjob=") + c.lastJob);
+    writeFile(store, text);
+
+    const DWORD id = addJob(L"Office", L"New");
+    EXPECT_EQ(id, c.newId);
+    HANDLE office = open(L"Office");
+    ASSERT_TRUE(SetJobW(office, id, 0, nullptr, JOB_CONTROL_DELETE));
+    ClosePrinter(office);
+    std::vector<std::wstring> documents;
+    for (const auto& job : contents().jobs) documents.push_back(job.document);
+    EXPECT_EQ(documents, (std::vector<std::wstring>{L"Letter", L"Invoice", L"Report"}));
+  }
+}
+
 TEST_F(SpoolerWrite, ADriverInUseStaysAndAnUnusedOneTakesOnlyItsOwnFiles) {
   Driver other = kDriver;
   other.name = L"ORVAN VX 520SN PS";
