@@ -21,7 +21,6 @@
 #include <win/setupapi.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace platform::pnp {
 namespace detail {
@@ -32,6 +31,7 @@ using platform::detail::escapeField;
 using platform::detail::guidText;
 using platform::detail::keepField;
 using platform::detail::parseGuid;
+using platform::detail::readNumber;
 using platform::detail::splitText;
 using platform::detail::unescapeField;
 
@@ -51,14 +51,12 @@ struct Tree {
 
 std::filesystem::path treeFile() { return machinePath("pnp") / "devices"; }
 
-unsigned long number(std::string_view text) {
-  unsigned long value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
+// What a "present" field that is neither "1" nor "0" reads as.
+constexpr bool kUnreadPresence = false;
 
 // Reads one record's fields into `tree` (the state record) or `node`; those
-// this version does not know go to `unknown`.
+// this version cannot read go to `unknown` (a known one leaves its member as
+// such a text reads, for serialize's KeptFields).
 void readFields(const std::vector<std::string_view>& parts, Tree& tree, Node& node, std::string& unknown) {
   Device& d = node.device;
   for (std::size_t k = 1; k < parts.size(); ++k) {
@@ -69,32 +67,42 @@ void readFields(const std::vector<std::string_view>& parts, Tree& tree, Node& no
     }
     const auto key = parts[k].substr(0, equals);
     const std::string value = unescapeField(parts[k].substr(equals + 1));
+    bool read = true;
     if (key == "next") {
-      if (const unsigned long next = number(value); next <= kLastNode) tree.next = std::max(next, kRootNode + 1);
-    } else if (key == "reenumerations")
-      tree.reenumerations = static_cast<unsigned>(number(value));
-    else if (key == "node")
-      node.node = number(value);
-    else if (key == "id")
+      unsigned long next = 0;
+      read = readNumber(value, next);
+      if (read && next <= kLastNode) tree.next = std::max(next, kRootNode + 1);
+    } else if (key == "reenumerations") {
+      read = readNumber(value, tree.reenumerations);
+    } else if (key == "node") {
+      read = readNumber(value, node.node);
+    } else if (key == "id") {
       d.instanceId = fromUtf8(value);
-    else if (key == "hwid")
+    } else if (key == "hwid") {
       d.hardwareIds.push_back(fromUtf8(value));
-    else if (key == "desc")
+    } else if (key == "desc") {
       d.description = fromUtf8(value);
-    else if (key == "class")
+    } else if (key == "class") {
       d.className = fromUtf8(value);
-    else if (key == "guid")
-      d.classGuid = parseGuid(fromUtf8(value)).value_or(GUID{});
-    else if (key == "iface") {
-      if (auto g = parseGuid(fromUtf8(value))) d.interfaceClasses.push_back(*g);
-    } else if (key == "problem")
-      d.problem = number(value);
-    else if (key == "present")
-      d.present = value == "1";
-    else if (key == "package")
+    } else if (key == "guid") {
+      const auto guid = parseGuid(fromUtf8(value));
+      read = guid.has_value();
+      d.classGuid = guid.value_or(GUID{});
+    } else if (key == "iface") {
+      const auto guid = parseGuid(fromUtf8(value));
+      read = guid.has_value();
+      if (guid) d.interfaceClasses.push_back(*guid);
+    } else if (key == "problem") {
+      read = readNumber(value, d.problem);
+    } else if (key == "present") {
+      read = value == "1" || value == "0";
+      d.present = read ? value == "1" : kUnreadPresence;
+    } else if (key == "package") {
       d.driverPackage = fromUtf8(value);
-    else
-      keepField(unknown, parts[k]);
+    } else {
+      read = false;
+    }
+    if (!read) keepField(unknown, parts[k]);
   }
 }
 
@@ -132,23 +140,35 @@ unsigned long takeNode(Tree& tree) {
   return free;
 }
 
+// A known field kept as stored (readFields) goes out as it was while its
+// member holds what the text read as; an "iface" the reader could not take
+// stays with the record.
 std::string serialize(const Tree& tree) {
-  std::string out = "state\tnext=" + std::to_string(tree.next) +
-                    "\treenumerations=" + std::to_string(tree.reenumerations) + tree.stateUnknownFields + "\n";
+  const Tree unread;
+  const Device fresh;
+  std::string out = "state";
+  platform::detail::KeptFields state(tree.stateUnknownFields);
+  if (!state.asStored("next", tree.next == unread.next)) out += "\tnext=" + std::to_string(tree.next);
+  if (!state.asStored("reenumerations", tree.reenumerations == unread.reenumerations))
+    out += "\treenumerations=" + std::to_string(tree.reenumerations);
+  out += state.rest() + "\n";
   auto field = [&](const char* key, std::wstring_view value) {
     out += std::string("\t") + key + "=" + escapeField(toUtf8(value));
   };
   for (const auto& [node, d, unknownFields] : tree.nodes) {
+    platform::detail::KeptFields kept(unknownFields);
     out += "device\tnode=" + std::to_string(node);
     field("id", d.instanceId);
     for (const auto& id : d.hardwareIds) field("hwid", id);
     field("desc", d.description);
     field("class", d.className);
-    field("guid", guidText(d.classGuid));
+    if (!kept.asStored("guid", d.classGuid == fresh.classGuid)) field("guid", guidText(d.classGuid));
     for (const auto& g : d.interfaceClasses) field("iface", guidText(g));
-    out += "\tproblem=" + std::to_string(d.problem) + "\tpresent=" + (d.present ? "1" : "0");
+    if (!kept.asStored("problem", d.problem == fresh.problem)) out += "\tproblem=" + std::to_string(d.problem);
+    if (!kept.asStored("present", d.present == kUnreadPresence))
+      out += std::string("\tpresent=") + (d.present ? "1" : "0");
     field("package", d.driverPackage);
-    out += unknownFields + '\n';
+    out += kept.rest() + '\n';
   }
   for (const auto& record : tree.unknownRecords) (out += record) += '\n';
   return out;
