@@ -38,44 +38,6 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// A wait for an exclusive flock, bounded as atomic.h says: kLockWaitMs of the
-// layer's clock and kLockWaitAtLeast of real time from the first refusal,
-// polling in real time. The clock is read only once a lock is refused.
-class LockWait {
- public:
-  explicit LockWait(bool waits) : waits_(waits) {}
-
-  // Returns 0, kLockHeld, or the errno of a file system without locks.
-  int lock(int fd) {
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK) return errno;
-      if (!waits_ || passed()) return kLockHeld;
-      std::this_thread::sleep_for(pause);
-      pause = std::min(pause * 2, std::chrono::milliseconds(16));
-    }
-  }
-
- private:
-  bool passed() {
-    if (!started_) {
-      started_ = true;
-      virtualStart_ = clock::now();
-      realStart_ = std::chrono::steady_clock::now();
-      return false;
-    }
-    return clock::now() - virtualStart_ >= kLockWaitMs &&
-           std::chrono::steady_clock::now() - realStart_ >= kLockWaitAtLeast;
-  }
-
-  bool waits_;
-  bool started_ = false;
-  clock::Ms virtualStart_ = 0;
-  std::chrono::steady_clock::time_point realStart_{};
-};
-
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The temporaries of a file are ".<name>.orvan-<slot>.tmp", slots 0 to
@@ -141,6 +103,43 @@ mode_t newFileMode() {
 
 }  // namespace
 
+int LockWait::take(const std::function<int()>& attempt, const std::function<bool()>& stillWanted) {
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    if (const int error = attempt(); error != kLockHeld) return error;
+    if (!waits_ || passed()) return kLockHeld;
+    if (stillWanted && !stillWanted()) return kLockUnwanted;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(16));
+  }
+}
+
+bool LockWait::passed() {
+  if (!started_) {
+    started_ = true;
+    virtualStart_ = clock::now();
+    realStart_ = std::chrono::steady_clock::now();
+    return false;
+  }
+  return clock::now() - virtualStart_ >= kLockWaitMs &&
+         std::chrono::steady_clock::now() - realStart_ >= kLockWaitAtLeast;
+}
+
+int LockWait::flockExclusive(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (errno != EINTR) return errno == EWOULDBLOCK ? kLockHeld : errno;
+  return 0;
+}
+
+int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+  if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a hard link cannot replace either.
+  if (::linkat(fromFolder, from, toFolder, to, 0) != 0) return errno;
+  ::unlinkat(fromFolder, from, 0);
+  return 0;
+}
+
 int createBeside(const std::filesystem::path& target, std::filesystem::path& created) {
   sweepDeadTemporaries(target);
   const std::string file = target.filename().string();
@@ -155,7 +154,7 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
     // removes it.
     struct stat opened {
     }, named{};
-    const int locked = LockWait(false).lock(fd);
+    const int locked = LockWait(false).take([&] { return LockWait::flockExclusive(fd); });
     if ((locked != 0 && locked != kLockHeld) ||
         (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 && sameFile(opened, named) &&
          opened.st_nlink > 0))
@@ -166,7 +165,7 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
   return -1;
 }
 
-int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
+int replaceFile(const std::filesystem::path& target, std::string_view bytes, Existing existing) {
   std::filesystem::path temp;
   const int fd = createBeside(target, temp);
   if (fd < 0) return errno;
@@ -176,7 +175,9 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
   if (!error && ::fchmod(fd, mode) != 0) error = errno;
   if (!error && ::fsync(fd) != 0) error = errno;
   // Renamed while still locked, so that no sweep takes it on the way.
-  if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (!error)
+    error = existing == Existing::Replaced ? (::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno)
+                                           : renameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str());
   if (error) ::unlink(temp.c_str());
   ::close(fd);  // after fsync, nothing of the write is left to report
   return error;
@@ -233,34 +234,32 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
 FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
   LockWait lockWait(wait == Wait::Bounded);
   for (;;) {
-    bool onFolder = kind == On::Folder;
-    if (kind == On::LockFile) {
+    if (kind == On::Folder) {
+      fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else if (kind == On::LockFile) {
       fd_ = openNoFollow(path, O_RDWR | O_CREAT, 0600);
-    } else if (kind == On::File) {
+    } else {
       // Not blocking: opening a pipe for reading would wait for a writer.
       fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-      onFolder = fd_ < 0 && errno == ENOENT;
-    }
-    if (onFolder) {
-      const std::filesystem::path folder = kind == On::Folder ? path : path.parent_path();
-      fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      absent_ = fd_ < 0 && errno == ENOENT;
     }
     if (fd_ < 0) return;
-    if (const int error = lockWait.lock(fd_)) {
-      ::close(fd_);
-      fd_ = -1;
+    // Still the file at its name: a file replaced or removed while this
+    // waited is no longer the one to lock, whoever holds it.
+    const auto atItsName = [&] {
+      struct stat locked {
+      }, named{};
+      return kind != On::File ||
+             (::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &locked) == 0 && sameFile(locked, named));
+    };
+    const int error = lockWait.take([&] { return LockWait::flockExclusive(fd_); }, atItsName);
+    if (error == 0 && atItsName()) return;
+    ::close(fd_);
+    fd_ = -1;
+    if (error != 0 && error != kLockUnwanted) {
       errno = error;
       return;
     }
-    if (kind != On::File) return;
-    // Still the file at its name, or still no file there.
-    struct stat locked {
-    }, named{};
-    const bool present = ::lstat(path.c_str(), &named) == 0;
-    if (onFolder ? !present && errno == ENOENT : present && ::fstat(fd_, &locked) == 0 && sameFile(locked, named))
-      return;
-    ::close(fd_);
-    fd_ = -1;
   }
 }
 

@@ -27,9 +27,15 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
 
 // Replaces `target` with `bytes` in one rename. An existing target keeps its
 // permission bits; a new one gets 0666 less the umask. Its temporary comes
-// from createBeside, so the temporaries of killed writers go first. Returns
-// 0 or an errno.
-int replaceFile(const std::filesystem::path& target, std::string_view bytes);
+// from createBeside, so the temporaries of killed writers go first. With
+// Existing::Kept a target that exists is not replaced (EEXIST): a new file
+// is made only while nothing holds its name. Returns 0 or an errno.
+enum class Existing { Replaced, Kept };
+int replaceFile(const std::filesystem::path& target, std::string_view bytes, Existing existing = Existing::Replaced);
+
+// Renames `from` to `to` (each beside its folder's descriptor, or AT_FDCWD)
+// unless something is at `to` (EEXIST). Returns 0 or an errno.
+int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
 
 // The most a store of the machine state may hold (registry, spooler, device
 // tree, services, Wi-Fi...): far above any real one.
@@ -70,6 +76,34 @@ inline constexpr std::chrono::milliseconds kLockWaitAtLeast{2'000};
 // through errorFromErrno).
 inline constexpr int kLockHeld = EWOULDBLOCK;
 
+// One wait for a lock, bounded as above from its first refusal, polling in
+// real time: every lock of the machine state that another process may hold
+// (files, and the bytes of named objects and device interfaces).
+class LockWait {
+ public:
+  // `waits` false: a lock another holds is not waited for.
+  explicit LockWait(bool waits) : waits_(waits) {}
+  // Calls `attempt` (0 when it took the lock, kLockHeld when another holds
+  // it, or another errno) until it takes the lock, fails otherwise or the
+  // wait is over (kLockHeld); between attempts, `stillWanted` (when given)
+  // false ends the wait with kLockUnwanted. The bound runs across the calls
+  // of one LockWait.
+  int take(const std::function<int()>& attempt, const std::function<bool()>& stillWanted = {});
+  // One attempt at an exclusive flock on `fd`, for take().
+  static int flockExclusive(int fd);
+
+ private:
+  bool passed();
+
+  bool waits_;
+  bool started_ = false;
+  clock::Ms virtualStart_ = 0;
+  std::chrono::steady_clock::time_point realStart_{};
+};
+
+// LockWait::take's answer when the lock is no longer wanted.
+inline constexpr int kLockUnwanted = ESTALE;
+
 // A store file's read-modify-write: runs `edit` on the file's bytes (empty
 // when it is missing) while holding the lock file beside it (file + ".lock"),
 // and replaces the file with them when `edit` returns true. Readers need no
@@ -86,9 +120,12 @@ class FileLock {
     Folder,    // the folder itself
     LockFile,  // a lock file, created when missing
     // A file that writers replace by rename (an INI file): the file itself,
-    // locked again when it was replaced or removed while this waited, so
-    // that writers of one file wait for each other and those of another file
-    // of the folder do not; while it is missing, its folder.
+    // locked again when it was replaced or removed while this waited (its
+    // old holder, stopped maybe, holds up nobody), so that writers of one
+    // file wait for each other and those of another file of the folder do
+    // not. A missing file locks nothing (absent()): its writer makes it with
+    // Existing::Kept and, should another have made it meanwhile (EEXIST),
+    // starts again with a new FileLock.
     File,
   };
   enum class Wait { Bounded, No };
@@ -96,10 +133,13 @@ class FileLock {
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+  // Whether the writer may go on: the lock is held, or the file is absent().
+  bool held() const { return fd_ >= 0 || absent_; }
+  bool absent() const { return absent_; }
 
  private:
   int fd_ = -1;
+  bool absent_ = false;
 };
 
 }  // namespace platform::detail
