@@ -5,6 +5,7 @@
 // a writer of another INI file of the same folder is not held up, and once
 // it goes on or is killed every write succeeds again.
 #include "scoped_machine.h"
+#include "stopped_process.h"
 
 #include "../../src/files/atomic.h"
 #include "../../src/icmp_arp/echo_hosts.h"
@@ -30,9 +31,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -55,52 +53,23 @@ constexpr DWORD kFailed = ~DWORD{0};
 // A process that takes the locks a writer holds and stops itself: lock files
 // beside stores (a store's writers lock "<store>.lock") and files whose
 // writers lock the file itself (INI files).
-class StoppedHolder {
+class StoppedHolder : public StoppedProcess {
  public:
-  StoppedHolder(const std::vector<fs::path>& lockFiles, const std::vector<fs::path>& files) {
-    for (const auto& path : lockFiles) fs::create_directories(path.parent_path());
-    int ready[2];
-    if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      auto take = [](const fs::path& path, int flags) {
-        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(1);
-      };
-      for (const auto& path : lockFiles) take(path, O_RDWR | O_CREAT);
-      for (const auto& path : files) take(path, O_RDONLY);
-      const char held = 1;
-      if (::write(ready[1], &held, 1) != 1) ::_exit(1);
-      ::raise(SIGSTOP);
-      ::_exit(0);  // the locks go with it
-    }
-    ::close(ready[1]);
-    char held = 0;
-    int status = 0;
-    stopped_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && ::waitpid(pid_, &status, WUNTRACED) == pid_ &&
-               WIFSTOPPED(status);
-    ::close(ready[0]);
-  }
-  ~StoppedHolder() { end(SIGKILL); }
-  StoppedHolder(const StoppedHolder&) = delete;
-  StoppedHolder& operator=(const StoppedHolder&) = delete;
-
-  bool stopped() const { return stopped_; }
-  // Lets it go on (SIGCONT: it ends, giving its locks back) or kills it;
-  // true once it has ended.
-  bool end(int signal) {
-    if (pid_ <= 0) return false;
-    ::kill(pid_, signal);
-    int status = 0;
-    const bool ended = ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = -1;
-    return ended;
-  }
+  StoppedHolder(const std::vector<fs::path>& lockFiles, const std::vector<fs::path>& files)
+      : StoppedProcess([&, &lockFiles = withFolders(lockFiles)] {
+          for (const auto& path : lockFiles)
+            if (!flockFile(path, O_RDWR | O_CREAT)) return false;
+          for (const auto& path : files)
+            if (!flockFile(path, O_RDONLY)) return false;
+          return true;
+        }) {}
 
  private:
-  pid_t pid_ = -1;
-  bool stopped_ = false;
+  // `files`, their folders made (here, before the fork).
+  static const std::vector<fs::path>& withFolders(const std::vector<fs::path>& files) {
+    for (const auto& path : files) fs::create_directories(path.parent_path());
+    return files;
+  }
 };
 
 struct Writer {
