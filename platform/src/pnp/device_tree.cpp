@@ -216,6 +216,10 @@ std::optional<unsigned long> packageNumber(std::wstring_view name) {
   return std::wcstoul(std::wstring(digits).c_str(), nullptr, 10);
 }
 
+PackageLock::PackageLock() : lock_(machinePath("pnp") / "store.lock", platform::detail::FileLock::On::LockFile) {
+  if (!lock_.held()) SetLastError(errorFromErrno(errno));
+}
+
 bool recordReenumeration() {
   return edit([](Tree& tree) {
     ++tree.reenumerations;
@@ -246,6 +250,33 @@ std::string readBytes(const std::filesystem::path& file) {
   std::string bytes;
   platform::detail::readRegularFile(file, bytes, inf::kMaxFileBytes, platform::detail::Link::Followed);
   return bytes;
+}
+
+// The bytes of the INF `infFile` for the driver store; empty, with the last
+// error set, when it is not an INF that reads.
+std::string packageBytes(const std::filesystem::path& infFile) {
+  if (!readInf(infFile)) return {};
+  std::string bytes = readBytes(infFile);
+  if (bytes.empty()) SetLastError(ERROR_INVALID_DATA);
+  return bytes;
+}
+
+// The stored package of `bytes`, stored under the next number when none
+// holds them; empty, with the last error set, when it cannot be written.
+// The package lock is held.
+std::wstring storedPackage(const std::string& bytes) {
+  unsigned long free = 0;
+  for (const auto& name : packages()) {
+    const auto path = infFolder() / toUtf8(name);
+    if (readBytes(path) == bytes) return name;
+    free = std::max(free, *detail::packageNumber(name) + 1);
+  }
+  const std::wstring name = L"oem" + std::to_wstring(free) + L".inf";
+  if (platform::detail::replaceFile(infFolder() / toUtf8(name), bytes) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return {};
+  }
+  return name;
 }
 
 // Puts the INF's driver for one of its models on a device.
@@ -321,30 +352,10 @@ std::vector<std::wstring> packages() {
 }
 
 std::wstring addPackage(const std::filesystem::path& infFile) {
-  if (!readInf(infFile)) return {};
-  const std::string bytes = readBytes(infFile);
-  if (bytes.empty()) {
-    SetLastError(ERROR_INVALID_DATA);
-    return {};
-  }
-  // One package at a time, so that two processes never take one number.
-  platform::detail::FileLock lock(machinePath("pnp") / "store.lock", platform::detail::FileLock::On::LockFile);
-  if (!lock.held()) {
-    SetLastError(errorFromErrno(errno));
-    return {};
-  }
-  unsigned long free = 0;
-  for (const auto& name : packages()) {
-    const auto path = infFolder() / toUtf8(name);
-    if (readBytes(path) == bytes) return name;
-    free = std::max(free, *detail::packageNumber(name) + 1);
-  }
-  const std::wstring name = L"oem" + std::to_wstring(free) + L".inf";
-  if (platform::detail::replaceFile(infFolder() / toUtf8(name), bytes) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return {};
-  }
-  return name;
+  const std::string bytes = packageBytes(infFile);
+  if (bytes.empty()) return {};
+  const detail::PackageLock lock;
+  return lock.held() ? storedPackage(bytes) : std::wstring();
 }
 
 std::optional<unsigned> installDriver(std::wstring_view hardwareId, const std::filesystem::path& infFile, bool force) {
@@ -363,7 +374,12 @@ std::optional<unsigned> installDriver(std::wstring_view hardwareId, const std::f
     SetLastError(ERROR_NO_SUCH_DEVINST);
     return std::nullopt;
   }
-  const std::wstring package = addPackage(infFile);
+  const std::string bytes = packageBytes(infFile);
+  if (bytes.empty()) return std::nullopt;
+  // Stored and put on the devices under one holding of the lock, so that no
+  // uninstall deletes it on the way.
+  const detail::PackageLock lock;
+  const std::wstring package = lock.held() ? storedPackage(bytes) : std::wstring();
   if (package.empty()) return std::nullopt;
   unsigned installed = 0;
   const bool written = updateDevices([&](Device& d) {
@@ -378,6 +394,8 @@ std::optional<unsigned> installDriver(std::wstring_view hardwareId, const std::f
 }
 
 std::optional<unsigned> installOnDriverlessDevices(std::wstring_view package) {
+  const detail::PackageLock lock;
+  if (!lock.held()) return std::nullopt;
   const auto file = readInf(infFolder() / toUtf8(package));
   if (!file) return 0;  // a damaged package installs nothing
   const auto models = inf::models(*file);

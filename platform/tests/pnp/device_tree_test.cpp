@@ -1,5 +1,10 @@
 #include "pnp_support.h"
 
+#include "../../src/files/atomic.h"
+#include "../files/stopped_process.h"
+
+#include <devsim/testing.h>
+
 #include <platform/loader.h>
 #include <win/cfgmgr.h>
 #include <win/loader.h>
@@ -11,8 +16,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <future>
 
 extern char** environ;
 
@@ -265,6 +272,52 @@ TEST_F(Newdev, TheStoreKeepsAPackageADeviceUsesUnlessForced) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(SetupUninstallOEMInfW(L"OEM0.INF", SUOI_FORCEDELETE, nullptr));
   EXPECT_TRUE(pnp::packages().empty());
+}
+
+// An install holds the driver store from storing its package to putting it
+// on its last device: an uninstall that comes meanwhile waits for it, then
+// finds the package in use, rather than deleting what a device is about to
+// name.
+TEST_F(Newdev, NoUninstallTakesAPackageWhileAnInstallPutsItOnItsDevices) {
+  ASSERT_EQ(pnp::addPackage(platform::hostPath(inf)), L"oem0.inf");
+  std::future<BOOL> installing;
+  struct Unstep {
+    ~Unstep() { platform::clock::setStepping(false); }
+  } unstep;
+  platform::clock::setStepping(true);  // nobody's wait ends but by the lock coming free
+  StoppedProcess treeHolder([&] { return flockFile(machine() / "pnp" / "devices.lock", O_RDWR | O_CREAT); });
+  ASSERT_TRUE(treeHolder.stopped());
+  installing = std::async(std::launch::async, [&] {
+    return update(nullptr, L"USB\\VID_1C4E&PID_0463&MI_00", inf, INSTALLFLAG_FORCE, nullptr);
+  });
+  // The install has its package and waits for the tree.
+  ASSERT_TRUE(devsim::testing::eventually([&] {
+    return !platform::detail::FileLock(machine() / "pnp" / "store.lock", platform::detail::FileLock::On::LockFile,
+                                       platform::detail::FileLock::Wait::No)
+                .held();
+  }));
+  ASSERT_TRUE(treeHolder.end(SIGKILL));
+  EXPECT_FALSE(SetupUninstallOEMInfW(L"oem0.inf", 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INF_IN_USE_BY_DEVICES);
+  EXPECT_TRUE(installing.get());
+  EXPECT_EQ(pnp::packages(), std::vector<std::wstring>{L"oem0.inf"});
+  EXPECT_EQ(pnp::findDevice(L"USB\\VID_1C4E&PID_0463&MI_00\\6&1&0&0")->driverPackage, L"oem0.inf");
+}
+
+// A process stopped while it installs holds the driver store: an uninstall
+// fails within the wait every lock of the machine state has, and the
+// package stays.
+TEST_F(Newdev, AnUninstallFailsWithinTheWaitWhileAStoppedInstallHoldsTheStore) {
+  ASSERT_EQ(pnp::addPackage(platform::hostPath(inf)), L"oem0.inf");
+  platform::clock::setSpeed(1000);  // the wait's 20 s of the clock: its real 2 s at least
+  StoppedProcess holder([&] { return flockFile(machine() / "pnp" / "store.lock", O_RDWR | O_CREAT); });
+  ASSERT_TRUE(holder.stopped());
+  EXPECT_FALSE(SetupUninstallOEMInfW(L"oem0.inf", SUOI_FORCEDELETE, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+  platform::clock::setSpeed(1);
+  EXPECT_EQ(pnp::packages(), std::vector<std::wstring>{L"oem0.inf"});
+  ASSERT_TRUE(holder.end(SIGKILL));
+  EXPECT_TRUE(SetupUninstallOEMInfW(L"oem0.inf", SUOI_FORCEDELETE, nullptr));
 }
 
 TEST_F(DeviceTree, PnputilAddsInstallsAndDeletesPackages) {
