@@ -127,23 +127,26 @@ DWORD takeJobId(Contents& contents) {
 
 }  // namespace
 
+// A port's monitor values are written before the store names the port: a
+// write refused or a kill between the two leaves at most values that no port
+// of the store names (written again by the port's next add or install),
+// never a network port without its address that a second add finds there.
 bool installPort(const Port& port) {
   if (port.name.empty()) return false;
-  return succeeded(detail::update([&](Contents& contents) {
+  return succeeded(writeMonitorKey(port)) && succeeded(detail::update([&](Contents& contents) {
            upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
            return ERROR_SUCCESS;
-         })) &&
-         succeeded(writeMonitorKey(port));
+         }));
 }
 
 bool addPort(const Port& port) {
   if (port.name.empty()) return false;
-  return succeeded(detail::update([&](Contents& contents) {
+  if (contents().port(port.name)) return succeeded(ERROR_ALREADY_EXISTS);
+  return succeeded(writeMonitorKey(port)) && succeeded(detail::update([&](Contents& contents) {
            if (contents.port(port.name)) return ERROR_ALREADY_EXISTS;
            contents.ports.push_back(withoutMonitorValues(port));
            return ERROR_SUCCESS;
-         })) &&
-         succeeded(writeMonitorKey(port));
+         }));
 }
 
 bool installDriver(const Driver& driver) {
@@ -158,14 +161,14 @@ bool installQueue(Printer printer, const Driver& driver, const Port& port) {
   if (printer.name.empty() || driver.name.empty() || port.name.empty()) return false;
   printer.driverName = driver.name;
   printer.portName = port.name;
-  // One change of the store, so that no process sees a queue without its driver or port.
-  return succeeded(detail::update([&](Contents& contents) {
+  // One change of the store, so that no process sees a queue without its
+  // driver or port; the port's values before it (installPort).
+  return succeeded(writeMonitorKey(port)) && succeeded(detail::update([&](Contents& contents) {
            upsert(contents.drivers, driver, sameDriver);
            upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
            upsert(contents.printers, printer, sameName<Printer, Printer>);
            return ERROR_SUCCESS;
-         })) &&
-         succeeded(writeMonitorKey(port));
+         }));
 }
 
 bool removeQueue(const std::wstring& name) {

@@ -45,7 +45,6 @@ DWORD addPortFrom(const BYTE* input, DWORD size) {
     return ERROR_INVALID_PARAMETER;
   }
   if (port.name.empty()) return ERROR_INVALID_PARAMETER;
-  if (contents().port(port.name)) return ERROR_ALREADY_EXISTS;
   return addPort(port) ? ERROR_SUCCESS : GetLastError();
 }
 

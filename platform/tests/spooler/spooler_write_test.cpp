@@ -1,7 +1,9 @@
 // The spooler's write side: the port monitor's exchange, printers changed and
 // deleted, the default printer, jobs, driver and port deletion, and printui.
 #include "../files/scoped_machine.h"
+#include "../files/stopped_process.h"
 
+#include <platform/clock.h>
 #include <platform/ext.h>
 #include <platform/files.h>
 #include <platform/spooler.h>
@@ -9,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,26 @@ TEST_F(SpoolerWrite, TheTcpIpMonitorAddsAPortAndReportsItsHost) {
   v6.dwPortNumber = 9100;
   EXPECT_EQ(addPort(&v6, sizeof v6), ERROR_SUCCESS);
   EXPECT_EQ(std::get<std::wstring>(hostOf(L"fe80::1")), L"fe80::1");
+}
+
+// A port added while its monitor's values cannot be written (a process
+// stopped while it writes the registry) is not left without them, its
+// address above all: the add fails and leaves no port, and once the
+// registry takes writes again the same add makes the whole port.
+TEST_F(SpoolerWrite, APortWhoseValuesCannotBeWrittenIsNotAddedWithoutThem) {
+  platform::clock::setSpeed(1000);  // the wait's 20 s of the clock: its real 2 s at least
+  std::filesystem::create_directories(machine() / "registry");
+  auto holder = std::make_unique<StoppedProcess>(
+      [&] { return flockFile(machine() / "registry" / "HKEY_LOCAL_MACHINE.lock", O_RDWR | O_CREAT); });
+  ASSERT_TRUE(holder->stopped());
+  PORT_DATA_1 record = portData1(L"10.0.0.30", L"10.0.0.30");
+  EXPECT_EQ(addPort(&record, sizeof record), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  platform::clock::setSpeed(1);
+  EXPECT_EQ(contents().port(L"10.0.0.30"), nullptr);
+
+  ASSERT_TRUE(holder->end(SIGKILL));
+  EXPECT_EQ(addPort(&record, sizeof record), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(std::get<std::wstring>(hostOf(L"10.0.0.30")), L"10.0.0.30");
 }
 
 TEST_F(SpoolerWrite, APortOfAnyMonitorIsNeverTakenOver) {
