@@ -19,7 +19,7 @@ int tryLockByte(int fd, short type, off_t at) {
 }
 
 bool lockByte(int fd, short type, off_t at, bool wait) {
-  const int error = LockWait(wait).take([&] { return tryLockByte(fd, type, at); });
+  const int error = LockWait(wait).take(fd, at, [&] { return tryLockByte(fd, type, at); });
   errno = error;
   return error == 0;
 }

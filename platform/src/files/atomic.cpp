@@ -13,9 +13,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace platform::detail {
 namespace {
@@ -103,26 +106,91 @@ mode_t newFileMode() {
 
 }  // namespace
 
-int LockWait::take(const std::function<int()>& attempt, const std::function<bool()>& stillWanted) {
+namespace {
+
+// A lock of the machine state: its file and byte (-1 for the whole file).
+// The file's change time tells it from a later file given its freed inode.
+struct LockName {
+  dev_t device;
+  ino_t inode;
+  std::int64_t changedSeconds;
+  long changedNanoseconds;
+  off_t at;
+  bool operator==(const LockName&) const = default;
+};
+
+std::optional<LockName> lockName(int fd, off_t at) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return LockName{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, at};
+}
+
+// The locks that another process kept past a whole wait of this one, and
+// that this one has not taken since (its waits for them are short): a few
+// at most, as each takes a stopped holder; past kMostKept the oldest goes,
+// which only gives its next wait the whole time again.
+class KeptLocks {
+ public:
+  bool contains(const LockName& name) {
+    std::lock_guard lock(mutex_);
+    return std::ranges::find(names_, name) != names_.end();
+  }
+  void add(const LockName& name) {
+    std::lock_guard lock(mutex_);
+    if (std::ranges::find(names_, name) != names_.end()) return;
+    if (names_.size() == kMostKept) names_.erase(names_.begin());
+    names_.push_back(name);
+    any_ = true;
+  }
+  void remove(int fd, off_t at) {
+    if (!any_) return;  // the common case: a lock taken costs no fstat
+    const auto name = lockName(fd, at);
+    std::lock_guard lock(mutex_);
+    if (name) std::erase(names_, *name);
+    any_ = !names_.empty();
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 64;
+  std::mutex mutex_;
+  std::vector<LockName> names_;
+  std::atomic<bool> any_{false};
+};
+
+KeptLocks& keptLocks() {
+  static auto* kept = new KeptLocks;  // used by threads still running at exit
+  return *kept;
+}
+
+}  // namespace
+
+int LockWait::take(int fd, off_t at, const std::function<int()>& attempt, const std::function<bool()>& stillWanted) {
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
-    if (const int error = attempt(); error != kLockHeld) return error;
-    if (!waits_ || passed()) return kLockHeld;
+    const int error = attempt();
+    if (error == 0) keptLocks().remove(fd, at);
+    if (error != kLockHeld) return error;
+    if (!waits_) return kLockHeld;
+    if (!started_) {
+      started_ = true;
+      const auto name = lockName(fd, at);
+      keptBefore_ = name && keptLocks().contains(*name);
+      virtualStart_ = clock::now();
+      realStart_ = std::chrono::steady_clock::now();
+    } else if (passed()) {
+      if (const auto name = lockName(fd, at)) keptLocks().add(*name);
+      return kLockHeld;
+    }
     if (stillWanted && !stillWanted()) return kLockUnwanted;
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(16));
   }
 }
 
-bool LockWait::passed() {
-  if (!started_) {
-    started_ = true;
-    virtualStart_ = clock::now();
-    realStart_ = std::chrono::steady_clock::now();
-    return false;
-  }
-  return clock::now() - virtualStart_ >= kLockWaitMs &&
-         std::chrono::steady_clock::now() - realStart_ >= kLockWaitAtLeast;
+bool LockWait::passed() const {
+  const auto realTime = std::chrono::steady_clock::now() - realStart_;
+  if (keptBefore_) return realTime >= kLockWaitOnceKept;
+  return clock::now() - virtualStart_ >= kLockWaitMs && realTime >= kLockWaitAtLeast;
 }
 
 int LockWait::flockExclusive(int fd) {
@@ -154,7 +222,7 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
     // removes it.
     struct stat opened {
     }, named{};
-    const int locked = LockWait(false).take([&] { return LockWait::flockExclusive(fd); });
+    const int locked = LockWait(false).take(fd, -1, [&] { return LockWait::flockExclusive(fd); });
     if ((locked != 0 && locked != kLockHeld) ||
         (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 && sameFile(opened, named) &&
          opened.st_nlink > 0))
@@ -252,7 +320,8 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
       return kind != On::File ||
              (::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &locked) == 0 && sameFile(locked, named));
     };
-    const int error = lockWait.take([&] { return LockWait::flockExclusive(fd_); }, atItsName);
+    const int error = lockWait.take(
+        fd_, -1, [&] { return LockWait::flockExclusive(fd_); }, atItsName);
     if (error == 0 && atItsName()) return;
     ::close(fd_);
     fd_ = -1;

@@ -5,6 +5,8 @@
 
 #include <platform/clock.h>
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -76,6 +78,12 @@ inline constexpr std::chrono::milliseconds kLockWaitAtLeast{2'000};
 // through errorFromErrno).
 inline constexpr int kLockHeld = EWOULDBLOCK;
 
+// A lock that another kept past a whole wait of this process is, until this
+// process takes it again, waited for only this long, in real time: its
+// holder is most likely stopped still, and a program saving its settings in
+// one write a key would otherwise stand still for a whole wait a write.
+inline constexpr std::chrono::milliseconds kLockWaitOnceKept{100};
+
 // One wait for a lock, bounded as above from its first refusal, polling in
 // real time: every lock of the machine state that another process may hold
 // (files, and the bytes of named objects and device interfaces).
@@ -86,17 +94,20 @@ class LockWait {
   // Calls `attempt` (0 when it took the lock, kLockHeld when another holds
   // it, or another errno) until it takes the lock, fails otherwise or the
   // wait is over (kLockHeld); between attempts, `stillWanted` (when given)
-  // false ends the wait with kLockUnwanted. The bound runs across the calls
-  // of one LockWait.
-  int take(const std::function<int()>& attempt, const std::function<bool()>& stillWanted = {});
+  // false ends the wait with kLockUnwanted. The lock is on the file open as
+  // `fd` (byte `at` of it, or -1 for the whole file), which tells one kept
+  // past a wait (kLockWaitOnceKept). The bound runs across the calls of one
+  // LockWait.
+  int take(int fd, off_t at, const std::function<int()>& attempt, const std::function<bool()>& stillWanted = {});
   // One attempt at an exclusive flock on `fd`, for take().
   static int flockExclusive(int fd);
 
  private:
-  bool passed();
+  bool passed() const;
 
   bool waits_;
   bool started_ = false;
+  bool keptBefore_ = false;  // the lock was kept past a wait before: the short wait
   clock::Ms virtualStart_ = 0;
   std::chrono::steady_clock::time_point realStart_{};
 };

@@ -101,7 +101,7 @@ class FileStore : public SyncStore {
   // byte, it is let go, so that the process's other waits and changes go on.
   bool update(const std::function<bool(SyncState&)>& change) override {
     std::unique_lock waits(waitLock().mutex, std::adopt_lock);
-    const int error = platform::detail::LockWait(true).take([&] {
+    const int error = platform::detail::LockWait(true).take(fd_, kStateByte, [&] {
       if (!waits.owns_lock()) waits.lock();
       const int attempt = platform::detail::tryLockByte(fd_, F_WRLCK, kStateByte);
       if (attempt == platform::detail::kLockHeld) waits.unlock();

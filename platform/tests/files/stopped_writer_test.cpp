@@ -292,6 +292,44 @@ TEST_F(StoppedWriter, ReadersAnswerAndWritersFailWithinTheBoundUntilItGoesOn) {
   EXPECT_STREQ(value, L"B5");
 }
 
+// A program saves its settings in one write a key: once a lock was kept past
+// a whole wait, its next writes of what that lock guards fail after a short
+// wait each (its holder is most likely still stopped), not a whole wait each,
+// until this process takes the lock again; a holder stopped later is then
+// waited for the whole time again.
+TEST_F(StoppedWriter, ALockKeptPastAWaitIsWaitedForBrieflyUntilItIsTakenAgain) {
+  platform::clock::setSpeed(1000);
+  const auto all = writers();
+  // How long each writer takes to fail, all at once.
+  const auto failures = [&](StoppedHolder& holder) {
+    std::vector<RealClock::duration> waited(all.size());
+    const auto refused = runAll<Writer>(
+        all,
+        [&](const Writer& writer) {
+          const auto start = RealClock::now();
+          const DWORD error = writer.write();
+          waited[static_cast<std::size_t>(&writer - all.data())] = RealClock::now() - start;
+          return error != ERROR_SUCCESS;
+        },
+        [&] { holder.end(SIGKILL); });
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_TRUE(refused[i]) << all[i].what;
+    return waited;
+  };
+  auto holder = stoppedHolder();
+  ASSERT_TRUE(holder->stopped());
+  for (const auto& waited : failures(*holder)) EXPECT_GE(waited, kLockWaitAtLeast);
+  for (int save = 0; save < 3; ++save) {
+    const auto waited = failures(*holder);
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_LT(waited[i], kLockWaitAtLeast) << all[i].what;
+  }
+  ASSERT_TRUE(holder->end(SIGCONT));
+  expectEveryWriteSucceeds();
+
+  holder = stoppedHolder();
+  ASSERT_TRUE(holder->stopped());
+  for (const auto& waited : failures(*holder)) EXPECT_GE(waited, kLockWaitAtLeast);
+}
+
 TEST_F(StoppedWriter, OnceTheHolderIsKilledEveryWriterSucceeds) {
   const auto holder = stoppedHolder();
   ASSERT_TRUE(holder->stopped());
