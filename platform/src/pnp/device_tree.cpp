@@ -54,29 +54,41 @@ std::filesystem::path treeFile() { return machinePath("pnp") / "devices"; }
 // What a "present" field that is neither "1" nor "0" reads as.
 constexpr bool kUnreadPresence = false;
 
-// Reads one record's fields into `tree` (the state record) or `node`; those
-// this version cannot read go to `unknown` (a known one leaves its member as
-// such a text reads, for serialize's KeptFields).
-void readFields(const std::vector<std::string_view>& parts, Tree& tree, Node& node, std::string& unknown) {
-  Device& d = node.device;
+// Calls `read` with the key and value of each field of a record; those
+// without a '=' and those `read` answers false for (fields this version
+// cannot read: a known one leaves its member as such a text reads, for
+// serialize's KeptFields) go to `unknown`.
+template <class Read>
+void readFields(const std::vector<std::string_view>& parts, std::string& unknown, Read read) {
   for (std::size_t k = 1; k < parts.size(); ++k) {
     const auto equals = parts[k].find('=');
-    if (equals == std::string_view::npos) {
+    if (equals == std::string_view::npos ||
+        !read(parts[k].substr(0, equals), unescapeField(parts[k].substr(equals + 1))))
       keepField(unknown, parts[k]);
-      continue;
-    }
-    const auto key = parts[k].substr(0, equals);
-    const std::string value = unescapeField(parts[k].substr(equals + 1));
-    bool read = true;
+  }
+}
+
+// The state record's fields. A device's keys are none of them (a newer
+// version's field, or damage): kept as they stand, as every key it does not
+// know.
+void readState(const std::vector<std::string_view>& parts, Tree& tree) {
+  readFields(parts, tree.stateUnknownFields, [&](std::string_view key, const std::string& value) {
     if (key == "next") {
       unsigned long next = 0;
-      read = readNumber(value, next);
-      if (read && next <= kLastNode) tree.next = std::max(next, kRootNode + 1);
-    } else if (key == "reenumerations") {
-      read = readNumber(value, tree.reenumerations);
-    } else if (key == "node") {
-      read = readNumber(value, node.node);
-    } else if (key == "id") {
+      if (!readNumber(value, next)) return false;
+      if (next <= kLastNode) tree.next = std::max(next, kRootNode + 1);
+      return true;
+    }
+    return key == "reenumerations" && readNumber(value, tree.reenumerations);
+  });
+}
+
+// A device record's fields; the state record's keys are none of them.
+void readDevice(const std::vector<std::string_view>& parts, Node& node) {
+  Device& d = node.device;
+  readFields(parts, node.unknownFields, [&](std::string_view key, const std::string& value) {
+    if (key == "node") return readNumber(value, node.node);
+    if (key == "id") {
       d.instanceId = fromUtf8(value);
     } else if (key == "hwid") {
       d.hardwareIds.push_back(fromUtf8(value));
@@ -86,24 +98,25 @@ void readFields(const std::vector<std::string_view>& parts, Tree& tree, Node& no
       d.className = fromUtf8(value);
     } else if (key == "guid") {
       const auto guid = parseGuid(fromUtf8(value));
-      read = guid.has_value();
       d.classGuid = guid.value_or(GUID{});
+      return guid.has_value();
     } else if (key == "iface") {
       const auto guid = parseGuid(fromUtf8(value));
-      read = guid.has_value();
       if (guid) d.interfaceClasses.push_back(*guid);
+      return guid.has_value();
     } else if (key == "problem") {
-      read = readNumber(value, d.problem);
+      return readNumber(value, d.problem);
     } else if (key == "present") {
-      read = value == "1" || value == "0";
+      const bool read = value == "1" || value == "0";
       d.present = read ? value == "1" : kUnreadPresence;
+      return read;
     } else if (key == "package") {
       d.driverPackage = fromUtf8(value);
     } else {
-      read = false;
+      return false;
     }
-    if (!read) keepField(unknown, parts[k]);
-  }
+    return true;
+  });
 }
 
 Tree parse(const platform::detail::StoreText& text) {
@@ -112,9 +125,9 @@ Tree parse(const platform::detail::StoreText& text) {
     const auto parts = splitText(line, '\t');
     Node node;
     if (parts.front() == "state") {
-      readFields(parts, tree, node, tree.stateUnknownFields);
+      readState(parts, tree);
     } else if (parts.front() == "device") {
-      readFields(parts, tree, node, node.unknownFields);
+      readDevice(parts, node);
       if (node.node > kRootNode && node.node <= kLastNode && !node.device.instanceId.empty())
         tree.nodes.push_back(std::move(node));
       else

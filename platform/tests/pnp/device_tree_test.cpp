@@ -320,6 +320,31 @@ TEST_F(Newdev, AnUninstallFailsWithinTheWaitWhileAStoppedInstallHoldsTheStore) {
   EXPECT_TRUE(SetupUninstallOEMInfW(L"oem0.inf", SUOI_FORCEDELETE, nullptr));
 }
 
+// A device record's field of a state record's key, and the state record's of
+// a device's (a newer version's fields, or damage), are none of that
+// record's: kept as they stand through a rewrite, never taken for the
+// tree's own count or next number, whichever record comes first.
+using DeviceTreeStore = ScopedMachine;
+
+TEST_F(DeviceTreeStore, AFieldOfTheOtherKindOfRecordsKeyIsKeptAsItStands) {
+  const auto file = machine() / "pnp" / "devices";
+  writeFile(file,
+            "ORVAN-PNP 1\n"
+            "device\tnode=2\tid=ROOT-1\treenumerations=9\tnext=40\n"
+            "state\tnext=3\treenumerations=2\tclass=Printer\tid=X\n");
+  EXPECT_EQ(pnp::reenumerations(), 2u);
+  ASSERT_TRUE(pnp::addDevice(device(L"ROOT-2", {L"ROOT-HW"})));
+  const std::string written = readFile(file);
+  EXPECT_NE(written.find("\tnode=3\tid=ROOT-2\t"), std::string::npos) << written;
+  EXPECT_NE(written.find("\treenumerations=2\tclass=Printer\tid=X\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\tid=ROOT-1\t"), std::string::npos) << written;
+  EXPECT_NE(written.find("\treenumerations=9\tnext=40\n"), std::string::npos) << written;
+  EXPECT_EQ(pnp::reenumerations(), 2u);
+  ASSERT_TRUE(pnp::addDevice(device(L"ROOT-3", {L"ROOT-HW"})));
+  EXPECT_NE(readFile(file).find("\tnode=4\tid=ROOT-3\t"), std::string::npos) << readFile(file);
+  EXPECT_EQ(pnp::reenumerations(), 2u);
+}
+
 TEST_F(DeviceTree, PnputilAddsInstallsAndDeletesPackages) {
   writeInf(L"C:\\Drivers\\Orvan Printer\\printer.inf", pnp_test::kPrinterInf);
   ASSERT_TRUE(pnp::addDevice(device(L"USB\\VID_1C4E&PID_0463&MI_00\\6&1&0&0", {L"USB\\VID_1C4E&PID_0463&MI_00"})));
