@@ -129,10 +129,13 @@ BOOL EnumJobsW(HANDLE hPrinter, DWORD firstJob, DWORD noJobs, DWORD level, LPBYT
 BOOL SetJobW(HANDLE hPrinter, DWORD jobId, DWORD, LPBYTE, DWORD command) {
   if (command != JOB_CONTROL_DELETE) return detail::fail(ERROR_INVALID_PARAMETER);
   return changePrinter(hPrinter, [&](Contents& contents, Printer& printer) {
-    const auto removed = std::erase_if(contents.jobs, [&](const Job& job) {
+    // One job: a damaged store may give another document's job the same id.
+    const auto found = std::ranges::find_if(contents.jobs, [&](const Job& job) {
       return job.id == jobId && platform::detail::equalsNoCase(job.printer, printer.name);
     });
-    return removed > 0 ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    if (found == contents.jobs.end()) return ERROR_INVALID_PARAMETER;
+    contents.jobs.erase(found);
+    return ERROR_SUCCESS;
   });
 }
 

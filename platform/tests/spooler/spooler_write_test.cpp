@@ -239,6 +239,24 @@ TEST_F(SpoolerWrite, ADamagedLastJobIdNeverGivesANewJobAStoredJobsId) {
   }
 }
 
+// Two stored jobs of one id (a store damaged, or written while a damaged last
+// id gave new jobs stored ones): a deletion of that id takes one job, never
+// another document's as well.
+TEST_F(SpoolerWrite, ADeletionOfAnIdTwoStoredJobsShareTakesOneJob) {
+  ASSERT_TRUE(installQueue(queue(L"Office"), kDriver, usbPort(L"USB001")));
+  const auto store = machine() / "spooler" / "store";
+  writeFile(store, readFile(store) +
+                       "job\tid=2\tprinter=Office\tdocument=Invoice\n"
+                       "job\tid=2\tprinter=Office\tdocument=Report\n");
+  HANDLE office = open(L"Office");
+  ASSERT_TRUE(SetJobW(office, 2, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_EQ(contents().jobs.size(), 1u);
+  ASSERT_TRUE(SetJobW(office, 2, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_TRUE(contents().jobs.empty());
+  EXPECT_FALSE(SetJobW(office, 2, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(office);
+}
+
 TEST_F(SpoolerWrite, ADriverInUseStaysAndAnUnusedOneTakesOnlyItsOwnFiles) {
   Driver other = kDriver;
   other.name = L"ORVAN VX 520SN PS";
