@@ -104,10 +104,6 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-}  // namespace
-
-namespace {
-
 // A lock of the machine state: its file and byte (-1 for the whole file).
 // The file's change time tells it from a later file given its freed inode.
 struct LockName {
