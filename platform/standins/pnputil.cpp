@@ -39,6 +39,12 @@ int main(int argc, char** argv) {
     return static_cast<int>(GetLastError());
   }
   std::printf("Published name : %s\n", platform::toUtf8(package).c_str());
-  if (install) std::printf("Devices installed : %u\n", platform::pnp::installOnDriverlessDevices(package));
+  if (!install) return 0;
+  const auto installed = platform::pnp::installOnDriverlessDevices(package);
+  if (!installed) {
+    std::fprintf(stderr, "Installing the driver package failed: error 0x%08X\n", GetLastError());
+    return static_cast<int>(GetLastError());
+  }
+  std::printf("Devices installed : %u\n", *installed);
   return 0;
 }

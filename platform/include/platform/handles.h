@@ -24,7 +24,9 @@ enum class Taken {
 // A kernel object. Its waitable state is read and changed only under the
 // one wait lock of the process: the waits call signalled()/take() with it
 // held, and any other change goes through a StateChange (below), which wakes
-// the waiters to look again.
+// the waiters to look again. (An object whose state another process holds
+// may let the lock go while it waits for that process, taking it again
+// before it returns.)
 class KernelObject {
  public:
   virtual ~KernelObject() = default;

@@ -46,7 +46,8 @@ bool addDevice(const Device& device);
 // Applies `change` to every device for which it returns true, in one
 // replacement of the tree; false when the state cannot be written.
 bool updateDevices(const std::function<bool(Device&)>& change);
-// Removes a device from the tree; false when there is none.
+// Removes a device from the tree; false, with the error in the last error,
+// when there is none (ERROR_NO_SUCH_DEVINST) or the state cannot be written.
 bool removeDevice(std::wstring_view instanceId);
 
 // How often the whole tree has been re-enumerated (CM_Reenumerate_DevNode).
@@ -73,7 +74,9 @@ std::wstring addPackage(const std::filesystem::path& infFile);
 // ERROR_NO_DRIVER_SELECTED when the INF offers no driver for it).
 std::optional<unsigned> installDriver(std::wstring_view hardwareId, const std::filesystem::path& infFile, bool force);
 // Installs a stored package on every present device without a driver that
-// one of its model lines names; returns how many it installed.
-unsigned installOnDriverlessDevices(std::wstring_view package);
+// one of its model lines names; returns how many it installed (none from a
+// package that cannot be read), or nothing, with the error in the last
+// error, when the state cannot be written.
+std::optional<unsigned> installOnDriverlessDevices(std::wstring_view package);
 
 }  // namespace platform::pnp

@@ -105,11 +105,14 @@ Port internetPort(const std::wstring& url);
 std::wstring monitorKeyPath(const Port& port);
 
 // Installs (or replaces, by name without regard to case) a port, with its
-// monitor key; a driver (by name and environment); a queue with its driver and
-// its port. False when the store cannot be written or a name is empty.
+// monitor key (written first: a port is never stored without it); a driver
+// (by name and environment); a queue with its driver and its port. False
+// when a name is empty, or with the last error set when the store or the
+// monitor key cannot be written.
 bool installPort(const Port& port);
 // Adds a port whose name no port has yet (of any monitor), with its monitor
-// key; false when the name is taken or empty.
+// key; false when the name is empty, or with the last error set when it is
+// taken (ERROR_ALREADY_EXISTS) or cannot be written.
 bool addPort(const Port& port);
 bool installDriver(const Driver& driver);
 bool installQueue(Printer printer, const Driver& driver, const Port& port);

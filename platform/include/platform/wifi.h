@@ -31,8 +31,9 @@ struct Interface {
   bool scanCompletes = true;                 // a scan sends its scan-complete notification
 };
 
-// Replaces the machine's wireless interfaces; none is the default.
-void setInterfaces(const std::vector<Interface>& interfaces);
+// Replaces the machine's wireless interfaces (none is the default); false
+// when the state cannot be written.
+bool setInterfaces(const std::vector<Interface>& interfaces);
 std::vector<Interface> interfaces();
 
 }  // namespace platform::wifi

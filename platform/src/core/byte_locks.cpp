@@ -1,20 +1,27 @@
 #include "byte_locks.h"
 
+#include "../files/atomic.h"
+
 #include <fcntl.h>
 #include <cerrno>
 
 namespace platform::detail {
 
-bool lockByte(int fd, short type, off_t at, bool wait) {
+int tryLockByte(int fd, short type, off_t at) {
   struct flock range {};
   range.l_type = type;
   range.l_whence = SEEK_SET;
   range.l_start = at;
   range.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0) return true;
-    if (errno != EINTR) return false;
-  }
+  while (::fcntl(fd, F_OFD_SETLK, &range) != 0)
+    if (errno != EINTR) return errno == EAGAIN || errno == EACCES ? kLockHeld : errno;
+  return 0;
+}
+
+bool lockByte(int fd, short type, off_t at, bool wait) {
+  const int error = LockWait(wait).take(fd, at, [&] { return tryLockByte(fd, type, at); });
+  errno = error;
+  return error == 0;
 }
 
 bool lockedElsewhere(int fd, off_t at) {

@@ -8,8 +8,14 @@
 
 namespace platform::detail {
 
-// Takes (F_RDLCK, F_WRLCK) or drops (F_UNLCK) a lock on byte `at`; `wait`
-// blocks until it can be taken. False when it could not.
+// One attempt to take (F_RDLCK, F_WRLCK) or drop (F_UNLCK) a lock on byte
+// `at`: 0, kLockHeld (files/atomic.h) when another holds it, or an errno.
+int tryLockByte(int fd, short type, off_t at);
+
+// Takes or drops a lock on byte `at`; `wait` waits for one another holds, as
+// long as the machine state's locks are waited for (LockWait, files/atomic.h):
+// a process stopped while it holds one holds up no other for ever. False,
+// with errno kLockHeld past the wait, when it could not.
 bool lockByte(int fd, short type, off_t at, bool wait);
 
 // Whether another open file description holds a lock on byte `at`.

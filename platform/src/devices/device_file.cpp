@@ -9,6 +9,7 @@
 #include "interfaces.h"
 
 #include "../core/byte_locks.h"
+#include "../files/atomic.h"
 #include "../files/disk_file.h"
 
 #include <platform/clock.h>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -45,11 +47,14 @@ constexpr off_t kHasRead = 2, kHasWrite = 3, kDeniesRead = 4, kDeniesWrite = 5;
 constexpr clock::Ms kReplyTimeoutMs = 5000;  // a device that answers nothing in this time is given up
 constexpr clock::Ms kPollMs = 5;             // between the bulk IN requests of a read the device NAKs
 
-// The share-mode locks of one open, or false when the open conflicts.
-bool takeShareLocks(int fd, DWORD access, DWORD share) {
+// Takes the share-mode locks of one open: 0, ERROR_SHARING_VIOLATION when
+// the open conflicts, or ERROR_LOCK_VIOLATION when another process kept the
+// guard past the wait (stopped while it opened the interface).
+DWORD takeShareLocks(int fd, DWORD access, DWORD share) {
   using platform::detail::lockByte;
   using platform::detail::lockedElsewhere;
-  if (!lockByte(fd, F_WRLCK, kGuardByte, true)) return false;
+  if (!lockByte(fd, F_WRLCK, kGuardByte, true))
+    return errno == platform::detail::kLockHeld ? ERROR_LOCK_VIOLATION : ERROR_SHARING_VIOLATION;
   const bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
   const bool sharesRead = share & FILE_SHARE_READ, sharesWrite = share & FILE_SHARE_WRITE;
   const bool conflict = (reads && lockedElsewhere(fd, kDeniesRead)) || (writes && lockedElsewhere(fd, kDeniesWrite)) ||
@@ -61,7 +66,7 @@ bool takeShareLocks(int fd, DWORD access, DWORD share) {
       if (holds) lockByte(fd, F_RDLCK, byte, false);
   }
   lockByte(fd, F_UNLCK, kGuardByte, false);
-  return !conflict;
+  return conflict ? ERROR_SHARING_VIOLATION : 0;
 }
 
 void releaseShareLocks(int fd) {
@@ -406,9 +411,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  if (!takeShareLocks(record->fd, access, shareMode)) {
+  if (const DWORD error = takeShareLocks(record->fd, access, shareMode)) {
     ::close(record->fd);
-    SetLastError(ERROR_SHARING_VIOLATION);
+    SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
   const int socket = connectTo(record->interface.socket);

@@ -253,6 +253,9 @@ std::wstring publishInterface(const Interface& interface) {
 }
 
 bool withdrawInterface(std::wstring_view devicePath) {
+  // Withdrawn also when another kept the lock past the wait: removing the
+  // present record of this path needs no lock against publishers, who number
+  // theirs past every record and sweep only those whose publisher is gone.
   platform::detail::FileLock lock(folder(), platform::detail::FileLock::On::Folder);
   bool found = false;
   forEachRecord([&](Record& r) {

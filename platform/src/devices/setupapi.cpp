@@ -331,10 +331,6 @@ BOOL SetupDiCallClassInstaller(DI_FUNCTION function, HDEVINFO handle, PSP_DEVINF
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    if (!platform::pnp::removeDevice(set.devices[*place].device.instanceId)) {
-      SetLastError(ERROR_NO_SUCH_DEVINST);
-      return FALSE;
-    }
-    return TRUE;
+    return platform::pnp::removeDevice(set.devices[*place].device.instanceId) ? TRUE : FALSE;
   });
 }

@@ -7,13 +7,18 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace platform::detail {
 namespace {
@@ -34,13 +39,6 @@ int writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return 0;
-}
-
-// Waits for an exclusive flock; false only where the file system has none.
-bool lockExclusive(int fd) {
-  while (::flock(fd, LOCK_EX) != 0)
-    if (errno != EINTR) return false;
-  return true;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -106,7 +104,105 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
+// A lock of the machine state: its file and byte (-1 for the whole file).
+// The file's change time tells it from a later file given its freed inode.
+struct LockName {
+  dev_t device;
+  ino_t inode;
+  std::int64_t changedSeconds;
+  long changedNanoseconds;
+  off_t at;
+  bool operator==(const LockName&) const = default;
+};
+
+std::optional<LockName> lockName(int fd, off_t at) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return LockName{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, at};
+}
+
+// The locks that another process kept past a whole wait of this one, and
+// that this one has not taken since (its waits for them are short): a few
+// at most, as each takes a stopped holder; past kMostKept the oldest goes,
+// which only gives its next wait the whole time again.
+class KeptLocks {
+ public:
+  bool contains(const LockName& name) {
+    std::lock_guard lock(mutex_);
+    return std::ranges::find(names_, name) != names_.end();
+  }
+  void add(const LockName& name) {
+    std::lock_guard lock(mutex_);
+    if (std::ranges::find(names_, name) != names_.end()) return;
+    if (names_.size() == kMostKept) names_.erase(names_.begin());
+    names_.push_back(name);
+    any_ = true;
+  }
+  void remove(int fd, off_t at) {
+    if (!any_) return;  // the common case: a lock taken costs no fstat
+    const auto name = lockName(fd, at);
+    std::lock_guard lock(mutex_);
+    if (name) std::erase(names_, *name);
+    any_ = !names_.empty();
+  }
+
+ private:
+  static constexpr std::size_t kMostKept = 64;
+  std::mutex mutex_;
+  std::vector<LockName> names_;
+  std::atomic<bool> any_{false};
+};
+
+KeptLocks& keptLocks() {
+  static auto* kept = new KeptLocks;  // used by threads still running at exit
+  return *kept;
+}
+
 }  // namespace
+
+int LockWait::take(int fd, off_t at, const std::function<int()>& attempt, const std::function<bool()>& stillWanted) {
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    const int error = attempt();
+    if (error == 0) keptLocks().remove(fd, at);
+    if (error != kLockHeld) return error;
+    if (!waits_) return kLockHeld;
+    if (!started_) {
+      started_ = true;
+      const auto name = lockName(fd, at);
+      keptBefore_ = name && keptLocks().contains(*name);
+      virtualStart_ = clock::now();
+      realStart_ = std::chrono::steady_clock::now();
+    } else if (passed()) {
+      if (const auto name = lockName(fd, at)) keptLocks().add(*name);
+      return kLockHeld;
+    }
+    if (stillWanted && !stillWanted()) return kLockUnwanted;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(16));
+  }
+}
+
+bool LockWait::passed() const {
+  const auto realTime = std::chrono::steady_clock::now() - realStart_;
+  if (keptBefore_) return realTime >= kLockWaitOnceKept;
+  return clock::now() - virtualStart_ >= kLockWaitMs && realTime >= kLockWaitAtLeast;
+}
+
+int LockWait::flockExclusive(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    if (errno != EINTR) return errno == EWOULDBLOCK ? kLockHeld : errno;
+  return 0;
+}
+
+int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+  if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a hard link cannot replace either.
+  if (::linkat(fromFolder, from, toFolder, to, 0) != 0) return errno;
+  ::unlinkat(fromFolder, from, 0);
+  return 0;
+}
 
 int createBeside(const std::filesystem::path& target, std::filesystem::path& created) {
   sweepDeadTemporaries(target);
@@ -118,18 +214,22 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
       if (errno == EEXIST) continue;
       return -1;
     }
+    // Not waiting: only a sweep can hold a file made a moment ago, and it
+    // removes it.
     struct stat opened {
     }, named{};
-    if (!lockExclusive(fd) || (::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 &&
-                               sameFile(opened, named) && opened.st_nlink > 0))
-      return fd;
+    const int locked = LockWait(false).take(fd, -1, [&] { return LockWait::flockExclusive(fd); });
+    if ((locked != 0 && locked != kLockHeld) ||
+        (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 && sameFile(opened, named) &&
+         opened.st_nlink > 0))
+      return fd;  // locked, or on a file system without locks
     ::close(fd);  // a sweep took it before it was locked: another name
   }
   errno = EEXIST;
   return -1;
 }
 
-int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
+int replaceFile(const std::filesystem::path& target, std::string_view bytes, Existing existing) {
   std::filesystem::path temp;
   const int fd = createBeside(target, temp);
   if (fd < 0) return errno;
@@ -139,7 +239,9 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes) {
   if (!error && ::fchmod(fd, mode) != 0) error = errno;
   if (!error && ::fsync(fd) != 0) error = errno;
   // Renamed while still locked, so that no sweep takes it on the way.
-  if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (!error)
+    error = existing == Existing::Replaced ? (::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno)
+                                           : renameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str());
   if (error) ::unlink(temp.c_str());
   ::close(fd);  // after fsync, nothing of the write is left to report
   return error;
@@ -194,13 +296,33 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
 }
 
 FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
-  fd_ = kind == On::Folder ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                           : openNoFollow(path, O_RDWR | O_CREAT, 0600);
-  if (fd_ < 0) return;
-  while (::flock(fd_, wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) {
-      ::close(fd_);
-      fd_ = -1;
+  LockWait lockWait(wait == Wait::Bounded);
+  for (;;) {
+    if (kind == On::Folder) {
+      fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else if (kind == On::LockFile) {
+      fd_ = openNoFollow(path, O_RDWR | O_CREAT, 0600);
+    } else {
+      // Not blocking: opening a pipe for reading would wait for a writer.
+      fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      absent_ = fd_ < 0 && errno == ENOENT;
+    }
+    if (fd_ < 0) return;
+    // Still the file at its name: a file replaced or removed while this
+    // waited is no longer the one to lock, whoever holds it.
+    const auto atItsName = [&] {
+      struct stat locked {
+      }, named{};
+      return kind != On::File ||
+             (::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &locked) == 0 && sameFile(locked, named));
+    };
+    const int error = lockWait.take(
+        fd_, -1, [&] { return LockWait::flockExclusive(fd_); }, atItsName);
+    if (error == 0 && atItsName()) return;
+    ::close(fd_);
+    fd_ = -1;
+    if (error != 0 && error != kLockUnwanted) {
+      errno = error;
       return;
     }
   }

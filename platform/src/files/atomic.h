@@ -1,8 +1,14 @@
 // Whole-file replacement and cross-process locks, for the INI files and the
 // registry store: a reader sees the old content or the new, never a part, and
-// writers in other processes wait for each other.
+// writers in other processes wait for each other, for a bounded time.
 #pragma once
 
+#include <platform/clock.h>
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -23,9 +29,15 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
 
 // Replaces `target` with `bytes` in one rename. An existing target keeps its
 // permission bits; a new one gets 0666 less the umask. Its temporary comes
-// from createBeside, so the temporaries of killed writers go first. Returns
-// 0 or an errno.
-int replaceFile(const std::filesystem::path& target, std::string_view bytes);
+// from createBeside, so the temporaries of killed writers go first. With
+// Existing::Kept a target that exists is not replaced (EEXIST): a new file
+// is made only while nothing holds its name. Returns 0 or an errno.
+enum class Existing { Replaced, Kept };
+int replaceFile(const std::filesystem::path& target, std::string_view bytes, Existing existing = Existing::Replaced);
+
+// Renames `from` to `to` (each beside its folder's descriptor, or AT_FDCWD)
+// unless something is at `to` (EEXIST). Returns 0 or an errno.
+int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to);
 
 // The most a store of the machine state may hold (registry, spooler, device
 // tree, services, Wi-Fi...): far above any real one.
@@ -52,27 +64,93 @@ int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::
 // missing file reads as empty. Returns 0 or an errno.
 int readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes = kMaxStoreBytes);
 
+// How long a writer waits for a lock that another holds: 20 s of the layer's
+// clock, and never less than 2 s of real time, however fast the clock runs. A
+// writer gives its lock back within milliseconds; one that keeps it longer is
+// stopped (Ctrl+Z, a debugger, a frozen desktop application) and must not
+// freeze every other program, whose write then fails (kLockHeld). Waiters
+// poll in real time, so that legitimate contention resolves while the clock
+// is stepped.
+inline constexpr clock::Ms kLockWaitMs = 20'000;
+inline constexpr std::chrono::milliseconds kLockWaitAtLeast{2'000};
+
+// The errno of a lock that another kept past the wait (ERROR_LOCK_VIOLATION
+// through errorFromErrno).
+inline constexpr int kLockHeld = EWOULDBLOCK;
+
+// A lock that another kept past a whole wait of this process is, until this
+// process takes it again, waited for only this long, in real time: its
+// holder is most likely stopped still, and a program saving its settings in
+// one write a key would otherwise stand still for a whole wait a write.
+inline constexpr std::chrono::milliseconds kLockWaitOnceKept{100};
+
+// One wait for a lock, bounded as above from its first refusal, polling in
+// real time: every lock of the machine state that another process may hold
+// (files, and the bytes of named objects and device interfaces).
+class LockWait {
+ public:
+  // `waits` false: a lock another holds is not waited for.
+  explicit LockWait(bool waits) : waits_(waits) {}
+  // Calls `attempt` (0 when it took the lock, kLockHeld when another holds
+  // it, or another errno) until it takes the lock, fails otherwise or the
+  // wait is over (kLockHeld); between attempts, `stillWanted` (when given)
+  // false ends the wait with kLockUnwanted. The lock is on the file open as
+  // `fd` (byte `at` of it, or -1 for the whole file), which tells one kept
+  // past a wait (kLockWaitOnceKept). The bound runs across the calls of one
+  // LockWait.
+  int take(int fd, off_t at, const std::function<int()>& attempt, const std::function<bool()>& stillWanted = {});
+  // One attempt at an exclusive flock on `fd`, for take().
+  static int flockExclusive(int fd);
+
+ private:
+  bool passed() const;
+
+  bool waits_;
+  bool started_ = false;
+  bool keptBefore_ = false;  // the lock was kept past a wait before: the short wait
+  clock::Ms virtualStart_ = 0;
+  std::chrono::steady_clock::time_point realStart_{};
+};
+
+// LockWait::take's answer when the lock is no longer wanted.
+inline constexpr int kLockUnwanted = ESTALE;
+
 // A store file's read-modify-write: runs `edit` on the file's bytes (empty
 // when it is missing) while holding the lock file beside it (file + ".lock"),
 // and replaces the file with them when `edit` returns true. Readers need no
-// lock: they see the old file or the new one. Returns 0 or an errno.
+// lock: they see the old file or the new one. Returns 0 or an errno
+// (kLockHeld when another writer kept the lock past the wait).
 int editFile(const std::filesystem::path& file, const std::function<bool(std::string& bytes)>& edit);
 
-// An exclusive flock held for the object's lifetime, on a folder or on a
-// lock file (created when missing). Without waiting, a lock another holds is
-// not taken (held() false).
+// An exclusive flock held for the object's lifetime. Taken within the wait
+// above (held() false, errno kLockHeld, past it), or without waiting (a lock
+// another holds is not taken: held() false, errno kLockHeld).
 class FileLock {
  public:
-  enum class On { Folder, LockFile };
-  enum class Wait { Yes, No };
-  FileLock(const std::filesystem::path& path, On kind, Wait wait = Wait::Yes);
+  enum class On {
+    Folder,    // the folder itself
+    LockFile,  // a lock file, created when missing
+    // A file that writers replace by rename (an INI file): the file itself,
+    // locked again when it was replaced or removed while this waited (its
+    // old holder, stopped maybe, holds up nobody), so that writers of one
+    // file wait for each other and those of another file of the folder do
+    // not. A missing file locks nothing (absent()): its writer makes it with
+    // Existing::Kept and, should another have made it meanwhile (EEXIST),
+    // starts again with a new FileLock.
+    File,
+  };
+  enum class Wait { Bounded, No };
+  FileLock(const std::filesystem::path& path, On kind, Wait wait = Wait::Bounded);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+  // Whether the writer may go on: the lock is held, or the file is absent().
+  bool held() const { return fd_ >= 0 || absent_; }
+  bool absent() const { return absent_; }
 
  private:
   int fd_ = -1;
+  bool absent_ = false;
 };
 
 }  // namespace platform::detail

@@ -74,6 +74,8 @@ DWORD errorFromErrno(int error) {
     case EBUSY:
     case ETXTBSY:
       return ERROR_SHARING_VIOLATION;
+    case EWOULDBLOCK:  // a lock another kept (kLockHeld)
+      return ERROR_LOCK_VIOLATION;
     case ENAMETOOLONG:
       return ERROR_INVALID_NAME;
     case ENOMEM:
@@ -175,12 +177,7 @@ int copyAcross(const fs::path& from, const fs::path& to, bool replace) {
 int moveBetween(const detail::Place& from, const detail::Place& to, bool replace) {
   const int source = from.folder.get(), target = to.folder.get();
   if (replace) return ::renameat(source, from.name.c_str(), target, to.name.c_str()) == 0 ? 0 : errno;
-  if (::renameat2(source, from.name.c_str(), target, to.name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a hard link cannot replace either.
-  if (::linkat(source, from.name.c_str(), target, to.name.c_str(), 0) != 0) return errno;
-  ::unlinkat(source, from.name.c_str(), 0);
-  return 0;
+  return detail::renameNoReplace(source, from.name.c_str(), target, to.name.c_str());
 }
 
 DWORD attributesOf(const std::string& name, const struct stat& st) {

@@ -1,9 +1,11 @@
 // Records of the machine state's stores as text lines (record_text.h): the
 // record's kind, then one key=value field per member that a table names.
-// A reader keeps the fields it does not know, as stored, in the record's
-// `unknownFields`, and a writer puts them back after the fields it knows: a
-// newer store still reads, and an older program's rewrite keeps what a newer
-// one wrote.
+// A reader keeps the fields it cannot read, as stored, in the record's
+// `unknownFields` (those of keys it does not know, and numbers it cannot
+// read, whose member keeps its default), and a writer puts them back after
+// the fields it knows, a number's text while its member still holds its
+// default (KeptFields): a newer store still reads, and an older program's
+// rewrite keeps what a newer one wrote.
 #pragma once
 
 #include "record_text.h"
@@ -12,7 +14,6 @@
 #include <win/base.h>
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,17 +28,19 @@ struct Field {
 
 template <class T, std::size_t N>
 void writeRecord(std::string& out, std::string_view kind, const T& record, const Field<T> (&fields)[N]) {
+  static const T defaults{};
+  KeptFields kept(record.unknownFields);
   out += kind;
   for (const auto& field : fields) {
+    const auto* text = std::get_if<std::wstring T::*>(&field.member);
+    const auto* number = std::get_if<DWORD T::*>(&field.member);
+    if (number && kept.asStored(field.key, record.*(*number) == defaults.*(*number))) continue;
     out += '\t';
     out += field.key;
     out += '=';
-    if (const auto* text = std::get_if<std::wstring T::*>(&field.member))
-      out += escapeField(toUtf8(record.*(*text)));
-    else
-      out += std::to_string(record.*std::get<DWORD T::*>(field.member));
+    out += text ? escapeField(toUtf8(record.*(*text))) : std::to_string(record.*(*number));
   }
-  out += record.unknownFields;
+  out += kept.rest();
   out += '\n';
 }
 
@@ -55,14 +58,10 @@ T readRecord(const std::vector<std::string_view>& parts, const Field<T> (&fields
       continue;
     }
     const auto value = parts[i].substr(equals + 1);
-    if (const auto* text = std::get_if<std::wstring T::*>(&field->member)) {
+    if (const auto* text = std::get_if<std::wstring T::*>(&field->member))
       record.*(*text) = fromUtf8(unescapeField(value));
-    } else {
-      DWORD number = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-      if (error == std::errc{} && end == value.data() + value.size())
-        record.*std::get<DWORD T::*>(field->member) = number;
-    }
+    else if (!readNumber(value, record.*std::get<DWORD T::*>(field->member)))
+      keepField(record.unknownFields, parts[i]);
   }
   return record;
 }

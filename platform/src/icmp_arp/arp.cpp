@@ -3,6 +3,7 @@
 
 #include "../files/store_text.h"
 
+#include <platform/files.h>
 #include <platform/machine.h>
 
 #include <algorithm>
@@ -125,7 +126,7 @@ DWORD update(Change change) {
                                                   records = serialize(table);
                                                   return true;
                                                 });
-  return error == platform::detail::kStoreRefused ? ERROR_INVALID_DATA : error ? ERROR_GEN_FAILURE : result;
+  return error ? platform::errorFromErrno(error) : result;
 }
 
 DWORD hostOrder(DWORD networkOrder) {

@@ -8,13 +8,19 @@
 // and never released behind our back by another close in the process.
 #include "sync.h"
 
+#include "wait_lock.h"
+
 #include "../core/byte_locks.h"
+#include "../files/atomic.h"
 
 #include <platform/machine.h>
 #include <platform/utf8.h>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
 
 namespace platform::kernel {
 namespace {
@@ -46,22 +52,33 @@ bool writeState(int fd, const SyncState& state) {
   return ::pwrite(fd, &record, sizeof record, 0) == static_cast<ssize_t>(sizeof record);
 }
 
-// Serialises opening, creating and removing named objects machine-wide.
+// Serialises opening, creating and removing named objects machine-wide,
+// waiting for it as for every lock of the machine state: a process stopped
+// while it holds it fails the others' opens (ERROR_LOCK_VIOLATION) rather
+// than freezing them.
 class FolderLock {
  public:
   explicit FolderLock(const std::filesystem::path& folder)
       : fd_(::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-    if (fd_ >= 0) lockByte(fd_, F_WRLCK, 0, true);
+    held_ = fd_ >= 0 && lockByte(fd_, F_WRLCK, 0, true);
+    if (!held_)
+      error_ = errno == platform::detail::kLockHeld ? ERROR_LOCK_VIOLATION
+               : errno == ENOENT                    ? ERROR_FILE_NOT_FOUND
+                                                    : ERROR_ACCESS_DENIED;
   }
   ~FolderLock() {
     if (fd_ >= 0) ::close(fd_);
   }
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return held_; }
+  // Why it is not held.
+  DWORD error() const { return error_; }
 
  private:
   int fd_;
+  bool held_ = false;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 class FileStore : public SyncStore {
@@ -70,14 +87,32 @@ class FileStore : public SyncStore {
       : fd_(fd), path_(std::move(path)), ownerLocked_(ownerLocked) {}
 
   ~FileStore() override {
-    FolderLock folder(path_.parent_path());
-    // Only the last holder on the machine can turn its read lock into a write lock.
-    if (lockByte(fd_, F_WRLCK, kHoldersByte, false)) ::unlink(path_.c_str());
+    // Only the last holder on the machine can turn its read lock into a write
+    // lock. Without the folder's lock the file stays: nobody holds it, so the
+    // next open starts it afresh or removes it.
+    if (FolderLock folder(path_.parent_path()); folder.held() && lockByte(fd_, F_WRLCK, kHoldersByte, false))
+      ::unlink(path_.c_str());
     ::close(fd_);
   }
 
-  void update(const std::function<bool(SyncState&)>& change) override {
-    lockByte(fd_, F_WRLCK, kStateByte, true);
+  // The caller holds the process's wait lock, which stays the threads' only
+  // guard of the state byte (they share the descriptor, so its lock does not
+  // keep them apart) while the byte is held; while another process holds the
+  // byte, it is let go, so that the process's other waits and changes go on.
+  bool update(const std::function<bool(SyncState&)>& change) override {
+    std::unique_lock waits(waitLock().mutex, std::adopt_lock);
+    const int error = platform::detail::LockWait(true).take(fd_, kStateByte, [&] {
+      if (!waits.owns_lock()) waits.lock();
+      const int attempt = platform::detail::tryLockByte(fd_, F_WRLCK, kStateByte);
+      if (attempt == platform::detail::kLockHeld) waits.unlock();
+      return attempt;
+    });
+    if (!waits.owns_lock()) waits.lock();
+    waits.release();
+    if (error != 0) {
+      SetLastError(error == platform::detail::kLockHeld ? ERROR_LOCK_VIOLATION : ERROR_ACCESS_DENIED);
+      return false;
+    }
     if (auto state = readState(fd_)) {
       bool dirty = false;
       if (state->count > 0 && !ownerLocked_ && !lockedElsewhere(fd_, kOwnerByte)) {
@@ -92,6 +127,7 @@ class FileStore : public SyncStore {
       if (owned != ownerLocked_) ownerLocked_ = lockByte(fd_, owned ? F_WRLCK : F_UNLCK, kOwnerByte, false) == owned;
     }
     lockByte(fd_, F_UNLCK, kStateByte, false);
+    return true;
   }
 
   bool machineWide() const override { return true; }
@@ -134,7 +170,11 @@ std::optional<std::filesystem::path> namedObjectPath(std::wstring_view name) {
 std::unique_ptr<SyncStore> openNamedStore(const std::filesystem::path& path, bool create, const SyncState& initial,
                                           bool& existed) {
   FolderLock folder(path.parent_path());
-  int fd = folder.held() ? ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600) : -1;
+  if (!folder.held()) {
+    SetLastError(folder.error());
+    return nullptr;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
   if (fd < 0) {
     SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
     return nullptr;

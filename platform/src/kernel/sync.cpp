@@ -16,7 +16,10 @@ namespace {
 class MemoryStore : public SyncStore {
  public:
   explicit MemoryStore(const SyncState& initial) : state_(initial) {}
-  void update(const std::function<bool(SyncState&)>& change) override { change(state_); }
+  bool update(const std::function<bool(SyncState&)>& change) override {
+    change(state_);
+    return true;
+  }
   bool machineWide() const override { return false; }
 
  private:
@@ -91,18 +94,20 @@ class SyncObject : public KernelObject, public std::enable_shared_from_this<Sync
     }
   }
 
-  void setSignalled(bool on) {
-    store_->update([&](SyncState& s) {
+  // False, with the last error set, when the state could not be reached.
+  bool setSignalled(bool on) {
+    return store_->update([&](SyncState& s) {
       s.signalled = on;
       return true;
     });
   }
 
-  // False when the calling thread does not own the mutex.
+  // False, with the last error set, when the calling thread does not own the
+  // mutex (ERROR_NOT_OWNER) or its state could not be reached.
   bool release() {
     bool released = false;
     bool freed = false;
-    store_->update([&](SyncState& s) {
+    const bool reached = store_->update([&](SyncState& s) {
       if (!ownedByThisThread(s)) return false;
       released = true;
       freed = --s.count == 0;
@@ -110,6 +115,7 @@ class SyncObject : public KernelObject, public std::enable_shared_from_this<Sync
       return true;
     });
     if (freed) forgetOwned();
+    if (reached && !released) SetLastError(ERROR_NOT_OWNER);
     return released;
   }
 
@@ -205,8 +211,7 @@ BOOL setEvent(HANDLE handle, bool on) {
   auto event = syncObject(handle, SyncKind::Event);
   if (!event) return FALSE;
   StateChange change;
-  event->setSignalled(on);
-  return TRUE;
+  return event->setSignalled(on) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -245,7 +250,5 @@ BOOL ReleaseMutex(HANDLE handle) {
   auto mutex = platform::kernel::syncObject(handle, SyncKind::Mutex);
   if (!mutex) return FALSE;
   platform::StateChange change;
-  if (mutex->release()) return TRUE;
-  SetLastError(ERROR_NOT_OWNER);
-  return FALSE;
+  return mutex->release() ? TRUE : FALSE;
 }

@@ -31,8 +31,11 @@ class SyncStore {
  public:
   virtual ~SyncStore() = default;
   // Runs `change` on the state atomically (machine-wide for a named object);
-  // the state is written back when `change` returns true.
-  virtual void update(const std::function<bool(SyncState&)>& change) = 0;
+  // the state is written back when `change` returns true. Called with the
+  // process's wait lock held. False, with the last error set, when the state
+  // could not be reached: another process kept it past the wait that every
+  // lock of the machine state has (ERROR_LOCK_VIOLATION).
+  virtual bool update(const std::function<bool(SyncState&)>& change) = 0;
   virtual bool machineWide() const = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "../files/record_text.h"
 #include "../files/store_text.h"
 
 #include <platform/machine.h>
@@ -5,7 +6,6 @@
 #include <win/version.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <thread>
 
@@ -29,12 +29,6 @@ constexpr Setting kSettings[] = {
     {"build", &SystemSettings::buildNumber},
 };
 
-void readNumber(std::string_view text, DWORD& number) {
-  DWORD value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc{} && end == text.data() + text.size()) number = value;
-}
-
 // The setting a "key=value" line sets, or nullptr for a line this version does not know.
 const Setting* settingOf(std::string_view line) {
   const auto equals = line.find('=');
@@ -54,7 +48,7 @@ SystemSettings systemSettings() {
   SystemSettings settings;
   for (const auto line : text.records)
     if (const Setting* setting = settingOf(line))
-      readNumber(line.substr(setting->key.size() + 1), settings.*setting->member);
+      detail::readNumber(line.substr(setting->key.size() + 1), settings.*setting->member);
   return settings;
 }
 

@@ -29,7 +29,8 @@ CONFIGRET CM_Reenumerate_DevNode(DEVINST devInst, ULONG flags) {
   }
   if (!platform::pnp::detail::recordReenumeration()) return CR_FAILURE;
   // The store's packages, newest last, find drivers for devices that have none.
-  for (const auto& package : platform::pnp::packages()) platform::pnp::installOnDriverlessDevices(package);
+  for (const auto& package : platform::pnp::packages())
+    if (!platform::pnp::installOnDriverlessDevices(package)) return CR_FAILURE;
   return CR_SUCCESS;
 }
 

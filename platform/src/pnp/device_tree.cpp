@@ -21,7 +21,6 @@
 #include <win/setupapi.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace platform::pnp {
 namespace detail {
@@ -32,6 +31,7 @@ using platform::detail::escapeField;
 using platform::detail::guidText;
 using platform::detail::keepField;
 using platform::detail::parseGuid;
+using platform::detail::readNumber;
 using platform::detail::splitText;
 using platform::detail::unescapeField;
 
@@ -51,51 +51,72 @@ struct Tree {
 
 std::filesystem::path treeFile() { return machinePath("pnp") / "devices"; }
 
-unsigned long number(std::string_view text) {
-  unsigned long value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
+// What a "present" field that is neither "1" nor "0" reads as.
+constexpr bool kUnreadPresence = false;
 
-// Reads one record's fields into `tree` (the state record) or `node`; those
-// this version does not know go to `unknown`.
-void readFields(const std::vector<std::string_view>& parts, Tree& tree, Node& node, std::string& unknown) {
-  Device& d = node.device;
+// Calls `read` with the key and value of each field of a record; those
+// without a '=' and those `read` answers false for (fields this version
+// cannot read: a known one leaves its member as such a text reads, for
+// serialize's KeptFields) go to `unknown`.
+template <class Read>
+void readFields(const std::vector<std::string_view>& parts, std::string& unknown, Read read) {
   for (std::size_t k = 1; k < parts.size(); ++k) {
     const auto equals = parts[k].find('=');
-    if (equals == std::string_view::npos) {
-      keepField(unknown, parts[k]);
-      continue;
-    }
-    const auto key = parts[k].substr(0, equals);
-    const std::string value = unescapeField(parts[k].substr(equals + 1));
-    if (key == "next") {
-      if (const unsigned long next = number(value); next <= kLastNode) tree.next = std::max(next, kRootNode + 1);
-    } else if (key == "reenumerations")
-      tree.reenumerations = static_cast<unsigned>(number(value));
-    else if (key == "node")
-      node.node = number(value);
-    else if (key == "id")
-      d.instanceId = fromUtf8(value);
-    else if (key == "hwid")
-      d.hardwareIds.push_back(fromUtf8(value));
-    else if (key == "desc")
-      d.description = fromUtf8(value);
-    else if (key == "class")
-      d.className = fromUtf8(value);
-    else if (key == "guid")
-      d.classGuid = parseGuid(fromUtf8(value)).value_or(GUID{});
-    else if (key == "iface") {
-      if (auto g = parseGuid(fromUtf8(value))) d.interfaceClasses.push_back(*g);
-    } else if (key == "problem")
-      d.problem = number(value);
-    else if (key == "present")
-      d.present = value == "1";
-    else if (key == "package")
-      d.driverPackage = fromUtf8(value);
-    else
+    if (equals == std::string_view::npos ||
+        !read(parts[k].substr(0, equals), unescapeField(parts[k].substr(equals + 1))))
       keepField(unknown, parts[k]);
   }
+}
+
+// The state record's fields. A device's keys are none of them (a newer
+// version's field, or damage): kept as they stand, as every key it does not
+// know.
+void readState(const std::vector<std::string_view>& parts, Tree& tree) {
+  readFields(parts, tree.stateUnknownFields, [&](std::string_view key, const std::string& value) {
+    if (key == "next") {
+      unsigned long next = 0;
+      if (!readNumber(value, next)) return false;
+      if (next <= kLastNode) tree.next = std::max(next, kRootNode + 1);
+      return true;
+    }
+    return key == "reenumerations" && readNumber(value, tree.reenumerations);
+  });
+}
+
+// A device record's fields; the state record's keys are none of them.
+void readDevice(const std::vector<std::string_view>& parts, Node& node) {
+  Device& d = node.device;
+  readFields(parts, node.unknownFields, [&](std::string_view key, const std::string& value) {
+    if (key == "node") return readNumber(value, node.node);
+    if (key == "id") {
+      d.instanceId = fromUtf8(value);
+    } else if (key == "hwid") {
+      d.hardwareIds.push_back(fromUtf8(value));
+    } else if (key == "desc") {
+      d.description = fromUtf8(value);
+    } else if (key == "class") {
+      d.className = fromUtf8(value);
+    } else if (key == "guid") {
+      const auto guid = parseGuid(fromUtf8(value));
+      d.classGuid = guid.value_or(GUID{});
+      return guid.has_value();
+    } else if (key == "iface") {
+      const auto guid = parseGuid(fromUtf8(value));
+      if (guid) d.interfaceClasses.push_back(*guid);
+      return guid.has_value();
+    } else if (key == "problem") {
+      return readNumber(value, d.problem);
+    } else if (key == "present") {
+      const bool read = value == "1" || value == "0";
+      d.present = read ? value == "1" : kUnreadPresence;
+      return read;
+    } else if (key == "package") {
+      d.driverPackage = fromUtf8(value);
+    } else {
+      return false;
+    }
+    return true;
+  });
 }
 
 Tree parse(const platform::detail::StoreText& text) {
@@ -104,9 +125,9 @@ Tree parse(const platform::detail::StoreText& text) {
     const auto parts = splitText(line, '\t');
     Node node;
     if (parts.front() == "state") {
-      readFields(parts, tree, node, tree.stateUnknownFields);
+      readState(parts, tree);
     } else if (parts.front() == "device") {
-      readFields(parts, tree, node, node.unknownFields);
+      readDevice(parts, node);
       if (node.node > kRootNode && node.node <= kLastNode && !node.device.instanceId.empty())
         tree.nodes.push_back(std::move(node));
       else
@@ -132,23 +153,35 @@ unsigned long takeNode(Tree& tree) {
   return free;
 }
 
+// A known field kept as stored (readFields) goes out as it was while its
+// member holds what the text read as; an "iface" the reader could not take
+// stays with the record.
 std::string serialize(const Tree& tree) {
-  std::string out = "state\tnext=" + std::to_string(tree.next) +
-                    "\treenumerations=" + std::to_string(tree.reenumerations) + tree.stateUnknownFields + "\n";
+  const Tree unread;
+  const Device fresh;
+  std::string out = "state";
+  platform::detail::KeptFields state(tree.stateUnknownFields);
+  if (!state.asStored("next", tree.next == unread.next)) out += "\tnext=" + std::to_string(tree.next);
+  if (!state.asStored("reenumerations", tree.reenumerations == unread.reenumerations))
+    out += "\treenumerations=" + std::to_string(tree.reenumerations);
+  out += state.rest() + "\n";
   auto field = [&](const char* key, std::wstring_view value) {
     out += std::string("\t") + key + "=" + escapeField(toUtf8(value));
   };
   for (const auto& [node, d, unknownFields] : tree.nodes) {
+    platform::detail::KeptFields kept(unknownFields);
     out += "device\tnode=" + std::to_string(node);
     field("id", d.instanceId);
     for (const auto& id : d.hardwareIds) field("hwid", id);
     field("desc", d.description);
     field("class", d.className);
-    field("guid", guidText(d.classGuid));
+    if (!kept.asStored("guid", d.classGuid == fresh.classGuid)) field("guid", guidText(d.classGuid));
     for (const auto& g : d.interfaceClasses) field("iface", guidText(g));
-    out += "\tproblem=" + std::to_string(d.problem) + "\tpresent=" + (d.present ? "1" : "0");
+    if (!kept.asStored("problem", d.problem == fresh.problem)) out += "\tproblem=" + std::to_string(d.problem);
+    if (!kept.asStored("present", d.present == kUnreadPresence))
+      out += std::string("\tpresent=") + (d.present ? "1" : "0");
     field("package", d.driverPackage);
-    out += unknownFields + '\n';
+    out += kept.rest() + '\n';
   }
   for (const auto& record : tree.unknownRecords) (out += record) += '\n';
   return out;
@@ -161,15 +194,19 @@ Tree load() {
   return parse(text);
 }
 
-// Runs `edit` on the tree under the store's lock; writes it back when `edit` says so.
+// Runs `edit` on the tree under the store's lock; writes it back when `edit`
+// says so. False, with the last error set, when the store cannot be written
+// (ERROR_LOCK_VIOLATION when another writer kept its lock past the wait).
 bool edit(const std::function<bool(Tree&)>& change) {
-  return platform::detail::editStore(treeFile(), kFormat,
-                                     [&](const platform::detail::StoreText& text, std::string& records) {
-                                       Tree tree = parse(text);
-                                       if (!change(tree)) return false;
-                                       records = serialize(tree);
-                                       return true;
-                                     }) == 0;
+  const int error = platform::detail::editStore(treeFile(), kFormat,
+                                                [&](const platform::detail::StoreText& text, std::string& records) {
+                                                  Tree tree = parse(text);
+                                                  if (!change(tree)) return false;
+                                                  records = serialize(tree);
+                                                  return true;
+                                                });
+  if (error != 0) SetLastError(errorFromErrno(error));
+  return error == 0;
 }
 
 }  // namespace
@@ -190,6 +227,10 @@ std::optional<unsigned long> packageNumber(std::wstring_view name) {
   if (digits.size() > 9 || !std::ranges::all_of(digits, [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
     return std::nullopt;
   return std::wcstoul(std::wstring(digits).c_str(), nullptr, 10);
+}
+
+PackageLock::PackageLock() : lock_(machinePath("pnp") / "store.lock", platform::detail::FileLock::On::LockFile) {
+  if (!lock_.held()) SetLastError(errorFromErrno(errno));
 }
 
 bool recordReenumeration() {
@@ -222,6 +263,33 @@ std::string readBytes(const std::filesystem::path& file) {
   std::string bytes;
   platform::detail::readRegularFile(file, bytes, inf::kMaxFileBytes, platform::detail::Link::Followed);
   return bytes;
+}
+
+// The bytes of the INF `infFile` for the driver store; empty, with the last
+// error set, when it is not an INF that reads.
+std::string packageBytes(const std::filesystem::path& infFile) {
+  if (!readInf(infFile)) return {};
+  std::string bytes = readBytes(infFile);
+  if (bytes.empty()) SetLastError(ERROR_INVALID_DATA);
+  return bytes;
+}
+
+// The stored package of `bytes`, stored under the next number when none
+// holds them; empty, with the last error set, when it cannot be written.
+// The package lock is held.
+std::wstring storedPackage(const std::string& bytes) {
+  unsigned long free = 0;
+  for (const auto& name : packages()) {
+    const auto path = infFolder() / toUtf8(name);
+    if (readBytes(path) == bytes) return name;
+    free = std::max(free, *detail::packageNumber(name) + 1);
+  }
+  const std::wstring name = L"oem" + std::to_wstring(free) + L".inf";
+  if (platform::detail::replaceFile(infFolder() / toUtf8(name), bytes) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return {};
+  }
+  return name;
 }
 
 // Puts the INF's driver for one of its models on a device.
@@ -267,12 +335,13 @@ bool updateDevices(const std::function<bool(Device&)>& change) {
 
 bool removeDevice(std::wstring_view instanceId) {
   bool removed = false;
-  detail::edit([&](detail::Tree& tree) {
+  const bool written = detail::edit([&](detail::Tree& tree) {
     removed = std::erase_if(tree.nodes,
                             [&](const detail::Node& n) { return equalsNoCase(n.device.instanceId, instanceId); }) > 0;
     return removed;
   });
-  return removed;
+  if (written && !removed) SetLastError(ERROR_NO_SUCH_DEVINST);
+  return written && removed;
 }
 
 unsigned reenumerations() { return detail::load().reenumerations; }
@@ -296,26 +365,10 @@ std::vector<std::wstring> packages() {
 }
 
 std::wstring addPackage(const std::filesystem::path& infFile) {
-  if (!readInf(infFile)) return {};
-  const std::string bytes = readBytes(infFile);
-  if (bytes.empty()) {
-    SetLastError(ERROR_INVALID_DATA);
-    return {};
-  }
-  // One package at a time, so that two processes never take one number.
-  platform::detail::FileLock lock(machinePath("pnp") / "store.lock", platform::detail::FileLock::On::LockFile);
-  unsigned long free = 0;
-  for (const auto& name : packages()) {
-    const auto path = infFolder() / toUtf8(name);
-    if (readBytes(path) == bytes) return name;
-    free = std::max(free, *detail::packageNumber(name) + 1);
-  }
-  const std::wstring name = L"oem" + std::to_wstring(free) + L".inf";
-  if (platform::detail::replaceFile(infFolder() / toUtf8(name), bytes) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return {};
-  }
-  return name;
+  const std::string bytes = packageBytes(infFile);
+  if (bytes.empty()) return {};
+  const detail::PackageLock lock;
+  return lock.held() ? storedPackage(bytes) : std::wstring();
 }
 
 std::optional<unsigned> installDriver(std::wstring_view hardwareId, const std::filesystem::path& infFile, bool force) {
@@ -334,7 +387,12 @@ std::optional<unsigned> installDriver(std::wstring_view hardwareId, const std::f
     SetLastError(ERROR_NO_SUCH_DEVINST);
     return std::nullopt;
   }
-  const std::wstring package = addPackage(infFile);
+  const std::string bytes = packageBytes(infFile);
+  if (bytes.empty()) return std::nullopt;
+  // Stored and put on the devices under one holding of the lock, so that no
+  // uninstall deletes it on the way.
+  const detail::PackageLock lock;
+  const std::wstring package = lock.held() ? storedPackage(bytes) : std::wstring();
   if (package.empty()) return std::nullopt;
   unsigned installed = 0;
   const bool written = updateDevices([&](Device& d) {
@@ -344,19 +402,18 @@ std::optional<unsigned> installDriver(std::wstring_view hardwareId, const std::f
     ++installed;
     return true;
   });
-  if (!written) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return std::nullopt;
-  }
+  if (!written) return std::nullopt;
   return installed;
 }
 
-unsigned installOnDriverlessDevices(std::wstring_view package) {
+std::optional<unsigned> installOnDriverlessDevices(std::wstring_view package) {
+  const detail::PackageLock lock;
+  if (!lock.held()) return std::nullopt;
   const auto file = readInf(infFolder() / toUtf8(package));
-  if (!file) return 0;
+  if (!file) return 0;  // a damaged package installs nothing
   const auto models = inf::models(*file);
   unsigned installed = 0;
-  updateDevices([&](Device& d) {
+  const bool written = updateDevices([&](Device& d) {
     if (!d.present || !d.className.empty()) return false;
     for (const auto& model : models) {
       if (std::ranges::none_of(model.hardwareIds, [&](const std::wstring& id) { return reports(d, id); })) continue;
@@ -366,6 +423,7 @@ unsigned installOnDriverlessDevices(std::wstring_view package) {
     }
     return false;
   });
+  if (!written) return std::nullopt;
   return installed;
 }
 

@@ -69,6 +69,9 @@ BOOL SetupUninstallOEMInfW(LPCWSTR infFileName, DWORD flags, PVOID) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // Not while an install stores the package or puts it on its devices.
+  const platform::pnp::detail::PackageLock lock;
+  if (!lock.held()) return FALSE;
   const auto packages = platform::pnp::packages();
   const auto package = std::ranges::find_if(packages, [&](const std::wstring& p) { return equalsNoCase(p, name); });
   if (package == packages.end()) {

@@ -1,6 +1,8 @@
 // The device tree's store, for the layer's SetupAPI and configuration-manager functions.
 #pragma once
 
+#include "../files/atomic.h"
+
 #include <platform/pnp.h>
 
 namespace platform::pnp::detail {
@@ -19,6 +21,20 @@ std::optional<Node> findNode(unsigned long node);
 
 // The number of a driver-store package's name "oem<N>.inf" (any case); nothing for another name.
 std::optional<unsigned long> packageNumber(std::wstring_view name);
+
+// Held while the driver store's packages are numbered, deleted, or read and
+// put on devices (an install holds it from storing its package to its last
+// device), so that no package is deleted while it is installed and no two
+// take one number. Not held past the wait every lock of the machine state
+// has, with the last error set (ERROR_LOCK_VIOLATION).
+class PackageLock {
+ public:
+  PackageLock();
+  bool held() const { return lock_.held(); }
+
+ private:
+  platform::detail::FileLock lock_;
+};
 
 // Counts one re-enumeration of the whole tree.
 bool recordReenumeration();

@@ -174,40 +174,49 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   std::error_code ec;
   if (fs::is_symlink(path, ec)) path = fs::read_symlink(place.path().parent_path(), ec) / place.name;
   const fs::path target = place.path();
-  platform::detail::FileLock lock(target.parent_path(), platform::detail::FileLock::On::Folder);
-  if (!lock.held()) return failWith(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::errorFromErrno(errno));
-  // A read-only file stays as it is, as on Windows.
-  if (struct stat st{}; ::stat(target.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
-    return failWith(ERROR_ACCESS_DENIED);
-  // The file as it is now, read under the lock: another program's change
-  // may have kept its time stamps.
-  int error = 0;
-  const auto ini = parsedFiles().get(path, error, ParsedFiles::Trust::Bytes);
-  if (error && error != ENOENT)
-    return failWith(error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : platform::errorFromErrno(error));
-  const ParsedIni none{std::string()};
-  const auto splice = (ini ? *ini : none).edit(section, key, value);
-  if (!splice) {
+  for (;;) {
+    // Writers of this file wait for each other; those of another file of the
+    // folder do not. A lock kept past the wait fails the write
+    // (ERROR_LOCK_VIOLATION).
+    platform::detail::FileLock lock(target, platform::detail::FileLock::On::File);
+    if (!lock.held()) return failWith(platform::errorFromErrno(errno));
+    // A read-only file stays as it is, as on Windows.
+    if (struct stat st{}; ::stat(target.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
+      return failWith(ERROR_ACCESS_DENIED);
+    // The file as it is now, read under the lock: another program's change
+    // may have kept its time stamps.
+    int error = 0;
+    const auto ini = parsedFiles().get(path, error, ParsedFiles::Trust::Bytes);
+    if (error && error != ENOENT)
+      return failWith(error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : platform::errorFromErrno(error));
+    const ParsedIni none{std::string()};
+    const auto splice = (ini ? *ini : none).edit(section, key, value);
+    if (!splice) {
+      SetLastError(ERROR_SUCCESS);
+      return TRUE;
+    }
+    const std::string_view old = ini ? std::string_view(ini->bytes()) : std::string_view();
+    if (old.size() - (splice->end - splice->begin) + splice->bytes.size() > kMaxIniBytes) {
+      OutputDebugStringW((L"[platform] " + platform::fromUtf8(path.string()) + L" would grow beyond the " +
+                          std::to_wstring(kMaxIniBytes >> 20) + L" MB an INI file may have: not written\n")
+                             .c_str());
+      return failWith(ERROR_FILE_TOO_LARGE);
+    }
+    std::string bytes;
+    bytes.reserve(old.size() - (splice->end - splice->begin) + splice->bytes.size());
+    ((bytes += old.substr(0, splice->begin)) += splice->bytes) += old.substr(splice->end);
+    // A missing file is made only while it is still missing: one made
+    // meanwhile by another writer is written into, under its lock.
+    error = platform::detail::replaceFile(
+        target, bytes, lock.absent() ? platform::detail::Existing::Kept : platform::detail::Existing::Replaced);
+    // The new file is read again when next asked for: its time stamps are too
+    // fresh to tell it from a change made at once by another writer.
+    parsedFiles().forget(path);
+    if (error == EEXIST && lock.absent()) continue;
+    if (error) return failWith(error == ENOENT ? ERROR_PATH_NOT_FOUND : platform::errorFromErrno(error));
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
-  const std::string_view old = ini ? std::string_view(ini->bytes()) : std::string_view();
-  if (old.size() - (splice->end - splice->begin) + splice->bytes.size() > kMaxIniBytes) {
-    OutputDebugStringW((L"[platform] " + platform::fromUtf8(path.string()) + L" would grow beyond the " +
-                        std::to_wstring(kMaxIniBytes >> 20) + L" MB an INI file may have: not written\n")
-                           .c_str());
-    return failWith(ERROR_FILE_TOO_LARGE);
-  }
-  std::string bytes;
-  bytes.reserve(old.size() - (splice->end - splice->begin) + splice->bytes.size());
-  ((bytes += old.substr(0, splice->begin)) += splice->bytes) += old.substr(splice->end);
-  error = platform::detail::replaceFile(target, bytes);
-  // The new file is read again when next asked for: its time stamps are too
-  // fresh to tell it from a change made at once by another writer.
-  parsedFiles().forget(path);
-  if (error) return failWith(platform::errorFromErrno(error));
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
 }
 
 std::size_t platform::parsedIniBytes() { return parsedFiles().heldBytes(); }

@@ -240,10 +240,17 @@ BOOL StartServiceW(SC_HANDLE handle, DWORD argc, LPCWSTR*) {
 
 namespace {
 
-// Queries one service's status, taking one step of a pending transition.
+// Queries one service's status, taking one step of a pending transition. A
+// status that no query moves on is read without the store's lock, so that a
+// writer stopped while it holds the lock keeps no query waiting.
 bool query(SC_HANDLE handle, SERVICE_STATUS& status) {
   const auto service = platform::handleObject<ServiceHandle>(handle);
   if (!service) return false;
+  if (const auto settled = find(service->name);
+      settled && settled->state != SERVICE_STOP_PENDING && settled->state != SERVICE_START_PENDING) {
+    fill(*settled, status);
+    return true;
+  }
   Service now;
   if (!update(service->name, [&](Service& s) {
         step(s);

@@ -9,6 +9,7 @@
 #include <win/registry.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace platform::spooler {
 namespace {
@@ -36,22 +37,34 @@ bool sameDriver(const Driver& a, const Driver& b) {
   return sameName(a, b) && equalsNoCase(a.environment, b.environment);
 }
 
-bool writeMonitorKey(const Port& port) {
+// The values a port monitor keeps under a port's key (see monitorKeyPath).
+constexpr const wchar_t* kMonitorValueNames[] = {L"IPAddress",  L"HostName",       L"PortNumber",
+                                                 L"Protocol",   L"SNMP Community", L"SNMP Enabled",
+                                                 L"SNMP Index", L"Server Name",    L"Printer Name"};
+
+// Writes the port's values under its monitor key, then removes those of a
+// replaced port that it does not have: a write refused on the way leaves the
+// port the values it had (its address above all), never a key without them.
+LSTATUS writeMonitorKey(const Port& port) {
   const std::wstring path = monitorKeyPath(port);
-  if (path.empty()) return true;
-  registry::deleteTree(HKEY_LOCAL_MACHINE, path);  // a replaced port keeps no stale values
+  if (path.empty()) return ERROR_SUCCESS;
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
-    return false;
-  bool written = true;
+  LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (result != ERROR_SUCCESS) return result;
   for (const auto& [name, value] : port.monitorValues) {
     const auto size = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    written &= RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size) ==
-               ERROR_SUCCESS;
+    result = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size);
+    if (result != ERROR_SUCCESS) break;
+  }
+  for (const wchar_t* name : kMonitorValueNames) {
+    if (result != ERROR_SUCCESS) break;
+    if (std::ranges::any_of(port.monitorValues, [&](const auto& value) { return equalsNoCase(value.first, name); }))
+      continue;
+    if (const LSTATUS removed = RegDeleteValueW(key, name); removed != ERROR_FILE_NOT_FOUND) result = removed;
   }
   RegCloseKey(key);
-  return written;
+  return result;
 }
 
 Port withoutMonitorValues(Port port) {
@@ -92,75 +105,100 @@ std::wstring monitorKeyPath(const Port& port) {
   return {};
 }
 
+namespace {
+
+// True for ERROR_SUCCESS; otherwise false with the error in the last error.
+bool succeeded(DWORD error) {
+  if (error != ERROR_SUCCESS) SetLastError(error);
+  return error == ERROR_SUCCESS;
+}
+
+// The id of a new job: past the last one given, or once ids have run out,
+// the lowest that no job holds (an id is never 0).
+DWORD takeJobId(Contents& contents) {
+  if (contents.lastJobId < std::numeric_limits<DWORD>::max()) return ++contents.lastJobId;
+  std::vector<DWORD> held;
+  for (const auto& job : contents.jobs) held.push_back(job.id);
+  std::ranges::sort(held);
+  DWORD free = 1;
+  for (const DWORD id : held) free += id == free ? 1 : 0;
+  return free;
+}
+
+}  // namespace
+
+// A port's monitor values are written before the store names the port: a
+// write refused or a kill between the two leaves at most values that no port
+// of the store names (written again by the port's next add or install),
+// never a network port without its address that a second add finds there.
 bool installPort(const Port& port) {
   if (port.name.empty()) return false;
-  return detail::update([&](Contents& contents) {
+  return succeeded(writeMonitorKey(port)) && succeeded(detail::update([&](Contents& contents) {
            upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
-           return true;
-         }) &&
-         writeMonitorKey(port);
+           return ERROR_SUCCESS;
+         }));
 }
 
 bool addPort(const Port& port) {
   if (port.name.empty()) return false;
-  return detail::update([&](Contents& contents) {
-           if (contents.port(port.name)) return false;
+  if (contents().port(port.name)) return succeeded(ERROR_ALREADY_EXISTS);
+  return succeeded(writeMonitorKey(port)) && succeeded(detail::update([&](Contents& contents) {
+           if (contents.port(port.name)) return ERROR_ALREADY_EXISTS;
            contents.ports.push_back(withoutMonitorValues(port));
-           return true;
-         }) &&
-         writeMonitorKey(port);
+           return ERROR_SUCCESS;
+         }));
 }
 
 bool installDriver(const Driver& driver) {
   if (driver.name.empty()) return false;
-  return detail::update([&](Contents& contents) {
+  return succeeded(detail::update([&](Contents& contents) {
     upsert(contents.drivers, driver, sameDriver);
-    return true;
-  });
+    return ERROR_SUCCESS;
+  }));
 }
 
 bool installQueue(Printer printer, const Driver& driver, const Port& port) {
   if (printer.name.empty() || driver.name.empty() || port.name.empty()) return false;
   printer.driverName = driver.name;
   printer.portName = port.name;
-  // One change of the store, so that no process sees a queue without its driver or port.
-  return detail::update([&](Contents& contents) {
+  // One change of the store, so that no process sees a queue without its
+  // driver or port; the port's values before it (installPort).
+  return succeeded(writeMonitorKey(port)) && succeeded(detail::update([&](Contents& contents) {
            upsert(contents.drivers, driver, sameDriver);
            upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
            upsert(contents.printers, printer, sameName<Printer, Printer>);
-           return true;
-         }) &&
-         writeMonitorKey(port);
+           return ERROR_SUCCESS;
+         }));
 }
 
 bool removeQueue(const std::wstring& name) {
-  return detail::update([&](Contents& contents) { return contents.removePrinter(name); });
+  return succeeded(detail::update(
+      [&](Contents& contents) { return contents.removePrinter(name) ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME; }));
 }
 
 bool addQueue(const Printer& printer) {
-  return detail::update([&](Contents& contents) {
-    if (printer.name.empty() || contents.printer(printer.name) || !contents.port(printer.portName) ||
-        !contents.driver(printer.driverName, kEnvironment))
-      return false;
+  return succeeded(detail::update([&](Contents& contents) {
+    if (printer.name.empty() || contents.printer(printer.name)) return ERROR_PRINTER_ALREADY_EXISTS;
+    if (!contents.port(printer.portName)) return ERROR_UNKNOWN_PORT;
+    if (!contents.driver(printer.driverName, kEnvironment)) return ERROR_UNKNOWN_PRINTER_DRIVER;
     contents.printers.push_back(printer);
-    return true;
-  });
+    return ERROR_SUCCESS;
+  }));
 }
 
 DWORD addJob(const std::wstring& printer, const std::wstring& document) {
   DWORD id = 0;
-  detail::update([&](Contents& contents) {
+  const bool added = succeeded(detail::update([&](Contents& contents) {
     const Printer* queue = contents.printer(printer);
-    if (!queue) return false;
-    id = ++contents.lastJobId;
+    if (!queue) return ERROR_INVALID_PRINTER_NAME;
     Job job;
-    job.id = id;
+    job.id = id = takeJobId(contents);
     job.printer = queue->name;
     job.document = document;
     contents.jobs.push_back(job);
-    return true;
-  });
-  return id;
+    return ERROR_SUCCESS;
+  }));
+  return added ? id : 0;
 }
 
 std::map<std::wstring, std::wstring> monitorValues(const Port& port, DWORD* status) {
@@ -169,8 +207,7 @@ std::map<std::wstring, std::wstring> monitorValues(const Port& port, DWORD* stat
   const std::wstring path = monitorKeyPath(port);
   HKEY key = nullptr;
   if (!path.empty() && (read = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key)) == ERROR_SUCCESS) {
-    for (const wchar_t* name : {L"IPAddress", L"HostName", L"PortNumber", L"Protocol", L"SNMP Community",
-                                L"SNMP Enabled", L"SNMP Index", L"Server Name", L"Printer Name"}) {
+    for (const wchar_t* name : kMonitorValueNames) {
       wchar_t value[256] = {};
       DWORD size = sizeof value - sizeof(wchar_t);
       DWORD type = 0;

@@ -4,6 +4,7 @@
 
 #include <platform/machine.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform::spooler::detail {
@@ -110,6 +111,8 @@ Contents parse(const platform::detail::StoreText& text) {
     }
     contents.unknownRecords.emplace_back(line);  // a kind this version does not know, or a record without its key
   }
+  // A damaged last id must not hand out the id of a stored job.
+  for (const auto& job : contents.jobs) contents.lastJobId = std::max(contents.lastJobId, job.id);
   return contents;
 }
 

@@ -3,6 +3,7 @@
 
 #include "../files/store_text.h"
 
+#include <platform/files.h>
 #include <platform/spooler.h>
 
 #include <filesystem>
@@ -20,20 +21,23 @@ Contents parse(const platform::detail::StoreText& text);
 // The records of the store (without its header).
 std::string serialize(const Contents& contents);
 
-// Applies `change` to the store under its lock; false when `change` refuses
-// (returns false) or the store cannot be written (a file that is not the
-// spooler's store is never written over).
+// Applies `change` to the store under its lock: `change` answers
+// ERROR_SUCCESS to write the store back, or the error that refuses the
+// change. Returns that answer, or why the store could not be written
+// (ERROR_LOCK_VIOLATION when another writer kept its lock past the wait;
+// ERROR_INVALID_DATA for a file that is not the spooler's store, which is
+// never written over).
 template <class Change>
-bool update(Change change) {
-  bool accepted = false;
+DWORD update(Change change) {
+  DWORD answer = ERROR_SUCCESS;
   const int error = platform::detail::editStore(storeFile(), kStoreFormat,
                                                 [&](const platform::detail::StoreText& text, std::string& records) {
                                                   Contents contents = parse(text);
-                                                  accepted = change(contents);
-                                                  if (accepted) records = serialize(contents);
-                                                  return accepted;
+                                                  answer = change(contents);
+                                                  if (answer == ERROR_SUCCESS) records = serialize(contents);
+                                                  return answer == ERROR_SUCCESS;
                                                 });
-  return accepted && error == 0;
+  return answer != ERROR_SUCCESS ? answer : errorFromErrno(error);
 }
 
 }  // namespace platform::spooler::detail

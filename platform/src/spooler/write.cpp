@@ -25,15 +25,12 @@ template <class Change>
 BOOL changePrinter(HANDLE hPrinter, Change change) {
   const auto handle = handleObject<PrinterHandle>(hPrinter);
   if (!handle) return FALSE;
-  DWORD error = ERROR_INVALID_PRINTER_NAME;
-  const bool written = update([&](Contents& contents) {
+  const DWORD error = update([&](Contents& contents) {
     const auto found =
         std::ranges::find_if(contents.printers, [&](const Printer& p) { return equalsNoCase(p.name, handle->name); });
-    if (found == contents.printers.end()) return false;
-    error = change(contents, *found);
-    return error == ERROR_SUCCESS;
+    return found == contents.printers.end() ? ERROR_INVALID_PRINTER_NAME : change(contents, *found);
   });
-  return written ? TRUE : fail(error == ERROR_SUCCESS ? ERROR_ACCESS_DENIED : error);
+  return error == ERROR_SUCCESS ? TRUE : fail(error);
 }
 
 void fillJob(JOB_INFO_1W& record, const Job& job, TextArea& texts) {
@@ -106,13 +103,13 @@ BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD size) {
 
 BOOL SetDefaultPrinterW(LPCWSTR printer) {
   const std::wstring name = textOf(printer);
-  const bool set = detail::update([&](Contents& contents) {
+  const DWORD error = detail::update([&](Contents& contents) {
     const Printer* found = contents.printer(name);
-    if (!found) return false;
+    if (!found) return ERROR_INVALID_PRINTER_NAME;
     contents.defaultPrinter = found->name;
-    return true;
+    return ERROR_SUCCESS;
   });
-  return set ? TRUE : detail::fail(ERROR_INVALID_PRINTER_NAME);
+  return error == ERROR_SUCCESS ? TRUE : detail::fail(error);
 }
 
 BOOL EnumJobsW(HANDLE hPrinter, DWORD firstJob, DWORD noJobs, DWORD level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
@@ -132,10 +129,13 @@ BOOL EnumJobsW(HANDLE hPrinter, DWORD firstJob, DWORD noJobs, DWORD level, LPBYT
 BOOL SetJobW(HANDLE hPrinter, DWORD jobId, DWORD, LPBYTE, DWORD command) {
   if (command != JOB_CONTROL_DELETE) return detail::fail(ERROR_INVALID_PARAMETER);
   return changePrinter(hPrinter, [&](Contents& contents, Printer& printer) {
-    const auto removed = std::erase_if(contents.jobs, [&](const Job& job) {
+    // One job: a damaged store may give another document's job the same id.
+    const auto found = std::ranges::find_if(contents.jobs, [&](const Job& job) {
       return job.id == jobId && platform::detail::equalsNoCase(job.printer, printer.name);
     });
-    return removed > 0 ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    if (found == contents.jobs.end()) return ERROR_INVALID_PARAMETER;
+    contents.jobs.erase(found);
+    return ERROR_SUCCESS;
   });
 }
 
@@ -144,28 +144,25 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
   if (!isThisMachine(pName)) return detail::fail(ERROR_INVALID_NAME);
   const std::wstring name = textOf(pDriverName);
   const std::wstring environment = pEnvironment && *pEnvironment ? pEnvironment : kEnvironment;
-  DWORD error = ERROR_UNKNOWN_PRINTER_DRIVER;
   std::optional<Driver> removed;
   std::vector<Driver> remaining;
-  const bool written = detail::update([&](Contents& contents) {
+  const DWORD error = detail::update([&](Contents& contents) {
     const auto found = std::ranges::find_if(contents.drivers, [&](const Driver& d) {
       return platform::detail::equalsNoCase(d.name, name) &&
              platform::detail::equalsNoCase(d.environment, environment) &&
              (!(deleteFlag & DPD_DELETE_SPECIFIC_VERSION) || d.version == versionFlag);
     });
-    if (found == contents.drivers.end()) return false;
+    if (found == contents.drivers.end()) return ERROR_UNKNOWN_PRINTER_DRIVER;
     if (std::ranges::any_of(contents.printers, [&](const Printer& p) {
           return platform::detail::equalsNoCase(p.driverName, found->name);
-        })) {
-      error = ERROR_PRINTER_DRIVER_IN_USE;
-      return false;
-    }
+        }))
+      return ERROR_PRINTER_DRIVER_IN_USE;
     removed = *found;
     contents.drivers.erase(found);
     remaining = contents.drivers;
-    return true;
+    return ERROR_SUCCESS;
   });
-  if (!written) return detail::fail(error);
+  if (error != ERROR_SUCCESS) return detail::fail(error);
   if (deleteFlag & (DPD_DELETE_UNUSED_FILES | DPD_DELETE_ALL_FILES)) removeUnusedFiles(*removed, remaining);
   return TRUE;
 }
@@ -173,23 +170,19 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
 BOOL DeletePortW(LPWSTR pName, HWND, LPWSTR pPortName) {
   if (!isThisMachine(pName)) return detail::fail(ERROR_INVALID_NAME);
   const std::wstring name = textOf(pPortName);
-  DWORD error = ERROR_UNKNOWN_PORT;
   std::optional<Port> removed;
-  const bool written = detail::update([&](Contents& contents) {
+  const DWORD error = detail::update([&](Contents& contents) {
     const auto found = std::ranges::find_if(
         contents.ports, [&](const Port& p) { return platform::detail::equalsNoCase(p.name, name); });
-    if (found == contents.ports.end()) return false;
-    if (std::ranges::any_of(contents.printers, [&](const Printer& p) {
-          return platform::detail::equalsNoCase(p.portName, found->name);
-        })) {
-      error = ERROR_BUSY;
-      return false;
-    }
+    if (found == contents.ports.end()) return ERROR_UNKNOWN_PORT;
+    if (std::ranges::any_of(contents.printers,
+                            [&](const Printer& p) { return platform::detail::equalsNoCase(p.portName, found->name); }))
+      return ERROR_BUSY;
     removed = *found;
     contents.ports.erase(found);
-    return true;
+    return ERROR_SUCCESS;
   });
-  if (!written) return detail::fail(error);
+  if (error != ERROR_SUCCESS) return detail::fail(error);
   if (const std::wstring key = monitorKeyPath(*removed); !key.empty())
     platform::registry::deleteTree(HKEY_LOCAL_MACHINE, key);
   return TRUE;

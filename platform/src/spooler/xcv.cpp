@@ -45,8 +45,7 @@ DWORD addPortFrom(const BYTE* input, DWORD size) {
     return ERROR_INVALID_PARAMETER;
   }
   if (port.name.empty()) return ERROR_INVALID_PARAMETER;
-  if (contents().port(port.name)) return ERROR_ALREADY_EXISTS;
-  return addPort(port) ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS;
+  return addPort(port) ? ERROR_SUCCESS : GetLastError();
 }
 
 unsigned long numberOf(const std::map<std::wstring, std::wstring>& values, const wchar_t* name) {

@@ -10,13 +10,17 @@
 // folder): no two live processes share one, whatever their process ids, and
 // a socket whose tag nobody holds was left by an ended process. A tag whose
 // socket still answers is taken by none, should its lock file have been
-// replaced under its holder.
+// replaced under its holder. A process that can hold no tag (every one held,
+// as forked children that never exec keep their parents' locks, or a folder
+// that takes no lock) shares none: its handles carry tag 0, which no other
+// process takes for its own or asks about, and it serves nothing.
 #include "state.h"
 
 #include "../files/atomic.h"
 
 #include <platform/machine.h>
 #include <platform/unix_socket.h>
+#include <platform/utf8.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -105,7 +109,7 @@ const TagClaim& claimLocked() {
   const std::uint32_t first = forTest != 0     ? forTest
                               : claim.tag != 0 ? claim.tag
                                                : static_cast<std::uint32_t>(self) % kTags + 1;
-  claim.tag = first;  // unlocked, when the folder can take no lock at all
+  claim.tag = 0;
   for (std::uint32_t i = 0; i < kTags; ++i) {
     const std::uint32_t tag = (first - 1 + i) % kTags + 1;
     auto lock = std::make_unique<detail::FileLock>(folder / (std::to_string(tag) + ".lock"),
@@ -117,6 +121,10 @@ const TagClaim& claimLocked() {
     claim.lock = std::move(lock);
     break;
   }
+  if (claim.tag == 0)
+    OutputDebugStringW((L"[platform] no window handle tag could be held in " + fromUtf8(folder.string()) +
+                        L": this process's windows answer no other process\n")
+                           .c_str());
   claim.carried.set(claim.tag);
   return claim;
 }
@@ -234,13 +242,10 @@ void serveRemoteRequests() {
   // a process that changes folders (tests that run several machines) is
   // served in the new one, and a forked child starts its own.
   const pid_t self = ::getpid();
-  bool tagLocked = false;
   std::uint32_t tag = 0;
   {
     std::lock_guard lock(claimMutex);
-    const TagClaim& held = claimLocked();
-    tag = held.tag;
-    tagLocked = held.lock != nullptr;
+    tag = claimLocked().tag;
   }
   const std::filesystem::path path = socketPath(tag);
   std::lock_guard lock(serverMutex);
@@ -251,12 +256,11 @@ void serveRemoteRequests() {
     return;
   }
   retireLocked();
+  if (tag == 0) return;  // no tag of its own: it answers for nobody's windows
   auto server = std::make_shared<Server>();
   server->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (server->fd < 0) return;
-  // Left by an ended process: no live one holds the tag. A tag that could
-  // not be locked may be another's, whose socket stays.
-  if (tagLocked) ::unlink(path.c_str());
+  ::unlink(path.c_str());  // left by an ended process: no live one holds the tag
   const std::optional<ino_t> node = bindUnixSocket(server->fd, path) == 0 ? socketNode(path) : std::optional<ino_t>{};
   if (!node) {
     ::close(server->fd);

@@ -93,14 +93,18 @@ void unlinkLocked(const Window& w) {
 // after a million windows does one come back, and never while in use.
 constexpr std::uint32_t kSerialBits = 20;
 constexpr std::uint32_t kLastSerial = (1u << kSerialBits) - 1;
+// Under tag 0 (a process that holds no tag) serials start past 0xFFFF, so
+// that no handle is HWND_BOTTOM (1) or HWND_BROADCAST (0xFFFF).
+constexpr std::uint32_t kFirstUntaggedSerial = 0x10000;
 
 HWND allocateHandleLocked() {
   auto& s = state();
-  if (s.windows.size() >= kLastSerial) return nullptr;
   const std::uint32_t tag = platform::windowHandleTag();
+  const std::uint32_t first = tag == 0 ? kFirstUntaggedSerial : 1;
+  if (s.windows.size() > kLastSerial - first) return nullptr;
   for (;;) {
-    const std::uint32_t serial = s.nextSerial;
-    s.nextSerial = serial == kLastSerial ? 1 : serial + 1;
+    const std::uint32_t serial = std::max(s.nextSerial, first);
+    s.nextSerial = serial == kLastSerial ? first : serial + 1;
     auto hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(tag << kSerialBits | serial));
     if (!s.windows.contains(handleValue(hwnd))) return hwnd;
   }

@@ -53,7 +53,7 @@ std::string unhex(const std::string& text) {
 
 }  // namespace
 
-void setInterfaces(const std::vector<Interface>& list) {
+bool setInterfaces(const std::vector<Interface>& list) {
   std::ostringstream out;
   for (const Interface& i : list) {
     const std::string guid(reinterpret_cast<const char*>(&i.guid), sizeof i.guid);
@@ -65,12 +65,13 @@ void setInterfaces(const std::vector<Interface>& list) {
           << '\n';
   }
   // Records of kinds a newer store holds stay, in order, after the interfaces.
-  platform::detail::editStore(storePath(), kFormat, [&](const platform::detail::StoreText& text, std::string& records) {
-    records = out.str();
-    for (const auto line : text.records)
-      if (kindOf(line) != "I" && kindOf(line) != "N") (records += line) += '\n';
-    return true;
-  });
+  return platform::detail::editStore(storePath(), kFormat,
+                                     [&](const platform::detail::StoreText& text, std::string& records) {
+                                       records = out.str();
+                                       for (const auto line : text.records)
+                                         if (kindOf(line) != "I" && kindOf(line) != "N") (records += line) += '\n';
+                                       return true;
+                                     }) == 0;
 }
 
 std::vector<Interface> interfaces() {

@@ -2,15 +2,21 @@
 // and a device that goes away.
 #include "devices_support.h"
 
+#include "../files/stopped_process.h"
+
 #include <win/stillimage.h>
 #include <win/usbprint.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <future>
 #include <thread>
 
 namespace devices_test {
 namespace {
 
+namespace fs = std::filesystem;
 using platform::usb::InterfaceClass;
 
 // A device that answers every IN request with its request code, value and
@@ -95,6 +101,37 @@ TEST_F(DeviceFiles, AnExclusiveOpenHoldsAcrossProcesses) {
   mine = openDevice(path);
   EXPECT_NE(mine, INVALID_HANDLE_VALUE);
   CloseHandle(mine);
+}
+
+// A process stopped while it opens the interface holds the guard of its
+// share locks (byte 1 of the interface's record): an open fails within the
+// wait every lock of the machine state has, instead of waiting for ever.
+TEST_F(DeviceFiles, AnOpenStoppedOnTheWayFailsOthersOpensWithinTheWait) {
+  WireServer server(socketPath("s"), echo);
+  const std::wstring path = publishPrinter(server);
+  std::vector<fs::path> records;
+  for (const auto& entry : fs::directory_iterator(machine() / "devices"))
+    if (entry.path().extension() == ".usb") records.push_back(entry.path());
+  ASSERT_EQ(records.size(), 1u);
+  platform::clock::setSpeed(1000);  // the wait's 20 s of the clock: its real 2 s at least
+  StoppedProcess holder([&] { return lockByteOf(records[0], 1); });
+  ASSERT_TRUE(holder.stopped());
+  auto opened = std::async(std::launch::async, [&] {
+    HANDLE file = openDevice(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    return std::pair{file, GetLastError()};
+  });
+  if (opened.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+    ADD_FAILURE() << "the open waits for ever";
+    holder.end(SIGKILL);
+  }
+  const auto [file, error] = opened.get();
+  EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, ERROR_LOCK_VIOLATION);
+
+  ASSERT_TRUE(holder.end(SIGKILL));
+  HANDLE again = openDevice(path);
+  EXPECT_NE(again, INVALID_HANDLE_VALUE);
+  CloseHandle(again);
 }
 
 TEST_F(DeviceFiles, VendorRequestsCarryCodeValueAndInterface) {

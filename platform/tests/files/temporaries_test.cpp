@@ -317,6 +317,25 @@ TEST_F(Temporaries, WritersBeyondTheNamesOfAFilesTemporariesStillWrite) {
   EXPECT_EQ(temporaries(target).size(), held.size() - 16);
 }
 
+// A write that may only make the file: made while nothing is at its name;
+// once anything is there (a file, a dangling link) it fails with EEXIST,
+// leaving that and no temporary.
+TEST_F(Temporaries, AWriteThatKeepsWhatExistsMakesTheFileOnlyWhereNothingIs) {
+  using platform::detail::Existing;
+  const fs::path target = machine() / "new.ini";
+  ASSERT_EQ(platform::detail::replaceFile(target, "first", Existing::Kept), 0);
+  EXPECT_EQ(readFile(target), "first");
+  EXPECT_EQ(platform::detail::replaceFile(target, "second", Existing::Kept), EEXIST);
+  EXPECT_EQ(readFile(target), "first");
+  const fs::path link = machine() / "link.ini";
+  fs::create_symlink(machine() / "nowhere", link);
+  EXPECT_EQ(platform::detail::replaceFile(link, "third", Existing::Kept), EEXIST);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_FALSE(fs::exists(machine() / "nowhere"));
+  EXPECT_TRUE(temporaries(target).empty());
+  EXPECT_TRUE(temporaries(link).empty());
+}
+
 // A file whose name is as long as a file system allows (255 bytes) is
 // written, an INI file as any other, and the next write removes what a
 // writer of it killed mid-write left; the temporaries' names fit too.

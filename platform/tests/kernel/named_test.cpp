@@ -1,9 +1,13 @@
 // Named mutexes and events: machine-wide, shared by separate processes.
 #include "kernel_test_support.h"
 
+#include "../files/stopped_process.h"
+
 #include <win/kernel.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <future>
 
 namespace {
@@ -189,6 +193,86 @@ TEST_F(NamedTest, EventSetInOneProcessReleasesAWaitInAnother) {
   EXPECT_EQ(waiter.wait(), 0);
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);  // the other process's wait took it
   CloseHandle(event);
+}
+
+// A process stopped while it holds a named object's state (its byte 2, for
+// the microseconds of each look at the object: a wait looks every few
+// milliseconds) or the lock under which objects are opened and removed
+// (byte 0 of the folder's lock file). Every call that needs what it holds
+// fails or times out within the wait that every lock of the machine state
+// has, and nothing else of the process waits for it: a wait for ever keeps
+// trying while the process's other objects are set and waited on.
+class StoppedHolderOfNamed : public NamedTest {
+ protected:
+  void SetUp() override {
+    NamedTest::SetUp();
+    // The wait's 20 s of the clock pass in 20 ms: what holds a call is the
+    // real 2 s the wait lasts at least.
+    platform::clock::setSpeed(1000);
+  }
+
+  // Runs `call` on a thread of its own; one that has not returned within a
+  // minute waits for ever: the holder is then killed, so that the test fails
+  // rather than hangs.
+  template <class Result>
+  Result within(StoppedProcess& holder, const std::function<Result()>& call) {
+    auto answer = std::async(std::launch::async, call);
+    if (answer.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+      ADD_FAILURE() << "still waits";
+      holder.end(SIGKILL);
+    }
+    return answer.get();
+  }
+};
+
+TEST_F(StoppedHolderOfNamed, AnObjectsStateHeldFailsOnlyThatObjectsCallsWithinTheWait) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, kExecEvent);
+  ASSERT_NE(event, nullptr);
+  StoppedProcess holder([&] { return lockByteOf(objectsFolder() / "G-USB001ExecEvent", 2); });
+  ASSERT_TRUE(holder.stopped());
+
+  // One thread waits for it, or for an event of this process.
+  HANDLE local = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  const HANDLE both[] = {event, local};
+  auto waiting = std::async(std::launch::async, [&] { return WaitForMultipleObjects(2, both, FALSE, INFINITE); });
+  EXPECT_EQ(within<DWORD>(holder, [&] { return WaitForSingleObject(event, 0); }), WAIT_TIMEOUT);
+  const auto [set, error] = within<std::pair<BOOL, DWORD>>(holder, [&] {
+    const BOOL done = SetEvent(event);
+    return std::pair{done, GetLastError()};
+  });
+  EXPECT_FALSE(set);
+  EXPECT_EQ(error, ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(within<BOOL>(holder, [&] { return SetEvent(local); }));
+  EXPECT_EQ(within<DWORD>(holder, [&] { return waiting.get(); }), WAIT_OBJECT_0 + 1);
+
+  ASSERT_TRUE(holder.end(SIGKILL));
+  EXPECT_TRUE(SetEvent(event));
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+  CloseHandle(local);
+  CloseHandle(event);
+}
+
+TEST_F(StoppedHolderOfNamed, TheOpeningLockHeldFailsOpensWithinTheWaitAndALastCloseLeavesTheFile) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, kExecEvent);
+  ASSERT_NE(event, nullptr);
+  StoppedProcess holder([&] { return lockByteOf(objectsFolder() / ".lock", 0); });
+  ASSERT_TRUE(holder.stopped());
+  const auto [mutex, error] = within<std::pair<HANDLE, DWORD>>(holder, [&] {
+    HANDLE made = CreateMutexW(nullptr, FALSE, kPortMutex);
+    return std::pair{made, GetLastError()};
+  });
+  EXPECT_EQ(mutex, nullptr);
+  EXPECT_EQ(error, ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(within<BOOL>(holder, [&] { return CloseHandle(event); }));
+  EXPECT_EQ(objectFiles(), std::vector<std::string>{"G-USB001ExecEvent"});
+
+  // Nobody holds the file left: it is no object.
+  ASSERT_TRUE(holder.end(SIGKILL));
+  EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, TRUE, kExecEvent), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  HANDLE made = CreateMutexW(nullptr, FALSE, kPortMutex);
+  EXPECT_NE(made, nullptr);
+  CloseHandle(made);
 }
 
 TEST_F(NamedTest, OpeningAMissingEventInAnotherProcessFails) {

@@ -1,5 +1,10 @@
 #include "pnp_support.h"
 
+#include "../../src/files/atomic.h"
+#include "../files/stopped_process.h"
+
+#include <devsim/testing.h>
+
 #include <platform/loader.h>
 #include <win/cfgmgr.h>
 #include <win/loader.h>
@@ -11,8 +16,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <future>
 
 extern char** environ;
 
@@ -265,6 +272,77 @@ TEST_F(Newdev, TheStoreKeepsAPackageADeviceUsesUnlessForced) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(SetupUninstallOEMInfW(L"OEM0.INF", SUOI_FORCEDELETE, nullptr));
   EXPECT_TRUE(pnp::packages().empty());
+}
+
+// An install holds the driver store from storing its package to putting it
+// on its last device: an uninstall that comes meanwhile waits for it, then
+// finds the package in use, rather than deleting what a device is about to
+// name.
+TEST_F(Newdev, NoUninstallTakesAPackageWhileAnInstallPutsItOnItsDevices) {
+  ASSERT_EQ(pnp::addPackage(platform::hostPath(inf)), L"oem0.inf");
+  std::future<BOOL> installing;
+  struct Unstep {
+    ~Unstep() { platform::clock::setStepping(false); }
+  } unstep;
+  platform::clock::setStepping(true);  // nobody's wait ends but by the lock coming free
+  StoppedProcess treeHolder([&] { return flockFile(machine() / "pnp" / "devices.lock", O_RDWR | O_CREAT); });
+  ASSERT_TRUE(treeHolder.stopped());
+  installing = std::async(std::launch::async, [&] {
+    return update(nullptr, L"USB\\VID_1C4E&PID_0463&MI_00", inf, INSTALLFLAG_FORCE, nullptr);
+  });
+  // The install has its package and waits for the tree.
+  ASSERT_TRUE(devsim::testing::eventually([&] {
+    return !platform::detail::FileLock(machine() / "pnp" / "store.lock", platform::detail::FileLock::On::LockFile,
+                                       platform::detail::FileLock::Wait::No)
+                .held();
+  }));
+  ASSERT_TRUE(treeHolder.end(SIGKILL));
+  EXPECT_FALSE(SetupUninstallOEMInfW(L"oem0.inf", 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INF_IN_USE_BY_DEVICES);
+  EXPECT_TRUE(installing.get());
+  EXPECT_EQ(pnp::packages(), std::vector<std::wstring>{L"oem0.inf"});
+  EXPECT_EQ(pnp::findDevice(L"USB\\VID_1C4E&PID_0463&MI_00\\6&1&0&0")->driverPackage, L"oem0.inf");
+}
+
+// A process stopped while it installs holds the driver store: an uninstall
+// fails within the wait every lock of the machine state has, and the
+// package stays.
+TEST_F(Newdev, AnUninstallFailsWithinTheWaitWhileAStoppedInstallHoldsTheStore) {
+  ASSERT_EQ(pnp::addPackage(platform::hostPath(inf)), L"oem0.inf");
+  platform::clock::setSpeed(1000);  // the wait's 20 s of the clock: its real 2 s at least
+  StoppedProcess holder([&] { return flockFile(machine() / "pnp" / "store.lock", O_RDWR | O_CREAT); });
+  ASSERT_TRUE(holder.stopped());
+  EXPECT_FALSE(SetupUninstallOEMInfW(L"oem0.inf", SUOI_FORCEDELETE, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+  platform::clock::setSpeed(1);
+  EXPECT_EQ(pnp::packages(), std::vector<std::wstring>{L"oem0.inf"});
+  ASSERT_TRUE(holder.end(SIGKILL));
+  EXPECT_TRUE(SetupUninstallOEMInfW(L"oem0.inf", SUOI_FORCEDELETE, nullptr));
+}
+
+// A device record's field of a state record's key, and the state record's of
+// a device's (a newer version's fields, or damage), are none of that
+// record's: kept as they stand through a rewrite, never taken for the
+// tree's own count or next number, whichever record comes first.
+using DeviceTreeStore = ScopedMachine;
+
+TEST_F(DeviceTreeStore, AFieldOfTheOtherKindOfRecordsKeyIsKeptAsItStands) {
+  const auto file = machine() / "pnp" / "devices";
+  writeFile(file,
+            "ORVAN-PNP 1\n"
+            "device\tnode=2\tid=ROOT-1\treenumerations=9\tnext=40\n"
+            "state\tnext=3\treenumerations=2\tclass=Printer\tid=X\n");
+  EXPECT_EQ(pnp::reenumerations(), 2u);
+  ASSERT_TRUE(pnp::addDevice(device(L"ROOT-2", {L"ROOT-HW"})));
+  const std::string written = readFile(file);
+  EXPECT_NE(written.find("\tnode=3\tid=ROOT-2\t"), std::string::npos) << written;
+  EXPECT_NE(written.find("\treenumerations=2\tclass=Printer\tid=X\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\tid=ROOT-1\t"), std::string::npos) << written;
+  EXPECT_NE(written.find("\treenumerations=9\tnext=40\n"), std::string::npos) << written;
+  EXPECT_EQ(pnp::reenumerations(), 2u);
+  ASSERT_TRUE(pnp::addDevice(device(L"ROOT-3", {L"ROOT-HW"})));
+  EXPECT_NE(readFile(file).find("\tnode=4\tid=ROOT-3\t"), std::string::npos) << readFile(file);
+  EXPECT_EQ(pnp::reenumerations(), 2u);
 }
 
 TEST_F(DeviceTree, PnputilAddsInstallsAndDeletesPackages) {

@@ -1,6 +1,9 @@
+#include "../../src/files/atomic.h"
 #include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
 #include "hostile_ini.h"
+
+#include <devsim/testing.h>
 
 #include <platform/files.h>
 #include <platform/utf8.h>
@@ -19,6 +22,8 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -480,6 +485,23 @@ TEST_F(Profile, AnotherProgramsChangeWithinTheSecondIsNeverLost) {
   }
 }
 
+// Runs `work` in `count` forked processes at once, each given its number;
+// true when every one succeeded.
+bool inProcesses(int count, const std::function<bool(int)>& work) {
+  std::vector<pid_t> children;
+  for (int n = 0; n < count; ++n) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(work(n) ? 0 : 1);
+    if (child > 0) children.push_back(child);
+  }
+  bool succeeded = static_cast<int>(children.size()) == count;
+  for (const pid_t child : children) {
+    int status = 0;
+    succeeded = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && succeeded;
+  }
+  return succeeded;
+}
+
 // Several programs writing one file at once on a file system whose stamps
 // are whole seconds: each writes keys of its own, and all rewrite one key
 // with values of one size, so that the file keeps its size and stamps
@@ -493,31 +515,126 @@ TEST_F(Profile, WritersInSeveralProcessesAtOnceLoseNoKeyOnWholeSecondStamps) {
   std::ofstream(real, std::ios::binary) << "[S]\r\nk=v\r\n";
   constexpr int kWriters = 3, kKeys = 25;
   const auto keyOf = [](int writer, int key) { return L"w" + std::to_wstring(writer) + L"k" + std::to_wstring(key); };
-  std::vector<pid_t> writers;
-  for (int writer = 0; writer < kWriters; ++writer) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      bool written = true;
-      for (int key = 0; key < kKeys; ++key) {
-        // A read first, so that the file is kept parsed when the write comes.
-        written = GetPrivateProfileIntW(L"S", L"k", 0, file.c_str()) == 0 &&
-                  WritePrivateProfileStringW(L"S", keyOf(writer, key).c_str(), L"1", file.c_str()) &&
-                  WritePrivateProfileStringW(L"T", L"same", key % 2 ? L"AAAA" : L"BBBB", file.c_str()) && written;
-      }
-      ::_exit(written ? 0 : 1);
+  EXPECT_TRUE(inProcesses(kWriters, [&](int writer) {
+    bool written = true;
+    for (int key = 0; key < kKeys; ++key) {
+      // A read first, so that the file is kept parsed when the write comes.
+      written = GetPrivateProfileIntW(L"S", L"k", 0, file.c_str()) == 0 &&
+                WritePrivateProfileStringW(L"S", keyOf(writer, key).c_str(), L"1", file.c_str()) &&
+                WritePrivateProfileStringW(L"T", L"same", key % 2 ? L"AAAA" : L"BBBB", file.c_str()) && written;
     }
-    ASSERT_GT(child, 0);
-    writers.push_back(child);
-  }
-  for (const pid_t writer : writers) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return written;
+  }));
   for (int writer = 0; writer < kWriters; ++writer)
     for (int key = 0; key < kKeys; ++key)
       EXPECT_EQ(GetPrivateProfileIntW(L"S", keyOf(writer, key).c_str(), 0, file.c_str()), 1u)
           << platform::toUtf8(keyOf(writer, key));
+}
+
+// How many descriptors of this process are open on the file `file` was.
+int openHere(const struct stat& file) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    struct stat opened {};
+    if (::stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == file.st_dev && opened.st_ino == file.st_ino)
+      ++count;
+  }
+  return count;
+}
+
+// Writers of one file wait for each other on the file itself: a writer that
+// waits while the one before replaces the file takes the new file's lock and
+// writes from what that one wrote.
+TEST_F(Profile, AWriterWaitingWhileTheFileIsReplacedWritesFromTheNewFile) {
+  put("shared.ini", "[s]\r\na=1\r\n");
+  struct stat original {};
+  ASSERT_EQ(::stat(real("shared.ini").c_str(), &original), 0);
+  auto before = std::make_unique<platform::detail::FileLock>(real("shared.ini"), platform::detail::FileLock::On::File);
+  ASSERT_TRUE(before->held());
+  const std::wstring file = name(L"shared.ini");
+  auto writer =
+      std::async(std::launch::async, [&] { return WritePrivateProfileStringW(L"s", L"c", L"3", file.c_str()); });
+  // The writer has the file open: it waits for the lock on it.
+  ASSERT_TRUE(devsim::testing::eventually([&] { return openHere(original) == 2; }));
+  ASSERT_EQ(platform::detail::replaceFile(real("shared.ini"), "[s]\r\na=1\r\nb=2\r\n"), 0);
+  before.reset();
+  EXPECT_TRUE(writer.get());
+  EXPECT_EQ(bytes("shared.ini"), "[s]\r\na=1\r\nb=2\r\nc=3\r\n");
+}
+
+// The one before keeps the old file's lock (stopped after its rename, or a
+// program holding it): a writer waiting for it sees the file replaced or
+// removed meanwhile and writes what is at the name now, without waiting out
+// the bound.
+TEST_F(Profile, AWriterWaitingForAFileThatIsReplacedOrRemovedLeavesItsOldHolder) {
+  struct Case {
+    const char* what;
+    const char* now;  // what is at the name once the writer waits; null: nothing
+    const char* written;
+  };
+  for (const Case& c :
+       {Case{"replaced", "[s]\r\nb=2\r\n", "[s]\r\nb=2\r\nc=3\r\n"}, Case{"removed", nullptr, "[s]\r\nc=3\r\n"}}) {
+    SCOPED_TRACE(c.what);
+    put("held.ini", "[s]\r\na=1\r\n");
+    struct stat original {};
+    ASSERT_EQ(::stat(real("held.ini").c_str(), &original), 0);
+    const platform::detail::FileLock held(real("held.ini"), platform::detail::FileLock::On::File);
+    ASSERT_TRUE(held.held());
+    const std::wstring file = name(L"held.ini");
+    auto writer = std::async(std::launch::async, [&] {
+      const bool written = WritePrivateProfileStringW(L"s", L"c", L"3", file.c_str());
+      return std::pair{written, GetLastError()};
+    });
+    ASSERT_TRUE(devsim::testing::eventually([&] { return openHere(original) == 2; }));
+    if (c.now)
+      ASSERT_EQ(platform::detail::replaceFile(real("held.ini"), c.now), 0);
+    else
+      fs::rename(real("held.ini"), real("moved.ini"));
+    const auto [written, error] = writer.get();
+    EXPECT_TRUE(written) << error;
+    EXPECT_EQ(bytes("held.ini"), c.written);
+  }
+}
+
+// A process stopped while it creates a file of the folder holds its
+// temporary (and would hold a lock on the folder, were creators to take
+// one): writers of the folder's other files, new ones included, and of that
+// very file go on.
+TEST_F(Profile, AStoppedCreatorHoldsUpNoWriterOfTheFolder) {
+  put("other.ini", "[s]\r\na=1\r\n");
+  fs::path temporary;
+  const int made = platform::detail::createBeside(real("new.ini"), temporary);
+  ASSERT_GE(made, 0);
+  const platform::detail::FileLock folder(real(""), platform::detail::FileLock::On::Folder);
+  ASSERT_TRUE(folder.held());
+  for (const wchar_t* file : {L"other.ini", L"another.ini", L"new.ini"}) {
+    std::wstring path = name(file);
+    auto writer = std::async(std::launch::async, [&] {
+      const bool written = WritePrivateProfileStringW(L"s", L"b", L"2", path.c_str());
+      return std::pair{written, GetLastError()};
+    });
+    const auto [written, error] = writer.get();
+    EXPECT_TRUE(written) << platform::toUtf8(file) << ": " << error;
+    EXPECT_EQ(get(file, L"s", L"b"), L"2");
+  }
+  ::close(made);
+}
+
+// Programs creating the same new files at once: each file is made by one of
+// them, and the others write into it; no program's key is lost.
+TEST_F(Profile, WritersCreatingOneNewFileAtOnceLoseNoKey) {
+  constexpr int kWriters = 4, kFiles = 25;
+  const auto fileOf = [&](int n) { return name(L"new" + std::to_wstring(n) + L".ini"); };
+  const auto keyOf = [](int writer) { return L"w" + std::to_wstring(writer); };
+  EXPECT_TRUE(inProcesses(kWriters, [&](int writer) {
+    bool written = true;
+    for (int n = 0; n < kFiles; ++n)
+      written = WritePrivateProfileStringW(L"S", keyOf(writer).c_str(), L"1", fileOf(n).c_str()) && written;
+    return written;
+  }));
+  for (int n = 0; n < kFiles; ++n)
+    for (int writer = 0; writer < kWriters; ++writer)
+      EXPECT_EQ(GetPrivateProfileIntW(L"S", keyOf(writer).c_str(), 0, fileOf(n).c_str()), 1u) << n << " " << writer;
 }
 
 // A pipe, a folder or a link to a pipe where the file should be: a read

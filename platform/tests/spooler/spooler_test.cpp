@@ -1,3 +1,4 @@
+#include "../../src/registry/store.h"
 #include "../files/scoped_machine.h"
 
 #include <platform/registry.h>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -277,6 +279,29 @@ TEST_F(Spooler, NetworkPortsLeaveTheirMonitorsKeysWhereTheSystemReadsThem) {
   EXPECT_EQ(getString(HKEY_LOCAL_MACHINE, monitors + L"Standard TCP/IP Port\\Ports\\IP_10.0.0.5", L"HostName"),
             std::nullopt);
   EXPECT_EQ(monitorKeyPath(usbPort(L"USB001")), L"");
+}
+
+// A port installed again whose new values the registry refuses (its hive
+// at the bound of records: a value more is refused, one changed is not)
+// keeps the values it had, its address above all, never a key without them.
+TEST_F(Spooler, APortWhoseNewValuesAreRefusedKeepsTheOnesItHad) {
+  Port old = tcpIpPort(L"IP_10.0.0.5", L"10.0.0.5");
+  old.monitorValues.erase(L"HostName");
+  ASSERT_TRUE(installPort(old));
+  // One record a line after the header: the hive is filled to its bound.
+  const auto hive = machine() / "registry" / "HKEY_LOCAL_MACHINE";
+  std::string text = readFile(hive);
+  const auto records = static_cast<std::size_t>(std::ranges::count(text, '\n')) - 1;
+  ASSERT_LT(records + 1, platform::detail::reg::kMaxRecords);
+  text += "K =Filler\n";
+  for (std::size_t i = records + 1; i < platform::detail::reg::kMaxRecords; ++i)
+    text += "V =f" + std::to_string(i) + " 4 01000000\n";
+  writeFile(hive, text);
+  ASSERT_FALSE(platform::registry::setDword(HKEY_LOCAL_MACHINE, L"Filler", L"one more", 1));
+
+  EXPECT_FALSE(installPort(tcpIpPort(L"IP_10.0.0.5", L"10.0.0.6", L"printer.example")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  EXPECT_EQ(monitorValues(old), old.monitorValues);
 }
 
 TEST_F(Spooler, AQueueInstalledByOneProcessIsSeenByAnother) {

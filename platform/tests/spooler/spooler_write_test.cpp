@@ -1,7 +1,9 @@
 // The spooler's write side: the port monitor's exchange, printers changed and
 // deleted, the default printer, jobs, driver and port deletion, and printui.
 #include "../files/scoped_machine.h"
+#include "../files/stopped_process.h"
 
+#include <platform/clock.h>
 #include <platform/ext.h>
 #include <platform/files.h>
 #include <platform/spooler.h>
@@ -10,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +128,26 @@ TEST_F(SpoolerWrite, APortsConfigurationThatCannotBeReadIsAFailure) {
   EXPECT_EQ(std::get<std::wstring>(hostOf(L"192.168.0.20")), L"192.168.0.20");
 }
 
+// A port added while its monitor's values cannot be written (a process
+// stopped while it writes the registry) is not left without them, its
+// address above all: the add fails and leaves no port, and once the
+// registry takes writes again the same add makes the whole port.
+TEST_F(SpoolerWrite, APortWhoseValuesCannotBeWrittenIsNotAddedWithoutThem) {
+  platform::clock::setSpeed(1000);  // the wait's 20 s of the clock: its real 2 s at least
+  std::filesystem::create_directories(machine() / "registry");
+  auto holder = std::make_unique<StoppedProcess>(
+      [&] { return flockFile(machine() / "registry" / "HKEY_LOCAL_MACHINE.lock", O_RDWR | O_CREAT); });
+  ASSERT_TRUE(holder->stopped());
+  PORT_DATA_1 record = portData1(L"10.0.0.30", L"10.0.0.30");
+  EXPECT_EQ(addPort(&record, sizeof record), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  platform::clock::setSpeed(1);
+  EXPECT_EQ(contents().port(L"10.0.0.30"), nullptr);
+
+  ASSERT_TRUE(holder->end(SIGKILL));
+  EXPECT_EQ(addPort(&record, sizeof record), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(std::get<std::wstring>(hostOf(L"10.0.0.30")), L"10.0.0.30");
+}
+
 TEST_F(SpoolerWrite, APortOfAnyMonitorIsNeverTakenOver) {
   ASSERT_TRUE(installPort(tcpIpPort(L"10.0.0.9", L"10.0.0.9")));
   ASSERT_TRUE(installPort(lprPort(L"10.0.0.7", L"10.0.0.7", L"lp")));
@@ -197,6 +221,55 @@ TEST_F(SpoolerWrite, JobsAreListedDeletedAndGoWithTheirPrinter) {
   ClosePrinter(office);
   EXPECT_TRUE(contents().jobs.empty());
   EXPECT_NE(second, first);
+}
+
+// A damaged last job id (unreadable, behind the stored jobs, or at the last
+// id there is) never gives a new job the id of a stored one: deleting the
+// new job by its id deletes no other document's.
+TEST_F(SpoolerWrite, ADamagedLastJobIdNeverGivesANewJobAStoredJobsId) {
+  const struct {
+    const char* lastJob;
+    DWORD newId;
+  } cases[] = {{"3x", 4}, {"0", 4}, {"", 4}, {"4294967295", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("lastjob=") + c.lastJob);
+    std::filesystem::remove_all(machine() / "spooler");
+    ASSERT_TRUE(installQueue(queue(L"Office"), kDriver, usbPort(L"USB001")));
+    for (const wchar_t* document : {L"Letter", L"Invoice", L"Report"}) ASSERT_NE(addJob(L"Office", document), 0u);
+    const auto store = machine() / "spooler" / "store";
+    std::string text = readFile(store);
+    const auto at = text.find("lastjob=3");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 9, std::string("lastjob=") + c.lastJob);
+    writeFile(store, text);
+
+    const DWORD id = addJob(L"Office", L"New");
+    EXPECT_EQ(id, c.newId);
+    HANDLE office = open(L"Office");
+    ASSERT_TRUE(SetJobW(office, id, 0, nullptr, JOB_CONTROL_DELETE));
+    ClosePrinter(office);
+    std::vector<std::wstring> documents;
+    for (const auto& job : contents().jobs) documents.push_back(job.document);
+    EXPECT_EQ(documents, (std::vector<std::wstring>{L"Letter", L"Invoice", L"Report"}));
+  }
+}
+
+// Two stored jobs of one id (a store damaged, or written while a damaged last
+// id gave new jobs stored ones): a deletion of that id takes one job, never
+// another document's as well.
+TEST_F(SpoolerWrite, ADeletionOfAnIdTwoStoredJobsShareTakesOneJob) {
+  ASSERT_TRUE(installQueue(queue(L"Office"), kDriver, usbPort(L"USB001")));
+  const auto store = machine() / "spooler" / "store";
+  writeFile(store, readFile(store) +
+                       "job\tid=2\tprinter=Office\tdocument=Invoice\n"
+                       "job\tid=2\tprinter=Office\tdocument=Report\n");
+  HANDLE office = open(L"Office");
+  ASSERT_TRUE(SetJobW(office, 2, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_EQ(contents().jobs.size(), 1u);
+  ASSERT_TRUE(SetJobW(office, 2, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_TRUE(contents().jobs.empty());
+  EXPECT_FALSE(SetJobW(office, 2, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(office);
 }
 
 TEST_F(SpoolerWrite, ADriverInUseStaysAndAnUnusedOneTakesOnlyItsOwnFiles) {

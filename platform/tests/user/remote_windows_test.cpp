@@ -1,5 +1,6 @@
 #include "recording_window.h"
 
+#include "../../src/files/atomic.h"
 #include "../files/scoped_machine.h"
 
 #include <platform/sanitizer.h>
@@ -7,11 +8,15 @@
 #include <platform/window_manager.h>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 using namespace usertest;
 
@@ -212,6 +217,54 @@ TEST_F(RemoteWindows, ATagWhoseLockFileWasReplacedStaysItsHolders) {
   EXPECT_EQ(tagOf(second.window()), 5u);
   EXPECT_EQ(tagOf(first.hwnd), 6u) << "the tag's socket answers: it is held";
   expectApart(first.hwnd, second);
+}
+
+// Every tag held (forked children that never exec keep their parents'
+// locks): a process shares no other's tag. Its windows carry tag 0, which
+// other processes never ask about, it serves nothing, and says so in the
+// trace; the holder of the tag it would have taken keeps its windows and its
+// socket, and this process still reaches them.
+TEST_F(RemoteWindows, WithEveryTagHeldAProcessSharesNoneAndServesNothing) {
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
+  platform::setFirstWindowHandleTagForTest(5);
+  WindowedProcess second;  // holds tag 5
+  ASSERT_NE(second.window(), nullptr);
+  ASSERT_EQ(tagOf(second.window()), 5u);
+  // A descriptor for each of the 2,046 other tags.
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  const rlimit before = files;
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 4096) GTEST_SKIP() << "fewer than 4,096 descriptors";
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, 4096);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  struct Restore {
+    rlimit limit;
+    ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+  } restore{before};
+  std::vector<std::unique_ptr<platform::detail::FileLock>> held;
+  for (std::uint32_t tag = 1; tag <= 2047; ++tag) {
+    if (tag == 5) continue;
+    held.push_back(std::make_unique<platform::detail::FileLock>(machine() / "windows" / (std::to_string(tag) + ".lock"),
+                                                                platform::detail::FileLock::On::LockFile,
+                                                                platform::detail::FileLock::Wait::No));
+    ASSERT_TRUE(held.back()->held()) << tag;
+  }
+  platform::trace::Capture trace;
+  Created first = createRecording(L"First");
+  ShowWindow(first.hwnd, SW_SHOWNORMAL);
+
+  EXPECT_EQ(platform::windowHandleTag(), 0u);
+  EXPECT_EQ(tagOf(first.hwnd), 0u);
+  EXPECT_GE(reinterpret_cast<std::uintptr_t>(first.hwnd), 0x10000u) << "never HWND_BOTTOM nor HWND_BROADCAST";
+  EXPECT_TRUE(trace.contains(L"no window handle tag"));
+  EXPECT_TRUE(IsWindow(first.hwnd));
+  EXPECT_FALSE(socketAt(0));
+  EXPECT_TRUE(socketAt(5));
+  DWORD process = 0;
+  EXPECT_NE(GetWindowThreadProcessId(second.window(), &process), 0u);
+  EXPECT_NE(process, GetCurrentProcessId()) << "the other process's window, not one of this process's";
+  EXPECT_TRUE(IsWindow(second.window()));
+  EXPECT_TRUE(second.End());
 }
 
 // A tag nobody holds is taken, and the socket an ended process left under it
