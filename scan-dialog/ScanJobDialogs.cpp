@@ -14,14 +14,58 @@ constexpr int kCancelTries = 10;
 constexpr DWORD kWarmUpLimitSeconds = 60;
 }  // namespace
 
-CWorkThread::CWorkThread(const tagScanEngine* engine, HWND notify) : m_pEngine(engine), m_hNotify(notify) {
+CJobLink::CJobLink(HWND dialog)
+    : m_hDialog(dialog),
+      m_hAnswered(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_hStatusAsked(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+CJobLink::~CJobLink() {
+  for (HANDLE event : {m_hAnswered, m_hStatusAsked})
+    if (event) CloseHandle(event);
+}
+
+void CJobLink::Post(UINT message, WPARAM wParam) const { PostMessageW(m_hDialog, message, wParam, 0); }
+
+LRESULT CJobLink::Ask(UINT message, const std::function<void()>& poll) {
+  if (m_bLeft || !m_hAnswered || !m_hStatusAsked) return kLeft;
+  // A wake-up dialog that ended before the status it asked for last was
+  // taken asks nothing of this ask.
+  ResetEvent(m_hStatusAsked);
+  Post(message);
+  const HANDLE events[] = {m_hAnswered, m_hStatusAsked};
+  for (;;) {
+    const DWORD woken = WaitForMultipleObjects(poll ? 2 : 1, events, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0) return m_bLeft ? kLeft : m_answer.load();
+    if (woken != WAIT_OBJECT_0 + 1) return kLeft;
+    poll();
+  }
+}
+
+void CJobLink::Answer(LRESULT answer) {
+  m_answer = answer;
+  SetEvent(m_hAnswered);
+}
+
+void CJobLink::AskForStatus() { SetEvent(m_hStatusAsked); }
+
+void CJobLink::Leave() {
+  m_bLeft = true;
+  SetEvent(m_hAnswered);
+}
+
+CWorkThread::CWorkThread(std::function<void()> job, HWND notify) : m_job(std::move(job)), m_hNotify(notify) {
   m_bAutoDelete = FALSE;
 }
 
 BOOL CWorkThread::InitInstance() {
-  m_nResult = Guarded(
-      L"page worker", [this] { return m_pEngine->StartScan(); }, int{scan::kScanOther});
-  PostMessageW(m_hNotify, kMsgWorkerDone, 0, 0);
+  Guarded(
+      L"scan job",
+      [this] {
+        m_job();
+        return 0;
+      },
+      0);
+  PostMessageW(m_hNotify, kMsgJobDone, 0, 0);
   PostQuitMessage(0);
   return TRUE;
 }
@@ -80,8 +124,8 @@ ON_BN_CLICKED(res::IDC_WAKE_UP_CANCEL, OnCancelButton)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CWakeUpDlg::CWakeUpDlg(const CString& caption, const tagScanEngine* engine)
-    : CGuarded(res::IDD_WAKE_UP), m_caption(caption), m_pEngine(engine) {}
+CWakeUpDlg::CWakeUpDlg(const CString& caption, std::function<void()> askStatus)
+    : CGuarded(res::IDD_WAKE_UP), m_caption(caption), m_askStatus(std::move(askStatus)) {}
 
 BOOL CWakeUpDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -96,18 +140,27 @@ BOOL CWakeUpDlg::OnInitDialog() {
   return TRUE;
 }
 
+// Each tick asks for the status, unless the last one asked has not come yet
+// (a scanner slow to answer holds the worker, not this dialog).
 void CWakeUpDlg::OnTimer(UINT_PTR id) {
-  if (id != kPollTimer) return;
-  uint8_t status[12] = {};
-  auto end = [this](int result, int how) {
-    m_nResult = result;
+  if (id != kPollTimer || m_bAsking) return;
+  m_bAsking = true;
+  m_askStatus();
+}
+
+void CWakeUpDlg::OnStatus(int result, uint8_t state, uint8_t errors) {
+  m_bAsking = false;
+  if (result == kNoStatus) return;
+  m_nResult = 0;
+  auto end = [this](int code, int how) {
+    m_nResult = code;
     KillTimer(kPollTimer);
     EndDialog(how);
   };
-  if (m_pEngine->GetDeviceStatus(status) != 0) return end(scan::kScanChannel, IDCANCEL);
-  if (status[7] & 0x01) return end(scan::kScanDeviceError, IDCANCEL);
-  if (status[7] & 0x02) return end(-4, IDCANCEL);
-  switch (status[3]) {
+  if (result != 0) return end(scan::kScanChannel, IDCANCEL);
+  if (errors & 0x01) return end(scan::kScanDeviceError, IDCANCEL);
+  if (errors & 0x02) return end(-4, IDCANCEL);
+  switch (state) {
     case 1:
       return end(0, IDOK);
     case 2:

@@ -9,8 +9,11 @@
 
 #include <platform/utf8.h>
 
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace mirvo {
 namespace {
@@ -221,6 +224,79 @@ TEST_F(ScanJob, WarmingUp) {
   EXPECT_TRUE(Run([](HWND dialog, CMainDialog&) { ui::click(dialog, res::IDC_PREVIEW_BUTTON); }).empty());
   EXPECT_EQ(Log().find("StartScan"), std::string::npos);
   EXPECT_EQ(GetFileAttributesW(L"C:\\temp\\preview.bmp"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A window of the dialog's thread that counts the messages posted to it.
+class Probe {
+ public:
+  Probe() {
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = &Probe::Proc;
+    kind.lpszClassName = L"MirvoTestProbe";
+    RegisterClassW(&kind);
+    window_ = CreateWindowExW(0, kind.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~Probe() { DestroyWindow(window_); }
+  // From another thread: whether a message posted now is handled within
+  // `realTimeout`.
+  bool HandledWithin(std::chrono::milliseconds realTimeout) {
+    std::unique_lock lock(mutex_);
+    const int before = handled_;
+    PostMessageW(window_, kProbe, 0, 0);
+    return changed_.wait_for(lock, realTimeout, [&] { return handled_ > before; });
+  }
+
+ private:
+  static constexpr UINT kProbe = WM_APP + 77;
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Probe*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message != kProbe || !self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    std::lock_guard lock(self->mutex_);
+    ++self->handled_;
+    self->changed_.notify_all();
+    return 0;
+  }
+  HWND window_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int handled_ = 0;
+};
+
+// A scanner that does not answer holds the job's worker, never the dialog's
+// thread: whichever call waits for it (the side channel's status, the
+// connection, the status on it, a status the wake-up dialog asked for), what
+// is posted to the dialog's thread meanwhile is handled at once.
+TEST_F(ScanJob, AScannerThatDoesNotAnswerLeavesTheDialogGoingOn) {
+  struct Case {
+    const char* call;
+    int skip;  // calls that answer first: the dialog's own probe as it opens; the job's status
+    bool warmingUp;
+  };
+  const Case cases[] = {{"GetStatusFromSpecialPort", 1, false},
+                        {"OpenPort", 0, false},
+                        {"GetDeviceStatus", 0, false},
+                        {"GetDeviceStatus", 1, true}};
+  Probe probe;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + (c.warmingUp ? " asked by the wake-up dialog" : ""));
+    Script<void (*)()>("ScriptReset")();
+    if (c.warmingUp)
+      for (int state : {2, 1}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, state, 1, 0);
+    Script<void (*)(const char*, int)>("ScriptBlock")(c.call, c.skip);
+    bool handled = false;
+    std::thread asker;
+    EXPECT_TRUE(Scan([&](HWND) {
+                  asker = std::thread([&] {
+                    if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000))
+                      handled = probe.HandledWithin(std::chrono::seconds(5));
+                    Script<void (*)()>("ScriptRelease")();
+                  });
+                }).empty());
+    asker.join();
+    EXPECT_TRUE(handled);
+    EXPECT_NE(Log().find("StartScan"), std::string::npos) << "the page once the scanner answered";
+  }
 }
 
 TEST_F(ScanJob, OutputNames) {
