@@ -242,7 +242,7 @@ class CWaitingDialog : public CDialog {
   BOOL ContinueModal() override { return working_; }
   afx_msg LRESULT OnWait(WPARAM, LPARAM) {
     working_ = true;
-    std::thread work([this, dialog = m_hWnd] {
+    std::thread work([dialog = m_hWnd] {
       PostMessageW(dialog, kTick, 0, 0);
       PostMessageW(dialog, kWorkDone, 0, 0);
     });
