@@ -632,6 +632,11 @@ void Scanner::SetFaults(const ScanFaults& faults) {
   if (faults.jamAfterBytes < 0) impl_->jammed = false;
 }
 
+ScanFaults Scanner::Faults() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->faults;
+}
+
 void Scanner::SetAdfSheets(int sheets) {
   std::lock_guard lock(impl_->mutex);
   impl_->adfSheets = sheets;

@@ -104,6 +104,7 @@ class Scanner {
   bool HandleUsb(int type, uint8_t request, std::span<const uint8_t> out, size_t inLength, std::vector<uint8_t>& in);
 
   void SetFaults(const ScanFaults& faults);
+  ScanFaults Faults() const;
   void SetAdfSheets(int sheets);
   std::vector<Command> Commands() const;
   // The length of every USB bulk OUT transfer, in order.
