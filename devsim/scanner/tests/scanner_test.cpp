@@ -58,27 +58,36 @@ class Client {
     out.resize(at);
     return out;
   }
-  void OpenJobAndPage(uint8_t source, int width, int height, bool colour, bool jpeg) {
-    auto open = Le32(2, 4);
-    open.insert(open.end(), {source, 0, 0, 0});
-    Send(open);
-    const auto reply = Read(36);
-    ASSERT_EQ(reply.size(), 36u);
-    std::memcpy(&jobId, &reply[32], 4);
-    std::vector<uint8_t> block(32, 0);
-    block[0] = source, block[1] = 1, block[2] = colour ? 2 : 1, block[28] = 8, block[30] = jpeg;
-    std::memcpy(&block[12], &width, 4);
-    std::memcpy(&block[16], &height, 4);
-    auto params = Le32(3, jobId);
-    params.insert(params.end(), block.begin(), block.end());
-    Send(params);
-    Send(Le32(4, jobId));
-  }
+  void OpenJobAndPage(uint8_t source, int width, int height, bool colour, bool jpeg);
   int32_t jobId = 0;
 
  private:
   int fd_;
 };
+
+// Opens a job on the host's data channel (its Send and Read) and starts a
+// page; `job` takes the job's id.
+template <class Host>
+void OpenJobAndStartPage(Host& host, int32_t& job, uint8_t source, int width, int height, bool colour, bool jpeg) {
+  auto open = Le32(2, 4);
+  open.insert(open.end(), {source, 0, 0, 0});
+  host.Send(open);
+  const auto reply = host.Read(36);
+  ASSERT_EQ(reply.size(), 36u);
+  std::memcpy(&job, &reply[32], 4);
+  std::vector<uint8_t> block(32, 0);
+  block[0] = source, block[1] = 1, block[2] = colour ? 2 : 1, block[28] = 8, block[30] = jpeg;
+  std::memcpy(&block[12], &width, 4);
+  std::memcpy(&block[16], &height, 4);
+  auto params = Le32(3, job);
+  params.insert(params.end(), block.begin(), block.end());
+  host.Send(params);
+  host.Send(Le32(4, job));
+}
+
+void Client::OpenJobAndPage(uint8_t source, int width, int height, bool colour, bool jpeg) {
+  OpenJobAndStartPage(*this, jobId, source, width, height, colour, jpeg);
+}
 
 std::vector<uint8_t> StatusRequest(uint32_t token) {
   std::vector<uint8_t> r = {'N', 'E', 'T', 'D', 0x10, 0, 0, 0, 0, 0, 0, 0};
@@ -309,24 +318,8 @@ class UsbHost {
     }));
     return all;
   }
-  // Opens a job and starts a grey raw page of 64 x 64.
-  void OpenJobAndPage() {
-    auto open = Le32(2, 4);
-    open.insert(open.end(), {1, 0, 0, 0});
-    Send(open);
-    const auto reply = Read(36);
-    ASSERT_EQ(reply.size(), 36u);
-    std::memcpy(&job, &reply[32], 4);
-    std::vector<uint8_t> block(32, 0);
-    const int32_t side = 64;
-    block[0] = 1, block[1] = 1, block[2] = 1, block[28] = 8;
-    std::memcpy(&block[12], &side, 4);
-    std::memcpy(&block[16], &side, 4);
-    auto parameters = Le32(3, job);
-    parameters.insert(parameters.end(), block.begin(), block.end());
-    Send(parameters);
-    Send(Le32(4, job));
-  }
+  // Opens a job and starts a grey raw page of 64 x 64 from the glass.
+  void OpenJobAndPage() { OpenJobAndStartPage(*this, job, 1, 64, 64, false, false); }
   int32_t job = 0;
 
  private:
