@@ -806,6 +806,10 @@ TEST_F(OnScreen, TheScanDialogGoesOnWhileTheScannerDoesNotAnswer) {
   const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
   ASSERT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
   const Window scanDialog = DialogShowing(previewMarker);
+  // The dialog is on the screen as drawn, ready for the click.
+  const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
+  std::string why;
+  ASSERT_TRUE(waitFor([&] { return x_->matchesPicture(scanDialog, picture, why); })) << why;
   device_->say("scanner-fault silent-data-status");
   ASSERT_TRUE(waitFor([&] { return readFile(folder_ / "devsim.log").find("scanner fault") != std::string::npos; }));
 
@@ -813,8 +817,6 @@ TEST_F(OnScreen, TheScanDialogGoesOnWhileTheScannerDoesNotAnswer) {
   const std::string scanDisabled = "Button id=" + std::to_string(mirvo::res::IDC_SCAN_BUTTON) + " \"Scan\" disabled";
   EXPECT_TRUE(waitFor([&] { return LatestDump(previewMarker).find(scanDisabled) != std::string::npos; }, 10s))
       << LatestDump(previewMarker);
-  const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
-  std::string why;
   EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(scanDialog, picture, why); }, 10s)) << why;
 }
 
