@@ -82,6 +82,8 @@ std::optional<int> pump(HWND modal, const std::function<bool()>& stop) {
       idleReported = false;
       if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
       dispatchFromLoop(msg);
+    } else if (stop()) {
+      break;  // a message another thread sent, handled in the peek, ended the loop: no wait for more
     } else if (!idleReported) {
       idleReported = true;
       raiseEvent(WindowEvent::LoopIdle, modal);
