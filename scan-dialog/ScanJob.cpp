@@ -85,7 +85,7 @@ LRESULT CMainDialog::OnWorkerDone(WPARAM, LPARAM) {
 
 LRESULT CMainDialog::OnPageStarting(WPARAM page, LPARAM) {
   if (!m_pJob) return 0;
-  CProgressDlg progress(m_caption, static_cast<int>(page), this, &m_engine);
+  CProgressDlg progress(m_caption, static_cast<int>(page), this, *m_pJob);
   m_pProgress = &progress;
   m_nPageEnd = progress.DoModal();
   m_pProgress = nullptr;
@@ -125,7 +125,7 @@ BOOL CMainDialog::ContinueModal() { return m_pJob != nullptr; }
 int CMainDialog::RunScanJob(tagScanSettings settings, int preview) {
   if (!m_engine.CanScan()) return scan::kScanNotFound;
   int result = scan::kScanNoMemory, finish = 0;
-  CJobLink job(m_hWnd);
+  CJobLink job(m_hWnd, m_engine);
   // The whole job, its closing step too, runs on the worker, so that no wait
   // for the scanner holds this thread: it goes on with its windows and shows
   // the dialogs the worker asks for. A failure inside the job is the job's
@@ -234,11 +234,12 @@ int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, int
   m_engine.SetParameters(m_hWnd, s.nLeftPixel, s.nTopPixel, s.nWidthPixel, s.nHeightPixel, s.nResolution, s.nPixelType,
                          s.nPaperSource, s.bDuplex, back, 1, s.nImageType, path);
   // The page's progress shows while StartScan runs; the page has ended once
-  // both have (kMsgWorkerDone's answer).
+  // both have (kMsgWorkerDone's answer) and its cancel has returned.
   job.Post(kMsgPageStarting, static_cast<WPARAM>(page));
   const int result = Guarded(
       L"page worker", [this] { return m_engine.StartScan(); }, int{scan::kScanOther});
   cancelled = job.Ask(kMsgWorkerDone) != IDOK;
+  job.AwaitCancel();
   return result;
 }
 

@@ -14,12 +14,14 @@ constexpr int kCancelTries = 10;
 constexpr DWORD kWarmUpLimitSeconds = 60;
 }  // namespace
 
-CJobLink::CJobLink(HWND dialog)
+CJobLink::CJobLink(HWND dialog, const tagScanEngine& engine)
     : m_hDialog(dialog),
+      m_engine(engine),
       m_hAnswered(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_hStatusAsked(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 CJobLink::~CJobLink() {
+  AwaitCancel();
   for (HANDLE event : {m_hAnswered, m_hStatusAsked})
     if (event) CloseHandle(event);
 }
@@ -48,6 +50,29 @@ void CJobLink::Answer(LRESULT answer) {
 
 void CJobLink::AskForStatus() { SetEvent(m_hStatusAsked); }
 
+void CJobLink::Cancel() {
+  std::lock_guard lock(m_cancelMutex);
+  if (m_canceller.joinable()) return;
+  m_canceller = std::thread([this] {
+    Guarded(
+        L"page cancel",
+        [this] {
+          for (int tries = 1; m_engine.CancelJob() == scan::kScanNoJob && tries < kCancelTries; ++tries) Sleep(50);
+          return 0;
+        },
+        0);
+  });
+}
+
+void CJobLink::AwaitCancel() {
+  std::thread canceller;
+  {
+    std::lock_guard lock(m_cancelMutex);
+    canceller = std::move(m_canceller);
+  }
+  if (canceller.joinable()) canceller.join();
+}
+
 void CJobLink::Leave() {
   m_bLeft = true;
   SetEvent(m_hAnswered);
@@ -74,8 +99,8 @@ BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
 ON_BN_CLICKED(res::IDC_PROGRESS_CANCEL, OnCancelButton)
 END_MESSAGE_MAP()
 
-CProgressDlg::CProgressDlg(const CString& caption, int page, CWnd* parent, const tagScanEngine* engine)
-    : CGuarded(res::IDD_PROGRESS, parent), m_caption(caption), m_nPage(page), m_pEngine(engine) {}
+CProgressDlg::CProgressDlg(const CString& caption, int page, CWnd* parent, CJobLink& job)
+    : CGuarded(res::IDD_PROGRESS, parent), m_caption(caption), m_nPage(page), m_job(job) {}
 
 BOOL CProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -113,8 +138,7 @@ void CProgressDlg::EndPage() { EndDialog(m_bCancelled ? IDCANCEL : IDOK); }
 
 void CProgressDlg::OnCancelButton() {
   if (!m_bKeysAllowed) return;
-  // Before the engine has opened its job, the cancel is asked again for about half a second.
-  for (int tries = 1; m_pEngine->CancelJob() == scan::kScanNoJob && tries < kCancelTries; ++tries) Sleep(50);
+  m_job.Cancel();
   Lock();
   m_bCancelled = true;
 }

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace mirvo {
 
@@ -26,13 +28,14 @@ constexpr LRESULT kWokenUp = 1;
 
 // What the job's worker and the dialog's thread hand each other. The worker
 // posts to the dialog and, where it needs an answer, waits for it; while the
-// wake-up dialog is up it also takes that dialog's asks for a status, so that
-// the dialog's thread makes no call that waits for the scanner. Once the
+// wake-up dialog is up it also takes that dialog's asks for a status, and a
+// page's cancel goes to the engine on a thread of its own, so that the
+// dialog's thread makes no call that waits for the scanner. Once the
 // dialog's thread has left the job (it stopped before the job did), no
-// answer is waited for.
+// answer is waited for and the worker asks the scanner nothing more.
 class CJobLink {
  public:
-  explicit CJobLink(HWND dialog);
+  CJobLink(HWND dialog, const tagScanEngine& engine);
   ~CJobLink();
   CJobLink(const CJobLink&) = delete;
   CJobLink& operator=(const CJobLink&) = delete;
@@ -42,17 +45,28 @@ class CJobLink {
   static constexpr LRESULT kLeft = std::numeric_limits<LRESULT>::min();
   void Post(UINT message, WPARAM wParam = 0) const;
   LRESULT Ask(UINT message, const std::function<void()>& poll = {});
+  bool Left() const { return m_bLeft; }
+  // Waits until the page's cancel, if one was asked for, has returned: the
+  // engine is called on after it.
+  void AwaitCancel();
   // The dialog's side.
   void Answer(LRESULT answer);
   void AskForStatus();
+  // Cancels the page: the engine's CancelJob (asked again for about half a
+  // second while the engine has no job yet), on a thread of its own. Once a
+  // page; the page's end (Answer) comes after it.
+  void Cancel();
   void Leave();
 
  private:
   HWND m_hDialog;
+  const tagScanEngine& m_engine;
   HANDLE m_hAnswered;
   HANDLE m_hStatusAsked;
   std::atomic<LRESULT> m_answer{0};
   std::atomic<bool> m_bLeft{false};
+  std::mutex m_cancelMutex;
+  std::thread m_canceller;  // the page's cancel, until AwaitCancel
 };
 
 // Runs the scan job on a thread of its own and tells the dialog once the job
@@ -69,7 +83,7 @@ class CWorkThread : public CWinThread {
 
 class CProgressDlg : public CGuarded<CDialog> {
  public:
-  CProgressDlg(const CString& caption, int page, CWnd* parent, const tagScanEngine* engine);
+  CProgressDlg(const CString& caption, int page, CWnd* parent, CJobLink& job);
   BOOL OnInitDialog() override;
   void OnOK() override { OnCancelButton(); }
   void OnCancel() override { OnCancelButton(); }
@@ -92,7 +106,7 @@ class CProgressDlg : public CGuarded<CDialog> {
   int m_nPage;
   bool m_bKeysAllowed = true;
   bool m_bCancelled = false;
-  const tagScanEngine* m_pEngine;
+  CJobLink& m_job;
 };
 
 // Asks for the scanner's status every second until it is ready: the status

@@ -299,6 +299,34 @@ TEST_F(ScanJob, AScannerThatDoesNotAnswerLeavesTheDialogGoingOn) {
   }
 }
 
+// The engine's cancel may wait for the scanner (its command to a device
+// that no longer takes it): the dialog's thread does not wait with it, and
+// the page ends once the cancel has been taken.
+TEST_F(ScanJob, ACancelThatWaitsForTheScannerLeavesTheDialogGoingOn) {
+  Script<void (*)(int, int, int)>("ScriptStartScan")(0, 1, 1);
+  Script<void (*)(const char*, int)>("ScriptBlock")("CancelJob", 0);
+  Probe probe;
+  bool handled = false;
+  std::thread asker;
+  ui::Hook progress(
+      ui::Match::dialog(res::IDD_PROGRESS),
+      [&](HWND dialog) {
+        asker = std::thread([&] {
+          if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000)) handled = probe.HandledWithin(std::chrono::seconds(5));
+          Script<void (*)()>("ScriptRelease")();
+        });
+        EXPECT_TRUE(ui::click(dialog, res::IDC_PROGRESS_CANCEL));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(Scan().empty());
+  asker.join();
+  EXPECT_TRUE(handled);
+  const std::string log = Log();
+  EXPECT_EQ(Calls(log, "CancelJob;"), 1u) << log;
+  EXPECT_NE(log.find("ScanFinish;ClosePort;"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::is_empty(platform::hostPath(L"C:\\out")));
+}
+
 TEST_F(ScanJob, OutputNames) {
   CString first, second, third;
   ASSERT_EQ(CMainDialog::MakeOutputFileName(kTiff, L"C:\\out", L"Scan", first), 0);

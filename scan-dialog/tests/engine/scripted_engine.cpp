@@ -208,6 +208,7 @@ ENGINE_EXPORT int ScanFinish() {
 }
 ENGINE_EXPORT int CancelJob() {
   Log("CancelJob");
+  MaybeBlock("CancelJob");
   Script& s = script();
   std::lock_guard lock(s.mutex);
   if (s.cancelNoJob > 0) {
