@@ -145,6 +145,7 @@ int CMainDialog::ProbeScannerCapabilities() {
 }
 
 void CMainDialog::EnableCommandButtons(int enable) {
+  if (!::IsWindow(m_hWnd)) return;  // destroyed while a job ran
   const bool glass = CurrentSettings().nPaperSource == kGlass;
   const bool scanning = enable && m_engine.CanScan();
   GetDlgItem(res::IDC_EXIT_BUTTON)->EnableWindow(enable);

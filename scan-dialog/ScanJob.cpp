@@ -143,11 +143,13 @@ int CMainDialog::RunScanJob(tagScanSettings settings, int preview) {
   m_pJob = &job;
   // Meanwhile the dialog takes no input, as under a modal dialog.
   EnableWindow(FALSE);
+  bool left = false;
   if (worker.CreateThread()) {
     RunModalLoop();
-    // The loop ended before the job did (the dialog was ended or the program
-    // quits): nothing more is shown, and the job is cancelled.
-    if (m_pJob) {
+    // The loop ended before the job did (the dialog was ended or destroyed,
+    // or the program quits): nothing more is shown, and the job is cancelled.
+    left = m_pJob != nullptr;
+    if (left) {
       job.Leave();
       m_engine.CancelJob();
     }
@@ -155,6 +157,7 @@ int CMainDialog::RunScanJob(tagScanSettings settings, int preview) {
   }
   m_pJob = nullptr;
   EnableWindow(TRUE);
+  if (left) return scan::kScanCancelled;
   ShowScanResult(result != 0 ? result : finish);
   return result;
 }
@@ -181,7 +184,9 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview, CJobLink& job) 
     if (int code = MakeOutputFileName(s.nImageType, s.szScanTo, s.szFilePrefix, probe); code != 0) return code;
     if (!CheckDiskSpace(probe, s.nImageType)) return scan::kScanDiskFull;
   }
+  // A job the dialog's thread has left asks the scanner nothing more.
   for (int query = 1;; ++query) {
+    if (job.Left()) return scan::kScanCancelled;
     uint8_t port[80] = {};
     if (!m_engine.GetStatusFromSpecialPort(port)) return -21;
     if (port[scan::port_status::kFault] & scan::port_status::kFaultJammed) return scan::kScanDeviceError;
@@ -190,9 +195,11 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview, CJobLink& job) 
     if (query == kBusyQueries) return scan::kScanJobRefused;
   }
   int page = 1;
+  if (job.Left()) return scan::kScanCancelled;
   if (int code = m_engine.OpenPort(); code != 0) return code;
   bool noPage = true, firstPage = true;
   uint8_t status[12] = {};
+  if (job.Left()) return scan::kScanCancelled;
   if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
   for (;;) {
     if (s.nPaperSource == kAdf && status[6] == 0) return noPage ? scan::kScanAdfEmpty : 0;
@@ -233,6 +240,10 @@ int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, int
   if (s.bDuplex && (s.nPaperSize == 5 || s.nPaperSize == 7)) back = (back + 2) % 4;
   m_engine.SetParameters(m_hWnd, s.nLeftPixel, s.nTopPixel, s.nWidthPixel, s.nHeightPixel, s.nResolution, s.nPixelType,
                          s.nPaperSource, s.bDuplex, back, 1, s.nImageType, path);
+  // SetParameters clears the engine's cancel: one the dialog's thread gave
+  // as it left the job before it is taken here.
+  cancelled = job.Left();
+  if (cancelled) return scan::kScanCancelled;
   // The page's progress shows while StartScan runs; the page has ended once
   // both have (kMsgWorkerDone's answer) and its cancel has returned.
   job.Post(kMsgPageStarting, static_cast<WPARAM>(page));

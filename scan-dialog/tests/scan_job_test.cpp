@@ -9,6 +9,8 @@
 
 #include <platform/utf8.h>
 
+#include <devsim/testing.h>
+
 #include <condition_variable>
 #include <ctime>
 #include <fstream>
@@ -226,7 +228,8 @@ TEST_F(ScanJob, WarmingUp) {
   EXPECT_EQ(GetFileAttributesW(L"C:\\temp\\preview.bmp"), INVALID_FILE_ATTRIBUTES);
 }
 
-// A window of the dialog's thread that counts the messages posted to it.
+// A window of the dialog's thread that counts the messages posted to it,
+// and runs there what another thread hands it.
 class Probe {
  public:
   Probe() {
@@ -246,11 +249,20 @@ class Probe {
     PostMessageW(window_, kProbe, 0, 0);
     return changed_.wait_for(lock, realTimeout, [&] { return handled_ > before; });
   }
+  // From another thread: runs `action` on the dialog's thread, once that
+  // thread handles its messages.
+  void RunThere(const std::function<void()>& action) {
+    SendMessageW(window_, kRun, 0, reinterpret_cast<LPARAM>(&action));
+  }
 
  private:
-  static constexpr UINT kProbe = WM_APP + 77;
+  static constexpr UINT kProbe = WM_APP + 77, kRun = WM_APP + 78;
   static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<Probe*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == kRun) {
+      (*reinterpret_cast<const std::function<void()>*>(lParam))();
+      return 0;
+    }
     if (message != kProbe || !self) return DefWindowProcW(hwnd, message, wParam, lParam);
     std::lock_guard lock(self->mutex_);
     ++self->handled_;
@@ -325,6 +337,63 @@ TEST_F(ScanJob, ACancelThatWaitsForTheScannerLeavesTheDialogGoingOn) {
   EXPECT_EQ(Calls(log, "CancelJob;"), 1u) << log;
   EXPECT_NE(log.find("ScanFinish;ClosePort;"), std::string::npos) << log;
   EXPECT_TRUE(std::filesystem::is_empty(platform::hostPath(L"C:\\out")));
+}
+
+// The dialog's thread leaves a job while the scanner holds its worker (the
+// program quits, or the dialog is destroyed): the job is cancelled, and
+// the worker scans no page after it and shows nothing, whichever wait it
+// was in; the engine's job is still closed.
+TEST_F(ScanJob, AJobTheDialogLeavesScansNothingMore) {
+  enum class End { Quit, Destroyed };
+  struct Case {
+    const char* call;
+    int skip;  // calls that answer first: the dialog's own probe as it opens
+    End end;
+  };
+  const Case cases[] = {{"GetStatusFromSpecialPort", 1, End::Quit},
+                        {"OpenPort", 0, End::Quit},
+                        {"GetDeviceStatus", 0, End::Quit},
+                        {"OpenPort", 0, End::Destroyed}};
+  Probe probe;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + (c.end == End::Quit ? ", quit" : ", destroyed"));
+    Script<void (*)()>("ScriptReset")();
+    Script<void (*)(const char*, int)>("ScriptBlock")(c.call, c.skip);
+    std::vector<std::wstring> messages;
+    ui::Hook boxes(
+        ui::Match::messageBox(),
+        [&](HWND box) {
+          messages.push_back(ui::messageBoxInfo(box)->text);
+          ui::answer(box, IDOK);
+        },
+        ui::Times::Always);
+    std::thread asker;
+    ui::Hook opened(
+        ui::Match::dialog(res::IDD_SCAN_DIALOG),
+        [&](HWND window) {
+          asker = std::thread([&, window] {
+            if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000)) {
+              probe.RunThere([&] { c.end == End::Quit ? PostQuitMessage(0) : void(DestroyWindow(window)); });
+              // The dialog's thread has left the job once it has cancelled it.
+              EXPECT_TRUE(devsim::testing::eventually([&] { return Log().find("CancelJob;") != std::string::npos; }));
+            }
+            Script<void (*)()>("ScriptRelease")();
+          });
+          ui::click(window, res::IDC_SCAN_BUTTON);
+        },
+        ui::Times::Once, ui::When::AtIdle);
+    CMainDialog dialog(L"Model X", port_);
+    dialog.DoModal();
+    asker.join();
+    MSG quit{};
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // spent with the dialog
+    EXPECT_EQ(opened.runs(), 1);
+    EXPECT_TRUE(messages.empty());
+    const std::string log = Log();
+    EXPECT_EQ(log.find("StartScan"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("ScanFinish;ClosePort;")) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(platform::hostPath(L"C:\\out")));
+  }
 }
 
 TEST_F(ScanJob, OutputNames) {
