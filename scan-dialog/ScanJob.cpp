@@ -225,11 +225,15 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview, CJobLink& job) 
     firstPage = false;
     bool cancelled = false;
     const int result = TransferPage(s, path, page, job, cancelled);
+    // A cancelled page ends the job as cancelled: what the scanner can no
+    // longer answer after it (a scanner that went on sending has had its
+    // channel closed) is no failure of the job.
     if (s.nPaperSource == kAdf && result == 0) {
-      if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
+      if (m_engine.GetDeviceStatus(status) != 0) return cancelled ? scan::kScanCancelled : scan::kScanChannel;
       if (status[7] == 1) return scan::kScanDeviceError;
     }
-    if (cancelled || s.nPaperSource == kGlass || result != 0) return result;
+    if (cancelled) return result != 0 ? result : scan::kScanCancelled;
+    if (s.nPaperSource == kGlass || result != 0) return result;
     ++page;
     if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
   }
