@@ -87,6 +87,8 @@ int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) 
 
 int PScanSession::OpenJob(uint8_t sourceCode, const CancelCheck& cancelled) {
   if (jobOpen_) return scan::kScanOk;
+  // Cancelled before it was asked for: the scanner is left no job to end.
+  if (Asked(cancelled)) return scan::kScanCancelled;
   uint8_t command[12] = {};
   PutLe32(command, kOpenJob);
   int length = 0;

@@ -119,6 +119,24 @@ TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {
   EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob) << "no page runs";
 }
 
+// A cancel that comes before the page has started: nothing goes to the
+// scanner for the page, which so has no job left open that nobody ends (the
+// status asked after it is the first command the scanner sees).
+TEST_P(MisbehavingScanner, ACancelBeforeThePageStartsSendsItNothing) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, kColour, kGlass, 0, 0, 1, kFormatJpeg,
+                                  dir.win("early.jpg").c_str()),
+            0);
+  EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob) << "no page runs yet";
+  EXPECT_EQ(engine->StartScan(), 0);
+  EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  uint8_t status[12] = {};
+  EXPECT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(CommandCodes(), (std::vector<int32_t>{PScanSession::kStatus}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "early.jpg"));
+}
+
 // A page sent twice: what follows the page is read as the status's reply,
 // twelve bytes at a time, none with the token. That is no status.
 TEST_P(MisbehavingScanner, APageNobodyAskedForIsNoStatus) {
