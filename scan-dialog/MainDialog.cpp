@@ -64,7 +64,8 @@ BOOL CMainDialog::OnInitDialog() {
                           {res::IDC_CLEAR_BUTTON, res::IDS_CLEAR}})
     SetDlgItemText(id, LoadText(text));
   ReadCommonConfig();
-  ProbeScannerCapabilities();
+  // The scanner may take seconds to answer: its caller's windows go on meanwhile.
+  RunOnWorker([this] { ProbeScannerCapabilities(); });
   tagScanSettings& s = CurrentSettings();
   if (s.nPaperSource == kAdf && !s.bHasADF) s.nPaperSource = kGlass;
 

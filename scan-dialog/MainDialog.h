@@ -13,6 +13,8 @@
 
 #include <win/afxcmn.h>
 
+#include <functional>
+
 namespace mirvo {
 
 class CJobLink;
@@ -40,7 +42,13 @@ class CMainDialog : public CGuarded<CDialog> {
   // The scan job (on a copy of the settings), its engine calls on a worker
   // while this thread goes on with the windows.
   int RunScanJob(tagScanSettings settings, int preview);
-  // While a job runs: its loop in RunScanJob goes on.
+  // Runs `work` (calls that wait for the scanner) on a worker while this
+  // thread goes on with its windows, the dialog and its owner taking no
+  // input. False when the loop ended first (the dialog was ended or
+  // destroyed, or the program quits): `leave` has then run, and the work
+  // has ended all the same.
+  bool RunOnWorker(std::function<void()> work, const std::function<void()>& leave = {});
+  // While a worker runs: RunOnWorker's loop goes on.
   BOOL ContinueModal() override;
   static int MakeOutputFileName(int format, const CString& folder, const CString& prefix, CString& path);
   static int CheckDiskSpace(const CString& path, int format);
@@ -87,6 +95,7 @@ class CMainDialog : public CGuarded<CDialog> {
   CVRuler* m_pVRuler = nullptr;
   CPreview m_preview;
   int m_nScale = 0;
+  bool m_bWorking = false;  // RunOnWorker's worker has not told it is done
   // The job in progress, with the dialog it shows.
   CJobLink* m_pJob = nullptr;
   CProgressDlg* m_pProgress = nullptr;

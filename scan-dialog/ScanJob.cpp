@@ -116,21 +116,44 @@ LRESULT CMainDialog::OnWakeUpStatus(WPARAM result, LPARAM bytes) {
 }
 
 LRESULT CMainDialog::OnJobDone(WPARAM, LPARAM) {
-  m_pJob = nullptr;
+  m_bWorking = false;
   return 0;
 }
 
-BOOL CMainDialog::ContinueModal() { return m_pJob != nullptr; }
+BOOL CMainDialog::ContinueModal() { return m_bWorking; }
+
+bool CMainDialog::RunOnWorker(std::function<void()> work, const std::function<void()>& leave) {
+  CWorkThread worker(std::move(work), m_hWnd);
+  // As under a modal dialog; the owner too, while the dialog is opening.
+  const HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+  const bool ownerEnabled = owner && ::IsWindowEnabled(owner);
+  if (ownerEnabled) ::EnableWindow(owner, FALSE);
+  EnableWindow(FALSE);
+  bool left = false;
+  if (worker.CreateThread()) {
+    m_bWorking = true;
+    RunModalLoop();
+    left = m_bWorking;
+    if (left && leave) leave();
+    WaitForSingleObject(worker.m_hThread, INFINITE);
+    m_bWorking = false;
+  }
+  EnableWindow(TRUE);
+  if (ownerEnabled) ::EnableWindow(owner, TRUE);
+  return !left;
+}
 
 int CMainDialog::RunScanJob(tagScanSettings settings, int preview) {
   if (!m_engine.CanScan()) return scan::kScanNotFound;
   int result = scan::kScanNoMemory, finish = 0;
   CJobLink job(m_hWnd, m_engine);
-  // The whole job, its closing step too, runs on the worker, so that no wait
-  // for the scanner holds this thread: it goes on with its windows and shows
-  // the dialogs the worker asks for. A failure inside the job is the job's
-  // result; its closing step still runs.
-  CWorkThread worker(
+  m_pJob = &job;
+  // The whole job, its closing step too, runs on the worker, and this
+  // thread shows the dialogs the worker asks for. A failure inside the job
+  // is the job's result; its closing step still runs. A job left before it
+  // ended (the dialog ended, or the program quits) is cancelled, and
+  // nothing more is shown.
+  const bool left = !RunOnWorker(
       [&] {
         result = Guarded(
             L"scan job", [&] { return RunPages(settings, preview, job); }, int{scan::kScanOther});
@@ -139,24 +162,11 @@ int CMainDialog::RunScanJob(tagScanSettings settings, int preview) {
         Guarded(
             L"scan job", [&] { return (m_engine.ClosePort(), 0); }, 0);
       },
-      m_hWnd);
-  m_pJob = &job;
-  // Meanwhile the dialog takes no input, as under a modal dialog.
-  EnableWindow(FALSE);
-  bool left = false;
-  if (worker.CreateThread()) {
-    RunModalLoop();
-    // The loop ended before the job did (the dialog was ended or destroyed,
-    // or the program quits): nothing more is shown, and the job is cancelled.
-    left = m_pJob != nullptr;
-    if (left) {
-      job.Leave();
-      m_engine.CancelJob();
-    }
-    WaitForSingleObject(worker.m_hThread, INFINITE);
-  }
+      [&] {
+        job.Leave();
+        m_engine.CancelJob();
+      });
   m_pJob = nullptr;
-  EnableWindow(TRUE);
   if (left) return scan::kScanCancelled;
   ShowScanResult(result != 0 ? result : finish);
   return result;

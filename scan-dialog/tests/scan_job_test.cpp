@@ -311,6 +311,37 @@ TEST_F(ScanJob, AScannerThatDoesNotAnswerLeavesTheDialogGoingOn) {
   }
 }
 
+// As the dialog opens it asks the scanner's side channel what the scanner
+// has, which may take seconds: the opening thread goes on with its windows
+// meanwhile, the dialog's owner taking no input, and the answer is the
+// dialog's once it comes.
+TEST_F(ScanJob, AScannerSlowToAnswerAsTheDialogOpensLeavesItsCallerGoingOn) {
+  const HWND owner =
+      CreateWindowExW(0, L"Static", L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  Script<void (*)(const char*, int)>("ScriptBlock")("GetStatusFromSpecialPort", 0);
+  Probe probe;
+  bool handled = false, ownerEnabled = true;
+  std::thread asker([&] {
+    if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000)) {
+      ownerEnabled = IsWindowEnabled(owner);
+      handled = probe.HandledWithin(std::chrono::seconds(5));
+    }
+    Script<void (*)()>("ScriptRelease")();
+  });
+  bool feederOffered = false;
+  EXPECT_TRUE(Run([&](HWND dialog, CMainDialog&) {
+                EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner);
+                feederOffered = IsWindowEnabled(ui::findControl(dialog, res::IDC_SOURCE_COMBO));
+              }).empty());
+  asker.join();
+  EXPECT_TRUE(handled);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(feederOffered) << "the scanner's answer: it has a feeder";
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
+}
+
 // The engine's cancel may wait for the scanner (its command to a device
 // that no longer takes it): the dialog's thread does not wait with it, and
 // the page ends once the cancel has been taken.
