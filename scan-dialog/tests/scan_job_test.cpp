@@ -390,35 +390,20 @@ TEST_F(ScanJob, AJobTheDialogLeavesScansNothingMore) {
     SCOPED_TRACE(std::string(c.call) + (c.end == End::Quit ? ", quit" : ", destroyed"));
     Script<void (*)()>("ScriptReset")();
     Script<void (*)(const char*, int)>("ScriptBlock")(c.call, c.skip);
-    std::vector<std::wstring> messages;
-    ui::Hook boxes(
-        ui::Match::messageBox(),
-        [&](HWND box) {
-          messages.push_back(ui::messageBoxInfo(box)->text);
-          ui::answer(box, IDOK);
-        },
-        ui::Times::Always);
     std::thread asker;
-    ui::Hook opened(
-        ui::Match::dialog(res::IDD_SCAN_DIALOG),
-        [&](HWND window) {
-          asker = std::thread([&, window] {
-            if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000)) {
-              probe.RunThere([&] { c.end == End::Quit ? PostQuitMessage(0) : void(DestroyWindow(window)); });
-              // The dialog's thread has left the job once it has cancelled it.
-              EXPECT_TRUE(devsim::testing::eventually([&] { return Log().find("CancelJob;") != std::string::npos; }));
-            }
-            Script<void (*)()>("ScriptRelease")();
-          });
-          ui::click(window, res::IDC_SCAN_BUTTON);
-        },
-        ui::Times::Once, ui::When::AtIdle);
-    CMainDialog dialog(L"Model X", port_);
-    dialog.DoModal();
+    const auto messages = Scan([&](HWND window) {
+      asker = std::thread([&, window] {
+        if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000)) {
+          probe.RunThere([&] { c.end == End::Quit ? PostQuitMessage(0) : void(DestroyWindow(window)); });
+          // The dialog's thread has left the job once it has cancelled it.
+          EXPECT_TRUE(devsim::testing::eventually([&] { return Log().find("CancelJob;") != std::string::npos; }));
+        }
+        Script<void (*)()>("ScriptRelease")();
+      });
+    });
     asker.join();
     MSG quit{};
     PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // spent with the dialog
-    EXPECT_EQ(opened.runs(), 1);
     EXPECT_TRUE(messages.empty());
     const std::string log = Log();
     EXPECT_EQ(log.find("StartScan"), std::string::npos) << log;
