@@ -40,6 +40,10 @@ ON_MESSAGE(res::WM_UNIT_CHANGED, OnUnitChanged)
 ON_MESSAGE(res::WM_SOURCE_CHANGED, OnSourceChanged)
 ON_MESSAGE(scan::WM_SCAN_NOTIFY, OnScanNotify)
 ON_MESSAGE(kMsgWorkerDone, OnWorkerDone)
+ON_MESSAGE(kMsgPageStarting, OnPageStarting)
+ON_MESSAGE(kMsgWarmingUp, OnWarmingUp)
+ON_MESSAGE(kMsgWakeUpStatus, OnWakeUpStatus)
+ON_MESSAGE(kMsgJobDone, OnJobDone)
 END_MESSAGE_MAP()
 
 CMainDialog::CMainDialog(const CString& caption, const CString& port)
@@ -60,7 +64,8 @@ BOOL CMainDialog::OnInitDialog() {
                           {res::IDC_CLEAR_BUTTON, res::IDS_CLEAR}})
     SetDlgItemText(id, LoadText(text));
   ReadCommonConfig();
-  ProbeScannerCapabilities();
+  // The scanner may take seconds to answer: its caller's windows go on meanwhile.
+  RunOnWorker([this] { ProbeScannerCapabilities(); });
   tagScanSettings& s = CurrentSettings();
   if (s.nPaperSource == kAdf && !s.bHasADF) s.nPaperSource = kGlass;
 
@@ -141,6 +146,7 @@ int CMainDialog::ProbeScannerCapabilities() {
 }
 
 void CMainDialog::EnableCommandButtons(int enable) {
+  if (!::IsWindow(m_hWnd)) return;  // destroyed while a job ran
   const bool glass = CurrentSettings().nPaperSource == kGlass;
   const bool scanning = enable && m_engine.CanScan();
   GetDlgItem(res::IDC_EXIT_BUTTON)->EnableWindow(enable);

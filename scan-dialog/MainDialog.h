@@ -13,10 +13,13 @@
 
 #include <win/afxcmn.h>
 
+#include <functional>
+
 namespace mirvo {
 
+class CJobLink;
 class CProgressDlg;
-class CWorkThread;
+class CWakeUpDlg;
 
 class CMainDialog : public CGuarded<CDialog> {
  public:
@@ -36,8 +39,17 @@ class CMainDialog : public CGuarded<CDialog> {
   static int ScaleFor(int boxWidth, int boxHeight, double pageHeight);
   void UpdateRulers();
 
-  // The scan job (on a copy of the settings).
+  // The scan job (on a copy of the settings), its engine calls on a worker
+  // while this thread goes on with the windows.
   int RunScanJob(tagScanSettings settings, int preview);
+  // Runs `work` (calls that wait for the scanner) on a worker while this
+  // thread goes on with its windows, the dialog and its owner taking no
+  // input. False when the loop ended first (the dialog was ended or
+  // destroyed, or the program quits): `leave` has then run, and the work
+  // has ended all the same.
+  bool RunOnWorker(std::function<void()> work, const std::function<void()>& leave = {});
+  // While a worker runs: RunOnWorker's loop goes on.
+  BOOL ContinueModal() override;
   static int MakeOutputFileName(int format, const CString& folder, const CString& prefix, CString& path);
   static int CheckDiskSpace(const CString& path, int format);
   void ShowScanResult(int code);
@@ -58,11 +70,19 @@ class CMainDialog : public CGuarded<CDialog> {
   afx_msg LRESULT OnSourceChanged(WPARAM, LPARAM);
   afx_msg LRESULT OnScanNotify(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnWorkerDone(WPARAM, LPARAM);
+  afx_msg LRESULT OnPageStarting(WPARAM page, LPARAM);
+  afx_msg LRESULT OnWarmingUp(WPARAM, LPARAM);
+  afx_msg LRESULT OnWakeUpStatus(WPARAM result, LPARAM bytes);
+  afx_msg LRESULT OnJobDone(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
-  int RunPages(const tagScanSettings& s, int preview);
-  int TransferPage(const tagScanSettings& s, const CString& path, int page, bool& cancelled);
+  // On the job's worker.
+  int RunPages(const tagScanSettings& s, int preview, CJobLink& job);
+  int TransferPage(const tagScanSettings& s, const CString& path, int page, CJobLink& job, bool& cancelled);
+  void PollForWakeUp();
+  // Tells the worker how the page's progress ended.
+  void AnswerPageEnd();
   void ShowUnitPicture();
   void DeletePreviewFile() const;
 
@@ -75,12 +95,17 @@ class CMainDialog : public CGuarded<CDialog> {
   CVRuler* m_pVRuler = nullptr;
   CPreview m_preview;
   int m_nScale = 0;
+  bool m_bWorking = false;  // RunOnWorker's worker has not told it is done
+  // The job in progress, with the dialog it shows.
+  CJobLink* m_pJob = nullptr;
   CProgressDlg* m_pProgress = nullptr;
+  CWakeUpDlg* m_pWakeUp = nullptr;
+  INT_PTR m_nPageEnd = 0;        // how the page's progress dialog ended
+  bool m_bPageReturned = false;  // the page's StartScan has returned
   CRect m_baseRect;
   CString m_caption;
   CString m_port;
   tagScanEngine m_engine;
-  CWorkThread* m_pWorker = nullptr;
 };
 
 }  // namespace mirvo

@@ -1,6 +1,6 @@
-// The scan job of the main dialog: the checks before the device is asked, the
-// page loop with its worker and progress dialog, the output names, the disk
-// space and the outcome's message.
+// The scan job of the main dialog: the job on its worker (the checks before
+// the device is asked, the page loop) and the dialogs it asks this thread to
+// show, the output names, the disk space and the outcome's message.
 #include "Boundary.h"
 #include "MainDialog.h"
 #include "MirvoConfig.h"
@@ -38,13 +38,11 @@ ULONGLONG FreeSpaceOf(const CString& path) {
   return free.QuadPart;
 }
 
-// What the engine and the worker posted for a page is spent with the page:
-// none of it may reach the next page's progress dialog.
+// What the engine posted for a page is spent with the page: none of it may
+// reach the next page's progress dialog.
 void DiscardPageNotices(HWND dialog) {
   MSG msg{};
   while (PeekMessageW(&msg, dialog, scan::WM_SCAN_NOTIFY, scan::WM_SCAN_NOTIFY, PM_REMOVE)) {
-  }
-  while (PeekMessageW(&msg, dialog, kMsgWorkerDone, kMsgWorkerDone, PM_REMOVE)) {
   }
 }
 
@@ -75,32 +73,132 @@ LRESULT CMainDialog::OnScanNotify(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// The worker's StartScan has returned: the page's progress ends, if the
+// engine's own message has not ended it, and once it has, the worker hears how.
 LRESULT CMainDialog::OnWorkerDone(WPARAM, LPARAM) {
-  if (m_pProgress && m_pProgress->m_hWnd) m_pProgress->EndPage();
+  if (!m_pJob) return 0;
+  m_bPageReturned = true;
+  if (m_pProgress && m_pProgress->m_hWnd)
+    m_pProgress->EndPage();  // OnPageStarting answers once the dialog has ended
+  else
+    AnswerPageEnd();
   return 0;
+}
+
+LRESULT CMainDialog::OnPageStarting(WPARAM page, LPARAM) {
+  if (!m_pJob) return 0;
+  CProgressDlg progress(m_caption, static_cast<int>(page), this, *m_pJob);
+  m_pProgress = &progress;
+  m_nPageEnd = progress.DoModal();
+  m_pProgress = nullptr;
+  if (m_bPageReturned) AnswerPageEnd();
+  return 0;
+}
+
+void CMainDialog::AnswerPageEnd() {
+  m_bPageReturned = false;
+  DiscardPageNotices(m_hWnd);
+  m_pJob->Answer(m_nPageEnd);
+}
+
+LRESULT CMainDialog::OnWarmingUp(WPARAM, LPARAM) {
+  if (!m_pJob) return 0;
+  CWakeUpDlg wakeUp(m_caption, [job = m_pJob] { job->AskForStatus(); });
+  m_pWakeUp = &wakeUp;
+  const bool ready = wakeUp.DoModal() == IDOK;
+  m_pWakeUp = nullptr;
+  m_pJob->Answer(ready ? kWokenUp : wakeUp.Result());
+  return 0;
+}
+
+LRESULT CMainDialog::OnWakeUpStatus(WPARAM result, LPARAM bytes) {
+  if (m_pWakeUp && m_pWakeUp->m_hWnd)
+    m_pWakeUp->OnStatus(static_cast<int>(result), LOBYTE(LOWORD(bytes)), HIBYTE(LOWORD(bytes)));
+  return 0;
+}
+
+LRESULT CMainDialog::OnJobDone(WPARAM, LPARAM) {
+  m_bWorking = false;
+  return 0;
+}
+
+BOOL CMainDialog::ContinueModal() { return m_bWorking; }
+
+bool CMainDialog::RunOnWorker(std::function<void()> work, const std::function<void()>& leave) {
+  CWorkThread worker(std::move(work), m_hWnd);
+  // As under a modal dialog; the owner too, while the dialog is opening.
+  const HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+  const bool ownerEnabled = owner && ::IsWindowEnabled(owner);
+  if (ownerEnabled) ::EnableWindow(owner, FALSE);
+  EnableWindow(FALSE);
+  bool left = false;
+  if (worker.CreateThread()) {
+    m_bWorking = true;
+    RunModalLoop();
+    left = m_bWorking;
+    if (left && leave) leave();
+    WaitForSingleObject(worker.m_hThread, INFINITE);
+    m_bWorking = false;
+  }
+  EnableWindow(TRUE);
+  if (ownerEnabled) ::EnableWindow(owner, TRUE);
+  return !left;
 }
 
 int CMainDialog::RunScanJob(tagScanSettings settings, int preview) {
   if (!m_engine.CanScan()) return scan::kScanNotFound;
-  // A failure inside the job is the job's result; its closing step still runs.
-  const int result = Guarded(
-      L"scan job", [&] { return RunPages(settings, preview); }, int{scan::kScanOther});
-  const int finish = Guarded(
-      L"scan job", [&] { return m_engine.ScanFinish(); }, int{scan::kScanOther});
-  Guarded(
-      L"scan job", [&] { return (m_engine.ClosePort(), 0); }, 0);
+  int result = scan::kScanNoMemory, finish = 0;
+  CJobLink job(m_hWnd, m_engine);
+  m_pJob = &job;
+  // The whole job, its closing step too, runs on the worker, and this
+  // thread shows the dialogs the worker asks for. A failure inside the job
+  // is the job's result; its closing step still runs. A job left before it
+  // ended (the dialog ended, or the program quits) is cancelled, and
+  // nothing more is shown.
+  const bool left = !RunOnWorker(
+      [&] {
+        result = Guarded(
+            L"scan job", [&] { return RunPages(settings, preview, job); }, int{scan::kScanOther});
+        finish = Guarded(
+            L"scan job", [&] { return m_engine.ScanFinish(); }, int{scan::kScanOther});
+        Guarded(
+            L"scan job", [&] { return (m_engine.ClosePort(), 0); }, 0);
+      },
+      [&] {
+        job.Leave();
+        m_engine.CancelJob();
+      });
+  m_pJob = nullptr;
+  if (left) return scan::kScanCancelled;
   ShowScanResult(result != 0 ? result : finish);
   return result;
 }
 
-int CMainDialog::RunPages(const tagScanSettings& s, int preview) {
+// On the job's worker: asks the scanner for the status the wake-up dialog
+// asked for, and hands it to the dialog.
+void CMainDialog::PollForWakeUp() {
+  uint8_t status[12] = {};
+  int result = CWakeUpDlg::kNoStatus;
+  Guarded(
+      L"wake-up poll",
+      [&] {
+        result = m_engine.GetDeviceStatus(status);
+        return 0;
+      },
+      0);
+  PostMessage(kMsgWakeUpStatus, static_cast<WPARAM>(result), MAKELPARAM(MAKEWORD(status[3], status[7]), 0));
+}
+
+int CMainDialog::RunPages(const tagScanSettings& s, int preview, CJobLink& job) {
   if (int code = m_engine.SetPortName(-1, m_port); code != 0) return code;
   if (!preview) {
     CString probe;
     if (int code = MakeOutputFileName(s.nImageType, s.szScanTo, s.szFilePrefix, probe); code != 0) return code;
     if (!CheckDiskSpace(probe, s.nImageType)) return scan::kScanDiskFull;
   }
+  // A job the dialog's thread has left asks the scanner nothing more.
   for (int query = 1;; ++query) {
+    if (job.Left()) return scan::kScanCancelled;
     uint8_t port[80] = {};
     if (!m_engine.GetStatusFromSpecialPort(port)) return -21;
     if (port[scan::port_status::kFault] & scan::port_status::kFaultJammed) return scan::kScanDeviceError;
@@ -109,17 +207,20 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview) {
     if (query == kBusyQueries) return scan::kScanJobRefused;
   }
   int page = 1;
+  if (job.Left()) return scan::kScanCancelled;
   if (int code = m_engine.OpenPort(); code != 0) return code;
   bool noPage = true, firstPage = true;
   uint8_t status[12] = {};
+  if (job.Left()) return scan::kScanCancelled;
   if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
   for (;;) {
     if (s.nPaperSource == kAdf && status[6] == 0) return noPage ? scan::kScanAdfEmpty : 0;
     if (status[7] == 1) return scan::kScanDeviceError;
     if (status[3] == 3) return scan::kScanJobRefused;
     if (status[3] == 2) {
-      CWakeUpDlg wakeUp(m_caption, &m_engine);
-      if (wakeUp.DoModal() != IDOK) return wakeUp.Result();
+      const LRESULT woken = job.Ask(kMsgWarmingUp, [this] { PollForWakeUp(); });
+      if (woken == CJobLink::kLeft) return scan::kScanCancelled;
+      if (woken != kWokenUp) return static_cast<int>(woken);
     }
     noPage = false;
     CString path;
@@ -135,45 +236,38 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview) {
     }
     firstPage = false;
     bool cancelled = false;
-    const int result = TransferPage(s, path, page, cancelled);
+    const int result = TransferPage(s, path, page, job, cancelled);
+    // A cancelled page ends the job as cancelled: what the scanner can no
+    // longer answer after it (a scanner that went on sending has had its
+    // channel closed) is no failure of the job.
     if (s.nPaperSource == kAdf && result == 0) {
-      if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
+      if (m_engine.GetDeviceStatus(status) != 0) return cancelled ? scan::kScanCancelled : scan::kScanChannel;
       if (status[7] == 1) return scan::kScanDeviceError;
     }
-    if (cancelled || s.nPaperSource == kGlass || result != 0) return result;
+    if (cancelled) return result != 0 ? result : scan::kScanCancelled;
+    if (s.nPaperSource == kGlass || result != 0) return result;
     ++page;
     if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
   }
 }
 
-int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, int page, bool& cancelled) {
+int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, int page, CJobLink& job, bool& cancelled) {
   int back = s.nDuplexOrientation;
   if (s.bDuplex && (s.nPaperSize == 5 || s.nPaperSize == 7)) back = (back + 2) % 4;
   m_engine.SetParameters(m_hWnd, s.nLeftPixel, s.nTopPixel, s.nWidthPixel, s.nHeightPixel, s.nResolution, s.nPixelType,
                          s.nPaperSource, s.bDuplex, back, 1, s.nImageType, path);
-  auto worker = std::make_unique<CWorkThread>(&m_engine, m_hWnd);
-  if (!worker->CreateThread(CREATE_SUSPENDED)) return scan::kScanNoMemory;
-  // However this page ends, the worker has ended before it is deleted, and
-  // nothing it or the engine posted for the page is left for the next one.
-  struct PageEnd {
-    CMainDialog& dialog;
-    CWorkThread& worker;
-    ~PageEnd() {
-      WaitForSingleObject(worker.m_hThread, INFINITE);
-      dialog.m_pWorker = nullptr;
-      dialog.m_pProgress = nullptr;
-      DiscardPageNotices(dialog.m_hWnd);
-    }
-  };
-  m_pWorker = worker.get();
-  worker->ResumeThread();
-  {
-    const PageEnd end{*this, *worker};
-    CProgressDlg progress(m_caption, page, this, &m_engine);
-    m_pProgress = &progress;
-    cancelled = progress.DoModal() != IDOK;
-  }
-  return worker->Result();
+  // SetParameters clears the engine's cancel: one the dialog's thread gave
+  // as it left the job before it is taken here.
+  cancelled = job.Left();
+  if (cancelled) return scan::kScanCancelled;
+  // The page's progress shows while StartScan runs; the page has ended once
+  // both have (kMsgWorkerDone's answer) and its cancel has returned.
+  job.Post(kMsgPageStarting, static_cast<WPARAM>(page));
+  const int result = Guarded(
+      L"page worker", [this] { return m_engine.StartScan(); }, int{scan::kScanOther});
+  cancelled = job.Ask(kMsgWorkerDone) != IDOK;
+  job.AwaitCancel();
+  return result;
 }
 
 int CMainDialog::MakeOutputFileName(int format, const CString& folderText, const CString& prefix, CString& path) {

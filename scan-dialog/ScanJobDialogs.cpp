@@ -14,14 +14,83 @@ constexpr int kCancelTries = 10;
 constexpr DWORD kWarmUpLimitSeconds = 60;
 }  // namespace
 
-CWorkThread::CWorkThread(const tagScanEngine* engine, HWND notify) : m_pEngine(engine), m_hNotify(notify) {
+CJobLink::CJobLink(HWND dialog, const tagScanEngine& engine)
+    : m_hDialog(dialog),
+      m_engine(engine),
+      m_hAnswered(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_hStatusAsked(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+CJobLink::~CJobLink() {
+  AwaitCancel();
+  for (HANDLE event : {m_hAnswered, m_hStatusAsked})
+    if (event) CloseHandle(event);
+}
+
+void CJobLink::Post(UINT message, WPARAM wParam) const { PostMessageW(m_hDialog, message, wParam, 0); }
+
+LRESULT CJobLink::Ask(UINT message, const std::function<void()>& poll) {
+  if (m_bLeft || !m_hAnswered || !m_hStatusAsked) return kLeft;
+  // A wake-up dialog that ended before the status it asked for last was
+  // taken asks nothing of this ask.
+  ResetEvent(m_hStatusAsked);
+  Post(message);
+  const HANDLE events[] = {m_hAnswered, m_hStatusAsked};
+  for (;;) {
+    const DWORD woken = WaitForMultipleObjects(poll ? 2 : 1, events, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0) return m_bLeft ? kLeft : m_answer.load();
+    if (woken != WAIT_OBJECT_0 + 1) return kLeft;
+    poll();
+  }
+}
+
+void CJobLink::Answer(LRESULT answer) {
+  m_answer = answer;
+  SetEvent(m_hAnswered);
+}
+
+void CJobLink::AskForStatus() { SetEvent(m_hStatusAsked); }
+
+void CJobLink::Cancel() {
+  std::lock_guard lock(m_cancelMutex);
+  if (m_canceller.joinable()) return;
+  m_canceller = std::thread([this] {
+    Guarded(
+        L"page cancel",
+        [this] {
+          for (int tries = 1; m_engine.CancelJob() == scan::kScanNoJob && tries < kCancelTries; ++tries) Sleep(50);
+          return 0;
+        },
+        0);
+  });
+}
+
+void CJobLink::AwaitCancel() {
+  std::thread canceller;
+  {
+    std::lock_guard lock(m_cancelMutex);
+    canceller = std::move(m_canceller);
+  }
+  if (canceller.joinable()) canceller.join();
+}
+
+void CJobLink::Leave() {
+  m_bLeft = true;
+  SetEvent(m_hAnswered);
+}
+
+CWorkThread::CWorkThread(std::function<void()> job, HWND notify) : m_job(std::move(job)), m_hNotify(notify) {
   m_bAutoDelete = FALSE;
 }
 
 BOOL CWorkThread::InitInstance() {
-  m_nResult = Guarded(
-      L"page worker", [this] { return m_pEngine->StartScan(); }, int{scan::kScanOther});
-  PostMessageW(m_hNotify, kMsgWorkerDone, 0, 0);
+  Guarded(
+      L"scan job",
+      [this] {
+        m_job();
+        return 0;
+      },
+      0);
+  PostMessageW(m_hNotify, kMsgJobDone, 0, 0);
   PostQuitMessage(0);
   return TRUE;
 }
@@ -30,8 +99,8 @@ BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
 ON_BN_CLICKED(res::IDC_PROGRESS_CANCEL, OnCancelButton)
 END_MESSAGE_MAP()
 
-CProgressDlg::CProgressDlg(const CString& caption, int page, CWnd* parent, const tagScanEngine* engine)
-    : CGuarded(res::IDD_PROGRESS, parent), m_caption(caption), m_nPage(page), m_pEngine(engine) {}
+CProgressDlg::CProgressDlg(const CString& caption, int page, CWnd* parent, CJobLink& job)
+    : CGuarded(res::IDD_PROGRESS, parent), m_caption(caption), m_nPage(page), m_job(job) {}
 
 BOOL CProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -69,8 +138,7 @@ void CProgressDlg::EndPage() { EndDialog(m_bCancelled ? IDCANCEL : IDOK); }
 
 void CProgressDlg::OnCancelButton() {
   if (!m_bKeysAllowed) return;
-  // Before the engine has opened its job, the cancel is asked again for about half a second.
-  for (int tries = 1; m_pEngine->CancelJob() == scan::kScanNoJob && tries < kCancelTries; ++tries) Sleep(50);
+  m_job.Cancel();
   Lock();
   m_bCancelled = true;
 }
@@ -80,8 +148,8 @@ ON_BN_CLICKED(res::IDC_WAKE_UP_CANCEL, OnCancelButton)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CWakeUpDlg::CWakeUpDlg(const CString& caption, const tagScanEngine* engine)
-    : CGuarded(res::IDD_WAKE_UP), m_caption(caption), m_pEngine(engine) {}
+CWakeUpDlg::CWakeUpDlg(const CString& caption, std::function<void()> askStatus)
+    : CGuarded(res::IDD_WAKE_UP), m_caption(caption), m_askStatus(std::move(askStatus)) {}
 
 BOOL CWakeUpDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -96,18 +164,27 @@ BOOL CWakeUpDlg::OnInitDialog() {
   return TRUE;
 }
 
+// Each tick asks for the status, unless the last one asked has not come yet
+// (a scanner slow to answer holds the worker, not this dialog).
 void CWakeUpDlg::OnTimer(UINT_PTR id) {
-  if (id != kPollTimer) return;
-  uint8_t status[12] = {};
-  auto end = [this](int result, int how) {
-    m_nResult = result;
+  if (id != kPollTimer || m_bAsking) return;
+  m_bAsking = true;
+  m_askStatus();
+}
+
+void CWakeUpDlg::OnStatus(int result, uint8_t state, uint8_t errors) {
+  m_bAsking = false;
+  if (result == kNoStatus) return;
+  m_nResult = 0;
+  auto end = [this](int code, int how) {
+    m_nResult = code;
     KillTimer(kPollTimer);
     EndDialog(how);
   };
-  if (m_pEngine->GetDeviceStatus(status) != 0) return end(scan::kScanChannel, IDCANCEL);
-  if (status[7] & 0x01) return end(scan::kScanDeviceError, IDCANCEL);
-  if (status[7] & 0x02) return end(-4, IDCANCEL);
-  switch (status[3]) {
+  if (result != 0) return end(scan::kScanChannel, IDCANCEL);
+  if (errors & 0x01) return end(scan::kScanDeviceError, IDCANCEL);
+  if (errors & 0x02) return end(-4, IDCANCEL);
+  switch (state) {
     case 1:
       return end(0, IDOK);
     case 2:

@@ -1,5 +1,6 @@
-// The scan job's own classes: the page worker, the progress of a page and the
-// wait while the scanner warms up.
+// The scan job's own classes: the worker that runs the job, what it and the
+// dialog's thread hand each other, the progress of a page and the wait while
+// the scanner warms up.
 #pragma once
 
 #include "Boundary.h"
@@ -7,30 +8,82 @@
 
 #include <win/afxcmn.h>
 
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <thread>
+
 namespace mirvo {
 
-// Posted by the page worker when the engine's StartScan has returned.
-constexpr UINT kMsgWorkerDone = WM_APP + 0x31;
+// Posted to the main dialog by the job's worker. For those that ask, the
+// worker waits for the dialog's answer (CJobLink::Answer).
+constexpr UINT kMsgWorkerDone = WM_APP + 0x31;    // asks: the page's StartScan has returned; how did its progress end?
+constexpr UINT kMsgPageStarting = WM_APP + 0x32;  // wParam the page's number: its progress shows
+constexpr UINT kMsgWarmingUp = WM_APP + 0x33;     // asks: kWokenUp once the scanner is ready, else the job's code
+constexpr UINT kMsgWakeUpStatus = WM_APP + 0x34;  // the status the wake-up dialog asked for (CWakeUpDlg::OnStatus)
+constexpr UINT kMsgJobDone = WM_APP + 0x35;       // the job has ended
 
-// Runs the engine's StartScan for one page on a thread of its own; the job
-// deletes it once the thread has ended.
-class CWorkThread : public CWinThread {
+constexpr LRESULT kWokenUp = 1;
+
+// What the job's worker and the dialog's thread hand each other. The worker
+// posts to the dialog and, where it needs an answer, waits for it; while the
+// wake-up dialog is up it also takes that dialog's asks for a status, and a
+// page's cancel goes to the engine on a thread of its own, so that the
+// dialog's thread makes no call that waits for the scanner. Once the
+// dialog's thread has left the job (it stopped before the job did), no
+// answer is waited for and the worker asks the scanner nothing more.
+class CJobLink {
  public:
-  CWorkThread(const tagScanEngine* engine, HWND notify);
-  // Stores StartScan's result, tells the job's window (the engine does not
-  // post its page message on every early failure) and ends the thread's loop.
-  BOOL InitInstance() override;
-  int Result() const { return m_nResult; }
+  CJobLink(HWND dialog, const tagScanEngine& engine);
+  ~CJobLink();
+  CJobLink(const CJobLink&) = delete;
+  CJobLink& operator=(const CJobLink&) = delete;
+
+  // The worker's side. Ask answers kLeft once the dialog's thread has left;
+  // while it waits, each status asked for runs `poll` (when given).
+  static constexpr LRESULT kLeft = std::numeric_limits<LRESULT>::min();
+  void Post(UINT message, WPARAM wParam = 0) const;
+  LRESULT Ask(UINT message, const std::function<void()>& poll = {});
+  bool Left() const { return m_bLeft; }
+  // Waits until the page's cancel, if one was asked for, has returned: the
+  // engine is called on after it.
+  void AwaitCancel();
+  // The dialog's side.
+  void Answer(LRESULT answer);
+  void AskForStatus();
+  // Cancels the page: the engine's CancelJob (asked again for about half a
+  // second while the engine has no job yet), on a thread of its own. Once a
+  // page; the page's end (Answer) comes after it.
+  void Cancel();
+  void Leave();
 
  private:
-  const tagScanEngine* m_pEngine;
+  HWND m_hDialog;
+  const tagScanEngine& m_engine;
+  HANDLE m_hAnswered;
+  HANDLE m_hStatusAsked;
+  std::atomic<LRESULT> m_answer{0};
+  std::atomic<bool> m_bLeft{false};
+  std::mutex m_cancelMutex;
+  std::thread m_canceller;  // the page's cancel, until AwaitCancel
+};
+
+// Runs the scan job on a thread of its own and tells the dialog once the job
+// has ended (kMsgJobDone); its owner waits for the thread before it goes.
+class CWorkThread : public CWinThread {
+ public:
+  CWorkThread(std::function<void()> job, HWND notify);
+  BOOL InitInstance() override;
+
+ private:
+  std::function<void()> m_job;
   HWND m_hNotify;
-  int m_nResult = 0;
 };
 
 class CProgressDlg : public CGuarded<CDialog> {
  public:
-  CProgressDlg(const CString& caption, int page, CWnd* parent, const tagScanEngine* engine);
+  CProgressDlg(const CString& caption, int page, CWnd* parent, CJobLink& job);
   BOOL OnInitDialog() override;
   void OnOK() override { OnCancelButton(); }
   void OnCancel() override { OnCancelButton(); }
@@ -53,16 +106,23 @@ class CProgressDlg : public CGuarded<CDialog> {
   int m_nPage;
   bool m_bKeysAllowed = true;
   bool m_bCancelled = false;
-  const tagScanEngine* m_pEngine;
+  CJobLink& m_job;
 };
 
+// Asks for the scanner's status every second until it is ready: the status
+// is asked of the job's worker (`askStatus`) and comes back through OnStatus.
 class CWakeUpDlg : public CGuarded<CDialog> {
  public:
-  CWakeUpDlg(const CString& caption, const tagScanEngine* engine);
+  CWakeUpDlg(const CString& caption, std::function<void()> askStatus);
   BOOL OnInitDialog() override;
   void OnOK() override { OnCancelButton(); }
   void OnCancel() override { OnCancelButton(); }
   int Result() const { return m_nResult; }
+  // The status asked for: GetDeviceStatus' result with the scanner's state
+  // and error bytes, or kNoStatus when the call failed inside (the next
+  // tick asks again).
+  static constexpr int kNoStatus = 1;
+  void OnStatus(int result, uint8_t state, uint8_t errors);
 
  protected:
   afx_msg void OnCancelButton();
@@ -74,7 +134,8 @@ class CWakeUpDlg : public CGuarded<CDialog> {
   CString m_caption;
   DWORD m_startTick = 0;
   int m_nResult = 0;
-  const tagScanEngine* m_pEngine;
+  bool m_bAsking = false;
+  std::function<void()> m_askStatus;
 };
 
 }  // namespace mirvo

@@ -43,7 +43,9 @@ constexpr const char* kUsage = R"(usage: orvan-devsim [options]
                         state-ff, state-zero, tcp-refused, tcp-drop, address-refused,
                         usb-first-fails, usb-second-fails, usb-set-fails (repeatable)
 Standard input takes one command a line: a condition name, "print PAGES [FILE]",
-"fault NAME[=MS]", "clear-faults", "unplug", "plug" (with --plug-usb) or "quit".
+"fault NAME[=MS]", "scanner-fault silent-data-status" (the scanner's status
+command goes unanswered), "clear-faults" (the scanner's too), "unplug", "plug"
+(with --plug-usb) or "quit".
 )";
 
 std::mutex outputMutex;
@@ -139,7 +141,8 @@ bool plug(devsim::Device& device, const UsbPlug& usb, devsim::Device::UsbHandler
 }
 
 // A stdin command; false for "quit".
-bool runCommand(devsim::Device& device, const UsbPlug& usb, const std::string& line) {
+bool runCommand(devsim::Device& device, devsim::scanner::Scanner& scanner, const UsbPlug& usb,
+                const std::string& line) {
   std::istringstream words(line);
   std::string verb;
   words >> verb;
@@ -161,8 +164,20 @@ bool runCommand(devsim::Device& device, const UsbPlug& usb, const std::string& l
       device.setFaults(f);
     else
       say("unknown fault: " + item);
+  } else if (verb == "scanner-fault") {
+    std::string item;
+    words >> item;
+    devsim::scanner::ScanFaults f = scanner.Faults();
+    if (item == "silent-data-status") {
+      f.silentDataStatus = true;
+      scanner.SetFaults(f);
+      say("scanner fault " + item);
+    } else {
+      say("unknown scanner fault: " + item);
+    }
   } else if (verb == "clear-faults") {
     device.setFaults({});
+    scanner.SetFaults({});
   } else if (verb == "unplug") {
     device.unplugUsb();
   } else if (verb == "plug" && !usb.dir.empty()) {
@@ -279,7 +294,7 @@ int main(int argc, char** argv) {
       pending.append(buffer, static_cast<std::size_t>(n));
       bool quit = false;
       for (auto nl = pending.find('\n'); nl != std::string::npos && !quit; nl = pending.find('\n')) {
-        quit = !runCommand(device, usb, pending.substr(0, nl));
+        quit = !runCommand(device, scanner, usb, pending.substr(0, nl));
         pending.erase(0, nl + 1);
       }
       if (quit) break;

@@ -796,6 +796,33 @@ TEST_F(OnScreen, ABroughtForwardMainWindowStaysUnderItsSheetAndTakesNoFocus) {
   CloseWithEscape(sheet);
 }
 
+// A scanner that does not answer the status on its connection holds the
+// scan job (22 s), not the scan dialog: the dialog shows at once that the job
+// runs (its buttons disabled), and the X server shows what it painted.
+TEST_F(OnScreen, TheScanDialogGoesOnWhileTheScannerDoesNotAnswer) {
+  StartDeviceAndTavrin();
+  Window main = 0;
+  POINT page{};
+  if (!HasFatalFailure()) OpenUserTools(main, page);
+  if (HasFatalFailure()) return;
+  ClickUserTool(main, page, kScanButton);
+  const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
+  ASSERT_TRUE(DumpShows(previewMarker, "#32770 \"")) << readFile(folder_ / "tavrin.log");
+  const Window scanDialog = DialogShowing(previewMarker);
+  // The dialog is on the screen as drawn, ready for the click.
+  const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
+  std::string why;
+  ASSERT_TRUE(waitFor([&] { return x_->matchesPicture(scanDialog, picture, why); })) << why;
+  device_->say("scanner-fault silent-data-status");
+  ASSERT_TRUE(waitFor([&] { return readFile(folder_ / "devsim.log").find("scanner fault") != std::string::npos; }));
+
+  x_->clickClient(scanDialog, centre(dialogPixels({12, 284, 62, 298})));
+  const std::string scanDisabled = "Button id=" + std::to_string(mirvo::res::IDC_SCAN_BUTTON) + " \"Scan\" disabled";
+  EXPECT_TRUE(waitFor([&] { return LatestDump(previewMarker).find(scanDisabled) != std::string::npos; }, 10s))
+      << LatestDump(previewMarker);
+  EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(scanDialog, picture, why); }, 10s)) << why;
+}
+
 // The demo's network printer search (Connect Printer, Search Network
 // Printer) finds the simulated device on its loopback network.
 TEST_F(OnScreen, TheDemosNetworkPrinterSearchFindsTheDevice) {

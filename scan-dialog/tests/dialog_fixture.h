@@ -34,8 +34,6 @@ inline std::wstring BinFolder() {
 // While alive, the clock stands still but for a second at a time, stepped
 // each time the dialog's thread waits with nothing due: a wait of minutes (the
 // scanner warming up) passes tick by tick, whatever the machine's speed.
-// Not for a job that sleeps on the dialog's thread (a busy scanner's pauses,
-// Cancel's retries): nothing steps the clock while that thread sleeps.
 class SecondsPassWhenIdle {
  public:
   SecondsPassWhenIdle() : ui_(GetCurrentThreadId()) {

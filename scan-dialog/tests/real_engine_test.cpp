@@ -147,5 +147,40 @@ TEST_F(RealEngine, EachSourceModeResolutionAndFormat) {
   }
 }
 
+// A scanner that goes on sending after Cancel: the engine gives it up and
+// closes its channel, and the job ends as cancelled, without a message,
+// though neither the end of its job nor (from the feeder) the status after
+// the page can reach the scanner any more.
+TEST_F(RealEngine, ACancelledPageOfAScannerThatGoesOnSendingEndsWithoutAMessage) {
+  devsim::scanner::ScanFaults faults;
+  faults.stallAfterBytes = 60'000;  // past the first chunk: rows arrive, then nothing but the drips
+  faults.afterCancel = devsim::scanner::AfterCancel::DripsBytes;
+  scanner_.SetFaults(faults);
+  for (const int source : {0, 1}) {
+    SCOPED_TRACE(source == 0 ? "glass" : "feeder");
+    scanner_.SetAdfSheets(2);
+    std::thread user;
+    ui::Hook progress(
+        ui::Match::dialog(res::IDD_PROGRESS),
+        [&](HWND dialog) {
+          // Cancel once rows of the page have arrived.
+          user = std::thread([dialog] {
+            EXPECT_TRUE(devsim::testing::eventually(
+                [&] { return SendMessageW(ui::findControl(dialog, res::IDC_PROGRESS_BAR), PBM_GETPOS, 0, 0) > 0; }));
+            EXPECT_TRUE(ui::click(dialog, res::IDC_PROGRESS_CANCEL));
+          });
+        },
+        ui::Times::Once, ui::When::AtIdle);
+    const auto messages = Run([&](HWND dialog, CMainDialog&) {
+      ASSERT_TRUE(ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), source));
+      ASSERT_TRUE(ui::click(dialog, res::IDC_SCAN_BUTTON));
+    });
+    if (user.joinable()) user.join();
+    EXPECT_EQ(progress.runs(), 1);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : std::string(messages[0].begin(), messages[0].end()));
+    EXPECT_TRUE(Outputs().empty());
+  }
+}
+
 }  // namespace
 }  // namespace mirvo

@@ -9,13 +9,17 @@
 
 #include <platform/utf8.h>
 
+#include <devsim/testing.h>
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace mirvo {
@@ -227,6 +231,190 @@ TEST_F(ScanJob, WarmingUp) {
   EXPECT_TRUE(Run([](HWND dialog, CMainDialog&) { ui::click(dialog, res::IDC_PREVIEW_BUTTON); }).empty());
   EXPECT_EQ(Log().find("StartScan"), std::string::npos);
   EXPECT_EQ(GetFileAttributesW(L"C:\\temp\\preview.bmp"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A window of the dialog's thread that counts the messages posted to it,
+// and runs there what another thread hands it.
+class Probe {
+ public:
+  Probe() {
+    WNDCLASSW kind{};
+    kind.lpfnWndProc = &Probe::Proc;
+    kind.lpszClassName = L"MirvoTestProbe";
+    RegisterClassW(&kind);
+    window_ = CreateWindowExW(0, kind.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~Probe() { DestroyWindow(window_); }
+  // From another thread: whether a message posted now is handled within
+  // `realTimeout`.
+  bool HandledWithin(std::chrono::milliseconds realTimeout) {
+    std::unique_lock lock(mutex_);
+    const int before = handled_;
+    PostMessageW(window_, kProbe, 0, 0);
+    return changed_.wait_for(lock, realTimeout, [&] { return handled_ > before; });
+  }
+  // From another thread: runs `action` on the dialog's thread, once that
+  // thread handles its messages.
+  void RunThere(const std::function<void()>& action) {
+    SendMessageW(window_, kRun, 0, reinterpret_cast<LPARAM>(&action));
+  }
+
+ private:
+  static constexpr UINT kProbe = WM_APP + 77, kRun = WM_APP + 78;
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<Probe*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (message == kRun) {
+      (*reinterpret_cast<const std::function<void()>*>(lParam))();
+      return 0;
+    }
+    if (message != kProbe || !self) return DefWindowProcW(hwnd, message, wParam, lParam);
+    std::lock_guard lock(self->mutex_);
+    ++self->handled_;
+    self->changed_.notify_all();
+    return 0;
+  }
+  HWND window_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int handled_ = 0;
+};
+
+// A scanner that does not answer holds the job's worker, never the dialog's
+// thread: whichever call waits for it (the side channel's status, the
+// connection, the status on it, a status the wake-up dialog asked for), what
+// is posted to the dialog's thread meanwhile is handled at once.
+TEST_F(ScanJob, AScannerThatDoesNotAnswerLeavesTheDialogGoingOn) {
+  struct Case {
+    const char* call;
+    int skip;  // calls that answer first: the dialog's own probe as it opens; the job's status
+    bool warmingUp;
+  };
+  const Case cases[] = {{"GetStatusFromSpecialPort", 1, false},
+                        {"OpenPort", 0, false},
+                        {"GetDeviceStatus", 0, false},
+                        {"GetDeviceStatus", 1, true}};
+  Probe probe;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + (c.warmingUp ? " asked by the wake-up dialog" : ""));
+    Script<void (*)()>("ScriptReset")();
+    if (c.warmingUp)
+      for (int state : {2, 1}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, state, 1, 0);
+    Script<void (*)(const char*, int)>("ScriptBlock")(c.call, c.skip);
+    bool handled = false;
+    std::thread asker;
+    EXPECT_TRUE(Scan([&](HWND) {
+                  asker = std::thread([&] {
+                    if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000))
+                      handled = probe.HandledWithin(std::chrono::seconds(5));
+                    Script<void (*)()>("ScriptRelease")();
+                  });
+                }).empty());
+    asker.join();
+    EXPECT_TRUE(handled);
+    EXPECT_NE(Log().find("StartScan"), std::string::npos) << "the page once the scanner answered";
+  }
+}
+
+// As the dialog opens it asks the scanner's side channel what the scanner
+// has, which may take seconds: the opening thread goes on with its windows
+// meanwhile, the dialog's owner taking no input, and the answer is the
+// dialog's once it comes.
+TEST_F(ScanJob, AScannerSlowToAnswerAsTheDialogOpensLeavesItsCallerGoingOn) {
+  const HWND owner =
+      CreateWindowExW(0, L"Static", L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  Script<void (*)(const char*, int)>("ScriptBlock")("GetStatusFromSpecialPort", 0);
+  Probe probe;
+  bool handled = false, ownerEnabled = true;
+  std::thread asker([&] {
+    if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000)) {
+      ownerEnabled = IsWindowEnabled(owner);
+      handled = probe.HandledWithin(std::chrono::seconds(5));
+    }
+    Script<void (*)()>("ScriptRelease")();
+  });
+  bool feederOffered = false;
+  EXPECT_TRUE(Run([&](HWND dialog, CMainDialog&) {
+                EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner);
+                feederOffered = IsWindowEnabled(ui::findControl(dialog, res::IDC_SOURCE_COMBO));
+              }).empty());
+  asker.join();
+  EXPECT_TRUE(handled);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(feederOffered) << "the scanner's answer: it has a feeder";
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
+}
+
+// The engine's cancel may wait for the scanner (its command to a device
+// that no longer takes it): the dialog's thread does not wait with it, and
+// the page ends once the cancel has been taken.
+TEST_F(ScanJob, ACancelThatWaitsForTheScannerLeavesTheDialogGoingOn) {
+  Script<void (*)(int, int, int)>("ScriptStartScan")(0, 1, 1);
+  Script<void (*)(const char*, int)>("ScriptBlock")("CancelJob", 0);
+  Probe probe;
+  bool handled = false;
+  std::thread asker;
+  ui::Hook progress(
+      ui::Match::dialog(res::IDD_PROGRESS),
+      [&](HWND dialog) {
+        asker = std::thread([&] {
+          if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000)) handled = probe.HandledWithin(std::chrono::seconds(5));
+          Script<void (*)()>("ScriptRelease")();
+        });
+        EXPECT_TRUE(ui::click(dialog, res::IDC_PROGRESS_CANCEL));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(Scan().empty());
+  asker.join();
+  EXPECT_TRUE(handled);
+  const std::string log = Log();
+  EXPECT_EQ(Calls(log, "CancelJob;"), 1u) << log;
+  EXPECT_NE(log.find("ScanFinish;ClosePort;"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::is_empty(platform::hostPath(L"C:\\out")));
+}
+
+// The dialog's thread leaves a job while the scanner holds its worker (the
+// program quits, or the dialog is destroyed): the job is cancelled, and
+// the worker scans no page after it and shows nothing, whichever wait it
+// was in; the engine's job is still closed.
+TEST_F(ScanJob, AJobTheDialogLeavesScansNothingMore) {
+  enum class End { Quit, Destroyed };
+  struct Case {
+    const char* call;
+    int skip;  // calls that answer first: the dialog's own probe as it opens
+    End end;
+  };
+  const Case cases[] = {{"GetStatusFromSpecialPort", 1, End::Quit},
+                        {"OpenPort", 0, End::Quit},
+                        {"GetDeviceStatus", 0, End::Quit},
+                        {"OpenPort", 0, End::Destroyed}};
+  Probe probe;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + (c.end == End::Quit ? ", quit" : ", destroyed"));
+    Script<void (*)()>("ScriptReset")();
+    Script<void (*)(const char*, int)>("ScriptBlock")(c.call, c.skip);
+    std::thread asker;
+    const auto messages = Scan([&](HWND window) {
+      asker = std::thread([&, window] {
+        if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000)) {
+          probe.RunThere([&] { c.end == End::Quit ? PostQuitMessage(0) : void(DestroyWindow(window)); });
+          // The dialog's thread has left the job once it has cancelled it.
+          EXPECT_TRUE(devsim::testing::eventually([&] { return Log().find("CancelJob;") != std::string::npos; }));
+        }
+        Script<void (*)()>("ScriptRelease")();
+      });
+    });
+    asker.join();
+    MSG quit{};
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // spent with the dialog
+    EXPECT_TRUE(messages.empty());
+    const std::string log = Log();
+    EXPECT_EQ(log.find("StartScan"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("ScanFinish;ClosePort;")) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(platform::hostPath(L"C:\\out")));
+  }
 }
 
 TEST_F(ScanJob, OutputNames) {

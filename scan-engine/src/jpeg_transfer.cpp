@@ -233,9 +233,12 @@ int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, size
       return code == ChunkChannel::kCutByCancel ? drained() : code;
     if (channel.Cancelled()) return drained();
     const JpegChunkHeader h = ParseChunkHeader(header.data());
+    // A count of headers or a length beyond what a page can hold ends the
+    // page. A header without the signature is skipped but counted: a scanner
+    // that sends nothing else ends its page too.
+    if (++count > kMaxChunks) return scan::kScanChannel;
     if (!h.signatureOk) continue;
-    // A length or a count beyond what a page can hold ends the page.
-    if (h.length < 0 || static_cast<size_t>(h.length) > kMaxChunkBytes || ++count > kMaxChunks ||
+    if (h.length < 0 || static_cast<size_t>(h.length) > kMaxChunkBytes ||
         static_cast<size_t>(h.length) > maxBytes - total)
       return scan::kScanChannel;
     std::vector<uint8_t> chunk(static_cast<size_t>(h.length));

@@ -130,7 +130,8 @@ class ChunkChannel {
 
 // Reads headers and their chunks until `lastChunks` chunks marked last have
 // come, handing each to `take`; headers without the signature are skipped.
-// More than `maxBytes` of chunk data ends the page. 0 (also after a cancel,
+// More than kMaxChunks headers (skipped ones too) or `maxBytes` of chunk data
+// end the page. 0 (also after a cancel,
 // once the channel is drained) or a code.
 using ChunkHandler =
     std::function<void(const JpegChunkHeader&, const std::vector<uint8_t>& header, std::vector<uint8_t>&& data)>;

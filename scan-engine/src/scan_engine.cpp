@@ -21,7 +21,7 @@ class ScanEngine::SessionChannel : public ChunkChannel {
   explicit SessionChannel(ScanEngine& engine) : engine_(engine) {}
   int Read(uint8_t* buffer, size_t size) override {
     size_t received = 0;
-    const int code = engine_.session_.ReadData(buffer, size, &received);
+    const int code = engine_.session_.ReadData(buffer, size, &received, engine_.PageCancelled());
     return code == 0 && received < size ? kCutByCancel : code;
   }
   bool Cancelled() const override { return engine_.cancel_; }
@@ -112,17 +112,39 @@ int ScanEngine::SetParameters(HWND notify, int left, int top, int width, int hei
 
 bool ScanEngine::BackPageSpooledDue() const { return request_.source == kAdf && request_.duplex && backSpooled_; }
 
-int ScanEngine::StartScan() { return StartScanPage(); }
+int ScanEngine::StartScan() {
+  // While it runs, a cancel is taken even before the page's job has opened.
+  struct Running {
+    std::atomic<bool>& flag;
+    explicit Running(std::atomic<bool>& f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running(pageRunning_);
+  return StartScanPage();
+}
 
 int ScanEngine::StartScanPage() {
   const bool spooledDue = BackPageSpooledDue();
-  auto fail = [this](int code) {
+  // The page bitmap is left only when it holds this page whole: a page that
+  // failed or was cancelled leaves none, neither its own part nor an earlier
+  // page's.
+  const auto bitmapPath = platform::ext::hostPath(config_.tempBitmap);
+  auto fail = [&](int code) {
+    RemoveFile(bitmapPath);
     Notify(scan::kNotifyPageFailed, code);
     return code;
   };
+  auto dropCancelled = [&] {
+    RemoveFile(bitmapPath);
+    Notify(scan::kNotifyPageDone, 0);
+    return scan::kScanOk;
+  };
   bitmapHeader_ = BuildBmpHeader(request_.pixelType, area_.width, area_.height, request_.resolution);
   if (!spooledDue) {
-    if (int code = session_.OpenJob(sourceCode_); code != 0) return fail(code);
+    if (int code = session_.OpenJob(sourceCode_, PageCancelled()); code != 0)
+      return code == scan::kScanCancelled ? dropCancelled() : fail(code);
+    // A cancel that came before the job had opened went to no scanner: the
+    // page is not started at all.
+    if (cancel_) return dropCancelled();
     if (int code = session_.SendParameters(BuildParamBlock(sourceCode_, area_, request_.jpegTransfer)); code != 0)
       return fail(code);
   }
@@ -156,11 +178,13 @@ int ScanEngine::StartScanPage() {
   if (matchedAsItComes && EncodedWhileArriving(output_))
     encoder.emplace(cv::Mat(area_.height, area_.width, CV_8UC3, page_.data()), output_.width, output_.height, turn,
                     request_.resolution);
-  // Its bitmap is written band by band too.
+  // Its bitmap is written band by band too, into a file that holds nothing
+  // of an earlier page from the start.
   std::optional<FileInPlace> bitmapFile;
   if (matchedAsItComes) {
-    bitmapFile.emplace(platform::ext::hostPath(config_.tempBitmap));
+    bitmapFile.emplace(bitmapPath);
     bitmapFile->Write(0, bitmapHeader_);
+    bitmapFile->Cut(bitmapHeader_.size());
   }
   bool matched = false;
   if (int code = ReceivePage(lutLoaded ? &lut : nullptr, encoder ? &*encoder : nullptr,
@@ -177,7 +201,7 @@ int ScanEngine::StartScanPage() {
   // nothing reaches the output before the bitmap is written.
   auto bitmapWritten = std::async(std::launch::async | std::launch::deferred, [&] {
     if (bitmapFile) return bitmapFile->Finish(bitmapHeader_.size() + finished.bitmapPixels.size());
-    return WriteFileParts(platform::ext::hostPath(config_.tempBitmap), {bitmapHeader_, finished.bitmapPixels});
+    return WriteFileParts(bitmapPath, {bitmapHeader_, finished.bitmapPixels});
   });
   session_.EndPage();
   const bool cancelled = cancel_;
@@ -193,10 +217,8 @@ int ScanEngine::StartScanPage() {
       prepareResult = PreparePageOutput(finished.image, output_, request_.resolution, turn, prepared);
   }
   const bool bitmapOk = bitmapWritten.get();
-  if (cancelled) {
-    Notify(scan::kNotifyPageDone, 0);
-    return scan::kScanOk;
-  }
+  if (cancelled) return dropCancelled();
+  if (!bitmapOk || !whole) RemoveFile(bitmapPath);
   int result = scan::kScanBitmapUnreadable;
   if (bitmapOk && whole) {
     if (request_.format == kFormatPdf) pdf_.Ensure(output_.tempPdfPath);
@@ -255,7 +277,7 @@ int ScanEngine::ReceiveRawPage() {
   const size_t total = area_.PageBytes();
   for (size_t received = 0; received < total;) {
     size_t got = 0;
-    if (int code = session_.ReadData(page_.data() + received, line, &got); code != 0) return code;
+    if (int code = session_.ReadData(page_.data() + received, line, &got, PageCancelled()); code != 0) return code;
     if (cancel_) {
       session_.Drain();
       return scan::kScanOk;
@@ -345,7 +367,11 @@ int ScanEngine::ScanFinish() {
 
 int ScanEngine::CancelJob() {
   cancel_ = true;
-  return session_.SendCancel();
+  ++cancels_;
+  const int sent = session_.SendCancel();
+  // A page whose job is still opening has no job to send the cancel to, but
+  // it sees the flag at its next receive and ends: the cancel is taken.
+  return sent == scan::kScanNoJob && pageRunning_ ? scan::kScanOk : sent;
 }
 
 int ScanEngine::GetStatusFromSpecialPort(uint8_t* status80) {
@@ -355,7 +381,10 @@ int ScanEngine::GetStatusFromSpecialPort(uint8_t* status80) {
 
 int ScanEngine::GetDeviceStatus(uint8_t* status12) {
   uint8_t status[12] = {};
-  const int result = session_.QueryStatus(status);
+  // A cancel that comes while the reply is awaited ends the wait; one from
+  // before (the page just cancelled) does not.
+  const unsigned cancels = cancels_;
+  const int result = session_.QueryStatus(status, [this, cancels] { return cancels_ != cancels; });
   if (result != 0) return result;
   if (BackPageSpooledDue()) status[scan::scanner_status::kAdfPaper] = 1;
   if (status12) std::memcpy(status12, status, sizeof status);

@@ -59,6 +59,10 @@ class ScanEngine {
     std::span<const uint8_t> bitmapPixels;
   };
   int FinishPixels(FinishedPage& page, const PVardecm* lut, bool matched);
+  // Whether the page in progress has been cancelled, for the session's waits.
+  CancelCheck PageCancelled() const {
+    return [this] { return cancel_.load(); };
+  }
   void Notify(WPARAM what, LPARAM value);
   void Progress(int percent);
   bool BackPageSpooledDue() const;
@@ -78,6 +82,8 @@ class ScanEngine {
   int pageCounter_ = 0;
   std::atomic<bool> backSpooled_{false};
   std::atomic<bool> cancel_{false};
+  std::atomic<unsigned> cancels_{0};  // every cancel counted: ends a status wait it meets
+  std::atomic<bool> pageRunning_{false};
   std::atomic<int> lastProgress_{-1};
   MappedBytes page_;  // the page's pixels: mapped for the page alone, on huge pages
   size_t pageLength_ = 0;

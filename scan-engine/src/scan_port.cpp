@@ -44,6 +44,9 @@ bool PScanPort::OpenIPv6() {
 }
 
 void PScanPort::Close() {
+  // The worker may close the channel (a drain that gave up) while the
+  // caller's thread sends a cancel on it.
+  std::lock_guard lock(sendMutex_);
   net::CloseSocket(socket_);
   usb_.Close();
 }

@@ -53,7 +53,8 @@ class PScanPort {
   SOCKET socket_ = INVALID_SOCKET;
   PUsbDevice usb_;
   std::wstring name_;
-  // The worker's sends and a cancel from the UI thread must not interleave.
+  // The worker's sends and a cancel from the UI thread must not interleave,
+  // nor may such a send meet the worker's closing of the channel.
   std::mutex sendMutex_;
 };
 

@@ -16,6 +16,8 @@ constexpr size_t kPortStatusSize = sizeof(scan::tagPortStatus);
 constexpr uint8_t kUsbStatusRequest = 0x70;
 constexpr uint8_t kUsbStatusReply = 0x71;
 
+bool Asked(const CancelCheck& cancelled) { return cancelled && cancelled(); }
+
 }  // namespace
 
 std::vector<tagProjectInfo> BuiltInProjects() {
@@ -54,16 +56,15 @@ int PScanSession::SendCommand(int32_t code, int32_t id) {
   return port_.Send(command, sizeof command) == sizeof command ? scan::kScanOk : scan::kScanChannel;
 }
 
-int PScanSession::QueryStatus(uint8_t status[12]) {
+int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) {
   const uint32_t token = GetTickCount();
   if (SendCommand(kStatus, static_cast<int32_t>(token)) != 0) return scan::kScanChannel;
   const auto start = GetTickCount64();
   uint8_t reply[12] = {};
-  uint8_t lastReply[12] = {};
-  bool anyReply = false;
   size_t have = 0;
   int reads = 0;
   while (GetTickCount64() - start <= kReplyLimitMs) {
+    if (Asked(cancelled)) return scan::kScanCancelled;
     // A reply may arrive in parts: it is the 12 bytes, however they come.
     const int n = port_.Receive(reply + have, static_cast<int>(sizeof reply - have));
     if (n < 0) return scan::kScanChannel;
@@ -73,25 +74,22 @@ int PScanSession::QueryStatus(uint8_t status[12]) {
         std::memcpy(status, reply, sizeof reply);
         return scan::kScanOk;
       }
-      std::memcpy(lastReply, reply, sizeof reply);
-      anyReply = true;
       have = 0;
     } else if (n > 0) {
       continue;  // the rest of this reply is on its way
     }
-    if (++reads >= kStatusReads) {
-      // A scanner that sends other tokens has its last reply taken; one that
-      // never answers is a time-out, not an all-zero status.
-      if (!anyReply) return scan::kScanTimeout;
-      std::memcpy(status, lastReply, sizeof lastReply);
-      return scan::kScanOk;
-    }
+    // Twelve bytes without the token are no status of ours (another
+    // request's, or data the scanner should not have sent): like silence,
+    // they end in a time-out, never in a status made of them.
+    if (++reads >= kStatusReads) return scan::kScanTimeout;
   }
   return scan::kScanTimeout;
 }
 
-int PScanSession::OpenJob(uint8_t sourceCode) {
+int PScanSession::OpenJob(uint8_t sourceCode, const CancelCheck& cancelled) {
   if (jobOpen_) return scan::kScanOk;
+  // Cancelled before it was asked for: the scanner is left no job to end.
+  if (Asked(cancelled)) return scan::kScanCancelled;
   uint8_t command[12] = {};
   PutLe32(command, kOpenJob);
   int length = 0;
@@ -105,6 +103,7 @@ int PScanSession::OpenJob(uint8_t sourceCode) {
   if (length > 0 && port_.Send(command, length) != length) return scan::kScanChannel;
   const auto start = GetTickCount64();
   while (GetTickCount64() - start <= kReplyLimitMs) {
+    if (Asked(cancelled)) return scan::kScanCancelled;
     uint8_t reply[36] = {};
     const int n = port_.Receive(reply, sizeof reply);
     if (n < 0) return scan::kScanChannel;
@@ -113,6 +112,7 @@ int PScanSession::OpenJob(uint8_t sourceCode) {
     // and one that stops short of it fails the open.
     size_t have = static_cast<size_t>(n);
     while (have < sizeof reply) {
+      if (Asked(cancelled)) return scan::kScanCancelled;
       const int more = port_.Receive(reply + have, static_cast<int>(sizeof reply - have));
       if (more <= 0) return scan::kScanChannel;
       have += static_cast<size_t>(more);
@@ -178,7 +178,7 @@ int PScanSession::PollWhileWaiting(ULONGLONG lastData) {
   return scan::kScanOk;
 }
 
-int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received) {
+int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received, const CancelCheck& cancelled) {
   if (received) *received = 0;
   const auto limit = port_.kind() == PScanPort::kUsb ? kUsbDataLimitMs : kNetDataLimitMs;
   auto lastData = GetTickCount64();
@@ -188,7 +188,10 @@ int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received) {
     const size_t ask = std::min<size_t>(size - have, 1 << 30);
     const int n = port_.Receive(buffer + have, static_cast<int>(ask));
     if (n < 0) return scan::kScanChannel;
-    if (cancelSent_) break;
+    // The cancel ends the read even where its command did not go out (it
+    // came before the job had opened, or its send failed): a scanner that
+    // dribbles on must not hold a read of a whole chunk.
+    if (cancelSent_ || Asked(cancelled)) break;
     if (n > 0) {
       have += static_cast<size_t>(n);
       lastData = GetTickCount64();
@@ -202,9 +205,18 @@ int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received) {
 
 int PScanSession::Drain() {
   std::vector<uint8_t> sink(10240);
-  auto lastData = GetTickCount64();
+  const auto start = GetTickCount64();
+  auto lastData = start;
   for (;;) {
-    if (GetTickCount64() - lastData > kDrainQuietMs) return scan::kScanTimeout;
+    const auto now = GetTickCount64();
+    if (now - lastData > kDrainQuietMs) return scan::kScanTimeout;
+    // A scanner that never falls quiet (it goes on sending after the cancel,
+    // were it a byte a second) is given up: what it still sends must not
+    // reach the job's next command either.
+    if (now - start > kDrainLimitMs) {
+      port_.Close();
+      return scan::kScanChannel;
+    }
     const int n = port_.Receive(sink.data(), static_cast<int>(sink.size()));
     if (n < 0) return scan::kScanChannel;
     if (n > 0) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ int ExchangePortStatus(SOCKET& s, int family, const std::wstring& scanner, const
 // the token. 1 with the 80 bytes, else 0.
 int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family, DWORD pauseMs, uint8_t* out);
 
+// Asked at each receive of a wait for the scanner: true once the caller has
+// cancelled, which ends the wait (an empty check never does).
+using CancelCheck = std::function<bool()>;
+
 class PScanSession {
  public:
   enum Command : int32_t {
@@ -79,21 +84,30 @@ class PScanSession {
   static constexpr ULONGLONG kNetDataLimitMs = 60000;
   static constexpr ULONGLONG kSilentSideLimitMs = 20000;
   static constexpr ULONGLONG kDrainQuietMs = 3000;
+  // However much a scanner goes on sending after a cancel, the drain ends
+  // this long after it began, and the channel is closed.
+  static constexpr ULONGLONG kDrainLimitMs = 10000;
   static constexpr int kStatusReads = 11;
   static constexpr DWORD kUsbStatusPauseMs = 500;
 
   // Closes the channel, classifies the port and selects the family.
   int SelectPort(const wchar_t* name, const tagProjectInfo& family);
-  int QueryStatus(uint8_t status[12]);
-  int OpenJob(uint8_t sourceCode);
+  // 0 with the reply that echoes the token; -31, -32 (also when no reply
+  // echoed it), or kScanCancelled.
+  int QueryStatus(uint8_t status[12], const CancelCheck& cancelled = {});
+  // 0, -22, -31, -32 or kScanCancelled (no job opened).
+  int OpenJob(uint8_t sourceCode, const CancelCheck& cancelled = {});
   int SendParameters(const ParamBlock& block);
   int StartPage();
   int EndPage();
   int EndJob();
   int SendCancel();
-  // Fills `size` bytes; 0 (also when a cancel was sent meanwhile, with
-  // `received` telling how many came), -2, -31 or -32.
-  int ReadData(uint8_t* buffer, size_t size, size_t* received = nullptr);
+  // Fills `size` bytes; 0 (also when a cancel was sent or `cancelled`
+  // meanwhile, with `received` telling how many came), -2, -31 or -32.
+  int ReadData(uint8_t* buffer, size_t size, size_t* received = nullptr, const CancelCheck& cancelled = {});
+  // Throws away what comes after a cancel until the scanner falls quiet (-32),
+  // for kDrainLimitMs at most: a scanner still sending then has its channel
+  // closed (-31). -2 for a jam.
   int Drain();
   // The side channel: 1 with the 80 bytes (when `out` is given), else 0.
   int GetPortStatus(uint8_t* out);

@@ -64,12 +64,19 @@ void FileInPlace::Write(size_t offset, std::span<const uint8_t> bytes) {
 }
 
 // The old contents are overwritten in place and only what is left beyond the
-// new end is cut: a file first truncated to nothing and then written again is
-// flushed to disk at close by some file systems (ext4 guards replaced files
-// so), which made every page wait for its 25 MB bitmap to reach the disk.
+// new end is cut, never the whole file: a file truncated to nothing and then
+// written again is flushed to disk at close by some file systems (ext4 guards
+// replaced files so), which made every page wait for its 25 MB bitmap to
+// reach the disk. A cut to a size above nothing is not taken for such a
+// replacement.
+void FileInPlace::Cut(size_t size) {
+  if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size)) != 0) failed_ = true;
+}
+
 bool FileInPlace::Finish(size_t size) {
   if (fd_ < 0) return false;
-  bool ok = !failed_ && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+  Cut(size);
+  bool ok = !failed_;
   ok = ::close(fd_) == 0 && ok;
   fd_ = -1;
   return ok;

@@ -25,8 +25,11 @@ class FileInPlace {
   ~FileInPlace();
 
   void Write(size_t offset, std::span<const uint8_t> bytes);
+  // Cuts the file at `size` (what an earlier content held beyond it goes) and
+  // keeps it open; a failure fails Finish.
+  void Cut(size_t size);
   // Cuts the file at `size` and closes it: false when it could not be opened
-  // or a write failed.
+  // or a write or cut failed.
   bool Finish(size_t size);
 
  private:

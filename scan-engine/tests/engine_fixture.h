@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <opencv2/imgcodecs.hpp>
@@ -106,6 +107,12 @@ class EngineTest : public ::testing::Test {
                                            orientation, jpeg, format, dir.win(output).c_str());
     if (code != 0) return code;
     return engine->StartScan();
+  }
+  // Whether the page in progress has told of rows that are not yet the whole page.
+  bool ProgressShown() {
+    std::lock_guard lock(noticeMutex);
+    return std::any_of(notices.begin(), notices.end(),
+                       [](const Notice& n) { return n.what == scan::kNotifyProgress && n.value < 100; });
   }
   std::vector<Notice> TakeNotices() {
     std::lock_guard lock(noticeMutex);

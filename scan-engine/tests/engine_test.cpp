@@ -191,11 +191,7 @@ TEST_F(ScanJobs, CancelMidPageDrainsAndWritesNothing) {
               0);
     int result = 1;
     std::thread worker([&] { result = engine->StartScan(); });
-    EXPECT_TRUE(devsim::testing::eventually([&] {
-      std::lock_guard lock(noticeMutex);
-      return std::any_of(notices.begin(), notices.end(),
-                         [](const Notice& n) { return n.what == scan::kNotifyProgress && n.value < 100; });
-    }));
+    EXPECT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
     EXPECT_EQ(engine->CancelJob(), 0);
     worker.join();
     EXPECT_EQ(result, 0);
@@ -298,13 +294,14 @@ TEST_F(ScanJobs, StatusFaults) {
   EXPECT_EQ(parameters->id, 1) << "the job id came whole";
   platform::clock::setSpeed(kFastestClock);
   engine->ScanFinish();
-  // A reply with another token is taken once no better one comes.
+  // A reply with another token is no status of this request: like silence,
+  // a time-out, and nothing is handed out.
   f = {};
   f.wrongStatusToken = true;
   scanner->SetFaults(f);
-  std::memset(status, 0, sizeof status);
-  ASSERT_EQ(engine->GetDeviceStatus(status), 0);
-  EXPECT_EQ(status[3], 1);
+  std::memset(status, 0xEE, sizeof status);
+  EXPECT_EQ(engine->GetDeviceStatus(status), scan::kScanTimeout);
+  EXPECT_EQ(status[3], 0xEE);
   // A status command that is never answered is a time-out, not a zero status.
   f = {};
   f.silentDataStatus = true;

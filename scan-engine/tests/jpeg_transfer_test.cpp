@@ -160,10 +160,14 @@ TEST(JpegTransfer, DeviceLengthsAndCountsBeyondBoundsEndThePage) {
     tooMany.insert(tooMany.end(), h.begin(), h.end());
     tooMany.push_back(0xFF);
   }
+  // Headers without the signature, which are skipped, count too: a scanner
+  // that sends nothing else ends its page rather than holding it.
+  const std::vector<uint8_t> tooManyUnsigned((kMaxChunks + 1) * kChunkHeaderLong, 'Z');
   const Case cases[] = {
       {"negative length", MakeChunkHeader(kChunkHeaderLong, 0xFFFFFFF0u, false, 0)},
       {"huge length", MakeChunkHeader(kChunkHeaderLong, 0x7FFFFFFFu, false, 0)},
       {"too many chunks", tooMany},
+      {"too many headers without the signature", tooManyUnsigned},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

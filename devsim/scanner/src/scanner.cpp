@@ -118,6 +118,8 @@ struct Scanner::Impl {
   std::deque<Piece> output;
   platform::clock::Ms nextDue = 0;
   bool dropRequested = false;
+  bool pageCancelled = false;  // until the next job, page or connection: what faults.afterCancel sends is due
+  platform::clock::Ms nextChatter = 0;
   std::vector<uint8_t> pendingStatus;  // USB: the last 0x70 request
   std::vector<uint8_t> usbCarry;       // USB: the rest of a piece a bulk read did not take
   std::vector<size_t> bulkOutLengths;
@@ -189,12 +191,14 @@ struct Scanner::Impl {
         return;
       }
       case kCmdOpenJob: {
+        if (faults.silentOpenJob) return;
         std::vector<uint8_t> reply(36, 0);
         const int32_t id = faults.refuseJob ? -1 : nextJobId++;
         Put32(&reply[32], static_cast<uint32_t>(id));
         if (faults.shortJobReply) reply.resize(20);
         jobOpen = id != -1;
         sidesStarted = 0;
+        pageCancelled = false;
         Reply(std::move(reply));
         return;
       }
@@ -207,6 +211,8 @@ struct Scanner::Impl {
       case kCmdCancel:
         // Stops the page at once; replies already queued stay.
         std::erase_if(output, [](const Piece& p) { return p.page; });
+        pageCancelled = true;
+        nextChatter = platform::clock::now();
         return;
       case kCmdEndJob:
         jobOpen = false;
@@ -242,19 +248,23 @@ struct Scanner::Impl {
     if (bothSides) sides.push_back(true);
     if (adf && (source == 2 || bothSides || back)) --adfSheets;
     ++pagesSent;
+    pageCancelled = false;
 
-    auto scanning = std::make_shared<Scanning>();
-    output.push_back(Piece{{}, 0, Action::None, true, {}, 0, 0, scanning});
     std::erase_if(scans, [](const std::future<void>& scan) {
       return scan.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    scans.push_back(
-        std::async(std::launch::async, [this, scanning, sides, width, height, colour, jpeg, pageFaults = faults] {
-          platform::clock::Hold still;
-          if (pageFaults.slowScanMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pageFaults.slowScanMs));
-          scanning->pieces = PagePieces(sides, width, height, colour, jpeg, pageFaults);
-          scanning->done = true;
-        }));
+    for (int copy = 0; copy < (faults.extraPage ? 2 : 1); ++copy) {
+      auto scanning = std::make_shared<Scanning>();
+      output.push_back(Piece{{}, 0, Action::None, true, {}, 0, 0, scanning});
+      scans.push_back(
+          std::async(std::launch::async, [this, scanning, sides, width, height, colour, jpeg, pageFaults = faults] {
+            platform::clock::Hold still;
+            if (pageFaults.slowScanMs > 0)
+              std::this_thread::sleep_for(std::chrono::milliseconds(pageFaults.slowScanMs));
+            scanning->pieces = PagePieces(sides, width, height, colour, jpeg, pageFaults);
+            scanning->done = true;
+          }));
+    }
   }
 
   // The page's pieces: raw bands or JPEG chunks of each side, cut at a fault.
@@ -354,7 +364,7 @@ struct Scanner::Impl {
       output.insert(output.begin(), std::make_move_iterator(scanning->pieces.begin()),
                     std::make_move_iterator(scanning->pieces.end()));
     }
-    if (output.empty()) return std::nullopt;
+    if (output.empty()) return Chatter();
     Piece& front = output.front();
     const auto now = platform::clock::now();
     if (front.delay > 0) {
@@ -372,6 +382,16 @@ struct Scanner::Impl {
     if (after == Action::Jam) jammed = true;
     if (after == Action::Drop) dropRequested = true;
     return bytes;
+  }
+
+  // What a scanner that ignored the cancel still sends, when it is due (lock held).
+  std::optional<std::vector<uint8_t>> Chatter() {
+    if (!pageCancelled || faults.afterCancel == AfterCancel::Stops) return std::nullopt;
+    const auto now = platform::clock::now();
+    if (now < nextChatter) return std::nullopt;
+    const bool drips = faults.afterCancel == AfterCancel::DripsBytes;
+    nextChatter = now + (drips ? 1000 : 500);
+    return drips ? std::vector<uint8_t>{0x5A} : std::vector<uint8_t>(20, 0x5A);
   }
 
   std::vector<uint8_t> PortStatus(std::span<const uint8_t> request) {
@@ -418,6 +438,7 @@ struct Scanner::Impl {
       input.clear();
       output.clear();
       dropRequested = false;
+      pageCancelled = false;
     }
     uint8_t buffer[65536];
     while (!stopping) {
@@ -630,6 +651,11 @@ void Scanner::SetFaults(const ScanFaults& faults) {
   std::lock_guard lock(impl_->mutex);
   impl_->faults = faults;
   if (faults.jamAfterBytes < 0) impl_->jammed = false;
+}
+
+ScanFaults Scanner::Faults() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->faults;
 }
 
 void Scanner::SetAdfSheets(int sheets) {

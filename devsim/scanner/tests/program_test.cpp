@@ -45,5 +45,32 @@ TEST(DeviceProgram, ServesTheScanProtocolAndItsStatus) {
   ::close(tcp);
 }
 
+// A typed line leaves the scanner's status command unanswered, and
+// clear-faults answers it again.
+TEST(DeviceProgram, TypedLinesSilenceTheScannersStatusCommand) {
+  const std::string address = devsim::testing::testAddress();
+  test::Program program({"--address", address});
+  ASSERT_TRUE(program.waitFor("ready"));
+  const sockaddr_in to = test::inet(address, kScanPort);
+  auto statusAnswered = [&] {
+    const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(::connect(tcp, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    const uint8_t status[8] = {1, 0, 0, 0, 9, 0, 0, 0};
+    EXPECT_EQ(::send(tcp, status, sizeof status, 0), 8);
+    pollfd q{tcp, POLLIN, 0};
+    const bool answered = ::poll(&q, 1, 500) == 1;
+    ::close(tcp);
+    return answered;
+  };
+  EXPECT_TRUE(statusAnswered());
+  program.command("scanner-fault silent-data-status");
+  ASSERT_TRUE(program.waitFor("scanner fault silent-data-status"));
+  EXPECT_FALSE(statusAnswered());
+  program.command("scanner-fault sings");
+  EXPECT_TRUE(program.waitFor("unknown scanner fault: sings"));
+  program.command("clear-faults");
+  EXPECT_TRUE(devsim::testing::eventually(statusAnswered));
+}
+
 }  // namespace
 }  // namespace devsim::scanner

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -57,27 +58,36 @@ class Client {
     out.resize(at);
     return out;
   }
-  void OpenJobAndPage(uint8_t source, int width, int height, bool colour, bool jpeg) {
-    auto open = Le32(2, 4);
-    open.insert(open.end(), {source, 0, 0, 0});
-    Send(open);
-    const auto reply = Read(36);
-    ASSERT_EQ(reply.size(), 36u);
-    std::memcpy(&jobId, &reply[32], 4);
-    std::vector<uint8_t> block(32, 0);
-    block[0] = source, block[1] = 1, block[2] = colour ? 2 : 1, block[28] = 8, block[30] = jpeg;
-    std::memcpy(&block[12], &width, 4);
-    std::memcpy(&block[16], &height, 4);
-    auto params = Le32(3, jobId);
-    params.insert(params.end(), block.begin(), block.end());
-    Send(params);
-    Send(Le32(4, jobId));
-  }
+  void OpenJobAndPage(uint8_t source, int width, int height, bool colour, bool jpeg);
   int32_t jobId = 0;
 
  private:
   int fd_;
 };
+
+// Opens a job on the host's data channel (its Send and Read) and starts a
+// page; `job` takes the job's id.
+template <class Host>
+void OpenJobAndStartPage(Host& host, int32_t& job, uint8_t source, int width, int height, bool colour, bool jpeg) {
+  auto open = Le32(2, 4);
+  open.insert(open.end(), {source, 0, 0, 0});
+  host.Send(open);
+  const auto reply = host.Read(36);
+  ASSERT_EQ(reply.size(), 36u);
+  std::memcpy(&job, &reply[32], 4);
+  std::vector<uint8_t> block(32, 0);
+  block[0] = source, block[1] = 1, block[2] = colour ? 2 : 1, block[28] = 8, block[30] = jpeg;
+  std::memcpy(&block[12], &width, 4);
+  std::memcpy(&block[16], &height, 4);
+  auto params = Le32(3, job);
+  params.insert(params.end(), block.begin(), block.end());
+  host.Send(params);
+  host.Send(Le32(4, job));
+}
+
+void Client::OpenJobAndPage(uint8_t source, int width, int height, bool colour, bool jpeg) {
+  OpenJobAndStartPage(*this, jobId, source, width, height, colour, jpeg);
+}
 
 std::vector<uint8_t> StatusRequest(uint32_t token) {
   std::vector<uint8_t> r = {'N', 'E', 'T', 'D', 0x10, 0, 0, 0, 0, 0, 0, 0};
@@ -310,6 +320,88 @@ TEST(ScannerSim, APagesScanTakesNoVirtualTime) {
   const auto notScanning = std::chrono::duration<double, std::milli>(realTime - kSlowScan).count();
   EXPECT_LE(static_cast<double>(virtualTime), notScanning * kSpeed + 1)
       << "the page took " << std::chrono::duration<double, std::milli>(realTime).count() << " ms of real time";
+}
+
+// The host's side of the still-image data channel, on the scanner's USB frames.
+class UsbHost {
+ public:
+  explicit UsbHost(Scanner& scanner) : scanner_(scanner) {}
+  void Send(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> in;
+    ASSERT_TRUE(scanner_.HandleUsb(4, 0, bytes, 0, in));
+  }
+  // What is due now, up to `n` bytes.
+  std::vector<uint8_t> Read(size_t n = 1 << 20) {
+    std::vector<uint8_t> in;
+    EXPECT_TRUE(scanner_.HandleUsb(3, 0, {}, n, in));
+    return in;
+  }
+  // `n` bytes, polled as a host polls while the page is scanned.
+  std::vector<uint8_t> ReadAll(size_t n) {
+    std::vector<uint8_t> all;
+    EXPECT_TRUE(devsim::testing::eventually([&] {
+      const auto more = Read(n - all.size());
+      all.insert(all.end(), more.begin(), more.end());
+      return all.size() == n;
+    }));
+    return all;
+  }
+  // Opens a job and starts a grey raw page of 64 x 64 from the glass.
+  void OpenJobAndPage() { OpenJobAndStartPage(*this, job, 1, 64, 64, false, false); }
+  int32_t job = 0;
+
+ private:
+  Scanner& scanner_;
+};
+
+// Misbehaviour around a job, on the layer's clock stepped by the test: an
+// open-job left unanswered, each page sent twice, and, after a cancel, a
+// byte every second or a header without the signature every half second
+// until the next job.
+TEST(ScannerSim, MisbehavesAroundAJobAsTold) {
+  platform::clock::setStepping(true);
+  Scanner scanner;
+  UsbHost host(scanner);
+  ScanFaults silent;
+  silent.silentOpenJob = true;
+  scanner.SetFaults(silent);
+  auto open = Le32(2, 4);
+  open.insert(open.end(), {1, 0, 0, 0});
+  host.Send(open);
+  EXPECT_TRUE(host.Read().empty()) << "no reply to the open-job";
+
+  ScanFaults twice;
+  twice.extraPage = true;
+  scanner.SetFaults(twice);
+  host.OpenJobAndPage();
+  const auto pages = host.ReadAll(2 * 64 * 64);
+  EXPECT_TRUE(std::equal(pages.begin(), pages.begin() + 64 * 64, pages.begin() + 64 * 64));
+  EXPECT_TRUE(host.Read().empty());
+
+  struct Case {
+    AfterCancel after;
+    size_t bytes;
+    platform::clock::Ms every;
+  };
+  for (const Case c : {Case{AfterCancel::DripsBytes, 1, 1000}, Case{AfterCancel::SendsJunkHeaders, 20, 500}}) {
+    ScanFaults chatter;
+    chatter.stallAfterBytes = 100;
+    chatter.afterCancel = c.after;
+    scanner.SetFaults(chatter);
+    host.OpenJobAndPage();
+    ASSERT_EQ(host.ReadAll(100).size(), 100u);
+    host.Send(Le32(12, host.job));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      const auto sent = host.Read();
+      EXPECT_EQ(sent.size(), c.bytes);
+      EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x5A), static_cast<long>(sent.size())) << "no signature";
+      EXPECT_TRUE(host.Read().empty()) << "not yet";
+      platform::clock::advance(c.every);
+    }
+    host.Send(open);
+    EXPECT_EQ(host.Read().size(), 36u) << "the next job's reply, and nothing more";
+  }
+  platform::clock::setStepping(false);
 }
 
 }  // namespace

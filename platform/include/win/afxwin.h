@@ -623,6 +623,16 @@ class CWnd : public CCmdTarget {
   BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
   int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = MB_OK) const;
 
+  // A loop that handles every message of the thread (posted and sent
+  // messages, timers, the dialogs' keys) until ContinueModal, asked before
+  // each message, answers FALSE, or the window's own modal loop ends
+  // (EndDialog), it is destroyed or WM_QUIT comes (posted again for the
+  // outer loop). It may run inside the window's DoModal. It disables nothing
+  // and sends no idle messages (the flags are taken and ignored). Returns
+  // the result given to EndDialog, else 0.
+  int RunModalLoop(DWORD flags = 0);
+  virtual BOOL ContinueModal() { return TRUE; }
+
   // Painting.
   void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
   void InvalidateRect(LPCRECT rect, BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, rect, erase); }

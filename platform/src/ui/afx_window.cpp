@@ -203,6 +203,10 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
 
 BOOL CWnd::DestroyWindow() { return m_hWnd ? ::DestroyWindow(m_hWnd) : FALSE; }
 
+int CWnd::RunModalLoop(DWORD) {
+  return static_cast<int>(platform::runModalLoop(m_hWnd, [this] { return !ContinueModal(); }).result);
+}
+
 void CWnd::PostNcDestroy() {}
 
 LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -82,6 +82,8 @@ std::optional<int> pump(HWND modal, const std::function<bool()>& stop) {
       idleReported = false;
       if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
       dispatchFromLoop(msg);
+    } else if (stop()) {
+      break;  // a message another thread sent, handled in the peek, ended the loop: no wait for more
     } else if (!idleReported) {
       idleReported = true;
       raiseEvent(WindowEvent::LoopIdle, modal);
@@ -104,7 +106,11 @@ ModalRun runModalLoop(HWND hwnd, const std::function<bool()>& done) {
   queue->modalStack.push_back(hwnd);
   raiseEvent(WindowEvent::ModalStarted, hwnd);
   auto quit = pump(hwnd, [&] { return modalLoopEnded(hwnd) || !IsWindow(hwnd) || (done && done()); });
-  std::erase(queue->modalStack, hwnd);
+  // Only this loop's entry goes: a loop run inside the window's own modal
+  // loop leaves the outer one's.
+  auto& stack = queue->modalStack;
+  if (auto entry = std::find(stack.rbegin(), stack.rend(), hwnd); entry != stack.rend())
+    stack.erase(std::next(entry).base());
 
   std::optional<INT_PTR> ended;
   bool destroyed = false;

@@ -8,6 +8,7 @@
 #include <win/afxdlgs.h>
 
 #include <stdexcept>
+#include <thread>
 
 using namespace uitest;
 namespace ui = platform::ui;
@@ -224,6 +225,80 @@ TEST_F(AfxTest, ClicksReachTheMessageMapAndPostedMessagesEndTheDialog) {
   });
   EXPECT_EQ(dialog.DoModal(), 77);
   EXPECT_EQ(dialog.log, (std::vector<std::wstring>{L"init", L"test clicked", L"check clicked", L"destroy"}));
+}
+
+// A dialog whose handler waits for another thread's work: the loop it runs
+// inside its DoModal handles the thread's messages until the work has told
+// it that it is done, and leaves the dialog's own loop running.
+class CWaitingDialog : public CDialog {
+ public:
+  CWaitingDialog() : CDialog(kSampleDialog) {}
+  int ticksHandled = 0;
+  std::vector<HWND> stackWhileWaiting, stackAfterWaiting;
+  int waitResult = -1;
+  bool endWhileWaiting = false;
+
+ protected:
+  BOOL ContinueModal() override { return working_; }
+  afx_msg LRESULT OnWait(WPARAM, LPARAM) {
+    working_ = true;
+    std::thread work([dialog = m_hWnd] {
+      PostMessageW(dialog, kTick, 0, 0);
+      PostMessageW(dialog, kWorkDone, 0, 0);
+    });
+    waitResult = RunModalLoop();
+    work.join();
+    stackAfterWaiting = platform::modalStack();
+    return 0;
+  }
+  afx_msg LRESULT OnTick(WPARAM, LPARAM) {
+    ++ticksHandled;
+    stackWhileWaiting = platform::modalStack();
+    if (endWhileWaiting) EndDialog(33);
+    return 0;
+  }
+  afx_msg LRESULT OnWorkDone(WPARAM, LPARAM) {
+    working_ = false;
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+
+ public:
+  static constexpr UINT kWait = WM_APP + 40, kTick = WM_APP + 41, kWorkDone = WM_APP + 42;
+
+ private:
+  bool working_ = false;
+};
+
+BEGIN_MESSAGE_MAP(CWaitingDialog, CDialog)
+ON_MESSAGE(kWait, OnWait)
+ON_MESSAGE(kTick, OnTick)
+ON_MESSAGE(kWorkDone, OnWorkDone)
+END_MESSAGE_MAP()
+
+TEST_F(AfxTest, ADialogWaitsForWorkInALoopOfItsOwnAndGoesOn) {
+  CWaitingDialog dialog;
+  ui::Hook user(
+      ui::Match::dialog(kSampleDialog),
+      [&](HWND hwnd) {
+        SendMessageW(hwnd, CWaitingDialog::kWait, 0, 0);
+        EXPECT_TRUE(IsWindow(hwnd)) << "the dialog goes on";
+        ui::click(hwnd, IDCANCEL);
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.ticksHandled, 1);
+  EXPECT_EQ(dialog.waitResult, 0);
+  ASSERT_EQ(dialog.stackWhileWaiting.size(), 2u);
+  EXPECT_EQ(dialog.stackWhileWaiting[0], dialog.stackWhileWaiting[1]);
+  EXPECT_EQ(dialog.stackAfterWaiting, std::vector<HWND>{dialog.stackWhileWaiting[0]}) << "the dialog's own loop's";
+
+  // Ending the dialog while it waits ends both loops.
+  CWaitingDialog ended;
+  ended.endWhileWaiting = true;
+  ui::Hook post(ui::Match::dialog(kSampleDialog), [&](HWND hwnd) { PostMessageW(hwnd, CWaitingDialog::kWait, 0, 0); });
+  EXPECT_EQ(ended.DoModal(), 33);
+  EXPECT_EQ(ended.waitResult, 33);
 }
 
 TEST_F(AfxTest, AParentlessDialogDisablesTheMainWindowWhileAPlainMessageBoxDoesNot) {

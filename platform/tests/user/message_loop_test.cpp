@@ -78,6 +78,39 @@ TEST_F(MessageLoopTest, ANestedLoopEndsWhenItsWindowIsClosedByAPost) {
   EXPECT_EQ(platform::runModalLoop(dialog.hwnd).outcome, ModalOutcome::Destroyed);
 }
 
+// A message sent from another thread is handled while the loop waits for
+// its next message: when it destroys the loop's window or makes the loop's
+// condition hold, the loop ends then, not at whatever message comes next.
+TEST_F(MessageLoopTest, ANestedLoopEndsWhenAMessageSentFromAnotherThreadEndsIt) {
+  Created waker = createRecording(L"Waker", WS_POPUP);
+  for (const bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "condition");
+    Created dialog = createRecording(L"Dialog", WS_POPUP);
+    bool done = false;
+    dialog.record->handler = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_USER) destroy ? void(DestroyWindow(hwnd)) : void(done = true);
+      return std::nullopt;
+    };
+    std::atomic<bool> ended{false}, woken{false};
+    std::thread other([&] {
+      SendMessageW(dialog.hwnd, WM_USER, 0, 0);
+      // A loop still waiting long after is woken, so that the test fails
+      // instead of waiting for ever.
+      for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!ended) {
+        woken = true;
+        PostMessageW(waker.hwnd, WM_NULL, 0, 0);
+      }
+    });
+    const platform::ModalRun run = platform::runModalLoop(dialog.hwnd, [&] { return done; });
+    ended = true;
+    other.join();
+    EXPECT_FALSE(woken);
+    EXPECT_EQ(run.outcome, destroy ? ModalOutcome::Destroyed : ModalOutcome::Ended);
+    EXPECT_TRUE(platform::modalStack().empty());
+  }
+}
+
 // A dialog whose handler ends it and then destroys it, as an Escape that
 // ends with IDCANCEL and closes at once.
 TEST_F(MessageLoopTest, TheResultSurvivesAWindowDestroyedInsideItsLoop) {

@@ -36,6 +36,10 @@ struct Script {
   int pagesStarted = 0;
   std::string throwingCall;  // the export that throws once its calls to skip are made
   int callsToSkip = 0;
+  std::string blockingCall;  // the export that waits once its calls to skip are made
+  int blockSkip = 0;
+  bool blocked = false, released = false;
+  std::condition_variable blockChanged;
   bool cancelRequested = false;
   int cancelNoJob = 0;
   int finishCode = 0;
@@ -65,6 +69,21 @@ void MaybeThrow(const std::string& call) {
   throw std::ios_base::failure("basic_filebuf::underflow error reading the file: Is a directory");
 }
 
+// Waits as a call to a scanner that does not answer, when `call` is scripted
+// to: until the test releases it, or for 20 s, so that a test whose release
+// never comes fails instead of waiting for ever.
+void MaybeBlock(const std::string& call) {
+  Script& s = script();
+  std::unique_lock lock(s.mutex);
+  if (s.blockingCall != call || s.blockSkip-- > 0) return;
+  s.blockingCall.clear();
+  s.blocked = true;
+  s.released = false;
+  s.blockChanged.notify_all();
+  s.blockChanged.wait_for(lock, std::chrono::seconds(20), [&] { return s.released; });
+  s.blocked = false;
+}
+
 }  // namespace
 
 ENGINE_EXPORT void ScriptReset() {
@@ -75,6 +94,7 @@ ENGINE_EXPORT void ScriptReset() {
   s.deviceStatus.clear();
   s.startResult = 0, s.postTerminal = true, s.waitForCancelFromPage = 0, s.pagesStarted = 0, s.cancelRequested = false;
   s.throwingCall.clear(), s.callsToSkip = 0;
+  s.blockingCall.clear(), s.blockSkip = 0, s.released = true;
   s.cancelNoJob = 0, s.finishCode = 0;
 }
 ENGINE_EXPORT void ScriptPortStatus(int result, int busyAnswers, int fault, int caps) {
@@ -101,6 +121,23 @@ ENGINE_EXPORT void ScriptThrow(const char* call, int skip) {
   std::lock_guard lock(script().mutex);
   script().throwingCall = call, script().callsToSkip = skip;
 }
+// The export named `call` waits for the scanner once after `skip` calls
+// that answer at once, until ScriptRelease.
+ENGINE_EXPORT void ScriptBlock(const char* call, int skip) {
+  std::lock_guard lock(script().mutex);
+  script().blockingCall = call, script().blockSkip = skip;
+}
+// Waits (in real time, up to `ms`) until the scripted call waits; 1 then, else 0.
+ENGINE_EXPORT int ScriptAwaitBlocked(int ms) {
+  Script& s = script();
+  std::unique_lock lock(s.mutex);
+  return s.blockChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] { return s.blocked; }) ? 1 : 0;
+}
+ENGINE_EXPORT void ScriptRelease() {
+  std::lock_guard lock(script().mutex);
+  script().released = true;
+  script().blockChanged.notify_all();
+}
 ENGINE_EXPORT void ScriptCancel(int noJobAnswers) {
   std::lock_guard lock(script().mutex);
   script().cancelNoJob = noJobAnswers;
@@ -126,6 +163,7 @@ ENGINE_EXPORT int SetPortName(int ignored, const wchar_t* port) {
 }
 ENGINE_EXPORT int OpenPort() {
   Log("OpenPort");
+  MaybeBlock("OpenPort");
   return 0;
 }
 ENGINE_EXPORT void ClosePort() { Log("ClosePort"); }
@@ -170,6 +208,7 @@ ENGINE_EXPORT int ScanFinish() {
 }
 ENGINE_EXPORT int CancelJob() {
   Log("CancelJob");
+  MaybeBlock("CancelJob");
   Script& s = script();
   std::lock_guard lock(s.mutex);
   if (s.cancelNoJob > 0) {
@@ -182,6 +221,7 @@ ENGINE_EXPORT int CancelJob() {
 }
 ENGINE_EXPORT int GetStatusFromSpecialPort(uint8_t* status) {
   Log("GetStatusFromSpecialPort");
+  MaybeBlock("GetStatusFromSpecialPort");
   Script& s = script();
   std::lock_guard lock(s.mutex);
   if (!s.portResult) return 0;
@@ -196,6 +236,7 @@ ENGINE_EXPORT int GetStatusFromSpecialPort(uint8_t* status) {
 ENGINE_EXPORT int GetDeviceStatus(uint8_t* status) {
   Log("GetDeviceStatus");
   MaybeThrow("GetDeviceStatus");
+  MaybeBlock("GetDeviceStatus");
   Script& s = script();
   std::lock_guard lock(s.mutex);
   std::array<uint8_t, 13> next{0, 0, 0, 1, 0, 0, 1, 0};

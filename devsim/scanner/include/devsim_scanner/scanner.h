@@ -47,6 +47,11 @@ struct ScannerProfile {
   PageContent content = PageContent::Bars;
 };
 
+// What a scanner that does not stop at a cancel sends from then on, for
+// ever: nothing (it stops, as it should), a byte a second, or a 20-byte chunk
+// header without the signature every half second (seconds of the layer's clock).
+enum class AfterCancel { Stops, DripsBytes, SendsJunkHeaders };
+
 // Ways to misbehave.
 struct ScanFaults {
   bool refuseJob = false;         // open job answered with id -1
@@ -63,8 +68,11 @@ struct ScanFaults {
   bool garbage = false;           // page data replaced by noise (JPEG: noise behind good headers)
   bool badChunkLength = false;    // a JPEG chunk header claims a negative length
   bool shortJobReply = false;     // the open-job reply stops before its job id
-  uint64_t chunkDelayMs = 0;      // pause (virtual ms) before each chunk or band
-  uint64_t slowScanMs = 0;        // real ms a page's scan takes beyond its rendering, as on a loaded machine
+  bool silentOpenJob = false;     // the open-job command goes unanswered
+  bool extraPage = false;         // each page is sent twice, the second time unasked
+  AfterCancel afterCancel = AfterCancel::Stops;
+  uint64_t chunkDelayMs = 0;  // pause (virtual ms) before each chunk or band
+  uint64_t slowScanMs = 0;    // real ms a page's scan takes beyond its rendering, as on a loaded machine
 };
 
 // One command the scanner received on its data channel.
@@ -97,6 +105,7 @@ class Scanner {
   bool HandleUsb(int type, uint8_t request, std::span<const uint8_t> out, size_t inLength, std::vector<uint8_t>& in);
 
   void SetFaults(const ScanFaults& faults);
+  ScanFaults Faults() const;
   void SetAdfSheets(int sheets);
   std::vector<Command> Commands() const;
   // The length of every USB bulk OUT transfer, in order.

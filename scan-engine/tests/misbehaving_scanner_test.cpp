@@ -1,0 +1,214 @@
+// Scanners that misbehave around the engine's waits, over the network and
+// over the still-image interface: one that goes on sending after a cancel,
+// one that never answers the open-job, one that sends a page nobody asked for
+// ahead of a status reply; and what a failed or cancelled page leaves of the
+// page bitmap.
+#include "engine_fixture.h"
+
+#include <devsim/device.h>
+#include <devsim_scanner/device_hook.h>
+
+#include <scan_common/scan_codes.h>
+
+#include <win/kernel.h>
+
+#include <future>
+
+namespace pellam::test {
+namespace {
+
+using devsim::scanner::AfterCancel;
+using devsim::scanner::ScanFaults;
+using devsim::scanner::ScannerProfile;
+
+enum class Link { Network, Usb };
+
+class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterface<Link> {
+ protected:
+  // The scanner on the link under test, the engine's port open. Through
+  // ASSERT_NO_FATAL_FAILURE.
+  void Connect(ScannerProfile profile = {}) {
+    if (GetParam() == Link::Network) {
+      ASSERT_NO_FATAL_FAILURE(Start(profile));
+    } else {
+      std::filesystem::create_directories(dir / "usb");
+      UseLoopbackAdapter();  // no network scanner on it
+      scanner = std::make_unique<devsim::scanner::Scanner>(profile);
+      ASSERT_TRUE(device.plugUsb((dir / "usb").string(), 0, devsim::scanner::StillImageHandler(*scanner)))
+          << device.lastError();
+      const auto paths = device.usbDevicePaths();
+      ASSERT_EQ(paths.size(), 2u);
+      MakeEngine(BuiltInProjects().front());
+      ASSERT_EQ(engine->SetPortName(-1, paths[1].c_str()), 0);
+    }
+    platform::clock::setSpeed(kFastestClock);
+    ASSERT_EQ(engine->OpenPort(), 0);
+  }
+  void TearDown() override {
+    engine.reset();
+    device.stop();
+    EngineTest::TearDown();
+  }
+  std::future<int> StartPage(int pixelType, int jpeg, int format, const std::string& output, int width = 600,
+                             int height = 600) {
+    EXPECT_EQ(engine->SetParameters(kWindow, 0, 0, width, height, 100, pixelType, kGlass, 0, 0, jpeg, format,
+                                    dir.win(output).c_str()),
+              0);
+    return std::async(std::launch::async, [this] { return engine->StartScan(); });
+  }
+  // Whether the page ended within `limit` of the layer's clock from now.
+  static bool EndsWithin(std::future<int>& page, ULONGLONG limit) {
+    const ULONGLONG from = GetTickCount64();
+    while (page.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+      if (GetTickCount64() - from > limit) return false;
+    return true;
+  }
+  std::filesystem::path Bitmap() const { return dir / "tmp" / "TYVBMP.bmp"; }
+
+  devsim::Device device;
+};
+
+// The page ends at the drain's bound, however the scanner goes on: a
+// dribble of bytes or chunk headers without the signature, neither of which
+// ever lets the channel fall quiet.
+TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
+  ScannerProfile profile;
+  profile.chunkBytes = 2000;  // whole chunks reach the decoder before the stall
+  ASSERT_NO_FATAL_FAILURE(Connect(profile));
+  for (const AfterCancel after : {AfterCancel::DripsBytes, AfterCancel::SendsJunkHeaders}) {
+    SCOPED_TRACE(after == AfterCancel::DripsBytes ? "a byte a second" : "a junk header every half second");
+    ScanFaults faults;
+    faults.stallAfterBytes = 6000;
+    faults.afterCancel = after;
+    scanner->SetFaults(faults);
+    auto page = StartPage(kColour, 1, kFormatJpeg, "cancelled.jpg");
+    ASSERT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
+    EXPECT_EQ(engine->CancelJob(), 0);
+    // Ten seconds of draining, a receive and a status poll beyond it at
+    // most; a generous multiple of that here.
+    const bool ended = EndsWithin(page, 6 * PScanSession::kDrainLimitMs);
+    EXPECT_TRUE(ended) << "the page is still draining";
+    if (!ended) scanner->SetFaults({});  // the scanner falls quiet: the page ends
+    EXPECT_EQ(page.get(), 0);
+    EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(Bitmap()));
+    engine->ScanFinish();
+    engine->ClosePort();
+    ASSERT_EQ(engine->OpenPort(), 0);
+  }
+}
+
+// The open-job's reply never comes: a cancel is taken and ends the wait at
+// the next receive, with no page and nothing more sent.
+TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ScanFaults faults;
+  faults.silentOpenJob = true;
+  scanner->SetFaults(faults);
+  auto page = StartPage(kGrey, 0, 2, "never.tif");
+  ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+  EXPECT_EQ(engine->CancelJob(), 0) << "taken, though no job is open yet";
+  // Half the open-job's own limit of 120 s: the receives are 2 s each.
+  EXPECT_TRUE(EndsWithin(page, PScanSession::kReplyLimitMs / 2));
+  EXPECT_EQ(page.get(), 0);
+  EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "never.tif"));
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  EXPECT_EQ(CommandCodes(), (std::vector<int32_t>{2})) << "no parameters, page or end of job";
+  EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob) << "no page runs";
+}
+
+// A cancel that comes before the page has started: nothing goes to the
+// scanner for the page, which so has no job left open that nobody ends (the
+// status asked after it is the first command the scanner sees).
+TEST_P(MisbehavingScanner, ACancelBeforeThePageStartsSendsItNothing) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, kColour, kGlass, 0, 0, 1, kFormatJpeg,
+                                  dir.win("early.jpg").c_str()),
+            0);
+  EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob) << "no page runs yet";
+  EXPECT_EQ(engine->StartScan(), 0);
+  EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  uint8_t status[12] = {};
+  EXPECT_EQ(engine->GetDeviceStatus(status), 0);
+  EXPECT_EQ(CommandCodes(), (std::vector<int32_t>{PScanSession::kStatus}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "early.jpg"));
+}
+
+// A page sent twice: what follows the page is read as the status's reply,
+// twelve bytes at a time, none with the token. That is no status.
+TEST_P(MisbehavingScanner, APageNobodyAskedForIsNoStatus) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ScanFaults faults;
+  faults.extraPage = true;
+  scanner->SetFaults(faults);
+  ASSERT_EQ(StartPage(kColour, 1, kFormatJpeg, "asked.jpg").get(), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "asked.jpg"));
+  uint8_t status[12];
+  std::memset(status, 0xEE, sizeof status);
+  EXPECT_EQ(engine->GetDeviceStatus(status), scan::kScanTimeout);
+  EXPECT_EQ(std::count(std::begin(status), std::end(status), 0xEE), 12) << "nothing handed out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MisbehavingScanner, ::testing::Values(Link::Network, Link::Usb),
+                         [](const auto& info) { return info.param == Link::Network ? "Network" : "Usb"; });
+
+class TemporaryBitmap : public EngineTest {};
+
+// The bitmap holds the last page that arrived whole, and nothing else: a page
+// that fails or is cancelled leaves no bitmap, neither its own part nor the
+// page before; while a page arrives its bitmap holds nothing of the page
+// before.
+TEST_F(TemporaryBitmap, OnlyAWholePageLeavesIt) {
+  ScannerProfile profile;
+  profile.chunkBytes = 2000;
+  ASSERT_NO_FATAL_FAILURE(Start(profile));
+  platform::clock::setSpeed(kFastestClock);
+  const auto bitmap = dir / "tmp" / "TYVBMP.bmp";
+  struct Case {
+    const char* name;
+    int pixelType, jpeg;  // a colour JPEG page's bitmap is written band by band as it arrives
+    long jamAfterBytes;   // or -1: stalled, then cancelled
+  };
+  const Case cases[] = {{"colour jpeg jammed", kColour, 1, 6000},
+                        {"colour jpeg cancelled", kColour, 1, -1},
+                        {"grey raw jammed", kGrey, 0, 100'000},
+                        {"grey raw cancelled", kGrey, 0, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(engine->OpenPort(), 0);
+    scanner->SetFaults({});
+    const std::string name = c.name;
+    ASSERT_EQ(Page(c.pixelType, kGlass, c.jpeg, c.jpeg ? kFormatJpeg : 2, name + " whole", 0, 0, 1000, 1000), 0);
+    const auto wholeSize = std::filesystem::file_size(bitmap);
+    EXPECT_GT(wholeSize, 1000u * 1000u);
+    ScanFaults faults;
+    if (c.jamAfterBytes >= 0)
+      faults.jamAfterBytes = c.jamAfterBytes;
+    else
+      faults.stallAfterBytes = c.jpeg ? 6000 : 100'000;
+    scanner->SetFaults(faults);
+    TakeNotices();
+    ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, c.pixelType, kGlass, 0, 0, c.jpeg,
+                                    c.jpeg ? kFormatJpeg : 2, dir.win(name).c_str()),
+              0);
+    auto page = std::async(std::launch::async, [this] { return engine->StartScan(); });
+    if (c.jamAfterBytes < 0) {
+      ASSERT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
+      if (c.jpeg) {
+        EXPECT_LT(std::filesystem::file_size(bitmap), wholeSize) << "the page before is gone";
+      }
+      EXPECT_EQ(engine->CancelJob(), 0);
+    }
+    EXPECT_EQ(page.get(), c.jamAfterBytes >= 0 ? scan::kScanDeviceError : 0);
+    EXPECT_FALSE(std::filesystem::exists(bitmap));
+    EXPECT_FALSE(std::filesystem::exists(dir / name));
+    engine->ScanFinish();
+    engine->ClosePort();
+  }
+}
+
+}  // namespace
+}  // namespace pellam::test
