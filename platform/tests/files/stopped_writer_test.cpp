@@ -15,6 +15,7 @@
 #include <platform/echo.h>
 #include <platform/files.h>
 #include <platform/pnp.h>
+#include <platform/registry.h>
 #include <platform/services.h>
 #include <platform/spooler.h>
 #include <platform/system.h>
@@ -108,6 +109,7 @@ class StoppedWriter : public ScopedMachine {
     ASSERT_TRUE(spooler::installQueue(printer, driver, spooler::usbPort(L"USB001")));
     ASSERT_TRUE(pnp::addDevice(pnp_test::device(L"ROOT-1", {L"ROOT-HW"})));
     ASSERT_TRUE(setSystemSettings(SystemSettings{.buildNumber = 19045}));
+    ASSERT_TRUE(registry::setDword(HKEY_CURRENT_USER, L"Software\\Kept", L"Value", 7));
     ASSERT_TRUE(echo::setMachineAnsweringHosts(std::vector<std::string>{"10.0.0.1"}));
     wifi::Interface office;
     office.description = L"Office";
@@ -156,12 +158,19 @@ class StoppedWriter : public ScopedMachine {
         {"removeDevice", m / "pnp/devices.lock", [] { return lastErrorUnless(pnp::removeDevice(L"ROOT-1")); }},
         {"addPackage", m / "pnp/store.lock",
          [] { return lastErrorUnless(!pnp::addPackage(hostPath(L"C:\\Drivers\\orvan.inf")).empty()); }},
-        {"RegCreateKeyExW", m / "registry/HKEY_CURRENT_USER.lock",
+        // A program saving a setting: its key is created while missing (a
+        // write), opened without the lock once there (a read), and its value
+        // written each time.
+        {"RegCreateKeyExW, RegSetValueExW", m / "registry/HKEY_CURRENT_USER.lock",
          [] {
            HKEY key = nullptr;
-           const LSTATUS result = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Orvan", 0, nullptr,
-                                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-           if (key) RegCloseKey(key);
+           LSTATUS result = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Orvan", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                            KEY_ALL_ACCESS, nullptr, &key, nullptr);
+           if (result == ERROR_SUCCESS) {
+             const DWORD saved = 1;
+             result = RegSetValueExW(key, L"Saved", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&saved), sizeof saved);
+             RegCloseKey(key);
+           }
            return static_cast<DWORD>(result);
          }},
         {"CreateIpNetEntry", m / "ipnet/arp.lock",
@@ -213,6 +222,7 @@ class StoppedWriter : public ScopedMachine {
            return running;
          }},
         {"findDevice", [] { return pnp::findDevice(L"ROOT-1").has_value(); }},
+        {"RegQueryValueExW", [] { return registry::getDword(HKEY_CURRENT_USER, L"Software\\Kept", L"Value") == 7u; }},
         {"GetIpNetTable",
          [] {
            ULONG size = 0;

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
-#include <fstream>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -27,15 +27,14 @@ using platform::registry::setString;
 
 using StoppedLock = ScopedMachine;
 
-// Whether /proc/locks shows process `pid` waiting for an flock on the file
-// of inode `inode`.
-bool waitingForLock(pid_t pid, ino_t inode) {
-  std::ifstream locks("/proc/locks");
-  const std::string owner = " " + std::to_string(pid) + " ", file = ":" + std::to_string(inode) + " ";
-  for (std::string line; std::getline(locks, line);)
-    if (line.find("-> FLOCK") != std::string::npos && line.find(owner) != std::string::npos &&
-        line.find(file) != std::string::npos)
+// Whether this process has the file `file` open: a writer waiting for the
+// hive's lock keeps the lock file open while it polls for it.
+bool hasOpen(const struct stat& file) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    struct stat opened {};
+    if (::stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == file.st_dev && opened.st_ino == file.st_ino)
       return true;
+  }
   return false;
 }
 
@@ -64,7 +63,7 @@ TEST_F(StoppedLock, ReadersAnswerWhileAStoppedProcessHoldsTheHivesLock) {
   const bool answered = inChild([&] {
     ::alarm(60);  // a reader held up by the lock ends the child: the test fails
     std::thread([] { setDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ORVAN\\Kept", L"Written", 1); }).detach();
-    while (!waitingForLock(::getpid(), lockStat.st_ino)) ::usleep(1000);
+    while (!hasOpen(lockStat)) ::usleep(1000);
 
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\ORVAN", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
