@@ -129,12 +129,12 @@ int ScanEngine::StartScanPage() {
   // page's.
   const auto bitmapPath = platform::ext::hostPath(config_.tempBitmap);
   auto fail = [&](int code) {
-    RemoveFile(bitmapPath);
+    DeleteFileW(config_.tempBitmap.c_str());
     Notify(scan::kNotifyPageFailed, code);
     return code;
   };
   auto dropCancelled = [&] {
-    RemoveFile(bitmapPath);
+    DeleteFileW(config_.tempBitmap.c_str());
     Notify(scan::kNotifyPageDone, 0);
     return scan::kScanOk;
   };
@@ -218,7 +218,7 @@ int ScanEngine::StartScanPage() {
   }
   const bool bitmapOk = bitmapWritten.get();
   if (cancelled) return dropCancelled();
-  if (!bitmapOk || !whole) RemoveFile(bitmapPath);
+  if (!bitmapOk || !whole) DeleteFileW(config_.tempBitmap.c_str());
   int result = scan::kScanBitmapUnreadable;
   if (bitmapOk && whole) {
     if (request_.format == kFormatPdf) pdf_.Ensure(output_.tempPdfPath);
