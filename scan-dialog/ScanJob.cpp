@@ -105,7 +105,9 @@ LRESULT CMainDialog::OnWarmingUp(WPARAM, LPARAM) {
   if (!m_pJob) return 0;
   CWakeUpDlg wakeUp(m_caption, [job = m_pJob] { job->AskForStatus(); });
   m_pWakeUp = &wakeUp;
-  const bool ready = wakeUp.DoModal() == IDOK;
+  // Ready only as the dialog itself found the scanner: one that could not be
+  // made, or that another hand ended, leaves the job its failure.
+  const bool ready = wakeUp.DoModal() == IDOK && wakeUp.Result() == 0;
   m_pWakeUp = nullptr;
   m_pJob->Answer(ready ? kWokenUp : wakeUp.Result());
   return 0;

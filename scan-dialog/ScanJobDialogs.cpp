@@ -149,7 +149,7 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CWakeUpDlg::CWakeUpDlg(const CString& caption, std::function<void()> askStatus)
-    : CGuarded(res::IDD_WAKE_UP), m_caption(caption), m_askStatus(std::move(askStatus)) {}
+    : CGuarded(res::IDD_WAKE_UP), m_caption(caption), m_nResult(scan::kScanOther), m_askStatus(std::move(askStatus)) {}
 
 BOOL CWakeUpDlg::OnInitDialog() {
   CDialog::OnInitDialog();
@@ -175,7 +175,6 @@ void CWakeUpDlg::OnTimer(UINT_PTR id) {
 void CWakeUpDlg::OnStatus(int result, uint8_t state, uint8_t errors) {
   m_bAsking = false;
   if (result == kNoStatus) return;
-  m_nResult = 0;
   auto end = [this](int code, int how) {
     m_nResult = code;
     KillTimer(kPollTimer);

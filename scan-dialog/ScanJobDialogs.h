@@ -117,6 +117,9 @@ class CWakeUpDlg : public CGuarded<CDialog> {
   BOOL OnInitDialog() override;
   void OnOK() override { OnCancelButton(); }
   void OnCancel() override { OnCancelButton(); }
+  // The job's code once the dialog has ended: 0 only when the dialog itself
+  // found the scanner ready; a failure otherwise, also when the dialog could
+  // not be made or another hand ended it.
   int Result() const { return m_nResult; }
   // The status asked for: GetDeviceStatus' result with the scanner's state
   // and error bytes, or kNoStatus when the call failed inside (the next
@@ -133,7 +136,7 @@ class CWakeUpDlg : public CGuarded<CDialog> {
   CProgressCtrl m_bar;
   CString m_caption;
   DWORD m_startTick = 0;
-  int m_nResult = 0;
+  int m_nResult;  // a failure until a status says more
   bool m_bAsking = false;
   std::function<void()> m_askStatus;
 };

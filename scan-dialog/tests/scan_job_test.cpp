@@ -233,6 +233,31 @@ TEST_F(ScanJob, WarmingUp) {
   EXPECT_EQ(GetFileAttributesW(L"C:\\temp\\preview.bmp"), INVALID_FILE_ATTRIBUTES);
 }
 
+// The wake-up dialog ended by another hand before it found the scanner ready
+// (destroyed, or ended as if ready): the job fails with its message, and no
+// page is scanned; the engine's job is still closed.
+TEST_F(ScanJob, AWakeUpDialogEndedByAnotherHandFailsTheJob) {
+  const test::SecondsPassWhenIdle seconds;
+  const struct {
+    const char* how;
+    void (*end)(HWND);
+  } cases[] = {{"destroyed", [](HWND dialog) { DestroyWindow(dialog); }},
+               {"ended as if ready", [](HWND dialog) { EndDialog(dialog, IDOK); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Script<void (*)()>("ScriptReset")();
+    Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 2, 1, 0);  // warming up, never ready
+    // At the dialog's first idle, before its first tick has asked for a status.
+    ui::Hook wakeUp(ui::Match::dialog(res::IDD_WAKE_UP), c.end, ui::Times::Once, ui::When::AtIdle);
+    EXPECT_EQ(Scan(), std::vector<std::wstring>{L"An error has occurred."});
+    EXPECT_EQ(wakeUp.runs(), 1);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("StartScan"), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("ScanFinish;ClosePort;")) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(platform::hostPath(L"C:\\out")));
+  }
+}
+
 // A window of the dialog's thread that counts the messages posted to it,
 // and runs there what another thread hands it.
 class Probe {
