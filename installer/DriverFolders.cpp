@@ -54,10 +54,11 @@ bool IsStrictlyBelow(const DrivePath& outer, const DrivePath& inner) {
                     [](const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; });
 }
 
+// None (empty) when it cannot be had: no root or folder is then taken from it.
 CString WindowsFolder() {
   wchar_t folder[MAX_PATH] = {};
-  GetWindowsDirectoryW(folder, MAX_PATH);
-  return folder;
+  const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? CString(folder) : CString();
 }
 
 CString CommonAppData() {

@@ -110,9 +110,9 @@ void CMainDialog::ReadCommonConfig() {
   CString folder = text;
   // A folder too long for the record is refused whole: a cut one names another folder.
   if (folder.IsEmpty() || folder.GetLength() >= static_cast<int>(std::size(s.szScanTo))) {
+    // Without the documents folder none: the job then refuses to scan.
     wchar_t documents[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, FALSE);
-    folder = documents;
+    folder = SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, FALSE) ? documents : L"";
   }
   lstrcpynW(s.szScanTo, folder, static_cast<int>(std::size(s.szScanTo)));
   GetPrivateProfileStringW(kCommon, L"FilePrefix", L"", text, 1024, ini);

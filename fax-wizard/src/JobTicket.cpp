@@ -66,6 +66,7 @@ bool CreateUnicodeIni(const std::wstring& path) {
 // an earlier writer) is made afresh beside it and put in its place once
 // written; the wizard's keys are all it holds.
 bool WriteCoverIni(const std::wstring& path, const CoverPageSettings& cover, const std::wstring& templateNumber) {
+  if (path.empty()) return false;  // no folder for it: never a file made in the current folder
   const bool marked = HasByteOrderMark(path);
   const std::wstring target = marked ? path : path + L".new";
   if (!marked && !CreateUnicodeIni(target)) return false;
@@ -78,10 +79,11 @@ bool WriteCoverIni(const std::wstring& path, const CoverPageSettings& cover, con
   return false;
 }
 
+// None (empty) when it cannot be had.
 std::wstring WindowsFolder() {
   wchar_t folder[MAX_PATH] = {};
-  GetWindowsDirectoryW(folder, MAX_PATH);
-  return folder;
+  const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+  return length > 0 && length < MAX_PATH ? folder : std::wstring();
 }
 
 }  // namespace
@@ -104,7 +106,10 @@ std::wstring PrnFileFor(const std::wstring& ticketPath) {
 
 std::wstring CoverIniFor(const std::wstring& ticketPath) {
   const size_t slash = ticketPath.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return WindowsFolder() + L"\\Cover.ini";
+  if (slash == std::wstring::npos) {
+    const std::wstring windows = WindowsFolder();
+    return windows.empty() ? windows : windows + L"\\Cover.ini";
+  }
   return ticketPath.substr(0, slash + 1) + L"Cover.ini";
 }
 

@@ -40,7 +40,8 @@ int ClampTemplate(int value);
 // that end replaced by "Data.prn"; empty for any other name.
 std::wstring PrnFileFor(const std::wstring& ticketPath);
 // Cover.ini in the ticket's own folder; a ticket named without a folder (which
-// lies in the Windows folder) has it in the Windows folder too.
+// lies in the Windows folder) has it in the Windows folder too, and none
+// (empty) when that folder cannot be had.
 std::wstring CoverIniFor(const std::wstring& ticketPath);
 // A value as one INI line: carriage returns and line feeds become spaces.
 std::wstring IniValue(std::wstring text);

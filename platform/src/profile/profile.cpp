@@ -32,7 +32,9 @@ fs::path iniPath(LPCWSTR fileName) {
   std::wstring name = fileName;
   if (name.find_first_of(L"\\/") == std::wstring::npos) {
     wchar_t folder[MAX_PATH];
-    if (GetWindowsDirectoryW(folder, MAX_PATH) >= MAX_PATH) return {};
+    // 0 is no folder, and leaves the buffer unset.
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
     name = std::wstring(folder) + L"\\" + name;
   }
   return platform::hostPath(name);
