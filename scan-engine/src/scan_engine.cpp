@@ -292,7 +292,7 @@ int ScanEngine::ReceiveRawPage() {
 // Families that send both sides of a duplex page in one transfer: the front
 // side is decoded at once, the back side spooled for the next page.
 int ScanEngine::ReceiveJpegPageSpooled(PageSink& sink) {
-  const std::wstring spoolName = config_.tempFolder + L"_JpegPage.jpg";
+  const std::wstring spoolName = scan::PathIn(config_.tempFolder, L"_JpegPage.jpg");
   const auto spool = platform::ext::hostPath(spoolName);
   const bool adfDuplex = request_.duplex && (sourceCode_ == 3 || sourceCode_ == 4);
   ChunkQueue queue;

@@ -20,21 +20,11 @@ std::wstring ReadValue(const wchar_t* section, const wchar_t* key, const wchar_t
   return buffer;
 }
 
-std::wstring WithSeparator(std::wstring folder) {
-  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
-  return folder;
-}
-
-std::wstring Cut(std::wstring path) {
-  if (path.size() > scan::kMaxConfigPath) path.resize(scan::kMaxConfigPath);
-  return path;
-}
-
 // The file of the configuration folder that [INIFiles] `key` names; no file
 // (an empty path) when the key is missing or empty, never the folder itself.
 std::wstring ConfigFile(const std::wstring& folder, const wchar_t* key, const std::wstring& ini) {
   const std::wstring name = ReadValue(L"INIFiles", key, L"", ini);
-  return name.empty() ? std::wstring() : Cut(folder + name);
+  return name.empty() ? std::wstring() : scan::PathIn(folder, name);
 }
 
 }  // namespace
@@ -58,8 +48,8 @@ ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile) {
   ModuleConfig c;
   c.moduleFolder = shared.moduleFolder;
   c.mfpConfigFile = shared.configFile;
-  c.hardwareFile = c.moduleFolder.empty() ? std::wstring() : Cut(c.moduleFolder + L"HWCFG.INI");
-  c.configFolder = Cut(WithSeparator(shared.configFolder));
+  c.hardwareFile = scan::PathIn(c.moduleFolder, L"HWCFG.INI");
+  c.configFolder = scan::PathIn(shared.configFolder, L"");
   const std::wstring& ini = c.mfpConfigFile;
   c.profileFile = ConfigFile(c.configFolder, L"KESTUMFP_PROFILE", ini);
   c.scannerListFile = ConfigFile(c.configFolder, L"KESTUSCANNERLIST", ini);
@@ -74,7 +64,7 @@ ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile) {
     wchar_t temp[MAX_PATH] = {};
     const DWORD length = GetTempPathW(MAX_PATH, temp);
     c.traceOn = length > 0 && length < MAX_PATH;
-    if (c.traceOn) c.tracePath = Cut(WithSeparator(temp) + L"TWAIN_Debug.log");
+    if (c.traceOn) c.tracePath = scan::PathIn(temp, L"TWAIN_Debug.log");
   }
   quorra::SetTrace(c.traceOn ? quorra::kTraceAppend : quorra::kTraceOff, c.tracePath);
   return c;

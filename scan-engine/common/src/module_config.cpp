@@ -27,10 +27,10 @@ std::wstring ReadText(const wchar_t* section, const wchar_t* key, const wchar_t*
   return buffer;
 }
 
+// None (empty) when the folder cannot be had.
 std::wstring KnownFolder(int csidl) {
   wchar_t buffer[MAX_PATH] = {};
-  SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE);
-  return buffer;
+  return SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE) ? buffer : std::wstring();
 }
 
 std::wstring TempFolder(std::wstring_view userName, const std::wstring& configPath) {
@@ -42,10 +42,10 @@ std::wstring TempFolder(std::wstring_view userName, const std::wstring& configPa
   // application data.
   if (length == 0 || length >= MAX_PATH ||
       std::any_of(userName.begin(), userName.end(), [](wchar_t c) { return static_cast<uint32_t>(c) > 255; })) {
-    folder = Cut(WithSeparator(KnownFolder(CSIDL_COMMON_APPDATA)) + configPath);
+    folder = PathIn(KnownFolder(CSIDL_COMMON_APPDATA), configPath);
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
   }
-  return Cut(WithSeparator(folder));
+  return PathIn(folder, L"");
 }
 
 // Made new, and only through the layer: anything at the name (a file, a
@@ -60,6 +60,10 @@ void CreateSettingsFileWhenMissing(const std::wstring& path) {
 }
 
 }  // namespace
+
+std::wstring PathIn(std::wstring_view folder, std::wstring_view name) {
+  return folder.empty() ? std::wstring() : Cut(WithSeparator(std::wstring(folder)) + std::wstring(name));
+}
 
 std::wstring CurrentUserName() {
   wchar_t name[UNLEN + 1] = {};
@@ -83,19 +87,19 @@ ModuleConfig LoadModuleConfigFor(std::wstring_view moduleFile, std::wstring_view
   c.moduleFolder = Cut(std::wstring(drive) + dir);
   // Without its folder there is no file beside the module: every value is
   // then its default, never one read from the current folder.
-  c.configFile = c.moduleFolder.empty() ? std::wstring() : Cut(c.moduleFolder + L"MFPCFG.INI");
+  c.configFile = PathIn(c.moduleFolder, L"MFPCFG.INI");
   const std::wstring& ini = c.configFile;
 
   const std::wstring configPath = ReadText(L"MODULE_CONFIG", L"ConfigPath", L"", ini);
-  c.configFolder = Cut(WithSeparator(KnownFolder(CSIDL_LOCAL_APPDATA)) + configPath);
+  c.configFolder = PathIn(KnownFolder(CSIDL_LOCAL_APPDATA), configPath);
   SHCreateDirectoryExW(nullptr, c.configFolder.c_str(), nullptr);
-  c.uiSettingsFile = Cut(WithSeparator(c.configFolder) + ReadText(L"INIFiles", L"UIConfig", L"", ini));
+  c.uiSettingsFile = PathIn(c.configFolder, ReadText(L"INIFiles", L"UIConfig", L"", ini));
   CreateSettingsFileWhenMissing(c.uiSettingsFile);
-  c.engineFile = Cut(c.moduleFolder + ReadText(L"MODULE_CONFIG", L"Pellam", L"", ini));
+  c.engineFile = PathIn(c.moduleFolder, ReadText(L"MODULE_CONFIG", L"Pellam", L"", ini));
 
   c.tempFolder = TempFolder(userName, configPath);
   auto temp = [&](const wchar_t* key, const wchar_t* fallback, const wchar_t* extension) {
-    return Cut(c.tempFolder + ReadText(L"MODULE_CONFIG", key, fallback, ini) + extension);
+    return PathIn(c.tempFolder, ReadText(L"MODULE_CONFIG", key, fallback, ini) + extension);
   };
   c.tempPdf = temp(L"PDFFileName", L"TYVPDF", L".pdf");
   c.tempBitmap = temp(L"BMPFileName", L"TYVBMP", L".bmp");
@@ -107,7 +111,7 @@ ModuleConfig LoadModuleConfigFor(std::wstring_view moduleFile, std::wstring_view
   // A table's name beside the engine; an empty name is no table.
   auto table = [&](const wchar_t* key) {
     const std::wstring name = ReadText(L"LUT", key, L"", ini);
-    return name.empty() ? name : Cut(c.moduleFolder + name);
+    return name.empty() ? name : PathIn(c.moduleFolder, name);
   };
   c.glassColourTable = table(L"CmFileNameRef");
   c.adfColourTable = table(L"CmFileNameAdf");

@@ -13,10 +13,10 @@ namespace scan {
 struct ModuleConfig {
   std::wstring moduleFolder;  // ends in a backslash
   std::wstring configFile;    // module folder + "MFPCFG.INI"
-  std::wstring configFolder;
+  std::wstring configFolder;  // empty, as are the files in it, without the user's application data
   std::wstring uiSettingsFile;
   std::wstring engineFile;  // module folder + [MODULE_CONFIG] Pellam
-  std::wstring tempFolder;  // ends in a backslash
+  std::wstring tempFolder;  // ends in a backslash; empty, as are the files in it, when there is none
   std::wstring tempPdf, tempBitmap, tempJpeg, tempTiff;
   std::wstring rawFile, rawJpegFile, previewFile;
   std::wstring glassColourTable, adfColourTable;  // empty when [LUT] names none
@@ -26,6 +26,11 @@ struct ModuleConfig {
 
 // Longest path a value holds (its buffers hold 260 characters with the terminator).
 constexpr size_t kMaxConfigPath = 259;
+
+// `name` in `folder`, the folder given its closing backslash, cut to
+// kMaxConfigPath; none (empty) without a folder, never a name that would then
+// count from the current folder or the drive's root.
+std::wstring PathIn(std::wstring_view folder, std::wstring_view name);
 
 // Reads the file beside `module` (a library handle or any address inside the
 // library). Creates the configuration folder and an empty UTF-16 settings
