@@ -9,10 +9,11 @@
 // of the front end's own: so a click, a drag or a key takes the path a
 // test's does, and a window the user cannot reach refuses it. A press
 // activates the window's top-level window (a disabled one brings its enabled
-// owned window forward instead), and a move of an X window by the user or a
-// window manager moves the layer's window. Notification-area icons go to the
-// desktop's tray the same way, and a click on one reaches its owner as the
-// shell's callback message.
+// owned window forward instead), the window the layer activates takes the X
+// input focus, and a move or a restacking of X windows by the user, another
+// client or a window manager moves or restacks the layer's windows.
+// Notification-area icons go to the desktop's tray the same way, and a click
+// on one reaches its owner as the shell's callback message.
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
@@ -102,7 +103,7 @@ class FrontEnd {
       }
       if (event == WindowEvent::Updated) {
         screen_->showNow(frameOf(hwnd));
-        screen_->stack(topLevelWindows());
+        screen_->stack(topLevelWindows(), GetForegroundWindow());
       }
       if (event == WindowEvent::TopLevelDestroyed) screen_->forget(hwnd);
     });
@@ -121,7 +122,7 @@ class FrontEnd {
     for (HWND window : order) {
       if (GetWindowThreadProcessId(window, nullptr) == thread) screen_->show(frameOf(window));
     }
-    screen_->stack(order);
+    screen_->stack(order, GetForegroundWindow());
   }
 
   // A top-level window as it is now: the place of its frame (where its
@@ -209,7 +210,7 @@ class FrontEnd {
 
   void deliver(const Input& input) {
     const HWND window = input.window;
-    if (!IsWindow(window)) return;
+    if (input.kind != Input::Kind::Restacked && !IsWindow(window)) return;
     const ui::detail::PictureLayout layout = ui::detail::pictureLayout(window);
     const POINT client{input.at.x - layout.client.x, input.at.y - layout.client.y};
     const auto button = input.rightButton ? ui::MouseButton::Right : ui::MouseButton::Left;
@@ -227,6 +228,14 @@ class FrontEnd {
         ui::pressKey(target, input.virtualKey, input.modifiers);
         return;
       }
+      case Input::Kind::Restacked:
+        // Restacked on the server: the layer's z-order follows (bottom
+        // first, each brought to the top), keeping each owned window above
+        // its owner, which the screen then stacks again.
+        for (auto it = input.stacking.rbegin(); it != input.stacking.rend(); ++it)
+          SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        screen_->stack(topLevelWindows(), GetForegroundWindow());
+        return;
       case Input::Kind::Moved: {
         // Moved (or sized) by the user or a window manager: the layer's
         // window follows, with the WM_MOVE and WM_SIZE of a move of its own.
@@ -244,8 +253,10 @@ class FrontEnd {
         if (pressedForPopup(input, client)) return;
         // A press activates the window; on a disabled one (a modal window
         // of its own is open) it brings that window forward instead, and
-        // goes no further.
+        // goes no further. Either is raised on the server, whatever lay
+        // over it, in the layer's order.
         SetForegroundWindow(window);
+        screen_->stack(topLevelWindows(), GetForegroundWindow(), true);
         if (!IsWindowEnabled(window)) return;
         if (!input.rightButton && inside(layout.closeBox, input.at)) {
           ui::close(window);

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -90,9 +91,17 @@ unsigned modifiersOf(unsigned state) {
   return modifiers;
 }
 
+// Set when the server refused the input focus (BadMatch: the window was
+// unmapped meanwhile); read on the screen's thread, where Xlib reports it.
+std::atomic<bool> focusRefused{false};
+constexpr unsigned char kSetInputFocus = 42;  // the core request's code (X11/Xproto.h clashes with BOOL)
+
 // Xlib's default on a protocol error ends the process; a window that went
 // away on the server side meanwhile is no reason to.
-int ignoreError(::Display*, XErrorEvent*) { return 0; }
+int ignoreError(::Display*, XErrorEvent* error) {
+  if (error->request_code == kSetInputFocus) focusRefused = true;
+  return 0;
+}
 
 }  // namespace
 
@@ -108,7 +117,12 @@ struct X11Screen::Impl {
 
   std::mutex mutex;  // guards the eight below
   std::map<HWND, Frame> pending;
-  std::optional<std::vector<HWND>> pendingOrder;
+  struct Stacking {
+    std::vector<HWND> topFirst;
+    HWND active = nullptr;
+    bool pressed = false;
+  };
+  std::optional<Stacking> pendingStacking;
   std::vector<HWND> gone;
   std::map<TrayKey, TrayFrame> pendingTrays;
   std::vector<TrayKey> goneTrays;
@@ -126,8 +140,14 @@ struct X11Screen::Impl {
   };
   std::map<HWND, Shown> shown;
   std::map<::Window, HWND> byX;
-  std::vector<HWND> order;        // the layer's stacking order, top first
-  std::vector<::Window> stacked;  // the mapped windows as last stacked, top first
+  std::vector<HWND> order;  // the layer's stacking order, top first
+  // The mapped windows as the server stacks them, top first: as last
+  // stacked, or as read back from the server once one of them was
+  // configured (`stackStale`), since another client may restack them.
+  std::vector<::Window> stacked;
+  bool stackStale = false;
+  HWND focusWanted = nullptr;  // the window the layer activated
+  bool focusPending = false;   // it is to have the X focus once viewable
   struct TrayShown {
     ::Window x = 0;
     cairo_surface_t* surface = nullptr;
@@ -153,6 +173,7 @@ struct X11Screen::Impl {
         XNextEvent(display, &event);
         handle(event);
       }
+      if (stackStale) followServerStacking();
       XFlush(display);
       {
         std::lock_guard lock(mutex);
@@ -176,7 +197,7 @@ struct X11Screen::Impl {
   // Applies what was handed over; returns the count of hand-overs applied.
   std::uint64_t applyPending() {
     std::map<HWND, Frame> frames;
-    std::optional<std::vector<HWND>> newOrder;
+    std::optional<Stacking> stacking;
     std::vector<HWND> leaving;
     std::map<TrayKey, TrayFrame> icons;
     std::vector<TrayKey> iconsLeaving;
@@ -185,7 +206,7 @@ struct X11Screen::Impl {
     {
       std::lock_guard lock(mutex);
       frames.swap(pending);
-      newOrder.swap(pendingOrder);
+      stacking.swap(pendingStacking);
       leaving.swap(gone);
       icons.swap(pendingTrays);
       iconsLeaving.swap(goneTrays);
@@ -194,10 +215,16 @@ struct X11Screen::Impl {
     }
     for (HWND window : leaving) destroy(window);
     for (auto& [window, frame] : frames) apply(std::move(frame));
-    if (newOrder) order = std::move(*newOrder);
-    if (!frames.empty() || !leaving.empty() || newOrder) {
+    const bool pressed = stacking && stacking->pressed;
+    if (stacking) order = std::move(stacking->topFirst);
+    if (!frames.empty() || !leaving.empty() || stacking) {
       for (auto& [window, entry] : shown) keepTransient(entry);
-      restack();
+      restack(pressed);
+    }
+    if (stacking && (stacking->active != focusWanted || pressed)) {
+      focusWanted = stacking->active;
+      focusPending = focusWanted != nullptr;
+      giveFocus();
     }
     for (const TrayKey& key : iconsLeaving) destroyTray(key);
     for (auto& [key, frame] : icons) applyTray(std::move(frame));
@@ -220,16 +247,71 @@ struct X11Screen::Impl {
 
   // The mapped windows stacked in the layer's order, so that an owned window
   // lies above its owner even when the owner was mapped (raised) after it;
-  // the top one raised when it changed, as an activated window comes forward.
-  void restack() {
+  // the top one raised when it changed, as an activated window comes
+  // forward, or when the user pressed on a window (another client's window
+  // may lie over it).
+  void restack(bool pressed) {
     std::vector<::Window> windows;
     for (HWND window : order)
       if (auto it = shown.find(window); it != shown.end() && it->second.frame.visible) windows.push_back(it->second.x);
-    if (windows == stacked) return;
-    if (!windows.empty() && (stacked.empty() || windows.front() != stacked.front()))
+    if (windows == stacked && !pressed) return;
+    if (!windows.empty() && (pressed || stacked.empty() || windows.front() != stacked.front()))
       XRaiseWindow(display, windows.front());
     if (windows.size() > 1) XRestackWindows(display, windows.data(), static_cast<int>(windows.size()));
     stacked = std::move(windows);
+  }
+
+  // The mapped windows as the server stacks them, top first; none when a
+  // window manager's frame holds one of them (then it keeps their order,
+  // and WM_TRANSIENT_FOR tells it to keep an owned window above its owner).
+  std::optional<std::vector<::Window>> serverStacking() {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return std::nullopt;
+    std::vector<::Window> windows;
+    for (unsigned i = count; i-- > 0;) {
+      auto found = byX.find(children[i]);
+      if (found != byX.end() && shown[found->second].frame.visible) windows.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    const auto mapped = std::count_if(shown.begin(), shown.end(), [](const auto& e) { return e.second.frame.visible; });
+    if (windows.size() != static_cast<std::size_t>(mapped)) return std::nullopt;
+    return windows;
+  }
+
+  // One of the windows was configured: when the server's stacking is no
+  // longer the one last stacked (another client restacked a window, as
+  // `xdotool windowraise` does), the layer hears it and follows, as it
+  // follows a move, and its order (each owned window above its owner) is
+  // then stacked again.
+  void followServerStacking() {
+    stackStale = false;
+    const std::optional<std::vector<::Window>> server = serverStacking();
+    // Only a new order of the windows last stacked is another client's
+    // doing: a window mapped since (raised as it was) is stacked with the
+    // layer's order that comes with it.
+    if (!server || *server == stacked ||
+        !std::is_permutation(server->begin(), server->end(), stacked.begin(), stacked.end()))
+      return;
+    stacked = *server;
+    Input input{Input::Kind::Restacked};
+    for (::Window x : stacked) input.stacking.push_back(byX[x]);
+    sink(input);
+  }
+
+  // The X input focus to the window the layer activated, once it is
+  // viewable (mapped, and its window manager's frame too): tried again when
+  // it is mapped or exposed, also after the server refused it because the
+  // window was unmapped meanwhile.
+  void giveFocus() {
+    auto it = shown.find(focusWanted);
+    if (!focusPending || it == shown.end() || !it->second.frame.visible) return;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, it->second.x, &attributes) || attributes.map_state != IsViewable) return;
+    focusRefused = false;
+    XSetInputFocus(display, it->second.x, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    focusPending = focusRefused;
   }
 
   void destroy(HWND window) {
@@ -506,12 +588,17 @@ struct X11Screen::Impl {
     switch (event.type) {
       case Expose:
         if (event.xexpose.count == 0) paint(shown[window]);
+        if (window == focusWanted) giveFocus();
+        break;
+      case MapNotify:
+        if (window == focusWanted) giveFocus();
         break;
       case ClientMessage:
         if (event.xclient.message_type == wmProtocols && static_cast<Atom>(event.xclient.data.l[0]) == wmDelete)
           sink({Input::Kind::Close, window});
         break;
       case ConfigureNotify:
+        stackStale = true;
         followConfigure(window, shown[window]);
         break;
       case ButtonPress:
@@ -607,10 +694,11 @@ void X11Screen::showNow(Frame frame) {
   impl_->flushedChanged.wait_for(lock, std::chrono::seconds(2), [&] { return impl_->flushed >= ticket; });
 }
 
-void X11Screen::stack(std::vector<HWND> topFirst) {
+void X11Screen::stack(std::vector<HWND> topFirst, HWND active, bool pressed) {
   {
     std::lock_guard lock(impl_->mutex);
-    impl_->pendingOrder = std::move(topFirst);
+    const bool pressedBefore = impl_->pendingStacking && impl_->pendingStacking->pressed;
+    impl_->pendingStacking = Impl::Stacking{std::move(topFirst), active, pressed || pressedBefore};
   }
   impl_->nudge();
 }

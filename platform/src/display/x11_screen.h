@@ -40,7 +40,7 @@ struct TrayFrame {
 
 // What the user did in a window, in the coordinates of its picture.
 struct Input {
-  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress, Moved } kind;
+  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress, Moved, Restacked } kind;
   HWND window = nullptr;
   POINT at{};
   bool rightButton = false;
@@ -49,6 +49,9 @@ struct Input {
   bool capsLock = false;
   UINT trayId = 0;  // TrayPress: the icon of `window` pressed
   SIZE size{};      // Moved: the X window's size now (its place on the screen in `at`)
+  // Restacked: the shown windows as the X server stacks them now, top first
+  // (another client or a window manager restacked them).
+  std::vector<HWND> stacking{};
 };
 
 class X11Screen {
@@ -68,8 +71,12 @@ class X11Screen {
   // after a short bound), for a UI thread that works on without going idle.
   void showNow(Frame frame);
   // Stacks the shown windows in this order (top first; the layer keeps each
-  // owned window above its owner), the top one raised when it changed.
-  void stack(std::vector<HWND> topFirst);
+  // owned window above its owner), the top one raised when it changed, and
+  // gives the X input focus to `active`, the window the layer activated,
+  // once it is viewable. `pressed`: the user pressed on one of the windows,
+  // so the top one is raised and the focus given again, whatever another
+  // client did with them since.
+  void stack(std::vector<HWND> topFirst, HWND active, bool pressed = false);
   // The window went away.
   void forget(HWND window);
   // Shows a notification-area icon: docked in the desktop's system tray

@@ -53,6 +53,22 @@ class DisplayTest : public ::testing::Test {
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
 
+  // The "owned" scene played: its owner and box, once shown (false after a failure).
+  bool PlayOwned(Window& owner, Window& box) {
+    if (!Play("owned")) return false;
+    owner = desktop_->findWindow("Owner", true);
+    box = desktop_->findWindow("Owned box", true);
+    EXPECT_NE(owner, 0u) << Output();
+    EXPECT_NE(box, 0u) << Output();
+    return owner && box;
+  }
+
+  // Escape, wherever the pointer is, cancels the scene's message box.
+  void CancelWithEscape() {
+    desktop_->key(XK_Escape);
+    EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  }
+
   // Whether the scene said the line (waiting for it).
   bool Said(const std::string& line) {
     return waitFor([&] { return ("\n" + Output()).find("\n" + line + "\n") != std::string::npos; });
@@ -170,6 +186,70 @@ TEST_F(DisplayTest, ADisabledOwnerTakesNoFocusAndAClickOnItBringsItsBoxForward) 
   EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); }));
   desktop_->key(XK_Escape);
   EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+}
+
+// Another client raises the owner over its box and over a window of its own
+// (as `xdotool windowraise` does, with no window manager to keep the box
+// above it): the box comes up with it, above it, and stays there.
+TEST_F(DisplayTest, AnOwnerRaisedOnTheServerBringsItsBoxUpAboveIt) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
+  const Window other = desktop_->cover(desktop_->geometry(owner));
+  ASSERT_TRUE(desktop_->above(other, box));
+
+  desktop_->raise(owner);
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner) && desktop_->above(owner, other); }));
+  desktop_->raise(owner);
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner) && desktop_->above(owner, other); })) << "raised again";
+  CancelWithEscape();
+}
+
+// Another client's window over half of a box and of its owner: a click on
+// the box's uncovered half brings it over that window, and so does, once
+// that window is raised again, a click on the disabled owner's uncovered
+// strip; the box keeps the keys.
+TEST_F(DisplayTest, APressBringsItsWindowOrTheBoxOfADisabledOwnerOverAnotherClientsWindow) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  const Geometry ownerPlace = desktop_->geometry(owner), boxPlace = desktop_->geometry(box);
+  const int half = boxPlace.x + boxPlace.width / 2;
+  const Window other = desktop_->cover({half, ownerPlace.y, ownerPlace.right() - half, ownerPlace.height});
+  ASSERT_TRUE(desktop_->above(other, box));
+
+  desktop_->click(box, {boxPlace.width / 4, kClientInPicture.y + 8});
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); })) << "after a click on the box";
+
+  desktop_->raise(other);
+  ASSERT_TRUE(desktop_->above(other, box));
+  desktop_->click(owner, {10, ownerPlace.height / 2});
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other) && desktop_->above(box, owner); }))
+      << "after a click on the owner";
+  CancelWithEscape();
+}
+
+// The window the layer activates has the X input focus: the keys reach it
+// wherever the pointer is, with no window manager to give the focus.
+TEST_F(DisplayTest, TheActivatedWindowHasTheKeysWhereverThePointerIs) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  desktop_->pointAt({2, 2});  // over no window
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+
+  // Another window of the program comes forward and takes the focus: the X focus follows it.
+  scene_->say("other");
+  ASSERT_TRUE(Said("other focused")) << Output();
+  const Window other = desktop_->findWindow("Other", true);
+  ASSERT_NE(other, 0u) << Output();
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == other; })) << desktop_->focus();
+
+  // A click on the disabled owner's strip left of the other window brings
+  // the box forward with the focus; the pointer leaves, and Escape still
+  // reaches the box.
+  desktop_->click(owner, {10, desktop_->geometry(owner).height / 2});
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+  desktop_->pointAt({2, 2});
+  CancelWithEscape();
 }
 
 // UpdateWindow shows the window on the server while its thread works on

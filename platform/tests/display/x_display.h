@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -410,23 +411,41 @@ class Desktop {
     GetObjectW(picture, sizeof info, &info);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, window, &attributes);
-    bool same = attributes.width == info.bmWidth && attributes.height == info.bmHeight;
-    why = same ? "" : "sizes differ";
-    if (same) {
-      XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-      for (int y = 0; same && y < attributes.height; ++y) {
-        for (int x = 0; same && x < attributes.width; ++x) {
-          const unsigned long shown = XGetPixel(image, x, y);
-          const COLORREF drawn = platform::bitmapPixel(picture, x, y);
-          same = ((shown >> 16) & 0xFF) == GetRValue(drawn) && ((shown >> 8) & 0xFF) == GetGValue(drawn) &&
-                 (shown & 0xFF) == GetBValue(drawn);
-          if (!same) why = "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+    const bool sameSize = attributes.width == info.bmWidth && attributes.height == info.bmHeight;
+    why = sameSize ? "" : "sizes differ";
+    const bool same = sameSize && shows(
+                                      window, {0, 0}, {info.bmWidth, info.bmHeight},
+                                      [&](int x, int y) { return platform::bitmapPixel(picture, x, y); }, why);
+    DeleteObject(picture);
+    return same;
+  }
+
+  // Whether the X window shows, from `at` on (its own coordinates), an area
+  // of `size` exactly as `drawn` gives each of its pixels.
+  bool shows(Window window, POINT at, SIZE size, const std::function<COLORREF(int x, int y)>& drawn,
+             std::string& why) const {
+    XImage* image = XGetImage(display_, window, at.x, at.y, static_cast<unsigned>(size.cx),
+                              static_cast<unsigned>(size.cy), AllPlanes, ZPixmap);
+    if (!image) {
+      why = "no image";
+      return false;
+    }
+    bool same = true;
+    for (int y = 0; same && y < size.cy; ++y) {
+      for (int x = 0; same && x < size.cx; ++x) {
+        const unsigned long shown = XGetPixel(image, x, y);
+        const COLORREF colour = drawn(x, y);
+        same = ((shown >> 16) & 0xFF) == GetRValue(colour) && ((shown >> 8) & 0xFF) == GetGValue(colour) &&
+               (shown & 0xFF) == GetBValue(colour);
+        if (!same) {
+          char colours[64];
+          std::snprintf(colours, sizeof colours, ": shown %06lX, drawn %06lX", shown & 0xFFFFFF,
+                        static_cast<unsigned long>(RGB(GetBValue(colour), GetGValue(colour), GetRValue(colour))));
+          why = "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs" + colours;
         }
       }
-      XDestroyImage(image);
     }
-    DeleteObject(picture);
+    XDestroyImage(image);
     return same;
   }
 
@@ -464,10 +483,51 @@ class Desktop {
     }
   }
 
+  // Keys held together, as Ctrl+Shift+Tab: pressed in order, released in
+  // the reverse order.
+  void chord(const std::vector<KeySym>& keys) const {
+    for (KeySym sym : keys) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), True, CurrentTime);
+    for (auto sym = keys.rbegin(); sym != keys.rend(); ++sym)
+      XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *sym), False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // The user moves the pointer to a point of the screen.
+  void pointAt(POINT at) const {
+    XTestFakeMotionEvent(display_, -1, at.x, at.y, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // The window that has the keyboard's input focus (PointerRoot: 1, none: 0).
+  Window focus() const {
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &window, &revert);
+    return window;
+  }
+
   // Moves a window as a window manager or `xdotool windowmove` does.
   void move(Window window, int x, int y) const {
     XMoveWindow(display_, window, x, y);
     XSync(display_, False);
+  }
+
+  // Raises a window over every other, as `xdotool windowraise` (or a
+  // window manager that ignores WM_TRANSIENT_FOR) does.
+  void raise(Window window) const {
+    XRaiseWindow(display_, window);
+    XSync(display_, False);
+  }
+
+  // A window of another client (the test's own, white), mapped over every
+  // other at `place`; it goes with the connection.
+  Window cover(const Geometry& place) const {
+    const Window window =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), place.x, place.y, static_cast<unsigned>(place.width),
+                            static_cast<unsigned>(place.height), 0, 0, WhitePixel(display_, DefaultScreen(display_)));
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window;
   }
 
  private:
