@@ -14,6 +14,7 @@
 #include <devsim/testing.h>
 
 #include <platform/draw.h>
+#include <platform/ui.h>
 #include <platform/window_manager.h>
 #include <win/afxdlgs.h>
 #include <win/commctrl.h>
@@ -229,12 +230,15 @@ class OnScreen : public ::testing::Test {
     return {};
   }
 
-  // The text of the control whose dump line has `marker`, as the newest dump shows it.
-  std::string ShownText(const std::string& marker) {
+  // The text of the control whose dump line has `marker`, as the newest dump
+  // shows it, and its state (" disabled", " focus"...: what follows the text
+  // on the line where the text ends).
+  std::string ShownText(const std::string& marker, std::string* state = nullptr) {
     const std::string dump = LatestDump(marker);
     const std::size_t at = dump.find(marker);
     if (at == std::string::npos) return {};
     const std::size_t open = dump.find('"', at), close = dump.find('"', open + 1);
+    if (state) *state = dump.substr(close + 1, dump.find('\n', close) - close - 1);
     return dump.substr(open + 1, close - open - 1);
   }
 
@@ -790,6 +794,142 @@ TEST_F(OnScreen, ABroughtForwardMainWindowStaysUnderItsSheetAndTakesNoFocus) {
   const std::string mainMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
   ASSERT_TRUE(DumpShows(mainMarker, "Paper Misfeed")) << LatestDump(mainMarker);
   EXPECT_TRUE(waitFor([&] { return x_->above(sheet, main); }));
+  CloseWithEscape(sheet);
+}
+
+// Raised over its open configuration sheet on the server (as `xdotool
+// windowraise`, or a window manager that ignores WM_TRANSIENT_FOR, raises
+// it), Tavrin's main window finds the sheet above it again. Another client's
+// window over half of the sheet: a click on one of its tabs brings the
+// sheet over that window, showing the page chosen.
+TEST_F(OnScreen, TheConfigurationSheetStaysAboveItsRaisedMainWindowAndAClickBringsItForward) {
+  std::vector<std::wstring> pages;
+  const Window sheet = OpenConfigurationPages(pages);
+  if (!sheet) return;
+  const Window main = x_->findWindow(address_);
+  ASSERT_NE(main, 0u);
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_TRUE(waitFor([&] { return x_->above(sheet, main); }));
+  x_->raise(main);
+  EXPECT_TRUE(waitFor([&] { return x_->above(sheet, main); })) << "after the main window was raised";
+
+  const Geometry place = x_->geometry(sheet);
+  const Window other = x_->cover({place.x + place.width / 2, place.y, place.width / 2 + 10, place.height});
+  ASSERT_TRUE(x_->above(other, sheet));
+  const std::string label(pages[1].begin(), pages[1].end());
+  const RECT tabCorner = dialogPixels({7, 7, 8, 8}), item = TabItem(pages, 1);
+  x_->clickClient(sheet, {tabCorner.left + centre(item).x, tabCorner.top + centre(item).y});
+  EXPECT_TRUE(waitFor([&] { return x_->above(sheet, other) && x_->above(sheet, main); }));
+  ASSERT_TRUE(DumpShows(kSheetTabs, "[1] " + label + " selected")) << LatestDump(kSheetTabs);
+  // What the server shows is the layer's newest picture of the sheet (the
+  // only window it names by handle), its new page included.
+  std::string why;
+  EXPECT_TRUE(waitFor([&] {
+    fs::path newest;
+    fs::file_time_type newestTime{};
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(screen_, error)) {
+      const fs::file_time_type time = entry.last_write_time(error);
+      if (!error && entry.path().filename().string().starts_with("window-") && (newest.empty() || time > newestTime))
+        newest = entry.path(), newestTime = time;
+    }
+    return !newest.empty() && x_->matchesPicture(sheet, newest, why);
+  })) << why;
+  CloseWithEscape(sheet);
+}
+
+// The configuration sheet from the keyboard, the pointer over no window
+// (the keys reach the window Tavrin activated): Ctrl+Tab and Ctrl+Page Down
+// show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the one before, round
+// the pages; Tab runs from the tab control into the page shown, Shift+Tab
+// back to the tab control.
+TEST_F(OnScreen, TheConfigurationSheetsPagesTurnFromTheKeyboard) {
+  std::vector<std::wstring> pages;
+  const Window sheet = OpenConfigurationPages(pages);
+  if (!sheet) return;
+  ASSERT_GE(pages.size(), 3u) << LatestDump(kSheetTabs);
+  x_->pointAt({2, 2});
+  const int last = static_cast<int>(pages.size()) - 1;
+  const std::vector<std::pair<std::vector<KeySym>, int>> steps{{{XK_Control_L, XK_Tab}, 1},
+                                                               {{XK_Control_L, XK_Next}, 2},
+                                                               {{XK_Control_L, XK_Prior}, 1},
+                                                               {{XK_Control_L, XK_Shift_L, XK_Tab}, 0},
+                                                               {{XK_Control_L, XK_Shift_L, XK_Tab}, last},
+                                                               {{XK_Control_L, XK_Tab}, 0}};
+  for (const auto& [keys, page] : steps) {
+    const std::string label(pages[static_cast<std::size_t>(page)].begin(), pages[static_cast<std::size_t>(page)].end());
+    x_->chord(keys);
+    ASSERT_TRUE(DumpShows(kSheetTabs, "[" + std::to_string(page) + "] " + label + " selected"))
+        << LatestDump(kSheetTabs);
+  }
+  ASSERT_TRUE(DumpShows(kSheetTabs, kSheetTabs + " \"\" focus")) << LatestDump(kSheetTabs);
+  x_->key(XK_Tab);
+  EXPECT_TRUE(waitFor([&] { return !FocusOnAPage(LatestDump(kSheetTabs)).empty(); })) << LatestDump(kSheetTabs);
+  x_->chord({XK_Shift_L, XK_Tab});
+  EXPECT_TRUE(DumpShows(kSheetTabs, kSheetTabs + " \"\" focus")) << LatestDump(kSheetTabs);
+  CloseWithEscape(sheet);
+}
+
+// The System page beside its print controls (the simulated device takes a
+// printer language): the energy saver column's labels and timer field are
+// drawn whole on the server, as each draws alone, none painted over by the
+// left column's labels.
+TEST_F(OnScreen, TheSystemPagesEnergySaverColumnIsDrawnWhole) {
+  std::vector<std::wstring> pages;
+  const Window sheet = OpenConfigurationPages(pages);
+  if (!sheet) return;
+  const auto system = std::find(pages.begin(), pages.end(), L"System");
+  ASSERT_NE(system, pages.end()) << LatestDump(kSheetTabs);
+  const int index = static_cast<int>(system - pages.begin());
+  const RECT tabCorner = dialogPixels({7, 7, 8, 8}), item = TabItem(pages, index);
+  x_->clickClient(sheet, {tabCorner.left + centre(item).x, tabCorner.top + centre(item).y});
+  ASSERT_TRUE(DumpShows(kSheetTabs, "[" + std::to_string(index) + "] System selected")) << LatestDump(kSheetTabs);
+  // Once the page shows the device's values (its energy saver list is filled).
+  const std::string saver = "ComboBox id=" + std::to_string(IDC_SYS_ENERGY_SAVER1) + " ";
+  ASSERT_TRUE(waitFor([&] { return !ItemsOf(LatestDump(saver), saver).texts.empty(); })) << LatestDump(saver);
+
+  // The controls where the page places them beside the print controls, in its pixels.
+  struct Control {
+    const wchar_t* className;
+    int id;
+    RECT place;
+    DWORD style;
+  };
+  const Control column[] = {{L"Static", IDC_SYS_ENERGY_SAVER1_LABEL, {225, 35, 405, 50}, SS_LEFT},
+                            {L"Static", IDC_SYS_ENERGY_SAVER2_LABEL, {225, 80, 405, 95}, SS_LEFT},
+                            {L"Static", IDC_SYS_TIMER_LABEL, {225, 130, 411, 170}, SS_LEFT},
+                            {L"Edit", IDC_SYS_TIMER, {225, 172, 310, 192}, WS_BORDER | ES_AUTOHSCROLL},
+                            {L"Static", IDC_SYS_COMMENT_LABEL, {225, 195, 465, 225}, SS_LEFT}};
+  const RECT pageCorner = dialogPixels({11, 25, 12, 26});
+  HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
+  for (const Control& control : column) {
+    const std::string marker = std::string(control.className, control.className + wcslen(control.className)) +
+                               " id=" + std::to_string(control.id) + " ";
+    SCOPED_TRACE(marker);
+    const SIZE size{control.place.right - control.place.left, control.place.bottom - control.place.top};
+    const POINT at{kClientInPicture.x + pageCorner.left + control.place.left,
+                   kClientInPicture.y + pageCorner.top + control.place.top};
+    std::string why;
+    // The control drawn alone: a twin of it, with its text and state as the page's newest dump shows them.
+    EXPECT_TRUE(waitFor([&] {
+      std::string state;
+      const std::string text = ShownText(marker, &state);
+      const bool disabled = state.find(" disabled") != std::string::npos;
+      HWND twin = CreateWindowExW(0, control.className, std::wstring(text.begin(), text.end()).c_str(),
+                                  WS_POPUP | control.style | (disabled ? WS_DISABLED : 0), 0, 0, size.cx, size.cy,
+                                  nullptr, nullptr, nullptr, nullptr);
+      SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+      HDC alone = platform::ui::render(twin);
+      const bool whole = alone && x_->shows(
+                                      sheet, at, size, [&](int x, int y) { return GetPixel(alone, x, y); }, why);
+      if (alone) DeleteDC(alone);
+      DestroyWindow(twin);
+      return whole;
+    })) << why
+        << "\n"
+        << LatestDump(marker);
+  }
+  DeleteObject(font);
   CloseWithEscape(sheet);
 }
 

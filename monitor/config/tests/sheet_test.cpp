@@ -170,6 +170,96 @@ TEST_P(ConfigSheet, HelpOpensTheTopicOfThePageShown) {
 
 INSTANTIATE_TEST_SUITE_P(Links, ConfigSheet, ::testing::Values(Link::Network, Link::Usb), LinkName);
 
+// The pages' layout: on every page of the sheet, the service pages
+// included, no shown control covers part of another (a group box holds the
+// controls it frames whole), with and without the printer languages, which
+// move the System page's controls.
+class SheetLayout : public ConfigTest {
+ protected:
+  static constexpr std::uint8_t kStatus = 127;
+  void PrepareDevice(devsim::Device& dev) override {
+    dev.editBlock(72, [](devsim::Block& b) { b[16] = 1; });  // the remote-service page
+  }
+
+  // The shown controls of a page that cover part of one another, a line each.
+  static std::string Overlaps(HWND page) {
+    struct Shown {
+      HWND control;
+      RECT place;
+    };
+    std::vector<Shown> shown;
+    for (HWND child : platform::childWindows(page)) {
+      RECT r{};
+      if (IsWindowVisible(child) && GetWindowRect(child, &r) && r.right > r.left && r.bottom > r.top)
+        shown.push_back({child, r});
+    }
+    auto frames = [](const Shown& box, const Shown& inner) {
+      const auto style = static_cast<DWORD>(GetWindowLongW(box.control, GWL_STYLE));
+      const RECT& b = box.place;
+      const RECT& i = inner.place;
+      return platform::windowClassName(box.control) == L"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX &&
+             i.left >= b.left && i.top >= b.top && i.right <= b.right && i.bottom <= b.bottom;
+    };
+    auto describe = [page](const Shown& s) {
+      POINT corner{s.place.left, s.place.top};
+      ScreenToClient(page, &corner);
+      const std::wstring text = platform::windowText(s.control);
+      return std::to_string(GetDlgCtrlID(s.control)) + " \"" + std::string(text.begin(), text.end()) + "\" at " +
+             std::to_string(corner.x) + "," + std::to_string(corner.y) + " " +
+             std::to_string(s.place.right - s.place.left) + "x" + std::to_string(s.place.bottom - s.place.top);
+    };
+    std::string found;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      for (std::size_t j = i + 1; j < shown.size(); ++j) {
+        const RECT& a = shown[i].place;
+        const RECT& b = shown[j].place;
+        const bool meet = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        if (!meet || frames(shown[i], shown[j]) || frames(shown[j], shown[i])) continue;
+        found += describe(shown[i]) + " covers " + describe(shown[j]) + "\n";
+      }
+    }
+    return found;
+  }
+
+  // Every page of the sheet, each shown with its device data: its overlaps.
+  void ExpectNoPageOverlaps(const Pages& expected) {
+    RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+      Pages shown;
+      for (ConfigPageId id : kPages) {
+        if (object.GetPageIndex(object.Page(id)) < 0) continue;
+        ASSERT_TRUE(ShowPage(sheet, object, id)) << static_cast<int>(id);
+        shown.push_back(id);
+        const std::wstring caption = object.Page(id)->GetCaption().GetString();
+        EXPECT_EQ(Overlaps(object.Page(id)->m_hWnd), "") << "on " << std::string(caption.begin(), caption.end());
+      }
+      EXPECT_EQ(shown, expected);
+    });
+  }
+
+  static constexpr ConfigPageId kPages[] = {P::PaperInput, P::Maintenance, P::System,   P::IPv6,    P::Network1,
+                                            P::Network2,   P::Network3,    P::Wireless, P::Printer, P::Remote,
+                                            P::SPMode1,    P::SPMode2,     P::SPMode3,  P::SPMode4};
+};
+
+TEST_P(SheetLayout, NoShownControlCoversAnotherOnAnyPage) {
+  {
+    SCOPED_TRACE("with the printer languages");
+    ExpectNoPageOverlaps({P::PaperInput, P::Maintenance, P::System, P::IPv6, P::Network1, P::Network2, P::Network3,
+                          P::Wireless, P::Printer, P::Remote, P::SPMode1, P::SPMode2, P::SPMode3, P::SPMode4});
+  }
+  device->editBlock(kStatus, [](devsim::Block& b) { b[51] = 0; });
+  ASSERT_TRUE(devsim::testing::eventually([] {
+    BYTE status[kDeviceBlockSize] = {};
+    CopyBlockSlot(kStatus, status);
+    return status[kStatusPdlMenuByte] == 0;
+  }));
+  SCOPED_TRACE("without the printer languages");
+  ExpectNoPageOverlaps({P::PaperInput, P::Maintenance, P::System, P::IPv6, P::Network1, P::Network2, P::Network3,
+                        P::Wireless, P::Remote, P::SPMode1, P::SPMode2, P::SPMode3, P::SPMode4});
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SheetLayout, ::testing::Values(Link::Network), LinkName);
+
 // The program's own path: the Printer Configuration button, the device's
 // answer, and the sheet.
 class PrinterConfigurationButton : public DeviceTest {
