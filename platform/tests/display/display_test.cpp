@@ -53,6 +53,12 @@ class DisplayTest : public ::testing::Test {
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
 
+  // What the server shows (while the test is connected to it).
+  std::string Tree() const { return desktop_ ? desktop_->tree() : "the display has gone\n"; }
+
+  // What the scene said and what the server shows, for a failure's message.
+  std::string Seen() const { return "the scene said:\n" + Output() + Tree(); }
+
   // Whether the scene said the line (waiting for it).
   bool Said(const std::string& line) {
     return waitFor([&] { return ("\n" + Output()).find("\n" + line + "\n") != std::string::npos; });
@@ -101,12 +107,12 @@ class DisplayTest : public ::testing::Test {
 TEST_F(DisplayTest, ABoxOnAnOwnerInTheFarCornerLiesWhollyOnTheScreen) {
   if (!Play("far-corner", "1280x1024")) return;
   const Window box = desktop_->findWindow("Far corner", true);
-  ASSERT_NE(box, 0u) << Output();
-  EXPECT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  ASSERT_NE(box, 0u) << Seen();
+  EXPECT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box)) << "\n" << Seen();
   const std::optional<POINT> cancel = SaidPoint("cancel");
-  ASSERT_TRUE(cancel) << Output();
+  ASSERT_TRUE(cancel) << Seen();
   desktop_->clickClient(box, *cancel);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
 // Without an owner, a window centred by CenterWindow and a message box are
@@ -115,12 +121,12 @@ TEST_F(DisplayTest, WithoutAnOwnerCenterWindowAndAMessageBoxCentreOnTheScreen) {
   if (!Play("unowned")) return;
   const Window window = desktop_->findWindow("Owner", true);
   const Window box = desktop_->findWindow("No owner", true);
-  ASSERT_NE(window, 0u) << Output();
-  ASSERT_NE(box, 0u) << Output();
-  EXPECT_TRUE(CentredOn(desktop_->geometry(window), Whole())) << describe(desktop_->geometry(window));
-  EXPECT_TRUE(CentredOn(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  ASSERT_NE(window, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  EXPECT_TRUE(CentredOn(desktop_->geometry(window), Whole())) << describe(desktop_->geometry(window)) << "\n" << Seen();
+  EXPECT_TRUE(CentredOn(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box)) << "\n" << Seen();
   desktop_->key(XK_Escape);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
 // An owned box lies above its owner on the server (and names it its
@@ -130,20 +136,21 @@ TEST_F(DisplayTest, AnOwnedBoxStaysAboveItsOwner) {
   if (!Play("owned")) return;
   const Window owner = desktop_->findWindow("Owner", true);
   const Window box = desktop_->findWindow("Owned box", true);
-  ASSERT_NE(owner, 0u) << Output();
-  ASSERT_NE(box, 0u) << Output();
-  EXPECT_EQ(desktop_->transientFor(box), owner);
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "shown together";
+  ASSERT_NE(owner, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  EXPECT_EQ(desktop_->transientFor(box), owner) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "shown together\n" << Seen();
 
   scene_->say("minimize");
-  ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(owner); }));
+  ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(owner); })) << Seen();
   scene_->say("restore");
-  ASSERT_TRUE(waitFor([&] { return desktop_->viewable(owner); }));
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was restored";
+  ASSERT_TRUE(waitFor([&] { return desktop_->viewable(owner); })) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was restored\n" << Seen();
 
   scene_->say("forward");
-  ASSERT_TRUE(Said("forward done")) << Output();
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was brought forward";
+  ASSERT_TRUE(Said("forward done")) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was brought forward\n"
+                                                                    << Seen();
 }
 
 // A disabled owner (its box open) takes no focus when the program brings it
@@ -153,23 +160,23 @@ TEST_F(DisplayTest, ADisabledOwnerTakesNoFocusAndAClickOnItBringsItsBoxForward) 
   if (!Play("owned")) return;
   const Window owner = desktop_->findWindow("Owner", true);
   const Window box = desktop_->findWindow("Owned box", true);
-  ASSERT_NE(box, 0u) << Output();
+  ASSERT_NE(box, 0u) << Seen();
 
   scene_->say("forward");
-  ASSERT_TRUE(Said("forward done")) << Output();
+  ASSERT_TRUE(Said("forward done")) << Seen();
   scene_->say("other");
-  ASSERT_TRUE(Said("other focused")) << Output();
+  ASSERT_TRUE(Said("other focused")) << Seen();
   const Window other = desktop_->findWindow("Other", true);
-  ASSERT_NE(other, 0u) << Output();
-  ASSERT_TRUE(waitFor([&] { return desktop_->above(other, box); }));
+  ASSERT_NE(other, 0u) << Seen();
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(other, box); })) << Seen();
 
   // The owner's strip left of the other window.
   const Geometry ownerPlace = desktop_->geometry(owner), otherPlace = desktop_->geometry(other);
-  ASSERT_GT(otherPlace.x - ownerPlace.x, 20) << describe(ownerPlace) << " " << describe(otherPlace);
+  ASSERT_GT(otherPlace.x - ownerPlace.x, 20) << describe(ownerPlace) << " " << describe(otherPlace) << "\n" << Seen();
   desktop_->click(owner, {10, ownerPlace.height / 2});
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); }));
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); })) << Seen();
   desktop_->key(XK_Escape);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
 // UpdateWindow shows the window on the server while its thread works on
@@ -177,14 +184,15 @@ TEST_F(DisplayTest, ADisabledOwnerTakesNoFocusAndAClickOnItBringsItsBoxForward) 
 // its own colour, and centred on the screen (CenterWindow without owner).
 TEST_F(DisplayTest, UpdateWindowShowsAWindowWhileItsThreadWorks) {
   if (!Play("update")) return;
-  ASSERT_TRUE(Said("working")) << Output();
+  ASSERT_TRUE(Said("working")) << Seen();
   const Window window = desktop_->findWindow("Owner", true);
-  ASSERT_NE(window, 0u) << Output();
+  ASSERT_NE(window, 0u) << Seen();
   const Geometry place = desktop_->geometry(window);
   const POINT middle{place.width / 2, kClientInPicture.y + (place.height - kClientInPicture.y) / 2};
   EXPECT_TRUE(waitFor([&] { return desktop_->pixel(window, middle) == 0x0080FFu; }))
-      << std::hex << desktop_->pixel(window, middle);
-  EXPECT_TRUE(CentredOn(place, Whole())) << describe(place);
+      << std::hex << desktop_->pixel(window, middle) << std::dec << "\n"
+      << Seen();
+  EXPECT_TRUE(CentredOn(place, Whole())) << describe(place) << "\n" << Seen();
 }
 
 // A window moved on the server (by the user or a window manager, here as
@@ -193,16 +201,17 @@ TEST_F(DisplayTest, UpdateWindowShowsAWindowWhileItsThreadWorks) {
 TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
   if (!Play("moves")) return;
   const Window owner = desktop_->findWindow("Owner", true);
-  ASSERT_NE(owner, 0u) << Output();
+  ASSERT_NE(owner, 0u) << Seen();
   desktop_->move(owner, 400, 300);
-  ASSERT_TRUE(Said("moved 400 300")) << Output();
+  ASSERT_TRUE(Said("moved 400 300")) << Seen();
   scene_->say("box");
   const Window box = desktop_->findWindow("On the owner", true);
-  ASSERT_NE(box, 0u) << Output();
+  ASSERT_NE(box, 0u) << Seen();
   EXPECT_TRUE(CentredOn(desktop_->geometry(box), desktop_->geometry(owner)))
-      << describe(desktop_->geometry(box)) << " on " << describe(desktop_->geometry(owner));
+      << describe(desktop_->geometry(box)) << " on " << describe(desktop_->geometry(owner)) << "\n"
+      << Seen();
   desktop_->key(XK_Escape);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
 // A list dropped from a combo box of a framed window in the screen's far
@@ -215,9 +224,9 @@ TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
 TEST_F(DisplayTest, AListDroppedInTheFarCornerLiesOnTheScreenAboveItsWindow) {
   if (!Play("combo")) return;
   const Window owner = desktop_->findWindow("Owner", true), box = desktop_->findWindow("Combo", true);
-  ASSERT_NE(owner, 0u) << Output();
-  ASSERT_NE(box, 0u) << Output();
-  ASSERT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  ASSERT_NE(owner, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  ASSERT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box)) << "\n" << Seen();
   const Geometry place = desktop_->geometry(box);
   const POINT field{place.x + kClientInPicture.x + 150, place.y + kClientInPicture.y + 90};
   auto drop = [&] {
@@ -229,46 +238,46 @@ TEST_F(DisplayTest, AListDroppedInTheFarCornerLiesOnTheScreenAboveItsWindow) {
   auto listAbove = [&](Window list) { return desktop_->above(list, box) && desktop_->above(box, owner); };
 
   Window list = drop();
-  ASSERT_NE(list, 0u) << Output();
+  ASSERT_NE(list, 0u) << Seen();
   const Geometry dropped = desktop_->geometry(list);
-  EXPECT_TRUE(Inside(dropped, Whole())) << describe(dropped);
-  EXPECT_EQ(dropped.bottom(), field.y) << describe(dropped);
-  EXPECT_EQ(dropped.width, 200);
-  EXPECT_LE(dropped.x, field.x) << describe(dropped);
-  EXPECT_GE(dropped.right(), field.x + 140) << describe(dropped);
-  EXPECT_TRUE(waitFor([&] { return listAbove(list); }));
+  EXPECT_TRUE(Inside(dropped, Whole())) << describe(dropped) << "\n" << Seen();
+  EXPECT_EQ(dropped.bottom(), field.y) << describe(dropped) << "\n" << Seen();
+  EXPECT_EQ(dropped.width, 200) << Seen();
+  EXPECT_LE(dropped.x, field.x) << describe(dropped) << "\n" << Seen();
+  EXPECT_GE(dropped.right(), field.x + 140) << describe(dropped) << "\n" << Seen();
+  EXPECT_TRUE(waitFor([&] { return listAbove(list); })) << Seen();
   const std::string where = "list " + std::to_string(dropped.x) + " " + std::to_string(dropped.y) + " " +
                             std::to_string(dropped.right()) + " " + std::to_string(dropped.bottom());
   scene_->say("list");
-  EXPECT_TRUE(Said(where)) << Output();
+  EXPECT_TRUE(Said(where)) << Seen();
 
   // The owner raised without activation: all restacked, the list still open on top.
   scene_->say("raise");
-  ASSERT_TRUE(Said("raised")) << Output();
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
-  EXPECT_TRUE(desktop_->viewable(list) && listAbove(list)) << "after the owner was raised";
+  ASSERT_TRUE(Said("raised")) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
+  EXPECT_TRUE(desktop_->viewable(list) && listAbove(list)) << "after the owner was raised\n" << Seen();
   // Brought forward as Tavrin brings its main window forward: the box comes
   // up with it, and the list closes without a choice, as a list does when
   // another window is activated.
   scene_->say("forward");
-  ASSERT_TRUE(Said("forward done")) << Output();
-  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list) && desktop_->above(box, owner); }));
+  ASSERT_TRUE(Said("forward done")) << Seen();
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list) && desktop_->above(box, owner); })) << Seen();
   scene_->say("list");
-  EXPECT_TRUE(Said("no list")) << Output();
+  EXPECT_TRUE(Said("no list")) << Seen();
 
   list = drop();
-  ASSERT_NE(list, 0u) << Output();
+  ASSERT_NE(list, 0u) << Seen();
 
   const Geometry ownerPlace = desktop_->geometry(owner);
   desktop_->click(owner, {10, ownerPlace.height / 2});
-  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Output();
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
 
   list = drop();
-  ASSERT_NE(list, 0u) << Output();
+  ASSERT_NE(list, 0u) << Seen();
   desktop_->click(list, {6, desktop_->geometry(list).height - 6});
-  EXPECT_TRUE(Said("chose 4")) << Output();
-  EXPECT_EQ(Output().find("chose 0"), std::string::npos) << Output();
+  EXPECT_TRUE(Said("chose 4")) << Seen();
+  EXPECT_EQ(Output().find("chose 0"), std::string::npos) << Seen();
 }
 
 }  // namespace

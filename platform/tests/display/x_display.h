@@ -306,6 +306,27 @@ class Desktop {
     return XGetTransientForHint(display_, window, &owner) ? owner : 0;
   }
 
+  // What the server shows, for a failure's message: each top-level window,
+  // top of the stacking order first, with its title, place and size (frame
+  // included), and whether it is unmapped, override-redirect (a dropped
+  // list) or transient for another window.
+  std::string tree() const {
+    std::ostringstream text;
+    text << "the X server's windows, top first:\n";
+    const std::vector<Window> order = stacking();
+    for (auto window = order.rbegin(); window != order.rend(); ++window) {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(display_, *window, &attributes)) continue;
+      text << "  0x" << std::hex << *window << std::dec << " \"" << title(*window) << "\" "
+           << describe(geometry(*window));
+      if (attributes.map_state != IsViewable) text << " unmapped";
+      if (attributes.override_redirect) text << " override-redirect";
+      if (const Window owner = transientFor(*window)) text << " transient-for 0x" << std::hex << owner << std::dec;
+      text << "\n";
+    }
+    return text.str();
+  }
+
   // The viewable windows on the screen that do not lie wholly inside it,
   // each with its place; empty when every one does.
   std::string windowsOffTheScreen() const {
