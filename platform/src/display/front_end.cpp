@@ -10,9 +10,9 @@
 // test's does, and a window the user cannot reach refuses it. A press
 // activates the window's top-level window (a disabled one brings its enabled
 // owned window forward instead), and a move of an X window by the user or a
-// window manager moves the layer's window. Notification-area icons go to the
-// desktop's tray the same way, and a click on one reaches its owner as the
-// shell's callback message.
+// window manager moves the layer's window, closing a list its window had
+// dropped. Notification-area icons go to the desktop's tray the same way,
+// and a click on one reaches its owner as the shell's callback message.
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
@@ -229,7 +229,10 @@ class FrontEnd {
       }
       case Input::Kind::Moved: {
         // Moved (or sized) by the user or a window manager: the layer's
-        // window follows, with the WM_MOVE and WM_SIZE of a move of its own.
+        // window follows, with the WM_MOVE and WM_SIZE of a move of its own,
+        // and a list it had dropped, left where it opened, closes.
+        if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window)
+          SendMessageW(popup, WM_CANCELMODE, 0, 0);
         RECT client{};
         GetClientRect(window, &client);
         const SIZE grown{input.size.cx - layout.size.cx, input.size.cy - layout.size.cy};

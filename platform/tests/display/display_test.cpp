@@ -4,6 +4,7 @@
 // reads what the server holds (places and sizes with the frame, stacking
 // order, WM_TRANSIENT_FOR, pixels) and acts through XTest.
 #include <gtest/gtest.h>
+#include <win/commctrl.h>
 #include <win/dialogs.h>
 
 #include <cstdlib>
@@ -18,7 +19,10 @@ using namespace xtest;
 
 class DisplayTest : public ::testing::Test {
  protected:
-  void TearDown() override {
+  void TearDown() override { Finish(); }
+
+  // Ends the scene, the server and the test's connection to it.
+  void Finish() {
     scene_.reset();
     desktop_.reset();
     server_.reset();
@@ -49,6 +53,27 @@ class DisplayTest : public ::testing::Test {
                                                            "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string()},
                                   folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
     return scene_->started();
+  }
+
+  // Whether the scene has handled everything that came before.
+  bool Synced() {
+    scene_->say("sync");
+    return Said("synced");
+  }
+
+  // The handler scene's list, dropped by a click on its combo box's arrow;
+  // 0 when none came.
+  Window DropHandlerList(Window window) {
+    desktop_->clickClient(window, {20 + 150 - 8, 20 + 6});
+    Window list = 0;
+    waitFor([&] { return (list = desktop_->droppedList()) != 0; });
+    return list;
+  }
+
+  // The user clicks item `index` of a dropped list of five rows.
+  void ClickItem(Window list, int index) {
+    const int row = (desktop_->geometry(list).height - 2) / 5;
+    desktop_->click(list, {10, 1 + index * row + row / 2});
   }
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
@@ -278,6 +303,72 @@ TEST_F(DisplayTest, AListDroppedInTheFarCornerLiesOnTheScreenAboveItsWindow) {
   desktop_->click(list, {6, desktop_->geometry(list).height - 6});
   EXPECT_TRUE(Said("chose 4")) << Seen();
   EXPECT_EQ(Output().find("chose 0"), std::string::npos) << Seen();
+}
+
+// A click on an item of a dropped list whose combo box's CBN_SELCHANGE
+// handler destroys the combo box or its window, or replaces it by a new one
+// of the same id: nothing more comes from the list (no CBN_SELENDOK or
+// CBN_CLOSEUP, from the combo box gone nor from the new one, which never
+// dropped), and the layer reads nothing of the combo box gone (the
+// sanitizer build stops the scene at such a read).
+TEST_F(DisplayTest, AComboBoxGoneInItsSelectionHandlerHearsNoMoreOfItsList) {
+  for (const std::string action : {"destroy", "destroy-dialog", "replace"}) {
+    SCOPED_TRACE(action);
+    if (!Play("handler-" + action)) return;
+    const Window window = desktop_->findWindow("Handler", true);
+    ASSERT_NE(window, 0u) << Seen();
+    const Window list = DropHandlerList(window);
+    ASSERT_NE(list, 0u) << Seen();
+    ClickItem(list, 2);
+    ASSERT_TRUE(Said("chose 2")) << Seen();
+    ASSERT_TRUE(Synced()) << Seen();
+    const std::string output = Output();
+    EXPECT_EQ(output.find("notice", output.find("chose 2")), std::string::npos) << output << Tree();
+    EXPECT_EQ(desktop_->droppedList(), 0u) << output << Tree();
+    Finish();
+  }
+}
+
+// A combo box whose CBN_DROPDOWN handler asks it to drop its list
+// (CB_SHOWDROPDOWN) drops it once, and the list takes a choice.
+TEST_F(DisplayTest, AComboBoxAskedToDropFromItsDropDownHandlerDropsOnce) {
+  if (!Play("handler-redrop")) return;
+  const Window window = desktop_->findWindow("Handler", true);
+  ASSERT_NE(window, 0u) << Seen();
+  const Window list = DropHandlerList(window);
+  ASSERT_NE(list, 0u) << Seen();
+  ClickItem(list, 3);
+  ASSERT_TRUE(Said("chose 3")) << Seen();
+  ASSERT_TRUE(Synced()) << Seen();
+  const std::string output = "\n" + Output(), dropDown = "\nnotice " + std::to_string(CBN_DROPDOWN) + "\n";
+  const std::size_t first = output.find(dropDown);
+  EXPECT_NE(first, std::string::npos) << output << Tree();
+  EXPECT_EQ(output.find(dropDown, first + 1), std::string::npos) << output << Tree();
+}
+
+// A list dropped from a window that the X side then moves (the user, a
+// window manager, `xdotool windowmove`) closes without a choice rather than
+// stay where it opened, and drops again below its combo box at the window's
+// new place.
+TEST_F(DisplayTest, AListClosesWhenItsWindowIsMovedOnTheServer) {
+  if (!Play("handler-none")) return;
+  const Window window = desktop_->findWindow("Handler", true);
+  ASSERT_NE(window, 0u) << Seen();
+  Window list = DropHandlerList(window);
+  ASSERT_NE(list, 0u) << Seen();
+  desktop_->move(window, 400, 300);
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+  EXPECT_TRUE(Said("notice " + std::to_string(CBN_SELENDCANCEL))) << Seen();
+  EXPECT_TRUE(Said("notice " + std::to_string(CBN_CLOSEUP))) << Seen();
+  EXPECT_EQ(Output().find("chose"), std::string::npos) << Seen();
+
+  list = DropHandlerList(window);
+  ASSERT_NE(list, 0u) << Seen();
+  const Geometry place = desktop_->geometry(window), dropped = desktop_->geometry(list);
+  EXPECT_EQ(dropped.x, place.x + kClientInPicture.x + 20) << describe(dropped) << " below " << describe(place) << "\n"
+                                                          << Seen();
+  EXPECT_GT(dropped.y, place.y + kClientInPicture.y + 20) << describe(dropped) << " below " << describe(place) << "\n"
+                                                          << Seen();
 }
 
 }  // namespace
