@@ -803,6 +803,19 @@ TEST_F(OnScreen, ABroughtForwardMainWindowStaysUnderItsSheetAndTakesNoFocus) {
   CloseWithEscape(sheet);
 }
 
+// The display goes away (the session ends, the X server restarts) while
+// Tavrin shows its configuration sheet: Tavrin hears that the user's
+// session ends, its sheet and main window are destroyed (its WM_DESTROY
+// stops the readers and gives up the port), and it ends its own way, with
+// its own exit code, where Xlib alone ended it with code 1.
+TEST_F(OnScreen, TavrinEndsItsOwnWayWhenItsDisplayGoesWithItsSheetOpen) {
+  Window main = 0;
+  if (!OpenConfigurationSheet(main)) return;
+  x_.reset();
+  server_.stop();
+  EXPECT_EQ(tavrin_->waitEnd(60s), 0) << readFile(programLog_);
+}
+
 // The demo's network printer search (Connect Printer, Search Network
 // Printer) finds the simulated device on its loopback network.
 TEST_F(OnScreen, TheDemosNetworkPrinterSearchFindsTheDevice) {

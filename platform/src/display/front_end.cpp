@@ -13,6 +13,9 @@
 // window manager moves the layer's window, closing a list its window had
 // dropped. Notification-area icons go to the desktop's tray the same way,
 // and a click on one reaches its owner as the shell's callback message.
+// When the display goes away, the process goes on without it: a program
+// that had a window or icon on the screen sees its user's session end
+// (platform::endSession), one that had none carries on untouched.
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
@@ -96,6 +99,7 @@ class FrontEnd {
     setScreenSize(size.cx, size.cy);
     std::thread([this] { deliverInput(); }).detach();
     addWindowListener([this](WindowEvent event, HWND hwnd) {
+      if (!screen_->connected()) return;
       if (event == WindowEvent::LoopIdle) {
         refresh();
         refreshTray();
@@ -208,6 +212,7 @@ class FrontEnd {
   }
 
   void deliver(const Input& input) {
+    if (input.kind == Input::Kind::DisplayGone) return displayGone(input.wasShowing);
     const HWND window = input.window;
     if (!IsWindow(window)) return;
     const ui::detail::PictureLayout layout = ui::detail::pictureLayout(window);
@@ -241,6 +246,8 @@ class FrontEnd {
                      SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
         return;
       }
+      case Input::Kind::DisplayGone:
+        return;
       case Input::Kind::Press:
       case Input::Kind::DoublePress: {
         pressed_ = nullptr;
@@ -275,6 +282,17 @@ class FrontEnd {
         return;
       }
     }
+  }
+
+  // The display went away: no user sees the windows any more, nor can
+  // close them.
+  static void displayGone(bool wasShowing) {
+    if (!wasShowing) {
+      OutputDebugStringW(L"[platform] the display went away; the program goes on without one\n");
+      return;
+    }
+    OutputDebugStringW(L"[platform] the display went away; the session of its windows ends\n");
+    endSession();
   }
 
   // A press anywhere, beyond the program's windows too (the X pointer grab

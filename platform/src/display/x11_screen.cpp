@@ -94,15 +94,31 @@ unsigned modifiersOf(unsigned state) {
 // away on the server side meanwhile is no reason to.
 int ignoreError(::Display*, XErrorEvent*) { return 0; }
 
+// Xlib's default on a broken connection (the server ended, an ssh -X link
+// dropped) ends the process with code 1, from whichever thread met it: a
+// program without windows as well, and one with windows without its own
+// ending. This handler, for every display of the process, only returns;
+// Xlib then calls the display's exit handler (libX11 1.7 and later): the
+// screen's marks its connection broken and returns as well, and every
+// later call on that display fails at once without reaching the server.
+// Other displays keep Xlib's exit handler, which ends the process.
+int keepGoing(::Display*) { return 0; }
+
 }  // namespace
 
 struct X11Screen::Impl {
-  ::Display* display = nullptr;
+  ::Display* display = nullptr;  // closed, and null, once the connection broke
   InputSink sink;
   int wake[2] = {-1, -1};
   std::thread thread;
   std::atomic<bool> stopping{false};
   SIZE screenSize{};  // read at the start, before the thread
+  // Set by Xlib's exit handler on the thread whose call met the break: the
+  // screen's thread, or the opening one before that thread starts.
+  bool broken = false;
+  // Set under the mutex once the display is let go: nothing is handed over
+  // from then on.
+  std::atomic<bool> disconnected{false};
 
   using TrayKey = std::pair<HWND, UINT>;
 
@@ -144,11 +160,19 @@ struct X11Screen::Impl {
     Time time = 0;
   } lastPress;
 
+  // No answer will come: every request made counts as processed, so that
+  // nothing waits for one (cairo, for the server to be done with a picture
+  // it handed over in shared memory, reads events until it is, for ever).
+  static void connectionBroke(::Display* display, void* impl) {
+    LastKnownRequestProcessed(display) = NextRequest(display) - 1;
+    static_cast<Impl*>(impl)->broken = true;
+  }
+
   void run() {
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
-    while (!stopping) {
+    while (!stopping && !broken) {
       const std::uint64_t applied = applyPending();
-      while (XPending(display)) {
+      while (!broken && XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
         handle(event);
@@ -159,13 +183,46 @@ struct X11Screen::Impl {
         flushed = applied;
       }
       flushedChanged.notify_all();
-      if (poll(fds, 2, -1) < 0) continue;
+      if (broken || poll(fds, 2, -1) < 0) continue;
       if (fds[1].revents & POLLIN) {
         char drained[64];
         while (read(wake[0], drained, sizeof drained) > 0) {
         }
       }
     }
+    if (broken) letGo();
+  }
+
+  // The connection broke: the display and what was shown on it go, nothing
+  // is handed over from now on (a wait for a flush ends), and the sink hears
+  // whether a window or icon of the process was on the screen.
+  void letGo() {
+    bool wasShowing = !trays.empty();
+    for (auto& [window, entry] : shown) {
+      wasShowing = wasShowing || entry.frame.visible;
+      cairo_surface_destroy(entry.surface);
+    }
+    for (auto& [key, entry] : trays) cairo_surface_destroy(entry.surface);
+    shown.clear();
+    byX.clear();
+    trays.clear();
+    trayByX.clear();
+    XCloseDisplay(display);
+    display = nullptr;
+    {
+      std::lock_guard lock(mutex);
+      disconnected = true;
+      pending.clear();
+      pendingOrder.reset();
+      gone.clear();
+      pendingTrays.clear();
+      goneTrays.clear();
+      flushed = handedOver;
+    }
+    flushedChanged.notify_all();
+    Input input{Input::Kind::DisplayGone};
+    input.wasShowing = wasShowing;
+    sink(input);
   }
 
   void nudge() {
@@ -552,8 +609,10 @@ std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
   ::Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   XSetErrorHandler(ignoreError);
+  XSetIOErrorHandler(keepGoing);
   auto impl = std::make_unique<Impl>();
   impl->display = display;
+  XSetIOErrorExitHandler(display, Impl::connectionBroke, impl.get());
   impl->sink = std::move(sink);
   if (pipe2(impl->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     XCloseDisplay(display);
@@ -585,7 +644,7 @@ X11Screen::~X11Screen() {
   impl_->thread.join();
   for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
   for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
-  XCloseDisplay(impl_->display);
+  if (impl_->display) XCloseDisplay(impl_->display);
   close(impl_->wake[0]);
   close(impl_->wake[1]);
 }
@@ -593,6 +652,7 @@ X11Screen::~X11Screen() {
 void X11Screen::show(Frame frame) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pending[frame.window] = std::move(frame);
   }
   impl_->nudge();
@@ -600,6 +660,7 @@ void X11Screen::show(Frame frame) {
 
 void X11Screen::showNow(Frame frame) {
   std::unique_lock lock(impl_->mutex);
+  if (impl_->disconnected) return;
   impl_->pending[frame.window] = std::move(frame);
   const std::uint64_t ticket = ++impl_->handedOver;
   impl_->nudge();
@@ -610,6 +671,7 @@ void X11Screen::showNow(Frame frame) {
 void X11Screen::stack(std::vector<HWND> topFirst) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pendingOrder = std::move(topFirst);
   }
   impl_->nudge();
@@ -618,6 +680,7 @@ void X11Screen::stack(std::vector<HWND> topFirst) {
 void X11Screen::forget(HWND window) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pending.erase(window);
     impl_->gone.push_back(window);
   }
@@ -627,6 +690,7 @@ void X11Screen::forget(HWND window) {
 void X11Screen::showTray(TrayFrame frame) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pendingTrays[{frame.owner, frame.id}] = std::move(frame);
   }
   impl_->nudge();
@@ -635,6 +699,7 @@ void X11Screen::showTray(TrayFrame frame) {
 void X11Screen::forgetTray(HWND owner, UINT id) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pendingTrays.erase({owner, id});
     impl_->goneTrays.push_back({owner, id});
   }
@@ -643,9 +708,12 @@ void X11Screen::forgetTray(HWND owner, UINT id) {
 
 SIZE X11Screen::size() const { return impl_->screenSize; }
 
+bool X11Screen::connected() const { return !impl_->disconnected; }
+
 void X11Screen::bell() {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     ++impl_->bells;
   }
   impl_->nudge();

@@ -321,6 +321,10 @@ LRESULT DispatchMessageW(const MSG* msg) {
     if (GetWindowThreadProcessId(msg->hwnd, nullptr) == GetCurrentThreadId()) SetForegroundWindow(msg->hwnd);
     return 0;
   }
+  if (msg->message == kEndSessionRequest) {
+    if (GetWindowThreadProcessId(msg->hwnd, nullptr) == GetCurrentThreadId()) endSessionOfThread();
+    return 0;
+  }
   return callWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -47,12 +47,20 @@ class DisplayTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "machine");
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "display-scene.exe";
-    scene_ =
-        std::make_unique<Process>(std::vector<std::string>{program.string(), scene},
-                                  std::vector<std::string>{"DISPLAY=" + server_->display(),
-                                                           "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string()},
-                                  folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    // The layer's trace too, in the scene's output.
+    scene_ = std::make_unique<Process>(
+        std::vector<std::string>{program.string(), scene},
+        std::vector<std::string>{"DISPLAY=" + server_->display(),
+                                 "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(), "PLATFORM_TRACE=1"},
+        folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
     return scene_->started();
+  }
+
+  // The display goes away under the scene: the server ends (the test's own
+  // connection first, which Xlib would otherwise end the test with).
+  void EndDisplay() {
+    desktop_.reset();
+    server_->stop();
   }
 
   // Whether the scene has handled everything that came before.
@@ -276,7 +284,8 @@ TEST_F(DisplayTest, AListDroppedInTheFarCornerLiesOnTheScreenAboveItsWindow) {
   scene_->say("list");
   EXPECT_TRUE(Said(where)) << Seen();
 
-  // The owner raised without activation: all restacked, the list still open on top.
+  // The owner raised without activation: all restacked, the list still open on
+  // top.
   scene_->say("raise");
   ASSERT_TRUE(Said("raised")) << Seen();
   EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
@@ -369,6 +378,38 @@ TEST_F(DisplayTest, AListClosesWhenItsWindowIsMovedOnTheServer) {
                                                           << Seen();
   EXPECT_GT(dropped.y, place.y + kClientInPicture.y + 20) << describe(dropped) << " below " << describe(place) << "\n"
                                                           << Seen();
+}
+
+// The display goes away (its server ends) under a program with no window
+// on the screen, as an installer's: the program goes on, and ends its own
+// way, with its own exit code.
+TEST_F(DisplayTest, AProgramWithoutWindowsOnTheScreenOutlivesItsDisplay) {
+  if (!Play("windowless")) return;
+  ASSERT_TRUE(Said("ready")) << Seen();
+  EndDisplay();
+  ASSERT_TRUE(Said("[platform] the display went away; the program goes on without one")) << Seen();
+  ASSERT_TRUE(Synced()) << Seen();
+  scene_->say("exit 5");
+  EXPECT_EQ(scene_->waitEnd(30s), 5) << Seen();
+}
+
+// The display goes away under a program with windows on the screen (a
+// window and its message box): they hear that the user's session ends, the
+// window's WM_DESTROY runs (and the box it shows there, which no one could
+// answer, goes too), and the program ends its own way, with its own exit
+// code.
+TEST_F(DisplayTest, AProgramWithWindowsOnTheScreenEndsItsSessionWhenItsDisplayGoes) {
+  if (!Play("session")) return;
+  ASSERT_NE(desktop_->findWindow("Session box", true), 0u) << Seen();
+  EndDisplay();
+  EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+  const std::string output = "\n" + Output();
+  std::size_t at = 0;
+  for (const std::string line : {"query", "end 1", "destroyed", "told"}) {
+    at = output.find("\n" + line, at);
+    ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
+  }
+  EXPECT_EQ(output.find("\nquery", output.find("\nquery") + 1), std::string::npos) << output;
 }
 
 }  // namespace

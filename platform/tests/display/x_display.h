@@ -195,15 +195,20 @@ class XServer {
       close(claim);
     }
   }
-  ~XServer() {
+  ~XServer() { stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+
+  // Ends the server, as a session's end or a restart does: every client's
+  // connection breaks.
+  void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     close(claim_);
+    pid_ = -1;
   }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& display() const { return display_; }
 
  private:
   pid_t pid_ = -1;

@@ -36,10 +36,18 @@
 //                             (by a new one of the same id); on
 //                             CBN_DROPDOWN, redrop (CB_SHOWDROPDOWN to it);
 //                             none
+//   display-scene session     an owner with its message box "Session box";
+//                             the owner says "query" at WM_QUERYENDSESSION,
+//                             "end N" at WM_ENDSESSION (N: wParam) and
+//                             "destroyed" at WM_DESTROY, where it shows a
+//                             message box of its own ("told N": its answer)
+//                             and ends the program with code 4
+//   display-scene windowless  no window on the screen, only the one that
+//                             takes the commands
 //
 // A message box's answer is said as "answer N"; the scene ends with the
-// input ("quit", or its end); "sync" is answered "synced" once what came
-// before it is handled.
+// input ("quit", or its end), or with code N at "exit N"; "sync" is
+// answered "synced" once what came before it is handled.
 #include <platform/ui.h>
 #include <platform/window_manager.h>
 #include <win/afxwin.h>
@@ -59,9 +67,11 @@ constexpr COLORREF kOwnerColour = RGB(0, 128, 255);
 constexpr UINT kCommand = WM_APP + 1;  // lParam: the command's text, new'd
 
 HWND owner = nullptr, other = nullptr, combo = nullptr;
-std::string handlerAction;  // the handler scene's
+std::string handlerAction;   // the handler scene's
+bool endsWithOwner = false;  // the session scene's
 
 constexpr int kHandlerCombo = 100;
+constexpr int kSessionEnd = 4;  // the session scene's exit code
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -102,6 +112,20 @@ LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         say("chose " + std::to_string(SendMessageW(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0)));
       if (!handlerAction.empty() && LOWORD(wParam) == kHandlerCombo) handlerActs(hwnd, HIWORD(wParam));
       return 0;
+    case WM_QUERYENDSESSION:
+      if (hwnd == owner) say("query");
+      return TRUE;
+    case WM_ENDSESSION:
+      if (hwnd == owner) say("end " + std::to_string(wParam));
+      return 0;
+    case WM_DESTROY:
+      if (hwnd == owner && endsWithOwner) {
+        // As a program that tells its user it saved: a box of its own.
+        say("destroyed");
+        say("told " + std::to_string(MessageBoxW(nullptr, L"Saved.", L"Saved", MB_OK)));
+        PostQuitMessage(kSessionEnd);
+      }
+      return 0;
     case WM_MOVE:
       if (hwnd == owner)
         say("moved " + std::to_string(static_cast<short>(LOWORD(lParam))) + " " +
@@ -141,6 +165,8 @@ void answer(HWND on, const wchar_t* caption) {
 void run(const std::string& command) {
   if (command == "quit") {
     PostQuitMessage(0);
+  } else if (command.starts_with("exit ")) {
+    PostQuitMessage(std::stoi(command.substr(5)));
   } else if (command == "sync") {
     say("synced");
   } else if (command == "minimize") {
@@ -254,6 +280,12 @@ int main(int argc, char** argv) {
     HWND window = makeWindow(L"Handler", 100, 100, 300, 200);
     combo = makeHandlerCombo(window);
     SetFocus(combo);
+  } else if (scene == "session") {
+    endsWithOwner = true;
+    owner = makeWindow(L"Owner", 100, 100, 400, 300);
+    answer(owner, L"Session box");
+  } else if (scene == "windowless") {
+    say("ready");
   } else {
     say("no scene " + scene);
     return 2;
