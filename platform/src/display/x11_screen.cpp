@@ -2,6 +2,8 @@
 // Xlib; other threads hand it frames under a lock and wake it through a pipe.
 #include "x11_screen.h"
 
+#include "no_pipe_signal.h"
+
 #include <platform/ui.h>
 #include <platform/utf8.h>
 
@@ -169,6 +171,7 @@ struct X11Screen::Impl {
   }
 
   void run() {
+    const NoPipeSignal quiet;
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
     while (!stopping && !broken) {
       const std::uint64_t applied = applyPending();
@@ -606,6 +609,7 @@ struct X11Screen::Impl {
 };
 
 std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
+  const NoPipeSignal quiet;
   ::Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   XSetErrorHandler(ignoreError);
