@@ -253,12 +253,18 @@ struct X11Screen::Impl {
       applied = handedOver;
     }
     for (HWND window : leaving) destroy(window);
-    for (auto& [window, frame] : frames) apply(std::move(frame));
+    std::vector<Unfinished> unfinished;
+    for (auto& [window, frame] : frames) unfinished.push_back(apply(std::move(frame)));
     if (newOrder) order = std::move(*newOrder);
     if (!frames.empty() || !leaving.empty() || newOrder) {
       for (auto& [window, entry] : shown) keepTransient(entry);
       restack();
     }
+    // Mapped and painted only now, so that a window shows on the server with
+    // its owner's hint and its place in the stacking already set: a paint
+    // waits for the server, and meanwhile a click or a look at the stacking
+    // met a window mapped raised above the one that belongs over it.
+    for (const Unfinished& frame : unfinished) finish(frame);
     for (const TrayKey& key : iconsLeaving) destroyTray(key);
     for (auto& [key, frame] : icons) applyTray(std::move(frame));
     for (; rings; --rings) XBell(display, 0);
@@ -353,9 +359,16 @@ struct X11Screen::Impl {
     return entry;
   }
 
-  void apply(Frame frame) {
+  // What an applied frame still needs once every frame is in place.
+  struct Unfinished {
+    HWND window = nullptr;
+    bool map = false;
+    bool paint = false;
+  };
+
+  Unfinished apply(Frame frame) {
     auto it = shown.find(frame.window);
-    if (it == shown.end() && !frame.visible) return;
+    if (it == shown.end() && !frame.visible) return {};
     Shown& entry = it != shown.end() ? it->second : create(frame);
     const Frame& was = entry.frame;
     const bool fresh = was.window == nullptr;
@@ -370,15 +383,22 @@ struct X11Screen::Impl {
     const bool repaint = fresh || was.pixels != frame.pixels;
     const bool map = frame.visible && (fresh || !was.visible);
     const bool unmap = !frame.visible && was.visible;
+    const HWND window = frame.window;
     if (frame.pixels.empty()) frame.pixels = std::move(entry.frame.pixels);  // hidden: keep the last picture
     entry.frame = std::move(frame);
-    if (map) {
-      XMapRaised(display, entry.x);
-      stacked.clear();  // raised: stacked again in the layer's order
-      if (entry.frame.popup) grabPointer(entry.x);
-    }
+    if (map) stacked.clear();  // coming up: stacked again in the layer's order
     if (unmap) XUnmapWindow(display, entry.x);
-    if (repaint && entry.frame.visible) paint(entry);
+    return {window, map, repaint && entry.frame.visible};
+  }
+
+  void finish(const Unfinished& frame) {
+    auto it = shown.find(frame.window);
+    if (it == shown.end()) return;
+    if (frame.map) {
+      XMapWindow(display, it->second.x);
+      if (it->second.frame.popup) grabPointer(it->second.x);
+    }
+    if (frame.paint) paint(it->second);
   }
 
   // The X window was configured: when the user or a window manager moved or

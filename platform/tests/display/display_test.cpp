@@ -43,6 +43,7 @@ class DisplayTest : public ::testing::Test {
       ADD_FAILURE() << "no connection to " << server_->display();
       return false;
     }
+    desktop_->watchStacking();
     folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "machine");
@@ -245,6 +246,21 @@ TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
       << Seen();
   desktop_->key(XK_Escape);
   EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
+}
+
+// A window comes up on the server in its place: an owner shown after its
+// box (each brought to the screen at once, as UpdateWindow does) never lies
+// above the box, not for a moment, by the server's own notices in their
+// order. Mapped first and stacked after, it did while its picture was
+// painted, and a click then reached the owner instead of the box.
+TEST_F(DisplayTest, AnOwnerShownAfterItsBoxComesUpBelowIt) {
+  if (!Play("owner-after-box")) return;
+  ASSERT_TRUE(Said("shown")) << Seen();
+  const Window owner = desktop_->findWindow("Owner", true), box = desktop_->findWindow("Owned", true);
+  ASSERT_NE(owner, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  ASSERT_EQ(desktop_->transientFor(box), owner) << Seen();
+  EXPECT_EQ(desktop_->ownersMappedAboveTheirWindows(), "") << Seen();
 }
 
 // A list dropped from a combo box of a framed window in the screen's far

@@ -332,6 +332,57 @@ class Desktop {
     return text.str();
   }
 
+  // From now on the server's notices of the top-level windows (made,
+  // stacked, mapped, unmapped, gone) are kept, so that a test can tell where
+  // each window lay at the very moment it came up.
+  void watchStacking() {
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+    watchedOrder_ = stacking();
+    watchedMapped_.clear();
+    for (Window window : watchedOrder_)
+      if (viewable(window)) watchedMapped_.push_back(window);
+  }
+
+  // Each moment, by the notices kept since watchStacking, at which a mapped
+  // window lay above a mapped window that names it its owner
+  // (WM_TRANSIENT_FOR, as the server has it now); empty when there was none.
+  std::string ownersMappedAboveTheirWindows() {
+    XSync(display_, False);
+    std::vector<Window>& order = watchedOrder_;  // bottom first
+    std::vector<Window>& mapped = watchedMapped_;
+    auto at = [&](Window window) { return std::find(order.begin(), order.end(), window); };
+    auto isMapped = [&](Window window) { return std::find(mapped.begin(), mapped.end(), window) != mapped.end(); };
+    std::string found;
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == CreateNotify) {
+        order.push_back(event.xcreatewindow.window);
+      } else if (event.type == DestroyNotify) {
+        std::erase(order, event.xdestroywindow.window);
+        std::erase(mapped, event.xdestroywindow.window);
+      } else if (event.type == ConfigureNotify) {
+        const Window window = event.xconfigure.window;
+        std::erase(order, window);
+        order.insert(event.xconfigure.above ? at(event.xconfigure.above) + 1 : order.begin(), window);
+      } else if (event.type == MapNotify) {
+        mapped.push_back(event.xmap.window);
+      } else if (event.type == UnmapNotify) {
+        std::erase(mapped, event.xunmap.window);
+      } else {
+        continue;
+      }
+      for (Window window : mapped) {
+        const Window owner = transientFor(window);
+        if (owner && isMapped(owner) && at(owner) > at(window))
+          found += "\"" + title(owner) + "\" lay above \"" + title(window) + "\" after notice " +
+                   std::to_string(event.type) + "\n";
+      }
+    }
+    return found;
+  }
+
   // The viewable windows on the screen that do not lie wholly inside it,
   // each with its place; empty when every one does.
   std::string windowsOffTheScreen() const {
@@ -498,6 +549,7 @@ class Desktop {
 
  private:
   Display* display_ = nullptr;
+  std::vector<Window> watchedOrder_, watchedMapped_;  // by the notices kept, bottom first
 };
 
 }  // namespace xtest

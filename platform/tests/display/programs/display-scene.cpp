@@ -17,6 +17,9 @@
 //                             other (a window of its own comes forward)
 //   display-scene update      a window shown (UpdateWindow) before the thread
 //                             works on without its loop until the input ends
+//   display-scene owner-after-box  a window "Owned" owned by a hidden owner
+//                             shown and brought to the screen (UpdateWindow),
+//                             then its owner likewise; says "shown"
 //   display-scene moves       an owner that says each WM_MOVE ("moved X Y");
 //                             command: box (a message box on it)
 //   display-scene combo       a disabled owner and its window "Combo" in the
@@ -257,6 +260,14 @@ int main(int argc, char** argv) {
     owner = makeWindow(L"Owner", 100, 100, 600, 400, 0);
     ShowWindow(owner, SW_SHOW);
     answer(owner, L"Owned box");
+  } else if (scene == "owner-after-box") {
+    owner = makeWindow(L"Owner", 100, 100, 600, 400, 0);
+    HWND box = CreateWindowExW(0, L"DisplayScene", L"Owned", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 250, 200,
+                               300, 150, owner, nullptr, nullptr, nullptr);
+    UpdateWindow(box);
+    ShowWindow(owner, SW_SHOWNOACTIVATE);
+    UpdateWindow(owner);
+    say("shown");
   } else if (scene == "moves") {
     owner = makeWindow(L"Owner", 100, 100, 400, 300);
   } else if (scene == "combo") {
