@@ -235,15 +235,15 @@ class FrontEnd {
       case Input::Kind::Moved: {
         // Moved (or sized) by the user or a window manager: the layer's
         // window follows, with the WM_MOVE and WM_SIZE of a move of its own,
-        // and a list it had dropped, left where it opened, closes.
-        if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window)
-          SendMessageW(popup, WM_CANCELMODE, 0, 0);
+        // and then a list it had dropped, left where it opened, closes.
         RECT client{};
         GetClientRect(window, &client);
         const SIZE grown{input.size.cx - layout.size.cx, input.size.cy - layout.size.cy};
         const UINT keepSize = grown.cx || grown.cy ? 0 : SWP_NOSIZE;
         SetWindowPos(window, nullptr, input.at.x, input.at.y, client.right + grown.cx, client.bottom + grown.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
+        if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window)
+          SendMessageW(popup, WM_CANCELMODE, 0, 0);
         return;
       }
       case Input::Kind::DisplayGone:

@@ -162,6 +162,7 @@ void processSentMessages(Queue& queue) {
       queue.sent.pop_front();
     }
     const MSG& m = sent->msg;
+    ++queue.sentHandled;
     complete(*sent, callWindowProc(m.hwnd, m.message, m.wParam, m.lParam));
   }
 }

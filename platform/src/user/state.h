@@ -86,6 +86,7 @@ struct Queue {
   std::atomic<HWND> capture{nullptr};
 
   // Touched by the owner thread only.
+  std::uint64_t sentHandled = 0;  // counts the sent messages handled
   std::uint64_t scannedPostSerial = 0;
   std::uint64_t scannedTimerSerial = 0;
   std::vector<HWND> modalStack;
