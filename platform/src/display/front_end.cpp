@@ -105,8 +105,8 @@ class FrontEnd {
         refreshTray();
       }
       if (event == WindowEvent::Updated) {
-        screen_->showNow(frameOf(hwnd));
         screen_->stack(topLevelWindows());
+        screen_->showNow(frameOf(hwnd));
       }
       if (event == WindowEvent::TopLevelDestroyed) screen_->forget(hwnd);
     });
@@ -118,14 +118,17 @@ class FrontEnd {
 
  private:
   // Shows the calling thread's top-level windows as they are now, stacked
-  // as the layer stacks them.
+  // as the layer stacks them. The stacking goes first: the screen may take
+  // each frame as it comes, and a window new to it, made on top, stayed on
+  // top until the stacking came (a click meanwhile reached it, an owner
+  // over its box, in place of the box).
   void refresh() {
     const DWORD thread = GetCurrentThreadId();
     const std::vector<HWND> order = topLevelWindows();
+    screen_->stack(order);
     for (HWND window : order) {
       if (GetWindowThreadProcessId(window, nullptr) == thread) screen_->show(frameOf(window));
     }
-    screen_->stack(order);
   }
 
   // A top-level window as it is now: the place of its frame (where its
