@@ -101,25 +101,25 @@ int ignoreError(::Display*, XErrorEvent*) { return 0; }
 // program without windows as well, and one with windows without its own
 // ending. This handler, for every display of the process, only returns;
 // Xlib then calls the display's exit handler (libX11 1.7 and later): the
-// screen's marks its connection broken and returns as well, and every
-// later call on that display fails at once without reaching the server.
-// Other displays keep Xlib's exit handler, which ends the process.
+// screen's lets the display go and returns as well, and every later call
+// on that display fails at once without reaching the server. Other
+// displays keep Xlib's exit handler, which ends the process.
 int keepGoing(::Display*) { return 0; }
 
 }  // namespace
 
 struct X11Screen::Impl {
-  ::Display* display = nullptr;  // closed, and null, once the connection broke
+  ::Display* display = nullptr;  // left as it is once the connection broke
   InputSink sink;
   int wake[2] = {-1, -1};
   std::thread thread;
   std::atomic<bool> stopping{false};
   SIZE screenSize{};  // read at the start, before the thread
-  // Set by Xlib's exit handler on the thread whose call met the break: the
-  // screen's thread, or the opening one before that thread starts.
+  // Set when the connection broke, by Xlib's exit handler on the thread
+  // whose call met the break: the screen's thread, or the opening one
+  // before that thread starts.
   bool broken = false;
-  // Set under the mutex once the display is let go: nothing is handed over
-  // from then on.
+  // Set under the mutex then too: nothing is handed over from then on.
   std::atomic<bool> disconnected{false};
 
   using TrayKey = std::pair<HWND, UINT>;
@@ -167,7 +167,7 @@ struct X11Screen::Impl {
   // it handed over in shared memory, reads events until it is, for ever).
   static void connectionBroke(::Display* display, void* impl) {
     LastKnownRequestProcessed(display) = NextRequest(display) - 1;
-    static_cast<Impl*>(impl)->broken = true;
+    static_cast<Impl*>(impl)->letGo();
   }
 
   void run() {
@@ -193,25 +193,20 @@ struct X11Screen::Impl {
         }
       }
     }
-    if (broken) letGo();
   }
 
-  // The connection broke: the display and what was shown on it go, nothing
-  // is handed over from now on (a wait for a flush ends), and the sink hears
-  // whether a window or icon of the process was on the screen.
+  // The connection broke: nothing is handed over from now on (a wait for a
+  // flush ends), and the sink hears at once, before Xlib's call returns,
+  // whether a window or icon of the process was on the screen. The display
+  // and what was shown on it are left as they are, since after a break
+  // Xlib's and cairo's state is fit for no more calls (a clean-up blocked on
+  // a lock left taken): only the call under way finishes, and the thread
+  // ends.
   void letGo() {
+    if (broken) return;
+    broken = true;
     bool wasShowing = !trays.empty();
-    for (auto& [window, entry] : shown) {
-      wasShowing = wasShowing || entry.frame.visible;
-      cairo_surface_destroy(entry.surface);
-    }
-    for (auto& [key, entry] : trays) cairo_surface_destroy(entry.surface);
-    shown.clear();
-    byX.clear();
-    trays.clear();
-    trayByX.clear();
-    XCloseDisplay(display);
-    display = nullptr;
+    for (const auto& [window, entry] : shown) wasShowing = wasShowing || entry.frame.visible;
     {
       std::lock_guard lock(mutex);
       disconnected = true;
@@ -666,9 +661,11 @@ X11Screen::~X11Screen() {
   impl_->stopping = true;
   impl_->nudge();
   impl_->thread.join();
-  for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
-  for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
-  if (impl_->display) XCloseDisplay(impl_->display);
+  if (!impl_->broken) {
+    for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
+    for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
+    XCloseDisplay(impl_->display);
+  }
   close(impl_->wake[0]);
   close(impl_->wake[1]);
 }
