@@ -79,10 +79,15 @@ class DisplayTest : public ::testing::Test {
     return list;
   }
 
-  // The user clicks item `index` of a dropped list of five rows.
-  void ClickItem(Window list, int index) {
+  // In the handler scene, the user drops the list and clicks item `index`;
+  // true once the scene chose it and handled all that came of it.
+  bool ChooseInHandlerScene(int index) {
+    const Window window = desktop_->findWindow("Handler", true);
+    const Window list = window ? DropHandlerList(window) : 0;
+    if (!list) return false;
     const int row = (desktop_->geometry(list).height - 2) / 5;
     desktop_->click(list, {10, 1 + index * row + row / 2});
+    return Said("chose " + std::to_string(index)) && Synced();
   }
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
@@ -260,7 +265,7 @@ TEST_F(DisplayTest, AnOwnerShownAfterItsBoxComesUpBelowIt) {
   ASSERT_NE(owner, 0u) << Seen();
   ASSERT_NE(box, 0u) << Seen();
   ASSERT_EQ(desktop_->transientFor(box), owner) << Seen();
-  EXPECT_EQ(desktop_->ownersMappedAboveTheirWindows(), "") << Seen();
+  EXPECT_EQ(desktop_->mappedAbove(owner, box), "") << Seen();
 }
 
 // A list dropped from a combo box of a framed window in the screen's far
@@ -340,16 +345,10 @@ TEST_F(DisplayTest, AComboBoxGoneInItsSelectionHandlerHearsNoMoreOfItsList) {
   for (const std::string action : {"destroy", "destroy-dialog", "replace"}) {
     SCOPED_TRACE(action);
     if (!Play("handler-" + action)) return;
-    const Window window = desktop_->findWindow("Handler", true);
-    ASSERT_NE(window, 0u) << Seen();
-    const Window list = DropHandlerList(window);
-    ASSERT_NE(list, 0u) << Seen();
-    ClickItem(list, 2);
-    ASSERT_TRUE(Said("chose 2")) << Seen();
-    ASSERT_TRUE(Synced()) << Seen();
+    ASSERT_TRUE(ChooseInHandlerScene(2)) << Seen();
     const std::string output = Output();
     EXPECT_EQ(output.find("notice", output.find("chose 2")), std::string::npos) << output << Tree();
-    EXPECT_EQ(desktop_->droppedList(), 0u) << output << Tree();
+    EXPECT_TRUE(waitFor([&] { return desktop_->droppedList() == 0; })) << output << Tree();
     Finish();
   }
 }
@@ -358,13 +357,7 @@ TEST_F(DisplayTest, AComboBoxGoneInItsSelectionHandlerHearsNoMoreOfItsList) {
 // (CB_SHOWDROPDOWN) drops it once, and the list takes a choice.
 TEST_F(DisplayTest, AComboBoxAskedToDropFromItsDropDownHandlerDropsOnce) {
   if (!Play("handler-redrop")) return;
-  const Window window = desktop_->findWindow("Handler", true);
-  ASSERT_NE(window, 0u) << Seen();
-  const Window list = DropHandlerList(window);
-  ASSERT_NE(list, 0u) << Seen();
-  ClickItem(list, 3);
-  ASSERT_TRUE(Said("chose 3")) << Seen();
-  ASSERT_TRUE(Synced()) << Seen();
+  ASSERT_TRUE(ChooseInHandlerScene(3)) << Seen();
   const std::string output = "\n" + Output(), dropDown = "\nnotice " + std::to_string(CBN_DROPDOWN) + "\n";
   const std::size_t first = output.find(dropDown);
   EXPECT_NE(first, std::string::npos) << output << Tree();

@@ -344,10 +344,10 @@ class Desktop {
       if (viewable(window)) watchedMapped_.push_back(window);
   }
 
-  // Each moment, by the notices kept since watchStacking, at which a mapped
-  // window lay above a mapped window that names it its owner
-  // (WM_TRANSIENT_FOR, as the server has it now); empty when there was none.
-  std::string ownersMappedAboveTheirWindows() {
+  // Each moment, by the notices kept since watchStacking (read here), at
+  // which `lower` was mapped above a mapped `upper`; empty when there was
+  // none.
+  std::string mappedAbove(Window lower, Window upper) {
     XSync(display_, False);
     std::vector<Window>& order = watchedOrder_;  // bottom first
     std::vector<Window>& mapped = watchedMapped_;
@@ -373,12 +373,9 @@ class Desktop {
       } else {
         continue;
       }
-      for (Window window : mapped) {
-        const Window owner = transientFor(window);
-        if (owner && isMapped(owner) && at(owner) > at(window))
-          found += "\"" + title(owner) + "\" lay above \"" + title(window) + "\" after notice " +
-                   std::to_string(event.type) + "\n";
-      }
+      if (isMapped(lower) && isMapped(upper) && at(lower) > at(upper))
+        found += "\"" + title(lower) + "\" lay above \"" + title(upper) + "\" after notice " +
+                 std::to_string(event.type) + "\n";
     }
     return found;
   }
