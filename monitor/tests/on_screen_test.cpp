@@ -282,14 +282,15 @@ class OnScreen : public ::testing::Test {
     ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(folder_ / "tavrin.log");
     const std::vector<std::wstring> tabs = TabLabels(tabsMarker);
     main = x_->findWindow(address_);
-    ASSERT_NE(main, 0u);
+    ASSERT_NE(main, 0u) << Seen();
     const auto userTools = std::find(tabs.begin(), tabs.end(), L"User Tools");
     ASSERT_NE(userTools, tabs.end()) << LatestDump(tabsMarker);
     const RECT first = TabItem(tabs, 0), tab = TabItem(tabs, static_cast<int>(userTools - tabs.begin()));
 
     // What the X server shows is the layer's own picture, pixel for pixel.
     std::string why;
-    EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(main, screen_ / "dialog-103.png", why); })) << why;
+    EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(main, screen_ / "dialog-103.png", why); })) << why << "\n"
+                                                                                                    << Seen();
 
     // A click on the User Tools tab selects it, as the scripted user's choice would.
     const RECT tabArea = dialogPixels({7, 100, 7 + 326, 100 + 106});
@@ -314,7 +315,7 @@ class OnScreen : public ::testing::Test {
     if (HasFatalFailure()) return 0;
     ClickUserTool(main, page, kConfigurationButton);
     const Window sheet = x_->findWindow("Printer Configuration");
-    EXPECT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
+    EXPECT_NE(sheet, 0u) << Seen();
     return sheet;
   }
 
@@ -337,15 +338,23 @@ class OnScreen : public ::testing::Test {
     return sheet;
   }
 
+  // What the X server shows and how the program's output ends, for a
+  // failure's message.
+  std::string Seen() const {
+    const std::string log = readFile(programLog_);
+    constexpr std::size_t kTail = 4000;
+    return x_->tree() + "tavrin's output ends:\n" + (log.size() > kTail ? log.substr(log.size() - kTail) : log);
+  }
+
   // Escape closes the window that has the keys.
   void CloseWithEscape(Window window) {
     x_->key(XK_Escape);
-    EXPECT_TRUE(waitFor([&] { return !x_->viewable(window); }));
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(window); })) << Seen();
   }
 
   // Every window the user sees lies inside the screen.
   void ExpectAllOnTheScreen() {
-    EXPECT_TRUE(waitFor([&] { return x_->windowsOffTheScreen().empty(); })) << x_->windowsOffTheScreen();
+    EXPECT_TRUE(waitFor([&] { return x_->windowsOffTheScreen().empty(); })) << x_->windowsOffTheScreen() << Seen();
   }
 
   // The X window of the dialog whose newest dump has `marker`, found by the
@@ -405,7 +414,8 @@ class OnScreen : public ::testing::Test {
           return list && x_->listShowsItems(list, rows, row, count > rows, current, why);
         },
         60s))
-        << why;
+        << why << "\n"
+        << Seen();
     if (!list) return 0;
     const Geometry dropped = x_->geometry(list);
     EXPECT_EQ(dropped.height, rows * row + 2);
@@ -413,7 +423,7 @@ class OnScreen : public ::testing::Test {
     EXPECT_EQ(dropped.x, left);
     EXPECT_TRUE(dropped.y == top + fieldHeight || dropped.bottom() == top)
         << describe(dropped) << " for a combo box at " << top;
-    EXPECT_TRUE(x_->windowsOffTheScreen().empty()) << x_->windowsOffTheScreen();
+    EXPECT_TRUE(x_->windowsOffTheScreen().empty()) << x_->windowsOffTheScreen() << Seen();
     return list;
   }
 
@@ -488,7 +498,7 @@ class OnScreen : public ::testing::Test {
       list = DroppedList(window, combo.place, count, current);
       if (!list) continue;
       ChooseFromList(list, choice);
-      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s));
+      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s)) << Seen();
       const std::string chosen = items.texts[static_cast<std::size_t>(top + choice)];
       EXPECT_TRUE(waitFor([&] { return dumpOf(marker).find(marker + "\"" + chosen + "\"") != std::string::npos; }))
           << dumpOf(marker);
@@ -638,7 +648,7 @@ class OnScreen : public ::testing::Test {
     XReparentWindow(x_->display(), icon, tray, 0, 0);
     XMapWindow(x_->display(), icon);
     XSync(x_->display(), False);
-    ASSERT_TRUE(waitFor([&] { return x_->viewable(icon); }));
+    ASSERT_TRUE(waitFor([&] { return x_->viewable(icon); })) << Seen();
   }
 
   // Once the device has answered, a click on the tray icon minimizes the
@@ -647,11 +657,11 @@ class OnScreen : public ::testing::Test {
     ASSERT_TRUE(DumpShows("SysTabControl32 id=" + std::to_string(IDC_TABS), "[0] Status selected"))
         << readFile(folder_ / "tavrin.log");
     const Window main = x_->findWindow(address_);
-    ASSERT_NE(main, 0u);
+    ASSERT_NE(main, 0u) << Seen();
     x_->click(icon, {12, 12});
-    EXPECT_TRUE(waitFor([&] { return !x_->viewable(main); })) << readFile(folder_ / "tavrin.log");
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(main); })) << Seen();
     x_->click(icon, {12, 12});
-    EXPECT_TRUE(waitFor([&] { return x_->viewable(main); })) << readFile(folder_ / "tavrin.log");
+    EXPECT_TRUE(waitFor([&] { return x_->viewable(main); })) << Seen();
   }
 
   XServer server_;
@@ -694,7 +704,7 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
   // sent its settings; Escape cancels it.
   ClickUserTool(main, page, kConfigurationButton);
   const Window sheet = x_->findWindow("Printer Configuration");
-  ASSERT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
+  ASSERT_NE(sheet, 0u) << Seen();
   ExpectAllOnTheScreen();
   CloseWithEscape(sheet);
 
@@ -742,9 +752,9 @@ TEST_F(OnScreen, EveryPageOfThePrinterConfigurationIsDrawnAndTakesClicks) {
     // Escape closes it first.
     if (field->first.starts_with("ComboBox")) {
       Window list = 0;
-      EXPECT_TRUE(waitFor([&] { return (list = x_->droppedList()) != 0; }));
+      EXPECT_TRUE(waitFor([&] { return (list = x_->droppedList()) != 0; })) << Seen();
       x_->key(XK_Escape);
-      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); })) << Seen();
     }
   }
 
@@ -788,12 +798,12 @@ TEST_F(OnScreen, ABroughtForwardMainWindowStaysUnderItsSheetAndTakesNoFocus) {
   Window main = 0;
   const Window sheet = OpenConfigurationSheet(main);
   if (!sheet) return;
-  EXPECT_EQ(x_->transientFor(sheet), main);
+  EXPECT_EQ(x_->transientFor(sheet), main) << Seen();
 
   device_->say("jam");
   const std::string mainMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
   ASSERT_TRUE(DumpShows(mainMarker, "Paper Misfeed")) << LatestDump(mainMarker);
-  EXPECT_TRUE(waitFor([&] { return x_->above(sheet, main); }));
+  EXPECT_TRUE(waitFor([&] { return x_->above(sheet, main); })) << Seen();
   CloseWithEscape(sheet);
 }
 
@@ -933,6 +943,19 @@ TEST_F(OnScreen, TheSystemPagesEnergySaverColumnIsDrawnWhole) {
   CloseWithEscape(sheet);
 }
 
+// The display goes away (the session ends, the X server restarts) while
+// Tavrin shows its configuration sheet: Tavrin hears that the user's
+// session ends, its sheet and main window are destroyed (its WM_DESTROY
+// stops the readers and gives up the port), and it ends its own way, with
+// its own exit code, where Xlib alone ended it with code 1.
+TEST_F(OnScreen, TavrinEndsItsOwnWayWhenItsDisplayGoesWithItsSheetOpen) {
+  Window main = 0;
+  if (!OpenConfigurationSheet(main)) return;
+  x_.reset();
+  server_.stop();
+  EXPECT_EQ(tavrin_->waitEnd(60s), 0) << readFile(programLog_);
+}
+
 // The demo's network printer search (Connect Printer, Search Network
 // Printer) finds the simulated device on its loopback network.
 TEST_F(OnScreen, TheDemosNetworkPrinterSearchFindsTheDevice) {
@@ -941,7 +964,7 @@ TEST_F(OnScreen, TheDemosNetworkPrinterSearchFindsTheDevice) {
   ASSERT_TRUE(DumpShows("SysTabControl32 id=" + std::to_string(IDC_TABS), "[0] Status selected"))
       << readFile(folder_ / "tavrin.log");
   const Window main = x_->findWindow(address_);
-  ASSERT_NE(main, 0u);
+  ASSERT_NE(main, 0u) << Seen();
   x_->clickClient(main, centre(dialogPixels({258, 75, 258 + 75, 75 + 14})));
   const std::string driverMarker = "ComboBox id=" + std::to_string(IDC_DRIVER_LIST);
   ASSERT_TRUE(DumpShows(driverMarker, "#32770")) << readFile(folder_ / "tavrin.log");
@@ -1003,14 +1026,14 @@ TEST_F(OnScreen, TavrinsRefreshListDropsOnTheScreenAndAClickChoosesAnInterval) {
   ASSERT_TRUE(DumpShows(marker, marker + " \"3s\"")) << readFile(folder_ / "tavrin.log");
   EXPECT_EQ(ItemsOf(LatestDump(marker), marker).texts, (std::vector<std::string>{"1s", "2s", "3s", "4s", "5s"}));
   const Window main = x_->findWindow(address_);
-  ASSERT_NE(main, 0u);
+  ASSERT_NE(main, 0u) << Seen();
   const RECT combo = dialogPixels({144, 76, 184, 156});
 
   Window list = DropList(main, combo, 5, 2);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   ChooseFromList(list, 0);
   EXPECT_TRUE(DumpShows(marker, marker + " \"1s\"")) << LatestDump(marker);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); })) << Seen();
 
   const std::vector<std::pair<std::string, std::function<void()>>> closings{
       {"Escape", [&] { x_->key(XK_Escape); }},
@@ -1026,14 +1049,14 @@ TEST_F(OnScreen, TavrinsRefreshListDropsOnTheScreenAndAClickChoosesAnInterval) {
   for (const auto& [name, close] : closings) {
     SCOPED_TRACE(name);
     list = DropList(main, combo, 5, 0);
-    ASSERT_NE(list, 0u);
+    ASSERT_NE(list, 0u) << Seen();
     close();
-    EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); })) << Seen();
   }
   EXPECT_EQ(ItemsOf(LatestDump(marker), marker).selected, 0) << LatestDump(marker);
   // Tavrin still takes clicks: the list dropped again, and closed.
   list = DropList(main, combo, 5, 0);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   ChooseFromList(list, 4);
   EXPECT_TRUE(DumpShows(marker, marker + " \"5s\"")) << LatestDump(marker);
 }
@@ -1072,16 +1095,16 @@ TEST_F(OnScreen, ComboBoxesTellEachChoiceOnceAndLongListsOpenAboveTheScreensEdge
 
   // A click on Legal: the list's four notices, once.
   Window list = DropList(dialog, paper, 3, 1);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   ChooseFromList(list, 2);
   ASSERT_TRUE(DumpShows(paperMarker, paperMarker + " \"Legal\"")) << readFile(log);
   EXPECT_EQ(notices(), said(kPaper, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
 
   // Escape: closed without a choice.
   list = DropList(dialog, paper, 3, 2);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   x_->key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); })) << Seen();
   std::vector<std::string> expected = said(
       kPaper, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP, CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP});
   EXPECT_TRUE(waitFor([&] { return notices() == expected; })) << readFile(log);
@@ -1090,7 +1113,7 @@ TEST_F(OnScreen, ComboBoxesTellEachChoiceOnceAndLongListsOpenAboveTheScreensEdge
   // down by its scroll bar's arrow; the first item shown is then Item 4.
   const int top = x_->geometry(dialog).y + kClientInPicture.y + items.top;
   list = DropList(dialog, items, 40, 0);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   const Geometry dropped = x_->geometry(list);
   EXPECT_EQ(dropped.bottom(), top);
   const int bar = GetSystemMetrics(SM_CXVSCROLL);
@@ -1120,13 +1143,13 @@ TEST_F(OnScreen, TheScanDialogsUnitListDropsAndTheSizeFieldsFollowAChoice) {
   const std::string width = ShownText(widthMarker);
 
   const Window list = DropList(scanDialog, combo, 3, items.selected);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   const int choice = items.selected == 0 ? 1 : 0;
   // Each action the X server reports waits until the dialog's thread is
   // idle, up to 10 s; under the sanitizers the preview's 100 ms timer seldom
   // lets it idle while it draws, so the click may take half a minute.
   ChooseFromList(list, choice);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s));
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s)) << Seen();
   EXPECT_TRUE(DumpShows(marker, marker + " \"" + items.texts[static_cast<std::size_t>(choice)] + "\""))
       << LatestDump(marker);
   EXPECT_TRUE(waitFor([&] { return ShownText(widthMarker) != width; })) << "the width stays " << width;

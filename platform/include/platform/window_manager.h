@@ -100,6 +100,17 @@ int pumpUntilIdle();
 // message wait with nothing due. For a test that drives another UI thread.
 bool waitUntilIdle(DWORD threadId, std::chrono::milliseconds realTimeout);
 
+// --- The end of the user's session ----------------------------------------------
+// The user's session ends, as at a log-off that cannot be refused (the
+// on-screen front end's display went away): each top-level window of the
+// process hears WM_QUERYENDSESSION and then WM_ENDSESSION (TRUE), both with
+// ENDSESSION_CRITICAL | ENDSESSION_LOGOFF, and is then destroyed, all on
+// its own thread, the next time that thread dispatches; a top-level window
+// made later goes the same way. So a program saves its work there or in
+// WM_DESTROY and ends its own way, with its own exit code, rather than
+// waiting for a user who is gone. Returns at once.
+void endSession();
+
 // --- Another thread's input state ------------------------------------------------
 // The keyboard focus, active window and mouse capture of a UI thread (null
 // where it has none), read from any thread: the on-screen front end routes

@@ -11,9 +11,13 @@
 // activates the window's top-level window (a disabled one brings its enabled
 // owned window forward instead), the window the layer activates takes the X
 // input focus, and a move or a restacking of X windows by the user, another
-// client or a window manager moves or restacks the layer's windows.
-// Notification-area icons go to the desktop's tray the same way, and a click
-// on one reaches its owner as the shell's callback message.
+// client or a window manager moves or restacks the layer's windows (a move
+// closing a list its window had dropped). Notification-area icons go to the
+// desktop's tray the same way, and a click on one reaches its owner as the
+// shell's callback message. When the display goes away, the process goes on
+// without it: a program that had a window or icon on the screen sees its
+// user's session end (platform::endSession), one that had none carries on
+// untouched.
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
@@ -97,13 +101,14 @@ class FrontEnd {
     setScreenSize(size.cx, size.cy);
     std::thread([this] { deliverInput(); }).detach();
     addWindowListener([this](WindowEvent event, HWND hwnd) {
+      if (!screen_->connected()) return;
       if (event == WindowEvent::LoopIdle) {
         refresh();
         refreshTray();
       }
       if (event == WindowEvent::Updated) {
-        screen_->showNow(frameOf(hwnd));
         screen_->stack(topLevelWindows(), GetForegroundWindow());
+        screen_->showNow(frameOf(hwnd));
       }
       if (event == WindowEvent::TopLevelDestroyed) screen_->forget(hwnd);
     });
@@ -115,14 +120,17 @@ class FrontEnd {
 
  private:
   // Shows the calling thread's top-level windows as they are now, stacked
-  // as the layer stacks them.
+  // as the layer stacks them. The stacking goes first: the screen may take
+  // each frame as it comes, and a window new to it, made on top, stayed on
+  // top until the stacking came (a click meanwhile reached it, an owner
+  // over its box, in place of the box).
   void refresh() {
     const DWORD thread = GetCurrentThreadId();
     const std::vector<HWND> order = topLevelWindows();
+    screen_->stack(order, GetForegroundWindow());
     for (HWND window : order) {
       if (GetWindowThreadProcessId(window, nullptr) == thread) screen_->show(frameOf(window));
     }
-    screen_->stack(order, GetForegroundWindow());
   }
 
   // A top-level window as it is now: the place of its frame (where its
@@ -209,6 +217,7 @@ class FrontEnd {
   }
 
   void deliver(const Input& input) {
+    if (input.kind == Input::Kind::DisplayGone) return displayGone(input.wasShowing);
     const HWND window = input.window;
     if (input.kind != Input::Kind::Restacked && !IsWindow(window)) return;
     const ui::detail::PictureLayout layout = ui::detail::pictureLayout(window);
@@ -238,15 +247,20 @@ class FrontEnd {
         return;
       case Input::Kind::Moved: {
         // Moved (or sized) by the user or a window manager: the layer's
-        // window follows, with the WM_MOVE and WM_SIZE of a move of its own.
+        // window follows, with the WM_MOVE and WM_SIZE of a move of its own,
+        // and then a list it had dropped, left where it opened, closes.
         RECT client{};
         GetClientRect(window, &client);
         const SIZE grown{input.size.cx - layout.size.cx, input.size.cy - layout.size.cy};
         const UINT keepSize = grown.cx || grown.cy ? 0 : SWP_NOSIZE;
         SetWindowPos(window, nullptr, input.at.x, input.at.y, client.right + grown.cx, client.bottom + grown.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
+        if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window)
+          SendMessageW(popup, WM_CANCELMODE, 0, 0);
         return;
       }
+      case Input::Kind::DisplayGone:
+        return;
       case Input::Kind::Press:
       case Input::Kind::DoublePress: {
         pressed_ = nullptr;
@@ -283,6 +297,17 @@ class FrontEnd {
         return;
       }
     }
+  }
+
+  // The display went away: no user sees the windows any more, nor can
+  // close them.
+  static void displayGone(bool wasShowing) {
+    if (!wasShowing) {
+      OutputDebugStringW(L"[platform] the display went away; the program goes on without one\n");
+      return;
+    }
+    OutputDebugStringW(L"[platform] the display went away; the session of its windows ends\n");
+    endSession();
   }
 
   // A press anywhere, beyond the program's windows too (the X pointer grab

@@ -2,6 +2,8 @@
 // Xlib; other threads hand it frames under a lock and wake it through a pipe.
 #include "x11_screen.h"
 
+#include "no_pipe_signal.h"
+
 #include <platform/ui.h>
 #include <platform/utf8.h>
 
@@ -103,15 +105,31 @@ int ignoreError(::Display*, XErrorEvent* error) {
   return 0;
 }
 
+// Xlib's default on a broken connection (the server ended, an ssh -X link
+// dropped) ends the process with code 1, from whichever thread met it: a
+// program without windows as well, and one with windows without its own
+// ending. This handler, for every display of the process, only returns;
+// Xlib then calls the display's exit handler (libX11 1.7 and later): the
+// screen's lets the display go and returns as well, and every later call
+// on that display fails at once without reaching the server. Other
+// displays keep Xlib's exit handler, which ends the process.
+int keepGoing(::Display*) { return 0; }
+
 }  // namespace
 
 struct X11Screen::Impl {
-  ::Display* display = nullptr;
+  ::Display* display = nullptr;  // left as it is once the connection broke
   InputSink sink;
   int wake[2] = {-1, -1};
   std::thread thread;
   std::atomic<bool> stopping{false};
   SIZE screenSize{};  // read at the start, before the thread
+  // Set when the connection broke, by Xlib's exit handler on the thread
+  // whose call met the break: the screen's thread, or the opening one
+  // before that thread starts.
+  bool broken = false;
+  // Set under the mutex then too: nothing is handed over from then on.
+  std::atomic<bool> disconnected{false};
 
   using TrayKey = std::pair<HWND, UINT>;
 
@@ -164,29 +182,66 @@ struct X11Screen::Impl {
     Time time = 0;
   } lastPress;
 
+  // No answer will come: every request made counts as processed, so that
+  // nothing waits for one (cairo, for the server to be done with a picture
+  // it handed over in shared memory, reads events until it is, for ever).
+  static void connectionBroke(::Display* display, void* impl) {
+    LastKnownRequestProcessed(display) = NextRequest(display) - 1;
+    static_cast<Impl*>(impl)->letGo();
+  }
+
   void run() {
+    const NoPipeSignal quiet;
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
-    while (!stopping) {
+    while (!stopping && !broken) {
       const std::uint64_t applied = applyPending();
-      while (XPending(display)) {
+      while (!broken && XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
         handle(event);
       }
-      if (stackStale) followServerStacking();
+      if (stackStale && !broken) followServerStacking();
       XFlush(display);
       {
         std::lock_guard lock(mutex);
         flushed = applied;
       }
       flushedChanged.notify_all();
-      if (poll(fds, 2, -1) < 0) continue;
+      if (broken || poll(fds, 2, -1) < 0) continue;
       if (fds[1].revents & POLLIN) {
         char drained[64];
         while (read(wake[0], drained, sizeof drained) > 0) {
         }
       }
     }
+  }
+
+  // The connection broke: nothing is handed over from now on (a wait for a
+  // flush ends), and the sink hears at once, before Xlib's call returns,
+  // whether a window or icon of the process was on the screen. The display
+  // and what was shown on it are left as they are, since after a break
+  // Xlib's and cairo's state is fit for no more calls (a clean-up blocked on
+  // a lock left taken): only the call under way finishes, and the thread
+  // ends.
+  void letGo() {
+    if (broken) return;
+    broken = true;
+    bool wasShowing = !trays.empty();
+    for (const auto& [window, entry] : shown) wasShowing = wasShowing || entry.frame.visible;
+    {
+      std::lock_guard lock(mutex);
+      disconnected = true;
+      pending.clear();
+      pendingStacking.reset();
+      gone.clear();
+      pendingTrays.clear();
+      goneTrays.clear();
+      flushed = handedOver;
+    }
+    flushedChanged.notify_all();
+    Input input{Input::Kind::DisplayGone};
+    input.wasShowing = wasShowing;
+    sink(input);
   }
 
   void nudge() {
@@ -214,13 +269,19 @@ struct X11Screen::Impl {
       applied = handedOver;
     }
     for (HWND window : leaving) destroy(window);
-    for (auto& [window, frame] : frames) apply(std::move(frame));
+    std::vector<Unfinished> unfinished;
+    for (auto& [window, frame] : frames) unfinished.push_back(apply(std::move(frame)));
     const bool pressed = stacking && stacking->pressed;
     if (stacking) order = std::move(stacking->topFirst);
     if (!frames.empty() || !leaving.empty() || stacking) {
       for (auto& [window, entry] : shown) keepTransient(entry);
       restack(pressed);
     }
+    // Mapped and painted only now, so that a window shows on the server with
+    // its owner's hint and its place in the stacking already set: a paint
+    // waits for the server, and meanwhile a click or a look at the stacking
+    // met a window mapped raised above the one that belongs over it.
+    for (const Unfinished& frame : unfinished) finish(frame);
     if (stacking && (stacking->active != focusWanted || pressed)) {
       focusWanted = stacking->active;
       focusPending = focusWanted != nullptr;
@@ -375,9 +436,16 @@ struct X11Screen::Impl {
     return entry;
   }
 
-  void apply(Frame frame) {
+  // What an applied frame still needs once every frame is in place.
+  struct Unfinished {
+    HWND window = nullptr;
+    bool map = false;
+    bool paint = false;
+  };
+
+  Unfinished apply(Frame frame) {
     auto it = shown.find(frame.window);
-    if (it == shown.end() && !frame.visible) return;
+    if (it == shown.end() && !frame.visible) return {};
     Shown& entry = it != shown.end() ? it->second : create(frame);
     const Frame& was = entry.frame;
     const bool fresh = was.window == nullptr;
@@ -392,15 +460,22 @@ struct X11Screen::Impl {
     const bool repaint = fresh || was.pixels != frame.pixels;
     const bool map = frame.visible && (fresh || !was.visible);
     const bool unmap = !frame.visible && was.visible;
+    const HWND window = frame.window;
     if (frame.pixels.empty()) frame.pixels = std::move(entry.frame.pixels);  // hidden: keep the last picture
     entry.frame = std::move(frame);
-    if (map) {
-      XMapRaised(display, entry.x);
-      stacked.clear();  // raised: stacked again in the layer's order
-      if (entry.frame.popup) grabPointer(entry.x);
-    }
+    if (map) stacked.clear();  // coming up: stacked again in the layer's order
     if (unmap) XUnmapWindow(display, entry.x);
-    if (repaint && entry.frame.visible) paint(entry);
+    return {window, map, repaint && entry.frame.visible};
+  }
+
+  void finish(const Unfinished& frame) {
+    auto it = shown.find(frame.window);
+    if (it == shown.end()) return;
+    if (frame.map) {
+      XMapWindow(display, it->second.x);
+      if (it->second.frame.popup) grabPointer(it->second.x);
+    }
+    if (frame.paint) paint(it->second);
   }
 
   // The X window was configured: when the user or a window manager moved or
@@ -636,11 +711,14 @@ struct X11Screen::Impl {
 };
 
 std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
+  const NoPipeSignal quiet;
   ::Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   XSetErrorHandler(ignoreError);
+  XSetIOErrorHandler(keepGoing);
   auto impl = std::make_unique<Impl>();
   impl->display = display;
+  XSetIOErrorExitHandler(display, Impl::connectionBroke, impl.get());
   impl->sink = std::move(sink);
   if (pipe2(impl->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     XCloseDisplay(display);
@@ -670,9 +748,11 @@ X11Screen::~X11Screen() {
   impl_->stopping = true;
   impl_->nudge();
   impl_->thread.join();
-  for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
-  for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
-  XCloseDisplay(impl_->display);
+  if (!impl_->broken) {
+    for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
+    for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
+    XCloseDisplay(impl_->display);
+  }
   close(impl_->wake[0]);
   close(impl_->wake[1]);
 }
@@ -680,6 +760,7 @@ X11Screen::~X11Screen() {
 void X11Screen::show(Frame frame) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pending[frame.window] = std::move(frame);
   }
   impl_->nudge();
@@ -687,6 +768,7 @@ void X11Screen::show(Frame frame) {
 
 void X11Screen::showNow(Frame frame) {
   std::unique_lock lock(impl_->mutex);
+  if (impl_->disconnected) return;
   impl_->pending[frame.window] = std::move(frame);
   const std::uint64_t ticket = ++impl_->handedOver;
   impl_->nudge();
@@ -697,6 +779,7 @@ void X11Screen::showNow(Frame frame) {
 void X11Screen::stack(std::vector<HWND> topFirst, HWND active, bool pressed) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     const bool pressedBefore = impl_->pendingStacking && impl_->pendingStacking->pressed;
     impl_->pendingStacking = Impl::Stacking{std::move(topFirst), active, pressed || pressedBefore};
   }
@@ -706,6 +789,7 @@ void X11Screen::stack(std::vector<HWND> topFirst, HWND active, bool pressed) {
 void X11Screen::forget(HWND window) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pending.erase(window);
     impl_->gone.push_back(window);
   }
@@ -715,6 +799,7 @@ void X11Screen::forget(HWND window) {
 void X11Screen::showTray(TrayFrame frame) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pendingTrays[{frame.owner, frame.id}] = std::move(frame);
   }
   impl_->nudge();
@@ -723,6 +808,7 @@ void X11Screen::showTray(TrayFrame frame) {
 void X11Screen::forgetTray(HWND owner, UINT id) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pendingTrays.erase({owner, id});
     impl_->goneTrays.push_back({owner, id});
   }
@@ -731,9 +817,12 @@ void X11Screen::forgetTray(HWND owner, UINT id) {
 
 SIZE X11Screen::size() const { return impl_->screenSize; }
 
+bool X11Screen::connected() const { return !impl_->disconnected; }
+
 void X11Screen::bell() {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     ++impl_->bells;
   }
   impl_->nudge();

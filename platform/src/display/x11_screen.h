@@ -38,17 +38,19 @@ struct TrayFrame {
   std::vector<std::uint32_t> pixels;
 };
 
-// What the user did in a window, in the coordinates of its picture.
+// What the user did in a window, in the coordinates of its picture; or, as
+// the last input, that the display went away.
 struct Input {
-  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress, Moved, Restacked } kind;
+  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress, Moved, Restacked, DisplayGone } kind;
   HWND window = nullptr;
   POINT at{};
   bool rightButton = false;
   int virtualKey = 0;      // Key: the Windows key code
   unsigned modifiers = 0;  // Key: platform::ui::Modifier bits
   bool capsLock = false;
-  UINT trayId = 0;  // TrayPress: the icon of `window` pressed
-  SIZE size{};      // Moved: the X window's size now (its place on the screen in `at`)
+  UINT trayId = 0;          // TrayPress: the icon of `window` pressed
+  SIZE size{};              // Moved: the X window's size now (its place on the screen in `at`)
+  bool wasShowing = false;  // DisplayGone: a window or icon of the process was on the screen
   // Restacked: the shown windows as the X server stacks them now, top first
   // (another client or a window manager restacked them).
   std::vector<HWND> stacking{};
@@ -58,7 +60,9 @@ class X11Screen {
  public:
   using InputSink = std::function<void(const Input&)>;
   // Connects to the display named by DISPLAY; null when there is none or
-  // the server refuses. The sink runs on the screen's own thread.
+  // the server refuses. The sink runs on the screen's own thread. When the
+  // connection breaks (the server ends, the link drops), the screen lets the
+  // display go, tells the sink (DisplayGone) and from then on shows nothing.
   static std::unique_ptr<X11Screen> open(InputSink sink);
   ~X11Screen();
   X11Screen(const X11Screen&) = delete;
@@ -86,6 +90,8 @@ class X11Screen {
   void bell();
   // The size of the display's screen, in pixels.
   SIZE size() const;
+  // False once the display went away.
+  bool connected() const;
 
  private:
   struct Impl;

@@ -4,6 +4,7 @@
 // reads what the server holds (places and sizes with the frame, stacking
 // order, WM_TRANSIENT_FOR, pixels) and acts through XTest.
 #include <gtest/gtest.h>
+#include <win/commctrl.h>
 #include <win/dialogs.h>
 
 #include <cstdlib>
@@ -18,7 +19,10 @@ using namespace xtest;
 
 class DisplayTest : public ::testing::Test {
  protected:
-  void TearDown() override {
+  void TearDown() override { Finish(); }
+
+  // Ends the scene, the server and the test's connection to it.
+  void Finish() {
     scene_.reset();
     desktop_.reset();
     server_.reset();
@@ -39,16 +43,51 @@ class DisplayTest : public ::testing::Test {
       ADD_FAILURE() << "no connection to " << server_->display();
       return false;
     }
+    desktop_->watchStacking();
     folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "machine");
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "display-scene.exe";
-    scene_ =
-        std::make_unique<Process>(std::vector<std::string>{program.string(), scene},
-                                  std::vector<std::string>{"DISPLAY=" + server_->display(),
-                                                           "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string()},
-                                  folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    // The layer's trace too, in the scene's output.
+    scene_ = std::make_unique<Process>(
+        std::vector<std::string>{program.string(), scene},
+        std::vector<std::string>{"DISPLAY=" + server_->display(),
+                                 "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(), "PLATFORM_TRACE=1"},
+        folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
     return scene_->started();
+  }
+
+  // The display goes away under the scene: the server ends (the test's own
+  // connection first, which Xlib would otherwise end the test with).
+  void EndDisplay() {
+    desktop_.reset();
+    server_->stop();
+  }
+
+  // Whether the scene has handled everything that came before.
+  bool Synced() {
+    scene_->say("sync");
+    return Said("synced");
+  }
+
+  // The handler scene's list, dropped by a click on its combo box's arrow;
+  // 0 when none came.
+  Window DropHandlerList(Window window) {
+    desktop_->clickClient(window, {20 + 150 - 8, 20 + 6});
+    Window list = 0;
+    waitFor([&] { return (list = desktop_->droppedList()) != 0; });
+    return list;
+  }
+
+  // In the handler scene, the user drops the list and clicks item `index`;
+  // true once the scene chose it and handled all that came of it.
+  bool ChooseInHandlerScene(int index) {
+    const Window window = desktop_->findWindow("Handler", true);
+    const Window list = window ? DropHandlerList(window) : 0;
+    if (!list) return false;
+    const int row = (desktop_->geometry(list).height - 2) / 5;
+    desktop_->click(list, {10, 1 + index * row + row / 2});
+    return Said("chose " + std::to_string(index)) && Synced();
   }
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
@@ -58,16 +97,22 @@ class DisplayTest : public ::testing::Test {
     if (!Play("owned")) return false;
     owner = desktop_->findWindow("Owner", true);
     box = desktop_->findWindow("Owned box", true);
-    EXPECT_NE(owner, 0u) << Output();
-    EXPECT_NE(box, 0u) << Output();
+    EXPECT_NE(owner, 0u) << Seen();
+    EXPECT_NE(box, 0u) << Seen();
     return owner && box;
   }
 
   // Escape, wherever the pointer is, cancels the scene's message box.
   void CancelWithEscape() {
     desktop_->key(XK_Escape);
-    EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+    EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
   }
+
+  // What the server shows (while the test is connected to it).
+  std::string Tree() const { return desktop_ ? desktop_->tree() : "the display has gone\n"; }
+
+  // What the scene said and what the server shows, for a failure's message.
+  std::string Seen() const { return "the scene said:\n" + Output() + Tree(); }
 
   // Whether the scene said the line (waiting for it).
   bool Said(const std::string& line) {
@@ -117,12 +162,12 @@ class DisplayTest : public ::testing::Test {
 TEST_F(DisplayTest, ABoxOnAnOwnerInTheFarCornerLiesWhollyOnTheScreen) {
   if (!Play("far-corner", "1280x1024")) return;
   const Window box = desktop_->findWindow("Far corner", true);
-  ASSERT_NE(box, 0u) << Output();
-  EXPECT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  ASSERT_NE(box, 0u) << Seen();
+  EXPECT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box)) << "\n" << Seen();
   const std::optional<POINT> cancel = SaidPoint("cancel");
-  ASSERT_TRUE(cancel) << Output();
+  ASSERT_TRUE(cancel) << Seen();
   desktop_->clickClient(box, *cancel);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
 // Without an owner, a window centred by CenterWindow and a message box are
@@ -131,12 +176,12 @@ TEST_F(DisplayTest, WithoutAnOwnerCenterWindowAndAMessageBoxCentreOnTheScreen) {
   if (!Play("unowned")) return;
   const Window window = desktop_->findWindow("Owner", true);
   const Window box = desktop_->findWindow("No owner", true);
-  ASSERT_NE(window, 0u) << Output();
-  ASSERT_NE(box, 0u) << Output();
-  EXPECT_TRUE(CentredOn(desktop_->geometry(window), Whole())) << describe(desktop_->geometry(window));
-  EXPECT_TRUE(CentredOn(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  ASSERT_NE(window, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  EXPECT_TRUE(CentredOn(desktop_->geometry(window), Whole())) << describe(desktop_->geometry(window)) << "\n" << Seen();
+  EXPECT_TRUE(CentredOn(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box)) << "\n" << Seen();
   desktop_->key(XK_Escape);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
 // An owned box lies above its owner on the server (and names it its
@@ -146,20 +191,21 @@ TEST_F(DisplayTest, AnOwnedBoxStaysAboveItsOwner) {
   if (!Play("owned")) return;
   const Window owner = desktop_->findWindow("Owner", true);
   const Window box = desktop_->findWindow("Owned box", true);
-  ASSERT_NE(owner, 0u) << Output();
-  ASSERT_NE(box, 0u) << Output();
-  EXPECT_EQ(desktop_->transientFor(box), owner);
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "shown together";
+  ASSERT_NE(owner, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  EXPECT_EQ(desktop_->transientFor(box), owner) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "shown together\n" << Seen();
 
   scene_->say("minimize");
-  ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(owner); }));
+  ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(owner); })) << Seen();
   scene_->say("restore");
-  ASSERT_TRUE(waitFor([&] { return desktop_->viewable(owner); }));
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was restored";
+  ASSERT_TRUE(waitFor([&] { return desktop_->viewable(owner); })) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was restored\n" << Seen();
 
   scene_->say("forward");
-  ASSERT_TRUE(Said("forward done")) << Output();
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was brought forward";
+  ASSERT_TRUE(Said("forward done")) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was brought forward\n"
+                                                                    << Seen();
 }
 
 // A disabled owner (its box open) takes no focus when the program brings it
@@ -169,23 +215,23 @@ TEST_F(DisplayTest, ADisabledOwnerTakesNoFocusAndAClickOnItBringsItsBoxForward) 
   if (!Play("owned")) return;
   const Window owner = desktop_->findWindow("Owner", true);
   const Window box = desktop_->findWindow("Owned box", true);
-  ASSERT_NE(box, 0u) << Output();
+  ASSERT_NE(box, 0u) << Seen();
 
   scene_->say("forward");
-  ASSERT_TRUE(Said("forward done")) << Output();
+  ASSERT_TRUE(Said("forward done")) << Seen();
   scene_->say("other");
-  ASSERT_TRUE(Said("other focused")) << Output();
+  ASSERT_TRUE(Said("other focused")) << Seen();
   const Window other = desktop_->findWindow("Other", true);
-  ASSERT_NE(other, 0u) << Output();
-  ASSERT_TRUE(waitFor([&] { return desktop_->above(other, box); }));
+  ASSERT_NE(other, 0u) << Seen();
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(other, box); })) << Seen();
 
   // The owner's strip left of the other window.
   const Geometry ownerPlace = desktop_->geometry(owner), otherPlace = desktop_->geometry(other);
-  ASSERT_GT(otherPlace.x - ownerPlace.x, 20) << describe(ownerPlace) << " " << describe(otherPlace);
+  ASSERT_GT(otherPlace.x - ownerPlace.x, 20) << describe(ownerPlace) << " " << describe(otherPlace) << "\n" << Seen();
   desktop_->click(owner, {10, ownerPlace.height / 2});
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); }));
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); })) << Seen();
   desktop_->key(XK_Escape);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
 // Another client raises the owner over its box and over a window of its own
@@ -238,9 +284,9 @@ TEST_F(DisplayTest, TheActivatedWindowHasTheKeysWhereverThePointerIs) {
 
   // Another window of the program comes forward and takes the focus: the X focus follows it.
   scene_->say("other");
-  ASSERT_TRUE(Said("other focused")) << Output();
+  ASSERT_TRUE(Said("other focused")) << Seen();
   const Window other = desktop_->findWindow("Other", true);
-  ASSERT_NE(other, 0u) << Output();
+  ASSERT_NE(other, 0u) << Seen();
   EXPECT_TRUE(waitFor([&] { return desktop_->focus() == other; })) << desktop_->focus();
 
   // A click on the disabled owner's strip left of the other window brings
@@ -257,14 +303,15 @@ TEST_F(DisplayTest, TheActivatedWindowHasTheKeysWhereverThePointerIs) {
 // its own colour, and centred on the screen (CenterWindow without owner).
 TEST_F(DisplayTest, UpdateWindowShowsAWindowWhileItsThreadWorks) {
   if (!Play("update")) return;
-  ASSERT_TRUE(Said("working")) << Output();
+  ASSERT_TRUE(Said("working")) << Seen();
   const Window window = desktop_->findWindow("Owner", true);
-  ASSERT_NE(window, 0u) << Output();
+  ASSERT_NE(window, 0u) << Seen();
   const Geometry place = desktop_->geometry(window);
   const POINT middle{place.width / 2, kClientInPicture.y + (place.height - kClientInPicture.y) / 2};
   EXPECT_TRUE(waitFor([&] { return desktop_->pixel(window, middle) == 0x0080FFu; }))
-      << std::hex << desktop_->pixel(window, middle);
-  EXPECT_TRUE(CentredOn(place, Whole())) << describe(place);
+      << std::hex << desktop_->pixel(window, middle) << std::dec << "\n"
+      << Seen();
+  EXPECT_TRUE(CentredOn(place, Whole())) << describe(place) << "\n" << Seen();
 }
 
 // A window moved on the server (by the user or a window manager, here as
@@ -273,16 +320,32 @@ TEST_F(DisplayTest, UpdateWindowShowsAWindowWhileItsThreadWorks) {
 TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
   if (!Play("moves")) return;
   const Window owner = desktop_->findWindow("Owner", true);
-  ASSERT_NE(owner, 0u) << Output();
+  ASSERT_NE(owner, 0u) << Seen();
   desktop_->move(owner, 400, 300);
-  ASSERT_TRUE(Said("moved 400 300")) << Output();
+  ASSERT_TRUE(Said("moved 400 300")) << Seen();
   scene_->say("box");
   const Window box = desktop_->findWindow("On the owner", true);
-  ASSERT_NE(box, 0u) << Output();
+  ASSERT_NE(box, 0u) << Seen();
   EXPECT_TRUE(CentredOn(desktop_->geometry(box), desktop_->geometry(owner)))
-      << describe(desktop_->geometry(box)) << " on " << describe(desktop_->geometry(owner));
+      << describe(desktop_->geometry(box)) << " on " << describe(desktop_->geometry(owner)) << "\n"
+      << Seen();
   desktop_->key(XK_Escape);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
+}
+
+// A window comes up on the server in its place: an owner shown after its
+// box (each brought to the screen at once, as UpdateWindow does) never lies
+// above the box, not for a moment, by the server's own notices in their
+// order. Mapped first and stacked after, it did while its picture was
+// painted, and a click then reached the owner instead of the box.
+TEST_F(DisplayTest, AnOwnerShownAfterItsBoxComesUpBelowIt) {
+  if (!Play("owner-after-box")) return;
+  ASSERT_TRUE(Said("shown")) << Seen();
+  const Window owner = desktop_->findWindow("Owner", true), box = desktop_->findWindow("Owned", true);
+  ASSERT_NE(owner, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  ASSERT_EQ(desktop_->transientFor(box), owner) << Seen();
+  EXPECT_EQ(desktop_->mappedAbove(owner, box), "") << Seen();
 }
 
 // A list dropped from a combo box of a framed window in the screen's far
@@ -295,9 +358,9 @@ TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
 TEST_F(DisplayTest, AListDroppedInTheFarCornerLiesOnTheScreenAboveItsWindow) {
   if (!Play("combo")) return;
   const Window owner = desktop_->findWindow("Owner", true), box = desktop_->findWindow("Combo", true);
-  ASSERT_NE(owner, 0u) << Output();
-  ASSERT_NE(box, 0u) << Output();
-  ASSERT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  ASSERT_NE(owner, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  ASSERT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box)) << "\n" << Seen();
   const Geometry place = desktop_->geometry(box);
   const POINT field{place.x + kClientInPicture.x + 150, place.y + kClientInPicture.y + 90};
   auto drop = [&] {
@@ -309,46 +372,133 @@ TEST_F(DisplayTest, AListDroppedInTheFarCornerLiesOnTheScreenAboveItsWindow) {
   auto listAbove = [&](Window list) { return desktop_->above(list, box) && desktop_->above(box, owner); };
 
   Window list = drop();
-  ASSERT_NE(list, 0u) << Output();
+  ASSERT_NE(list, 0u) << Seen();
   const Geometry dropped = desktop_->geometry(list);
-  EXPECT_TRUE(Inside(dropped, Whole())) << describe(dropped);
-  EXPECT_EQ(dropped.bottom(), field.y) << describe(dropped);
-  EXPECT_EQ(dropped.width, 200);
-  EXPECT_LE(dropped.x, field.x) << describe(dropped);
-  EXPECT_GE(dropped.right(), field.x + 140) << describe(dropped);
-  EXPECT_TRUE(waitFor([&] { return listAbove(list); }));
+  EXPECT_TRUE(Inside(dropped, Whole())) << describe(dropped) << "\n" << Seen();
+  EXPECT_EQ(dropped.bottom(), field.y) << describe(dropped) << "\n" << Seen();
+  EXPECT_EQ(dropped.width, 200) << Seen();
+  EXPECT_LE(dropped.x, field.x) << describe(dropped) << "\n" << Seen();
+  EXPECT_GE(dropped.right(), field.x + 140) << describe(dropped) << "\n" << Seen();
+  EXPECT_TRUE(waitFor([&] { return listAbove(list); })) << Seen();
   const std::string where = "list " + std::to_string(dropped.x) + " " + std::to_string(dropped.y) + " " +
                             std::to_string(dropped.right()) + " " + std::to_string(dropped.bottom());
   scene_->say("list");
-  EXPECT_TRUE(Said(where)) << Output();
+  EXPECT_TRUE(Said(where)) << Seen();
 
-  // The owner raised without activation: all restacked, the list still open on top.
+  // The owner raised without activation: all restacked, the list still open on
+  // top.
   scene_->say("raise");
-  ASSERT_TRUE(Said("raised")) << Output();
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
-  EXPECT_TRUE(desktop_->viewable(list) && listAbove(list)) << "after the owner was raised";
+  ASSERT_TRUE(Said("raised")) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
+  EXPECT_TRUE(desktop_->viewable(list) && listAbove(list)) << "after the owner was raised\n" << Seen();
   // Brought forward as Tavrin brings its main window forward: the box comes
   // up with it, and the list closes without a choice, as a list does when
   // another window is activated.
   scene_->say("forward");
-  ASSERT_TRUE(Said("forward done")) << Output();
-  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list) && desktop_->above(box, owner); }));
+  ASSERT_TRUE(Said("forward done")) << Seen();
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list) && desktop_->above(box, owner); })) << Seen();
   scene_->say("list");
-  EXPECT_TRUE(Said("no list")) << Output();
+  EXPECT_TRUE(Said("no list")) << Seen();
 
   list = drop();
-  ASSERT_NE(list, 0u) << Output();
+  ASSERT_NE(list, 0u) << Seen();
 
   const Geometry ownerPlace = desktop_->geometry(owner);
   desktop_->click(owner, {10, ownerPlace.height / 2});
-  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Output();
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
 
   list = drop();
-  ASSERT_NE(list, 0u) << Output();
+  ASSERT_NE(list, 0u) << Seen();
   desktop_->click(list, {6, desktop_->geometry(list).height - 6});
-  EXPECT_TRUE(Said("chose 4")) << Output();
-  EXPECT_EQ(Output().find("chose 0"), std::string::npos) << Output();
+  EXPECT_TRUE(Said("chose 4")) << Seen();
+  EXPECT_EQ(Output().find("chose 0"), std::string::npos) << Seen();
+}
+
+// A click on an item of a dropped list whose combo box's CBN_SELCHANGE
+// handler destroys the combo box or its window, or replaces it by a new one
+// of the same id: nothing more comes from the list (no CBN_SELENDOK or
+// CBN_CLOSEUP, from the combo box gone nor from the new one, which never
+// dropped), and the layer reads nothing of the combo box gone (the
+// sanitizer build stops the scene at such a read).
+TEST_F(DisplayTest, AComboBoxGoneInItsSelectionHandlerHearsNoMoreOfItsList) {
+  for (const std::string action : {"destroy", "destroy-dialog", "replace"}) {
+    SCOPED_TRACE(action);
+    if (!Play("handler-" + action)) return;
+    ASSERT_TRUE(ChooseInHandlerScene(2)) << Seen();
+    const std::string output = Output();
+    EXPECT_EQ(output.find("notice", output.find("chose 2")), std::string::npos) << output << Tree();
+    EXPECT_TRUE(waitFor([&] { return desktop_->droppedList() == 0; })) << output << Tree();
+    Finish();
+  }
+}
+
+// A combo box whose CBN_DROPDOWN handler asks it to drop its list
+// (CB_SHOWDROPDOWN) drops it once, and the list takes a choice.
+TEST_F(DisplayTest, AComboBoxAskedToDropFromItsDropDownHandlerDropsOnce) {
+  if (!Play("handler-redrop")) return;
+  ASSERT_TRUE(ChooseInHandlerScene(3)) << Seen();
+  const std::string output = "\n" + Output(), dropDown = "\nnotice " + std::to_string(CBN_DROPDOWN) + "\n";
+  const std::size_t first = output.find(dropDown);
+  EXPECT_NE(first, std::string::npos) << output << Tree();
+  EXPECT_EQ(output.find(dropDown, first + 1), std::string::npos) << output << Tree();
+}
+
+// A list dropped from a window that the X side then moves (the user, a
+// window manager, `xdotool windowmove`) closes without a choice rather than
+// stay where it opened, and drops again below its combo box at the window's
+// new place.
+TEST_F(DisplayTest, AListClosesWhenItsWindowIsMovedOnTheServer) {
+  if (!Play("handler-none")) return;
+  const Window window = desktop_->findWindow("Handler", true);
+  ASSERT_NE(window, 0u) << Seen();
+  Window list = DropHandlerList(window);
+  ASSERT_NE(list, 0u) << Seen();
+  desktop_->move(window, 400, 300);
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+  EXPECT_TRUE(Said("notice " + std::to_string(CBN_SELENDCANCEL))) << Seen();
+  EXPECT_TRUE(Said("notice " + std::to_string(CBN_CLOSEUP))) << Seen();
+  EXPECT_EQ(Output().find("chose"), std::string::npos) << Seen();
+
+  list = DropHandlerList(window);
+  ASSERT_NE(list, 0u) << Seen();
+  const Geometry place = desktop_->geometry(window), dropped = desktop_->geometry(list);
+  EXPECT_EQ(dropped.x, place.x + kClientInPicture.x + 20) << describe(dropped) << " below " << describe(place) << "\n"
+                                                          << Seen();
+  EXPECT_GT(dropped.y, place.y + kClientInPicture.y + 20) << describe(dropped) << " below " << describe(place) << "\n"
+                                                          << Seen();
+}
+
+// The display goes away (its server ends) under a program with no window
+// on the screen, as an installer's: the program goes on, and ends its own
+// way, with its own exit code.
+TEST_F(DisplayTest, AProgramWithoutWindowsOnTheScreenOutlivesItsDisplay) {
+  if (!Play("windowless")) return;
+  ASSERT_TRUE(Said("ready")) << Seen();
+  EndDisplay();
+  ASSERT_TRUE(Said("[platform] the display went away; the program goes on without one")) << Seen();
+  ASSERT_TRUE(Synced()) << Seen();
+  scene_->say("exit 5");
+  EXPECT_EQ(scene_->waitEnd(30s), 5) << Seen();
+}
+
+// The display goes away under a program with windows on the screen (a
+// window and its message box): they hear that the user's session ends, the
+// window's WM_DESTROY runs (and the box it shows there, which no one could
+// answer, goes too), and the program ends its own way, with its own exit
+// code.
+TEST_F(DisplayTest, AProgramWithWindowsOnTheScreenEndsItsSessionWhenItsDisplayGoes) {
+  if (!Play("session")) return;
+  ASSERT_NE(desktop_->findWindow("Session box", true), 0u) << Seen();
+  EndDisplay();
+  EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+  const std::string output = "\n" + Output();
+  std::size_t at = 0;
+  for (const std::string line : {"query", "end 1", "destroyed", "told"}) {
+    at = output.find("\n" + line, at);
+    ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
+  }
+  EXPECT_EQ(output.find("\nquery", output.find("\nquery") + 1), std::string::npos) << output;
 }
 
 }  // namespace

@@ -196,15 +196,20 @@ class XServer {
       close(claim);
     }
   }
-  ~XServer() {
+  ~XServer() { stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+
+  // Ends the server, as a session's end or a restart does: every client's
+  // connection breaks.
+  void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     close(claim_);
+    pid_ = -1;
   }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& display() const { return display_; }
 
  private:
   pid_t pid_ = -1;
@@ -305,6 +310,75 @@ class Desktop {
   Window transientFor(Window window) const {
     Window owner = 0;
     return XGetTransientForHint(display_, window, &owner) ? owner : 0;
+  }
+
+  // What the server shows, for a failure's message: each top-level window,
+  // top of the stacking order first, with its title, place and size (frame
+  // included), and whether it is unmapped, override-redirect (a dropped
+  // list) or transient for another window.
+  std::string tree() const {
+    std::ostringstream text;
+    text << "the X server's windows, top first:\n";
+    const std::vector<Window> order = stacking();
+    for (auto window = order.rbegin(); window != order.rend(); ++window) {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(display_, *window, &attributes)) continue;
+      text << "  0x" << std::hex << *window << std::dec << " \"" << title(*window) << "\" "
+           << describe(geometry(*window));
+      if (attributes.map_state != IsViewable) text << " unmapped";
+      if (attributes.override_redirect) text << " override-redirect";
+      if (const Window owner = transientFor(*window)) text << " transient-for 0x" << std::hex << owner << std::dec;
+      text << "\n";
+    }
+    return text.str();
+  }
+
+  // From now on the server's notices of the top-level windows (made,
+  // stacked, mapped, unmapped, gone) are kept, so that a test can tell where
+  // each window lay at the very moment it came up.
+  void watchStacking() {
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+    watchedOrder_ = stacking();
+    watchedMapped_.clear();
+    for (Window window : watchedOrder_)
+      if (viewable(window)) watchedMapped_.push_back(window);
+  }
+
+  // Each moment, by the notices kept since watchStacking (read here), at
+  // which `lower` was mapped above a mapped `upper`; empty when there was
+  // none.
+  std::string mappedAbove(Window lower, Window upper) {
+    XSync(display_, False);
+    std::vector<Window>& order = watchedOrder_;  // bottom first
+    std::vector<Window>& mapped = watchedMapped_;
+    auto at = [&](Window window) { return std::find(order.begin(), order.end(), window); };
+    auto isMapped = [&](Window window) { return std::find(mapped.begin(), mapped.end(), window) != mapped.end(); };
+    std::string found;
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == CreateNotify) {
+        order.push_back(event.xcreatewindow.window);
+      } else if (event.type == DestroyNotify) {
+        std::erase(order, event.xdestroywindow.window);
+        std::erase(mapped, event.xdestroywindow.window);
+      } else if (event.type == ConfigureNotify) {
+        const Window window = event.xconfigure.window;
+        std::erase(order, window);
+        order.insert(event.xconfigure.above ? at(event.xconfigure.above) + 1 : order.begin(), window);
+      } else if (event.type == MapNotify) {
+        mapped.push_back(event.xmap.window);
+      } else if (event.type == UnmapNotify) {
+        std::erase(mapped, event.xunmap.window);
+      } else {
+        continue;
+      }
+      if (isMapped(lower) && isMapped(upper) && at(lower) > at(upper))
+        found += "\"" + title(lower) + "\" lay above \"" + title(upper) + "\" after notice " +
+                 std::to_string(event.type) + "\n";
+    }
+    return found;
   }
 
   // The viewable windows on the screen that do not lie wholly inside it,
@@ -532,6 +606,7 @@ class Desktop {
 
  private:
   Display* display_ = nullptr;
+  std::vector<Window> watchedOrder_, watchedMapped_;  // by the notices kept, bottom first
 };
 
 }  // namespace xtest
