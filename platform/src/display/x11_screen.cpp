@@ -161,7 +161,8 @@ struct X11Screen::Impl {
   std::vector<HWND> order;  // the layer's stacking order, top first
   // The mapped windows as the server stacks them, top first: as last
   // stacked, or as read back from the server once one of them was
-  // configured (`stackStale`), since another client may restack them.
+  // configured or circulated (`stackStale`), since another client may
+  // restack them.
   std::vector<::Window> stacked;
   bool stackStale = false;
   HWND focusWanted = nullptr;  // the window the layer activated
@@ -340,11 +341,11 @@ struct X11Screen::Impl {
     return windows;
   }
 
-  // One of the windows was configured: when the server's stacking is no
-  // longer the one last stacked (another client restacked a window, as
-  // `xdotool windowraise` does), the layer hears it and follows, as it
-  // follows a move, and its order (each owned window above its owner) is
-  // then stacked again.
+  // One of the windows was configured or circulated: when the server's
+  // stacking is no longer the one last stacked (another client restacked a
+  // window, as `xdotool windowraise` does), the layer hears it and follows,
+  // as it follows a move, and its order (each owned window above its owner)
+  // is then stacked again.
   void followServerStacking() {
     stackStale = false;
     const std::optional<std::vector<::Window>> server = serverStacking();
@@ -675,6 +676,9 @@ struct X11Screen::Impl {
       case ConfigureNotify:
         stackStale = true;
         followConfigure(window, shown[window]);
+        break;
+      case CirculateNotify:  // another client circulated the windows (XCirculateSubwindows)
+        stackStale = true;
         break;
       case ButtonPress:
       case ButtonRelease: {

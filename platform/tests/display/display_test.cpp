@@ -8,6 +8,7 @@
 #include <win/dialogs.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -248,6 +249,32 @@ TEST_F(DisplayTest, AnOwnerRaisedOnTheServerBringsItsBoxUpAboveIt) {
   EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner) && desktop_->above(owner, other); }));
   desktop_->raise(owner);
   EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner) && desktop_->above(owner, other); })) << "raised again";
+  CancelWithEscape();
+}
+
+// Another client restacks an owner and its box in each way the server
+// allows (the owner raised, the box lowered, the two restacked together, the
+// windows circulated up and down, which the server tells with a
+// CirculateNotify rather than a ConfigureNotify): each time the owner lay
+// above its box, and the box comes back above it.
+TEST_F(DisplayTest, EveryRestackingByAnotherClientBringsTheBoxBackAboveItsOwner) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"the owner raised", [&] { desktop_->raise(owner); }},
+      {"the box lowered", [&] { desktop_->lower(box); }},
+      {"both restacked", [&] { desktop_->restack({owner, box}); }},
+      {"circulated up", [&] { desktop_->circulate(true); }},
+      {"circulated down", [&] { desktop_->circulate(false); }},
+  };
+  for (const auto& [way, restack] : ways) {
+    SCOPED_TRACE(way);
+    desktop_->mappedAbove(owner, box);  // the notices until now
+    restack();
+    EXPECT_NE(desktop_->mappedAbove(owner, box), "") << "the owner never lay above its box\n" << Seen();
+    EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
+  }
   CancelWithEscape();
 }
 

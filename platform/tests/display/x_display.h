@@ -334,8 +334,8 @@ class Desktop {
   }
 
   // From now on the server's notices of the top-level windows (made,
-  // stacked, mapped, unmapped, gone) are kept, so that a test can tell where
-  // each window lay at the very moment it came up.
+  // stacked, circulated, mapped, unmapped, gone) are kept, so that a test
+  // can tell where each window lay at the very moment it came up.
   void watchStacking() {
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
     XSync(display_, False);
@@ -367,6 +367,10 @@ class Desktop {
         const Window window = event.xconfigure.window;
         std::erase(order, window);
         order.insert(event.xconfigure.above ? at(event.xconfigure.above) + 1 : order.begin(), window);
+      } else if (event.type == CirculateNotify) {
+        const Window window = event.xcirculate.window;
+        std::erase(order, window);
+        order.insert(event.xcirculate.place == PlaceOnTop ? order.end() : order.begin(), window);
       } else if (event.type == MapNotify) {
         mapped.push_back(event.xmap.window);
       } else if (event.type == UnmapNotify) {
@@ -590,6 +594,31 @@ class Desktop {
   // window manager that ignores WM_TRANSIENT_FOR) does.
   void raise(Window window) const {
     XRaiseWindow(display_, window);
+    XSync(display_, False);
+  }
+
+  // Lowers a window under every other, as another client may.
+  void lower(Window window) const {
+    XLowerWindow(display_, window);
+    XSync(display_, False);
+  }
+
+  // Stacks windows in this order, top first, as another client may
+  // (XRestackWindows: each goes just under the one before it).
+  void restack(std::vector<Window> topFirst) const {
+    XRestackWindows(display_, topFirst.data(), static_cast<int>(topFirst.size()));
+    XSync(display_, False);
+  }
+
+  // Circulates the top-level windows, as another client or a window manager
+  // may: up raises the lowest window that another covers, down lowers the
+  // highest that covers another (the server tells their clients with a
+  // CirculateNotify, not a ConfigureNotify).
+  void circulate(bool up) const {
+    if (up)
+      XCirculateSubwindowsUp(display_, DefaultRootWindow(display_));
+    else
+      XCirculateSubwindowsDown(display_, DefaultRootWindow(display_));
     XSync(display_, False);
   }
 
