@@ -165,6 +165,9 @@ struct X11Screen::Impl {
   // restack them.
   std::vector<::Window> stacked;
   bool stackStale = false;
+  // The server's order the layer last followed, until its own order is seen
+  // stacked after it.
+  std::vector<::Window> followed;
   HWND focusWanted = nullptr;  // the window the layer activated
   bool focusPending = false;   // it is to have the X focus once viewable
   struct TrayShown {
@@ -349,13 +352,16 @@ struct X11Screen::Impl {
   void followServerStacking() {
     stackStale = false;
     const std::optional<std::vector<::Window>> server = serverStacking();
+    if (server && *server == stacked) followed.clear();  // the layer's order holds
     // Only a new order of the windows last stacked is another client's
-    // doing: a window mapped since (raised as it was) is stacked with the
-    // layer's order that comes with it.
-    if (!server || *server == stacked ||
+    // doing, and only once: the same order again, after the layer stacked
+    // its own, is the layer's order refused (by a window manager that keeps
+    // the stacking its own), which, followed again, would be asked for
+    // again, without end.
+    if (!server || *server == stacked || *server == followed ||
         !std::is_permutation(server->begin(), server->end(), stacked.begin(), stacked.end()))
       return;
-    stacked = *server;
+    stacked = followed = *server;
     Input input{Input::Kind::Restacked};
     for (::Window x : stacked) input.stacking.push_back(byX[x]);
     sink(input);

@@ -7,6 +7,9 @@
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -18,6 +21,95 @@ namespace {
 
 using namespace xtest;
 
+// A window manager that frames no window and keeps the stacking its own:
+// it maps the windows that ask and places and sizes them as they ask, but
+// refuses every restacking, answering with a synthetic ConfigureNotify as
+// such a window manager does, and counts the refusals. It raises a window
+// when told, as on a click.
+class RefusingManager {
+ public:
+  explicit RefusingManager(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
+    if (!display_ || pipe2(wake_, O_CLOEXEC) != 0) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
+    XSync(display_, False);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RefusingManager() {
+    if (thread_.joinable()) {
+      stopping_ = true;
+      Nudge();
+      thread_.join();
+    }
+    for (int fd : wake_)
+      if (fd >= 0) close(fd);
+    if (display_) XCloseDisplay(display_);
+  }
+  RefusingManager(const RefusingManager&) = delete;
+  RefusingManager& operator=(const RefusingManager&) = delete;
+
+  bool running() const { return thread_.joinable(); }
+  int refused() const { return refused_; }
+  // Raises the window on the manager's own thread.
+  void raise(Window window) {
+    toRaise_ = window;
+    Nudge();
+  }
+
+ private:
+  void Nudge() {
+    const char one = 1;
+    [[maybe_unused]] auto written = write(wake_[1], &one, 1);
+  }
+
+  void Serve() {
+    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    while (!stopping_) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == MapRequest) XMapWindow(display_, event.xmaprequest.window);
+        if (event.type == ConfigureRequest) Configure(event.xconfigurerequest);
+      }
+      if (const Window window = toRaise_.exchange(0)) XRaiseWindow(display_, window);
+      XFlush(display_);
+      poll(fds, 2, -1);
+      if (fds[1].revents & POLLIN) {
+        char drained[16];
+        [[maybe_unused]] auto got = read(wake_[0], drained, sizeof drained);
+      }
+    }
+  }
+
+  void Configure(const XConfigureRequestEvent& request) {
+    XWindowChanges changes{};
+    changes.x = request.x;
+    changes.y = request.y;
+    changes.width = request.width;
+    changes.height = request.height;
+    const unsigned placing = request.value_mask & (CWX | CWY | CWWidth | CWHeight);
+    if (placing) XConfigureWindow(display_, request.window, placing, &changes);
+    if (!(request.value_mask & CWStackMode)) return;
+    ++refused_;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, request.window, &attributes);
+    XEvent answer{};
+    answer.xconfigure.type = ConfigureNotify;
+    answer.xconfigure.event = answer.xconfigure.window = request.window;
+    answer.xconfigure.x = attributes.x;
+    answer.xconfigure.y = attributes.y;
+    answer.xconfigure.width = attributes.width;
+    answer.xconfigure.height = attributes.height;
+    XSendEvent(display_, request.window, False, StructureNotifyMask, &answer);
+  }
+
+  Display* display_ = nullptr;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<Window> toRaise_{0};
+  std::atomic<int> refused_{0};
+};
+
 class DisplayTest : public ::testing::Test {
  protected:
   void TearDown() override { Finish(); }
@@ -25,15 +117,17 @@ class DisplayTest : public ::testing::Test {
   // Ends the scene, the server and the test's connection to it.
   void Finish() {
     scene_.reset();
+    manager_.reset();
     desktop_.reset();
     server_.reset();
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
 
-  // Starts the scene on a screen of `size`; false when it could not (the
-  // test skipped when no X server could start, failed otherwise).
-  bool Play(const std::string& scene, const std::string& size = "1024x768") {
+  // Starts the test's X server with a screen of `size` and connects to it;
+  // false when it could not (the test skipped when no X server could start,
+  // failed otherwise).
+  bool StartServer(const std::string& size = "1024x768") {
     server_ = std::make_unique<XServer>(size);
     if (server_->display().empty()) {
       [] { GTEST_SKIP() << "Xvfb could not start"; }();
@@ -45,6 +139,13 @@ class DisplayTest : public ::testing::Test {
       return false;
     }
     desktop_->watchStacking();
+    return true;
+  }
+
+  // Starts the scene on a screen of `size` (on the server started already,
+  // if one was); false when it could not, as StartServer.
+  bool Play(const std::string& scene, const std::string& size = "1024x768") {
+    if (!server_ && !StartServer(size)) return false;
     folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "machine");
@@ -152,6 +253,7 @@ class DisplayTest : public ::testing::Test {
   }
 
   std::unique_ptr<XServer> server_;
+  std::unique_ptr<RefusingManager> manager_;
   std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<Process> scene_;
   fs::path folder_;
@@ -275,6 +377,25 @@ TEST_F(DisplayTest, EveryRestackingByAnotherClientBringsTheBoxBackAboveItsOwner)
     EXPECT_NE(desktop_->mappedAbove(owner, box), "") << "the owner never lay above its box\n" << Seen();
     EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
   }
+  CancelWithEscape();
+}
+
+// Under a window manager that frames no window and refuses every
+// restacking (the windows stay as it stacks them), the layer follows the
+// order the manager keeps and asks for its own once more, and leaves it at
+// that: a refusal is no restacking by another client to follow again, where
+// each was taken for one, followed and asked again, without end. The box
+// still takes the keys.
+TEST_F(DisplayTest, AWindowManagerThatRefusesTheLayersStackingIsNotAskedWithoutEnd) {
+  if (!StartServer()) return;
+  manager_ = std::make_unique<RefusingManager>(server_->display());
+  ASSERT_TRUE(manager_->running());
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  manager_->raise(owner);
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(owner, box) && manager_->refused() > 0; })) << Seen();
+  // A few refusals at most, however long the layer is left to itself.
+  EXPECT_FALSE(waitFor([&] { return manager_->refused() > 20; }, 2s)) << manager_->refused() << " refusals";
   CancelWithEscape();
 }
 
