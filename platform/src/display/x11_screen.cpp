@@ -326,6 +326,16 @@ struct X11Screen::Impl {
     stacked = std::move(windows);
   }
 
+  // A window manager framed the window: it maps the frame, and stacks it on
+  // top as twm does, whatever the layer asked before (twm keeps no owned
+  // window above its owner either). The windows above it in the layer's
+  // order go on top again, from the lowest up (through the window manager,
+  // which stacks their frames).
+  void raiseAbove(::Window framed) {
+    const auto at = std::find(stacked.begin(), stacked.end(), framed);
+    for (auto x = std::make_reverse_iterator(at); x != stacked.rend(); ++x) XRaiseWindow(display, *x);
+  }
+
   // The mapped windows as the server stacks them, top first; none when a
   // window manager's frame holds one of them (then it keeps their order,
   // and WM_TRANSIENT_FOR tells it to keep an owned window above its owner).
@@ -685,6 +695,9 @@ struct X11Screen::Impl {
         break;
       case CirculateNotify:  // another client circulated the windows (XCirculateSubwindows)
         stackStale = true;
+        break;
+      case ReparentNotify:
+        if (event.xreparent.parent != DefaultRootWindow(display)) raiseAbove(event.xreparent.window);
         break;
       case ButtonPress:
       case ButtonRelease: {

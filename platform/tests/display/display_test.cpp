@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -21,20 +22,26 @@ namespace {
 
 using namespace xtest;
 
-// A window manager that frames no window and keeps the stacking its own:
-// it maps the windows that ask and places and sizes them as they ask, but
-// refuses every restacking, answering with a synthetic ConfigureNotify as
-// such a window manager does, and counts the refusals. It raises a window
-// when told, as on a click.
-class RefusingManager {
+// A window manager of the test's own, on a connection and a thread of its
+// own, in one of two kinds. One that refuses restacking frames no window and
+// keeps the stacking its own: it maps the windows that ask and places and
+// sizes them as they ask, but refuses every restacking, answering with a
+// synthetic ConfigureNotify as such a window manager does, and counts the
+// refusals. One that frames puts each window that asks to be mapped into a
+// frame of its own with a 20-pixel title bar, made and mapped on top of the
+// others as twm does, restacks the frames as their windows ask, and lets a
+// window that unmaps itself go back to the root window without its frame.
+// Either raises a window when told, as on a click.
+class WindowManager {
  public:
-  explicit RefusingManager(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
+  enum class Kind { RefusesRestacking, Frames };
+  WindowManager(const std::string& name, Kind kind) : display_(XOpenDisplay(name.c_str())), kind_(kind) {
     if (!display_ || pipe2(wake_, O_CLOEXEC) != 0) return;
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
     XSync(display_, False);
     thread_ = std::thread([this] { Serve(); });
   }
-  ~RefusingManager() {
+  ~WindowManager() {
     if (thread_.joinable()) {
       stopping_ = true;
       Nudge();
@@ -44,18 +51,20 @@ class RefusingManager {
       if (fd >= 0) close(fd);
     if (display_) XCloseDisplay(display_);
   }
-  RefusingManager(const RefusingManager&) = delete;
-  RefusingManager& operator=(const RefusingManager&) = delete;
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
 
   bool running() const { return thread_.joinable(); }
   int refused() const { return refused_; }
-  // Raises the window on the manager's own thread.
+  // Raises the window (its frame, if it has one) on the manager's thread.
   void raise(Window window) {
     toRaise_ = window;
     Nudge();
   }
 
  private:
+  static constexpr int kTitle = 20;
+
   void Nudge() {
     const char one = 1;
     [[maybe_unused]] auto written = write(wake_[1], &one, 1);
@@ -67,10 +76,13 @@ class RefusingManager {
       while (XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
-        if (event.type == MapRequest) XMapWindow(display_, event.xmaprequest.window);
+        if (event.type == MapRequest) Map(event.xmaprequest.window);
         if (event.type == ConfigureRequest) Configure(event.xconfigurerequest);
+        if (event.type == UnmapNotify && event.xunmap.event != event.xunmap.window) Unframe(event.xunmap.window);
+        if (event.type == DestroyNotify && event.xdestroywindow.event != event.xdestroywindow.window)
+          Unframe(event.xdestroywindow.window);
       }
-      if (const Window window = toRaise_.exchange(0)) XRaiseWindow(display_, window);
+      if (const Window window = toRaise_.exchange(0)) XRaiseWindow(display_, Outer(window));
       XFlush(display_);
       poll(fds, 2, -1);
       if (fds[1].revents & POLLIN) {
@@ -80,15 +92,65 @@ class RefusingManager {
     }
   }
 
+  Window Outer(Window window) const {
+    const auto frame = frames_.find(window);
+    return frame != frames_.end() ? frame->second : window;
+  }
+
+  void Map(Window window) {
+    if (kind_ == Kind::RefusesRestacking || frames_.count(window)) {
+      XMapWindow(display_, window);
+      return;
+    }
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes)) return;
+    const Window frame = XCreateSimpleWindow(display_, DefaultRootWindow(display_), attributes.x, attributes.y,
+                                             static_cast<unsigned>(attributes.width),
+                                             static_cast<unsigned>(attributes.height + kTitle), 0, 0, 0);
+    XSelectInput(display_, frame, SubstructureRedirectMask | SubstructureNotifyMask);
+    XReparentWindow(display_, window, frame, 0, kTitle);
+    frames_[window] = frame;
+    XMapWindow(display_, window);
+    XMapWindow(display_, frame);
+  }
+
+  // A window that unmapped itself or went: back to the root window, where
+  // its frame was, and the frame gone.
+  void Unframe(Window window) {
+    const auto frame = frames_.find(window);
+    if (frame == frames_.end()) return;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, frame->second, &attributes);
+    XReparentWindow(display_, window, DefaultRootWindow(display_), attributes.x, attributes.y);
+    XDestroyWindow(display_, frame->second);
+    frames_.erase(frame);
+  }
+
   void Configure(const XConfigureRequestEvent& request) {
     XWindowChanges changes{};
     changes.x = request.x;
     changes.y = request.y;
     changes.width = request.width;
     changes.height = request.height;
+    changes.sibling = request.above;
+    changes.stack_mode = request.detail;
+    const Window outer = Outer(request.window);
+    if (outer != request.window) {
+      // Framed: the frame goes where the window asks, and is stacked as it asks.
+      changes.height += kTitle;
+      changes.sibling = Outer(request.above);
+      XConfigureWindow(display_, outer, request.value_mask & (CWX | CWY | CWWidth | CWHeight | CWSibling | CWStackMode),
+                       &changes);
+      changes.height = request.height;
+      XConfigureWindow(display_, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
+      return;
+    }
     const unsigned placing = request.value_mask & (CWX | CWY | CWWidth | CWHeight);
+    if (kind_ == Kind::Frames || !(request.value_mask & CWStackMode)) {
+      XConfigureWindow(display_, request.window, request.value_mask & ~CWBorderWidth, &changes);
+      return;
+    }
     if (placing) XConfigureWindow(display_, request.window, placing, &changes);
-    if (!(request.value_mask & CWStackMode)) return;
     ++refused_;
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, request.window, &attributes);
@@ -103,11 +165,13 @@ class RefusingManager {
   }
 
   Display* display_ = nullptr;
+  const Kind kind_;
   int wake_[2] = {-1, -1};
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<Window> toRaise_{0};
   std::atomic<int> refused_{0};
+  std::map<Window, Window> frames_;  // the frame of each window framed; the manager's thread's own
 };
 
 class DisplayTest : public ::testing::Test {
@@ -253,7 +317,7 @@ class DisplayTest : public ::testing::Test {
   }
 
   std::unique_ptr<XServer> server_;
-  std::unique_ptr<RefusingManager> manager_;
+  std::unique_ptr<WindowManager> manager_;
   std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<Process> scene_;
   fs::path folder_;
@@ -388,7 +452,7 @@ TEST_F(DisplayTest, EveryRestackingByAnotherClientBringsTheBoxBackAboveItsOwner)
 // still takes the keys.
 TEST_F(DisplayTest, AWindowManagerThatRefusesTheLayersStackingIsNotAskedWithoutEnd) {
   if (!StartServer()) return;
-  manager_ = std::make_unique<RefusingManager>(server_->display());
+  manager_ = std::make_unique<WindowManager>(server_->display(), WindowManager::Kind::RefusesRestacking);
   ASSERT_TRUE(manager_->running());
   Window owner = 0, box = 0;
   if (!PlayOwned(owner, box)) return;
@@ -396,6 +460,32 @@ TEST_F(DisplayTest, AWindowManagerThatRefusesTheLayersStackingIsNotAskedWithoutE
   ASSERT_TRUE(waitFor([&] { return desktop_->above(owner, box) && manager_->refused() > 0; })) << Seen();
   // A few refusals at most, however long the layer is left to itself.
   EXPECT_FALSE(waitFor([&] { return manager_->refused() > 20; }, 2s)) << manager_->refused() << " refusals";
+  CancelWithEscape();
+}
+
+// Under a window manager that frames the windows, putting each frame it
+// maps on top, as twm does (and keeps no owned window above its owner by
+// itself), an owned box comes up above its owner, when the two are shown
+// together and when the owner is minimized and restored; the box keeps the
+// keys.
+TEST_F(DisplayTest, UnderAWindowManagerThatFramesThemAnOwnedBoxStaysAboveItsOwner) {
+  if (!StartServer()) return;
+  manager_ = std::make_unique<WindowManager>(server_->display(), WindowManager::Kind::Frames);
+  ASSERT_TRUE(manager_->running());
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  auto boxOnTop = [&] {
+    const Window boxFrame = desktop_->outer(box), ownerFrame = desktop_->outer(owner);
+    return boxFrame != box && ownerFrame != owner && desktop_->above(boxFrame, ownerFrame);
+  };
+  EXPECT_TRUE(waitFor(boxOnTop)) << "shown together\n" << Seen();
+
+  scene_->say("minimize");
+  ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(owner); })) << Seen();
+  scene_->say("restore");
+  ASSERT_TRUE(waitFor([&] { return desktop_->viewable(owner); })) << Seen();
+  EXPECT_TRUE(waitFor(boxOnTop)) << "after the owner was restored\n" << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
   CancelWithEscape();
 }
 

@@ -251,14 +251,7 @@ class Desktop {
   }
 
   // The top-level windows, bottom of the stacking order first.
-  std::vector<Window> stacking() const {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    std::vector<Window> windows(children, children + count);
-    if (children) XFree(children);
-    return windows;
-  }
+  std::vector<Window> stacking() const { return childrenOf(DefaultRootWindow(display_)); }
 
   // Whether `upper` lies above `lower` in the stacking order.
   bool above(Window upper, Window lower) const {
@@ -280,15 +273,43 @@ class Desktop {
     return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
   }
 
+  // A window's children, bottom of their stacking order first.
+  std::vector<Window> childrenOf(Window window) const {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, window, &root, &parent, &children, &count);
+    std::vector<Window> windows(children, children + count);
+    if (children) XFree(children);
+    return windows;
+  }
+
+  // The top-level window that holds `window`: itself, or the frame a window
+  // manager put it in.
+  Window outer(Window window) const {
+    for (;;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return 0;
+      if (children) XFree(children);
+      if (!parent || parent == root) return window;
+      window = parent;
+    }
+  }
+
   // The viewable window whose title has `title` (or is `title`, when
-  // `whole`), once there is one; 0 when none came.
+  // `whole`), once there is one, also in a window manager's frame; 0 when
+  // none came.
   Window findWindow(const std::string& title, bool whole = false, std::chrono::milliseconds timeout = 30s) const {
     Window found = 0;
     waitFor(
         [&] {
-          for (Window window : stacking()) {
+          auto consider = [&](Window window) {
             const std::string name = this->title(window);
             if (viewable(window) && (whole ? name == title : name.find(title) != std::string::npos)) found = window;
+          };
+          for (Window top : stacking()) {
+            consider(top);
+            for (Window framed : childrenOf(top)) consider(framed);
           }
           return found != 0;
         },
@@ -314,8 +335,9 @@ class Desktop {
 
   // What the server shows, for a failure's message: each top-level window,
   // top of the stacking order first, with its title, place and size (frame
-  // included), and whether it is unmapped, override-redirect (a dropped
-  // list) or transient for another window.
+  // included), the windows a window manager's frame holds, and whether it
+  // is unmapped, override-redirect (a dropped list) or transient for
+  // another window.
   std::string tree() const {
     std::ostringstream text;
     text << "the X server's windows, top first:\n";
@@ -325,6 +347,8 @@ class Desktop {
       if (!XGetWindowAttributes(display_, *window, &attributes)) continue;
       text << "  0x" << std::hex << *window << std::dec << " \"" << title(*window) << "\" "
            << describe(geometry(*window));
+      for (Window framed : childrenOf(*window))
+        text << " framing 0x" << std::hex << framed << std::dec << " \"" << title(framed) << "\"";
       if (attributes.map_state != IsViewable) text << " unmapped";
       if (attributes.override_redirect) text << " override-redirect";
       if (const Window owner = transientFor(*window)) text << " transient-for 0x" << std::hex << owner << std::dec;
