@@ -31,6 +31,9 @@ std::vector<HWND> childWindows(HWND parent);  // direct children, top of the z-o
 std::vector<HWND> topLevelWindows();          // this process's, top of the z-order first
 std::wstring windowClassName(HWND hwnd);
 std::wstring windowText(HWND hwnd);  // the stored text, without sending WM_GETTEXT
+// The window inside `hwnd` that last took the focus, when it is the last of
+// its top-level window's to have taken it and is still there; else null.
+HWND lastFocusWithin(HWND hwnd);
 // This process's tag in its window handles (bits 20..30 of the value, 1 to
 // 2047): one no other live process of the machine holds, taken with the
 // first window (from the process id on, the next while one is held) and

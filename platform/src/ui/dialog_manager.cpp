@@ -204,6 +204,9 @@ INT_PTR runModal(HWND dialog, HWND owner) {
   }
   if (IsWindow(dialog)) ShowWindow(dialog, SW_HIDE);
   if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
+  // The dialog was the active window (hidden, nothing is): its owner takes
+  // the activation back, and with it the focus it had.
+  if (owner && IsWindowVisible(owner) && !GetForegroundWindow()) SetForegroundWindow(owner);
   return state->result;
 }
 
@@ -244,6 +247,16 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case DM_SETDEFID:
       if (state) state->defaultId = static_cast<WORD>(wParam);
       return TRUE;
+    case WM_SETFOCUS: {
+      // The dialog itself took the focus (activated while the focus lay
+      // elsewhere): it hands it on to the control that had it last, or to
+      // its first tab stop, so that the keys reach a control.
+      HWND last = platform::lastFocusWithin(dialog);
+      HWND target =
+          last && IsWindowVisible(last) && IsWindowEnabled(last) ? last : GetNextDlgTabItem(dialog, nullptr, FALSE);
+      if (target) SetFocus(target);
+      return 0;
+    }
     case WM_NEXTDLGCTL: {
       HWND target =
           LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);

@@ -51,6 +51,7 @@ struct Window {
   bool destroying = false;
   bool toldSessionEnds = false;     // endSessionOfThread told it, and destroys it
   std::optional<INT_PTR> modalEnd;  // the result given to endModalLoop
+  HWND lastFocus = nullptr;         // top-level windows: the window in it that last took the focus
 };
 
 struct SentMessage;

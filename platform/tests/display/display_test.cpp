@@ -536,6 +536,33 @@ TEST_F(DisplayTest, TheActivatedWindowHasTheKeysWhereverThePointerIs) {
   CancelWithEscape();
 }
 
+// Once its box is closed from the keyboard, the owner, activated again, has
+// the X input focus: the keys reach it wherever the pointer is, where they
+// went to the window under the pointer, or nowhere.
+TEST_F(DisplayTest, TheOwnerOfABoxClosedHasTheKeysAgain) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  desktop_->pointAt({2, 2});  // over no window
+  ASSERT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+  CancelWithEscape();
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == owner; })) << desktop_->focus() << "\n" << Seen();
+}
+
+// A box whose focus went to another window of the program, brought forward
+// by a click on its disabled owner, gives the keys to the button that had
+// them: Space presses OK.
+TEST_F(DisplayTest, ABoxBroughtForwardGivesTheKeysBackToItsButton) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  scene_->say("other");
+  ASSERT_TRUE(Said("other focused")) << Seen();
+  desktop_->click(owner, {10, desktop_->geometry(owner).height / 2});
+  ASSERT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+  desktop_->pointAt({2, 2});
+  desktop_->key(XK_space);
+  EXPECT_TRUE(Said("answer " + std::to_string(IDOK))) << Seen();
+}
+
 // UpdateWindow shows the window on the server while its thread works on
 // without going back to its loop (as Quorra's search notice): mapped, in
 // its own colour, and centred on the screen (CenterWindow without owner).

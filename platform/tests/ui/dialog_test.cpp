@@ -195,6 +195,35 @@ TEST_F(DialogTest, EnterAndEscapeGiveOkAndCancelWhileTypedCharactersReachTheEdit
   EXPECT_EQ(CSampleDialog().DoModal(), IDCANCEL);
 }
 
+// A modal box that ends hands the activation back to its owner, a dialog,
+// whose focus goes back to the control that had it; so it does when the
+// dialog is activated again after another window had the focus (a click on
+// its disabled owner brings a dialog forward so), where the dialog itself
+// took the focus and the keys reached no control. The control gone, the
+// focus goes to the first tab stop.
+TEST_F(DialogTest, ADialogActivatedAgainGivesTheFocusBackToTheControlThatHadIt) {
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, nullptr, 0);
+  ASSERT_TRUE(dialog);
+  HWND check = GetDlgItem(dialog, kCheckId);
+  SetForegroundWindow(dialog);
+  SetFocus(check);
+  ui::Hook answer(ui::Match::messageBox(), [](HWND box) { ui::answer(box, IDOK); });
+  EXPECT_EQ(MessageBoxW(dialog, L"Saved.", L"Sample", MB_OK), IDOK);
+  EXPECT_EQ(GetForegroundWindow(), dialog);
+  EXPECT_EQ(GetFocus(), check);
+
+  HWND other = createOwner();
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetFocus(), other);
+  SetForegroundWindow(dialog);
+  EXPECT_EQ(GetFocus(), check);
+
+  SetForegroundWindow(other);
+  ShowWindow(check, SW_HIDE);
+  SetForegroundWindow(dialog);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kEditId));
+}
+
 TEST_F(DialogTest, TheScriptedUserCannotClickADisabledOrHiddenControl) {
   std::vector<bool> clicks;
   ui::Hook hook(ui::Match::dialog(kSampleDialog), [&](HWND dialog) {
