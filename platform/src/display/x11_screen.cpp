@@ -165,9 +165,6 @@ struct X11Screen::Impl {
   // restack them.
   std::vector<::Window> stacked;
   bool stackStale = false;
-  // The server's order the layer last followed, until its own order is seen
-  // stacked after it.
-  std::vector<::Window> followed;
   HWND focusWanted = nullptr;  // the window the layer activated
   bool focusPending = false;   // it is to have the X focus once viewable
   struct TrayShown {
@@ -362,16 +359,11 @@ struct X11Screen::Impl {
   void followServerStacking() {
     stackStale = false;
     const std::optional<std::vector<::Window>> server = serverStacking();
-    if (server && *server == stacked) followed.clear();  // the layer's order holds
-    // Only a new order of the windows last stacked is another client's
-    // doing, and only once: the same order again, after the layer stacked
-    // its own, is the layer's order refused (by a window manager that keeps
-    // the stacking its own), which, followed again, would be asked for
-    // again, without end.
-    if (!server || *server == stacked || *server == followed ||
+    // Only a new order of the windows last stacked is another client's doing.
+    if (!server || *server == stacked ||
         !std::is_permutation(server->begin(), server->end(), stacked.begin(), stacked.end()))
       return;
-    stacked = followed = *server;
+    stacked = *server;
     Input input{Input::Kind::Restacked};
     for (::Window x : stacked) input.stacking.push_back(byX[x]);
     sink(input);
@@ -690,7 +682,12 @@ struct X11Screen::Impl {
           sink({Input::Kind::Close, window});
         break;
       case ConfigureNotify:
-        stackStale = true;
+        // A restacking by another client comes as the server's own notice.
+        // One sent by a client is a window manager's word on the window's
+        // place, also when it refuses the layer's restacking (and keeps the
+        // stacking its own): taken for a restacking, followed and asked for
+        // again, it was refused again, without end.
+        if (!event.xconfigure.send_event) stackStale = true;
         followConfigure(window, shown[window]);
         break;
       case CirculateNotify:  // another client circulated the windows (XCirculateSubwindows)
