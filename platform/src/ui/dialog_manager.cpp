@@ -249,12 +249,12 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_SETFOCUS: {
       // The dialog itself took the focus (activated while the focus lay
-      // elsewhere): it hands it on to the control that had it last, or to
-      // its first tab stop, so that the keys reach a control.
-      HWND last = platform::lastFocusWithin(dialog);
-      HWND target =
-          last && IsWindowVisible(last) && IsWindowEnabled(last) ? last : GetNextDlgTabItem(dialog, nullptr, FALSE);
-      if (target) SetFocus(target);
+      // elsewhere): it hands it on to the control that had it last, or, when
+      // that one can take it no more, to its first tab stop, so that the keys
+      // reach a control.
+      if (HWND last = platform::lastFocusWithin(dialog); last && IsWindowVisible(last)) SetFocus(last);
+      if (GetFocus() == dialog)
+        if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE)) SetFocus(first);
       return 0;
     }
     case WM_NEXTDLGCTL: {
@@ -344,15 +344,17 @@ BOOL IsDialogMessageW(HWND dialogIn, LPMSG msg) {
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  // Tab stops in creation order, descending into child dialogs (pages).
+  // Tab stops in creation order, descending into child dialogs (pages) the
+  // user can reach: a disabled one's controls take no focus.
   std::vector<HWND> stops;
   std::function<void(HWND)> collect = [&](HWND parent) {
     for (HWND child : platform::childWindows(parent)) {
       if (!IsWindowVisible(child)) continue;
-      if (isDialogWindow(child))
-        collect(child);
-      else if (isTabStop(child))
+      if (isDialogWindow(child)) {
+        if (IsWindowEnabled(child)) collect(child);
+      } else if (isTabStop(child)) {
         stops.push_back(child);
+      }
     }
   };
   collect(dialog);

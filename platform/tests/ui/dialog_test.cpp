@@ -224,6 +224,40 @@ TEST_F(DialogTest, ADialogActivatedAgainGivesTheFocusBackToTheControlThatHadIt) 
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kEditId));
 }
 
+// The Tab key runs round a dialog's tab stops, a disabled one left out, in
+// and out of a page (a child dialog) it holds; a page hidden or disabled is
+// passed by, its controls being no place for the focus (Tab stopped before
+// the disabled page's edit for good).
+TEST_F(DialogTest, TabRunsRoundTheTabStopsPastAHiddenOrDisabledPage) {
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, nullptr, 0);
+  ASSERT_TRUE(dialog);
+  HWND page = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kPageOne), dialog, nullptr, 0);
+  ASSERT_TRUE(page);
+  ShowWindow(page, SW_SHOW);
+  const HWND edit = GetDlgItem(dialog, kEditId), cancel = GetDlgItem(dialog, IDCANCEL);
+  EnableWindow(GetDlgItem(dialog, kCheckId), FALSE);
+  SetForegroundWindow(dialog);
+  SetFocus(cancel);
+  for (HWND next : {GetDlgItem(page, kEditId), edit, GetDlgItem(dialog, kButtonId)}) {
+    ui::pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), next);
+  }
+  const std::pair<const char*, std::function<void(bool)>> ways[] = {
+      {"disabled", [&](bool out) { EnableWindow(page, !out); }},
+      {"hidden", [&](bool out) { ShowWindow(page, out ? SW_HIDE : SW_SHOW); }},
+  };
+  for (const auto& [way, passedBy] : ways) {
+    SCOPED_TRACE(way);
+    passedBy(true);
+    SetFocus(cancel);
+    ui::pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), edit);
+    ui::pressKey(VK_TAB, ui::kShift);
+    EXPECT_EQ(GetFocus(), cancel);
+    passedBy(false);
+  }
+}
+
 TEST_F(DialogTest, TheScriptedUserCannotClickADisabledOrHiddenControl) {
   std::vector<bool> clicks;
   ui::Hook hook(ui::Match::dialog(kSampleDialog), [&](HWND dialog) {
