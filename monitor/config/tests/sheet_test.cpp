@@ -12,6 +12,7 @@
 #include <UserTools.h>
 
 #include <device_fixture.h>
+#include <layout_check.h>
 
 #include <algorithm>
 
@@ -181,46 +182,6 @@ class SheetLayout : public ConfigTest {
     dev.editBlock(72, [](devsim::Block& b) { b[16] = 1; });  // the remote-service page
   }
 
-  // The shown controls of a page that cover part of one another, a line each.
-  static std::string Overlaps(HWND page) {
-    struct Shown {
-      HWND control;
-      RECT place;
-    };
-    std::vector<Shown> shown;
-    for (HWND child : platform::childWindows(page)) {
-      RECT r{};
-      if (IsWindowVisible(child) && GetWindowRect(child, &r) && r.right > r.left && r.bottom > r.top)
-        shown.push_back({child, r});
-    }
-    auto frames = [](const Shown& box, const Shown& inner) {
-      const auto style = static_cast<DWORD>(GetWindowLongW(box.control, GWL_STYLE));
-      const RECT& b = box.place;
-      const RECT& i = inner.place;
-      return platform::windowClassName(box.control) == L"Button" && (style & BS_TYPEMASK) == BS_GROUPBOX &&
-             i.left >= b.left && i.top >= b.top && i.right <= b.right && i.bottom <= b.bottom;
-    };
-    auto describe = [page](const Shown& s) {
-      POINT corner{s.place.left, s.place.top};
-      ScreenToClient(page, &corner);
-      const std::wstring text = platform::windowText(s.control);
-      return std::to_string(GetDlgCtrlID(s.control)) + " \"" + std::string(text.begin(), text.end()) + "\" at " +
-             std::to_string(corner.x) + "," + std::to_string(corner.y) + " " +
-             std::to_string(s.place.right - s.place.left) + "x" + std::to_string(s.place.bottom - s.place.top);
-    };
-    std::string found;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      for (std::size_t j = i + 1; j < shown.size(); ++j) {
-        const RECT& a = shown[i].place;
-        const RECT& b = shown[j].place;
-        const bool meet = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-        if (!meet || frames(shown[i], shown[j]) || frames(shown[j], shown[i])) continue;
-        found += describe(shown[i]) + " covers " + describe(shown[j]) + "\n";
-      }
-    }
-    return found;
-  }
-
   // Every page of the sheet, each shown with its device data: its overlaps.
   void ExpectNoPageOverlaps(const Pages& expected) {
     RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
@@ -230,7 +191,8 @@ class SheetLayout : public ConfigTest {
         ASSERT_TRUE(ShowPage(sheet, object, id)) << static_cast<int>(id);
         shown.push_back(id);
         const std::wstring caption = object.Page(id)->GetCaption().GetString();
-        EXPECT_EQ(Overlaps(object.Page(id)->m_hWnd), "") << "on " << std::string(caption.begin(), caption.end());
+        EXPECT_EQ(layout::controlsCovering(object.Page(id)->m_hWnd), "")
+            << "on " << std::string(caption.begin(), caption.end());
       }
       EXPECT_EQ(shown, expected);
     });
@@ -259,6 +221,10 @@ TEST_P(SheetLayout, NoShownControlCoversAnotherOnAnyPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SheetLayout, ::testing::Values(Link::Network), LinkName);
+
+// Every dialog template of Tavrin, laid out by the template alone (the pages
+// and the service pages, its dialogs and boxes): no control covers another.
+TEST(TavrinDialogs, NoTemplateLaysOneControlOverAnother) { EXPECT_EQ(layout::templatesCovering(nullptr), ""); }
 
 // The program's own path: the Printer Configuration button, the device's
 // answer, and the sheet.
