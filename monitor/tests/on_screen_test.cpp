@@ -1233,28 +1233,20 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   if (HasFatalFailure()) return;
   const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
 
-  // Preview: the page's bands of red, green and blue in the dialog's picture.
-  const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
+  // Preview: the page's bands of red, green and blue in the dialog, as the
+  // X server shows it.
   x_->clickClient(scanDialog, centre(dialogPixels({68, 284, 118, 298})));
   auto showsTheBands = [&] {
-    HBITMAP bitmap = platform::readPng(picture);
-    if (!bitmap) return false;
-    BITMAP info{};
-    GetObjectW(bitmap, sizeof info, &info);
     int red = 0, green = 0, blue = 0;
-    for (int y = 0; y < info.bmHeight; y += 2) {
-      for (int x = 0; x < info.bmWidth; x += 2) {
-        const COLORREF c = platform::bitmapPixel(bitmap, x, y);
-        const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
-        red += r > 200 && g < 60 && b < 60;
-        green += g > 200 && r < 60 && b < 60;
-        blue += b > 200 && r < 60 && g < 60;
-      }
+    for (COLORREF c : x_->colours(scanDialog)) {
+      const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+      red += r > 200 && g < 60 && b < 60;
+      green += g > 200 && r < 60 && b < 60;
+      blue += b > 200 && r < 60 && g < 60;
     }
-    DeleteObject(bitmap);
-    return red > 100 && green > 100 && blue > 100;
+    return red > 400 && green > 400 && blue > 400;
   };
-  EXPECT_TRUE(waitFor(showsTheBands)) << LatestDump(previewMarker);
+  EXPECT_TRUE(waitFor(showsTheBands)) << LatestDump(previewMarker) << x_->tree();
 
   // Scan: the whole page, a JPEG to its end marker, in the user's Documents.
   // (The test ends here: until the job's end shows, a click on Exit could

@@ -423,6 +423,26 @@ class Desktop {
     return off;
   }
 
+  // The colours X shows over the whole of a window, row by row, each as a
+  // COLORREF; empty when there is no such window.
+  std::vector<COLORREF> colours(Window window) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, window, &a)) return {};
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::vector<COLORREF> shown;
+    shown.reserve(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        shown.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+      }
+    }
+    XDestroyImage(image);
+    return shown;
+  }
+
   // The colour X shows at a point of a window, as 0x00RRGGBB.
   unsigned long pixel(Window window, POINT at) const {
     XImage* image = XGetImage(display_, window, at.x, at.y, 1, 1, AllPlanes, ZPixmap);
