@@ -286,7 +286,7 @@ struct X11Screen::Impl {
     if (stacking && (stacking->active != focusWanted || pressed)) {
       focusWanted = stacking->active;
       focusPending = focusWanted != nullptr;
-      giveFocus();
+      giveFocus(pressed);
     }
     for (const TrayKey& key : iconsLeaving) destroyTray(key);
     for (auto& [key, frame] : icons) applyTray(std::move(frame));
@@ -372,12 +372,23 @@ struct X11Screen::Impl {
   // The X input focus to the window the layer activated, once it is
   // viewable (mapped, and its window manager's frame too): tried again when
   // it is mapped or exposed, also after the server refused it because the
-  // window was unmapped meanwhile.
-  void giveFocus() {
+  // window was unmapped meanwhile. Unless the user pressed on one of the
+  // windows, it is taken only from the program's own windows or from none
+  // (the pointer's): a window the program brings forward of itself leaves
+  // the keys with another client's window the user is typing in, as Windows
+  // keeps the foreground from a program the user is not using.
+  void giveFocus(bool pressed = false) {
     auto it = shown.find(focusWanted);
     if (!focusPending || it == shown.end() || !it->second.frame.visible) return;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, it->second.x, &attributes) || attributes.map_state != IsViewable) return;
+    ::Window holder = 0;
+    int revert = 0;
+    XGetInputFocus(display, &holder, &revert);
+    if (!pressed && holder != None && holder != PointerRoot && !byX.count(holder) && !trayByX.count(holder)) {
+      focusPending = false;
+      return;
+    }
     focusRefused = false;
     XSetInputFocus(display, it->second.x, RevertToPointerRoot, CurrentTime);
     XSync(display, False);

@@ -536,6 +536,29 @@ TEST_F(DisplayTest, TheActivatedWindowHasTheKeysWhereverThePointerIs) {
   CancelWithEscape();
 }
 
+// While another client's window has the keys, a window the program brings
+// forward of itself does not take them (as Windows keeps the foreground
+// from a program the user is not using); a press on one of its windows
+// does.
+TEST_F(DisplayTest, AWindowTheProgramBringsForwardLeavesTheKeysWithAnotherClient) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  const Window other = desktop_->cover({700, 600, 100, 100});
+  desktop_->focusOn(other);
+  scene_->say("other");
+  ASSERT_TRUE(Said("other focused")) << Seen();
+  const Window shown = desktop_->findWindow("Other", true);
+  ASSERT_NE(shown, 0u) << Seen();
+  // Done once a later change of the program's windows reached the server.
+  scene_->say("raise");
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(owner, shown); })) << Seen();
+  EXPECT_EQ(desktop_->focus(), other);
+
+  desktop_->click(box, {desktop_->geometry(box).width / 2, kClientInPicture.y + 8});
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+  CancelWithEscape();
+}
+
 // Once its box is closed from the keyboard, the owner, activated again, has
 // the X input focus: the keys reach it wherever the pointer is, where they
 // went to the window under the pointer, or nowhere.

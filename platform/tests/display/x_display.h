@@ -628,6 +628,13 @@ class Desktop {
     return window;
   }
 
+  // Gives a window the keyboard's input focus, as the client that owns it
+  // does when the user turns to it.
+  void focusOn(Window window) const {
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+  }
+
   // Moves a window as a window manager or `xdotool windowmove` does.
   void move(Window window, int x, int y) const {
     XMoveWindow(display_, window, x, y);
