@@ -229,6 +229,39 @@ TEST_F(PropertySheetTest, CtrlTabAndCtrlPageKeysTurnThePagesRound) {
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);
 }
 
+// A page that refuses to be left (a value its exchange cannot take) stays
+// at Ctrl+Tab as at a click on a tab: its message said, the focus is back on
+// the field, whose text the keys then replace, and the page is left.
+TEST_F(PropertySheetTest, APageThatRefusesToBeLeftStaysAtCtrlTabWithTheFocusOnItsField) {
+  CLogSheet sheet(calls);
+  std::vector<std::wstring> said;
+  ui::Hook box(
+      ui::Match::messageBox(),
+      [&](HWND hwnd) {
+        said.push_back(ui::messageBoxInfo(hwnd)->text);
+        ui::answer(hwnd, IDOK);
+      },
+      ui::Times::Always);
+  ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
+    HWND edit = GetDlgItem(sheet.one.m_hWnd, kEditId);
+    SetFocus(edit);
+    ui::pressKey(VK_END);
+    ui::pressKey('X');
+    ui::pressKey(VK_TAB, ui::kControl);
+    EXPECT_EQ(said, std::vector<std::wstring>{L"Please enter an integer."});
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(SendMessageW(tab(hwnd), TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(edit));
+    EXPECT_EQ(GetFocus(), edit);
+    ui::pressKey('7');  // over the text the refusal selected
+    ui::pressKey(VK_NEXT, ui::kControl);
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(sheet.one.m_nValue, 7);
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
 TEST_F(PropertySheetTest, ApplyAndOkApplyEveryPageWithAWindowAndARefusalKeepsTheSheet) {
   CLogSheet sheet(calls);
   ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
