@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "x_display.h"
@@ -258,8 +259,14 @@ class DisplayTest : public ::testing::Test {
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
 
-  // The "owned" scene played: its owner and box, once shown (false after a failure).
-  bool PlayOwned(Window& owner, Window& box) {
+  // The "owned" scene played: its owner and box, once shown (false after a
+  // failure); under a window manager of the test's own, when one is given.
+  bool PlayOwned(Window& owner, Window& box, std::optional<WindowManager::Kind> manager = std::nullopt) {
+    if (manager) {
+      if (!StartServer()) return false;
+      manager_ = std::make_unique<WindowManager>(server_->display(), *manager);
+      EXPECT_TRUE(manager_->running());
+    }
     if (!Play("owned")) return false;
     owner = desktop_->findWindow("Owner", true);
     box = desktop_->findWindow("Owned box", true);
@@ -451,11 +458,8 @@ TEST_F(DisplayTest, EveryRestackingByAnotherClientBringsTheBoxBackAboveItsOwner)
 // each was taken for one, followed and asked again, without end. The box
 // still takes the keys.
 TEST_F(DisplayTest, AWindowManagerThatRefusesTheLayersStackingIsNotAskedWithoutEnd) {
-  if (!StartServer()) return;
-  manager_ = std::make_unique<WindowManager>(server_->display(), WindowManager::Kind::RefusesRestacking);
-  ASSERT_TRUE(manager_->running());
   Window owner = 0, box = 0;
-  if (!PlayOwned(owner, box)) return;
+  if (!PlayOwned(owner, box, WindowManager::Kind::RefusesRestacking)) return;
   manager_->raise(owner);
   ASSERT_TRUE(waitFor([&] { return desktop_->above(owner, box) && manager_->refused() > 0; })) << Seen();
   // A few refusals at most, however long the layer is left to itself.
@@ -469,11 +473,8 @@ TEST_F(DisplayTest, AWindowManagerThatRefusesTheLayersStackingIsNotAskedWithoutE
 // together and when the owner is minimized and restored; the box keeps the
 // keys.
 TEST_F(DisplayTest, UnderAWindowManagerThatFramesThemAnOwnedBoxStaysAboveItsOwner) {
-  if (!StartServer()) return;
-  manager_ = std::make_unique<WindowManager>(server_->display(), WindowManager::Kind::Frames);
-  ASSERT_TRUE(manager_->running());
   Window owner = 0, box = 0;
-  if (!PlayOwned(owner, box)) return;
+  if (!PlayOwned(owner, box, WindowManager::Kind::Frames)) return;
   auto boxOnTop = [&] {
     const Window boxFrame = desktop_->outer(box), ownerFrame = desktop_->outer(owner);
     return boxFrame != box && ownerFrame != owner && desktop_->above(boxFrame, ownerFrame);
