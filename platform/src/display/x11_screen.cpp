@@ -208,7 +208,11 @@ struct X11Screen::Impl {
         flushed = applied;
       }
       flushedChanged.notify_all();
-      if (broken || poll(fds, 2, -1) < 0) continue;
+      // The read-back of the stacking waits for the server's answer, and
+      // Xlib queues what events come meanwhile: those are handled first, as
+      // the socket no longer tells of them (a circulation came then and lay
+      // unheard until something else woke the thread).
+      if (broken || QLength(display) > 0 || poll(fds, 2, -1) < 0) continue;
       if (fds[1].revents & POLLIN) {
         char drained[64];
         while (read(wake[0], drained, sizeof drained) > 0) {
