@@ -2,6 +2,8 @@
 // its tabs, played by the scripted user, and the ticket read back.
 #include "fax_driver.h"
 
+#include <layout_check.h>
+
 #include <platform/resources.h>
 #include <win/commctrl.h>
 
@@ -585,6 +587,10 @@ TEST(Wizard, EnterKeepsTheDialogOpenCtrlTabTurnsTheTabsAndF1AsksForHelp) {
   EXPECT_EQ(help[0].file, L"C:\\Help\\ORVFAXIM.chm::/Orvfaxgr/IDH_DIRECT_FAX.htm");
   EXPECT_EQ(help[1].file, L"C:\\Help\\ORVFAXIM.chm::/Orvfaxgr/IDH_ADDRESS_FAX.htm");
 }
+
+// Every dialog template of Fennix, laid out by the template alone: no
+// control covers another.
+TEST(FennixDialogs, NoTemplateLaysOneControlOverAnother) { EXPECT_EQ(layout::templatesCovering(nullptr), ""); }
 
 }  // namespace
 }  // namespace fennix::test

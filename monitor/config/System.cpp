@@ -69,15 +69,16 @@ SleepModeRow SleepModeRowOf(BYTE sleepMode, BYTE destination) {
 }
 
 // The controls the printer language moves, and their places (pixels) without
-// and with the print controls.
+// and with the print controls; no place covers another control's (alone,
+// the energy saver labels end before the humidity and density column).
 struct Place {
   int id;
   RECT alone, beside;  // left, top, width, height
 };
 constexpr Place kPlaces[] = {
-    {IDC_SYS_ENERGY_SAVER1_LABEL, {25, 35, 180, 15}, {225, 35, 180, 15}},
+    {IDC_SYS_ENERGY_SAVER1_LABEL, {25, 35, 170, 15}, {225, 35, 180, 15}},
     {IDC_SYS_ENERGY_SAVER1, {25, 55, 100, 120}, {225, 55, 100, 120}},
-    {IDC_SYS_ENERGY_SAVER2_LABEL, {25, 80, 180, 15}, {225, 80, 180, 15}},
+    {IDC_SYS_ENERGY_SAVER2_LABEL, {25, 80, 170, 15}, {225, 80, 180, 15}},
     {IDC_SYS_ENERGY_SAVER2, {25, 100, 100, 120}, {225, 100, 100, 120}},
     {IDC_SYS_TIMER_LABEL, {25, 130, 186, 40}, {225, 130, 186, 40}},
     {IDC_SYS_TIMER, {25, 172, 85, 20}, {225, 172, 85, 20}},

@@ -261,21 +261,24 @@ DialogTemplate Wireless() {
 }
 
 // The print controls stand in the left column; the page moves the energy
-// saver, comment, humidity and density controls by the printer language.
+// saver, comment, humidity and density controls by the printer language,
+// the energy saver column to 225 pixels beside them: the left column's
+// labels end before that.
 DialogTemplate System() {
+  constexpr short kLeft = 17;
   std::vector<DialogItem> items;
   auto setting = [&](int labelId, const wchar_t* caption, DialogItem control, short x, short y) {
-    items.push_back(label(labelId, x, y, 125, caption));
+    items.push_back(label(labelId, x, y, x == kLeft ? 100 : 125, caption));
     control.x = x;
     control.y = static_cast<short>(y + 12);
     items.push_back(control);
   };
-  setting(IDC_SYS_AUTO_CONTINUE_LABEL, L"Auto Continue:", dropList(IDC_SYS_AUTO_CONTINUE, 0, 0, 70, 100), 17, 22);
-  setting(IDC_SYS_COPIES_LABEL, L"Copies:", editField(IDC_SYS_COPIES, 0, 0, 45), 17, 49);
+  setting(IDC_SYS_AUTO_CONTINUE_LABEL, L"Auto Continue:", dropList(IDC_SYS_AUTO_CONTINUE, 0, 0, 70, 100), kLeft, 22);
+  setting(IDC_SYS_COPIES_LABEL, L"Copies:", editField(IDC_SYS_COPIES, 0, 0, 45), kLeft, 49);
   items.push_back(spin(IDC_SYS_COPIES_SPIN, 63, 61));
-  setting(IDC_SYS_SUB_PAPER_LABEL, L"Sub Paper Size:", dropList(IDC_SYS_SUB_PAPER, 0, 0, 70, 100), 17, 76);
-  setting(IDC_SYS_TWO_SIDED_LABEL, L"2 Sided Print:", dropList(IDC_SYS_TWO_SIDED, 0, 0, 90, 100), 17, 103);
-  setting(IDC_SYS_BLANK_PAGES_LABEL, L"Blank Pages:", dropList(IDC_SYS_BLANK_PAGES, 0, 0, 70, 100), 17, 130);
+  setting(IDC_SYS_SUB_PAPER_LABEL, L"Sub Paper Size:", dropList(IDC_SYS_SUB_PAPER, 0, 0, 70, 100), kLeft, 76);
+  setting(IDC_SYS_TWO_SIDED_LABEL, L"2 Sided Print:", dropList(IDC_SYS_TWO_SIDED, 0, 0, 90, 100), kLeft, 103);
+  setting(IDC_SYS_BLANK_PAGES_LABEL, L"Blank Pages:", dropList(IDC_SYS_BLANK_PAGES, 0, 0, 70, 100), kLeft, 130);
   setting(IDC_SYS_ENERGY_SAVER1_LABEL, L"Energy Saver Mode 1:", dropList(IDC_SYS_ENERGY_SAVER1, 0, 0, 67, 100), 150,
           22);
   setting(IDC_SYS_ENERGY_SAVER2_LABEL, L"Energy Saver Mode 2:", dropList(IDC_SYS_ENERGY_SAVER2, 0, 0, 67, 100), 150,
@@ -290,7 +293,7 @@ DialogTemplate System() {
   setting(IDC_SYS_DENSITY_LABEL, L"Image Density Adjustment:", editField(IDC_SYS_DENSITY, 0, 0, 57), 280, 49);
   items.push_back(spin(IDC_SYS_DENSITY_SPIN, 337, 61));
   setting(IDC_SYS_ERROR_PAGE_LABEL, L"Print Error Page:", dropList(IDC_SYS_ERROR_PAGE, 0, 0, 67, 100), 280, 77);
-  setting(0, L"Language:", dropList(IDC_SYS_LANGUAGE, 0, 0, 90, 100), 17, 165);
+  setting(0, L"Language:", dropList(IDC_SYS_LANGUAGE, 0, 0, 90, 100), kLeft, 165);
   setting(0, L"Access Code:", dropList(IDC_SYS_ACCESS_CODE, 0, 0, 70, 100), 150, 165);
   setting(0, L"Options When Toner Finishes:", dropList(IDC_SYS_TONER_END, 0, 0, 100, 100), 280, 165);
   items.push_back(pushButton(IDC_SYS_CHANGE_ACCESS_CODE, 150, 195, 90, L"Change Access Code..."));

@@ -155,7 +155,8 @@ DialogTemplate SPMode3() {
   AddSpinRow(items, L"Transfer Roller Bias:", IDC_SP3_TRANSFER_BIAS, IDC_SP3_TRANSFER_BIAS_SPIN, 4, 132, 90);
   AddSpinRow(items, L"Curl Control mode:", IDC_SP3_CURL_MODE, IDC_SP3_CURL_MODE_SPIN, 4, 148, 90);
   AddListRow(items, L"PDL Menu:", IDC_SP3_PDL_MENU, 4, 164, 90, 50);
-  items.push_back(label(0, 4, 182, 180, L"Settings between near empty and empty of Toner status:"));
+  // Two lines, ending before the counters' group box.
+  items.push_back(label(0, 4, 178, 160, 16, L"Settings between near empty and empty of Toner status:"));
   AddSpinRow(items, L"Printable Sheets:", IDC_SP3_PRINTABLE_SHEETS, IDC_SP3_PRINTABLE_SHEETS_SPIN, 4, 194, 90);
   AddSpinRow(items, L"Printable Dot Count:", IDC_SP3_PRINTABLE_DOTS, IDC_SP3_PRINTABLE_DOTS_SPIN, 4, 210, 90);
   items.push_back(groupBox(0, 170, 4, 170, 196, L"Counter Information"));

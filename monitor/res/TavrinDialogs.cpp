@@ -86,7 +86,7 @@ void AddTavrinDialogs(platform::res::ResourceTable& table, WORD language) {
   // Printer Driver Selection.
   table.dialog(IDD_PRINTER_SELECT, language,
                modal(276, 102,
-                     {label(IDC_DRIVER_PROMPT, 15, 12, 201, 12), dropList(IDC_DRIVER_LIST, 37, 23, 205, 52),
+                     {label(IDC_DRIVER_PROMPT, 15, 12, 201, 10), dropList(IDC_DRIVER_LIST, 37, 23, 205, 52),
                       label(IDC_ADDRESS_LABEL, 31, 40, 56, 13, L"IP Address:"), editField(IDC_ADDRESS, 38, 54, 205),
                       defaultButton(IDOK, 18, 76, 74, L"OK"), pushButton(IDCANCEL, 96, 76, 74, L"Cancel"),
                       pushButton(IDC_SEARCH_NETWORK_PRINTER, 176, 76, 94, L"Search Network Printer")}));

@@ -14,6 +14,7 @@
 #include <devsim/testing.h>
 
 #include <platform/draw.h>
+#include <platform/ui.h>
 #include <platform/window_manager.h>
 #include <win/afxdlgs.h>
 #include <win/commctrl.h>
@@ -232,12 +233,15 @@ class OnScreen : public ::testing::Test {
     return {};
   }
 
-  // The text of the control whose dump line has `marker`, as the newest dump shows it.
-  std::string ShownText(const std::string& marker) {
+  // The text of the control whose dump line has `marker`, as the newest dump
+  // shows it, and its state (" disabled", " focus"...: what follows the text
+  // on the line where the text ends).
+  std::string ShownText(const std::string& marker, std::string* state = nullptr) {
     const std::string dump = LatestDump(marker);
     const std::size_t at = dump.find(marker);
     if (at == std::string::npos) return {};
     const std::size_t open = dump.find('"', at), close = dump.find('"', open + 1);
+    if (state) *state = dump.substr(close + 1, dump.find('\n', close) - close - 1);
     return dump.substr(open + 1, close - open - 1);
   }
 
@@ -281,14 +285,15 @@ class OnScreen : public ::testing::Test {
     ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(folder_ / "tavrin.log");
     const std::vector<std::wstring> tabs = TabLabels(tabsMarker);
     main = x_->findWindow(address_);
-    ASSERT_NE(main, 0u);
+    ASSERT_NE(main, 0u) << Seen();
     const auto userTools = std::find(tabs.begin(), tabs.end(), L"User Tools");
     ASSERT_NE(userTools, tabs.end()) << LatestDump(tabsMarker);
     const RECT first = TabItem(tabs, 0), tab = TabItem(tabs, static_cast<int>(userTools - tabs.begin()));
 
     // What the X server shows is the layer's own picture, pixel for pixel.
     std::string why;
-    EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(main, screen_ / "dialog-103.png", why); })) << why;
+    EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(main, screen_ / "dialog-103.png", why); })) << why << "\n"
+                                                                                                    << Seen();
 
     // A click on the User Tools tab selects it, as the scripted user's choice would.
     const RECT tabArea = dialogPixels({7, 100, 7 + 326, 100 + 106});
@@ -313,7 +318,7 @@ class OnScreen : public ::testing::Test {
     if (HasFatalFailure()) return 0;
     ClickUserTool(main, page, kConfigurationButton);
     const Window sheet = x_->findWindow("Printer Configuration");
-    EXPECT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
+    EXPECT_NE(sheet, 0u) << Seen();
     return sheet;
   }
 
@@ -336,15 +341,23 @@ class OnScreen : public ::testing::Test {
     return sheet;
   }
 
+  // What the X server shows and how the program's output ends, for a
+  // failure's message.
+  std::string Seen() const {
+    const std::string log = readFile(programLog_);
+    constexpr std::size_t kTail = 4000;
+    return x_->tree() + "tavrin's output ends:\n" + (log.size() > kTail ? log.substr(log.size() - kTail) : log);
+  }
+
   // Escape closes the window that has the keys.
   void CloseWithEscape(Window window) {
     x_->key(XK_Escape);
-    EXPECT_TRUE(waitFor([&] { return !x_->viewable(window); }));
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(window); })) << Seen();
   }
 
   // Every window the user sees lies inside the screen.
   void ExpectAllOnTheScreen() {
-    EXPECT_TRUE(waitFor([&] { return x_->windowsOffTheScreen().empty(); })) << x_->windowsOffTheScreen();
+    EXPECT_TRUE(waitFor([&] { return x_->windowsOffTheScreen().empty(); })) << x_->windowsOffTheScreen() << Seen();
   }
 
   // The X window of the dialog whose newest dump has `marker`, found by the
@@ -404,7 +417,8 @@ class OnScreen : public ::testing::Test {
           return list && x_->listShowsItems(list, rows, row, count > rows, current, why);
         },
         60s))
-        << why;
+        << why << "\n"
+        << Seen();
     if (!list) return 0;
     const Geometry dropped = x_->geometry(list);
     EXPECT_EQ(dropped.height, rows * row + 2);
@@ -412,7 +426,7 @@ class OnScreen : public ::testing::Test {
     EXPECT_EQ(dropped.x, left);
     EXPECT_TRUE(dropped.y == top + fieldHeight || dropped.bottom() == top)
         << describe(dropped) << " for a combo box at " << top;
-    EXPECT_TRUE(x_->windowsOffTheScreen().empty()) << x_->windowsOffTheScreen();
+    EXPECT_TRUE(x_->windowsOffTheScreen().empty()) << x_->windowsOffTheScreen() << Seen();
     return list;
   }
 
@@ -487,7 +501,7 @@ class OnScreen : public ::testing::Test {
       list = DroppedList(window, combo.place, count, current);
       if (!list) continue;
       ChooseFromList(list, choice);
-      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s));
+      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s)) << Seen();
       const std::string chosen = items.texts[static_cast<std::size_t>(top + choice)];
       EXPECT_TRUE(waitFor([&] { return dumpOf(marker).find(marker + "\"" + chosen + "\"") != std::string::npos; }))
           << dumpOf(marker);
@@ -637,7 +651,7 @@ class OnScreen : public ::testing::Test {
     XReparentWindow(x_->display(), icon, tray, 0, 0);
     XMapWindow(x_->display(), icon);
     XSync(x_->display(), False);
-    ASSERT_TRUE(waitFor([&] { return x_->viewable(icon); }));
+    ASSERT_TRUE(waitFor([&] { return x_->viewable(icon); })) << Seen();
   }
 
   // Once the device has answered, a click on the tray icon minimizes the
@@ -646,11 +660,11 @@ class OnScreen : public ::testing::Test {
     ASSERT_TRUE(DumpShows("SysTabControl32 id=" + std::to_string(IDC_TABS), "[0] Status selected"))
         << readFile(folder_ / "tavrin.log");
     const Window main = x_->findWindow(address_);
-    ASSERT_NE(main, 0u);
+    ASSERT_NE(main, 0u) << Seen();
     x_->click(icon, {12, 12});
-    EXPECT_TRUE(waitFor([&] { return !x_->viewable(main); })) << readFile(folder_ / "tavrin.log");
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(main); })) << Seen();
     x_->click(icon, {12, 12});
-    EXPECT_TRUE(waitFor([&] { return x_->viewable(main); })) << readFile(folder_ / "tavrin.log");
+    EXPECT_TRUE(waitFor([&] { return x_->viewable(main); })) << Seen();
   }
 
   XServer server_;
@@ -693,7 +707,7 @@ TEST_F(OnScreen, TavrinIsUsedWithMouseAndKeyboardInRealWindows) {
   // sent its settings; Escape cancels it.
   ClickUserTool(main, page, kConfigurationButton);
   const Window sheet = x_->findWindow("Printer Configuration");
-  ASSERT_NE(sheet, 0u) << readFile(folder_ / "tavrin.log");
+  ASSERT_NE(sheet, 0u) << Seen();
   ExpectAllOnTheScreen();
   CloseWithEscape(sheet);
 
@@ -741,9 +755,9 @@ TEST_F(OnScreen, EveryPageOfThePrinterConfigurationIsDrawnAndTakesClicks) {
     // Escape closes it first.
     if (field->first.starts_with("ComboBox")) {
       Window list = 0;
-      EXPECT_TRUE(waitFor([&] { return (list = x_->droppedList()) != 0; }));
+      EXPECT_TRUE(waitFor([&] { return (list = x_->droppedList()) != 0; })) << Seen();
       x_->key(XK_Escape);
-      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+      EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); })) << Seen();
     }
   }
 
@@ -787,12 +801,12 @@ TEST_F(OnScreen, ABroughtForwardMainWindowStaysUnderItsSheetAndTakesNoFocus) {
   Window main = 0;
   const Window sheet = OpenConfigurationSheet(main);
   if (!sheet) return;
-  EXPECT_EQ(x_->transientFor(sheet), main);
+  EXPECT_EQ(x_->transientFor(sheet), main) << Seen();
 
   device_->say("jam");
   const std::string mainMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
   ASSERT_TRUE(DumpShows(mainMarker, "Paper Misfeed")) << LatestDump(mainMarker);
-  EXPECT_TRUE(waitFor([&] { return x_->above(sheet, main); }));
+  EXPECT_TRUE(waitFor([&] { return x_->above(sheet, main); })) << Seen();
   CloseWithEscape(sheet);
 }
 
@@ -823,6 +837,155 @@ TEST_F(OnScreen, TheScanDialogGoesOnWhileTheScannerDoesNotAnswer) {
   EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(scanDialog, picture, why); }, 10s)) << why;
 }
 
+// Raised over its open configuration sheet on the server (as `xdotool
+// windowraise`, or a window manager that ignores WM_TRANSIENT_FOR, raises
+// it), Tavrin's main window finds the sheet above it again. Another client's
+// window over half of the sheet: a click on one of its tabs brings the
+// sheet over that window, showing the page chosen.
+TEST_F(OnScreen, TheConfigurationSheetStaysAboveItsRaisedMainWindowAndAClickBringsItForward) {
+  std::vector<std::wstring> pages;
+  const Window sheet = OpenConfigurationPages(pages);
+  if (!sheet) return;
+  const Window main = x_->findWindow(address_);
+  ASSERT_NE(main, 0u);
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_TRUE(waitFor([&] { return x_->above(sheet, main); }));
+  x_->raise(main);
+  EXPECT_TRUE(waitFor([&] { return x_->above(sheet, main); })) << "after the main window was raised";
+
+  const Geometry place = x_->geometry(sheet);
+  const Window other = x_->cover({place.x + place.width / 2, place.y, place.width / 2 + 10, place.height});
+  ASSERT_TRUE(x_->above(other, sheet));
+  const std::string label(pages[1].begin(), pages[1].end());
+  const RECT tabCorner = dialogPixels({7, 7, 8, 8}), item = TabItem(pages, 1);
+  x_->clickClient(sheet, {tabCorner.left + centre(item).x, tabCorner.top + centre(item).y});
+  EXPECT_TRUE(waitFor([&] { return x_->above(sheet, other) && x_->above(sheet, main); }));
+  ASSERT_TRUE(DumpShows(kSheetTabs, "[1] " + label + " selected")) << LatestDump(kSheetTabs);
+  // What the server shows is the layer's newest picture of the sheet (the
+  // only window it names by handle), its new page included.
+  std::string why;
+  EXPECT_TRUE(waitFor([&] {
+    fs::path newest;
+    fs::file_time_type newestTime{};
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(screen_, error)) {
+      const fs::file_time_type time = entry.last_write_time(error);
+      if (!error && entry.path().filename().string().starts_with("window-") && (newest.empty() || time > newestTime))
+        newest = entry.path(), newestTime = time;
+    }
+    return !newest.empty() && x_->matchesPicture(sheet, newest, why);
+  })) << why;
+  CloseWithEscape(sheet);
+}
+
+// The configuration sheet from the keyboard, the pointer over no window
+// (the keys reach the window Tavrin activated): Ctrl+Tab and Ctrl+Page Down
+// show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the one before, round
+// the pages; Tab runs from the tab control into the page shown, Shift+Tab
+// back to the tab control.
+TEST_F(OnScreen, TheConfigurationSheetsPagesTurnFromTheKeyboard) {
+  std::vector<std::wstring> pages;
+  const Window sheet = OpenConfigurationPages(pages);
+  if (!sheet) return;
+  ASSERT_GE(pages.size(), 3u) << LatestDump(kSheetTabs);
+  x_->pointAt({2, 2});
+  const int last = static_cast<int>(pages.size()) - 1;
+  const std::vector<std::pair<std::vector<KeySym>, int>> steps{{{XK_Control_L, XK_Tab}, 1},
+                                                               {{XK_Control_L, XK_Next}, 2},
+                                                               {{XK_Control_L, XK_Prior}, 1},
+                                                               {{XK_Control_L, XK_Shift_L, XK_Tab}, 0},
+                                                               {{XK_Control_L, XK_Shift_L, XK_Tab}, last},
+                                                               {{XK_Control_L, XK_Tab}, 0}};
+  for (const auto& [keys, page] : steps) {
+    const std::string label(pages[static_cast<std::size_t>(page)].begin(), pages[static_cast<std::size_t>(page)].end());
+    x_->chord(keys);
+    ASSERT_TRUE(DumpShows(kSheetTabs, "[" + std::to_string(page) + "] " + label + " selected"))
+        << LatestDump(kSheetTabs);
+  }
+  ASSERT_TRUE(DumpShows(kSheetTabs, kSheetTabs + " \"\" focus")) << LatestDump(kSheetTabs);
+  x_->key(XK_Tab);
+  EXPECT_TRUE(waitFor([&] { return !FocusOnAPage(LatestDump(kSheetTabs)).empty(); })) << LatestDump(kSheetTabs);
+  x_->chord({XK_Shift_L, XK_Tab});
+  EXPECT_TRUE(DumpShows(kSheetTabs, kSheetTabs + " \"\" focus")) << LatestDump(kSheetTabs);
+  CloseWithEscape(sheet);
+}
+
+// The System page beside its print controls (the simulated device takes a
+// printer language): the energy saver column's labels and timer field are
+// drawn whole on the server, as each draws alone, none painted over by the
+// left column's labels.
+TEST_F(OnScreen, TheSystemPagesEnergySaverColumnIsDrawnWhole) {
+  std::vector<std::wstring> pages;
+  const Window sheet = OpenConfigurationPages(pages);
+  if (!sheet) return;
+  const auto system = std::find(pages.begin(), pages.end(), L"System");
+  ASSERT_NE(system, pages.end()) << LatestDump(kSheetTabs);
+  const int index = static_cast<int>(system - pages.begin());
+  const RECT tabCorner = dialogPixels({7, 7, 8, 8}), item = TabItem(pages, index);
+  x_->clickClient(sheet, {tabCorner.left + centre(item).x, tabCorner.top + centre(item).y});
+  ASSERT_TRUE(DumpShows(kSheetTabs, "[" + std::to_string(index) + "] System selected")) << LatestDump(kSheetTabs);
+  // Once the page shows the device's values (its energy saver list is filled).
+  const std::string saver = "ComboBox id=" + std::to_string(IDC_SYS_ENERGY_SAVER1) + " ";
+  ASSERT_TRUE(waitFor([&] { return !ItemsOf(LatestDump(saver), saver).texts.empty(); })) << LatestDump(saver);
+
+  // The controls where the page places them beside the print controls, in its pixels.
+  struct Control {
+    const wchar_t* className;
+    int id;
+    RECT place;
+    DWORD style;
+  };
+  const Control column[] = {{L"Static", IDC_SYS_ENERGY_SAVER1_LABEL, {225, 35, 405, 50}, SS_LEFT},
+                            {L"Static", IDC_SYS_ENERGY_SAVER2_LABEL, {225, 80, 405, 95}, SS_LEFT},
+                            {L"Static", IDC_SYS_TIMER_LABEL, {225, 130, 411, 170}, SS_LEFT},
+                            {L"Edit", IDC_SYS_TIMER, {225, 172, 310, 192}, WS_BORDER | ES_AUTOHSCROLL},
+                            {L"Static", IDC_SYS_COMMENT_LABEL, {225, 195, 465, 225}, SS_LEFT}};
+  const RECT pageCorner = dialogPixels({11, 25, 12, 26});
+  HFONT font = platform::createDialogFont(L"MS Shell Dlg", 8);
+  for (const Control& control : column) {
+    const std::string marker = std::string(control.className, control.className + wcslen(control.className)) +
+                               " id=" + std::to_string(control.id) + " ";
+    SCOPED_TRACE(marker);
+    const SIZE size{control.place.right - control.place.left, control.place.bottom - control.place.top};
+    const POINT at{kClientInPicture.x + pageCorner.left + control.place.left,
+                   kClientInPicture.y + pageCorner.top + control.place.top};
+    std::string why;
+    // The control drawn alone: a twin of it, with its text and state as the page's newest dump shows them.
+    EXPECT_TRUE(waitFor([&] {
+      std::string state;
+      const std::string text = ShownText(marker, &state);
+      const bool disabled = state.find(" disabled") != std::string::npos;
+      HWND twin = CreateWindowExW(0, control.className, std::wstring(text.begin(), text.end()).c_str(),
+                                  WS_POPUP | control.style | (disabled ? WS_DISABLED : 0), 0, 0, size.cx, size.cy,
+                                  nullptr, nullptr, nullptr, nullptr);
+      SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+      HDC alone = platform::ui::render(twin);
+      const bool whole = alone && x_->shows(
+                                      sheet, at, size, [&](int x, int y) { return GetPixel(alone, x, y); }, why);
+      if (alone) DeleteDC(alone);
+      DestroyWindow(twin);
+      return whole;
+    })) << why
+        << "\n"
+        << LatestDump(marker);
+  }
+  DeleteObject(font);
+  CloseWithEscape(sheet);
+}
+
+// The display goes away (the session ends, the X server restarts) while
+// Tavrin shows its configuration sheet: Tavrin hears that the user's
+// session ends, its sheet and main window are destroyed (its WM_DESTROY
+// stops the readers and gives up the port), and it ends its own way, with
+// its own exit code, where Xlib alone ended it with code 1.
+TEST_F(OnScreen, TavrinEndsItsOwnWayWhenItsDisplayGoesWithItsSheetOpen) {
+  Window main = 0;
+  if (!OpenConfigurationSheet(main)) return;
+  x_.reset();
+  server_.stop();
+  EXPECT_EQ(tavrin_->waitEnd(60s), 0) << readFile(programLog_);
+}
+
 // The demo's network printer search (Connect Printer, Search Network
 // Printer) finds the simulated device on its loopback network.
 TEST_F(OnScreen, TheDemosNetworkPrinterSearchFindsTheDevice) {
@@ -831,7 +994,7 @@ TEST_F(OnScreen, TheDemosNetworkPrinterSearchFindsTheDevice) {
   ASSERT_TRUE(DumpShows("SysTabControl32 id=" + std::to_string(IDC_TABS), "[0] Status selected"))
       << readFile(folder_ / "tavrin.log");
   const Window main = x_->findWindow(address_);
-  ASSERT_NE(main, 0u);
+  ASSERT_NE(main, 0u) << Seen();
   x_->clickClient(main, centre(dialogPixels({258, 75, 258 + 75, 75 + 14})));
   const std::string driverMarker = "ComboBox id=" + std::to_string(IDC_DRIVER_LIST);
   ASSERT_TRUE(DumpShows(driverMarker, "#32770")) << readFile(folder_ / "tavrin.log");
@@ -893,14 +1056,14 @@ TEST_F(OnScreen, TavrinsRefreshListDropsOnTheScreenAndAClickChoosesAnInterval) {
   ASSERT_TRUE(DumpShows(marker, marker + " \"3s\"")) << readFile(folder_ / "tavrin.log");
   EXPECT_EQ(ItemsOf(LatestDump(marker), marker).texts, (std::vector<std::string>{"1s", "2s", "3s", "4s", "5s"}));
   const Window main = x_->findWindow(address_);
-  ASSERT_NE(main, 0u);
+  ASSERT_NE(main, 0u) << Seen();
   const RECT combo = dialogPixels({144, 76, 184, 156});
 
   Window list = DropList(main, combo, 5, 2);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   ChooseFromList(list, 0);
   EXPECT_TRUE(DumpShows(marker, marker + " \"1s\"")) << LatestDump(marker);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); })) << Seen();
 
   const std::vector<std::pair<std::string, std::function<void()>>> closings{
       {"Escape", [&] { x_->key(XK_Escape); }},
@@ -916,14 +1079,14 @@ TEST_F(OnScreen, TavrinsRefreshListDropsOnTheScreenAndAClickChoosesAnInterval) {
   for (const auto& [name, close] : closings) {
     SCOPED_TRACE(name);
     list = DropList(main, combo, 5, 0);
-    ASSERT_NE(list, 0u);
+    ASSERT_NE(list, 0u) << Seen();
     close();
-    EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+    EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); })) << Seen();
   }
   EXPECT_EQ(ItemsOf(LatestDump(marker), marker).selected, 0) << LatestDump(marker);
   // Tavrin still takes clicks: the list dropped again, and closed.
   list = DropList(main, combo, 5, 0);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   ChooseFromList(list, 4);
   EXPECT_TRUE(DumpShows(marker, marker + " \"5s\"")) << LatestDump(marker);
 }
@@ -962,16 +1125,16 @@ TEST_F(OnScreen, ComboBoxesTellEachChoiceOnceAndLongListsOpenAboveTheScreensEdge
 
   // A click on Legal: the list's four notices, once.
   Window list = DropList(dialog, paper, 3, 1);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   ChooseFromList(list, 2);
   ASSERT_TRUE(DumpShows(paperMarker, paperMarker + " \"Legal\"")) << readFile(log);
   EXPECT_EQ(notices(), said(kPaper, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
 
   // Escape: closed without a choice.
   list = DropList(dialog, paper, 3, 2);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   x_->key(XK_Escape);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }));
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); })) << Seen();
   std::vector<std::string> expected = said(
       kPaper, {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP, CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP});
   EXPECT_TRUE(waitFor([&] { return notices() == expected; })) << readFile(log);
@@ -980,7 +1143,7 @@ TEST_F(OnScreen, ComboBoxesTellEachChoiceOnceAndLongListsOpenAboveTheScreensEdge
   // down by its scroll bar's arrow; the first item shown is then Item 4.
   const int top = x_->geometry(dialog).y + kClientInPicture.y + items.top;
   list = DropList(dialog, items, 40, 0);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   const Geometry dropped = x_->geometry(list);
   EXPECT_EQ(dropped.bottom(), top);
   const int bar = GetSystemMetrics(SM_CXVSCROLL);
@@ -1010,13 +1173,13 @@ TEST_F(OnScreen, TheScanDialogsUnitListDropsAndTheSizeFieldsFollowAChoice) {
   const std::string width = ShownText(widthMarker);
 
   const Window list = DropList(scanDialog, combo, 3, items.selected);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, 0u) << Seen();
   const int choice = items.selected == 0 ? 1 : 0;
   // Each action the X server reports waits until the dialog's thread is
   // idle, up to 10 s; under the sanitizers the preview's 100 ms timer seldom
   // lets it idle while it draws, so the click may take half a minute.
   ChooseFromList(list, choice);
-  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s));
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(list); }, 120s)) << Seen();
   EXPECT_TRUE(DumpShows(marker, marker + " \"" + items.texts[static_cast<std::size_t>(choice)] + "\""))
       << LatestDump(marker);
   EXPECT_TRUE(waitFor([&] { return ShownText(widthMarker) != width; })) << "the width stays " << width;
@@ -1100,28 +1263,20 @@ TEST_F(OnScreen, TheDemosUserPreviewsAndScansFromUserTools) {
   if (HasFatalFailure()) return;
   const std::string previewMarker = "Button id=" + std::to_string(mirvo::res::IDC_PREVIEW_BUTTON);
 
-  // Preview: the page's bands of red, green and blue in the dialog's picture.
-  const fs::path picture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_SCAN_DIALOG) + ".png");
+  // Preview: the page's bands of red, green and blue in the dialog, as the
+  // X server shows it.
   x_->clickClient(scanDialog, centre(dialogPixels({68, 284, 118, 298})));
   auto showsTheBands = [&] {
-    HBITMAP bitmap = platform::readPng(picture);
-    if (!bitmap) return false;
-    BITMAP info{};
-    GetObjectW(bitmap, sizeof info, &info);
     int red = 0, green = 0, blue = 0;
-    for (int y = 0; y < info.bmHeight; y += 2) {
-      for (int x = 0; x < info.bmWidth; x += 2) {
-        const COLORREF c = platform::bitmapPixel(bitmap, x, y);
-        const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
-        red += r > 200 && g < 60 && b < 60;
-        green += g > 200 && r < 60 && b < 60;
-        blue += b > 200 && r < 60 && g < 60;
-      }
+    for (COLORREF c : x_->colours(scanDialog)) {
+      const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+      red += r > 200 && g < 60 && b < 60;
+      green += g > 200 && r < 60 && b < 60;
+      blue += b > 200 && r < 60 && g < 60;
     }
-    DeleteObject(bitmap);
-    return red > 100 && green > 100 && blue > 100;
+    return red > 400 && green > 400 && blue > 400;
   };
-  EXPECT_TRUE(waitFor(showsTheBands)) << LatestDump(previewMarker);
+  EXPECT_TRUE(waitFor(showsTheBands)) << LatestDump(previewMarker) << x_->tree();
 
   // Scan: the whole page, a JPEG to its end marker, in the user's Documents.
   // (The test ends here: until the job's end shows, a click on Exit could

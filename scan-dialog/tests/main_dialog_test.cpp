@@ -4,6 +4,8 @@
 // name dialog and the Options page's filtered prefix.
 #include "dialog_fixture.h"
 
+#include <layout_check.h>
+
 #include <platform/locale.h>
 #include <win/commctrl.h>
 #include <win/shell.h>
@@ -319,6 +321,10 @@ TEST_F(MainDialog, BrowsingAndPastingNumbers) {
   EXPECT_EQ(browser.runs(), 1);
   platform::setLocalePaperSizeForTest(std::nullopt);
 }
+
+// Every dialog template of Mirvo, laid out by the template alone: no control
+// covers another.
+TEST(MirvoDialogs, NoTemplateLaysOneControlOverAnother) { EXPECT_EQ(layout::templatesCovering(nullptr), ""); }
 
 }  // namespace
 }  // namespace mirvo

@@ -5,6 +5,8 @@
 #include "IconComboBox.h"
 #include "page_fixtures.h"
 
+#include <layout_check.h>
+
 #include <platform/draw.h>
 #include <win/commctrl.h>
 #include <win/gdi.h>
@@ -281,5 +283,9 @@ TEST_F(IconComboTest, ItemsFromIconFilesFoundAndDeletedByText) {
   combo.SelectItemByText(blue.c_str());
   EXPECT_EQ(combo.GetCurSel(), CB_ERR) << "an empty list selects nothing";
 }
+
+// Every dialog template of Quorra, laid out by the template alone: no
+// control covers another.
+TEST(QuorraDialogs, NoTemplateLaysOneControlOverAnother) { EXPECT_EQ(layout::templatesCovering(nullptr), ""); }
 
 }  // namespace

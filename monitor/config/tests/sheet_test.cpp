@@ -12,6 +12,7 @@
 #include <UserTools.h>
 
 #include <device_fixture.h>
+#include <layout_check.h>
 
 #include <algorithm>
 
@@ -169,6 +170,61 @@ TEST_P(ConfigSheet, HelpOpensTheTopicOfThePageShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ConfigSheet, ::testing::Values(Link::Network, Link::Usb), LinkName);
+
+// The pages' layout: on every page of the sheet, the service pages
+// included, no shown control covers part of another (a group box holds the
+// controls it frames whole), with and without the printer languages, which
+// move the System page's controls.
+class SheetLayout : public ConfigTest {
+ protected:
+  static constexpr std::uint8_t kStatus = 127;
+  void PrepareDevice(devsim::Device& dev) override {
+    dev.editBlock(72, [](devsim::Block& b) { b[16] = 1; });  // the remote-service page
+  }
+
+  // Every page of the sheet, each shown with its device data: its overlaps.
+  void ExpectNoPageOverlaps(const Pages& expected) {
+    RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+      Pages shown;
+      for (ConfigPageId id : kPages) {
+        if (object.GetPageIndex(object.Page(id)) < 0) continue;
+        ASSERT_TRUE(ShowPage(sheet, object, id)) << static_cast<int>(id);
+        shown.push_back(id);
+        const std::wstring caption = object.Page(id)->GetCaption().GetString();
+        EXPECT_EQ(layout::controlsCovering(object.Page(id)->m_hWnd), "")
+            << "on " << std::string(caption.begin(), caption.end());
+      }
+      EXPECT_EQ(shown, expected);
+    });
+  }
+
+  static constexpr ConfigPageId kPages[] = {P::PaperInput, P::Maintenance, P::System,   P::IPv6,    P::Network1,
+                                            P::Network2,   P::Network3,    P::Wireless, P::Printer, P::Remote,
+                                            P::SPMode1,    P::SPMode2,     P::SPMode3,  P::SPMode4};
+};
+
+TEST_P(SheetLayout, NoShownControlCoversAnotherOnAnyPage) {
+  {
+    SCOPED_TRACE("with the printer languages");
+    ExpectNoPageOverlaps({P::PaperInput, P::Maintenance, P::System, P::IPv6, P::Network1, P::Network2, P::Network3,
+                          P::Wireless, P::Printer, P::Remote, P::SPMode1, P::SPMode2, P::SPMode3, P::SPMode4});
+  }
+  device->editBlock(kStatus, [](devsim::Block& b) { b[51] = 0; });
+  ASSERT_TRUE(devsim::testing::eventually([] {
+    BYTE status[kDeviceBlockSize] = {};
+    CopyBlockSlot(kStatus, status);
+    return status[kStatusPdlMenuByte] == 0;
+  }));
+  SCOPED_TRACE("without the printer languages");
+  ExpectNoPageOverlaps({P::PaperInput, P::Maintenance, P::System, P::IPv6, P::Network1, P::Network2, P::Network3,
+                        P::Wireless, P::Remote, P::SPMode1, P::SPMode2, P::SPMode3, P::SPMode4});
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SheetLayout, ::testing::Values(Link::Network), LinkName);
+
+// Every dialog template of Tavrin, laid out by the template alone (the pages
+// and the service pages, its dialogs and boxes): no control covers another.
+TEST(TavrinDialogs, NoTemplateLaysOneControlOverAnother) { EXPECT_EQ(layout::templatesCovering(nullptr), ""); }
 
 // The program's own path: the Printer Configuration button, the device's
 // answer, and the sheet.

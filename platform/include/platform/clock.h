@@ -43,13 +43,18 @@ std::size_t sleepers();
 // thread): work that stands for no time of the simulated world, such as a
 // simulated device building a page, then counts against no virtual wait
 // however long a loaded machine takes for it. Waits only end later for it,
-// never sooner. Stepping is unaffected: advance() still moves time.
+// never sooner; a thread caught waiting by a hold waits for its end. Stepping
+// is unaffected: advance() still moves time. A child forked while a hold
+// lives starts with its time running.
 class Hold {
  public:
   Hold();
   ~Hold();
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
+
+ private:
+  std::uint64_t generation_;  // of the process it was taken in, before or after a fork
 };
 
 // Real time that `ms` virtual milliseconds take at the current speed (for

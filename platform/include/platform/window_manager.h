@@ -31,6 +31,9 @@ std::vector<HWND> childWindows(HWND parent);  // direct children, top of the z-o
 std::vector<HWND> topLevelWindows();          // this process's, top of the z-order first
 std::wstring windowClassName(HWND hwnd);
 std::wstring windowText(HWND hwnd);  // the stored text, without sending WM_GETTEXT
+// The window inside `hwnd` that last took the focus, when it is the last of
+// its top-level window's to have taken it and is still there; else null.
+HWND lastFocusWithin(HWND hwnd);
 // This process's tag in its window handles (bits 20..30 of the value, 1 to
 // 2047): one no other live process of the machine holds, taken with the
 // first window (from the process id on, the next while one is held) and
@@ -99,6 +102,17 @@ int pumpUntilIdle();
 // Waits (in real time, as a safety bound) until the thread is blocked in a
 // message wait with nothing due. For a test that drives another UI thread.
 bool waitUntilIdle(DWORD threadId, std::chrono::milliseconds realTimeout);
+
+// --- The end of the user's session ----------------------------------------------
+// The user's session ends, as at a log-off that cannot be refused (the
+// on-screen front end's display went away): each top-level window of the
+// process hears WM_QUERYENDSESSION and then WM_ENDSESSION (TRUE), both with
+// ENDSESSION_CRITICAL | ENDSESSION_LOGOFF, and is then destroyed, all on
+// its own thread, the next time that thread dispatches; a top-level window
+// made later goes the same way. So a program saves its work there or in
+// WM_DESTROY and ends its own way, with its own exit code, rather than
+// waiting for a user who is gone. Returns at once.
+void endSession();
 
 // --- Another thread's input state ------------------------------------------------
 // The keyboard focus, active window and mouse capture of a UI thread (null

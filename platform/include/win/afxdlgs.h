@@ -50,6 +50,8 @@ class CPropertyPage : public CDialog {
   void CancelToClose();
   // The tab text: the caption string when one was given, else the template's.
   CString GetCaption() const;
+  // The sheet's own keys (Ctrl+Tab, Ctrl+Page Down...) go to the sheet first.
+  BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   BOOL m_bFirstSetActive = TRUE;
@@ -99,6 +101,7 @@ class CPropertySheet : public CWnd {
 
  private:
   friend class CPropertyPage;
+  bool TranslateSheetKey(const MSG* msg);
   bool Deactivate();
   void Activate(int index);
   bool ApplyAll();

@@ -1,12 +1,16 @@
 #include <platform/clock.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform::clock {
 namespace {
@@ -18,14 +22,20 @@ using RealClock = std::chrono::steady_clock;
 // is held re-bases.
 struct State {
   std::mutex mutex;
-  std::condition_variable stepped;  // woken by advance()
+  std::condition_variable stepped;  // woken by advance(), setStepping() and the end of a hold
   RealClock::time_point realBase = RealClock::now();
   std::chrono::system_clock::time_point wallEpoch = std::chrono::system_clock::now();
   double virtualBase = 0;  // ms
   double speed = initialSpeed();
   bool stepping = false;
   std::size_t holds = 0;            // Hold objects alive: virtual time stands still
+  std::uint64_t generation = 0;     // counts forks into this process (Hold::generation_)
   std::multiset<double> deadlines;  // of the threads in sleep()
+  // The condition variables that threads in waitSlice wait on while time is
+  // held. A waiter is listed only while it is inside waitSlice (it takes
+  // itself off under the mutex before it leaves), so the end of a hold,
+  // notifying them under the mutex, reaches only live ones.
+  std::vector<std::condition_variable*> heldWaiters;
 
   static double initialSpeed() {
     if (const char* text = std::getenv("PLATFORM_CLOCK_SPEED")) {
@@ -47,15 +57,43 @@ struct State {
   }
 };
 
+State& state();
+
+// A child forked while another thread held the clock's lock, waited on its
+// condition or held a Hold would keep them for good: those threads are not
+// in the child (and a condition with waiters that never come back can block
+// its notifier). The fork takes the lock, so the child copies a consistent
+// clock, and the child starts with a fresh lock and condition, and no
+// sleepers, waiters or holds; its time goes on from where it stood.
+void beforeFork() { state().mutex.lock(); }
+void afterForkInParent() { state().mutex.unlock(); }
+void afterForkInChild() {
+  State& s = state();
+  new (&s.mutex) std::mutex;
+  new (&s.stepped) std::condition_variable;
+  s.rebase();
+  s.holds = 0;
+  ++s.generation;
+  s.deadlines.clear();
+  s.heldWaiters.clear();
+}
+
 // Never destroyed: threads may still sleep on it while the process exits, and
 // destroying a condition variable with waiters blocks the exit for ever.
 State& state() {
-  static auto* s = new State;
+  static auto* s = [] {
+    auto* fresh = new State;
+    pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
+    return fresh;
+  }();
   return *s;
 }
 
 // While stepping, waiters poll for advance() this often in real time.
 constexpr auto kSteppingPoll = std::chrono::milliseconds(1);
+// While held, a waiter on a condition of its own wakes at the hold's end;
+// this bounds the wait in case that notice came just before it waited.
+constexpr auto kHeldBackstop = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -113,13 +151,19 @@ Hold::Hold() {
   std::lock_guard lock(s.mutex);
   if (s.holds == 0) s.rebase();
   ++s.holds;
+  generation_ = s.generation;
 }
 
 Hold::~Hold() {
   State& s = state();
   std::lock_guard lock(s.mutex);
-  // Time goes on from where it stood.
-  if (--s.holds == 0) s.realBase = RealClock::now();
+  // A hold taken before a fork is none of the child's.
+  if (generation_ != s.generation || --s.holds > 0) return;
+  // Time goes on from where it stood, and the waiters caught by the hold,
+  // which wait without a time-out, look again.
+  s.realBase = RealClock::now();
+  s.stepped.notify_all();
+  for (std::condition_variable* waiter : s.heldWaiters) waiter->notify_all();
 }
 
 std::chrono::nanoseconds realDuration(Ms ms) {
@@ -153,7 +197,8 @@ void sleep(Ms ms) {
       s.deadlines.erase(mine);
       return;
     }
-    if (s.stepping) {
+    if (s.stepping || s.holds > 0) {
+      // Only a step or the hold's end moves time, and both notify.
       s.stepped.wait(lock);
     } else {
       auto real = std::chrono::duration<double, std::milli>((deadline - current) / s.speed);
@@ -180,6 +225,21 @@ void waitSlice(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, 
     cv.wait_for(lock, kSteppingPoll);
     return;
   }
+  State& s = state();
+  std::unique_lock clockLock(s.mutex);
+  if (s.holds > 0) {
+    // Held, time stands still, and the remainder's real time would come
+    // round again and again: wait for the hold's end (or the caller's own
+    // notice), listed until then.
+    s.heldWaiters.push_back(&cv);
+    clockLock.unlock();
+    cv.wait_for(lock, kHeldBackstop);
+    clockLock.lock();
+    if (auto listed = std::find(s.heldWaiters.begin(), s.heldWaiters.end(), &cv); listed != s.heldWaiters.end())
+      s.heldWaiters.erase(listed);
+    return;
+  }
+  clockLock.unlock();
   Ms current = now();
   if (current >= deadline) return;
   cv.wait_for(lock, realDuration(deadline - current) + std::chrono::nanoseconds(1));

@@ -9,10 +9,15 @@
 // of the front end's own: so a click, a drag or a key takes the path a
 // test's does, and a window the user cannot reach refuses it. A press
 // activates the window's top-level window (a disabled one brings its enabled
-// owned window forward instead), and a move of an X window by the user or a
-// window manager moves the layer's window. Notification-area icons go to the
+// owned window forward instead), the window the layer activates takes the X
+// input focus, and a move or a restacking of X windows by the user, another
+// client or a window manager moves or restacks the layer's windows (a move
+// closing a list its window had dropped). Notification-area icons go to the
 // desktop's tray the same way, and a click on one reaches its owner as the
-// shell's callback message.
+// shell's callback message. When the display goes away, the process goes on
+// without it: a program that had a window or icon on the screen sees its
+// user's session end (platform::endSession), one that had none carries on
+// untouched.
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
@@ -96,13 +101,14 @@ class FrontEnd {
     setScreenSize(size.cx, size.cy);
     std::thread([this] { deliverInput(); }).detach();
     addWindowListener([this](WindowEvent event, HWND hwnd) {
+      if (!screen_->connected()) return;
       if (event == WindowEvent::LoopIdle) {
         refresh();
         refreshTray();
       }
       if (event == WindowEvent::Updated) {
+        screen_->stack(topLevelWindows(), GetForegroundWindow());
         screen_->showNow(frameOf(hwnd));
-        screen_->stack(topLevelWindows());
       }
       if (event == WindowEvent::TopLevelDestroyed) screen_->forget(hwnd);
     });
@@ -114,14 +120,17 @@ class FrontEnd {
 
  private:
   // Shows the calling thread's top-level windows as they are now, stacked
-  // as the layer stacks them.
+  // as the layer stacks them. The stacking goes first: the screen may take
+  // each frame as it comes, and a window new to it, made on top, stayed on
+  // top until the stacking came (a click meanwhile reached it, an owner
+  // over its box, in place of the box).
   void refresh() {
     const DWORD thread = GetCurrentThreadId();
     const std::vector<HWND> order = topLevelWindows();
+    screen_->stack(order, GetForegroundWindow());
     for (HWND window : order) {
       if (GetWindowThreadProcessId(window, nullptr) == thread) screen_->show(frameOf(window));
     }
-    screen_->stack(order);
   }
 
   // A top-level window as it is now: the place of its frame (where its
@@ -208,8 +217,9 @@ class FrontEnd {
   }
 
   void deliver(const Input& input) {
+    if (input.kind == Input::Kind::DisplayGone) return displayGone(input.wasShowing);
     const HWND window = input.window;
-    if (!IsWindow(window)) return;
+    if (input.kind != Input::Kind::Restacked && !IsWindow(window)) return;
     const ui::detail::PictureLayout layout = ui::detail::pictureLayout(window);
     const POINT client{input.at.x - layout.client.x, input.at.y - layout.client.y};
     const auto button = input.rightButton ? ui::MouseButton::Right : ui::MouseButton::Left;
@@ -227,25 +237,40 @@ class FrontEnd {
         ui::pressKey(target, input.virtualKey, input.modifiers);
         return;
       }
+      case Input::Kind::Restacked:
+        // Restacked on the server: the layer's z-order follows (bottom
+        // first, each brought to the top), keeping each owned window above
+        // its owner, which the screen then stacks again.
+        for (auto it = input.stacking.rbegin(); it != input.stacking.rend(); ++it)
+          SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        screen_->stack(topLevelWindows(), GetForegroundWindow());
+        return;
       case Input::Kind::Moved: {
         // Moved (or sized) by the user or a window manager: the layer's
-        // window follows, with the WM_MOVE and WM_SIZE of a move of its own.
+        // window follows, with the WM_MOVE and WM_SIZE of a move of its own,
+        // and then a list it had dropped, left where it opened, closes.
         RECT client{};
         GetClientRect(window, &client);
         const SIZE grown{input.size.cx - layout.size.cx, input.size.cy - layout.size.cy};
         const UINT keepSize = grown.cx || grown.cy ? 0 : SWP_NOSIZE;
         SetWindowPos(window, nullptr, input.at.x, input.at.y, client.right + grown.cx, client.bottom + grown.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
+        if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window)
+          SendMessageW(popup, WM_CANCELMODE, 0, 0);
         return;
       }
+      case Input::Kind::DisplayGone:
+        return;
       case Input::Kind::Press:
       case Input::Kind::DoublePress: {
         pressed_ = nullptr;
         if (pressedForPopup(input, client)) return;
         // A press activates the window; on a disabled one (a modal window
         // of its own is open) it brings that window forward instead, and
-        // goes no further.
+        // goes no further. Either is raised on the server, whatever lay
+        // over it, in the layer's order.
         SetForegroundWindow(window);
+        screen_->stack(topLevelWindows(), GetForegroundWindow(), true);
         if (!IsWindowEnabled(window)) return;
         if (!input.rightButton && inside(layout.closeBox, input.at)) {
           ui::close(window);
@@ -272,6 +297,17 @@ class FrontEnd {
         return;
       }
     }
+  }
+
+  // The display went away: no user sees the windows any more, nor can
+  // close them.
+  static void displayGone(bool wasShowing) {
+    if (!wasShowing) {
+      OutputDebugStringW(L"[platform] the display went away; the program goes on without one\n");
+      return;
+    }
+    OutputDebugStringW(L"[platform] the display went away; the session of its windows ends\n");
+    endSession();
   }
 
   // A press anywhere, beyond the program's windows too (the X pointer grab

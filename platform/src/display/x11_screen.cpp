@@ -2,6 +2,8 @@
 // Xlib; other threads hand it frames under a lock and wake it through a pipe.
 #include "x11_screen.h"
 
+#include "no_pipe_signal.h"
+
 #include <platform/ui.h>
 #include <platform/utf8.h>
 
@@ -9,6 +11,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -90,25 +93,54 @@ unsigned modifiersOf(unsigned state) {
   return modifiers;
 }
 
+// Set when the server refused the input focus (BadMatch: the window was
+// unmapped meanwhile); read on the screen's thread, where Xlib reports it.
+std::atomic<bool> focusRefused{false};
+constexpr unsigned char kSetInputFocus = 42;  // the core request's code (X11/Xproto.h clashes with BOOL)
+
 // Xlib's default on a protocol error ends the process; a window that went
 // away on the server side meanwhile is no reason to.
-int ignoreError(::Display*, XErrorEvent*) { return 0; }
+int ignoreError(::Display*, XErrorEvent* error) {
+  if (error->request_code == kSetInputFocus) focusRefused = true;
+  return 0;
+}
+
+// Xlib's default on a broken connection (the server ended, an ssh -X link
+// dropped) ends the process with code 1, from whichever thread met it: a
+// program without windows as well, and one with windows without its own
+// ending. This handler, for every display of the process, only returns;
+// Xlib then calls the display's exit handler (libX11 1.7 and later): the
+// screen's lets the display go and returns as well, and every later call
+// on that display fails at once without reaching the server. Other
+// displays keep Xlib's exit handler, which ends the process.
+int keepGoing(::Display*) { return 0; }
 
 }  // namespace
 
 struct X11Screen::Impl {
-  ::Display* display = nullptr;
+  ::Display* display = nullptr;  // left as it is once the connection broke
   InputSink sink;
   int wake[2] = {-1, -1};
   std::thread thread;
   std::atomic<bool> stopping{false};
   SIZE screenSize{};  // read at the start, before the thread
+  // Set when the connection broke, by Xlib's exit handler on the thread
+  // whose call met the break: the screen's thread, or the opening one
+  // before that thread starts.
+  bool broken = false;
+  // Set under the mutex then too: nothing is handed over from then on.
+  std::atomic<bool> disconnected{false};
 
   using TrayKey = std::pair<HWND, UINT>;
 
   std::mutex mutex;  // guards the eight below
   std::map<HWND, Frame> pending;
-  std::optional<std::vector<HWND>> pendingOrder;
+  struct Stacking {
+    std::vector<HWND> topFirst;
+    HWND active = nullptr;
+    bool pressed = false;
+  };
+  std::optional<Stacking> pendingStacking;
   std::vector<HWND> gone;
   std::map<TrayKey, TrayFrame> pendingTrays;
   std::vector<TrayKey> goneTrays;
@@ -126,8 +158,15 @@ struct X11Screen::Impl {
   };
   std::map<HWND, Shown> shown;
   std::map<::Window, HWND> byX;
-  std::vector<HWND> order;        // the layer's stacking order, top first
-  std::vector<::Window> stacked;  // the mapped windows as last stacked, top first
+  std::vector<HWND> order;  // the layer's stacking order, top first
+  // The mapped windows as the server stacks them, top first: as last
+  // stacked, or as read back from the server once one of them was
+  // configured or circulated (`stackStale`), since another client may
+  // restack them.
+  std::vector<::Window> stacked;
+  bool stackStale = false;
+  HWND focusWanted = nullptr;  // the window the layer activated
+  bool focusPending = false;   // it is to have the X focus once viewable
   struct TrayShown {
     ::Window x = 0;
     cairo_surface_t* surface = nullptr;
@@ -144,28 +183,70 @@ struct X11Screen::Impl {
     Time time = 0;
   } lastPress;
 
+  // No answer will come: every request made counts as processed, so that
+  // nothing waits for one (cairo, for the server to be done with a picture
+  // it handed over in shared memory, reads events until it is, for ever).
+  static void connectionBroke(::Display* display, void* impl) {
+    LastKnownRequestProcessed(display) = NextRequest(display) - 1;
+    static_cast<Impl*>(impl)->letGo();
+  }
+
   void run() {
+    const NoPipeSignal quiet;
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
-    while (!stopping) {
+    while (!stopping && !broken) {
       const std::uint64_t applied = applyPending();
-      while (XPending(display)) {
+      while (!broken && XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
         handle(event);
       }
+      if (stackStale && !broken) followServerStacking();
       XFlush(display);
       {
         std::lock_guard lock(mutex);
         flushed = applied;
       }
       flushedChanged.notify_all();
-      if (poll(fds, 2, -1) < 0) continue;
+      // The read-back of the stacking waits for the server's answer, and
+      // Xlib queues what events come meanwhile: those are handled first, as
+      // the socket no longer tells of them (a circulation came then and lay
+      // unheard until something else woke the thread).
+      if (broken || QLength(display) > 0 || poll(fds, 2, -1) < 0) continue;
       if (fds[1].revents & POLLIN) {
         char drained[64];
         while (read(wake[0], drained, sizeof drained) > 0) {
         }
       }
     }
+  }
+
+  // The connection broke: nothing is handed over from now on (a wait for a
+  // flush ends), and the sink hears at once, before Xlib's call returns,
+  // whether a window or icon of the process was on the screen. The display
+  // and what was shown on it are left as they are, since after a break
+  // Xlib's and cairo's state is fit for no more calls (a clean-up blocked on
+  // a lock left taken): only the call under way finishes, and the thread
+  // ends.
+  void letGo() {
+    if (broken) return;
+    broken = true;
+    bool wasShowing = !trays.empty();
+    for (const auto& [window, entry] : shown) wasShowing = wasShowing || entry.frame.visible;
+    {
+      std::lock_guard lock(mutex);
+      disconnected = true;
+      pending.clear();
+      pendingStacking.reset();
+      gone.clear();
+      pendingTrays.clear();
+      goneTrays.clear();
+      flushed = handedOver;
+    }
+    flushedChanged.notify_all();
+    Input input{Input::Kind::DisplayGone};
+    input.wasShowing = wasShowing;
+    sink(input);
   }
 
   void nudge() {
@@ -176,7 +257,7 @@ struct X11Screen::Impl {
   // Applies what was handed over; returns the count of hand-overs applied.
   std::uint64_t applyPending() {
     std::map<HWND, Frame> frames;
-    std::optional<std::vector<HWND>> newOrder;
+    std::optional<Stacking> stacking;
     std::vector<HWND> leaving;
     std::map<TrayKey, TrayFrame> icons;
     std::vector<TrayKey> iconsLeaving;
@@ -185,7 +266,7 @@ struct X11Screen::Impl {
     {
       std::lock_guard lock(mutex);
       frames.swap(pending);
-      newOrder.swap(pendingOrder);
+      stacking.swap(pendingStacking);
       leaving.swap(gone);
       icons.swap(pendingTrays);
       iconsLeaving.swap(goneTrays);
@@ -193,11 +274,23 @@ struct X11Screen::Impl {
       applied = handedOver;
     }
     for (HWND window : leaving) destroy(window);
-    for (auto& [window, frame] : frames) apply(std::move(frame));
-    if (newOrder) order = std::move(*newOrder);
-    if (!frames.empty() || !leaving.empty() || newOrder) {
+    std::vector<Unfinished> unfinished;
+    for (auto& [window, frame] : frames) unfinished.push_back(apply(std::move(frame)));
+    const bool pressed = stacking && stacking->pressed;
+    if (stacking) order = std::move(stacking->topFirst);
+    if (!frames.empty() || !leaving.empty() || stacking) {
       for (auto& [window, entry] : shown) keepTransient(entry);
-      restack();
+      restack(pressed);
+    }
+    // Mapped and painted only now, so that a window shows on the server with
+    // its owner's hint and its place in the stacking already set: a paint
+    // waits for the server, and meanwhile a click or a look at the stacking
+    // met a window mapped raised above the one that belongs over it.
+    for (const Unfinished& frame : unfinished) finish(frame);
+    if (stacking && (stacking->active != focusWanted || pressed)) {
+      focusWanted = stacking->active;
+      focusPending = focusWanted != nullptr;
+      giveFocus(pressed);
     }
     for (const TrayKey& key : iconsLeaving) destroyTray(key);
     for (auto& [key, frame] : icons) applyTray(std::move(frame));
@@ -220,16 +313,90 @@ struct X11Screen::Impl {
 
   // The mapped windows stacked in the layer's order, so that an owned window
   // lies above its owner even when the owner was mapped (raised) after it;
-  // the top one raised when it changed, as an activated window comes forward.
-  void restack() {
+  // the top one raised when it changed, as an activated window comes
+  // forward, or when the user pressed on a window (another client's window
+  // may lie over it).
+  void restack(bool pressed) {
     std::vector<::Window> windows;
     for (HWND window : order)
       if (auto it = shown.find(window); it != shown.end() && it->second.frame.visible) windows.push_back(it->second.x);
-    if (windows == stacked) return;
-    if (!windows.empty() && (stacked.empty() || windows.front() != stacked.front()))
+    if (windows == stacked && !pressed) return;
+    if (!windows.empty() && (pressed || stacked.empty() || windows.front() != stacked.front()))
       XRaiseWindow(display, windows.front());
     if (windows.size() > 1) XRestackWindows(display, windows.data(), static_cast<int>(windows.size()));
     stacked = std::move(windows);
+  }
+
+  // A window manager framed the window: it maps the frame, and stacks it on
+  // top as twm does, whatever the layer asked before (twm keeps no owned
+  // window above its owner either). The windows above it in the layer's
+  // order go on top again, from the lowest up (through the window manager,
+  // which stacks their frames).
+  void raiseAbove(::Window framed) {
+    const auto at = std::find(stacked.begin(), stacked.end(), framed);
+    for (auto x = std::make_reverse_iterator(at); x != stacked.rend(); ++x) XRaiseWindow(display, *x);
+  }
+
+  // The mapped windows as the server stacks them, top first; none when a
+  // window manager's frame holds one of them (then it keeps their order,
+  // and WM_TRANSIENT_FOR tells it to keep an owned window above its owner).
+  std::optional<std::vector<::Window>> serverStacking() {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return std::nullopt;
+    std::vector<::Window> windows;
+    for (unsigned i = count; i-- > 0;) {
+      auto found = byX.find(children[i]);
+      if (found != byX.end() && shown[found->second].frame.visible) windows.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    const auto mapped = std::count_if(shown.begin(), shown.end(), [](const auto& e) { return e.second.frame.visible; });
+    if (windows.size() != static_cast<std::size_t>(mapped)) return std::nullopt;
+    return windows;
+  }
+
+  // One of the windows was configured or circulated: when the server's
+  // stacking is no longer the one last stacked (another client restacked a
+  // window, as `xdotool windowraise` does), the layer hears it and follows,
+  // as it follows a move, and its order (each owned window above its owner)
+  // is then stacked again.
+  void followServerStacking() {
+    stackStale = false;
+    const std::optional<std::vector<::Window>> server = serverStacking();
+    // Only a new order of the windows last stacked is another client's doing.
+    if (!server || *server == stacked ||
+        !std::is_permutation(server->begin(), server->end(), stacked.begin(), stacked.end()))
+      return;
+    stacked = *server;
+    Input input{Input::Kind::Restacked};
+    for (::Window x : stacked) input.stacking.push_back(byX[x]);
+    sink(input);
+  }
+
+  // The X input focus to the window the layer activated, once it is
+  // viewable (mapped, and its window manager's frame too): tried again when
+  // it is mapped or exposed, also after the server refused it because the
+  // window was unmapped meanwhile. Unless the user pressed on one of the
+  // windows, it is taken only from the program's own windows or from none
+  // (the pointer's): a window the program brings forward of itself leaves
+  // the keys with another client's window the user is typing in, as Windows
+  // keeps the foreground from a program the user is not using.
+  void giveFocus(bool pressed = false) {
+    auto it = shown.find(focusWanted);
+    if (!focusPending || it == shown.end() || !it->second.frame.visible) return;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, it->second.x, &attributes) || attributes.map_state != IsViewable) return;
+    ::Window holder = 0;
+    int revert = 0;
+    XGetInputFocus(display, &holder, &revert);
+    if (!pressed && holder != None && holder != PointerRoot && !byX.count(holder) && !trayByX.count(holder)) {
+      focusPending = false;
+      return;
+    }
+    focusRefused = false;
+    XSetInputFocus(display, it->second.x, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    focusPending = focusRefused;
   }
 
   void destroy(HWND window) {
@@ -293,9 +460,16 @@ struct X11Screen::Impl {
     return entry;
   }
 
-  void apply(Frame frame) {
+  // What an applied frame still needs once every frame is in place.
+  struct Unfinished {
+    HWND window = nullptr;
+    bool map = false;
+    bool paint = false;
+  };
+
+  Unfinished apply(Frame frame) {
     auto it = shown.find(frame.window);
-    if (it == shown.end() && !frame.visible) return;
+    if (it == shown.end() && !frame.visible) return {};
     Shown& entry = it != shown.end() ? it->second : create(frame);
     const Frame& was = entry.frame;
     const bool fresh = was.window == nullptr;
@@ -310,15 +484,22 @@ struct X11Screen::Impl {
     const bool repaint = fresh || was.pixels != frame.pixels;
     const bool map = frame.visible && (fresh || !was.visible);
     const bool unmap = !frame.visible && was.visible;
+    const HWND window = frame.window;
     if (frame.pixels.empty()) frame.pixels = std::move(entry.frame.pixels);  // hidden: keep the last picture
     entry.frame = std::move(frame);
-    if (map) {
-      XMapRaised(display, entry.x);
-      stacked.clear();  // raised: stacked again in the layer's order
-      if (entry.frame.popup) grabPointer(entry.x);
-    }
+    if (map) stacked.clear();  // coming up: stacked again in the layer's order
     if (unmap) XUnmapWindow(display, entry.x);
-    if (repaint && entry.frame.visible) paint(entry);
+    return {window, map, repaint && entry.frame.visible};
+  }
+
+  void finish(const Unfinished& frame) {
+    auto it = shown.find(frame.window);
+    if (it == shown.end()) return;
+    if (frame.map) {
+      XMapWindow(display, it->second.x);
+      if (it->second.frame.popup) grabPointer(it->second.x);
+    }
+    if (frame.paint) paint(it->second);
   }
 
   // The X window was configured: when the user or a window manager moved or
@@ -506,13 +687,29 @@ struct X11Screen::Impl {
     switch (event.type) {
       case Expose:
         if (event.xexpose.count == 0) paint(shown[window]);
+        if (window == focusWanted) giveFocus();
+        break;
+      case MapNotify:
+        if (window == focusWanted) giveFocus();
         break;
       case ClientMessage:
         if (event.xclient.message_type == wmProtocols && static_cast<Atom>(event.xclient.data.l[0]) == wmDelete)
           sink({Input::Kind::Close, window});
         break;
       case ConfigureNotify:
+        // A restacking by another client comes as the server's own notice.
+        // One sent by a client is a window manager's word on the window's
+        // place, also when it refuses the layer's restacking (and keeps the
+        // stacking its own): taken for a restacking, followed and asked for
+        // again, it was refused again, without end.
+        if (!event.xconfigure.send_event) stackStale = true;
         followConfigure(window, shown[window]);
+        break;
+      case CirculateNotify:  // another client circulated the windows (XCirculateSubwindows)
+        stackStale = true;
+        break;
+      case ReparentNotify:
+        if (event.xreparent.parent != DefaultRootWindow(display)) raiseAbove(event.xreparent.window);
         break;
       case ButtonPress:
       case ButtonRelease: {
@@ -549,11 +746,14 @@ struct X11Screen::Impl {
 };
 
 std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
+  const NoPipeSignal quiet;
   ::Display* display = XOpenDisplay(nullptr);
   if (!display) return nullptr;
   XSetErrorHandler(ignoreError);
+  XSetIOErrorHandler(keepGoing);
   auto impl = std::make_unique<Impl>();
   impl->display = display;
+  XSetIOErrorExitHandler(display, Impl::connectionBroke, impl.get());
   impl->sink = std::move(sink);
   if (pipe2(impl->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     XCloseDisplay(display);
@@ -583,9 +783,11 @@ X11Screen::~X11Screen() {
   impl_->stopping = true;
   impl_->nudge();
   impl_->thread.join();
-  for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
-  for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
-  XCloseDisplay(impl_->display);
+  if (!impl_->broken) {
+    for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
+    for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
+    XCloseDisplay(impl_->display);
+  }
   close(impl_->wake[0]);
   close(impl_->wake[1]);
 }
@@ -593,6 +795,7 @@ X11Screen::~X11Screen() {
 void X11Screen::show(Frame frame) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pending[frame.window] = std::move(frame);
   }
   impl_->nudge();
@@ -600,6 +803,7 @@ void X11Screen::show(Frame frame) {
 
 void X11Screen::showNow(Frame frame) {
   std::unique_lock lock(impl_->mutex);
+  if (impl_->disconnected) return;
   impl_->pending[frame.window] = std::move(frame);
   const std::uint64_t ticket = ++impl_->handedOver;
   impl_->nudge();
@@ -607,10 +811,12 @@ void X11Screen::showNow(Frame frame) {
   impl_->flushedChanged.wait_for(lock, std::chrono::seconds(2), [&] { return impl_->flushed >= ticket; });
 }
 
-void X11Screen::stack(std::vector<HWND> topFirst) {
+void X11Screen::stack(std::vector<HWND> topFirst, HWND active, bool pressed) {
   {
     std::lock_guard lock(impl_->mutex);
-    impl_->pendingOrder = std::move(topFirst);
+    if (impl_->disconnected) return;
+    const bool pressedBefore = impl_->pendingStacking && impl_->pendingStacking->pressed;
+    impl_->pendingStacking = Impl::Stacking{std::move(topFirst), active, pressed || pressedBefore};
   }
   impl_->nudge();
 }
@@ -618,6 +824,7 @@ void X11Screen::stack(std::vector<HWND> topFirst) {
 void X11Screen::forget(HWND window) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pending.erase(window);
     impl_->gone.push_back(window);
   }
@@ -627,6 +834,7 @@ void X11Screen::forget(HWND window) {
 void X11Screen::showTray(TrayFrame frame) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pendingTrays[{frame.owner, frame.id}] = std::move(frame);
   }
   impl_->nudge();
@@ -635,6 +843,7 @@ void X11Screen::showTray(TrayFrame frame) {
 void X11Screen::forgetTray(HWND owner, UINT id) {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     impl_->pendingTrays.erase({owner, id});
     impl_->goneTrays.push_back({owner, id});
   }
@@ -643,9 +852,12 @@ void X11Screen::forgetTray(HWND owner, UINT id) {
 
 SIZE X11Screen::size() const { return impl_->screenSize; }
 
+bool X11Screen::connected() const { return !impl_->disconnected; }
+
 void X11Screen::bell() {
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->disconnected) return;
     ++impl_->bells;
   }
   impl_->nudge();

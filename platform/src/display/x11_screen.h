@@ -38,24 +38,31 @@ struct TrayFrame {
   std::vector<std::uint32_t> pixels;
 };
 
-// What the user did in a window, in the coordinates of its picture.
+// What the user did in a window, in the coordinates of its picture; or, as
+// the last input, that the display went away.
 struct Input {
-  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress, Moved } kind;
+  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress, Moved, Restacked, DisplayGone } kind;
   HWND window = nullptr;
   POINT at{};
   bool rightButton = false;
   int virtualKey = 0;      // Key: the Windows key code
   unsigned modifiers = 0;  // Key: platform::ui::Modifier bits
   bool capsLock = false;
-  UINT trayId = 0;  // TrayPress: the icon of `window` pressed
-  SIZE size{};      // Moved: the X window's size now (its place on the screen in `at`)
+  UINT trayId = 0;          // TrayPress: the icon of `window` pressed
+  SIZE size{};              // Moved: the X window's size now (its place on the screen in `at`)
+  bool wasShowing = false;  // DisplayGone: a window or icon of the process was on the screen
+  // Restacked: the shown windows as the X server stacks them now, top first
+  // (another client or a window manager restacked them).
+  std::vector<HWND> stacking{};
 };
 
 class X11Screen {
  public:
   using InputSink = std::function<void(const Input&)>;
   // Connects to the display named by DISPLAY; null when there is none or
-  // the server refuses. The sink runs on the screen's own thread.
+  // the server refuses. The sink runs on the screen's own thread. When the
+  // connection breaks (the server ends, the link drops), the screen lets the
+  // display go, tells the sink (DisplayGone) and from then on shows nothing.
   static std::unique_ptr<X11Screen> open(InputSink sink);
   ~X11Screen();
   X11Screen(const X11Screen&) = delete;
@@ -68,8 +75,12 @@ class X11Screen {
   // after a short bound), for a UI thread that works on without going idle.
   void showNow(Frame frame);
   // Stacks the shown windows in this order (top first; the layer keeps each
-  // owned window above its owner), the top one raised when it changed.
-  void stack(std::vector<HWND> topFirst);
+  // owned window above its owner), the top one raised when it changed, and
+  // gives the X input focus to `active`, the window the layer activated,
+  // once it is viewable. `pressed`: the user pressed on one of the windows,
+  // so the top one is raised and the focus given again, whatever another
+  // client did with them since.
+  void stack(std::vector<HWND> topFirst, HWND active, bool pressed = false);
   // The window went away.
   void forget(HWND window);
   // Shows a notification-area icon: docked in the desktop's system tray
@@ -79,6 +90,8 @@ class X11Screen {
   void bell();
   // The size of the display's screen, in pixels.
   SIZE size() const;
+  // False once the display went away.
+  bool connected() const;
 
  private:
   struct Impl;

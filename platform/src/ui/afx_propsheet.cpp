@@ -74,6 +74,10 @@ void CPropertyPage::SetModified(BOOL changed) {
   if (sheet_) sheet_->UpdateApplyButton();
 }
 
+BOOL CPropertyPage::PreTranslateMessage(MSG* msg) {
+  return (sheet_ && sheet_->TranslateSheetKey(msg)) || CDialog::PreTranslateMessage(msg);
+}
+
 void CPropertyPage::CancelToClose() {
   if (!sheet_ || !sheet_->m_hWnd) return;
   ::SetDlgItemTextW(sheet_->m_hWnd, IDOK, L"Close");
@@ -170,9 +174,14 @@ void CPropertySheet::Activate(int index) {
     page->m_bFirstSetActive = TRUE;
     if (!page->CreateFromTemplate(m_hWnd, false, true)) return;
     // Above the tab control, which was made first and would otherwise lie
-    // over the page: drawn over it and taking its clicks.
+    // over the page: drawn over it and taking its clicks. The tab control
+    // goes under every other control of the sheet, so that the Tab key's
+    // round (the controls from the top of the z-order down, and round again)
+    // runs from it into the shown page, then to the buttons.
     ::SetWindowPos(page->m_hWnd, HWND_TOP, pageArea_.left, pageArea_.top, pageArea_.right - pageArea_.left,
                    pageArea_.bottom - pageArea_.top, SWP_NOACTIVATE);
+    if (CWnd* tab = GetTabControl())
+      ::SetWindowPos(tab->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   active_ = index;
   if (CWnd* tab = GetTabControl()) tab->SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(index));
@@ -246,7 +255,31 @@ BOOL CPropertySheet::OnInitDialog() {
 void CPropertySheet::EndDialog(int result) { ::EndDialog(m_hWnd, result); }
 
 BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
-  return CWnd::PreTranslateMessage(msg) || CDialog::PreTranslateDialogKeys(m_hWnd, msg);
+  return TranslateSheetKey(msg) || CWnd::PreTranslateMessage(msg) || CDialog::PreTranslateDialogKeys(m_hWnd, msg);
+}
+
+// Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and
+// Ctrl+Page Up the one before, round the pages, as the user's choice of a
+// tab does (a page that refuses to be left stays); true for those keys. The
+// focus stays on a button of the sheet; from elsewhere (the page that went,
+// the sheet itself) it goes to the tab control.
+bool CPropertySheet::TranslateSheetKey(const MSG* msg) {
+  if (!m_hWnd || msg->message != WM_KEYDOWN || GetKeyState(VK_CONTROL) >= 0 || pages_.empty()) return false;
+  int step = 0;
+  if (msg->wParam == VK_TAB)
+    step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+  else if (msg->wParam == VK_NEXT)
+    step = 1;
+  else if (msg->wParam == VK_PRIOR)
+    step = -1;
+  else
+    return false;
+  const int count = GetPageCount();
+  SetActivePage(((std::max(active_, 0) + step) % count + count) % count);
+  CWnd* tab = GetTabControl();
+  const HWND focus = ::GetFocus();
+  if (tab && (!focus || !::IsChild(m_hWnd, focus) || !::IsWindowVisible(focus))) tab->SetFocus();
+  return true;
 }
 
 INT_PTR CPropertySheet::DoModal() {

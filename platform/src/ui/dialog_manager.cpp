@@ -204,6 +204,9 @@ INT_PTR runModal(HWND dialog, HWND owner) {
   }
   if (IsWindow(dialog)) ShowWindow(dialog, SW_HIDE);
   if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
+  // The dialog was the active window (hidden, nothing is): its owner takes
+  // the activation back, and with it the focus it had.
+  if (owner && IsWindowVisible(owner) && !GetForegroundWindow()) SetForegroundWindow(owner);
   return state->result;
 }
 
@@ -244,6 +247,16 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case DM_SETDEFID:
       if (state) state->defaultId = static_cast<WORD>(wParam);
       return TRUE;
+    case WM_SETFOCUS: {
+      // The dialog itself took the focus (activated while the focus lay
+      // elsewhere): it hands it on to the control that had it last, or, when
+      // that one can take it no more, to its first tab stop, so that the keys
+      // reach a control.
+      if (HWND last = platform::lastFocusWithin(dialog); last && IsWindowVisible(last)) SetFocus(last);
+      if (GetFocus() == dialog)
+        if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE)) SetFocus(first);
+      return 0;
+    }
     case WM_NEXTDLGCTL: {
       HWND target =
           LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
@@ -331,15 +344,17 @@ BOOL IsDialogMessageW(HWND dialogIn, LPMSG msg) {
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-  // Tab stops in creation order, descending into child dialogs (pages).
+  // Tab stops in creation order, descending into child dialogs (pages) the
+  // user can reach: a disabled one's controls take no focus.
   std::vector<HWND> stops;
   std::function<void(HWND)> collect = [&](HWND parent) {
     for (HWND child : platform::childWindows(parent)) {
       if (!IsWindowVisible(child)) continue;
-      if (isDialogWindow(child))
-        collect(child);
-      else if (isTabStop(child))
+      if (isDialogWindow(child)) {
+        if (IsWindowEnabled(child)) collect(child);
+      } else if (isTabStop(child)) {
         stops.push_back(child);
+      }
     }
   };
   collect(dialog);

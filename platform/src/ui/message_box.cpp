@@ -127,6 +127,10 @@ INT_PTR messageBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
   auto state = dialogState(box);
   if (!state) return FALSE;
   switch (message) {
+    case WM_INITDIALOG:
+      // The focus on the default button, which Enter and Space then press.
+      if (HWND button = GetDlgItem(box, state->defaultId)) SetFocus(button);
+      return FALSE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       if (hasButton(state->messageBoxType, id)) {

@@ -72,10 +72,13 @@ namespace {
 // Dispatches until `stop` holds (checked before every message) or WM_QUIT
 // arrives, whose exit code it returns. Tells the listeners each time the
 // thread runs out of work, naming the loop's modal window (null for the
-// standard loop).
+// standard loop): after posted messages and after messages other threads
+// sent, whose changes (a window moved from another thread) the screen must
+// show as well.
 std::optional<int> pump(HWND modal, const std::function<bool()>& stop) {
   auto queue = currentQueue();
   bool idleReported = false;
+  std::uint64_t sentSeen = queue->sentHandled;
   MSG msg{};
   while (!stop()) {
     if (peekMessage(*queue, &msg, {}, true, clock::kForever)) {
@@ -84,8 +87,9 @@ std::optional<int> pump(HWND modal, const std::function<bool()>& stop) {
       dispatchFromLoop(msg);
     } else if (stop()) {
       break;  // a message another thread sent, handled in the peek, ended the loop: no wait for more
-    } else if (!idleReported) {
+    } else if (!idleReported || queue->sentHandled != sentSeen) {
       idleReported = true;
+      sentSeen = queue->sentHandled;
       raiseEvent(WindowEvent::LoopIdle, modal);
     } else {
       waitForMessage(*queue, {});

@@ -162,6 +162,7 @@ void processSentMessages(Queue& queue) {
       queue.sent.pop_front();
     }
     const MSG& m = sent->msg;
+    ++queue.sentHandled;
     complete(*sent, callWindowProc(m.hwnd, m.message, m.wParam, m.lParam));
   }
 }
@@ -319,6 +320,10 @@ LRESULT DispatchMessageW(const MSG* msg) {
   if (!msg->hwnd) return 0;
   if (msg->message == kActivateRequest) {
     if (GetWindowThreadProcessId(msg->hwnd, nullptr) == GetCurrentThreadId()) SetForegroundWindow(msg->hwnd);
+    return 0;
+  }
+  if (msg->message == kEndSessionRequest) {
+    if (GetWindowThreadProcessId(msg->hwnd, nullptr) == GetCurrentThreadId()) endSessionOfThread();
     return 0;
   }
   return callWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);

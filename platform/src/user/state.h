@@ -49,7 +49,9 @@ struct Window {
   void* object = nullptr;
   std::shared_ptr<void> state;
   bool destroying = false;
+  bool toldSessionEnds = false;     // endSessionOfThread told it, and destroys it
   std::optional<INT_PTR> modalEnd;  // the result given to endModalLoop
+  HWND lastFocus = nullptr;         // top-level windows: the window in it that last took the focus
 };
 
 struct SentMessage;
@@ -85,6 +87,7 @@ struct Queue {
   std::atomic<HWND> capture{nullptr};
 
   // Touched by the owner thread only.
+  std::uint64_t sentHandled = 0;  // counts the sent messages handled
   std::uint64_t scannedPostSerial = 0;
   std::uint64_t scannedTimerSerial = 0;
   std::vector<HWND> modalStack;
@@ -110,6 +113,7 @@ struct State {
   // Results of modal windows destroyed inside their own loop after it was
   // ended, until the loop picks them up.
   std::map<std::uintptr_t, INT_PTR> endsOfDestroyed;
+  bool sessionEnded = false;  // platform::endSession ran: no window stays
 };
 
 State& state();
@@ -173,6 +177,13 @@ void raiseEvent(WindowEvent event, HWND hwnd);
 // move its focus. The layer's own, beside PLATFORM_WM_* (platform/ui.h) at
 // the top of the WM_APP range.
 constexpr UINT kActivateRequest = 0xBF02;
+// Posted to a top-level window once the user's session ended: its own
+// thread tells its top-level windows and destroys them (endSessionOfThread),
+// since only that thread may.
+constexpr UINT kEndSessionRequest = 0xBF03;
+void endSessionOfThread();
+// A top-level window made after the session ended is ended as well.
+void endSessionOfNewWindow(HWND hwnd);
 
 // Windows of other processes (remote_windows.cpp).
 enum class RemoteOp : std::uint32_t {

@@ -212,11 +212,18 @@ HWND SetFocus(HWND hwnd) {
     HWND root = rootLocked(hwnd);
     queue->active = root;
     state().foreground = root;
+    if (root != hwnd) findLocked(root)->lastFocus = hwnd;
   }
   queue->focus = hwnd;
   if (previous && IsWindow(previous)) SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && queue->focus == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
   return previous;
+}
+
+HWND platform::lastFocusWithin(HWND hwnd) {
+  std::lock_guard lock(state().mutex);
+  const Window* root = findLocked(rootLocked(hwnd));
+  return root && isDescendantLocked(hwnd, root->lastFocus) ? root->lastFocus : nullptr;
 }
 
 HWND GetFocus() {
@@ -438,6 +445,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
         case SC_CLOSE:

@@ -317,7 +317,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   GetWindowRect(hwnd, &r);
   SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
   if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
-  if (!isChildStyle(style) && IsWindow(hwnd)) raiseEvent(platform::WindowEvent::TopLevelCreated, hwnd);
+  if (!isChildStyle(style) && IsWindow(hwnd)) {
+    raiseEvent(platform::WindowEvent::TopLevelCreated, hwnd);
+    endSessionOfNewWindow(hwnd);
+  }
   return IsWindow(hwnd) ? hwnd : nullptr;
 }
 

@@ -45,12 +45,15 @@ platform::res::ResourceTable comboDialog() {
 
 std::vector<std::string>* notices = nullptr;
 bool nameRefusesToBeLeft = false;  // the name field takes the focus back when it loses it
+// What the dialog does at a notice of a control (id, code) once noted.
+std::function<void(HWND dialog, WORD id, WORD code)> onNotice;
 
 INT_PTR dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (notices && message == WM_COMMAND)
     notices->push_back(std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
   if (message == WM_COMMAND && LOWORD(wParam) == kName && HIWORD(wParam) == EN_KILLFOCUS && nameRefusesToBeLeft)
     SetFocus(GetDlgItem(dialog, kName));
+  if (message == WM_COMMAND && onNotice) onNotice(dialog, LOWORD(wParam), HIWORD(wParam));
   return FALSE;
 }
 
@@ -58,7 +61,16 @@ std::string notice(int id, WORD code) { return std::to_string(id) + " " + std::t
 
 class ComboListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Open(); }
+  void TearDown() override {
+    nameRefusesToBeLeft = false;
+    onNotice = nullptr;
+    DestroyWindow(dialog);
+    notices = nullptr;
+  }
+
+  // The dialog made and filled, the paper list's second item current and the focus in it.
+  void Open() {
     notices = &seen;
     dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kComboDialog), nullptr, &dialogProc, 0);
     ASSERT_NE(dialog, nullptr);
@@ -74,11 +86,6 @@ class ComboListTest : public ::testing::Test {
     SetFocus(GetDlgItem(dialog, kPaper));
     ui::waitIdle();
     seen.clear();
-  }
-  void TearDown() override {
-    nameRefusesToBeLeft = false;
-    DestroyWindow(dialog);
-    notices = nullptr;
   }
 
   HWND item(int id) const { return GetDlgItem(dialog, id); }
@@ -251,6 +258,79 @@ TEST_F(ComboListTest, KeysOpenTheListMoveInItAndChooseWithEnter) {
   seen.clear();
   ui::pressKey(VK_RETURN);
   EXPECT_EQ(seen, std::vector<std::string>{notice(IDOK, BN_CLICKED)});
+}
+
+// A CBN_SELCHANGE handler may destroy the combo box or its dialog, or put a
+// new combo box of the same id in its place, after a click on an item of the
+// list or Enter in it: the combo box gone tells nothing more (no
+// CBN_SELENDOK or CBN_CLOSEUP, from it nor from the new one, which never
+// dropped), and nothing of it is read once it is freed (the sanitizer build
+// stops at such a read).
+TEST_F(ComboListTest, ASelectionHandlerMayDestroyOrReplaceTheComboBox) {
+  const std::pair<const char*, std::function<void(HWND)>> actions[] = {
+      {"destroys the combo box", [](HWND dialog) { DestroyWindow(GetDlgItem(dialog, kPaper)); }},
+      {"destroys the dialog", [](HWND dialog) { DestroyWindow(dialog); }},
+      {"replaces the combo box",
+       [](HWND dialog) {
+         DestroyWindow(GetDlgItem(dialog, kPaper));
+         CreateWindowExW(0, L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 50, 7, 100, 80, dialog,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPaper)), nullptr, nullptr);
+       }},
+  };
+  for (const bool byKey : {false, true}) {
+    for (const auto& [name, act] : actions) {
+      SCOPED_TRACE(std::string(name) + (byKey ? " after Enter" : " after a click"));
+      DestroyWindow(dialog);
+      Open();
+      HWND paper = item(kPaper);
+      onNotice = [&act = act](HWND on, WORD id, WORD code) {
+        if (id == kPaper && code == CBN_SELCHANGE) act(on);
+      };
+      if (byKey) {
+        ASSERT_TRUE(ui::pressKey(VK_F4));
+        ui::pressKey(VK_DOWN);
+        ui::pressKey(VK_RETURN);
+      } else {
+        RECT combo{};
+        GetClientRect(paper, &combo);
+        ASSERT_TRUE(clickAt(paper, {combo.right - 8, combo.bottom / 2}));
+        HWND list = droppedList();
+        ASSERT_NE(list, nullptr);
+        clickAt(list, rowCentre(paper, 2));
+      }
+      EXPECT_FALSE(IsWindow(paper));
+      EXPECT_EQ(droppedList(), nullptr);
+      EXPECT_EQ(seen, (std::vector<std::string>{notice(kPaper, CBN_DROPDOWN), notice(kPaper, CBN_SELCHANGE)}));
+    }
+  }
+}
+
+// A CBN_DROPDOWN handler that asks its combo box to drop its list
+// (CB_SHOWDROPDOWN) finds the drop under way: the list drops once.
+TEST_F(ComboListTest, ADropDownHandlerThatAsksForTheListGetsItOnce) {
+  onNotice = [](HWND on, WORD id, WORD code) {
+    if (id == kPaper && code == CBN_DROPDOWN) SendDlgItemMessageW(on, kPaper, CB_SHOWDROPDOWN, TRUE, 0);
+  };
+  ASSERT_TRUE(ui::pressKey(VK_F4));
+  EXPECT_TRUE(dropped(kPaper));
+  EXPECT_NE(droppedList(), nullptr);
+  EXPECT_EQ(seen, std::vector<std::string>{notice(kPaper, CBN_DROPDOWN)});
+}
+
+// WM_CANCELMODE (the on-screen front end's, when the user moves the window
+// away from its list) closes the list without a choice.
+TEST_F(ComboListTest, CancelModeClosesTheListWithoutAChoice) {
+  ASSERT_TRUE(ui::pressKey(VK_F4));
+  ui::pressKey(VK_DOWN);
+  HWND list = droppedList();
+  ASSERT_NE(list, nullptr);
+  seen.clear();
+  SendMessageW(list, WM_CANCELMODE, 0, 0);
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_FALSE(dropped(kPaper));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(textOf(item(kPaper)), L"A4");
+  EXPECT_EQ(seen, (std::vector<std::string>{notice(kPaper, CBN_SELENDCANCEL), notice(kPaper, CBN_CLOSEUP)}));
 }
 
 TEST_F(ComboListTest, ALongListShowsThirtyItemsAndScrolls) {

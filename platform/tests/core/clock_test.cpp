@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -126,6 +131,101 @@ TEST_F(ClockTest, AHoldKeepsVirtualTimeStillAndWaitsEndOnlyAfterIt) {
   EXPECT_GE(after, held + 1000);
   // The time held is not made up: virtual time ran only since the release.
   EXPECT_LE(static_cast<double>(after - held), running.count() * 100 + 1);
+}
+
+// How often the calling thread has blocked so far (its voluntary context
+// switches): once for each wait it woke from.
+long timesBlocked() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+// A thread caught waiting by a hold, however little of its wait remains,
+// waits for the hold's end: the held time never shortens that remainder,
+// and waking at each pass of it in real time took the processor again and
+// again (thousands of times in the 300 ms held here). For a sleeper and for
+// a waiter on a condition of its own.
+TEST_F(ClockTest, AWaiterCaughtByAHoldWaitsForItsEnd) {
+  clk::setSpeed(1000.0);
+  std::mutex mutex;
+  std::condition_variable condition;
+  const std::pair<const char*, std::function<void()>> waits[] = {
+      {"sleep", [] { clk::sleep(5); }},
+      {"waitFor",
+       [&] {
+         std::unique_lock lock(mutex);
+         clk::waitFor(lock, condition, 5, [] { return false; });
+       }},
+  };
+  for (const auto& [name, wait] : waits) {
+    SCOPED_TRACE(name);
+    std::optional<clk::Hold> hold(std::in_place);
+    std::atomic<bool> started{false};
+    std::atomic<long> blocked{-1};
+    std::thread waiter([&, wait = wait] {
+      const long before = timesBlocked();
+      started = true;
+      wait();
+      blocked = timesBlocked() - before;
+    });
+    ASSERT_TRUE(devsim::testing::eventually([&] { return started.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the time held
+    EXPECT_EQ(blocked.load(), -1) << "a wait ended while time was held";
+    hold.reset();
+    waiter.join();
+    EXPECT_LT(blocked.load(), 12);
+  }
+}
+
+// A child forked while a hold lives has its time running: the hold of
+// another thread is not there to end, and one of the forking thread's own
+// that ends in the child is its parent's.
+TEST_F(ClockTest, AChildForkedWhileAHoldLivesHasItsTimeRunning) {
+  clk::setSpeed(1000.0);
+  for (const bool ownThread : {false, true}) {
+    SCOPED_TRACE(ownThread ? "held by the forking thread" : "held by another thread");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, release = false;
+    std::optional<clk::Hold> own;
+    std::thread holder([&] {
+      std::optional<clk::Hold> hold;
+      if (!ownThread) hold.emplace();
+      std::unique_lock lock(mutex);
+      held = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    });
+    if (ownThread) own.emplace();
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return held; });
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      own.reset();
+      const clk::Ms start = clk::now();
+      clk::sleep(1000);  // a millisecond of real time while the clock runs
+      _exit(clk::now() >= start + 1000 ? 0 : 1);
+    }
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+    holder.join();
+    own.reset();
+    ASSERT_GT(child, 0);
+    int status = 0;
+    const bool ended = devsim::testing::eventually([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the child's clock stood still";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
 }
 
 TEST_F(ClockTest, RealDurationScalesWithSpeed) {

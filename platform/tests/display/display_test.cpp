@@ -4,10 +4,17 @@
 // reads what the server holds (places and sizes with the frame, stacking
 // order, WM_TRANSIENT_FOR, pixels) and acts through XTest.
 #include <gtest/gtest.h>
+#include <win/commctrl.h>
 #include <win/dialogs.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "x_display.h"
@@ -16,19 +23,176 @@ namespace {
 
 using namespace xtest;
 
+// A window manager of the test's own, on a connection and a thread of its
+// own, in one of two kinds. One that refuses restacking frames no window and
+// keeps the stacking its own: it maps the windows that ask and places and
+// sizes them as they ask, but refuses every restacking, answering with a
+// synthetic ConfigureNotify as such a window manager does, and counts the
+// refusals. One that frames puts each window that asks to be mapped into a
+// frame of its own with a 20-pixel title bar, made and mapped on top of the
+// others as twm does, restacks the frames as their windows ask, and lets a
+// window that unmaps itself go back to the root window without its frame.
+// Either raises a window when told, as on a click.
+class WindowManager {
+ public:
+  enum class Kind { RefusesRestacking, Frames };
+  WindowManager(const std::string& name, Kind kind) : display_(XOpenDisplay(name.c_str())), kind_(kind) {
+    if (!display_ || pipe2(wake_, O_CLOEXEC) != 0) return;
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
+    XSync(display_, False);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~WindowManager() {
+    if (thread_.joinable()) {
+      stopping_ = true;
+      Nudge();
+      thread_.join();
+    }
+    for (int fd : wake_)
+      if (fd >= 0) close(fd);
+    if (display_) XCloseDisplay(display_);
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  bool running() const { return thread_.joinable(); }
+  int refused() const { return refused_; }
+  // Raises the window (its frame, if it has one) on the manager's thread.
+  void raise(Window window) {
+    toRaise_ = window;
+    Nudge();
+  }
+
+ private:
+  static constexpr int kTitle = 20;
+
+  void Nudge() {
+    const char one = 1;
+    [[maybe_unused]] auto written = write(wake_[1], &one, 1);
+  }
+
+  void Serve() {
+    pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    while (!stopping_) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == MapRequest) Map(event.xmaprequest.window);
+        if (event.type == ConfigureRequest) Configure(event.xconfigurerequest);
+        if (event.type == UnmapNotify && event.xunmap.event != event.xunmap.window) Unframe(event.xunmap.window);
+        if (event.type == DestroyNotify && event.xdestroywindow.event != event.xdestroywindow.window)
+          Unframe(event.xdestroywindow.window);
+      }
+      if (const Window window = toRaise_.exchange(0)) XRaiseWindow(display_, Outer(window));
+      XFlush(display_);
+      poll(fds, 2, -1);
+      if (fds[1].revents & POLLIN) {
+        char drained[16];
+        [[maybe_unused]] auto got = read(wake_[0], drained, sizeof drained);
+      }
+    }
+  }
+
+  Window Outer(Window window) const {
+    const auto frame = frames_.find(window);
+    return frame != frames_.end() ? frame->second : window;
+  }
+
+  void Map(Window window) {
+    if (kind_ == Kind::RefusesRestacking || frames_.count(window)) {
+      XMapWindow(display_, window);
+      return;
+    }
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes)) return;
+    const Window frame = XCreateSimpleWindow(display_, DefaultRootWindow(display_), attributes.x, attributes.y,
+                                             static_cast<unsigned>(attributes.width),
+                                             static_cast<unsigned>(attributes.height + kTitle), 0, 0, 0);
+    XSelectInput(display_, frame, SubstructureRedirectMask | SubstructureNotifyMask);
+    XReparentWindow(display_, window, frame, 0, kTitle);
+    frames_[window] = frame;
+    XMapWindow(display_, window);
+    XMapWindow(display_, frame);
+  }
+
+  // A window that unmapped itself or went: back to the root window, where
+  // its frame was, and the frame gone.
+  void Unframe(Window window) {
+    const auto frame = frames_.find(window);
+    if (frame == frames_.end()) return;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, frame->second, &attributes);
+    XReparentWindow(display_, window, DefaultRootWindow(display_), attributes.x, attributes.y);
+    XDestroyWindow(display_, frame->second);
+    frames_.erase(frame);
+  }
+
+  void Configure(const XConfigureRequestEvent& request) {
+    XWindowChanges changes{};
+    changes.x = request.x;
+    changes.y = request.y;
+    changes.width = request.width;
+    changes.height = request.height;
+    changes.sibling = request.above;
+    changes.stack_mode = request.detail;
+    const Window outer = Outer(request.window);
+    if (outer != request.window) {
+      // Framed: the frame goes where the window asks, and is stacked as it asks.
+      changes.height += kTitle;
+      changes.sibling = Outer(request.above);
+      XConfigureWindow(display_, outer, request.value_mask & (CWX | CWY | CWWidth | CWHeight | CWSibling | CWStackMode),
+                       &changes);
+      changes.height = request.height;
+      XConfigureWindow(display_, request.window, request.value_mask & (CWWidth | CWHeight), &changes);
+      return;
+    }
+    const unsigned placing = request.value_mask & (CWX | CWY | CWWidth | CWHeight);
+    if (kind_ == Kind::Frames || !(request.value_mask & CWStackMode)) {
+      XConfigureWindow(display_, request.window, request.value_mask & ~CWBorderWidth, &changes);
+      return;
+    }
+    if (placing) XConfigureWindow(display_, request.window, placing, &changes);
+    ++refused_;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, request.window, &attributes);
+    XEvent answer{};
+    answer.xconfigure.type = ConfigureNotify;
+    answer.xconfigure.event = answer.xconfigure.window = request.window;
+    answer.xconfigure.x = attributes.x;
+    answer.xconfigure.y = attributes.y;
+    answer.xconfigure.width = attributes.width;
+    answer.xconfigure.height = attributes.height;
+    XSendEvent(display_, request.window, False, StructureNotifyMask, &answer);
+  }
+
+  Display* display_ = nullptr;
+  const Kind kind_;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<Window> toRaise_{0};
+  std::atomic<int> refused_{0};
+  std::map<Window, Window> frames_;  // the frame of each window framed; the manager's thread's own
+};
+
 class DisplayTest : public ::testing::Test {
  protected:
-  void TearDown() override {
+  void TearDown() override { Finish(); }
+
+  // Ends the scene, the server and the test's connection to it.
+  void Finish() {
     scene_.reset();
+    manager_.reset();
     desktop_.reset();
     server_.reset();
     std::error_code ignored;
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
 
-  // Starts the scene on a screen of `size`; false when it could not (the
-  // test skipped when no X server could start, failed otherwise).
-  bool Play(const std::string& scene, const std::string& size = "1024x768") {
+  // Starts the test's X server with a screen of `size` and connects to it;
+  // false when it could not (the test skipped when no X server could start,
+  // failed otherwise).
+  bool StartServer(const std::string& size = "1024x768") {
     server_ = std::make_unique<XServer>(size);
     if (server_->display().empty()) {
       [] { GTEST_SKIP() << "Xvfb could not start"; }();
@@ -39,19 +203,89 @@ class DisplayTest : public ::testing::Test {
       ADD_FAILURE() << "no connection to " << server_->display();
       return false;
     }
+    desktop_->watchStacking();
+    return true;
+  }
+
+  // Starts the scene on a screen of `size` (on the server started already,
+  // if one was); false when it could not, as StartServer.
+  bool Play(const std::string& scene, const std::string& size = "1024x768") {
+    if (!server_ && !StartServer(size)) return false;
     folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "machine");
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "display-scene.exe";
-    scene_ =
-        std::make_unique<Process>(std::vector<std::string>{program.string(), scene},
-                                  std::vector<std::string>{"DISPLAY=" + server_->display(),
-                                                           "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string()},
-                                  folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    // The layer's trace too, in the scene's output.
+    scene_ = std::make_unique<Process>(
+        std::vector<std::string>{program.string(), scene},
+        std::vector<std::string>{"DISPLAY=" + server_->display(),
+                                 "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(), "PLATFORM_TRACE=1"},
+        folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
     return scene_->started();
   }
 
+  // The display goes away under the scene: the server ends (the test's own
+  // connection first, which Xlib would otherwise end the test with).
+  void EndDisplay() {
+    desktop_.reset();
+    server_->stop();
+  }
+
+  // Whether the scene has handled everything that came before.
+  bool Synced() {
+    scene_->say("sync");
+    return Said("synced");
+  }
+
+  // The handler scene's list, dropped by a click on its combo box's arrow;
+  // 0 when none came.
+  Window DropHandlerList(Window window) {
+    desktop_->clickClient(window, {20 + 150 - 8, 20 + 6});
+    Window list = 0;
+    waitFor([&] { return (list = desktop_->droppedList()) != 0; });
+    return list;
+  }
+
+  // In the handler scene, the user drops the list and clicks item `index`;
+  // true once the scene chose it and handled all that came of it.
+  bool ChooseInHandlerScene(int index) {
+    const Window window = desktop_->findWindow("Handler", true);
+    const Window list = window ? DropHandlerList(window) : 0;
+    if (!list) return false;
+    const int row = (desktop_->geometry(list).height - 2) / 5;
+    desktop_->click(list, {10, 1 + index * row + row / 2});
+    return Said("chose " + std::to_string(index)) && Synced();
+  }
+
   std::string Output() const { return readFile(folder_ / "scene.log"); }
+
+  // The "owned" scene played: its owner and box, once shown (false after a
+  // failure); under a window manager of the test's own, when one is given.
+  bool PlayOwned(Window& owner, Window& box, std::optional<WindowManager::Kind> manager = std::nullopt) {
+    if (manager) {
+      if (!StartServer()) return false;
+      manager_ = std::make_unique<WindowManager>(server_->display(), *manager);
+      EXPECT_TRUE(manager_->running());
+    }
+    if (!Play("owned")) return false;
+    owner = desktop_->findWindow("Owner", true);
+    box = desktop_->findWindow("Owned box", true);
+    EXPECT_NE(owner, 0u) << Seen();
+    EXPECT_NE(box, 0u) << Seen();
+    return owner && box;
+  }
+
+  // Escape, wherever the pointer is, cancels the scene's message box.
+  void CancelWithEscape() {
+    desktop_->key(XK_Escape);
+    EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
+  }
+
+  // What the server shows (while the test is connected to it).
+  std::string Tree() const { return desktop_ ? desktop_->tree() : "the display has gone\n"; }
+
+  // What the scene said and what the server shows, for a failure's message.
+  std::string Seen() const { return "the scene said:\n" + Output() + Tree(); }
 
   // Whether the scene said the line (waiting for it).
   bool Said(const std::string& line) {
@@ -90,6 +324,7 @@ class DisplayTest : public ::testing::Test {
   }
 
   std::unique_ptr<XServer> server_;
+  std::unique_ptr<WindowManager> manager_;
   std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<Process> scene_;
   fs::path folder_;
@@ -101,12 +336,12 @@ class DisplayTest : public ::testing::Test {
 TEST_F(DisplayTest, ABoxOnAnOwnerInTheFarCornerLiesWhollyOnTheScreen) {
   if (!Play("far-corner", "1280x1024")) return;
   const Window box = desktop_->findWindow("Far corner", true);
-  ASSERT_NE(box, 0u) << Output();
-  EXPECT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  ASSERT_NE(box, 0u) << Seen();
+  EXPECT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box)) << "\n" << Seen();
   const std::optional<POINT> cancel = SaidPoint("cancel");
-  ASSERT_TRUE(cancel) << Output();
+  ASSERT_TRUE(cancel) << Seen();
   desktop_->clickClient(box, *cancel);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
 // Without an owner, a window centred by CenterWindow and a message box are
@@ -115,12 +350,12 @@ TEST_F(DisplayTest, WithoutAnOwnerCenterWindowAndAMessageBoxCentreOnTheScreen) {
   if (!Play("unowned")) return;
   const Window window = desktop_->findWindow("Owner", true);
   const Window box = desktop_->findWindow("No owner", true);
-  ASSERT_NE(window, 0u) << Output();
-  ASSERT_NE(box, 0u) << Output();
-  EXPECT_TRUE(CentredOn(desktop_->geometry(window), Whole())) << describe(desktop_->geometry(window));
-  EXPECT_TRUE(CentredOn(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  ASSERT_NE(window, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  EXPECT_TRUE(CentredOn(desktop_->geometry(window), Whole())) << describe(desktop_->geometry(window)) << "\n" << Seen();
+  EXPECT_TRUE(CentredOn(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box)) << "\n" << Seen();
   desktop_->key(XK_Escape);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
 // An owned box lies above its owner on the server (and names it its
@@ -130,20 +365,21 @@ TEST_F(DisplayTest, AnOwnedBoxStaysAboveItsOwner) {
   if (!Play("owned")) return;
   const Window owner = desktop_->findWindow("Owner", true);
   const Window box = desktop_->findWindow("Owned box", true);
-  ASSERT_NE(owner, 0u) << Output();
-  ASSERT_NE(box, 0u) << Output();
-  EXPECT_EQ(desktop_->transientFor(box), owner);
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "shown together";
+  ASSERT_NE(owner, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  EXPECT_EQ(desktop_->transientFor(box), owner) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "shown together\n" << Seen();
 
   scene_->say("minimize");
-  ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(owner); }));
+  ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(owner); })) << Seen();
   scene_->say("restore");
-  ASSERT_TRUE(waitFor([&] { return desktop_->viewable(owner); }));
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was restored";
+  ASSERT_TRUE(waitFor([&] { return desktop_->viewable(owner); })) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was restored\n" << Seen();
 
   scene_->say("forward");
-  ASSERT_TRUE(Said("forward done")) << Output();
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was brought forward";
+  ASSERT_TRUE(Said("forward done")) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << "after the owner was brought forward\n"
+                                                                    << Seen();
 }
 
 // A disabled owner (its box open) takes no focus when the program brings it
@@ -153,23 +389,202 @@ TEST_F(DisplayTest, ADisabledOwnerTakesNoFocusAndAClickOnItBringsItsBoxForward) 
   if (!Play("owned")) return;
   const Window owner = desktop_->findWindow("Owner", true);
   const Window box = desktop_->findWindow("Owned box", true);
-  ASSERT_NE(box, 0u) << Output();
+  ASSERT_NE(box, 0u) << Seen();
 
   scene_->say("forward");
-  ASSERT_TRUE(Said("forward done")) << Output();
+  ASSERT_TRUE(Said("forward done")) << Seen();
   scene_->say("other");
-  ASSERT_TRUE(Said("other focused")) << Output();
+  ASSERT_TRUE(Said("other focused")) << Seen();
   const Window other = desktop_->findWindow("Other", true);
-  ASSERT_NE(other, 0u) << Output();
-  ASSERT_TRUE(waitFor([&] { return desktop_->above(other, box); }));
+  ASSERT_NE(other, 0u) << Seen();
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(other, box); })) << Seen();
 
   // The owner's strip left of the other window.
   const Geometry ownerPlace = desktop_->geometry(owner), otherPlace = desktop_->geometry(other);
-  ASSERT_GT(otherPlace.x - ownerPlace.x, 20) << describe(ownerPlace) << " " << describe(otherPlace);
+  ASSERT_GT(otherPlace.x - ownerPlace.x, 20) << describe(ownerPlace) << " " << describe(otherPlace) << "\n" << Seen();
   desktop_->click(owner, {10, ownerPlace.height / 2});
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); }));
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); })) << Seen();
   desktop_->key(XK_Escape);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
+}
+
+// Another client raises the owner over its box and over a window of its own
+// (as `xdotool windowraise` does, with no window manager to keep the box
+// above it): the box comes up with it, above it, and stays there.
+TEST_F(DisplayTest, AnOwnerRaisedOnTheServerBringsItsBoxUpAboveIt) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
+  const Window other = desktop_->cover(desktop_->geometry(owner));
+  ASSERT_TRUE(desktop_->above(other, box));
+
+  desktop_->raise(owner);
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner) && desktop_->above(owner, other); }));
+  desktop_->raise(owner);
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner) && desktop_->above(owner, other); })) << "raised again";
+  CancelWithEscape();
+}
+
+// Another client restacks an owner and its box in each way the server
+// allows (the owner raised, the box lowered, the two restacked together, the
+// windows circulated up and down, which the server tells with a
+// CirculateNotify rather than a ConfigureNotify): each time the owner lay
+// above its box, and the box comes back above it.
+TEST_F(DisplayTest, EveryRestackingByAnotherClientBringsTheBoxBackAboveItsOwner) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"the owner raised", [&] { desktop_->raise(owner); }},
+      {"the box lowered", [&] { desktop_->lower(box); }},
+      {"both restacked", [&] { desktop_->restack({owner, box}); }},
+      {"circulated up", [&] { desktop_->circulate(true); }},
+      {"circulated down", [&] { desktop_->circulate(false); }},
+  };
+  for (const auto& [way, restack] : ways) {
+    SCOPED_TRACE(way);
+    desktop_->mappedAbove(owner, box);  // the notices until now
+    restack();
+    EXPECT_NE(desktop_->mappedAbove(owner, box), "") << "the owner never lay above its box\n" << Seen();
+    EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
+  }
+  CancelWithEscape();
+}
+
+// Under a window manager that frames no window and refuses every
+// restacking (the windows stay as it stacks them), the layer follows the
+// order the manager keeps and asks for its own once more, and leaves it at
+// that: a refusal is no restacking by another client to follow again, where
+// each was taken for one, followed and asked again, without end. The box
+// still takes the keys.
+TEST_F(DisplayTest, AWindowManagerThatRefusesTheLayersStackingIsNotAskedWithoutEnd) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box, WindowManager::Kind::RefusesRestacking)) return;
+  manager_->raise(owner);
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(owner, box) && manager_->refused() > 0; })) << Seen();
+  // A few refusals at most, however long the layer is left to itself.
+  EXPECT_FALSE(waitFor([&] { return manager_->refused() > 20; }, 2s)) << manager_->refused() << " refusals";
+  CancelWithEscape();
+}
+
+// Under a window manager that frames the windows, putting each frame it
+// maps on top, as twm does (and keeps no owned window above its owner by
+// itself), an owned box comes up above its owner, when the two are shown
+// together and when the owner is minimized and restored; the box keeps the
+// keys.
+TEST_F(DisplayTest, UnderAWindowManagerThatFramesThemAnOwnedBoxStaysAboveItsOwner) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box, WindowManager::Kind::Frames)) return;
+  auto boxOnTop = [&] {
+    const Window boxFrame = desktop_->outer(box), ownerFrame = desktop_->outer(owner);
+    return boxFrame != box && ownerFrame != owner && desktop_->above(boxFrame, ownerFrame);
+  };
+  EXPECT_TRUE(waitFor(boxOnTop)) << "shown together\n" << Seen();
+
+  scene_->say("minimize");
+  ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(owner); })) << Seen();
+  scene_->say("restore");
+  ASSERT_TRUE(waitFor([&] { return desktop_->viewable(owner); })) << Seen();
+  EXPECT_TRUE(waitFor(boxOnTop)) << "after the owner was restored\n" << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+  CancelWithEscape();
+}
+
+// Another client's window over half of a box and of its owner: a click on
+// the box's uncovered half brings it over that window, and so does, once
+// that window is raised again, a click on the disabled owner's uncovered
+// strip; the box keeps the keys.
+TEST_F(DisplayTest, APressBringsItsWindowOrTheBoxOfADisabledOwnerOverAnotherClientsWindow) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  const Geometry ownerPlace = desktop_->geometry(owner), boxPlace = desktop_->geometry(box);
+  const int half = boxPlace.x + boxPlace.width / 2;
+  const Window other = desktop_->cover({half, ownerPlace.y, ownerPlace.right() - half, ownerPlace.height});
+  ASSERT_TRUE(desktop_->above(other, box));
+
+  desktop_->click(box, {boxPlace.width / 4, kClientInPicture.y + 8});
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other); })) << "after a click on the box";
+
+  desktop_->raise(other);
+  ASSERT_TRUE(desktop_->above(other, box));
+  desktop_->click(owner, {10, ownerPlace.height / 2});
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, other) && desktop_->above(box, owner); }))
+      << "after a click on the owner";
+  CancelWithEscape();
+}
+
+// The window the layer activates has the X input focus: the keys reach it
+// wherever the pointer is, with no window manager to give the focus.
+TEST_F(DisplayTest, TheActivatedWindowHasTheKeysWhereverThePointerIs) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  desktop_->pointAt({2, 2});  // over no window
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+
+  // Another window of the program comes forward and takes the focus: the X focus follows it.
+  scene_->say("other");
+  ASSERT_TRUE(Said("other focused")) << Seen();
+  const Window other = desktop_->findWindow("Other", true);
+  ASSERT_NE(other, 0u) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == other; })) << desktop_->focus();
+
+  // A click on the disabled owner's strip left of the other window brings
+  // the box forward with the focus; the pointer leaves, and Escape still
+  // reaches the box.
+  desktop_->click(owner, {10, desktop_->geometry(owner).height / 2});
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+  desktop_->pointAt({2, 2});
+  CancelWithEscape();
+}
+
+// While another client's window has the keys, a window the program brings
+// forward of itself does not take them (as Windows keeps the foreground
+// from a program the user is not using); a press on one of its windows
+// does.
+TEST_F(DisplayTest, AWindowTheProgramBringsForwardLeavesTheKeysWithAnotherClient) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  const Window other = desktop_->cover({700, 600, 100, 100});
+  desktop_->focusOn(other);
+  scene_->say("other");
+  ASSERT_TRUE(Said("other focused")) << Seen();
+  const Window shown = desktop_->findWindow("Other", true);
+  ASSERT_NE(shown, 0u) << Seen();
+  // Done once a later change of the program's windows reached the server.
+  scene_->say("raise");
+  ASSERT_TRUE(waitFor([&] { return desktop_->above(owner, shown); })) << Seen();
+  EXPECT_EQ(desktop_->focus(), other);
+
+  desktop_->click(box, {desktop_->geometry(box).width / 2, kClientInPicture.y + 8});
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+  CancelWithEscape();
+}
+
+// Once its box is closed from the keyboard, the owner, activated again, has
+// the X input focus: the keys reach it wherever the pointer is, where they
+// went to the window under the pointer, or nowhere.
+TEST_F(DisplayTest, TheOwnerOfABoxClosedHasTheKeysAgain) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  desktop_->pointAt({2, 2});  // over no window
+  ASSERT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+  CancelWithEscape();
+  EXPECT_TRUE(waitFor([&] { return desktop_->focus() == owner; })) << desktop_->focus() << "\n" << Seen();
+}
+
+// A box whose focus went to another window of the program, brought forward
+// by a click on its disabled owner, gives the keys to the button that had
+// them: Space presses OK.
+TEST_F(DisplayTest, ABoxBroughtForwardGivesTheKeysBackToItsButton) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  scene_->say("other");
+  ASSERT_TRUE(Said("other focused")) << Seen();
+  desktop_->click(owner, {10, desktop_->geometry(owner).height / 2});
+  ASSERT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
+  desktop_->pointAt({2, 2});
+  desktop_->key(XK_space);
+  EXPECT_TRUE(Said("answer " + std::to_string(IDOK))) << Seen();
 }
 
 // UpdateWindow shows the window on the server while its thread works on
@@ -177,14 +592,15 @@ TEST_F(DisplayTest, ADisabledOwnerTakesNoFocusAndAClickOnItBringsItsBoxForward) 
 // its own colour, and centred on the screen (CenterWindow without owner).
 TEST_F(DisplayTest, UpdateWindowShowsAWindowWhileItsThreadWorks) {
   if (!Play("update")) return;
-  ASSERT_TRUE(Said("working")) << Output();
+  ASSERT_TRUE(Said("working")) << Seen();
   const Window window = desktop_->findWindow("Owner", true);
-  ASSERT_NE(window, 0u) << Output();
+  ASSERT_NE(window, 0u) << Seen();
   const Geometry place = desktop_->geometry(window);
   const POINT middle{place.width / 2, kClientInPicture.y + (place.height - kClientInPicture.y) / 2};
   EXPECT_TRUE(waitFor([&] { return desktop_->pixel(window, middle) == 0x0080FFu; }))
-      << std::hex << desktop_->pixel(window, middle);
-  EXPECT_TRUE(CentredOn(place, Whole())) << describe(place);
+      << std::hex << desktop_->pixel(window, middle) << std::dec << "\n"
+      << Seen();
+  EXPECT_TRUE(CentredOn(place, Whole())) << describe(place) << "\n" << Seen();
 }
 
 // A window moved on the server (by the user or a window manager, here as
@@ -193,16 +609,32 @@ TEST_F(DisplayTest, UpdateWindowShowsAWindowWhileItsThreadWorks) {
 TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
   if (!Play("moves")) return;
   const Window owner = desktop_->findWindow("Owner", true);
-  ASSERT_NE(owner, 0u) << Output();
+  ASSERT_NE(owner, 0u) << Seen();
   desktop_->move(owner, 400, 300);
-  ASSERT_TRUE(Said("moved 400 300")) << Output();
+  ASSERT_TRUE(Said("moved 400 300")) << Seen();
   scene_->say("box");
   const Window box = desktop_->findWindow("On the owner", true);
-  ASSERT_NE(box, 0u) << Output();
+  ASSERT_NE(box, 0u) << Seen();
   EXPECT_TRUE(CentredOn(desktop_->geometry(box), desktop_->geometry(owner)))
-      << describe(desktop_->geometry(box)) << " on " << describe(desktop_->geometry(owner));
+      << describe(desktop_->geometry(box)) << " on " << describe(desktop_->geometry(owner)) << "\n"
+      << Seen();
   desktop_->key(XK_Escape);
-  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Output();
+  EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
+}
+
+// A window comes up on the server in its place: an owner shown after its
+// box (each brought to the screen at once, as UpdateWindow does) never lies
+// above the box, not for a moment, by the server's own notices in their
+// order. Mapped first and stacked after, it did while its picture was
+// painted, and a click then reached the owner instead of the box.
+TEST_F(DisplayTest, AnOwnerShownAfterItsBoxComesUpBelowIt) {
+  if (!Play("owner-after-box")) return;
+  ASSERT_TRUE(Said("shown")) << Seen();
+  const Window owner = desktop_->findWindow("Owner", true), box = desktop_->findWindow("Owned", true);
+  ASSERT_NE(owner, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  ASSERT_EQ(desktop_->transientFor(box), owner) << Seen();
+  EXPECT_EQ(desktop_->mappedAbove(owner, box), "") << Seen();
 }
 
 // A list dropped from a combo box of a framed window in the screen's far
@@ -215,9 +647,9 @@ TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
 TEST_F(DisplayTest, AListDroppedInTheFarCornerLiesOnTheScreenAboveItsWindow) {
   if (!Play("combo")) return;
   const Window owner = desktop_->findWindow("Owner", true), box = desktop_->findWindow("Combo", true);
-  ASSERT_NE(owner, 0u) << Output();
-  ASSERT_NE(box, 0u) << Output();
-  ASSERT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box));
+  ASSERT_NE(owner, 0u) << Seen();
+  ASSERT_NE(box, 0u) << Seen();
+  ASSERT_TRUE(Inside(desktop_->geometry(box), Whole())) << describe(desktop_->geometry(box)) << "\n" << Seen();
   const Geometry place = desktop_->geometry(box);
   const POINT field{place.x + kClientInPicture.x + 150, place.y + kClientInPicture.y + 90};
   auto drop = [&] {
@@ -229,46 +661,133 @@ TEST_F(DisplayTest, AListDroppedInTheFarCornerLiesOnTheScreenAboveItsWindow) {
   auto listAbove = [&](Window list) { return desktop_->above(list, box) && desktop_->above(box, owner); };
 
   Window list = drop();
-  ASSERT_NE(list, 0u) << Output();
+  ASSERT_NE(list, 0u) << Seen();
   const Geometry dropped = desktop_->geometry(list);
-  EXPECT_TRUE(Inside(dropped, Whole())) << describe(dropped);
-  EXPECT_EQ(dropped.bottom(), field.y) << describe(dropped);
-  EXPECT_EQ(dropped.width, 200);
-  EXPECT_LE(dropped.x, field.x) << describe(dropped);
-  EXPECT_GE(dropped.right(), field.x + 140) << describe(dropped);
-  EXPECT_TRUE(waitFor([&] { return listAbove(list); }));
+  EXPECT_TRUE(Inside(dropped, Whole())) << describe(dropped) << "\n" << Seen();
+  EXPECT_EQ(dropped.bottom(), field.y) << describe(dropped) << "\n" << Seen();
+  EXPECT_EQ(dropped.width, 200) << Seen();
+  EXPECT_LE(dropped.x, field.x) << describe(dropped) << "\n" << Seen();
+  EXPECT_GE(dropped.right(), field.x + 140) << describe(dropped) << "\n" << Seen();
+  EXPECT_TRUE(waitFor([&] { return listAbove(list); })) << Seen();
   const std::string where = "list " + std::to_string(dropped.x) + " " + std::to_string(dropped.y) + " " +
                             std::to_string(dropped.right()) + " " + std::to_string(dropped.bottom());
   scene_->say("list");
-  EXPECT_TRUE(Said(where)) << Output();
+  EXPECT_TRUE(Said(where)) << Seen();
 
-  // The owner raised without activation: all restacked, the list still open on top.
+  // The owner raised without activation: all restacked, the list still open on
+  // top.
   scene_->say("raise");
-  ASSERT_TRUE(Said("raised")) << Output();
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
-  EXPECT_TRUE(desktop_->viewable(list) && listAbove(list)) << "after the owner was raised";
+  ASSERT_TRUE(Said("raised")) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
+  EXPECT_TRUE(desktop_->viewable(list) && listAbove(list)) << "after the owner was raised\n" << Seen();
   // Brought forward as Tavrin brings its main window forward: the box comes
   // up with it, and the list closes without a choice, as a list does when
   // another window is activated.
   scene_->say("forward");
-  ASSERT_TRUE(Said("forward done")) << Output();
-  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list) && desktop_->above(box, owner); }));
+  ASSERT_TRUE(Said("forward done")) << Seen();
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list) && desktop_->above(box, owner); })) << Seen();
   scene_->say("list");
-  EXPECT_TRUE(Said("no list")) << Output();
+  EXPECT_TRUE(Said("no list")) << Seen();
 
   list = drop();
-  ASSERT_NE(list, 0u) << Output();
+  ASSERT_NE(list, 0u) << Seen();
 
   const Geometry ownerPlace = desktop_->geometry(owner);
   desktop_->click(owner, {10, ownerPlace.height / 2});
-  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Output();
-  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); }));
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+  EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
 
   list = drop();
-  ASSERT_NE(list, 0u) << Output();
+  ASSERT_NE(list, 0u) << Seen();
   desktop_->click(list, {6, desktop_->geometry(list).height - 6});
-  EXPECT_TRUE(Said("chose 4")) << Output();
-  EXPECT_EQ(Output().find("chose 0"), std::string::npos) << Output();
+  EXPECT_TRUE(Said("chose 4")) << Seen();
+  EXPECT_EQ(Output().find("chose 0"), std::string::npos) << Seen();
+}
+
+// A click on an item of a dropped list whose combo box's CBN_SELCHANGE
+// handler destroys the combo box or its window, or replaces it by a new one
+// of the same id: nothing more comes from the list (no CBN_SELENDOK or
+// CBN_CLOSEUP, from the combo box gone nor from the new one, which never
+// dropped), and the layer reads nothing of the combo box gone (the
+// sanitizer build stops the scene at such a read).
+TEST_F(DisplayTest, AComboBoxGoneInItsSelectionHandlerHearsNoMoreOfItsList) {
+  for (const std::string action : {"destroy", "destroy-dialog", "replace"}) {
+    SCOPED_TRACE(action);
+    if (!Play("handler-" + action)) return;
+    ASSERT_TRUE(ChooseInHandlerScene(2)) << Seen();
+    const std::string output = Output();
+    EXPECT_EQ(output.find("notice", output.find("chose 2")), std::string::npos) << output << Tree();
+    EXPECT_TRUE(waitFor([&] { return desktop_->droppedList() == 0; })) << output << Tree();
+    Finish();
+  }
+}
+
+// A combo box whose CBN_DROPDOWN handler asks it to drop its list
+// (CB_SHOWDROPDOWN) drops it once, and the list takes a choice.
+TEST_F(DisplayTest, AComboBoxAskedToDropFromItsDropDownHandlerDropsOnce) {
+  if (!Play("handler-redrop")) return;
+  ASSERT_TRUE(ChooseInHandlerScene(3)) << Seen();
+  const std::string output = "\n" + Output(), dropDown = "\nnotice " + std::to_string(CBN_DROPDOWN) + "\n";
+  const std::size_t first = output.find(dropDown);
+  EXPECT_NE(first, std::string::npos) << output << Tree();
+  EXPECT_EQ(output.find(dropDown, first + 1), std::string::npos) << output << Tree();
+}
+
+// A list dropped from a window that the X side then moves (the user, a
+// window manager, `xdotool windowmove`) closes without a choice rather than
+// stay where it opened, and drops again below its combo box at the window's
+// new place.
+TEST_F(DisplayTest, AListClosesWhenItsWindowIsMovedOnTheServer) {
+  if (!Play("handler-none")) return;
+  const Window window = desktop_->findWindow("Handler", true);
+  ASSERT_NE(window, 0u) << Seen();
+  Window list = DropHandlerList(window);
+  ASSERT_NE(list, 0u) << Seen();
+  desktop_->move(window, 400, 300);
+  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+  EXPECT_TRUE(Said("notice " + std::to_string(CBN_SELENDCANCEL))) << Seen();
+  EXPECT_TRUE(Said("notice " + std::to_string(CBN_CLOSEUP))) << Seen();
+  EXPECT_EQ(Output().find("chose"), std::string::npos) << Seen();
+
+  list = DropHandlerList(window);
+  ASSERT_NE(list, 0u) << Seen();
+  const Geometry place = desktop_->geometry(window), dropped = desktop_->geometry(list);
+  EXPECT_EQ(dropped.x, place.x + kClientInPicture.x + 20) << describe(dropped) << " below " << describe(place) << "\n"
+                                                          << Seen();
+  EXPECT_GT(dropped.y, place.y + kClientInPicture.y + 20) << describe(dropped) << " below " << describe(place) << "\n"
+                                                          << Seen();
+}
+
+// The display goes away (its server ends) under a program with no window
+// on the screen, as an installer's: the program goes on, and ends its own
+// way, with its own exit code.
+TEST_F(DisplayTest, AProgramWithoutWindowsOnTheScreenOutlivesItsDisplay) {
+  if (!Play("windowless")) return;
+  ASSERT_TRUE(Said("ready")) << Seen();
+  EndDisplay();
+  ASSERT_TRUE(Said("[platform] the display went away; the program goes on without one")) << Seen();
+  ASSERT_TRUE(Synced()) << Seen();
+  scene_->say("exit 5");
+  EXPECT_EQ(scene_->waitEnd(30s), 5) << Seen();
+}
+
+// The display goes away under a program with windows on the screen (a
+// window and its message box): they hear that the user's session ends, the
+// window's WM_DESTROY runs (and the box it shows there, which no one could
+// answer, goes too), and the program ends its own way, with its own exit
+// code.
+TEST_F(DisplayTest, AProgramWithWindowsOnTheScreenEndsItsSessionWhenItsDisplayGoes) {
+  if (!Play("session")) return;
+  ASSERT_NE(desktop_->findWindow("Session box", true), 0u) << Seen();
+  EndDisplay();
+  EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+  const std::string output = "\n" + Output();
+  std::size_t at = 0;
+  for (const std::string line : {"query", "end 1", "destroyed", "told"}) {
+    at = output.find("\n" + line, at);
+    ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
+  }
+  EXPECT_EQ(output.find("\nquery", output.find("\nquery") + 1), std::string::npos) << output;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -195,15 +196,20 @@ class XServer {
       close(claim);
     }
   }
-  ~XServer() {
+  ~XServer() { stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  const std::string& display() const { return display_; }
+
+  // Ends the server, as a session's end or a restart does: every client's
+  // connection breaks.
+  void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
     close(claim_);
+    pid_ = -1;
   }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-  const std::string& display() const { return display_; }
 
  private:
   pid_t pid_ = -1;
@@ -245,14 +251,7 @@ class Desktop {
   }
 
   // The top-level windows, bottom of the stacking order first.
-  std::vector<Window> stacking() const {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-    std::vector<Window> windows(children, children + count);
-    if (children) XFree(children);
-    return windows;
-  }
+  std::vector<Window> stacking() const { return childrenOf(DefaultRootWindow(display_)); }
 
   // Whether `upper` lies above `lower` in the stacking order.
   bool above(Window upper, Window lower) const {
@@ -274,15 +273,43 @@ class Desktop {
     return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
   }
 
+  // A window's children, bottom of their stacking order first.
+  std::vector<Window> childrenOf(Window window) const {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display_, window, &root, &parent, &children, &count);
+    std::vector<Window> windows(children, children + count);
+    if (children) XFree(children);
+    return windows;
+  }
+
+  // The top-level window that holds `window`: itself, or the frame a window
+  // manager put it in.
+  Window outer(Window window) const {
+    for (;;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return 0;
+      if (children) XFree(children);
+      if (!parent || parent == root) return window;
+      window = parent;
+    }
+  }
+
   // The viewable window whose title has `title` (or is `title`, when
-  // `whole`), once there is one; 0 when none came.
+  // `whole`), once there is one, also in a window manager's frame; 0 when
+  // none came.
   Window findWindow(const std::string& title, bool whole = false, std::chrono::milliseconds timeout = 30s) const {
     Window found = 0;
     waitFor(
         [&] {
-          for (Window window : stacking()) {
+          auto consider = [&](Window window) {
             const std::string name = this->title(window);
             if (viewable(window) && (whole ? name == title : name.find(title) != std::string::npos)) found = window;
+          };
+          for (Window top : stacking()) {
+            consider(top);
+            for (Window framed : childrenOf(top)) consider(framed);
           }
           return found != 0;
         },
@@ -306,6 +333,82 @@ class Desktop {
     return XGetTransientForHint(display_, window, &owner) ? owner : 0;
   }
 
+  // What the server shows, for a failure's message: each top-level window,
+  // top of the stacking order first, with its title, place and size (frame
+  // included), the windows a window manager's frame holds, and whether it
+  // is unmapped, override-redirect (a dropped list) or transient for
+  // another window.
+  std::string tree() const {
+    std::ostringstream text;
+    text << "the X server's windows, top first:\n";
+    const std::vector<Window> order = stacking();
+    for (auto window = order.rbegin(); window != order.rend(); ++window) {
+      XWindowAttributes attributes{};
+      if (!XGetWindowAttributes(display_, *window, &attributes)) continue;
+      text << "  0x" << std::hex << *window << std::dec << " \"" << title(*window) << "\" "
+           << describe(geometry(*window));
+      for (Window framed : childrenOf(*window))
+        text << " framing 0x" << std::hex << framed << std::dec << " \"" << title(framed) << "\"";
+      if (attributes.map_state != IsViewable) text << " unmapped";
+      if (attributes.override_redirect) text << " override-redirect";
+      if (const Window owner = transientFor(*window)) text << " transient-for 0x" << std::hex << owner << std::dec;
+      text << "\n";
+    }
+    return text.str();
+  }
+
+  // From now on the server's notices of the top-level windows (made,
+  // stacked, circulated, mapped, unmapped, gone) are kept, so that a test
+  // can tell where each window lay at the very moment it came up.
+  void watchStacking() {
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+    watchedOrder_ = stacking();
+    watchedMapped_.clear();
+    for (Window window : watchedOrder_)
+      if (viewable(window)) watchedMapped_.push_back(window);
+  }
+
+  // Each moment, by the notices kept since watchStacking (read here), at
+  // which `lower` was mapped above a mapped `upper`; empty when there was
+  // none.
+  std::string mappedAbove(Window lower, Window upper) {
+    XSync(display_, False);
+    std::vector<Window>& order = watchedOrder_;  // bottom first
+    std::vector<Window>& mapped = watchedMapped_;
+    auto at = [&](Window window) { return std::find(order.begin(), order.end(), window); };
+    auto isMapped = [&](Window window) { return std::find(mapped.begin(), mapped.end(), window) != mapped.end(); };
+    std::string found;
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      if (event.type == CreateNotify) {
+        order.push_back(event.xcreatewindow.window);
+      } else if (event.type == DestroyNotify) {
+        std::erase(order, event.xdestroywindow.window);
+        std::erase(mapped, event.xdestroywindow.window);
+      } else if (event.type == ConfigureNotify) {
+        const Window window = event.xconfigure.window;
+        std::erase(order, window);
+        order.insert(event.xconfigure.above ? at(event.xconfigure.above) + 1 : order.begin(), window);
+      } else if (event.type == CirculateNotify) {
+        const Window window = event.xcirculate.window;
+        std::erase(order, window);
+        order.insert(event.xcirculate.place == PlaceOnTop ? order.end() : order.begin(), window);
+      } else if (event.type == MapNotify) {
+        mapped.push_back(event.xmap.window);
+      } else if (event.type == UnmapNotify) {
+        std::erase(mapped, event.xunmap.window);
+      } else {
+        continue;
+      }
+      if (isMapped(lower) && isMapped(upper) && at(lower) > at(upper))
+        found += "\"" + title(lower) + "\" lay above \"" + title(upper) + "\" after notice " +
+                 std::to_string(event.type) + "\n";
+    }
+    return found;
+  }
+
   // The viewable windows on the screen that do not lie wholly inside it,
   // each with its place; empty when every one does.
   std::string windowsOffTheScreen() const {
@@ -318,6 +421,26 @@ class Desktop {
       off += "\"" + title(window) + "\" at " + describe(g) + "\n";
     }
     return off;
+  }
+
+  // The colours X shows over the whole of a window, row by row, each as a
+  // COLORREF; empty when there is no such window.
+  std::vector<COLORREF> colours(Window window) const {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, window, &a)) return {};
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::vector<COLORREF> shown;
+    shown.reserve(static_cast<std::size_t>(a.width) * static_cast<std::size_t>(a.height));
+    for (int y = 0; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        shown.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+      }
+    }
+    XDestroyImage(image);
+    return shown;
   }
 
   // The colour X shows at a point of a window, as 0x00RRGGBB.
@@ -410,23 +533,41 @@ class Desktop {
     GetObjectW(picture, sizeof info, &info);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, window, &attributes);
-    bool same = attributes.width == info.bmWidth && attributes.height == info.bmHeight;
-    why = same ? "" : "sizes differ";
-    if (same) {
-      XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-      for (int y = 0; same && y < attributes.height; ++y) {
-        for (int x = 0; same && x < attributes.width; ++x) {
-          const unsigned long shown = XGetPixel(image, x, y);
-          const COLORREF drawn = platform::bitmapPixel(picture, x, y);
-          same = ((shown >> 16) & 0xFF) == GetRValue(drawn) && ((shown >> 8) & 0xFF) == GetGValue(drawn) &&
-                 (shown & 0xFF) == GetBValue(drawn);
-          if (!same) why = "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+    const bool sameSize = attributes.width == info.bmWidth && attributes.height == info.bmHeight;
+    why = sameSize ? "" : "sizes differ";
+    const bool same = sameSize && shows(
+                                      window, {0, 0}, {info.bmWidth, info.bmHeight},
+                                      [&](int x, int y) { return platform::bitmapPixel(picture, x, y); }, why);
+    DeleteObject(picture);
+    return same;
+  }
+
+  // Whether the X window shows, from `at` on (its own coordinates), an area
+  // of `size` exactly as `drawn` gives each of its pixels.
+  bool shows(Window window, POINT at, SIZE size, const std::function<COLORREF(int x, int y)>& drawn,
+             std::string& why) const {
+    XImage* image = XGetImage(display_, window, at.x, at.y, static_cast<unsigned>(size.cx),
+                              static_cast<unsigned>(size.cy), AllPlanes, ZPixmap);
+    if (!image) {
+      why = "no image";
+      return false;
+    }
+    bool same = true;
+    for (int y = 0; same && y < size.cy; ++y) {
+      for (int x = 0; same && x < size.cx; ++x) {
+        const unsigned long shown = XGetPixel(image, x, y);
+        const COLORREF colour = drawn(x, y);
+        same = ((shown >> 16) & 0xFF) == GetRValue(colour) && ((shown >> 8) & 0xFF) == GetGValue(colour) &&
+               (shown & 0xFF) == GetBValue(colour);
+        if (!same) {
+          char colours[64];
+          std::snprintf(colours, sizeof colours, ": shown %06lX, drawn %06lX", shown & 0xFFFFFF,
+                        static_cast<unsigned long>(RGB(GetBValue(colour), GetGValue(colour), GetRValue(colour))));
+          why = "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs" + colours;
         }
       }
-      XDestroyImage(image);
     }
-    DeleteObject(picture);
+    XDestroyImage(image);
     return same;
   }
 
@@ -464,14 +605,88 @@ class Desktop {
     }
   }
 
+  // Keys held together, as Ctrl+Shift+Tab: pressed in order, released in
+  // the reverse order.
+  void chord(const std::vector<KeySym>& keys) const {
+    for (KeySym sym : keys) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), True, CurrentTime);
+    for (auto sym = keys.rbegin(); sym != keys.rend(); ++sym)
+      XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *sym), False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // The user moves the pointer to a point of the screen.
+  void pointAt(POINT at) const {
+    XTestFakeMotionEvent(display_, -1, at.x, at.y, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // The window that has the keyboard's input focus (PointerRoot: 1, none: 0).
+  Window focus() const {
+    Window window = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &window, &revert);
+    return window;
+  }
+
+  // Gives a window the keyboard's input focus, as the client that owns it
+  // does when the user turns to it.
+  void focusOn(Window window) const {
+    XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);
+    XSync(display_, False);
+  }
+
   // Moves a window as a window manager or `xdotool windowmove` does.
   void move(Window window, int x, int y) const {
     XMoveWindow(display_, window, x, y);
     XSync(display_, False);
   }
 
+  // Raises a window over every other, as `xdotool windowraise` (or a
+  // window manager that ignores WM_TRANSIENT_FOR) does.
+  void raise(Window window) const {
+    XRaiseWindow(display_, window);
+    XSync(display_, False);
+  }
+
+  // Lowers a window under every other, as another client may.
+  void lower(Window window) const {
+    XLowerWindow(display_, window);
+    XSync(display_, False);
+  }
+
+  // Stacks windows in this order, top first, as another client may
+  // (XRestackWindows: each goes just under the one before it).
+  void restack(std::vector<Window> topFirst) const {
+    XRestackWindows(display_, topFirst.data(), static_cast<int>(topFirst.size()));
+    XSync(display_, False);
+  }
+
+  // Circulates the top-level windows, as another client or a window manager
+  // may: up raises the lowest window that another covers, down lowers the
+  // highest that covers another (the server tells their clients with a
+  // CirculateNotify, not a ConfigureNotify).
+  void circulate(bool up) const {
+    if (up)
+      XCirculateSubwindowsUp(display_, DefaultRootWindow(display_));
+    else
+      XCirculateSubwindowsDown(display_, DefaultRootWindow(display_));
+    XSync(display_, False);
+  }
+
+  // A window of another client (the test's own, white), mapped over every
+  // other at `place`; it goes with the connection.
+  Window cover(const Geometry& place) const {
+    const Window window =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), place.x, place.y, static_cast<unsigned>(place.width),
+                            static_cast<unsigned>(place.height), 0, 0, WhitePixel(display_, DefaultScreen(display_)));
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window;
+  }
+
  private:
   Display* display_ = nullptr;
+  std::vector<Window> watchedOrder_, watchedMapped_;  // by the notices kept, bottom first
 };
 
 }  // namespace xtest

@@ -7,6 +7,7 @@
 #include "../../src/files/nocase.h"
 
 #include <platform/files.h>
+#include <platform/sanitizer.h>
 #include <platform/utf8.h>
 #include <win/fileio.h>
 #include <win/files.h>
@@ -33,14 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using FolderNames = ScopedMachine;
-
-// A sanitizer's allocator keeps freed memory and answers no heap figures
-// (the sanitizer builds are made with clang, which has __has_feature).
-#if defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Makes `count` empty files in `folder`, named by their number padded to
 // `length` bytes.
@@ -78,7 +71,8 @@ TEST_F(FolderNames, ANameWithoutAUtf8SpellingIsTakenForNoOther) {
 // Folders of long names: the kept names of all of them together stay within
 // their bound (20 MB), not a count of names whatever their length.
 TEST_F(FolderNames, KeptNamesOfLongNamesStayWithinTheirMemory) {
-  if (kSanitized) GTEST_SKIP() << "the heap in use is measured in a build without a sanitizer";
+  // A sanitizer's allocator keeps freed memory and answers no heap figures.
+  if (platform::sanitizer::kAny) GTEST_SKIP() << "the heap in use is measured in a build without a sanitizer";
   // 48,000 names of 250 bytes: as folded wide text and spellings, 80 MB.
   constexpr int kFolders = 4, kNames = 12'000;
   for (int f = 0; f < kFolders; ++f) fill(machine() / "long" / std::to_string(f), kNames, 250);

@@ -2,6 +2,7 @@
 // first.
 #include "../../src/profile/parsed_files.h"
 
+#include <platform/sanitizer.h>
 #include <platform/test_folder.h>
 
 #include <gtest/gtest.h>
@@ -14,12 +15,9 @@
 #include <thread>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVAN_COUNT_THROUGH_SANITIZER 1
-#endif
-#endif
-#ifdef ORVAN_COUNT_THROUGH_SANITIZER
+// A sanitizer's allocator stands in for the C library's, whose figures then
+// say nothing: it counts the bytes itself.
+#if PLATFORM_ADDRESS_SANITIZER || PLATFORM_THREAD_SANITIZER
 #include <sanitizer/allocator_interface.h>
 #endif
 
@@ -31,7 +29,7 @@ using platform::detail::ParsedIni;
 
 // The bytes the process has allocated and not freed.
 double allocatedBytes() {
-#ifdef ORVAN_COUNT_THROUGH_SANITIZER
+#if PLATFORM_ADDRESS_SANITIZER || PLATFORM_THREAD_SANITIZER
   return static_cast<double>(__sanitizer_get_current_allocated_bytes());
 #else
   const auto info = ::mallinfo2();

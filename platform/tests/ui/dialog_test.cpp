@@ -195,6 +195,69 @@ TEST_F(DialogTest, EnterAndEscapeGiveOkAndCancelWhileTypedCharactersReachTheEdit
   EXPECT_EQ(CSampleDialog().DoModal(), IDCANCEL);
 }
 
+// A modal box that ends hands the activation back to its owner, a dialog,
+// whose focus goes back to the control that had it; so it does when the
+// dialog is activated again after another window had the focus (a click on
+// its disabled owner brings a dialog forward so), where the dialog itself
+// took the focus and the keys reached no control. The control gone, the
+// focus goes to the first tab stop.
+TEST_F(DialogTest, ADialogActivatedAgainGivesTheFocusBackToTheControlThatHadIt) {
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, nullptr, 0);
+  ASSERT_TRUE(dialog);
+  HWND check = GetDlgItem(dialog, kCheckId);
+  SetForegroundWindow(dialog);
+  SetFocus(check);
+  ui::Hook answer(ui::Match::messageBox(), [](HWND box) { ui::answer(box, IDOK); });
+  EXPECT_EQ(MessageBoxW(dialog, L"Saved.", L"Sample", MB_OK), IDOK);
+  EXPECT_EQ(GetForegroundWindow(), dialog);
+  EXPECT_EQ(GetFocus(), check);
+
+  HWND other = createOwner();
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetFocus(), other);
+  SetForegroundWindow(dialog);
+  EXPECT_EQ(GetFocus(), check);
+
+  SetForegroundWindow(other);
+  ShowWindow(check, SW_HIDE);
+  SetForegroundWindow(dialog);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kEditId));
+}
+
+// The Tab key runs round a dialog's tab stops, a disabled one left out, in
+// and out of a page (a child dialog) it holds; a page hidden or disabled is
+// passed by, its controls being no place for the focus (Tab stopped before
+// the disabled page's edit for good).
+TEST_F(DialogTest, TabRunsRoundTheTabStopsPastAHiddenOrDisabledPage) {
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kSampleDialog), nullptr, nullptr, 0);
+  ASSERT_TRUE(dialog);
+  HWND page = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kPageOne), dialog, nullptr, 0);
+  ASSERT_TRUE(page);
+  ShowWindow(page, SW_SHOW);
+  const HWND edit = GetDlgItem(dialog, kEditId), cancel = GetDlgItem(dialog, IDCANCEL);
+  EnableWindow(GetDlgItem(dialog, kCheckId), FALSE);
+  SetForegroundWindow(dialog);
+  SetFocus(cancel);
+  for (HWND next : {GetDlgItem(page, kEditId), edit, GetDlgItem(dialog, kButtonId)}) {
+    ui::pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), next);
+  }
+  const std::pair<const char*, std::function<void(bool)>> ways[] = {
+      {"disabled", [&](bool out) { EnableWindow(page, !out); }},
+      {"hidden", [&](bool out) { ShowWindow(page, out ? SW_HIDE : SW_SHOW); }},
+  };
+  for (const auto& [way, passedBy] : ways) {
+    SCOPED_TRACE(way);
+    passedBy(true);
+    SetFocus(cancel);
+    ui::pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), edit);
+    ui::pressKey(VK_TAB, ui::kShift);
+    EXPECT_EQ(GetFocus(), cancel);
+    passedBy(false);
+  }
+}
+
 TEST_F(DialogTest, TheScriptedUserCannotClickADisabledOrHiddenControl) {
   std::vector<bool> clicks;
   ui::Hook hook(ui::Match::dialog(kSampleDialog), [&](HWND dialog) {

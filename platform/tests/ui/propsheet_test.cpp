@@ -147,7 +147,9 @@ TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndActivatedInTheFrameworksO
 
 // The shown page lies above the sheet's tab control, which was made before
 // it: the page's controls are drawn over the tab's body and take the points
-// (the clicks) there, and Tab reaches them.
+// (the clicks) there. The Tab key runs from the tab control into the page,
+// on to the sheet's buttons (the disabled Apply left out) and round;
+// Shift+Tab back.
 TEST_F(PropertySheetTest, TheShownPageLiesAboveTheTabControl) {
   CLogSheet sheet(calls);
   ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
@@ -167,10 +169,94 @@ TEST_F(PropertySheetTest, TheShownPageLiesAboveTheTabControl) {
           GetPixel(picture, kClientInPicture.x + middle.x - whole.left, kClientInPicture.y + middle.y - whole.top),
           GetSysColor(COLOR_WINDOW));
       DeleteDC(picture);
-      HWND stop = tab(hwnd);
-      for (int i = 0; i < 8 && stop != edit; ++i) stop = GetNextDlgTabItem(hwnd, stop, FALSE);
-      EXPECT_EQ(stop, edit);
+      SetFocus(tab(hwnd));
+      const std::vector<HWND> round{edit, GetDlgItem(hwnd, IDOK), GetDlgItem(hwnd, IDCANCEL), GetDlgItem(hwnd, IDHELP),
+                                    tab(hwnd)};
+      for (HWND next : round) {
+        ui::pressKey(VK_TAB);
+        EXPECT_EQ(GetFocus(), next);
+      }
+      for (auto back = round.rbegin() + 1; back != round.rend(); ++back) {
+        ui::pressKey(VK_TAB, ui::kShift);
+        EXPECT_EQ(GetFocus(), *back);
+      }
     }
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+// Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and
+// Ctrl+Page Up the one before, round the pages, from the page's controls as
+// from the sheet's own; the focus, on the page that went, goes to the tab
+// control.
+TEST_F(PropertySheetTest, CtrlTabAndCtrlPageKeysTurnThePagesRound) {
+  CLogSheet sheet(calls);
+  ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
+    take();
+    SetFocus(GetDlgItem(sheet.one.m_hWnd, kEditId));
+    ui::pressKey(VK_TAB, ui::kControl);
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(take(), (Calls{"One:killactive", "Three:init", "Three:setactive"}));
+    EXPECT_TRUE(IsWindowVisible(sheet.three.m_hWnd));
+    EXPECT_FALSE(IsWindowVisible(sheet.one.m_hWnd));
+    EXPECT_EQ(SendMessageW(tab(hwnd), TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(GetFocus(), tab(hwnd));
+
+    struct Step {
+      int key;
+      unsigned modifiers;
+      int page;
+    };
+    const Step steps[] = {{VK_TAB, ui::kControl, 0},   {VK_TAB, ui::kControl | ui::kShift, 1},
+                          {VK_PRIOR, ui::kControl, 0}, {VK_PRIOR, ui::kControl, 1},
+                          {VK_NEXT, ui::kControl, 0},  {VK_NEXT, ui::kControl, 1}};
+    for (const Step& step : steps) {
+      ui::pressKey(step.key, step.modifiers);
+      EXPECT_EQ(sheet.GetActiveIndex(), step.page) << step.key << " " << step.modifiers;
+      EXPECT_EQ(SendMessageW(tab(hwnd), TCM_GETCURSEL, 0, 0), step.page);
+    }
+    // From a button of the sheet, the focus stays where it is.
+    SetFocus(GetDlgItem(hwnd, IDCANCEL));
+    ui::pressKey(VK_NEXT, ui::kControl);
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(GetFocus(), GetDlgItem(hwnd, IDCANCEL));
+    // Without Ctrl, Page Down is no page key.
+    ui::pressKey(VK_NEXT);
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+// A page that refuses to be left (a value its exchange cannot take) stays
+// at Ctrl+Tab as at a click on a tab: its message said, the focus is back on
+// the field, whose text the keys then replace, and the page is left.
+TEST_F(PropertySheetTest, APageThatRefusesToBeLeftStaysAtCtrlTabWithTheFocusOnItsField) {
+  CLogSheet sheet(calls);
+  std::vector<std::wstring> said;
+  ui::Hook box(
+      ui::Match::messageBox(),
+      [&](HWND hwnd) {
+        said.push_back(ui::messageBoxInfo(hwnd)->text);
+        ui::answer(hwnd, IDOK);
+      },
+      ui::Times::Always);
+  ui::Hook user(ui::Match::titled(L"Settings"), [&](HWND hwnd) {
+    HWND edit = GetDlgItem(sheet.one.m_hWnd, kEditId);
+    SetFocus(edit);
+    ui::pressKey(VK_END);
+    ui::pressKey('X');
+    ui::pressKey(VK_TAB, ui::kControl);
+    EXPECT_EQ(said, std::vector<std::wstring>{L"Please enter an integer."});
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(SendMessageW(tab(hwnd), TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(edit));
+    EXPECT_EQ(GetFocus(), edit);
+    ui::pressKey('7');  // over the text the refusal selected
+    ui::pressKey(VK_NEXT, ui::kControl);
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(sheet.one.m_nValue, 7);
     ui::pressKey(VK_ESCAPE);
   });
   EXPECT_EQ(sheet.DoModal(), IDCANCEL);

@@ -192,6 +192,39 @@ TEST_F(MessageLoopTest, TheStandardLoopReportsIdleWithoutAWindow) {
   EXPECT_EQ(idles, (std::vector<HWND>{nullptr}));
 }
 
+// A message another thread sent is work too: the loop tells its listeners
+// when it runs out of work again, so that what the message changed (a
+// window moved from another thread) reaches the screen, not only after the
+// next posted message.
+TEST_F(MessageLoopTest, TheLoopReportsIdleAgainAfterAMessageAnotherThreadSent) {
+  Created w = createRecording();
+  std::thread sender;
+  std::atomic<bool> idleAgain{false};
+  bool afterAPost = false;
+  int idles = 0;
+  auto listener = platform::addWindowListener([&](WindowEvent event, HWND) {
+    if (event != WindowEvent::LoopIdle) return;
+    if (++idles == 1) {
+      sender = std::thread([&] {
+        SendMessageW(w.hwnd, WM_USER, 0, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!idleAgain && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PostMessageW(w.hwnd, WM_USER + 1, 0, 0);  // the loop's work, had the send not been
+      });
+      return;
+    }
+    afterAPost = !w.record->of(WM_USER + 1).empty();
+    idleAgain = true;
+    PostQuitMessage(0);
+  });
+  platform::runMessageLoop();
+  platform::removeWindowListener(listener);
+  sender.join();
+  EXPECT_EQ(w.record->of(WM_USER).size(), 1u);
+  EXPECT_FALSE(afterAPost);
+}
+
 TEST_F(MessageLoopTest, ThePreTranslateHookCanConsumeAMessageBeforeDispatch) {
   Created w = createRecording();
   platform::setPreTranslateHook([&](MSG& msg) {

@@ -4,18 +4,18 @@
 
 namespace platform::controls {
 
-HWND DroppedList::open(ListOwner& owner, HWND ownerWindow, const RECT& place, int rows, int itemHeight, int highlighted,
-                       HFONT font) {
+HWND DroppedList::open(std::weak_ptr<ListOwner> owner, HWND ownerWindow, const RECT& place, int rows, int itemHeight,
+                       int highlighted, HFONT font) {
   const int width = place.right - place.left, height = place.bottom - place.top;
   HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"ComboLBox", L"", WS_POPUP | WS_BORDER, place.left,
                               place.top, width, height, ownerWindow, nullptr, nullptr, nullptr);
   const auto list = windowStateAs<DroppedList>(hwnd);
   if (!list) return nullptr;
   SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-  list->owner_ = &owner;
+  list->owner_ = std::move(owner);
   list->rows_ = std::max(1, rows);
   list->itemHeight_ = std::max(1, itemHeight);
-  if (owner.itemCount() > list->rows_) {
+  if (list->itemCount() > list->rows_) {
     const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
     list->bar_ = CreateWindowExW(0, L"ScrollBar", L"", WS_CHILD | WS_VISIBLE | SBS_VERT, width - 1 - barWidth, 1,
                                  barWidth, height - 2, hwnd, nullptr, nullptr, nullptr);
@@ -27,8 +27,13 @@ HWND DroppedList::open(ListOwner& owner, HWND ownerWindow, const RECT& place, in
   return hwnd;
 }
 
+int DroppedList::itemCount() const {
+  const auto owner = owner_.lock();
+  return owner ? owner->itemCount() : 0;
+}
+
 void DroppedList::highlight(int index) {
-  const int count = owner_ ? owner_->itemCount() : 0;
+  const int count = itemCount();
   highlighted_ = count ? std::clamp(index, 0, count - 1) : -1;
   if (highlighted_ < 0) return;
   if (highlighted_ < top_)
@@ -45,6 +50,7 @@ void DroppedList::clickItem(int index) {
 
 LRESULT DroppedList::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   const POINT point = pointFromLParam(lParam);
+  const auto owner = owner_.lock();
   switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -52,7 +58,7 @@ LRESULT DroppedList::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       RECT client{};
       GetClientRect(hwnd(), &client);
       if (!contains(client, point)) {
-        if (owner_) owner_->listDismissed();
+        if (owner) owner->listDismissed();
       } else if (message != WM_RBUTTONDOWN && bar_ && ChildWindowFromPointEx(hwnd(), point, 0) == bar_) {
         barPressed_ = true;
         toBar(message, wParam, point);
@@ -72,15 +78,18 @@ LRESULT DroppedList::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (barPressed_) {
         barPressed_ = false;
         toBar(message, wParam, point);
-      } else if (const int item = itemAt(point); item >= 0 && owner_) {
-        owner_->listChose(item);
+      } else if (const int item = itemAt(point); item >= 0 && owner) {
+        owner->listChose(item);
       }
       return 0;
     case WM_VSCROLL:
       scrolled(LOWORD(wParam));
       return 0;
     case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lParam) != hwnd() && owner_) owner_->listDismissed();
+      if (reinterpret_cast<HWND>(lParam) != hwnd() && owner) owner->listDismissed();
+      return 0;
+    case WM_CANCELMODE:
+      if (owner) owner->listDismissed();
       return 0;
     default:
       return Control::handle(message, wParam, lParam);
@@ -90,20 +99,22 @@ LRESULT DroppedList::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void DroppedList::paint(HDC hdc, const RECT& client) {
   fillRect(hdc, client, GetSysColor(COLOR_WINDOW));
   frameRect(hdc, client, GetSysColor(COLOR_WINDOWFRAME));
-  if (!owner_) return;
+  const auto owner = owner_.lock();
+  if (!owner) return;
   const RECT area = itemsArea();
-  for (int i = top_, y = area.top; i < owner_->itemCount() && i < top_ + rows_; ++i, y += itemHeight_) {
+  for (int i = top_, y = area.top; i < owner->itemCount() && i < top_ + rows_; ++i, y += itemHeight_) {
     const RECT row{area.left, y, area.right, y + itemHeight_};
     const int saved = SaveDC(hdc);
     IntersectClipRect(hdc, row.left, row.top, row.right, row.bottom);
-    owner_->drawItem(hdc, i, row, i == highlighted_);
+    owner->drawItem(hdc, i, row, i == highlighted_);
     RestoreDC(hdc, saved);
   }
 }
 
 bool DroppedList::dumpItems(std::vector<std::wstring>& lines) const {
-  const int count = owner_ ? owner_->itemCount() : 0;
-  for (int i = 0; i < count; ++i) lines.push_back(owner_->dumpLine(i, i == highlighted_));
+  const auto owner = owner_.lock();
+  const int count = owner ? owner->itemCount() : 0;
+  for (int i = 0; i < count; ++i) lines.push_back(owner->dumpLine(i, i == highlighted_));
   return count > 0;
 }
 
@@ -116,13 +127,14 @@ RECT DroppedList::itemsArea() const {
 
 int DroppedList::itemAt(POINT point) const {
   const RECT area = itemsArea();
-  if (!owner_ || !contains(area, point)) return -1;
+  const auto owner = owner_.lock();
+  if (!owner || !contains(area, point)) return -1;
   const int item = top_ + (point.y - area.top) / itemHeight_;
-  return item < top_ + rows_ && item < owner_->itemCount() ? item : -1;
+  return item < top_ + rows_ && item < owner->itemCount() ? item : -1;
 }
 
 void DroppedList::scrollTo(int top) {
-  const int count = owner_ ? owner_->itemCount() : 0;
+  const int count = itemCount();
   top_ = std::clamp(top, 0, std::max(0, count - rows_));
   if (!bar_) return;
   SCROLLINFO info{
@@ -143,7 +155,7 @@ void DroppedList::scrolled(WORD code) {
     case SB_TOP:
       return scrollTo(0);
     case SB_BOTTOM:
-      return scrollTo(owner_ ? owner_->itemCount() : 0);
+      return scrollTo(itemCount());
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
       SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};

@@ -4,15 +4,20 @@
 // one, the item the user presses, drags over or moves to with the keys
 // highlighted, and a scroll bar (a "ScrollBar" child) when they do not all
 // fit. While it is open it holds the mouse capture, so that a press anywhere
-// else reaches it and closes it, as on Windows; the combo box keeps the focus
-// and hands it the keys.
+// else reaches it and closes it, as on Windows (so does WM_CANCELMODE); the
+// combo box keeps the focus and hands it the keys.
 #pragma once
 
 #include "control.h"
 
+#include <memory>
+
 namespace platform::controls {
 
-// What the list shows and whom it tells: the combo box that dropped it.
+// What the list shows and whom it tells: the combo box that dropped it. The
+// list holds it weakly and keeps it alive through each call, so that a
+// handler of the combo's notices may destroy the combo box, its dialog or
+// the list itself.
 class ListOwner {
  public:
   virtual int itemCount() const = 0;
@@ -36,8 +41,8 @@ class DroppedList final : public Control {
   // `itemHeight` pixels high inside a one-pixel border, item `highlighted`
   // scrolled into view (none for -1), in `font`; it takes the mouse capture.
   // The window is owned by `ownerWindow`; null when it could not be made.
-  static HWND open(ListOwner& owner, HWND ownerWindow, const RECT& place, int rows, int itemHeight, int highlighted,
-                   HFONT font);
+  static HWND open(std::weak_ptr<ListOwner> owner, HWND ownerWindow, const RECT& place, int rows, int itemHeight,
+                   int highlighted, HFONT font);
 
   int highlighted() const { return highlighted_; }
   int rows() const { return rows_; }
@@ -51,6 +56,8 @@ class DroppedList final : public Control {
   bool dumpItems(std::vector<std::wstring>& lines) const override;
 
  private:
+  // The combo box's items; none once it is gone.
+  int itemCount() const;
   // The rows' area: inside the border, left of the scroll bar.
   RECT itemsArea() const;
   // The item under a point of the client area; -1 when there is none.
@@ -60,7 +67,7 @@ class DroppedList final : public Control {
   // A mouse message handed on to the scroll bar, at its own coordinates.
   void toBar(UINT message, WPARAM wParam, POINT point) const;
 
-  ListOwner* owner_ = nullptr;
+  std::weak_ptr<ListOwner> owner_;
   HWND bar_ = nullptr;
   int rows_ = 1;
   int itemHeight_ = 1;

@@ -595,9 +595,13 @@ class ComboBox final : public ItemControl, private ListOwner {
   // Tells the parent (which may change the items or the dropped width), then
   // drops the list below the combo box, or above it where the screen ends,
   // as wide as the combo box or the dropped width, whichever is more.
+  // A CB_SHOWDROPDOWN from the CBN_DROPDOWN handler finds the drop under
+  // way and leaves it to go on.
   void drop() {
-    if (list_ || (style() & 3) == CBS_SIMPLE) return;
+    if (list_ || dropping_ || (style() & 3) == CBS_SIMPLE) return;
+    dropping_ = true;
     command(CBN_DROPDOWN);
+    dropping_ = false;
     if (list_ || !IsWindow(hwnd())) return;
     RECT r{};
     GetClientRect(hwnd(), &r);
@@ -612,7 +616,8 @@ class ComboBox final : public ItemControl, private ListOwner {
       rows = std::max(1, room);
       place = ui::detail::dropDownPlace(anchor, {width, rows * height + kBorders});
     }
-    list_ = DroppedList::open(*this, GetAncestor(hwnd(), GA_ROOT), place, rows, height, current_, font());
+    const std::shared_ptr<ListOwner> self(windowStateAs<ComboBox>(hwnd()), this);
+    list_ = DroppedList::open(self, GetAncestor(hwnd(), GA_ROOT), place, rows, height, current_, font());
   }
 
   void closeList(Ending ending, int chosen = -1) {
@@ -702,6 +707,7 @@ class ComboBox final : public ItemControl, private ListOwner {
   HWND edit_ = nullptr;
   HWND list_ = nullptr;  // the dropped list, while it is open
   bool settingEdit_ = false;
+  bool dropping_ = false;  // CBN_DROPDOWN is being sent
   int droppedWidth_ = 0;
   int droppedHeight_ = 0;  // the window's height with the list dropped
   bool created_ = false;

@@ -17,6 +17,9 @@
 //                             other (a window of its own comes forward)
 //   display-scene update      a window shown (UpdateWindow) before the thread
 //                             works on without its loop until the input ends
+//   display-scene owner-after-box  a window "Owned" owned by a hidden owner
+//                             shown and brought to the screen (UpdateWindow),
+//                             then its owner likewise; says "shown"
 //   display-scene moves       an owner that says each WM_MOVE ("moved X Y");
 //                             command: box (a message box on it)
 //   display-scene combo       a disabled owner and its window "Combo" in the
@@ -27,9 +30,27 @@
 //                             forward (as for owned), raise (the owner put
 //                             on top, not activated), list (says "list L T
 //                             R B" of the dropped list, or "no list")
+//   display-scene handler-A   a window "Handler" at 100,100 (300x200) with a
+//                             drop-down list (five items) at client 20,20,
+//                             150 wide, given 120 high, whose parent says
+//                             each notice of it ("notice CODE") and then
+//                             acts (A): on CBN_SELCHANGE, destroy (the combo
+//                             box), destroy-dialog (its window) or replace
+//                             (by a new one of the same id); on
+//                             CBN_DROPDOWN, redrop (CB_SHOWDROPDOWN to it);
+//                             none
+//   display-scene session     an owner with its message box "Session box";
+//                             the owner says "query" at WM_QUERYENDSESSION,
+//                             "end N" at WM_ENDSESSION (N: wParam) and
+//                             "destroyed" at WM_DESTROY, where it shows a
+//                             message box of its own ("told N": its answer)
+//                             and ends the program with code 4
+//   display-scene windowless  no window on the screen, only the one that
+//                             takes the commands
 //
 // A message box's answer is said as "answer N"; the scene ends with the
-// input ("quit", or its end).
+// input ("quit", or its end), or with code N at "exit N"; "sync" is
+// answered "synced" once what came before it is handled.
 #include <platform/ui.h>
 #include <platform/window_manager.h>
 #include <win/afxwin.h>
@@ -49,6 +70,11 @@ constexpr COLORREF kOwnerColour = RGB(0, 128, 255);
 constexpr UINT kCommand = WM_APP + 1;  // lParam: the command's text, new'd
 
 HWND owner = nullptr, other = nullptr, combo = nullptr;
+std::string handlerAction;   // the handler scene's
+bool endsWithOwner = false;  // the session scene's
+
+constexpr int kHandlerCombo = 100;
+constexpr int kSessionEnd = 4;  // the session scene's exit code
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -57,11 +83,51 @@ void say(const std::string& line) {
 
 void run(const std::string& command);
 
+HWND makeHandlerCombo(HWND parent) {
+  HWND made =
+      CreateWindowExW(0, L"ComboBox", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 20, 20, 150, 120,
+                      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHandlerCombo)), nullptr, nullptr);
+  for (const wchar_t* item : {L"One", L"Two", L"Three", L"Four", L"Five"})
+    SendMessageW(made, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  SendMessageW(made, CB_SETCURSEL, 0, 0);
+  return made;
+}
+
+// What the handler scene's parent does at a notice of its combo box.
+void handlerActs(HWND parent, WORD code) {
+  if (code == CBN_SELCHANGE && handlerAction == "destroy") {
+    DestroyWindow(combo);
+  } else if (code == CBN_SELCHANGE && handlerAction == "destroy-dialog") {
+    DestroyWindow(parent);
+  } else if (code == CBN_SELCHANGE && handlerAction == "replace") {
+    DestroyWindow(combo);
+    combo = makeHandlerCombo(parent);
+  } else if (code == CBN_DROPDOWN && handlerAction == "redrop") {
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  }
+}
+
 LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
+      if (!handlerAction.empty() && LOWORD(wParam) == kHandlerCombo) say("notice " + std::to_string(HIWORD(wParam)));
       if (HIWORD(wParam) == CBN_SELCHANGE)
         say("chose " + std::to_string(SendMessageW(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0)));
+      if (!handlerAction.empty() && LOWORD(wParam) == kHandlerCombo) handlerActs(hwnd, HIWORD(wParam));
+      return 0;
+    case WM_QUERYENDSESSION:
+      if (hwnd == owner) say("query");
+      return TRUE;
+    case WM_ENDSESSION:
+      if (hwnd == owner) say("end " + std::to_string(wParam));
+      return 0;
+    case WM_DESTROY:
+      if (hwnd == owner && endsWithOwner) {
+        // As a program that tells its user it saved: a box of its own.
+        say("destroyed");
+        say("told " + std::to_string(MessageBoxW(nullptr, L"Saved.", L"Saved", MB_OK)));
+        PostQuitMessage(kSessionEnd);
+      }
       return 0;
     case WM_MOVE:
       if (hwnd == owner)
@@ -102,6 +168,10 @@ void answer(HWND on, const wchar_t* caption) {
 void run(const std::string& command) {
   if (command == "quit") {
     PostQuitMessage(0);
+  } else if (command.starts_with("exit ")) {
+    PostQuitMessage(std::stoi(command.substr(5)));
+  } else if (command == "sync") {
+    say("synced");
   } else if (command == "minimize") {
     ShowWindow(owner, SW_MINIMIZE);
   } else if (command == "restore") {
@@ -190,6 +260,14 @@ int main(int argc, char** argv) {
     owner = makeWindow(L"Owner", 100, 100, 600, 400, 0);
     ShowWindow(owner, SW_SHOW);
     answer(owner, L"Owned box");
+  } else if (scene == "owner-after-box") {
+    owner = makeWindow(L"Owner", 100, 100, 600, 400, 0);
+    HWND box = CreateWindowExW(0, L"DisplayScene", L"Owned", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 250, 200,
+                               300, 150, owner, nullptr, nullptr, nullptr);
+    UpdateWindow(box);
+    ShowWindow(owner, SW_SHOWNOACTIVATE);
+    UpdateWindow(owner);
+    say("shown");
   } else if (scene == "moves") {
     owner = makeWindow(L"Owner", 100, 100, 400, 300);
   } else if (scene == "combo") {
@@ -208,6 +286,17 @@ int main(int argc, char** argv) {
     SendMessageW(combo, CB_SETDROPPEDWIDTH, 200, 0);
     EnableWindow(owner, FALSE);
     SetFocus(combo);
+  } else if (scene.starts_with("handler-")) {
+    handlerAction = scene.substr(8);
+    HWND window = makeWindow(L"Handler", 100, 100, 300, 200);
+    combo = makeHandlerCombo(window);
+    SetFocus(combo);
+  } else if (scene == "session") {
+    endsWithOwner = true;
+    owner = makeWindow(L"Owner", 100, 100, 400, 300);
+    answer(owner, L"Session box");
+  } else if (scene == "windowless") {
+    say("ready");
   } else {
     say("no scene " + scene);
     return 2;
