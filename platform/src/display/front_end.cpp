@@ -15,8 +15,8 @@
 // closing a list its window had dropped). Notification-area icons go to the
 // desktop's tray the same way, and a click on one reaches its owner as the
 // shell's callback message. When the display goes away, the process goes on
-// without it: a program that had a window or icon on the screen sees its
-// user's session end (platform::endSession), one that had none carries on
+// without it: a program that shows a window or icon, then or later, sees its
+// user's session end (platform::endSession), one that shows none carries on
 // untouched.
 #include "front_end.h"
 
@@ -30,6 +30,8 @@
 #include <win/dialogs.h>
 #include <win/gdi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -101,7 +103,10 @@ class FrontEnd {
     setScreenSize(size.cx, size.cy);
     std::thread([this] { deliverInput(); }).detach();
     addWindowListener([this](WindowEvent event, HWND hwnd) {
-      if (!screen_->connected()) return;
+      if (!screen_->connected()) {
+        if (event == WindowEvent::LoopIdle || event == WindowEvent::Updated) endSessionOnceShowing();
+        return;
+      }
       if (event == WindowEvent::LoopIdle) {
         refresh();
         refreshTray();
@@ -217,7 +222,7 @@ class FrontEnd {
   }
 
   void deliver(const Input& input) {
-    if (input.kind == Input::Kind::DisplayGone) return displayGone(input.wasShowing);
+    if (input.kind == Input::Kind::DisplayGone) return displayGone();
     const HWND window = input.window;
     if (input.kind != Input::Kind::Restacked && !IsWindow(window)) return;
     const ui::detail::PictureLayout layout = ui::detail::pictureLayout(window);
@@ -301,13 +306,25 @@ class FrontEnd {
 
   // The display went away: no user sees the windows any more, nor can
   // close them.
-  static void displayGone(bool wasShowing) {
-    if (!wasShowing) {
+  void displayGone() {
+    if (!endSessionOnceShowing())
       OutputDebugStringW(L"[platform] the display went away; the program goes on without one\n");
-      return;
+  }
+
+  // Once the display has gone, the user's session ends as soon as the
+  // program shows a window (minimized too) or an icon: one shown before it
+  // reached the screen (the display went while the program started) or
+  // after the display went would otherwise wait for ever for a user who
+  // can never see it. Whether the session has ended.
+  bool endSessionOnceShowing() {
+    if (sessionEnded_) return true;
+    const std::vector<HWND> windows = topLevelWindows();
+    if (std::none_of(windows.begin(), windows.end(), IsWindowVisible) && ui::trayIcons().empty()) return false;
+    if (!sessionEnded_.exchange(true)) {
+      OutputDebugStringW(L"[platform] the display went away; the session of its windows ends\n");
+      endSession();
     }
-    OutputDebugStringW(L"[platform] the display went away; the session of its windows ends\n");
-    endSession();
+    return true;
   }
 
   // A press anywhere, beyond the program's windows too (the X pointer grab
@@ -329,7 +346,8 @@ class FrontEnd {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<Input> inputs_;
-  HWND pressed_ = nullptr;  // the input thread's
+  HWND pressed_ = nullptr;                 // the input thread's
+  std::atomic<bool> sessionEnded_{false};  // by endSessionOnceShowing
 };
 
 // It lives as long as the process: its threads serve windows to the end.

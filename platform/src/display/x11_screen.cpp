@@ -222,17 +222,14 @@ struct X11Screen::Impl {
   }
 
   // The connection broke: nothing is handed over from now on (a wait for a
-  // flush ends), and the sink hears at once, before Xlib's call returns,
-  // whether a window or icon of the process was on the screen. The display
-  // and what was shown on it are left as they are, since after a break
-  // Xlib's and cairo's state is fit for no more calls (a clean-up blocked on
-  // a lock left taken): only the call under way finishes, and the thread
-  // ends.
+  // flush ends), and the sink hears at once, before Xlib's call returns.
+  // The display and what was shown on it are left as they are, since after
+  // a break Xlib's and cairo's state is fit for no more calls (a clean-up
+  // blocked on a lock left taken): only the call under way finishes, and
+  // the thread ends.
   void letGo() {
     if (broken) return;
     broken = true;
-    bool wasShowing = !trays.empty();
-    for (const auto& [window, entry] : shown) wasShowing = wasShowing || entry.frame.visible;
     {
       std::lock_guard lock(mutex);
       disconnected = true;
@@ -244,9 +241,7 @@ struct X11Screen::Impl {
       flushed = handedOver;
     }
     flushedChanged.notify_all();
-    Input input{Input::Kind::DisplayGone};
-    input.wasShowing = wasShowing;
-    sink(input);
+    sink({Input::Kind::DisplayGone});
   }
 
   void nudge() {

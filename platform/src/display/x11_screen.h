@@ -48,9 +48,8 @@ struct Input {
   int virtualKey = 0;      // Key: the Windows key code
   unsigned modifiers = 0;  // Key: platform::ui::Modifier bits
   bool capsLock = false;
-  UINT trayId = 0;          // TrayPress: the icon of `window` pressed
-  SIZE size{};              // Moved: the X window's size now (its place on the screen in `at`)
-  bool wasShowing = false;  // DisplayGone: a window or icon of the process was on the screen
+  UINT trayId = 0;  // TrayPress: the icon of `window` pressed
+  SIZE size{};      // Moved: the X window's size now (its place on the screen in `at`)
   // Restacked: the shown windows as the X server stacks them now, top first
   // (another client or a window manager restacked them).
   std::vector<HWND> stacking{};

@@ -305,6 +305,80 @@ TEST_F(ComboListTest, ASelectionHandlerMayDestroyOrReplaceTheComboBox) {
   }
 }
 
+// Presses the keys one after the other.
+void pressKeys(std::initializer_list<int> keys) {
+  for (const int key : keys) ui::pressKey(key);
+}
+
+// A handler of any of the combo box's notices may destroy the combo box or
+// its dialog, however the list opens and closes (a click on an item or
+// beyond the list, Enter, F4, Alt+Down, Escape): the combo box gone tells
+// nothing more, no list or capture is left behind, and nothing of it is
+// read once it is freed (the sanitizer build stops at such a read).
+TEST_F(ComboListTest, AHandlerOfAnyNoticeMayDestroyTheComboBoxOrItsDialog) {
+  const std::pair<const char*, std::function<void(HWND)>> actions[] = {
+      {"destroys the combo box", [](HWND dialog) { DestroyWindow(GetDlgItem(dialog, kPaper)); }},
+      {"destroys the dialog", [](HWND dialog) { DestroyWindow(dialog); }},
+  };
+  const std::pair<const char*, std::function<void(HWND paper)>> ways[] = {
+      {"a click on an item",
+       [](HWND paper) {
+         RECT combo{};
+         GetClientRect(paper, &combo);
+         clickAt(paper, {combo.right - 8, combo.bottom / 2});
+         if (HWND list = droppedList()) clickAt(list, rowCentre(paper, 2));
+       }},
+      {"a press beyond the list",
+       [](HWND paper) {
+         RECT combo{};
+         GetClientRect(paper, &combo);
+         clickAt(paper, {combo.right - 8, combo.bottom / 2});
+         if (HWND list = droppedList()) clickAt(list, {-300, -300});
+       }},
+      {"Enter",
+       [](HWND) {
+         pressKeys({VK_F4, VK_DOWN, VK_RETURN});
+       }},
+      {"F4",
+       [](HWND) {
+         pressKeys({VK_F4, VK_DOWN, VK_F4});
+       }},
+      {"Alt+Down",
+       [](HWND) {
+         ui::pressKey(VK_DOWN, ui::kAlt);
+         ui::pressKey(VK_DOWN);
+         ui::pressKey(VK_DOWN, ui::kAlt);
+       }},
+      {"Escape",
+       [](HWND) {
+         pressKeys({VK_F4, VK_DOWN, VK_ESCAPE});
+       }},
+  };
+  for (const WORD code : {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_SELENDCANCEL, CBN_CLOSEUP}) {
+    for (const auto& [name, act] : actions) {
+      for (const auto& [way, closeBy] : ways) {
+        SCOPED_TRACE(std::string(name) + " at notice " + std::to_string(code) + " after " + way);
+        DestroyWindow(dialog);
+        Open();
+        HWND paper = item(kPaper);
+        onNotice = [&act = act, code](HWND on, WORD id, WORD notified) {
+          if (id == kPaper && notified == code) act(on);
+        };
+        closeBy(paper);
+        onNotice = nullptr;
+        EXPECT_EQ(droppedList(), nullptr);
+        EXPECT_EQ(GetCapture(), nullptr);
+        if (IsWindow(paper)) continue;  // this way of closing never sent the notice
+        std::vector<std::string> ofPaper;
+        for (const std::string& heard : seen)
+          if (heard.starts_with(std::to_string(kPaper) + " ")) ofPaper.push_back(heard);
+        ASSERT_FALSE(ofPaper.empty());
+        EXPECT_EQ(ofPaper.back(), notice(kPaper, code)) << "a notice came from the combo box gone";
+      }
+    }
+  }
+}
+
 // A CBN_DROPDOWN handler that asks its combo box to drop its list
 // (CB_SHOWDROPDOWN) finds the drop under way: the list drops once.
 TEST_F(ComboListTest, ADropDownHandlerThatAsksForTheListGetsItOnce) {

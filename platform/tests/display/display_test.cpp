@@ -771,6 +771,40 @@ TEST_F(DisplayTest, AProgramWithoutWindowsOnTheScreenOutlivesItsDisplay) {
   EXPECT_EQ(scene_->waitEnd(30s), 5) << Seen();
 }
 
+// A window that never reached the screen before the display went away
+// (shown while the program started, before its loop first ran, or shown
+// after the display went) could never be seen or answered: the program's
+// session ends once it shows one, and it ends its own way, with its own
+// exit code.
+TEST_F(DisplayTest, AWindowShownWhereNoDisplayIsEndsTheSession) {
+  struct Case {
+    const char* scene;
+    const char* before;  // what the scene says once set
+    const char* trace;   // what the layer says when the display goes
+    const char* after;   // then said to the scene
+  };
+  const Case cases[] = {
+      {"unseen", "shown", "the session of its windows ends", "go"},
+      {"windowless", "ready", "the program goes on without one", "owner"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    if (!Play(c.scene)) return;
+    ASSERT_TRUE(Said(c.before)) << Seen();
+    EndDisplay();
+    ASSERT_TRUE(Said(std::string("[platform] the display went away; ") + c.trace)) << Seen();
+    scene_->say(c.after);
+    EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+    const std::string output = "\n" + Output();
+    std::size_t at = 0;
+    for (const std::string line : {"query", "end 1", "destroyed"}) {
+      at = output.find("\n" + line, at);
+      ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
+    }
+    Finish();
+  }
+}
+
 // The display goes away under a program with windows on the screen (a
 // window and its message box): they hear that the user's session ends, the
 // window's WM_DESTROY runs (and the box it shows there, which no one could

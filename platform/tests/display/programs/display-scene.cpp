@@ -46,7 +46,12 @@
 //                             message box of its own ("told N": its answer)
 //                             and ends the program with code 4
 //   display-scene windowless  no window on the screen, only the one that
-//                             takes the commands
+//                             takes the commands; command: owner (shows an
+//                             owner that ends as the session scene's does)
+//   display-scene unseen      an owner as the session scene's, without the
+//                             box, shown before the loop first runs (so not
+//                             yet on the screen): says "shown", and the loop
+//                             runs once a line comes in
 //
 // A message box's answer is said as "answer N"; the scene ends with the
 // input ("quit", or its end), or with code N at "exit N"; "sync" is
@@ -71,7 +76,7 @@ constexpr UINT kCommand = WM_APP + 1;  // lParam: the command's text, new'd
 
 HWND owner = nullptr, other = nullptr, combo = nullptr;
 std::string handlerAction;   // the handler scene's
-bool endsWithOwner = false;  // the session scene's
+bool endsWithOwner = false;  // the session and unseen scenes', and the owner command's
 
 constexpr int kHandlerCombo = 100;
 constexpr int kSessionEnd = 4;  // the session scene's exit code
@@ -194,6 +199,9 @@ void run(const std::string& command) {
   } else if (command == "raise") {
     SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     say("raised");
+  } else if (command == "owner") {
+    endsWithOwner = true;
+    owner = makeWindow(L"Owner", 100, 100, 400, 300);
   } else if (command == "list") {
     HWND list = nullptr;
     for (HWND window : platform::topLevelWindows())
@@ -238,6 +246,13 @@ int main(int argc, char** argv) {
     while (std::getline(std::cin, line) && line != "quit") {
     }
     return 0;
+  }
+  if (scene == "unseen") {
+    endsWithOwner = true;
+    owner = makeWindow(L"Owner", 100, 100, 400, 300);
+    say("shown");
+    std::string line;
+    std::getline(std::cin, line);
   }
   readCommands(commands);
   if (scene == "far-corner") {
@@ -297,7 +312,7 @@ int main(int argc, char** argv) {
     answer(owner, L"Session box");
   } else if (scene == "windowless") {
     say("ready");
-  } else {
+  } else if (scene != "unseen") {
     say("no scene " + scene);
     return 2;
   }
