@@ -7,6 +7,7 @@
 // The table itself never needs to know the type.
 #pragma once
 
+#include <platform/clock.h>
 #include <win/base.h>
 
 #include <cstddef>
@@ -35,12 +36,15 @@ class KernelObject {
   // with ERROR_INVALID_HANDLE.
   virtual bool waitable() const { return false; }
 
-  // Whether a wait by the calling thread would be satisfied now.
-  virtual bool signalled() { return false; }
+  // Whether a wait by the calling thread would be satisfied now. `deadline`
+  // is the layer's clock time (clock::now()) at which the wait times out
+  // (clock::kForever for none): an object whose state another process holds
+  // waits for that state no longer than that.
+  virtual bool signalled(clock::Ms /*deadline*/) { return false; }
 
   // Satisfies a wait of the calling thread: an auto-reset event resets, a
   // mutex is acquired. The default suits objects that stay signalled.
-  virtual Taken take() { return signalled() ? Taken::Yes : Taken::No; }
+  virtual Taken take(clock::Ms deadline) { return signalled(deadline) ? Taken::Yes : Taken::No; }
 
   // Gives back what take() took, when a wait for all objects cannot take the
   // rest after all (only ever after another process took one in between).

@@ -177,6 +177,7 @@ int LockWait::take(int fd, off_t at, const std::function<int()>& attempt, const 
       if (const auto name = lockName(fd, at)) keptLocks().add(*name);
       return kLockHeld;
     }
+    if (clock::now() >= until_) return kLockHeld;
     if (stillWanted && !stillWanted()) return kLockUnwanted;
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(16));

@@ -89,8 +89,11 @@ inline constexpr std::chrono::milliseconds kLockWaitOnceKept{100};
 // (files, and the bytes of named objects and device interfaces).
 class LockWait {
  public:
-  // `waits` false: a lock another holds is not waited for.
-  explicit LockWait(bool waits) : waits_(waits) {}
+  // `waits` false: a lock another holds is not waited for. A caller with a
+  // time-out of its own (a wait on a named object) gives `until`, the layer's
+  // clock time past which it waits no longer, whichever bound comes first; a
+  // lock it gave up at `until` was not kept past a wait.
+  explicit LockWait(bool waits, clock::Ms until = clock::kForever) : waits_(waits), until_(until) {}
   // Calls `attempt` (0 when it took the lock, kLockHeld when another holds
   // it, or another errno) until it takes the lock, fails otherwise or the
   // wait is over (kLockHeld); between attempts, `stillWanted` (when given)
@@ -106,6 +109,7 @@ class LockWait {
   bool passed() const;
 
   bool waits_;
+  clock::Ms until_;
   bool started_ = false;
   bool keptBefore_ = false;  // the lock was kept past a wait before: the short wait
   clock::Ms virtualStart_ = 0;

@@ -99,9 +99,9 @@ class FileStore : public SyncStore {
   // guard of the state byte (they share the descriptor, so its lock does not
   // keep them apart) while the byte is held; while another process holds the
   // byte, it is let go, so that the process's other waits and changes go on.
-  bool update(const std::function<bool(SyncState&)>& change) override {
+  bool update(clock::Ms deadline, const std::function<bool(SyncState&)>& change) override {
     std::unique_lock waits(waitLock().mutex, std::adopt_lock);
-    const int error = platform::detail::LockWait(true).take(fd_, kStateByte, [&] {
+    const int error = platform::detail::LockWait(true, deadline).take(fd_, kStateByte, [&] {
       if (!waits.owns_lock()) waits.lock();
       const int attempt = platform::detail::tryLockByte(fd_, F_WRLCK, kStateByte);
       if (attempt == platform::detail::kLockHeld) waits.unlock();

@@ -16,7 +16,7 @@ namespace {
 class MemoryStore : public SyncStore {
  public:
   explicit MemoryStore(const SyncState& initial) : state_(initial) {}
-  bool update(const std::function<bool(SyncState&)>& change) override {
+  bool update(clock::Ms, const std::function<bool(SyncState&)>& change) override {
     change(state_);
     return true;
   }
@@ -52,19 +52,19 @@ class SyncObject : public KernelObject, public std::enable_shared_from_this<Sync
   bool waitable() const override { return true; }
   bool changedElsewhere() const override { return store_->machineWide(); }
 
-  bool signalled() override {
+  bool signalled(clock::Ms deadline) override {
     bool result = false;
-    store_->update([&](SyncState& s) {
+    store_->update(deadline, [&](SyncState& s) {
       result = kind_ == SyncKind::Event ? s.signalled != 0 : s.count == 0 || ownedByThisThread(s);
       return false;
     });
     return result;
   }
 
-  Taken take() override {
+  Taken take(clock::Ms deadline) override {
     Taken result = Taken::No;
     bool acquired = false;
-    store_->update([&](SyncState& s) {
+    store_->update(deadline, [&](SyncState& s) {
       if (kind_ == SyncKind::Event) {
         if (!s.signalled) return false;
         result = Taken::Yes;
@@ -96,7 +96,7 @@ class SyncObject : public KernelObject, public std::enable_shared_from_this<Sync
 
   // False, with the last error set, when the state could not be reached.
   bool setSignalled(bool on) {
-    return store_->update([&](SyncState& s) {
+    return store_->update(clock::kForever, [&](SyncState& s) {
       s.signalled = on;
       return true;
     });
@@ -107,7 +107,7 @@ class SyncObject : public KernelObject, public std::enable_shared_from_this<Sync
   bool release() {
     bool released = false;
     bool freed = false;
-    const bool reached = store_->update([&](SyncState& s) {
+    const bool reached = store_->update(clock::kForever, [&](SyncState& s) {
       if (!ownedByThisThread(s)) return false;
       released = true;
       freed = --s.count == 0;
@@ -120,7 +120,7 @@ class SyncObject : public KernelObject, public std::enable_shared_from_this<Sync
   }
 
   void abandonByThisThread() {
-    store_->update([&](SyncState& s) {
+    store_->update(clock::kForever, [&](SyncState& s) {
       if (!ownedByThisThread(s)) return false;
       s = {kind_, 0, 0, 0, 0, 0, 1};
       return true;

@@ -2,6 +2,7 @@
 // unnamed object, in the machine-state folder for a named one).
 #pragma once
 
+#include <platform/clock.h>
 #include <win/base.h>
 
 #include <cstdint>
@@ -34,8 +35,10 @@ class SyncStore {
   // the state is written back when `change` returns true. Called with the
   // process's wait lock held. False, with the last error set, when the state
   // could not be reached: another process kept it past the wait that every
-  // lock of the machine state has (ERROR_LOCK_VIOLATION).
-  virtual bool update(const std::function<bool(SyncState&)>& change) = 0;
+  // lock of the machine state has, or past `deadline` (the layer's clock
+  // time at which the caller's wait times out) when that comes first
+  // (ERROR_LOCK_VIOLATION).
+  virtual bool update(clock::Ms deadline, const std::function<bool(SyncState&)>& change) = 0;
   virtual bool machineWide() const = 0;
 };
 

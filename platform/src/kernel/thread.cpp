@@ -43,7 +43,7 @@ class ThreadObject : public platform::KernelObject {
   explicit ThreadObject(DWORD suspendCount) : suspendCount_(suspendCount) {}
 
   bool waitable() const override { return true; }
-  bool signalled() override { return ended_; }
+  bool signalled(platform::clock::Ms) override { return ended_; }
 
   // On the new thread: publishes its id, waits while suspended, runs.
   void run(LPTHREAD_START_ROUTINE start, LPVOID parameter) {

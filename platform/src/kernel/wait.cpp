@@ -30,19 +30,20 @@ DWORD resultFor(Taken taken, std::size_t index) {
 }
 
 // Wait for any: the first object, in the caller's order, that can be taken.
-std::optional<DWORD> takeAny(const Objects& objects) {
+std::optional<DWORD> takeAny(const Objects& objects, clk::Ms deadline) {
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (Taken taken = objects[i]->take(); taken != Taken::No) return resultFor(taken, i);
+    if (Taken taken = objects[i]->take(deadline); taken != Taken::No) return resultFor(taken, i);
   }
   return std::nullopt;
 }
 
 // Wait for all: only when every object is signalled at once are they all taken.
-std::optional<DWORD> takeAll(const Objects& objects) {
-  if (!std::all_of(objects.begin(), objects.end(), [](const auto& o) { return o->signalled(); })) return std::nullopt;
+std::optional<DWORD> takeAll(const Objects& objects, clk::Ms deadline) {
+  if (!std::all_of(objects.begin(), objects.end(), [&](const auto& o) { return o->signalled(deadline); }))
+    return std::nullopt;
   std::optional<std::size_t> abandoned;
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    Taken taken = objects[i]->take();
+    Taken taken = objects[i]->take(deadline);
     if (taken == Taken::No) {  // another process was quicker: give back and wait on
       while (i-- > 0) objects[i]->untake();
       return std::nullopt;
@@ -57,11 +58,12 @@ DWORD wait(const Objects& objects, bool all, DWORD milliseconds) {
       std::any_of(objects.begin(), objects.end(), [](const auto& o) { return o->changedElsewhere(); });
   const clk::Ms timeout = milliseconds == INFINITE ? clk::kForever : milliseconds;
   const clk::Ms start = clk::now();
+  const clk::Ms deadline = timeout == clk::kForever ? clk::kForever : start + timeout;
 
   platform::kernel::WaitLock& w = platform::kernel::waitLock();
   std::unique_lock lock(w.mutex);
   for (;;) {
-    if (auto result = all ? takeAll(objects) : takeAny(objects)) return *result;
+    if (auto result = all ? takeAll(objects, deadline) : takeAny(objects, deadline)) return *result;
     clk::Ms elapsed = clk::now() - start;
     if (timeout != clk::kForever && elapsed >= timeout) return WAIT_TIMEOUT;
     clk::Ms slice = timeout == clk::kForever ? clk::kForever : timeout - elapsed;

@@ -60,7 +60,7 @@ constexpr ProgramName kPrograms[] = {
 class ProcessObject : public KernelObject {
  public:
   bool waitable() const override { return true; }
-  bool signalled() override { return ended_; }
+  bool signalled(platform::clock::Ms) override { return ended_; }
 
   void ended(DWORD exitCode) {
     StateChange change;

@@ -14,7 +14,7 @@ using kernel_test::KernelTest;
 class Latch : public platform::KernelObject {
  public:
   bool waitable() const override { return true; }
-  bool signalled() override { return open; }
+  bool signalled(platform::clock::Ms) override { return open; }
   void closed() override { ++closedCalls; }
   bool open = false;  // under the wait lock
   int closedCalls = 0;

@@ -1,6 +1,7 @@
 // Named mutexes and events: machine-wide, shared by separate processes.
 #include "kernel_test_support.h"
 
+#include "../../src/files/atomic.h"
 #include "../files/stopped_process.h"
 
 #include <win/kernel.h>
@@ -249,6 +250,33 @@ TEST_F(StoppedHolderOfNamed, AnObjectsStateHeldFailsOnlyThatObjectsCallsWithinTh
   EXPECT_TRUE(SetEvent(event));
   EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
   CloseHandle(local);
+  CloseHandle(event);
+}
+
+// A timed wait ends at its time-out however long another process holds the
+// object's state: the clock, stepped, passes the 100 ms and never the 20 s
+// that a call waits for the state's lock.
+TEST_F(StoppedHolderOfNamed, ATimedWaitEndsAtItsTimeOutWhileTheStateIsHeld) {
+  platform::clock::setStepping(true);
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, kExecEvent);
+  ASSERT_NE(event, nullptr);
+  StoppedProcess holder([&] { return lockByteOf(objectsFolder() / "G-USB001ExecEvent", 2); });
+  ASSERT_TRUE(holder.stopped());
+
+  auto waiting = std::async(std::launch::async, [&] { return WaitForSingleObject(event, 100); });
+  platform::clock::Ms stepped = 0;
+  while (waiting.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready &&
+         stepped < platform::detail::kLockWaitMs - 1'000) {
+    platform::clock::advance(100);
+    stepped += 100;
+  }
+  if (waiting.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    ADD_FAILURE() << "still waits after " << stepped << " ms";
+    holder.end(SIGKILL);
+    platform::clock::advance(100);  // the wait's own time-out, should it have started after the steps
+  }
+  EXPECT_EQ(waiting.get(), WAIT_TIMEOUT);
+  EXPECT_LT(stepped, 1'000u);
   CloseHandle(event);
 }
 
