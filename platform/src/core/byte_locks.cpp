@@ -7,16 +7,25 @@
 
 namespace platform::detail {
 
-int tryLockByte(int fd, short type, off_t at) {
+namespace {
+
+// `length` 0: to the end of the file, however long it grows.
+int tryLock(int fd, short type, off_t start, off_t length) {
   struct flock range {};
   range.l_type = type;
   range.l_whence = SEEK_SET;
-  range.l_start = at;
-  range.l_len = 1;
+  range.l_start = start;
+  range.l_len = length;
   while (::fcntl(fd, F_OFD_SETLK, &range) != 0)
     if (errno != EINTR) return errno == EAGAIN || errno == EACCES ? kLockHeld : errno;
   return 0;
 }
+
+}  // namespace
+
+int tryLockByte(int fd, short type, off_t at) { return tryLock(fd, type, at, 1); }
+
+int tryLockWhole(int fd, short type) { return tryLock(fd, type, 0, 0); }
 
 bool lockByte(int fd, short type, off_t at, bool wait) {
   const int error = LockWait(wait).take(fd, at, [&] { return tryLockByte(fd, type, at); });

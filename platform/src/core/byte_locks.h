@@ -1,7 +1,11 @@
-// Open-file-description locks on single bytes of a file: the machine-wide
-// state of named objects and device interfaces. Per open file, not per
-// process, so another close in the process never drops them; they end with
-// the descriptor, or with its process.
+// Open-file-description locks on single bytes of a file (the machine-wide
+// state of named objects and device interfaces) or on the whole of it (every
+// other lock of the machine state: lock files, INI files, temporaries). Per
+// open file, not per process, so another close in the process never drops
+// them; they end with the descriptor, or with its process. A write lock needs
+// the file open for writing, a read lock open for reading, on every file
+// system: the rule a network file system holds every lock to (an NFS client's
+// flock is such a lock), kept here alike everywhere.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +15,9 @@ namespace platform::detail {
 // One attempt to take (F_RDLCK, F_WRLCK) or drop (F_UNLCK) a lock on byte
 // `at`: 0, kLockHeld (files/atomic.h) when another holds it, or an errno.
 int tryLockByte(int fd, short type, off_t at);
+
+// tryLockByte for the whole file.
+int tryLockWhole(int fd, short type);
 
 // Takes or drops a lock on byte `at`; `wait` waits for one another holds, as
 // long as the machine state's locks are waited for (LockWait, files/atomic.h):

@@ -122,6 +122,11 @@ bool writePrinterValues(const Interface& interface, const std::wstring& path) {
 
 std::filesystem::path folder() { return machinePath("devices"); }
 
+// Publications and withdrawals take turns under this lock file in the folder.
+platform::detail::FileLock lockPublications() {
+  return platform::detail::FileLock(folder() / ".lock", platform::detail::FileLock::On::LockFile);
+}
+
 std::string recordText(const PresentInterface& i) {
   return std::string("class=") + className(i.kind) + "\npath=" + toUtf8(i.devicePath) +
          "\nsocket=" + i.socket.string() + "\n";
@@ -224,7 +229,7 @@ std::wstring publishInterface(const Interface& interface) {
     return {};
   const PresentInterface present{devicePath(interface), interface.kind, interface.socket};
 
-  platform::detail::FileLock lock(folder(), platform::detail::FileLock::On::Folder);
+  const auto lock = lockPublications();
   if (!lock.held()) return {};
   unsigned long last = 0;
   bool taken = false;
@@ -256,7 +261,7 @@ bool withdrawInterface(std::wstring_view devicePath) {
   // Withdrawn also when another kept the lock past the wait: removing the
   // present record of this path needs no lock against publishers, who number
   // theirs past every record and sweep only those whose publisher is gone.
-  platform::detail::FileLock lock(folder(), platform::detail::FileLock::On::Folder);
+  const auto lock = lockPublications();
   bool found = false;
   forEachRecord([&](Record& r) {
     if (!found && samePath(r.interface.devicePath, devicePath)) {

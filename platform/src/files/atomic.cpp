@@ -1,10 +1,11 @@
 #include "atomic.h"
 
+#include "../core/byte_locks.h"
+
 #include <platform/files.h>
 #include <win/files.h>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -70,25 +71,29 @@ std::string slotName(const std::string& file, int slot) { return temporaryName(f
 
 // Removes the regular file `name` in `folder` when no writer holds its lock:
 // a temporary of a writer killed before its rename. Anything else of that
-// name (a folder, a link, a pipe, a device) is never opened. The name is
-// checked again once the lock is held, so a writer that has just made the
-// file and not yet locked it finds it gone and takes another (createBeside).
+// name (a folder, a link, a pipe, a device) is never opened. A read lock
+// tells: any writer's write lock refuses it, and it needs the file open only
+// for reading, which a killed writer's temporary allows even once given a
+// read-only target's mode. The name is checked again once the lock is held,
+// so a writer that has just made the file and not yet locked it finds it
+// gone and takes another (createBeside).
 void removeIfDead(int folder, const char* name) {
   struct stat named {};
   if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
   const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && tryLockWhole(fd, F_RDLCK) == 0 &&
       ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
     ::unlinkat(folder, name, 0);
   ::close(fd);
 }
 
 // Removes the temporaries of `target` that no writer holds: those of writers
-// killed before their rename. A live writer holds an flock on its temporary
-// from before its first byte (createBeside), whatever its process id or PID
-// namespace; a sweep removes a temporary only while holding that lock itself.
+// killed before their rename. A live writer holds a write lock on its
+// temporary from before its first byte (createBeside), whatever its process
+// id or PID namespace; a sweep removes a temporary only while holding a read
+// lock on it, which that write lock refuses.
 void sweepDeadTemporaries(const std::filesystem::path& target) {
   const std::filesystem::path parent = target.parent_path().empty() ? "." : target.parent_path();
   const int folder = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -190,12 +195,6 @@ bool LockWait::passed() const {
   return clock::now() - virtualStart_ >= kLockWaitMs && realTime >= kLockWaitAtLeast;
 }
 
-int LockWait::flockExclusive(int fd) {
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    if (errno != EINTR) return errno == EWOULDBLOCK ? kLockHeld : errno;
-  return 0;
-}
-
 int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
   if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
@@ -219,7 +218,7 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
     // removes it.
     struct stat opened {
     }, named{};
-    const int locked = LockWait(false).take(fd, -1, [&] { return LockWait::flockExclusive(fd); });
+    const int locked = LockWait(false).take(fd, -1, [&] { return tryLockWhole(fd, F_WRLCK); });
     if ((locked != 0 && locked != kLockHeld) ||
         (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 && sameFile(opened, named) &&
          opened.st_nlink > 0))
@@ -299,13 +298,12 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
 FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
   LockWait lockWait(wait == Wait::Bounded);
   for (;;) {
-    if (kind == On::Folder) {
-      fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } else if (kind == On::LockFile) {
+    if (kind == On::LockFile) {
       fd_ = openNoFollow(path, O_RDWR | O_CREAT, 0600);
     } else {
-      // Not blocking: opening a pipe for reading would wait for a writer.
-      fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      // Not blocking, never a controlling terminal: whatever is at the name
+      // is refused later by the write's read of it.
+      fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       absent_ = fd_ < 0 && errno == ENOENT;
     }
     if (fd_ < 0) return;
@@ -318,7 +316,7 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
              (::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &locked) == 0 && sameFile(locked, named));
     };
     const int error = lockWait.take(
-        fd_, -1, [&] { return LockWait::flockExclusive(fd_); }, atItsName);
+        fd_, -1, [&] { return tryLockWhole(fd_, F_WRLCK); }, atItsName);
     if (error == 0 && atItsName()) return;
     ::close(fd_);
     fd_ = -1;

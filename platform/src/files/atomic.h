@@ -20,8 +20,9 @@ namespace platform::detail {
 // Creates a new file beside `target` for content that will replace it
 // (".<target>.orvan-<n>.tmp", the name cut and hashed where it would pass
 // the longest file name): exclusive creation, no link followed, mode
-// 0600, and an exclusive flock on it held by the descriptor, which tells a
-// live writer's temporary from a killed one's: keep the descriptor open until
+// 0600, and a write lock of the whole file held by the descriptor
+// (core/byte_locks.h), which tells a live writer's temporary from a killed
+// one's, also across machines sharing the folder: keep the descriptor open until
 // the file is renamed or removed. First removes the temporaries of `target`
 // that no writer holds (left by writers killed mid-write), asking for their
 // few names rather than reading the folder. Returns the descriptor or -1.
@@ -102,8 +103,6 @@ class LockWait {
   // past a wait (kLockWaitOnceKept). The bound runs across the calls of one
   // LockWait.
   int take(int fd, off_t at, const std::function<int()>& attempt, const std::function<bool()>& stillWanted = {});
-  // One attempt at an exclusive flock on `fd`, for take().
-  static int flockExclusive(int fd);
 
  private:
   bool passed() const;
@@ -126,13 +125,15 @@ inline constexpr int kLockUnwanted = ESTALE;
 // (kLockHeld when another writer kept the lock past the wait).
 int editFile(const std::filesystem::path& file, const std::function<bool(std::string& bytes)>& edit);
 
-// An exclusive flock held for the object's lifetime. Taken within the wait
-// above (held() false, errno kLockHeld, past it), or without waiting (a lock
-// another holds is not taken: held() false, errno kLockHeld).
+// A write lock of a whole file (core/byte_locks.h), held for the object's
+// lifetime on a descriptor open for writing, as such a lock needs on every
+// file system. Taken within the wait above (held() false, errno kLockHeld,
+// past it), or without waiting (a lock another holds is not taken: held()
+// false, errno kLockHeld). A folder cannot be opened for writing: a lock of
+// a folder's contents is a lock file in it.
 class FileLock {
  public:
   enum class On {
-    Folder,    // the folder itself
     LockFile,  // a lock file, created when missing
     // A file that writers replace by rename (an INI file): the file itself,
     // locked again when it was replaced or removed while this waited (its
@@ -140,7 +141,8 @@ class FileLock {
     // file wait for each other and those of another file of the folder do
     // not. A missing file locks nothing (absent()): its writer makes it with
     // Existing::Kept and, should another have made it meanwhile (EEXIST),
-    // starts again with a new FileLock.
+    // starts again with a new FileLock. A file this process may not open
+    // for writing is neither locked nor written (held() false, errno EACCES).
     File,
   };
   enum class Wait { Bounded, No };

@@ -1,6 +1,7 @@
 // Publishing interfaces, listing them through SetupDi*, and the printing
 // class's registry values.
 #include "../files/held_opens.h"
+#include "../files/stopped_process.h"
 #include "devices_support.h"
 
 #include <platform/registry.h>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
+#include <future>
 
 namespace devices_test {
 namespace {
@@ -75,6 +77,31 @@ TEST_F(Interfaces, ASetIsASnapshotAndTheNextShowsChanges) {
   const std::wstring again = publishPrinter(server, 1, L"A");
   EXPECT_EQ(again, first);
   EXPECT_EQ(listPaths(GUID_DEVINTERFACE_USBPRINT), (std::vector<std::wstring>{late, first})) << "in publication order";
+}
+
+// A process stopped while it publishes holds the lock of the devices'
+// publications: another publication fails within the wait that every lock
+// of the machine state has, a withdrawal, which takes no lock, still goes,
+// and once the holder is gone publications go again.
+TEST_F(Interfaces, APublisherStoppedOnTheWayFailsOthersPublicationsWithinTheWait) {
+  WireServer server(socketPath("s"), nothing);
+  const std::wstring first = publishPrinter(server, 1, L"A");
+  ASSERT_FALSE(first.empty());
+  platform::clock::setSpeed(1000);  // the wait's 20 s of the clock: its real 2 s at least
+  StoppedProcess holder([&] { return lockWholeFile(machine() / "devices" / ".lock", O_RDWR | O_CREAT); });
+  ASSERT_TRUE(holder.stopped());
+  auto published = std::async(std::launch::async, [&] { return publishPrinter(server, 2, L"B"); });
+  if (published.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+    ADD_FAILURE() << "the publication waits for ever";
+    holder.end(SIGKILL);
+  }
+  EXPECT_EQ(published.get(), L"");
+  EXPECT_TRUE(platform::usb::withdrawInterface(first));
+
+  ASSERT_TRUE(holder.end(SIGKILL));
+  const std::wstring late = publishPrinter(server, 2, L"B");
+  EXPECT_FALSE(late.empty());
+  EXPECT_EQ(listPaths(GUID_DEVINTERFACE_USBPRINT), std::vector<std::wstring>{late});
 }
 
 TEST_F(Interfaces, DetailFollowsTheSizeQueryRules) {

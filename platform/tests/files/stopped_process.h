@@ -4,7 +4,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -53,11 +52,16 @@ class StoppedProcess {
   bool stopped_ = false;
 };
 
-// For a StoppedProcess's `take`: an exclusive flock on `path`, opened with
-// `flags` (and kept open).
-inline bool flockFile(const std::filesystem::path& path, int flags) {
+// For a StoppedProcess's `take`: a write lock of the open file description
+// on the whole of `path`, opened for writing with `flags` (and kept open), as
+// the layer's writers lock a file and as a file system shared between
+// machines shows another machine's lock.
+inline bool lockWholeFile(const std::filesystem::path& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
-  return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
 // For a StoppedProcess's `take`: a write lock of the file's own (an open file

@@ -59,9 +59,9 @@ class StoppedHolder : public StoppedProcess {
   StoppedHolder(const std::vector<fs::path>& lockFiles, const std::vector<fs::path>& files)
       : StoppedProcess([&, &lockFiles = withFolders(lockFiles)] {
           for (const auto& path : lockFiles)
-            if (!flockFile(path, O_RDWR | O_CREAT)) return false;
+            if (!lockWholeFile(path, O_RDWR | O_CREAT)) return false;
           for (const auto& path : files)
-            if (!flockFile(path, O_RDONLY)) return false;
+            if (!lockWholeFile(path, O_RDWR)) return false;
           return true;
         }) {}
 

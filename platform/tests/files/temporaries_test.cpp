@@ -5,6 +5,7 @@
 // place; a file whose name is as long as a name may be is written too; and a
 // write never reads its folder.
 #include "scoped_machine.h"
+#include "stopped_process.h"
 
 #include "../../src/files/atomic.h"
 
@@ -269,6 +270,23 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
     ::close(pipes.go[1]);
     EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
   }
+}
+
+// A writer holds its temporary by a lock of the file's bytes, as a file
+// system shared between machines shows another machine's writer: a write
+// meanwhile keeps it, and once its writer is gone the next write removes it.
+TEST_F(Temporaries, ATemporaryHeldByALockOfItsBytesIsKeptUntilItsWriterIsGone) {
+  const fs::path target = machine() / "store";
+  const fs::path held = machine() / ".store.orvan-0.tmp";
+  StoppedProcess writer([&] { return lockWholeFile(held, O_RDWR | O_CREAT | O_EXCL); });
+  ASSERT_TRUE(writer.stopped());
+  ASSERT_EQ(platform::detail::replaceFile(target, "written here"), 0);
+  EXPECT_EQ(temporaries(target), std::vector<fs::path>{held});
+
+  ASSERT_TRUE(writer.end(SIGKILL));
+  ASSERT_EQ(platform::detail::replaceFile(target, "written again"), 0);
+  EXPECT_EQ(temporaries(target), std::vector<fs::path>{});
+  EXPECT_EQ(readFile(target), "written again");
 }
 
 // A move across file systems copies into a temporary beside the target and

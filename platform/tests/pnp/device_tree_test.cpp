@@ -285,7 +285,7 @@ TEST_F(Newdev, NoUninstallTakesAPackageWhileAnInstallPutsItOnItsDevices) {
     ~Unstep() { platform::clock::setStepping(false); }
   } unstep;
   platform::clock::setStepping(true);  // nobody's wait ends but by the lock coming free
-  StoppedProcess treeHolder([&] { return flockFile(machine() / "pnp" / "devices.lock", O_RDWR | O_CREAT); });
+  StoppedProcess treeHolder([&] { return lockWholeFile(machine() / "pnp" / "devices.lock", O_RDWR | O_CREAT); });
   ASSERT_TRUE(treeHolder.stopped());
   installing = std::async(std::launch::async, [&] {
     return update(nullptr, L"USB\\VID_1C4E&PID_0463&MI_00", inf, INSTALLFLAG_FORCE, nullptr);
@@ -310,7 +310,7 @@ TEST_F(Newdev, NoUninstallTakesAPackageWhileAnInstallPutsItOnItsDevices) {
 TEST_F(Newdev, AnUninstallFailsWithinTheWaitWhileAStoppedInstallHoldsTheStore) {
   ASSERT_EQ(pnp::addPackage(platform::hostPath(inf)), L"oem0.inf");
   platform::clock::setSpeed(1000);  // the wait's 20 s of the clock: its real 2 s at least
-  StoppedProcess holder([&] { return flockFile(machine() / "pnp" / "store.lock", O_RDWR | O_CREAT); });
+  StoppedProcess holder([&] { return lockWholeFile(machine() / "pnp" / "store.lock", O_RDWR | O_CREAT); });
   ASSERT_TRUE(holder.stopped());
   EXPECT_FALSE(SetupUninstallOEMInfW(L"oem0.inf", SUOI_FORCEDELETE, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);

@@ -597,16 +597,14 @@ TEST_F(Profile, AWriterWaitingForAFileThatIsReplacedOrRemovedLeavesItsOldHolder)
 }
 
 // A process stopped while it creates a file of the folder holds its
-// temporary (and would hold a lock on the folder, were creators to take
-// one): writers of the folder's other files, new ones included, and of that
-// very file go on.
+// temporary (no lock of the layer can be on a folder, which is never open
+// for writing): writers of the folder's other files, new ones included, and
+// of that very file go on.
 TEST_F(Profile, AStoppedCreatorHoldsUpNoWriterOfTheFolder) {
   put("other.ini", "[s]\r\na=1\r\n");
   fs::path temporary;
   const int made = platform::detail::createBeside(real("new.ini"), temporary);
   ASSERT_GE(made, 0);
-  const platform::detail::FileLock folder(real(""), platform::detail::FileLock::On::Folder);
-  ASSERT_TRUE(folder.held());
   for (const wchar_t* file : {L"other.ini", L"another.ini", L"new.ini"}) {
     std::wstring path = name(file);
     auto writer = std::async(std::launch::async, [&] {

@@ -136,7 +136,7 @@ TEST_F(SpoolerWrite, APortWhoseValuesCannotBeWrittenIsNotAddedWithoutThem) {
   platform::clock::setSpeed(1000);  // the wait's 20 s of the clock: its real 2 s at least
   std::filesystem::create_directories(machine() / "registry");
   auto holder = std::make_unique<StoppedProcess>(
-      [&] { return flockFile(machine() / "registry" / "HKEY_LOCAL_MACHINE.lock", O_RDWR | O_CREAT); });
+      [&] { return lockWholeFile(machine() / "registry" / "HKEY_LOCAL_MACHINE.lock", O_RDWR | O_CREAT); });
   ASSERT_TRUE(holder->stopped());
   PORT_DATA_1 record = portData1(L"10.0.0.30", L"10.0.0.30");
   EXPECT_EQ(addPort(&record, sizeof record), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
