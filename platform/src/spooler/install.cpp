@@ -45,13 +45,14 @@ constexpr const wchar_t* kMonitorValueNames[] = {L"IPAddress",  L"HostName",    
 // Writes the port's values under its monitor key, then removes those of a
 // replaced port that it does not have: a write refused on the way leaves the
 // port the values it had (its address above all), never a key without them.
-LSTATUS writeMonitorKey(const Port& port) {
+// Called in the store's change that lists the port (see installPort).
+DWORD writeMonitorKey(const Port& port) {
   const std::wstring path = monitorKeyPath(port);
   if (path.empty()) return ERROR_SUCCESS;
   HKEY key = nullptr;
   LSTATUS result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  if (result != ERROR_SUCCESS) return result;
+  if (result != ERROR_SUCCESS) return static_cast<DWORD>(result);
   for (const auto& [name, value] : port.monitorValues) {
     const auto size = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
     result = RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), size);
@@ -64,7 +65,7 @@ LSTATUS writeMonitorKey(const Port& port) {
     if (const LSTATUS removed = RegDeleteValueW(key, name); removed != ERROR_FILE_NOT_FOUND) result = removed;
   }
   RegCloseKey(key);
-  return result;
+  return static_cast<DWORD>(result);
 }
 
 Port withoutMonitorValues(Port port) {
@@ -127,26 +128,32 @@ DWORD takeJobId(Contents& contents) {
 
 }  // namespace
 
-// A port's monitor values are written before the store names the port: a
-// write refused or a kill between the two leaves at most values that no port
-// of the store names (written again by the port's next add or install),
-// never a network port without its address that a second add finds there.
+// A port's monitor values are written in the store's change that names the
+// port, under the store's lock (taken before the registry's, never after):
+// no other process's add, install or deletion of the port comes between, so
+// a port keeps the values of the call that listed it, and an add refused
+// because the port exists changes nothing. They are written first: a write
+// refused or a kill between the two leaves at most values that no port of
+// the store names (written again by the port's next add or install), never
+// a network port without its address that a second add finds there.
 bool installPort(const Port& port) {
   if (port.name.empty()) return false;
-  return succeeded(writeMonitorKey(port)) && succeeded(detail::update([&](Contents& contents) {
-           upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
-           return ERROR_SUCCESS;
-         }));
+  return succeeded(detail::update([&](Contents& contents) {
+    if (const DWORD written = writeMonitorKey(port)) return written;
+    upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
+    return ERROR_SUCCESS;
+  }));
 }
 
 bool addPort(const Port& port) {
   if (port.name.empty()) return false;
   if (contents().port(port.name)) return succeeded(ERROR_ALREADY_EXISTS);
-  return succeeded(writeMonitorKey(port)) && succeeded(detail::update([&](Contents& contents) {
-           if (contents.port(port.name)) return ERROR_ALREADY_EXISTS;
-           contents.ports.push_back(withoutMonitorValues(port));
-           return ERROR_SUCCESS;
-         }));
+  return succeeded(detail::update([&](Contents& contents) {
+    if (contents.port(port.name)) return ERROR_ALREADY_EXISTS;
+    if (const DWORD written = writeMonitorKey(port)) return written;
+    contents.ports.push_back(withoutMonitorValues(port));
+    return ERROR_SUCCESS;
+  }));
 }
 
 bool installDriver(const Driver& driver) {
@@ -162,13 +169,14 @@ bool installQueue(Printer printer, const Driver& driver, const Port& port) {
   printer.driverName = driver.name;
   printer.portName = port.name;
   // One change of the store, so that no process sees a queue without its
-  // driver or port; the port's values before it (installPort).
-  return succeeded(writeMonitorKey(port)) && succeeded(detail::update([&](Contents& contents) {
-           upsert(contents.drivers, driver, sameDriver);
-           upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
-           upsert(contents.printers, printer, sameName<Printer, Printer>);
-           return ERROR_SUCCESS;
-         }));
+  // driver or port; the port's values in it, first (installPort).
+  return succeeded(detail::update([&](Contents& contents) {
+    if (const DWORD written = writeMonitorKey(port)) return written;
+    upsert(contents.drivers, driver, sameDriver);
+    upsert(contents.ports, withoutMonitorValues(port), sameName<Port, Port>);
+    upsert(contents.printers, printer, sameName<Printer, Printer>);
+    return ERROR_SUCCESS;
+  }));
 }
 
 bool removeQueue(const std::wstring& name) {

@@ -21,9 +21,13 @@ Contents parse(const platform::detail::StoreText& text);
 // The records of the store (without its header).
 std::string serialize(const Contents& contents);
 
+// update's answer for a change that leaves the store as it is: one made
+// elsewhere (the registry) that must not come between the store's writers.
+inline constexpr DWORD kStoreLeftAsItIs = ~DWORD{0};
+
 // Applies `change` to the store under its lock: `change` answers
-// ERROR_SUCCESS to write the store back, or the error that refuses the
-// change. Returns that answer, or why the store could not be written
+// ERROR_SUCCESS to write the store back, kStoreLeftAsItIs, or the error that
+// refuses the change. Returns that answer, or why the store could not be written
 // (ERROR_LOCK_VIOLATION when another writer kept its lock past the wait;
 // ERROR_INVALID_DATA for a file that is not the spooler's store, which is
 // never written over).

@@ -183,7 +183,14 @@ BOOL DeletePortW(LPWSTR pName, HWND, LPWSTR pPortName) {
     return ERROR_SUCCESS;
   });
   if (error != ERROR_SUCCESS) return detail::fail(error);
+  // Its key goes once the store no longer names the port, under the store's
+  // lock as a port's values are written (installPort), unless another
+  // process has added the port again meanwhile: the key holds its values
+  // then. A key left (the lock kept past the wait) is one no port names.
   if (const std::wstring key = monitorKeyPath(*removed); !key.empty())
-    platform::registry::deleteTree(HKEY_LOCAL_MACHINE, key);
+    detail::update([&](const Contents& contents) {
+      if (!contents.port(name)) platform::registry::deleteTree(HKEY_LOCAL_MACHINE, key);
+      return detail::kStoreLeftAsItIs;
+    });
   return TRUE;
 }

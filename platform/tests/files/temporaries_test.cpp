@@ -4,6 +4,7 @@
 // namespace); a move across file systems keeps its temporary until it is in
 // place; a file whose name is as long as a name may be is written too; and a
 // write never reads its folder.
+#include "forked.h"
 #include "scoped_machine.h"
 #include "stopped_process.h"
 
@@ -91,37 +92,6 @@ std::vector<fs::path> temporaries(const fs::path& target) {
   return found;
 }
 
-// A child process, killed and reaped when the object goes.
-class Child {
- public:
-  explicit Child(const std::function<void()>& body) : pid_(::fork()) {
-    if (pid_ == 0) {
-      body();
-      ::_exit(0);
-    }
-  }
-  ~Child() { kill(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  pid_t pid() const { return pid_; }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  // Waits for the child's end; its exit status, or -1.
-  int wait() {
-    int status = 0;
-    const bool ended = pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_;
-    pid_ = -1;
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_;
-};
-
 // Stops `writer` while it holds a temporary of `target`; false when none was
 // seen within a minute.
 bool stopMidWrite(pid_t writer, const fs::path& target) {
@@ -183,9 +153,9 @@ TEST_F(Temporaries, AWriterKilledMidWriteLeavesATemporaryThatTheNextWriteRemoves
     SCOPED_TRACE(writer.what);
     const fs::path target = writer.target();
     ASSERT_TRUE(writer.large(0));  // the file and its folder exist before the writer is watched
-    Child child([&] {
+    Forked child([&]() -> int {
       for (int round = 1;; ++round)
-        if (!writer.large(round)) ::_exit(1);
+        if (!writer.large(round)) return 1;
     });
     ASSERT_GT(child.pid(), 0);
     ASSERT_TRUE(stopMidWrite(child.pid(), target));
@@ -241,7 +211,10 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
     ASSERT_EQ(::pipe(pipes.writerId), 0);
     ASSERT_EQ(::pipe(pipes.temporary), 0);
     ASSERT_EQ(::pipe(pipes.go), 0);
-    Child child([&] { runNamespacedWriter(pipes, target); });
+    Forked child([&] {
+      runNamespacedWriter(pipes, target);
+      return 0;
+    });
     for (int end : {pipes.writerId[1], pipes.temporary[1], pipes.go[0]}) ::close(end);
     pid_t writer = 0;
     const bool started = ::read(pipes.writerId[0], &writer, sizeof writer) == sizeof writer;
@@ -250,7 +223,7 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
     for (int end : {pipes.writerId[0], pipes.temporary[0]}) ::close(end);
     if (!made) {
       ::close(pipes.go[1]);
-      if (child.wait() == 77) GTEST_SKIP() << "no PID namespace can be made here";
+      if (child.exitCode() == 77) GTEST_SKIP() << "no PID namespace can be made here";
       FAIL() << "the writer made no temporary";
     }
     const fs::path temp(path);
@@ -258,13 +231,13 @@ TEST_F(Temporaries, ALiveWritersTemporaryIsKeptWhateverItsProcessIdAndADeadOnesG
 
     if (killed) {
       ::kill(writer, SIGKILL);  // its namespace's first process: the namespace ends with it
-      EXPECT_NE(child.wait(), 0);
+      EXPECT_NE(child.exitCode(), 0);
     }
     ASSERT_EQ(platform::detail::replaceFile(target, "written here"), 0);
     EXPECT_EQ(fs::exists(temp), !killed);
     if (!killed) {
       ASSERT_EQ(::write(pipes.go[1], "g", 1), 1);
-      EXPECT_EQ(child.wait(), 0);
+      EXPECT_EQ(child.exitCode(), 0);
       EXPECT_EQ(readFile(target), "written by the namespaced writer");
     }
     ::close(pipes.go[1]);

@@ -1,5 +1,6 @@
 // The spooler's write side: the port monitor's exchange, printers changed and
 // deleted, the default printer, jobs, driver and port deletion, and printui.
+#include "../files/forked.h"
 #include "../files/scoped_machine.h"
 #include "../files/stopped_process.h"
 
@@ -12,11 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,6 +34,30 @@ using platform::ext::fromUtf16Field;
 using platform::ext::toUtf16Field;
 
 using SpoolerWrite = ScopedMachine;
+
+// Set in a forked process of a test: its rename(2) stops it (SIGSTOP), once,
+// just before or just after it places the spooler's store, while it holds
+// the store's lock: a process held between its steps.
+enum class StopAt { Nowhere, BeforePlacingTheStore, AfterPlacingTheStore };
+StopAt stopAt = StopAt::Nowhere;
+
+}  // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+  using Rename = int (*)(const char*, const char*);
+  static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+  const StopAt at = stopAt != StopAt::Nowhere && std::string_view(to).ends_with("/spooler/store")
+                        ? std::exchange(stopAt, StopAt::Nowhere)
+                        : StopAt::Nowhere;
+  if (at == StopAt::BeforePlacingTheStore) ::raise(SIGSTOP);
+  const int result = real(from, to);
+  const int error = errno;
+  if (at == StopAt::AfterPlacingTheStore) ::raise(SIGSTOP);
+  errno = error;
+  return result;
+}
+
+namespace {
 
 const Driver kDriver{L"ORVAN VX 520SN PCL",
                      kEnvironment,
@@ -146,6 +178,77 @@ TEST_F(SpoolerWrite, APortWhoseValuesCannotBeWrittenIsNotAddedWithoutThem) {
   ASSERT_TRUE(holder->end(SIGKILL));
   EXPECT_EQ(addPort(&record, sizeof record), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(std::get<std::wstring>(hostOf(L"10.0.0.30")), L"10.0.0.30");
+}
+
+// Whether process `pid` has the file `file` open.
+bool hasOpen(pid_t pid, const std::filesystem::path& file) {
+  struct stat wanted {};
+  if (::stat(file.c_str(), &wanted) != 0) return false;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator entry("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && entry != end;
+       entry.increment(ec)) {
+    struct stat opened {};
+    if (::stat(entry->path().c_str(), &opened) == 0 && opened.st_dev == wanted.st_dev && opened.st_ino == wanted.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// Whether process `pid` waits for the spooler's store of `machine` (within a
+// minute): a writer keeps the store's lock file open while it waits for it.
+bool waitsForTheStore(pid_t pid, const std::filesystem::path& machine) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (; std::chrono::steady_clock::now() < end; ::usleep(1000))
+    if (hasOpen(pid, machine / "spooler" / "store.lock")) return true;
+  return false;
+}
+
+// An error code as an exit code.
+int exitCodeOf(DWORD error) { return static_cast<int>(std::min<DWORD>(error, 255)); }
+
+// Two processes add one port at once with different addresses: the add that
+// lists the port keeps its address, and the other fails without changing
+// it. The first is held just before it lists the port, the second runs
+// until it waits for the spooler's store.
+TEST_F(SpoolerWrite, OfTwoProcessesAddingOnePortTheOneThatFailsLeavesTheOthersAddress) {
+  const std::wstring name = L"10.0.0.40";
+  PORT_DATA_1 listed = portData1(name, L"10.0.0.41"), refused = portData1(name, L"10.0.0.42");
+  Forked first([&] {
+    stopAt = StopAt::BeforePlacingTheStore;
+    return exitCodeOf(addPort(&listed, sizeof listed));
+  });
+  ASSERT_TRUE(first.stopped());
+  Forked second([&] { return exitCodeOf(addPort(&refused, sizeof refused)); });
+  ASSERT_TRUE(waitsForTheStore(second.pid(), machine()));
+
+  ::kill(first.pid(), SIGCONT);
+  EXPECT_EQ(first.exitCode(), static_cast<int>(ERROR_SUCCESS));
+  EXPECT_EQ(second.exitCode(), static_cast<int>(ERROR_ALREADY_EXISTS));
+  ASSERT_NE(contents().port(name), nullptr);
+  EXPECT_EQ(std::get<std::wstring>(hostOf(name)), L"10.0.0.41");
+}
+
+// A port deleted while another process adds it again: the add, which lists
+// it after the deletion, keeps its address. The deletion is held just after
+// the store no longer names the port, the add runs until it waits for the
+// spooler's store.
+TEST_F(SpoolerWrite, APortAddedAgainWhileItIsDeletedKeepsItsAddress) {
+  const std::wstring name = L"10.0.0.40";
+  ASSERT_TRUE(installPort(tcpIpPort(name, L"10.0.0.41")));
+  Forked deletion([&] {
+    stopAt = StopAt::AfterPlacingTheStore;
+    return DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(name.c_str())) ? 0 : exitCodeOf(GetLastError());
+  });
+  ASSERT_TRUE(deletion.stopped());
+  PORT_DATA_1 again = portData1(name, L"10.0.0.42");
+  Forked add([&] { return exitCodeOf(addPort(&again, sizeof again)); });
+  ASSERT_TRUE(waitsForTheStore(add.pid(), machine()));
+
+  ::kill(deletion.pid(), SIGCONT);
+  EXPECT_EQ(deletion.exitCode(), 0);
+  EXPECT_EQ(add.exitCode(), static_cast<int>(ERROR_SUCCESS));
+  ASSERT_NE(contents().port(name), nullptr);
+  EXPECT_EQ(std::get<std::wstring>(hostOf(name)), L"10.0.0.42");
 }
 
 TEST_F(SpoolerWrite, APortOfAnyMonitorIsNeverTakenOver) {
