@@ -130,7 +130,9 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
 // file system. Taken within the wait above (held() false, errno kLockHeld,
 // past it), or without waiting (a lock another holds is not taken: held()
 // false, errno kLockHeld). A folder cannot be opened for writing: a lock of
-// a folder's contents is a lock file in it.
+// a folder's contents is a lock file in it. On a file system whose locks
+// keep nobody out, none is held (errno ENOLCK): its writes fail rather than
+// lose each other's changes.
 class FileLock {
  public:
   enum class On {

@@ -4,6 +4,7 @@
 // fails within the bound (ERROR_LOCK_VIOLATION) instead of waiting for ever,
 // a writer of another INI file of the same folder is not held up, and once
 // it goes on or is killed every write succeeds again.
+#include "forked.h"
 #include "scoped_machine.h"
 #include "stopped_process.h"
 
@@ -32,8 +33,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -385,6 +388,40 @@ TEST_F(LockWait, ASteppedClockEndsTheWaitOnlyOnceItStepsPastTheBound) {
   platform::clock::setStepping(false);
   ASSERT_TRUE(ready);
   EXPECT_FALSE(waiter.get());
+}
+
+// A file system whose locks keep nobody out: bindfs handing them on to its
+// own process, where each is that one process's and none refuses another.
+// Two writers there would each take the lock; none is held instead.
+TEST_F(LockWait, NoneIsHeldWhereLocksKeepNobodyOut) {
+  const fs::path real = machine() / "real", mounted = machine() / "mounted";
+  fs::create_directories(real);
+  fs::create_directories(mounted);
+  Forked child([&] {
+    // A mount namespace of its own: the mount ends with the child.
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return 77;
+    const std::string command = "bindfs --multithreaded --enable-lock-forwarding '" + real.string() + "' '" +
+                                mounted.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return 77;
+    const fs::path lockFile = mounted / "store.lock";
+    int answer = 0;
+    {
+      FileLock first(lockFile, FileLock::On::LockFile, FileLock::Wait::No);
+      FileLock second(lockFile, FileLock::On::LockFile, FileLock::Wait::No);
+      const int error = errno;
+      if (first.held() && second.held())
+        answer = 1;  // both writers would go on
+      else if (second.held() || error != ENOLCK)
+        answer = 2;
+    }
+    ::umount2(mounted.c_str(), MNT_DETACH);
+    return answer;
+  });
+  const int answer = child.exitCode();
+  if (answer == 77) GTEST_SKIP() << "bindfs cannot be mounted here";
+  EXPECT_EQ(answer, 0) << (answer == 1 ? "both held the lock" : "the second was refused for another reason");
 }
 
 }  // namespace
