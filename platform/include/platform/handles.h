@@ -46,9 +46,10 @@ class KernelObject {
   // mutex is acquired. The default suits objects that stay signalled.
   virtual Taken take(clock::Ms deadline) { return signalled(deadline) ? Taken::Yes : Taken::No; }
 
-  // Gives back what take() took, when a wait for all objects cannot take the
-  // rest after all (only ever after another process took one in between).
-  virtual void untake() {}
+  // Gives back what take() took (`taken`, its answer), when a wait for all
+  // objects cannot take the rest after all (another process took one in
+  // between, or held its state past the wait's time-out).
+  virtual void untake(Taken /*taken*/) {}
 
   // True when other processes change this object's state: the waits then
   // look again at a short real interval, as nothing in this process wakes them.

@@ -86,11 +86,14 @@ class SyncObject : public KernelObject, public std::enable_shared_from_this<Sync
     return result;
   }
 
-  void untake() override {
-    if (kind_ == SyncKind::Mutex) {
-      release();
-    } else {
+  void untake(Taken taken) override {
+    if (kind_ == SyncKind::Event) {
       setSignalled(true);
+    } else if (taken == Taken::Abandoned) {
+      abandonByThisThread();  // its next owner still learns that it was abandoned
+      forgetOwned();
+    } else {
+      release();
     }
   }
 

@@ -42,13 +42,14 @@ std::optional<DWORD> takeAll(const Objects& objects, clk::Ms deadline) {
   if (!std::all_of(objects.begin(), objects.end(), [&](const auto& o) { return o->signalled(deadline); }))
     return std::nullopt;
   std::optional<std::size_t> abandoned;
+  std::vector<Taken> taken;
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    Taken taken = objects[i]->take(deadline);
-    if (taken == Taken::No) {  // another process was quicker: give back and wait on
-      while (i-- > 0) objects[i]->untake();
+    taken.push_back(objects[i]->take(deadline));
+    if (taken[i] == Taken::No) {  // another process was quicker: give back and wait on
+      while (i-- > 0) objects[i]->untake(taken[i]);
       return std::nullopt;
     }
-    if (taken == Taken::Abandoned && !abandoned) abandoned = i;
+    if (taken[i] == Taken::Abandoned && !abandoned) abandoned = i;
   }
   return abandoned ? resultFor(Taken::Abandoned, *abandoned) : WAIT_OBJECT_0;
 }

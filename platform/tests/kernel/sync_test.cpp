@@ -260,4 +260,30 @@ TEST_F(MutexTest, WaitForAllReportsTheAbandonedMutex) {
   CloseHandle(mutex);
 }
 
+// Signalled when a wait looks, but taken by another process before this one
+// can take it.
+class TakenElsewhere : public platform::KernelObject {
+ public:
+  bool waitable() const override { return true; }
+  bool signalled(clk::Ms) override { return true; }
+  platform::Taken take(clk::Ms) override { return platform::Taken::No; }
+};
+
+TEST_F(MutexTest, AWaitForAllThatGivesAnAbandonedMutexBackLeavesItAbandoned) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+  std::thread([&] { WaitForSingleObject(mutex, 0); }).join();
+  HANDLE lost = platform::openHandle(std::make_shared<TakenElsewhere>());
+  HANDLE both[] = {mutex, lost};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_TIMEOUT);
+  EXPECT_FALSE(ReleaseMutex(mutex));
+  EXPECT_EQ(onOtherThread([&] {
+              const DWORD result = WaitForSingleObject(mutex, 0);
+              ReleaseMutex(mutex);
+              return result;
+            }),
+            WAIT_ABANDONED_0);
+  CloseHandle(lost);
+  CloseHandle(mutex);
+}
+
 }  // namespace
