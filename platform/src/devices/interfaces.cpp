@@ -189,7 +189,11 @@ void forEachRecord(Visit visit) {
     if (entry.path().extension() == kRecordSuffix) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);  // writable: device files lock it
+    // Writable where it may be: device files lock it. A reader that may not
+    // write it still lists it, and a publisher numbers its own past it.
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+      fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) continue;
     Record r{file, fd, {}};
     // The publisher locks its record only once it is whole.
@@ -245,7 +249,8 @@ std::wstring publishInterface(const Interface& interface) {
   char name[32];
   std::snprintf(name, sizeof name, "%010lu%s", last + 1, kRecordSuffix);
   const auto file = folder() / name;
-  if (platform::detail::replaceFile(file, recordText(present)) != 0) return {};
+  // Never over a record it could not open: another publication.
+  if (platform::detail::replaceFile(file, recordText(present), platform::detail::Existing::Kept) != 0) return {};
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 || !lockByte(fd, F_RDLCK, kPresenceByte, false)) {
     if (fd >= 0) ::close(fd);

@@ -1,5 +1,6 @@
 // Publishing interfaces, listing them through SetupDi*, and the printing
 // class's registry values.
+#include "../files/forked.h"
 #include "../files/held_opens.h"
 #include "../files/stopped_process.h"
 #include "devices_support.h"
@@ -8,7 +9,10 @@
 #include <win/registry.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cstddef>
 #include <ctime>
 #include <filesystem>
@@ -102,6 +106,30 @@ TEST_F(Interfaces, APublisherStoppedOnTheWayFailsOthersPublicationsWithinTheWait
   const std::wstring late = publishPrinter(server, 2, L"B");
   EXPECT_FALSE(late.empty());
   EXPECT_EQ(listPaths(GUID_DEVINTERFACE_USBPRINT), std::vector<std::wstring>{late});
+}
+
+// A record this process may read but not write (root without the
+// capabilities that let it write any file) is still listed, and a new
+// publication is numbered past it rather than put in its place.
+TEST_F(Interfaces, ARecordThatMayNotBeWrittenIsListedAndKept) {
+  WireServer server(socketPath("s"), nothing);
+  Forked child([&] {
+    const std::wstring first = publishPrinter(server, 1, L"A");
+    if (first.empty()) return 10;
+    for (const auto& entry : std::filesystem::directory_iterator(machine() / "devices"))
+      if (entry.path().extension() == ".usb")
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return 11;
+    data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    if (::syscall(SYS_capset, &header, data) != 0) return 11;
+    if (listPaths(GUID_DEVINTERFACE_USBPRINT) != std::vector<std::wstring>{first}) return 1;  // not listed
+    const std::wstring second = publishPrinter(server, 2, L"B");
+    if (second.empty()) return 2;
+    return listPaths(GUID_DEVINTERFACE_USBPRINT) == std::vector<std::wstring>{first, second} ? 0 : 3;
+  });
+  EXPECT_EQ(child.exitCode(), 0);
 }
 
 TEST_F(Interfaces, DetailFollowsTheSizeQueryRules) {
