@@ -5,6 +5,7 @@
 #include <devsim/testing_netns.h>
 #include <platform/adapters.h>
 #include <platform/clock.h>
+#include <platform/sanitizer.h>
 #include <platform/utf8.h>
 #include <win/kernel.h>
 #include <win/text.h>
@@ -138,6 +139,7 @@ TEST(NetdSearchOnALink, AFloodingHostNeitherHoldsTheSearchNorGrowsItsList) {
 // overhears from the device's side of the link.
 TEST(NetdSearchOnALink, JunkFromAnotherHostHidesNoDevice) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
   devsim::testing::NamespaceLink link("njunk", {"10.88.0.1/24", "fe80::1/64"},
                                       {"10.88.0.2/24", "10.88.0.3/24", "fe80::2/64"});
   ASSERT_TRUE(link.ok()) << "ip netns / veth not available";

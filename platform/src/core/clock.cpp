@@ -63,19 +63,21 @@ State& state();
 // condition or held a Hold would keep them for good: those threads are not
 // in the child (and a condition with waiters that never come back can block
 // its notifier). The fork takes the lock, so the child copies a consistent
-// clock, and the child starts with a fresh lock and condition, and no
-// sleepers, waiters or holds; its time goes on from where it stood.
+// clock; the child, whose one thread is the one that took it, gives it back
+// (a lock made afresh over a held one is, to ThreadSanitizer, locked twice)
+// and starts with a fresh condition, and no sleepers, waiters or holds; its
+// time goes on from where it stood.
 void beforeFork() { state().mutex.lock(); }
 void afterForkInParent() { state().mutex.unlock(); }
 void afterForkInChild() {
   State& s = state();
-  new (&s.mutex) std::mutex;
   new (&s.stepped) std::condition_variable;
   s.rebase();
   s.holds = 0;
   ++s.generation;
   s.deadlines.clear();
   s.heldWaiters.clear();
+  s.mutex.unlock();
 }
 
 // Never destroyed: threads may still sleep on it while the process exits, and
