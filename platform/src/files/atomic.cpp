@@ -230,6 +230,12 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
 }
 
 int replaceFile(const std::filesystem::path& target, std::string_view bytes, Existing existing) {
+  // Asked of the file, not of its folder: a rename in a folder this process
+  // may write would put its own file in place of another user's, or of one
+  // made read-only.
+  if (existing == Existing::Replaced &&
+      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
+    return errno;
   std::filesystem::path temp;
   const int fd = createBeside(target, temp);
   if (fd < 0) return errno;
