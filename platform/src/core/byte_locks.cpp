@@ -3,7 +3,10 @@
 #include "../files/atomic.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
+#include <string>
 
 namespace platform::detail {
 
@@ -31,6 +34,16 @@ bool lockByte(int fd, short type, off_t at, bool wait) {
   const int error = LockWait(wait).take(fd, at, [&] { return tryLockByte(fd, type, at); });
   errno = error;
   return error == 0;
+}
+
+bool keepsOthersOut(int fd, off_t at) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  const int other = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (other < 0) return true;  // no /proc: cannot tell, as before the question
+  const bool out = (at < 0 ? tryLockWhole(other, F_WRLCK) : tryLockByte(other, F_WRLCK, at)) == kLockHeld;
+  ::close(other);
+  return out;
 }
 
 bool lockedElsewhere(int fd, off_t at) {

@@ -25,6 +25,14 @@ int tryLockWhole(int fd, short type);
 // with errno kLockHeld past the wait, when it could not.
 bool lockByte(int fd, short type, off_t at, bool wait);
 
+// Whether the lock held on byte `at` of `fd` (-1: the whole file) keeps out
+// another open file of the same file, as it does on every file system that
+// has such locks. A FUSE file system that hands the locks on to its own
+// process (bindfs with lock forwarding) grants every one: two processes
+// there would each hold what only one may. Only a regular file is asked:
+// whatever else is at an INI file's name is refused by the write's read of it.
+bool keepsOthersOut(int fd, off_t at);
+
 // Whether another open file description holds a lock on byte `at`.
 bool lockedElsewhere(int fd, off_t at);
 

@@ -13,6 +13,7 @@
 #include "../files/disk_file.h"
 
 #include <platform/clock.h>
+#include <platform/files.h>
 #include <platform/handles.h>
 #include <platform/unix_socket.h>
 #include <platform/usb_wire.h>
@@ -48,13 +49,19 @@ constexpr clock::Ms kReplyTimeoutMs = 5000;  // a device that answers nothing in
 constexpr clock::Ms kPollMs = 5;             // between the bulk IN requests of a read the device NAKs
 
 // Takes the share-mode locks of one open: 0, ERROR_SHARING_VIOLATION when
-// the open conflicts, or ERROR_LOCK_VIOLATION when another process kept the
-// guard past the wait (stopped while it opened the interface).
+// the open conflicts, ERROR_LOCK_VIOLATION when another process kept the
+// guard past the wait (stopped while it opened the interface), or the error
+// of a guard that keeps nobody out (ENOLCK), whose opens would each find no
+// other.
 DWORD takeShareLocks(int fd, DWORD access, DWORD share) {
   using platform::detail::lockByte;
   using platform::detail::lockedElsewhere;
   if (!lockByte(fd, F_WRLCK, kGuardByte, true))
     return errno == platform::detail::kLockHeld ? ERROR_LOCK_VIOLATION : ERROR_SHARING_VIOLATION;
+  if (!platform::detail::keepsOthersOut(fd, kGuardByte)) {
+    lockByte(fd, F_UNLCK, kGuardByte, false);
+    return platform::errorFromErrno(ENOLCK);
+  }
   const bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
   const bool sharesRead = share & FILE_SHARE_READ, sharesWrite = share & FILE_SHARE_WRITE;
   const bool conflict = (reads && lockedElsewhere(fd, kDeniesRead)) || (writes && lockedElsewhere(fd, kDeniesWrite)) ||

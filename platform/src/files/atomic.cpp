@@ -163,22 +163,6 @@ KeptLocks& keptLocks() {
   return *kept;
 }
 
-// Whether the write lock held on `fd` keeps out another open file of the
-// same file, as it does on every file system that has such locks. A FUSE file
-// system that hands the locks on to its own process (bindfs with lock
-// forwarding) grants every one, and two writers there would each lose the
-// other's change while both report success. Only a regular file is asked:
-// whatever else is at an INI file's name is refused by the write's read of it.
-bool keepsOthersOut(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  const int other = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (other < 0) return true;  // no /proc: cannot tell, as before the question
-  const bool out = tryLockWhole(other, F_WRLCK) == kLockHeld;
-  ::close(other);
-  return out;
-}
-
 }  // namespace
 
 int LockWait::take(int fd, off_t at, const std::function<int()>& attempt, const std::function<bool()>& stillWanted) {
@@ -246,6 +230,12 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
 }
 
 int replaceFile(const std::filesystem::path& target, std::string_view bytes, Existing existing) {
+  // Asked of the file, not of its folder: a rename in a folder this process
+  // may write would put its own file in place of another user's, or of one
+  // made read-only.
+  if (existing == Existing::Replaced &&
+      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
+    return errno;
   std::filesystem::path temp;
   const int fd = createBeside(target, temp);
   if (fd < 0) return errno;
@@ -334,7 +324,7 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
     const int error = lockWait.take(
         fd_, -1, [&] { return tryLockWhole(fd_, F_WRLCK); }, atItsName);
     const bool taken = error == 0 && atItsName();
-    if (taken && keepsOthersOut(fd_)) return;
+    if (taken && keepsOthersOut(fd_, -1)) return;
     ::close(fd_);
     fd_ = -1;
     if (taken || (error != 0 && error != kLockUnwanted)) {

@@ -29,7 +29,8 @@ namespace platform::detail {
 int createBeside(const std::filesystem::path& target, std::filesystem::path& created);
 
 // Replaces `target` with `bytes` in one rename. An existing target keeps its
-// permission bits; a new one gets 0666 less the umask. Its temporary comes
+// permission bits; a new one gets 0666 less the umask; one this process may
+// not write is not replaced (EACCES, EROFS). Its temporary comes
 // from createBeside, so the temporaries of killed writers go first. With
 // Existing::Kept a target that exists is not replaced (EEXIST): a new file
 // is made only while nothing holds its name. Returns 0 or an errno.

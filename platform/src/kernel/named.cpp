@@ -13,6 +13,7 @@
 #include "../core/byte_locks.h"
 #include "../files/atomic.h"
 
+#include <platform/files.h>
 #include <platform/machine.h>
 #include <platform/utf8.h>
 
@@ -55,31 +56,12 @@ bool writeState(int fd, const SyncState& state) {
 // Serialises opening, creating and removing named objects machine-wide,
 // waiting for it as for every lock of the machine state: a process stopped
 // while it holds it fails the others' opens (ERROR_LOCK_VIOLATION) rather
-// than freezing them.
-class FolderLock {
- public:
-  explicit FolderLock(const std::filesystem::path& folder)
-      : fd_(::open((folder / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-    held_ = fd_ >= 0 && lockByte(fd_, F_WRLCK, 0, true);
-    if (!held_)
-      error_ = errno == platform::detail::kLockHeld ? ERROR_LOCK_VIOLATION
-               : errno == ENOENT                    ? ERROR_FILE_NOT_FOUND
-                                                    : ERROR_ACCESS_DENIED;
-  }
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool held() const { return held_; }
-  // Why it is not held.
-  DWORD error() const { return error_; }
-
- private:
-  int fd_;
-  bool held_ = false;
-  DWORD error_ = ERROR_SUCCESS;
-};
+// than freezing them. Not held where locks keep nobody out (FileLock): the
+// objects' files beside it have no lock there that keeps one process's
+// ownership from another's.
+platform::detail::FileLock lockFolder(const std::filesystem::path& folder) {
+  return platform::detail::FileLock(folder / ".lock", platform::detail::FileLock::On::LockFile);
+}
 
 class FileStore : public SyncStore {
  public:
@@ -90,7 +72,8 @@ class FileStore : public SyncStore {
     // Only the last holder on the machine can turn its read lock into a write
     // lock. Without the folder's lock the file stays: nobody holds it, so the
     // next open starts it afresh or removes it.
-    if (FolderLock folder(path_.parent_path()); folder.held() && lockByte(fd_, F_WRLCK, kHoldersByte, false))
+    if (const auto folder = lockFolder(path_.parent_path());
+        folder.held() && lockByte(fd_, F_WRLCK, kHoldersByte, false))
       ::unlink(path_.c_str());
     ::close(fd_);
   }
@@ -169,9 +152,9 @@ std::optional<std::filesystem::path> namedObjectPath(std::wstring_view name) {
 
 std::unique_ptr<SyncStore> openNamedStore(const std::filesystem::path& path, bool create, const SyncState& initial,
                                           bool& existed) {
-  FolderLock folder(path.parent_path());
+  const auto folder = lockFolder(path.parent_path());
   if (!folder.held()) {
-    SetLastError(folder.error());
+    SetLastError(errorFromErrno(errno));
     return nullptr;
   }
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);

@@ -2,6 +2,7 @@
 // and a device that goes away.
 #include "devices_support.h"
 
+#include "../files/locks_forwarded.h"
 #include "../files/stopped_process.h"
 
 #include <win/stillimage.h>
@@ -81,6 +82,35 @@ TEST_F(DeviceFiles, ShareModesDecideASecondOpen) {
   HANDLE again = openDevice(path);
   EXPECT_NE(again, INVALID_HANDLE_VALUE) << "every share lock went with its handle";
   CloseHandle(again);
+}
+
+// Where locks keep nobody out (locks_forwarded.h), another process opening
+// the interface (here stopped in the middle, holding the guard of its
+// record's share modes) does not keep an open out of the guard: two opens
+// at once would each find no other and both take it exclusively. There an
+// interface does not open: an error, never an open the share modes did not
+// decide.
+TEST_F(DeviceFiles, NoneOpensWhereLocksKeepNobodyOut) {
+  WireServer server(socketPath("s"), echo);
+  const fs::path real = nestMachine(), mounted = machine() / "mounted";
+  const std::wstring path = publishPrinter(server);
+  ASSERT_FALSE(path.empty());
+  const int answer = withLocksForwarded(real, mounted, [&] {
+    fs::path record;
+    for (const auto& entry : fs::directory_iterator(mounted / "devices"))
+      if (entry.path().extension() == ".usb") record = entry.path();
+    StoppedProcess opening([&] { return lockByteOf(record, 1); });
+    if (!opening.stopped()) return 3;
+    platform::setMachineDir(mounted);
+    HANDLE file = openDevice(path);
+    const DWORD error = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) return 1;
+    return error == ERROR_SUCCESS || error == ERROR_LOCK_VIOLATION ? 2 : 0;
+  });
+  if (answer == kNoLocksForwarded) GTEST_SKIP() << "bindfs cannot be mounted here";
+  EXPECT_EQ(answer, 0) << (answer == 1   ? "opened beside another's open"
+                           : answer == 2 ? "waited for the guard, or failed silently"
+                                         : "no stopped opener");
 }
 
 TEST_F(DeviceFiles, AnExclusiveOpenHoldsAcrossProcesses) {

@@ -8,9 +8,24 @@
 #include <csignal>
 #include <functional>
 
+// fork(2) for a test, the child in a process group of its own while the test
+// stays in its group of the same session. The kernel sends SIGHUP and SIGCONT
+// to a group that holds a stopped process when the group loses its last
+// member with a parent outside it: in the test's group that is whenever the
+// run's launcher ends (a job's shell, a CI step), and a child stopped on
+// purpose went on in the middle of its test. In a group of its own, whose
+// parent is the test, a stopped child stays stopped until the test ends,
+// and gets them, and goes, should the test die first.
+inline pid_t forkInGroupOfItsOwn() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::setpgid(0, 0);
+  if (pid > 0) ::setpgid(pid, pid);  // also here: in place before the parent goes on, whichever runs first
+  return pid;
+}
+
 class Forked {
  public:
-  explicit Forked(const std::function<int()>& body) : pid_(::fork()) {
+  explicit Forked(const std::function<int()>& body) : pid_(forkInGroupOfItsOwn()) {
     if (pid_ == 0) ::_exit(body());
   }
   ~Forked() { kill(); }

@@ -3,6 +3,8 @@
 // stops itself; the locks stay until it is let go on or killed.
 #pragma once
 
+#include "forked.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +18,7 @@ class StoppedProcess {
   explicit StoppedProcess(const std::function<bool()>& take) {
     int ready[2];
     if (::pipe(ready) != 0) return;
-    pid_ = ::fork();
+    pid_ = forkInGroupOfItsOwn();
     if (pid_ == 0) {
       ::close(ready[0]);
       const char held = 1;
@@ -36,6 +38,7 @@ class StoppedProcess {
   StoppedProcess& operator=(const StoppedProcess&) = delete;
 
   bool stopped() const { return stopped_; }
+  pid_t pid() const { return pid_; }
   // Lets it go on (SIGCONT: it ends, giving its locks back) or kills it;
   // true once it has ended.
   bool end(int signal) {

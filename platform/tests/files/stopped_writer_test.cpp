@@ -4,7 +4,7 @@
 // fails within the bound (ERROR_LOCK_VIOLATION) instead of waiting for ever,
 // a writer of another INI file of the same folder is not held up, and once
 // it goes on or is killed every write succeeds again.
-#include "forked.h"
+#include "locks_forwarded.h"
 #include "scoped_machine.h"
 #include "stopped_process.h"
 
@@ -33,10 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -390,37 +388,19 @@ TEST_F(LockWait, ASteppedClockEndsTheWaitOnlyOnceItStepsPastTheBound) {
   EXPECT_FALSE(waiter.get());
 }
 
-// A file system whose locks keep nobody out: bindfs handing them on to its
-// own process, where each is that one process's and none refuses another.
-// Two writers there would each take the lock; none is held instead.
+// Where locks keep nobody out (locks_forwarded.h), two writers would each
+// take the lock; none is held instead.
 TEST_F(LockWait, NoneIsHeldWhereLocksKeepNobodyOut) {
   const fs::path real = machine() / "real", mounted = machine() / "mounted";
-  fs::create_directories(real);
-  fs::create_directories(mounted);
-  Forked child([&] {
-    // A mount namespace of its own: the mount ends with the child.
-    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return 77;
-    const std::string command = "bindfs --multithreaded --enable-lock-forwarding '" + real.string() + "' '" +
-                                mounted.string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return 77;
+  const int answer = withLocksForwarded(real, mounted, [&] {
     const fs::path lockFile = mounted / "store.lock";
-    int answer = 0;
-    {
-      FileLock first(lockFile, FileLock::On::LockFile, FileLock::Wait::No);
-      FileLock second(lockFile, FileLock::On::LockFile, FileLock::Wait::No);
-      const int error = errno;
-      if (first.held() && second.held())
-        answer = 1;  // both writers would go on
-      else if (second.held() || error != ENOLCK)
-        answer = 2;
-    }
-    ::umount2(mounted.c_str(), MNT_DETACH);
-    return answer;
+    FileLock first(lockFile, FileLock::On::LockFile, FileLock::Wait::No);
+    FileLock second(lockFile, FileLock::On::LockFile, FileLock::Wait::No);
+    const int error = errno;
+    if (first.held() && second.held()) return 1;  // both writers would go on
+    return second.held() || error != ENOLCK ? 2 : 0;
   });
-  const int answer = child.exitCode();
-  if (answer == 77) GTEST_SKIP() << "bindfs cannot be mounted here";
+  if (answer == kNoLocksForwarded) GTEST_SKIP() << "bindfs cannot be mounted here";
   EXPECT_EQ(answer, 0) << (answer == 1 ? "both held the lock" : "the second was refused for another reason");
 }
 

@@ -2,6 +2,7 @@
 #include "kernel_test_support.h"
 
 #include "../../src/files/atomic.h"
+#include "../files/locks_forwarded.h"
 #include "../files/stopped_process.h"
 
 #include <win/kernel.h>
@@ -301,6 +302,28 @@ TEST_F(StoppedHolderOfNamed, TheOpeningLockHeldFailsOpensWithinTheWaitAndALastCl
   HANDLE made = CreateMutexW(nullptr, FALSE, kPortMutex);
   EXPECT_NE(made, nullptr);
   CloseHandle(made);
+}
+
+// Where locks keep nobody out (locks_forwarded.h), a second process would
+// find no holder of a mutex another owns and make it afresh, both owning it.
+// There no named object opens: the calls fail with an error.
+TEST_F(NamedTest, NoneOpensWhereLocksKeepNobodyOut) {
+  const auto real = machineDir() / "real", mounted = machineDir() / "mounted";
+  const int answer = withLocksForwarded(real, mounted, [&] {
+    Child holder(mounted, "hold-mutex", kPortMutex);
+    const bool holds = holder.readLine() == "0";
+    platform::setMachineDir(mounted);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kPortMutex);
+    const DWORD error = GetLastError();
+    const bool owns = mutex && WaitForSingleObject(mutex, 0) == WAIT_OBJECT_0;
+    holder.kill(SIGKILL);
+    holder.wait();
+    if (holds && owns) return 1;
+    return holds || mutex || error == ERROR_SUCCESS ? 2 : 0;
+  });
+  if (answer == kNoLocksForwarded) GTEST_SKIP() << "bindfs cannot be mounted here";
+  EXPECT_EQ(answer, 0) << (answer == 1 ? "both processes own the mutex" : "an object opened, or failed silently");
 }
 
 TEST_F(NamedTest, OpeningAMissingEventInAnotherProcessFails) {

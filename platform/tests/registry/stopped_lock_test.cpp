@@ -2,6 +2,7 @@
 // from a terminal, a debugger at a breakpoint) holds up no reader of the
 // registry: a hive is replaced whole by a rename, so reads take no lock.
 #include "../../src/files/atomic.h"
+#include "../files/forked.h"
 #include "../files/scoped_machine.h"
 
 #include <platform/registry.h>
@@ -44,7 +45,7 @@ TEST_F(StoppedLock, ReadersAnswerWhileAStoppedProcessHoldsTheHivesLock) {
   const fs::path lockFile = machine() / "registry" / "HKEY_LOCAL_MACHINE.lock";
 
   // A writer stopped while it holds the hive's lock.
-  const pid_t holder = ::fork();
+  const pid_t holder = forkInGroupOfItsOwn();
   if (holder == 0) {
     platform::detail::FileLock lock(lockFile, platform::detail::FileLock::On::LockFile);
     if (!lock.held()) ::_exit(1);
