@@ -125,6 +125,13 @@ struct ThreadInput {
 };
 ThreadInput threadInput(DWORD threadId);
 
+// --- The screen's stacking --------------------------------------------------------
+// Another client restacked the windows on the screen, which shows them in
+// `topFirst` order now (top first): those of them still here take that
+// order among themselves, in the places of the z-order they hold; every
+// other window keeps its place, and each owned window stays above its owner.
+void followScreenStacking(const std::vector<HWND>& topFirst);
+
 // --- Keyboard state -------------------------------------------------------------
 // The scripted user sets it; GetKeyState and TranslateMessage read it.
 void setKeyState(int virtualKey, bool down);

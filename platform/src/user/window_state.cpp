@@ -336,6 +336,24 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
   return TRUE;
 }
 
+void platform::followScreenStacking(const std::vector<HWND>& topFirst) {
+  std::lock_guard lock(state().mutex);
+  std::vector<HWND>& order = state().topLevel;
+  auto inOrder = [&](HWND hwnd) { return std::find(order.begin(), order.end(), hwnd) != order.end(); };
+  std::vector<HWND> seen;
+  for (HWND hwnd : topFirst)
+    if (inOrder(hwnd) && std::find(seen.begin(), seen.end(), hwnd) == seen.end()) seen.push_back(hwnd);
+  // The screen read its order before the program's latest changes: only the
+  // places the windows it saw hold now are dealt among them, in the screen's
+  // order. A window it did not see (opened or shown since) keeps its place,
+  // so none goes under windows it was put above; `seen` holds each window of
+  // `order` at most once, so every place seen takes one of them.
+  auto next = seen.begin();
+  for (HWND& place : order)
+    if (std::find(seen.begin(), seen.end(), place) != seen.end()) place = *next++;
+  keepOwnedAboveLocked(order);
+}
+
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
   return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -451,6 +451,33 @@ TEST_F(DisplayTest, EveryRestackingByAnotherClientBringsTheBoxBackAboveItsOwner)
   CancelWithEscape();
 }
 
+// Another client moves a window and raises it over the program's other
+// window in one request, and the program opens a window as it hears of the
+// move: so the new window is in the program's order before the program
+// follows the raise, which the screen read back from the server before the
+// new window was there. The new window comes up above both, unowned or
+// owned by the window that went under, and the raised window stays above
+// the other.
+TEST_F(DisplayTest, AWindowOpenedWhileAnotherClientRestacksComesUpAboveTheRestackedWindows) {
+  for (const char* scene : {"moved-opens-unowned", "moved-opens-owned"}) {
+    SCOPED_TRACE(scene);
+    scene_.reset();
+    if (!Play(scene)) return;
+    const Window owner = desktop_->findWindow("Owner", true), other = desktop_->findWindow("Other", true);
+    ASSERT_NE(owner, 0u) << Seen();
+    ASSERT_NE(other, 0u) << Seen();
+    ASSERT_TRUE(waitFor([&] { return desktop_->above(other, owner); })) << Seen();
+
+    desktop_->moveRaised(owner, 150, 120);
+    ASSERT_TRUE(Said("made")) << Seen();
+    const Window made = desktop_->findWindow("New", true);
+    ASSERT_NE(made, 0u) << Seen();
+    EXPECT_TRUE(waitFor([&] {
+      return desktop_->above(made, owner) && desktop_->above(made, other) && desktop_->above(owner, other);
+    })) << Seen();
+  }
+}
+
 // Under a window manager that frames no window and refuses every
 // restacking (the windows stay as it stacks them), the layer follows the
 // order the manager keeps and asks for its own once more, and leaves it at

@@ -52,6 +52,10 @@
 //                             box, shown before the loop first runs (so not
 //                             yet on the screen): says "shown", and the loop
 //                             runs once a line comes in
+//   display-scene moved-opens-A  an owner, then "Other" over it at 200,150
+//                             (500x300); the first time the owner is moved,
+//                             its WM_MOVE opens a window "New" at 300,200 (A:
+//                             unowned, or owned by Other) and says "made"
 //
 // A message box's answer is said as "answer N"; the scene ends with the
 // input ("quit", or its end), or with code N at "exit N"; "sync" is
@@ -68,6 +72,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -77,6 +82,7 @@ constexpr UINT kCommand = WM_APP + 1;  // lParam: the command's text, new'd
 HWND owner = nullptr, other = nullptr, combo = nullptr;
 std::string handlerAction;   // the handler scene's
 bool endsWithOwner = false;  // the session and unseen scenes', and the owner command's
+std::string openOnMove;      // the moved-opens scene's, until the window is opened
 
 constexpr int kHandlerCombo = 100;
 constexpr int kSessionEnd = 4;  // the session scene's exit code
@@ -138,6 +144,12 @@ LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       if (hwnd == owner)
         say("moved " + std::to_string(static_cast<short>(LOWORD(lParam))) + " " +
             std::to_string(static_cast<short>(HIWORD(lParam))));
+      if (hwnd == owner && !openOnMove.empty()) {
+        const bool owned = std::exchange(openOnMove, "") == "owned";
+        CreateWindowExW(0, L"DisplayScene", L"New", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 300, 200, 300, 150,
+                        owned ? other : nullptr, nullptr, nullptr, nullptr);
+        say("made");
+      }
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT paint{};
@@ -285,6 +297,10 @@ int main(int argc, char** argv) {
     say("shown");
   } else if (scene == "moves") {
     owner = makeWindow(L"Owner", 100, 100, 400, 300);
+  } else if (scene.starts_with("moved-opens-")) {
+    owner = makeWindow(L"Owner", 100, 100, 600, 400);
+    other = makeWindow(L"Other", 200, 150, 500, 300);
+    openOnMove = scene.substr(12);
   } else if (scene == "combo") {
     owner = makeWindow(L"Owner", 100, 100, 600, 400);
     // Placed whole in the far corner as the user sees it: its frame and
