@@ -140,8 +140,9 @@ class FrontEnd {
   // Hands the layer's order, as it is now, to the screen, which stacks the
   // last order handed over; returns it. Read and handed over under one lock
   // (the UI threads and the input thread each hand it over), so an order
-  // read before another is never handed over after it: a refresh's, read
-  // before the input thread followed a restacking, undid it on the screen.
+  // read before another is never handed over after it (a refresh's, read
+  // before the input thread followed a restacking, would undo it on the
+  // screen while the layer keeps it).
   std::vector<HWND> stackAsNow(bool pressed = false) {
     std::lock_guard lock(stackMutex_);
     std::vector<HWND> order = topLevelWindows();
