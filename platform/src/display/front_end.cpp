@@ -145,9 +145,9 @@ class FrontEnd {
   // screen while the layer keeps it).
   std::vector<HWND> stackAsNow(bool pressed = false) {
     std::lock_guard lock(stackMutex_);
-    std::vector<HWND> order = topLevelWindows();
-    screen_->stack(order, GetForegroundWindow(), pressed);
-    return order;
+    ZOrder now = zOrder();
+    screen_->stack(now.topFirst, now.placements, GetForegroundWindow(), pressed);
+    return std::move(now.topFirst);
   }
 
   // A top-level window as it is now: the place of its frame (where its
@@ -258,8 +258,9 @@ class FrontEnd {
         // Restacked on the server: the layer's z-order follows, keeping each
         // owned window above its owner, and each window the screen had not
         // shown when it read the order back (one a UI thread opened since)
-        // in its place; the screen then stacks it again.
-        followScreenStacking(input.stacking);
+        // or the program placed since in its place; the screen then stacks
+        // it again.
+        followScreenStacking({input.stacking, input.placements});
         stackAsNow();
         return;
       case Input::Kind::Moved: {

@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "x_display.h"
 
@@ -475,6 +477,39 @@ TEST_F(DisplayTest, AWindowOpenedWhileAnotherClientRestacksComesUpAboveTheRestac
     EXPECT_TRUE(waitFor([&] {
       return desktop_->above(made, owner) && desktop_->above(made, other) && desktop_->above(owner, other);
     })) << Seen();
+  }
+}
+
+// Another client moves and raises a window, and the program, as it hears
+// of the move, brings forward a window the screen read back with the raise
+// (put on top, activated, or through its box, each with the boxes it owns):
+// the program's placement, the later, holds, and the raise reorders only
+// the windows the program left in place.
+TEST_F(DisplayTest, AWindowTheProgramBringsForwardWhileAnotherClientRestacksStaysForward) {
+  const std::pair<const char*, std::vector<const char*>> cases[] = {
+      {"moved-brings-raise", {"Inner", "Box", "Third", "Owner", "Other"}},
+      {"moved-brings-activate", {"Inner", "Box", "Third", "Owner", "Other"}},
+      {"moved-brings-activate-box", {"Inner", "Box", "Owner", "Other", "Third"}},
+  };
+  for (const auto& [scene, topFirst] : cases) {
+    SCOPED_TRACE(scene);
+    scene_.reset();
+    if (!Play(scene)) return;
+    std::map<std::string, Window> windows;
+    for (const char* title : {"Owner", "Third", "Box", "Inner", "Other"}) {
+      windows[title] = desktop_->findWindow(title, true);
+      ASSERT_NE(windows[title], 0u) << title << "\n" << Seen();
+    }
+    auto stackedAs = [&](const std::vector<const char*>& order) {
+      for (std::size_t i = 1; i < order.size(); ++i)
+        if (!desktop_->above(windows[order[i - 1]], windows[order[i]])) return false;
+      return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return stackedAs({"Other", "Inner", "Box", "Third", "Owner"}); })) << Seen();
+
+    desktop_->moveRaised(windows["Owner"], 150, 120);
+    ASSERT_TRUE(Said("brought")) << Seen();
+    EXPECT_TRUE(waitFor([&] { return stackedAs(topFirst); })) << Seen();
   }
 }
 

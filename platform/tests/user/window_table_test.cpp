@@ -368,18 +368,22 @@ TEST_F(WindowTableTest, ADisabledOwnerTakesNoFocusAndItsActivationBringsItsBoxFo
 }
 
 // The screen's stacking, read back after another client restacked the
-// windows, reorders only the windows it names, in the places they hold: a
-// window it does not name (opened since) keeps its place on top, a box stays
-// above its owner, and a window gone or named twice changes nothing.
+// windows, reorders only the windows it names that the program has not
+// placed since, in the places they hold: a window it does not name (opened
+// since) keeps its place on top, as does one brought forward since (with the
+// box it owns), a box stays above its owner, and a window gone or named
+// twice changes nothing.
 TEST_F(WindowTableTest, TheScreensStackingReordersOnlyTheWindowsItNames) {
   struct Case {
-    const char* readBack;  // top first
-    const char* order;     // the z-order after, top first
+    const char* readBack;     // top first
+    const char* placedSince;  // each put on top after the read-back, in turn
+    const char* order;        // the z-order after, top first
   } cases[] = {
-      {"AB", "NXAB"}, {"BXA", "NBXA"}, {"AXB", "NXAB"}, {"BgBA", "NXBA"}, {"", "NXBA"},
+      {"AB", "", "NXAB"}, {"BXA", "", "NBXA"}, {"AXB", "", "NXAB"},  {"BgBA", "", "NXBA"},
+      {"", "", "NXBA"},   {"AB", "B", "BNXA"}, {"BXA", "A", "XANB"}, {"AXB", "X", "XNAB"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.readBack);
+    SCOPED_TRACE(std::string(c.readBack) + ", then placed: " + c.placedSince);
     std::map<char, HWND> windows;
     windows['A'] = createRecording(L"A", WS_OVERLAPPEDWINDOW | WS_VISIBLE).hwnd;
     windows['B'] = createRecording(L"B", WS_OVERLAPPEDWINDOW | WS_VISIBLE).hwnd;
@@ -395,8 +399,10 @@ TEST_F(WindowTableTest, TheScreensStackingReordersOnlyTheWindowsItNames) {
       return text;
     };
     ASSERT_EQ(names(), "NXBA");
-    std::vector<HWND> readBack;
-    for (const char* name = c.readBack; *name; ++name) readBack.push_back(windows[*name]);
+    platform::ZOrder readBack{{}, platform::zOrder().placements};
+    for (const char* name = c.readBack; *name; ++name) readBack.topFirst.push_back(windows[*name]);
+    for (const char* name = c.placedSince; *name; ++name)
+      SetWindowPos(windows[*name], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     platform::followScreenStacking(readBack);
     EXPECT_EQ(names(), c.order);
     for (HWND hwnd : platform::topLevelWindows()) DestroyWindow(hwnd);
