@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -484,12 +485,15 @@ TEST_F(DisplayTest, AWindowOpenedWhileAnotherClientRestacksComesUpAboveTheRestac
 // of the move, brings forward a window the screen read back with the raise
 // (put on top, activated, or through its box, each with the boxes it owns):
 // the program's placement, the later, holds, and the raise reorders only
-// the windows the program left in place.
+// the windows the program left in place. Windows it hides or destroys then
+// leave the raise to the others.
 TEST_F(DisplayTest, AWindowTheProgramBringsForwardWhileAnotherClientRestacksStaysForward) {
   const std::pair<const char*, std::vector<const char*>> cases[] = {
       {"moved-brings-raise", {"Inner", "Box", "Third", "Owner", "Other"}},
       {"moved-brings-activate", {"Inner", "Box", "Third", "Owner", "Other"}},
       {"moved-brings-activate-box", {"Inner", "Box", "Owner", "Other", "Third"}},
+      {"moved-brings-hide", {"Owner", "Other", "Inner", "Box"}},
+      {"moved-brings-destroy-box", {"Owner", "Other", "Third"}},
   };
   for (const auto& [scene, topFirst] : cases) {
     SCOPED_TRACE(scene);
@@ -510,6 +514,10 @@ TEST_F(DisplayTest, AWindowTheProgramBringsForwardWhileAnotherClientRestacksStay
     desktop_->moveRaised(windows["Owner"], 150, 120);
     ASSERT_TRUE(Said("brought")) << Seen();
     EXPECT_TRUE(waitFor([&] { return stackedAs(topFirst); })) << Seen();
+    for (const auto& [title, window] : windows) {
+      if (std::find(topFirst.begin(), topFirst.end(), title) != topFirst.end()) continue;
+      EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(window); })) << title << " still shown\n" << Seen();
+    }
   }
 }
 

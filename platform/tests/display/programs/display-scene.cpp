@@ -61,8 +61,10 @@
 //                             them all; the first time the owner is moved,
 //                             its WM_MOVE brings forward (A): raise (Third
 //                             put on top, not activated), activate (Third
-//                             activated) or activate-box (Box activated), and
-//                             says "brought"
+//                             activated) or activate-box (Box activated); or
+//                             takes away: hide (Third hidden) or destroy-box
+//                             (Box destroyed, and so Inner); and says
+//                             "brought"
 //
 // A message box's answer is said as "answer N"; the scene ends with the
 // input ("quit", or its end), or with code N at "exit N"; "sync" is
@@ -163,6 +165,8 @@ LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         if (action == "raise") SetWindowPos(third, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (action == "activate") SetForegroundWindow(third);
         if (action == "activate-box") SetForegroundWindow(thirdsBox);
+        if (action == "hide") ShowWindow(third, SW_HIDE);
+        if (action == "destroy-box") DestroyWindow(thirdsBox);
         say("brought");
       }
       return 0;
