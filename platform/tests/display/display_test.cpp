@@ -488,17 +488,20 @@ TEST_F(DisplayTest, AWindowOpenedWhileAnotherClientRestacksComesUpAboveTheRestac
 // the windows the program left in place. Windows it hides or destroys then
 // leave the raise to the others.
 TEST_F(DisplayTest, AWindowTheProgramBringsForwardWhileAnotherClientRestacksStaysForward) {
-  const std::pair<const char*, std::vector<const char*>> cases[] = {
+  const struct {
+    const char* scene;
+    std::vector<const char*> topFirst;  // as the server stacks them after
+  } cases[] = {
       {"moved-brings-raise", {"Inner", "Box", "Third", "Owner", "Other"}},
       {"moved-brings-activate", {"Inner", "Box", "Third", "Owner", "Other"}},
       {"moved-brings-activate-box", {"Inner", "Box", "Owner", "Other", "Third"}},
       {"moved-brings-hide", {"Owner", "Other", "Inner", "Box"}},
       {"moved-brings-destroy-box", {"Owner", "Other", "Third"}},
   };
-  for (const auto& [scene, topFirst] : cases) {
-    SCOPED_TRACE(scene);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
     scene_.reset();
-    if (!Play(scene)) return;
+    if (!Play(c.scene)) return;
     std::map<std::string, Window> windows;
     for (const char* title : {"Owner", "Third", "Box", "Inner", "Other"}) {
       windows[title] = desktop_->findWindow(title, true);
@@ -513,10 +516,11 @@ TEST_F(DisplayTest, AWindowTheProgramBringsForwardWhileAnotherClientRestacksStay
 
     desktop_->moveRaised(windows["Owner"], 150, 120);
     ASSERT_TRUE(Said("brought")) << Seen();
-    EXPECT_TRUE(waitFor([&] { return stackedAs(topFirst); })) << Seen();
-    for (const auto& [title, window] : windows) {
-      if (std::find(topFirst.begin(), topFirst.end(), title) != topFirst.end()) continue;
-      EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(window); })) << title << " still shown\n" << Seen();
+    EXPECT_TRUE(waitFor([&] { return stackedAs(c.topFirst); })) << Seen();
+    for (const auto& gone : windows) {
+      if (std::find(c.topFirst.begin(), c.topFirst.end(), gone.first) != c.topFirst.end()) continue;
+      EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(gone.second); })) << gone.first << " still shown\n"
+                                                                             << Seen();
     }
   }
 }
