@@ -125,6 +125,23 @@ struct ThreadInput {
 };
 ThreadInput threadInput(DWORD threadId);
 
+// --- The screen's stacking --------------------------------------------------------
+// The top-level windows, top first, with the count of the program's
+// placements in their z-order so far (each window made, and each placed
+// with the windows it owns, as by SetWindowPos or an activation).
+struct ZOrder {
+  std::vector<HWND> topFirst;
+  std::uint64_t placements = 0;
+};
+ZOrder zOrder();
+// Another client restacked the windows on the screen, which shows them in
+// `screen.topFirst` order now (top first), the screen having last been given
+// the z-order after `screen.placements`: those of them still here that the
+// program has not placed since take that order among themselves, in the
+// places of the z-order they hold; every other window keeps its place, and
+// each owned window stays above its owner.
+void followScreenStacking(const ZOrder& screen);
+
 // --- Keyboard state -------------------------------------------------------------
 // The scripted user sets it; GetKeyState and TranslateMessage read it.
 void setKeyState(int virtualKey, bool down);

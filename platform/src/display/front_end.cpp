@@ -112,7 +112,7 @@ class FrontEnd {
         refreshTray();
       }
       if (event == WindowEvent::Updated) {
-        screen_->stack(topLevelWindows(), GetForegroundWindow());
+        stackAsNow();
         screen_->showNow(frameOf(hwnd));
       }
       if (event == WindowEvent::TopLevelDestroyed) screen_->forget(hwnd);
@@ -131,11 +131,23 @@ class FrontEnd {
   // over its box, in place of the box).
   void refresh() {
     const DWORD thread = GetCurrentThreadId();
-    const std::vector<HWND> order = topLevelWindows();
-    screen_->stack(order, GetForegroundWindow());
+    const std::vector<HWND> order = stackAsNow();
     for (HWND window : order) {
       if (GetWindowThreadProcessId(window, nullptr) == thread) screen_->show(frameOf(window));
     }
+  }
+
+  // Hands the layer's order, as it is now, to the screen, which stacks the
+  // last order handed over; returns it. Read and handed over under one lock
+  // (the UI threads and the input thread each hand it over), so an order
+  // read before another is never handed over after it (a refresh's, read
+  // before the input thread followed a restacking, would undo it on the
+  // screen while the layer keeps it).
+  std::vector<HWND> stackAsNow(bool pressed = false) {
+    std::lock_guard lock(stackMutex_);
+    ZOrder now = zOrder();
+    screen_->stack(now.topFirst, now.placements, GetForegroundWindow(), pressed);
+    return std::move(now.topFirst);
   }
 
   // A top-level window as it is now: the place of its frame (where its
@@ -243,12 +255,13 @@ class FrontEnd {
         return;
       }
       case Input::Kind::Restacked:
-        // Restacked on the server: the layer's z-order follows (bottom
-        // first, each brought to the top), keeping each owned window above
-        // its owner, which the screen then stacks again.
-        for (auto it = input.stacking.rbegin(); it != input.stacking.rend(); ++it)
-          SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        screen_->stack(topLevelWindows(), GetForegroundWindow());
+        // Restacked on the server: the layer's z-order follows, keeping each
+        // owned window above its owner, and each window the screen had not
+        // shown when it read the order back (one a UI thread opened since)
+        // or the program placed since in its place; the screen then stacks
+        // it again.
+        followScreenStacking({input.stacking, input.placements});
+        stackAsNow();
         return;
       case Input::Kind::Moved: {
         // Moved (or sized) by the user or a window manager: the layer's
@@ -275,7 +288,7 @@ class FrontEnd {
         // goes no further. Either is raised on the server, whatever lay
         // over it, in the layer's order.
         SetForegroundWindow(window);
-        screen_->stack(topLevelWindows(), GetForegroundWindow(), true);
+        stackAsNow(true);
         if (!IsWindowEnabled(window)) return;
         if (!input.rightButton && inside(layout.closeBox, input.at)) {
           ui::close(window);
@@ -341,7 +354,8 @@ class FrontEnd {
   }
 
   std::unique_ptr<X11Screen> screen_;
-  std::mutex trayMutex_;  // the UI threads share the icons shown
+  std::mutex stackMutex_;  // held while the layer's order is read and handed over
+  std::mutex trayMutex_;   // the UI threads share the icons shown
   std::map<TrayKey, TrayShown> trays_;
   std::mutex mutex_;
   std::condition_variable arrived_;

@@ -137,6 +137,7 @@ struct X11Screen::Impl {
   std::map<HWND, Frame> pending;
   struct Stacking {
     std::vector<HWND> topFirst;
+    std::uint64_t placements = 0;
     HWND active = nullptr;
     bool pressed = false;
   };
@@ -158,7 +159,8 @@ struct X11Screen::Impl {
   };
   std::map<HWND, Shown> shown;
   std::map<::Window, HWND> byX;
-  std::vector<HWND> order;  // the layer's stacking order, top first
+  std::vector<HWND> order;            // the layer's stacking order, top first
+  std::uint64_t orderPlacements = 0;  // the layer's placements in it
   // The mapped windows as the server stacks them, top first: as last
   // stacked, or as read back from the server once one of them was
   // configured or circulated (`stackStale`), since another client may
@@ -272,7 +274,10 @@ struct X11Screen::Impl {
     std::vector<Unfinished> unfinished;
     for (auto& [window, frame] : frames) unfinished.push_back(apply(std::move(frame)));
     const bool pressed = stacking && stacking->pressed;
-    if (stacking) order = std::move(stacking->topFirst);
+    if (stacking) {
+      order = std::move(stacking->topFirst);
+      orderPlacements = stacking->placements;
+    }
     if (!frames.empty() || !leaving.empty() || stacking) {
       for (auto& [window, entry] : shown) keepTransient(entry);
       restack(pressed);
@@ -365,6 +370,7 @@ struct X11Screen::Impl {
     stacked = *server;
     Input input{Input::Kind::Restacked};
     for (::Window x : stacked) input.stacking.push_back(byX[x]);
+    input.placements = orderPlacements;
     sink(input);
   }
 
@@ -806,12 +812,12 @@ void X11Screen::showNow(Frame frame) {
   impl_->flushedChanged.wait_for(lock, std::chrono::seconds(2), [&] { return impl_->flushed >= ticket; });
 }
 
-void X11Screen::stack(std::vector<HWND> topFirst, HWND active, bool pressed) {
+void X11Screen::stack(std::vector<HWND> topFirst, std::uint64_t placements, HWND active, bool pressed) {
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->disconnected) return;
     const bool pressedBefore = impl_->pendingStacking && impl_->pendingStacking->pressed;
-    impl_->pendingStacking = Impl::Stacking{std::move(topFirst), active, pressed || pressedBefore};
+    impl_->pendingStacking = Impl::Stacking{std::move(topFirst), placements, active, pressed || pressedBefore};
   }
   impl_->nudge();
 }

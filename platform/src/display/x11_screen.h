@@ -51,8 +51,10 @@ struct Input {
   UINT trayId = 0;  // TrayPress: the icon of `window` pressed
   SIZE size{};      // Moved: the X window's size now (its place on the screen in `at`)
   // Restacked: the shown windows as the X server stacks them now, top first
-  // (another client or a window manager restacked them).
+  // (another client or a window manager restacked them), and the placements
+  // of the order the screen was last given (X11Screen::stack).
   std::vector<HWND> stacking{};
+  std::uint64_t placements = 0;
 };
 
 class X11Screen {
@@ -74,12 +76,13 @@ class X11Screen {
   // after a short bound), for a UI thread that works on without going idle.
   void showNow(Frame frame);
   // Stacks the shown windows in this order (top first; the layer keeps each
-  // owned window above its owner), the top one raised when it changed, and
+  // owned window above its owner), the layer's after `placements` of its
+  // placements (platform::zOrder), the top one raised when it changed, and
   // gives the X input focus to `active`, the window the layer activated,
   // once it is viewable. `pressed`: the user pressed on one of the windows,
   // so the top one is raised and the focus given again, whatever another
   // client did with them since.
-  void stack(std::vector<HWND> topFirst, HWND active, bool pressed = false);
+  void stack(std::vector<HWND> topFirst, std::uint64_t placements, HWND active, bool pressed = false);
   // The window went away.
   void forget(HWND window);
   // Shows a notification-area icon: docked in the desktop's system tray

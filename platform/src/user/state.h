@@ -52,6 +52,7 @@ struct Window {
   bool toldSessionEnds = false;     // endSessionOfThread told it, and destroys it
   std::optional<INT_PTR> modalEnd;  // the result given to endModalLoop
   HWND lastFocus = nullptr;         // top-level windows: the window in it that last took the focus
+  std::uint64_t placed = 0;         // top-level windows: State::placements when last made or placed in the z-order
 };
 
 struct SentMessage;
@@ -104,7 +105,8 @@ struct SentMessage {
 struct State {
   std::mutex mutex;
   std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
-  std::vector<HWND> topLevel;                                          // top of the z-order first
+  std::vector<HWND> topLevel;    // top of the z-order first
+  std::uint64_t placements = 0;  // top-level windows made and placed in the z-order so far
   std::map<std::wstring, std::shared_ptr<const WindowClass>> classes;  // by upper-cased name
   std::map<DWORD, std::shared_ptr<Queue>> queues;
   std::uint32_t nextSerial = 1;

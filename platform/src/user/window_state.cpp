@@ -73,6 +73,14 @@ void keepOwnedAboveLocked(std::vector<HWND>& topLevel) {
   }
 }
 
+// The program placed `hwnd` in the top-level z-order: it and the windows it
+// owns, which go with it, count as placed now.
+void placedLocked(HWND hwnd) {
+  const std::uint64_t now = ++state().placements;
+  for (HWND other : state().topLevel)
+    if (other == hwnd || ownsLocked(hwnd, other)) findLocked(other)->placed = now;
+}
+
 void restack(std::vector<HWND>& siblings, HWND hwnd, HWND insertAfter) {
   std::erase(siblings, hwnd);
   if (insertAfter == HWND_BOTTOM) {
@@ -83,7 +91,9 @@ void restack(std::vector<HWND>& siblings, HWND hwnd, HWND insertAfter) {
                  after == siblings.end();
     siblings.insert(front ? siblings.begin() : after + 1, hwnd);
   }
-  if (&siblings == &state().topLevel) keepOwnedAboveLocked(siblings);
+  if (&siblings != &state().topLevel) return;
+  keepOwnedAboveLocked(siblings);
+  placedLocked(hwnd);
 }
 
 // Whether the window and every window it sits in are enabled.
@@ -334,6 +344,35 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     SetForegroundWindow(hwnd);
   }
   return TRUE;
+}
+
+platform::ZOrder platform::zOrder() {
+  std::lock_guard lock(state().mutex);
+  return {state().topLevel, state().placements};
+}
+
+void platform::followScreenStacking(const ZOrder& screen) {
+  std::lock_guard lock(state().mutex);
+  std::vector<HWND>& order = state().topLevel;
+  // A window the program placed after the order the screen last had (or
+  // made: a handle given again) is no longer where the screen saw it.
+  auto placedBefore = [&](HWND hwnd) {
+    const Window* w = std::find(order.begin(), order.end(), hwnd) != order.end() ? findLocked(hwnd) : nullptr;
+    return w && w->placed <= screen.placements;
+  };
+  std::vector<HWND> seen;
+  for (HWND hwnd : screen.topFirst)
+    if (placedBefore(hwnd) && std::find(seen.begin(), seen.end(), hwnd) == seen.end()) seen.push_back(hwnd);
+  // The screen read its order before the program's latest changes: only the
+  // places the windows it saw, and the program left in place since, hold
+  // now are dealt among them, in the screen's order. Any other window (one
+  // opened or shown since, or one brought forward) keeps its place, so none
+  // goes under windows it was put above; `seen` holds each window of `order`
+  // at most once, so every place seen takes one of them.
+  auto next = seen.begin();
+  for (HWND& place : order)
+    if (std::find(seen.begin(), seen.end(), place) != seen.end()) place = *next++;
+  keepOwnedAboveLocked(order);
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {

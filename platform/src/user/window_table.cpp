@@ -286,6 +286,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       parentWindow->children.push_back(hwnd);  // creation order is tab order
     } else {
       w->owner = parent ? rootLocked(parent) : nullptr;
+      w->placed = ++s.placements;
       s.topLevel.insert(s.topLevel.begin(), hwnd);
     }
     s.windows.emplace(handleValue(hwnd), std::move(w));

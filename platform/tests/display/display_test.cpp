@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "x_display.h"
 
@@ -449,6 +452,77 @@ TEST_F(DisplayTest, EveryRestackingByAnotherClientBringsTheBoxBackAboveItsOwner)
     EXPECT_TRUE(waitFor([&] { return desktop_->above(box, owner); })) << Seen();
   }
   CancelWithEscape();
+}
+
+// Another client moves a window and raises it over the program's other
+// window in one request, and the program opens a window as it hears of the
+// move: so the new window is in the program's order before the program
+// follows the raise, which the screen read back from the server before the
+// new window was there. The new window comes up above both, unowned or
+// owned by the window that went under, and the raised window stays above
+// the other.
+TEST_F(DisplayTest, AWindowOpenedWhileAnotherClientRestacksComesUpAboveTheRestackedWindows) {
+  for (const char* scene : {"moved-opens-unowned", "moved-opens-owned"}) {
+    SCOPED_TRACE(scene);
+    scene_.reset();
+    if (!Play(scene)) return;
+    const Window owner = desktop_->findWindow("Owner", true), other = desktop_->findWindow("Other", true);
+    ASSERT_NE(owner, 0u) << Seen();
+    ASSERT_NE(other, 0u) << Seen();
+    ASSERT_TRUE(waitFor([&] { return desktop_->above(other, owner); })) << Seen();
+
+    desktop_->moveRaised(owner, 150, 120);
+    ASSERT_TRUE(Said("made")) << Seen();
+    const Window made = desktop_->findWindow("New", true);
+    ASSERT_NE(made, 0u) << Seen();
+    EXPECT_TRUE(waitFor([&] {
+      return desktop_->above(made, owner) && desktop_->above(made, other) && desktop_->above(owner, other);
+    })) << Seen();
+  }
+}
+
+// Another client moves and raises a window, and the program, as it hears
+// of the move, brings forward a window the screen read back with the raise
+// (put on top, activated, or through its box, each with the boxes it owns):
+// the program's placement, the later, holds, and the raise reorders only
+// the windows the program left in place. Windows it hides or destroys then
+// leave the raise to the others.
+TEST_F(DisplayTest, AWindowTheProgramBringsForwardWhileAnotherClientRestacksStaysForward) {
+  const struct {
+    const char* scene;
+    std::vector<const char*> topFirst;  // as the server stacks them after
+  } cases[] = {
+      {"moved-brings-raise", {"Inner", "Box", "Third", "Owner", "Other"}},
+      {"moved-brings-activate", {"Inner", "Box", "Third", "Owner", "Other"}},
+      {"moved-brings-activate-box", {"Inner", "Box", "Owner", "Other", "Third"}},
+      {"moved-brings-hide", {"Owner", "Other", "Inner", "Box"}},
+      {"moved-brings-destroy-box", {"Owner", "Other", "Third"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    scene_.reset();
+    if (!Play(c.scene)) return;
+    std::map<std::string, Window> windows;
+    for (const char* title : {"Owner", "Third", "Box", "Inner", "Other"}) {
+      windows[title] = desktop_->findWindow(title, true);
+      ASSERT_NE(windows[title], 0u) << title << "\n" << Seen();
+    }
+    auto stackedAs = [&](const std::vector<const char*>& order) {
+      for (std::size_t i = 1; i < order.size(); ++i)
+        if (!desktop_->above(windows[order[i - 1]], windows[order[i]])) return false;
+      return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return stackedAs({"Other", "Inner", "Box", "Third", "Owner"}); })) << Seen();
+
+    desktop_->moveRaised(windows["Owner"], 150, 120);
+    ASSERT_TRUE(Said("brought")) << Seen();
+    EXPECT_TRUE(waitFor([&] { return stackedAs(c.topFirst); })) << Seen();
+    for (const auto& gone : windows) {
+      if (std::find(c.topFirst.begin(), c.topFirst.end(), gone.first) != c.topFirst.end()) continue;
+      EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(gone.second); })) << gone.first << " still shown\n"
+                                                                             << Seen();
+    }
+  }
 }
 
 // Under a window manager that frames no window and refuses every

@@ -641,6 +641,18 @@ class Desktop {
     XSync(display_, False);
   }
 
+  // Moves a window and raises it over every other in one request, as a
+  // window manager that places the window it brings forward does: the
+  // server tells both in one notice.
+  void moveRaised(Window window, int x, int y) const {
+    XWindowChanges changes{};
+    changes.x = x;
+    changes.y = y;
+    changes.stack_mode = Above;
+    XConfigureWindow(display_, window, CWX | CWY | CWStackMode, &changes);
+    XSync(display_, False);
+  }
+
   // Raises a window over every other, as `xdotool windowraise` (or a
   // window manager that ignores WM_TRANSIENT_FOR) does.
   void raise(Window window) const {

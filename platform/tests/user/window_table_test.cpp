@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -364,6 +365,48 @@ TEST_F(WindowTableTest, ADisabledOwnerTakesNoFocusAndItsActivationBringsItsBoxFo
   platform::pumpUntilIdle();
   EXPECT_EQ(GetActiveWindow(), box.hwnd);
   EXPECT_EQ(GetFocus(), box.hwnd);
+}
+
+// The screen's stacking, read back after another client restacked the
+// windows, reorders only the windows it names that the program has not
+// placed since, in the places they hold: a window it does not name (opened
+// since) keeps its place on top, as does one brought forward since (with the
+// box it owns), a box stays above its owner, and a window gone or named
+// twice changes nothing.
+TEST_F(WindowTableTest, TheScreensStackingReordersOnlyTheWindowsItNames) {
+  struct Case {
+    const char* readBack;     // top first
+    const char* placedSince;  // each put on top after the read-back, in turn
+    const char* order;        // the z-order after, top first
+  } cases[] = {
+      {"AB", "", "NXAB"}, {"BXA", "", "NBXA"}, {"AXB", "", "NXAB"},  {"BgBA", "", "NXBA"},
+      {"", "", "NXBA"},   {"AB", "B", "BNXA"}, {"BXA", "A", "XANB"}, {"AXB", "X", "XNAB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.readBack) + ", then placed: " + c.placedSince);
+    std::map<char, HWND> windows;
+    windows['A'] = createRecording(L"A", WS_OVERLAPPEDWINDOW | WS_VISIBLE).hwnd;
+    windows['B'] = createRecording(L"B", WS_OVERLAPPEDWINDOW | WS_VISIBLE).hwnd;
+    windows['X'] = createRecording(L"Box of A", WS_POPUP | WS_VISIBLE, windows['A']).hwnd;
+    windows['g'] = createRecording(L"Gone").hwnd;
+    DestroyWindow(windows['g']);
+    windows['N'] = createRecording(L"New", WS_OVERLAPPEDWINDOW | WS_VISIBLE).hwnd;
+    auto names = [&] {
+      std::string text;
+      for (HWND hwnd : platform::topLevelWindows())
+        for (const auto& [name, window] : windows)
+          if (window == hwnd) text += name;
+      return text;
+    };
+    ASSERT_EQ(names(), "NXBA");
+    platform::ZOrder readBack{{}, platform::zOrder().placements};
+    for (const char* name = c.readBack; *name; ++name) readBack.topFirst.push_back(windows[*name]);
+    for (const char* name = c.placedSince; *name; ++name)
+      SetWindowPos(windows[*name], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    platform::followScreenStacking(readBack);
+    EXPECT_EQ(names(), c.order);
+    for (HWND hwnd : platform::topLevelWindows()) DestroyWindow(hwnd);
+  }
 }
 
 TEST_F(WindowTableTest, EnumWindowsVisitsEachTopLevelWindowUntilTheCallbackStops) {

@@ -52,6 +52,19 @@
 //                             box, shown before the loop first runs (so not
 //                             yet on the screen): says "shown", and the loop
 //                             runs once a line comes in
+//   display-scene moved-opens-A  an owner, then "Other" over it at 200,150
+//                             (500x300); the first time the owner is moved,
+//                             its WM_MOVE opens a window "New" at 300,200 (A:
+//                             unowned, or owned by Other) and says "made"
+//   display-scene moved-brings-A  an owner, a window "Third", its box "Box",
+//                             the box's own box "Inner", and "Other" over
+//                             them all; the first time the owner is moved,
+//                             its WM_MOVE brings forward (A): raise (Third
+//                             put on top, not activated), activate (Third
+//                             activated) or activate-box (Box activated); or
+//                             takes away: hide (Third hidden) or destroy-box
+//                             (Box destroyed, and so Inner); and says
+//                             "brought"
 //
 // A message box's answer is said as "answer N"; the scene ends with the
 // input ("quit", or its end), or with code N at "exit N"; "sync" is
@@ -68,15 +81,18 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
 constexpr COLORREF kOwnerColour = RGB(0, 128, 255);
 constexpr UINT kCommand = WM_APP + 1;  // lParam: the command's text, new'd
 
-HWND owner = nullptr, other = nullptr, combo = nullptr;
+HWND owner = nullptr, other = nullptr, combo = nullptr, third = nullptr, thirdsBox = nullptr;
 std::string handlerAction;   // the handler scene's
 bool endsWithOwner = false;  // the session and unseen scenes', and the owner command's
+std::string openOnMove;      // the moved-opens scene's, until the window is opened
+std::string bringOnMove;     // the moved-brings scene's, until the window is brought forward
 
 constexpr int kHandlerCombo = 100;
 constexpr int kSessionEnd = 4;  // the session scene's exit code
@@ -138,6 +154,21 @@ LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       if (hwnd == owner)
         say("moved " + std::to_string(static_cast<short>(LOWORD(lParam))) + " " +
             std::to_string(static_cast<short>(HIWORD(lParam))));
+      if (hwnd == owner && !openOnMove.empty()) {
+        const bool owned = std::exchange(openOnMove, "") == "owned";
+        CreateWindowExW(0, L"DisplayScene", L"New", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 300, 200, 300, 150,
+                        owned ? other : nullptr, nullptr, nullptr, nullptr);
+        say("made");
+      }
+      if (hwnd == owner && !bringOnMove.empty()) {
+        const std::string action = std::exchange(bringOnMove, "");
+        if (action == "raise") SetWindowPos(third, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (action == "activate") SetForegroundWindow(third);
+        if (action == "activate-box") SetForegroundWindow(thirdsBox);
+        if (action == "hide") ShowWindow(third, SW_HIDE);
+        if (action == "destroy-box") DestroyWindow(thirdsBox);
+        say("brought");
+      }
       return 0;
     case WM_PAINT: {
       PAINTSTRUCT paint{};
@@ -285,6 +316,21 @@ int main(int argc, char** argv) {
     say("shown");
   } else if (scene == "moves") {
     owner = makeWindow(L"Owner", 100, 100, 400, 300);
+  } else if (scene.starts_with("moved-opens-")) {
+    owner = makeWindow(L"Owner", 100, 100, 600, 400);
+    other = makeWindow(L"Other", 200, 150, 500, 300);
+    openOnMove = scene.substr(12);
+  } else if (scene.starts_with("moved-brings-")) {
+    owner = makeWindow(L"Owner", 100, 100, 600, 400);
+    third = makeWindow(L"Third", 150, 120, 500, 300);
+    auto boxOf = [](HWND of, const wchar_t* title, int x, int y) {
+      return CreateWindowExW(0, L"DisplayScene", title, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, x, y, 300, 150,
+                             of, nullptr, nullptr, nullptr);
+    };
+    thirdsBox = boxOf(third, L"Box", 250, 180);
+    boxOf(thirdsBox, L"Inner", 300, 220);
+    other = makeWindow(L"Other", 200, 150, 500, 300);
+    bringOnMove = scene.substr(13);
   } else if (scene == "combo") {
     owner = makeWindow(L"Owner", 100, 100, 600, 400);
     // Placed whole in the far corner as the user sees it: its frame and
