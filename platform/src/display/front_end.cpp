@@ -81,6 +81,13 @@ HWND windowAt(HWND window, POINT& point) {
 
 bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
 
+// A list `window` had dropped, left where it opened when the window moved or
+// went from the screen, closes without a choice.
+void closeDroppedList(HWND window) {
+  if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window)
+    SendMessageW(popup, WM_CANCELMODE, 0, 0);
+}
+
 class FrontEnd {
   using TrayKey = std::pair<HWND, UINT>;
   struct TrayState {
@@ -260,10 +267,14 @@ class FrontEnd {
         const UINT keepSize = grown.cx || grown.cy ? 0 : SWP_NOSIZE;
         SetWindowPos(window, nullptr, input.at.x, input.at.y, client.right + grown.cx, client.bottom + grown.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
-        if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window)
-          SendMessageW(popup, WM_CANCELMODE, 0, 0);
+        closeDroppedList(window);
         return;
       }
+      case Input::Kind::Unmapped:
+        // Unmapped by the X side (a window manager iconifying it) or by
+        // the layer: a list it had dropped, left alone on the screen, closes.
+        closeDroppedList(window);
+        return;
       case Input::Kind::DisplayGone:
         return;
       case Input::Kind::Press:

@@ -259,6 +259,15 @@ class DisplayTest : public ::testing::Test {
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
 
+  // The handler scene's dropped list closes, its combo box telling of a
+  // cancelled selection and of the close, with nothing chosen.
+  void ExpectClosedWithoutAChoice(Window list) {
+    EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+    EXPECT_TRUE(Said("notice " + std::to_string(CBN_SELENDCANCEL))) << Seen();
+    EXPECT_TRUE(Said("notice " + std::to_string(CBN_CLOSEUP))) << Seen();
+    EXPECT_EQ(Output().find("chose"), std::string::npos) << Seen();
+  }
+
   // The "owned" scene played: its owner and box, once shown (false after a
   // failure); under a window manager of the test's own, when one is given.
   bool PlayOwned(Window& owner, Window& box, std::optional<WindowManager::Kind> manager = std::nullopt) {
@@ -744,10 +753,7 @@ TEST_F(DisplayTest, AListClosesWhenItsWindowIsMovedOnTheServer) {
   Window list = DropHandlerList(window);
   ASSERT_NE(list, 0u) << Seen();
   desktop_->move(window, 400, 300);
-  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
-  EXPECT_TRUE(Said("notice " + std::to_string(CBN_SELENDCANCEL))) << Seen();
-  EXPECT_TRUE(Said("notice " + std::to_string(CBN_CLOSEUP))) << Seen();
-  EXPECT_EQ(Output().find("chose"), std::string::npos) << Seen();
+  ExpectClosedWithoutAChoice(list);
 
   list = DropHandlerList(window);
   ASSERT_NE(list, 0u) << Seen();
@@ -756,6 +762,19 @@ TEST_F(DisplayTest, AListClosesWhenItsWindowIsMovedOnTheServer) {
                                                           << Seen();
   EXPECT_GT(dropped.y, place.y + kClientInPicture.y + 20) << describe(dropped) << " below " << describe(place) << "\n"
                                                           << Seen();
+}
+
+// A list dropped from a window that the X side then takes from the screen
+// (a window manager iconifying it, `xdotool windowunmap`) closes without a
+// choice rather than stay on the screen alone.
+TEST_F(DisplayTest, AListClosesWhenItsWindowIsUnmappedOnTheServer) {
+  if (!Play("handler-none")) return;
+  const Window window = desktop_->findWindow("Handler", true);
+  ASSERT_NE(window, 0u) << Seen();
+  const Window list = DropHandlerList(window);
+  ASSERT_NE(list, 0u) << Seen();
+  desktop_->unmap(window);
+  ExpectClosedWithoutAChoice(list);
 }
 
 // The display goes away (its server ends) under a program with no window
