@@ -209,7 +209,8 @@ class DisplayTest : public ::testing::Test {
 
   // Starts the scene on a screen of `size` (on the server started already,
   // if one was); false when it could not, as StartServer.
-  bool Play(const std::string& scene, const std::string& size = "1024x768") {
+  // `screen` names a screen of the server other than its first.
+  bool Play(const std::string& scene, const std::string& size = "1024x768", const std::string& screen = "") {
     if (!server_ && !StartServer(size)) return false;
     folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
     fs::remove_all(folder_);
@@ -218,7 +219,7 @@ class DisplayTest : public ::testing::Test {
     // The layer's trace too, in the scene's output.
     scene_ = std::make_unique<Process>(
         std::vector<std::string>{program.string(), scene},
-        std::vector<std::string>{"DISPLAY=" + server_->display(),
+        std::vector<std::string>{"DISPLAY=" + server_->display() + screen,
                                  "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(), "PLATFORM_TRACE=1"},
         folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
     return scene_->started();
@@ -792,28 +793,34 @@ TEST_F(DisplayTest, AProgramWithoutWindowsOnTheScreenOutlivesItsDisplay) {
 
 // A window that never reached the screen before the display went away
 // (shown while the program started, before its loop first ran, or shown
-// after the display went) could never be seen or answered: the program's
-// session ends once it shows one, and it ends its own way, with its own
-// exit code.
+// after the display went), or that a display named but not to be opened (a
+// screen the server lacks) could never show, could never be seen or
+// answered: the program's session ends once it shows one, and it ends its
+// own way, with its own exit code.
 TEST_F(DisplayTest, AWindowShownWhereNoDisplayIsEndsTheSession) {
   struct Case {
     const char* scene;
+    const char* screen;  // of the display named to the scene
     const char* before;  // what the scene says once set
-    const char* trace;   // what the layer says when the display goes
+    const char* trace;   // what the layer says of the display
     const char* after;   // then said to the scene
   };
+  const std::string ends = "[platform] no display shows its windows; the session of its windows ends";
   const Case cases[] = {
-      {"unseen", "shown", "the session of its windows ends", "go"},
-      {"windowless", "ready", "the program goes on without one", "owner"},
+      {"unseen", "", "shown", "", "go"},
+      {"windowless", "", "ready", "[platform] the display went away; the program goes on without one", "owner"},
+      {"windowless", ".9", "ready", "[platform] the display cannot be opened; the program goes on without one",
+       "owner"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.scene);
-    if (!Play(c.scene)) return;
+    SCOPED_TRACE(std::string(c.scene) + " on screen '" + c.screen + "'");
+    if (!Play(c.scene, "1024x768", c.screen)) return;
     ASSERT_TRUE(Said(c.before)) << Seen();
-    EndDisplay();
-    ASSERT_TRUE(Said(std::string("[platform] the display went away; ") + c.trace)) << Seen();
+    if (!*c.screen) EndDisplay();
+    ASSERT_TRUE(Said(*c.trace ? c.trace : ends)) << Seen();
     scene_->say(c.after);
     EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+    EXPECT_TRUE(Said(ends)) << Seen();
     const std::string output = "\n" + Output();
     std::size_t at = 0;
     for (const std::string line : {"query", "end 1", "destroyed"}) {
