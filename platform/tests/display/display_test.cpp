@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -765,17 +766,46 @@ TEST_F(DisplayTest, AListClosesWhenItsWindowIsMovedOnTheServer) {
                                                           << Seen();
 }
 
-// A list dropped from a window that the X side then takes from the screen
-// (a window manager iconifying it, `xdotool windowunmap`) closes without a
-// choice rather than stay on the screen alone.
+// A list dropped from a window that then leaves the screen, taken by the X
+// side (a window manager iconifying it, `xdotool windowunmap`) or hidden by
+// the program, closes without a choice rather than stay on the screen alone;
+// also when the combo box's handler of the close destroys the window, which
+// then tells nothing more.
 TEST_F(DisplayTest, AListClosesWhenItsWindowIsUnmappedOnTheServer) {
-  if (!Play("handler-none")) return;
-  const Window window = desktop_->findWindow("Handler", true);
-  ASSERT_NE(window, 0u) << Seen();
-  const Window list = DropHandlerList(window);
-  ASSERT_NE(list, 0u) << Seen();
-  desktop_->unmap(window);
-  ExpectClosedWithoutAChoice(list);
+  struct Case {
+    const char* action;  // of the handler scene
+    bool byProgram;      // hidden by the program, else unmapped by the server
+    bool closeUp;        // CBN_CLOSEUP comes (not from a combo box gone at CBN_SELENDCANCEL)
+  };
+  for (const Case c : {Case{"none", false, true}, Case{"none", true, true}, Case{"cancel-destroy", false, false},
+                       Case{"closeup-destroy", false, true}}) {
+    SCOPED_TRACE(std::string(c.action) + (c.byProgram ? " hidden by the program" : " unmapped on the server"));
+    if (!Play(std::string("handler-") + c.action)) return;
+    const Window window = desktop_->findWindow("Handler", true);
+    ASSERT_NE(window, 0u) << Seen();
+    const Window list = DropHandlerList(window);
+    ASSERT_NE(list, 0u) << Seen();
+    if (c.byProgram)
+      scene_->say("hide");
+    else
+      desktop_->unmap(window);
+    EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+    const std::string cancelled = "notice " + std::to_string(CBN_SELENDCANCEL);
+    EXPECT_TRUE(Said(cancelled)) << Seen();
+    ASSERT_TRUE(Synced()) << Seen();
+    const std::string output = Output();
+    EXPECT_EQ(output.find("chose"), std::string::npos) << Seen();
+    const std::size_t closeUp = output.find("notice " + std::to_string(CBN_CLOSEUP), output.find(cancelled));
+    EXPECT_EQ(closeUp != std::string::npos, c.closeUp) << Seen();
+    if (std::string(c.action) != "none") {
+      const auto gone = [&] {
+        const std::vector<Window> windows = desktop_->stacking();
+        return std::ranges::find(windows, window) == windows.end();
+      };
+      EXPECT_TRUE(waitFor(gone)) << Seen();
+    }
+    Finish();
+  }
 }
 
 // The display goes away (its server ends) under a program with no window

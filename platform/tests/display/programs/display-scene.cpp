@@ -38,7 +38,9 @@
 //                             box), destroy-dialog (its window) or replace
 //                             (by a new one of the same id); on
 //                             CBN_DROPDOWN, redrop (CB_SHOWDROPDOWN to it);
-//                             none
+//                             on CBN_SELENDCANCEL, cancel-destroy (its
+//                             window); on CBN_CLOSEUP, closeup-destroy (its
+//                             window); none; command: hide (its window)
 //   display-scene session     an owner with its message box "Session box";
 //                             the owner says "query" at WM_QUERYENDSESSION,
 //                             "end N" at WM_ENDSESSION (N: wParam) and
@@ -109,6 +111,9 @@ void handlerActs(HWND parent, WORD code) {
     combo = makeHandlerCombo(parent);
   } else if (code == CBN_DROPDOWN && handlerAction == "redrop") {
     SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  } else if ((code == CBN_SELENDCANCEL && handlerAction == "cancel-destroy") ||
+             (code == CBN_CLOSEUP && handlerAction == "closeup-destroy")) {
+    DestroyWindow(parent);
   }
 }
 
@@ -179,6 +184,8 @@ void run(const std::string& command) {
     say("synced");
   } else if (command == "minimize") {
     ShowWindow(owner, SW_MINIMIZE);
+  } else if (command == "hide") {
+    ShowWindow(GetAncestor(combo, GA_ROOT), SW_HIDE);
   } else if (command == "restore") {
     ShowWindow(owner, SW_RESTORE);
   } else if (command == "forward") {
