@@ -104,22 +104,19 @@ class FrontEnd {
   FrontEnd() {
     if (!displayWanted()) return;
     screen_ = X11Screen::open([this](const Input& input) { receive(input); });
-    if (!screen_) {
+    if (screen_) {
+      // Windows the layer places (dialogs, centred windows) keep to this screen.
+      const SIZE size = screen_->size();
+      setScreenSize(size.cx, size.cy);
+      std::thread([this] { deliverInput(); }).detach();
+    } else {
       // A display named but not there is one gone before the start: a
       // program run invisibly would wait for ever for a user who cannot
       // see it.
       OutputDebugStringW(L"[platform] the display cannot be opened; the program goes on without one\n");
-      addWindowListener([this](WindowEvent event, HWND) {
-        if (event == WindowEvent::LoopIdle || event == WindowEvent::Updated) endSessionOnceShowing();
-      });
-      return;
     }
-    // Windows the layer places (dialogs, centred windows) keep to this screen.
-    const SIZE size = screen_->size();
-    setScreenSize(size.cx, size.cy);
-    std::thread([this] { deliverInput(); }).detach();
     addWindowListener([this](WindowEvent event, HWND hwnd) {
-      if (!screen_->connected()) {
+      if (!screen_ || !screen_->connected()) {
         if (event == WindowEvent::LoopIdle || event == WindowEvent::Updated) endSessionOnceShowing();
         return;
       }
