@@ -825,30 +825,35 @@ TEST_F(DisplayTest, AProgramWithoutWindowsOnTheScreenOutlivesItsDisplay) {
 // (shown while the program started, before its loop first ran, or shown
 // after the display went), or that a display named but not to be opened (a
 // screen the server lacks) could never show, could never be seen or
-// answered: the program's session ends once it shows one, and it ends its
-// own way, with its own exit code.
+// answered: the program's session ends once it shows one (a message box
+// before any loop too, which no one could ever answer), and it ends its own
+// way, with its own exit code.
 TEST_F(DisplayTest, AWindowShownWhereNoDisplayIsEndsTheSession) {
   struct Case {
     const char* scene;
     const char* screen;  // of the display named to the scene
-    const char* before;  // what the scene says once set
+    const char* before;  // what the scene says once set, if anything
     const char* trace;   // what the layer says of the display
-    const char* after;   // then said to the scene
+    const char* after;   // then said to the scene, if anything
   };
   const std::string ends = "[platform] no display shows its windows; the session of its windows ends";
+  const char* const cannotOpen = "[platform] the display cannot be opened; the program goes on without one";
   const Case cases[] = {
       {"unseen", "", "shown", "", "go"},
       {"windowless", "", "ready", "[platform] the display went away; the program goes on without one", "owner"},
-      {"windowless", ".9", "ready", "[platform] the display cannot be opened; the program goes on without one",
-       "owner"},
+      {"windowless", ".9", "ready", cannotOpen, "owner"},
+      {"unseen", ".9", "shown", cannotOpen, "go"},
+      {"session", ".9", "", cannotOpen, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " on screen '" + c.screen + "'");
     if (!Play(c.scene, "1024x768", c.screen)) return;
-    ASSERT_TRUE(Said(c.before)) << Seen();
+    if (*c.before) {
+      ASSERT_TRUE(Said(c.before)) << Seen();
+    }
     if (!*c.screen) EndDisplay();
     ASSERT_TRUE(Said(*c.trace ? c.trace : ends)) << Seen();
-    scene_->say(c.after);
+    if (*c.after) scene_->say(c.after);
     EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
     EXPECT_TRUE(Said(ends)) << Seen();
     const std::string output = "\n" + Output();
