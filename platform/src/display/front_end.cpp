@@ -82,10 +82,14 @@ HWND windowAt(HWND window, POINT& point) {
 bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
 
 // A list `window` had dropped, left where it opened when the window moved or
-// went from the screen, closes without a choice.
+// went from the screen, closes without a choice. Posted, as the user's
+// actions are: a handler of the close may open a modal box, which the user
+// answers through the thread that calls this.
 void closeDroppedList(HWND window) {
-  if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window)
-    SendMessageW(popup, WM_CANCELMODE, 0, 0);
+  if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window) {
+    PostMessageW(popup, WM_CANCELMODE, 0, 0);
+    ui::detail::settle(window);
+  }
 }
 
 class FrontEnd {

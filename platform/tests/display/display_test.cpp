@@ -808,6 +808,28 @@ TEST_F(DisplayTest, AListClosesWhenItsWindowIsUnmappedOnTheServer) {
   }
 }
 
+// A list that closes because its window moved or left the screen on the
+// server, whose combo box's handler of the close opens a message box: the
+// box takes the user's keys (the X side's input waited for ever on the
+// handler, which waited for the user).
+TEST_F(DisplayTest, ABoxOpenedAsAListClosesOnTheServersWordTakesTheUsersKeys) {
+  for (const bool unmap : {true, false}) {
+    SCOPED_TRACE(unmap ? "unmapped" : "moved");
+    if (!Play("handler-closeup-box")) return;
+    const Window window = desktop_->findWindow("Handler", true);
+    ASSERT_NE(window, 0u) << Seen();
+    ASSERT_NE(DropHandlerList(window), 0u) << Seen();
+    if (unmap)
+      desktop_->unmap(window);
+    else
+      desktop_->move(window, 400, 300);
+    ASSERT_NE(desktop_->findWindow("Closed up", true), 0u) << Seen();
+    CancelWithEscape();
+    ASSERT_TRUE(Synced()) << Seen();
+    Finish();
+  }
+}
+
 // The display goes away (its server ends) under a program with no window
 // on the screen, as an installer's: the program goes on, and ends its own
 // way, with its own exit code.

@@ -40,7 +40,9 @@
 //                             CBN_DROPDOWN, redrop (CB_SHOWDROPDOWN to it);
 //                             on CBN_SELENDCANCEL, cancel-destroy (its
 //                             window); on CBN_CLOSEUP, closeup-destroy (its
-//                             window); none; command: hide (its window)
+//                             window) or closeup-box (a message box "Closed
+//                             up" on its window); none; command: hide (its
+//                             window)
 //   display-scene session     an owner with its message box "Session box";
 //                             the owner says "query" at WM_QUERYENDSESSION,
 //                             "end N" at WM_ENDSESSION (N: wParam) and
@@ -89,6 +91,7 @@ void say(const std::string& line) {
 }
 
 void run(const std::string& command);
+void answer(HWND on, const wchar_t* caption);
 
 HWND makeHandlerCombo(HWND parent) {
   HWND made =
@@ -114,6 +117,8 @@ void handlerActs(HWND parent, WORD code) {
   } else if ((code == CBN_SELENDCANCEL && handlerAction == "cancel-destroy") ||
              (code == CBN_CLOSEUP && handlerAction == "closeup-destroy")) {
     DestroyWindow(parent);
+  } else if (code == CBN_CLOSEUP && handlerAction == "closeup-box") {
+    answer(parent, L"Closed up");
   }
 }
 
