@@ -12,12 +12,12 @@
 // owned window forward instead), the window the layer activates takes the X
 // input focus, and a move or a restacking of X windows by the user, another
 // client or a window manager moves or restacks the layer's windows (a move
-// closing a list its window had dropped). Notification-area icons go to the
-// desktop's tray the same way, and a click on one reaches its owner as the
-// shell's callback message. When the display goes away, the process goes on
-// without it: a program that shows a window or icon, then or later, sees its
-// user's session end (platform::endSession), one that shows none carries on
-// untouched.
+// closing a list its window had dropped, as an unmap does). Notification-area
+// icons go to the desktop's tray the same way, and a click on one reaches its
+// owner as the shell's callback message. When the display goes away, or
+// cannot be opened at all, the process goes on without it: a program that
+// shows a window or icon, then or later, sees its user's session end
+// (platform::endSession), one that shows none carries on untouched.
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
@@ -81,6 +81,17 @@ HWND windowAt(HWND window, POINT& point) {
 
 bool inside(const RECT& r, POINT p) { return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom; }
 
+// A list `window` had dropped, left where it opened when the window moved or
+// went from the screen, closes without a choice. Posted, as the user's
+// actions are: a handler of the close may open a modal box, which the user
+// answers through the thread that calls this.
+void closeDroppedList(HWND window) {
+  if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window) {
+    PostMessageW(popup, WM_CANCELMODE, 0, 0);
+    ui::detail::settle(window);
+  }
+}
+
 class FrontEnd {
   using TrayKey = std::pair<HWND, UINT>;
   struct TrayState {
@@ -97,13 +108,19 @@ class FrontEnd {
   FrontEnd() {
     if (!displayWanted()) return;
     screen_ = X11Screen::open([this](const Input& input) { receive(input); });
-    if (!screen_) return;
-    // Windows the layer places (dialogs, centred windows) keep to this screen.
-    const SIZE size = screen_->size();
-    setScreenSize(size.cx, size.cy);
-    std::thread([this] { deliverInput(); }).detach();
+    if (screen_) {
+      // Windows the layer places (dialogs, centred windows) keep to this screen.
+      const SIZE size = screen_->size();
+      setScreenSize(size.cx, size.cy);
+      std::thread([this] { deliverInput(); }).detach();
+    } else {
+      // A display named but not there is one gone before the start: a
+      // program run invisibly would wait for ever for a user who cannot
+      // see it.
+      OutputDebugStringW(L"[platform] the display cannot be opened; the program goes on without one\n");
+    }
     addWindowListener([this](WindowEvent event, HWND hwnd) {
-      if (!screen_->connected()) {
+      if (!screen_ || !screen_->connected()) {
         if (event == WindowEvent::LoopIdle || event == WindowEvent::Updated) endSessionOnceShowing();
         return;
       }
@@ -273,10 +290,14 @@ class FrontEnd {
         const UINT keepSize = grown.cx || grown.cy ? 0 : SWP_NOSIZE;
         SetWindowPos(window, nullptr, input.at.x, input.at.y, client.right + grown.cx, client.bottom + grown.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
-        if (const HWND popup = ui::detail::capturingPopup(window); popup && GetWindow(popup, GW_OWNER) == window)
-          SendMessageW(popup, WM_CANCELMODE, 0, 0);
+        closeDroppedList(window);
         return;
       }
+      case Input::Kind::Unmapped:
+        // Unmapped by the X side (a window manager iconifying it) or by
+        // the layer: a list it had dropped, left alone on the screen, closes.
+        closeDroppedList(window);
+        return;
       case Input::Kind::DisplayGone:
         return;
       case Input::Kind::Press:
@@ -324,17 +345,17 @@ class FrontEnd {
       OutputDebugStringW(L"[platform] the display went away; the program goes on without one\n");
   }
 
-  // Once the display has gone, the user's session ends as soon as the
-  // program shows a window (minimized too) or an icon: one shown before it
-  // reached the screen (the display went while the program started) or
-  // after the display went would otherwise wait for ever for a user who
-  // can never see it. Whether the session has ended.
+  // Once the display has gone (or never came), the user's session ends as
+  // soon as the program shows a window (minimized too) or an icon: one shown
+  // before it reached the screen (the display went while the program
+  // started) or after the display went would otherwise wait for ever for a
+  // user who can never see it. Whether the session has ended.
   bool endSessionOnceShowing() {
     if (sessionEnded_) return true;
     const std::vector<HWND> windows = topLevelWindows();
     if (std::none_of(windows.begin(), windows.end(), IsWindowVisible) && ui::trayIcons().empty()) return false;
     if (!sessionEnded_.exchange(true)) {
-      OutputDebugStringW(L"[platform] the display went away; the session of its windows ends\n");
+      OutputDebugStringW(L"[platform] no display shows its windows; the session of its windows ends\n");
       endSession();
     }
     return true;

@@ -693,6 +693,9 @@ struct X11Screen::Impl {
       case MapNotify:
         if (window == focusWanted) giveFocus();
         break;
+      case UnmapNotify:
+        sink({Input::Kind::Unmapped, window});
+        break;
       case ClientMessage:
         if (event.xclient.message_type == wmProtocols && static_cast<Atom>(event.xclient.data.l[0]) == wmDelete)
           sink({Input::Kind::Close, window});

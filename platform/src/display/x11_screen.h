@@ -41,7 +41,19 @@ struct TrayFrame {
 // What the user did in a window, in the coordinates of its picture; or, as
 // the last input, that the display went away.
 struct Input {
-  enum class Kind { Press, DoublePress, Move, Release, Key, Close, TrayPress, Moved, Restacked, DisplayGone } kind;
+  enum class Kind {
+    Press,
+    DoublePress,
+    Move,
+    Release,
+    Key,
+    Close,
+    TrayPress,
+    Moved,
+    Unmapped,
+    Restacked,
+    DisplayGone
+  } kind;
   HWND window = nullptr;
   POINT at{};
   bool rightButton = false;

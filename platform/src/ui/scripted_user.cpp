@@ -16,8 +16,9 @@ using detail::withoutMnemonics;
 
 bool onOwnThread(HWND hwnd) { return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId(); }
 
-// Lets what an action posted be handled by the thread the window lives on.
-void settle(HWND hwnd) {
+}  // namespace
+
+void detail::settle(HWND hwnd) {
   if (!hwnd || onOwnThread(hwnd)) {
     pumpUntilIdle();
     return;
@@ -33,6 +34,10 @@ void settle(HWND hwnd) {
   } while (IsWindow(hwnd) && !waitIdle(thread, std::chrono::milliseconds(5)) &&
            std::chrono::steady_clock::now() < deadline);
 }
+
+namespace {
+
+using detail::settle;
 
 // The user can reach a window when it and every window it sits in are shown
 // and enabled.

@@ -128,6 +128,10 @@ bool isPopup(HWND hwnd);
 // own captures, a busy dialog's, leave the mouse where the user points.)
 HWND capturingPopup(HWND window);
 
+// Lets what an action posted be handled by the thread the window lives on:
+// until that thread is idle (up to 10 s) or the window is gone.
+void settle(HWND hwnd);
+
 // Sends WM_PAINT for a picture: BeginPaint and GetDC of `hwnd` hand out
 // `hdc` (as it stands: origin and clipping at the window's place) meanwhile.
 void paintForPicture(HWND hwnd, HDC hdc);

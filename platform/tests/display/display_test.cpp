@@ -212,7 +212,8 @@ class DisplayTest : public ::testing::Test {
 
   // Starts the scene on a screen of `size` (on the server started already,
   // if one was); false when it could not, as StartServer.
-  bool Play(const std::string& scene, const std::string& size = "1024x768") {
+  // `screen` names a screen of the server other than its first.
+  bool Play(const std::string& scene, const std::string& size = "1024x768", const std::string& screen = "") {
     if (!server_ && !StartServer(size)) return false;
     folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
     fs::remove_all(folder_);
@@ -221,7 +222,7 @@ class DisplayTest : public ::testing::Test {
     // The layer's trace too, in the scene's output.
     scene_ = std::make_unique<Process>(
         std::vector<std::string>{program.string(), scene},
-        std::vector<std::string>{"DISPLAY=" + server_->display(),
+        std::vector<std::string>{"DISPLAY=" + server_->display() + screen,
                                  "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(), "PLATFORM_TRACE=1"},
         folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
     return scene_->started();
@@ -261,6 +262,15 @@ class DisplayTest : public ::testing::Test {
   }
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
+
+  // The handler scene's dropped list closes, its combo box telling of a
+  // cancelled selection and of the close, with nothing chosen.
+  void ExpectClosedWithoutAChoice(Window list) {
+    EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+    EXPECT_TRUE(Said("notice " + std::to_string(CBN_SELENDCANCEL))) << Seen();
+    EXPECT_TRUE(Said("notice " + std::to_string(CBN_CLOSEUP))) << Seen();
+    EXPECT_EQ(Output().find("chose"), std::string::npos) << Seen();
+  }
 
   // The "owned" scene played: its owner and box, once shown (false after a
   // failure); under a window manager of the test's own, when one is given.
@@ -818,10 +828,7 @@ TEST_F(DisplayTest, AListClosesWhenItsWindowIsMovedOnTheServer) {
   Window list = DropHandlerList(window);
   ASSERT_NE(list, 0u) << Seen();
   desktop_->move(window, 400, 300);
-  EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
-  EXPECT_TRUE(Said("notice " + std::to_string(CBN_SELENDCANCEL))) << Seen();
-  EXPECT_TRUE(Said("notice " + std::to_string(CBN_CLOSEUP))) << Seen();
-  EXPECT_EQ(Output().find("chose"), std::string::npos) << Seen();
+  ExpectClosedWithoutAChoice(list);
 
   list = DropHandlerList(window);
   ASSERT_NE(list, 0u) << Seen();
@@ -830,6 +837,70 @@ TEST_F(DisplayTest, AListClosesWhenItsWindowIsMovedOnTheServer) {
                                                           << Seen();
   EXPECT_GT(dropped.y, place.y + kClientInPicture.y + 20) << describe(dropped) << " below " << describe(place) << "\n"
                                                           << Seen();
+}
+
+// A list dropped from a window that then leaves the screen, taken by the X
+// side (a window manager iconifying it, `xdotool windowunmap`) or hidden by
+// the program, closes without a choice rather than stay on the screen alone;
+// also when the combo box's handler of the close destroys the window, which
+// then tells nothing more.
+TEST_F(DisplayTest, AListClosesWhenItsWindowIsUnmappedOnTheServer) {
+  struct Case {
+    const char* action;  // of the handler scene
+    bool byProgram;      // hidden by the program, else unmapped by the server
+    bool closeUp;        // CBN_CLOSEUP comes (not from a combo box gone at CBN_SELENDCANCEL)
+  };
+  for (const Case c : {Case{"none", false, true}, Case{"none", true, true}, Case{"cancel-destroy", false, false},
+                       Case{"closeup-destroy", false, true}}) {
+    SCOPED_TRACE(std::string(c.action) + (c.byProgram ? " hidden by the program" : " unmapped on the server"));
+    if (!Play(std::string("handler-") + c.action)) return;
+    const Window window = desktop_->findWindow("Handler", true);
+    ASSERT_NE(window, 0u) << Seen();
+    const Window list = DropHandlerList(window);
+    ASSERT_NE(list, 0u) << Seen();
+    if (c.byProgram)
+      scene_->say("hide");
+    else
+      desktop_->unmap(window);
+    EXPECT_TRUE(waitFor([&] { return !desktop_->viewable(list); })) << Seen();
+    const std::string cancelled = "notice " + std::to_string(CBN_SELENDCANCEL);
+    EXPECT_TRUE(Said(cancelled)) << Seen();
+    ASSERT_TRUE(Synced()) << Seen();
+    const std::string output = Output();
+    EXPECT_EQ(output.find("chose"), std::string::npos) << Seen();
+    const std::size_t closeUp = output.find("notice " + std::to_string(CBN_CLOSEUP), output.find(cancelled));
+    EXPECT_EQ(closeUp != std::string::npos, c.closeUp) << Seen();
+    if (std::string(c.action) != "none") {
+      const auto gone = [&] {
+        const std::vector<Window> windows = desktop_->stacking();
+        return std::ranges::find(windows, window) == windows.end();
+      };
+      EXPECT_TRUE(waitFor(gone)) << Seen();
+    }
+    Finish();
+  }
+}
+
+// A list that closes because its window moved or left the screen on the
+// server, whose combo box's handler of the close opens a message box: the
+// box takes the user's keys (the X side's input waited for ever on the
+// handler, which waited for the user).
+TEST_F(DisplayTest, ABoxOpenedAsAListClosesOnTheServersWordTakesTheUsersKeys) {
+  for (const bool unmap : {true, false}) {
+    SCOPED_TRACE(unmap ? "unmapped" : "moved");
+    if (!Play("handler-closeup-box")) return;
+    const Window window = desktop_->findWindow("Handler", true);
+    ASSERT_NE(window, 0u) << Seen();
+    ASSERT_NE(DropHandlerList(window), 0u) << Seen();
+    if (unmap)
+      desktop_->unmap(window);
+    else
+      desktop_->move(window, 400, 300);
+    ASSERT_NE(desktop_->findWindow("Closed up", true), 0u) << Seen();
+    CancelWithEscape();
+    ASSERT_TRUE(Synced()) << Seen();
+    Finish();
+  }
 }
 
 // The display goes away (its server ends) under a program with no window
@@ -847,28 +918,39 @@ TEST_F(DisplayTest, AProgramWithoutWindowsOnTheScreenOutlivesItsDisplay) {
 
 // A window that never reached the screen before the display went away
 // (shown while the program started, before its loop first ran, or shown
-// after the display went) could never be seen or answered: the program's
-// session ends once it shows one, and it ends its own way, with its own
-// exit code.
+// after the display went), or that a display named but not to be opened (a
+// screen the server lacks) could never show, could never be seen or
+// answered: the program's session ends once it shows one (a message box
+// before any loop too, which no one could ever answer), and it ends its own
+// way, with its own exit code.
 TEST_F(DisplayTest, AWindowShownWhereNoDisplayIsEndsTheSession) {
   struct Case {
     const char* scene;
-    const char* before;  // what the scene says once set
-    const char* trace;   // what the layer says when the display goes
-    const char* after;   // then said to the scene
+    const char* screen;  // of the display named to the scene
+    const char* before;  // what the scene says once set, if anything
+    const char* trace;   // what the layer says of the display
+    const char* after;   // then said to the scene, if anything
   };
+  const std::string ends = "[platform] no display shows its windows; the session of its windows ends";
+  const char* const cannotOpen = "[platform] the display cannot be opened; the program goes on without one";
   const Case cases[] = {
-      {"unseen", "shown", "the session of its windows ends", "go"},
-      {"windowless", "ready", "the program goes on without one", "owner"},
+      {"unseen", "", "shown", "", "go"},
+      {"windowless", "", "ready", "[platform] the display went away; the program goes on without one", "owner"},
+      {"windowless", ".9", "ready", cannotOpen, "owner"},
+      {"unseen", ".9", "shown", cannotOpen, "go"},
+      {"session", ".9", "", cannotOpen, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.scene);
-    if (!Play(c.scene)) return;
-    ASSERT_TRUE(Said(c.before)) << Seen();
-    EndDisplay();
-    ASSERT_TRUE(Said(std::string("[platform] the display went away; ") + c.trace)) << Seen();
-    scene_->say(c.after);
+    SCOPED_TRACE(std::string(c.scene) + " on screen '" + c.screen + "'");
+    if (!Play(c.scene, "1024x768", c.screen)) return;
+    if (*c.before) {
+      ASSERT_TRUE(Said(c.before)) << Seen();
+    }
+    if (!*c.screen) EndDisplay();
+    ASSERT_TRUE(Said(*c.trace ? c.trace : ends)) << Seen();
+    if (*c.after) scene_->say(c.after);
     EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+    EXPECT_TRUE(Said(ends)) << Seen();
     const std::string output = "\n" + Output();
     std::size_t at = 0;
     for (const std::string line : {"query", "end 1", "destroyed"}) {

@@ -653,6 +653,13 @@ class Desktop {
     XSync(display_, False);
   }
 
+  // Unmaps a window as a window manager iconifying it or `xdotool
+  // windowunmap` does.
+  void unmap(Window window) const {
+    XUnmapWindow(display_, window);
+    XSync(display_, False);
+  }
+
   // Raises a window over every other, as `xdotool windowraise` (or a
   // window manager that ignores WM_TRANSIENT_FOR) does.
   void raise(Window window) const {

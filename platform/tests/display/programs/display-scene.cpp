@@ -38,7 +38,11 @@
 //                             box), destroy-dialog (its window) or replace
 //                             (by a new one of the same id); on
 //                             CBN_DROPDOWN, redrop (CB_SHOWDROPDOWN to it);
-//                             none
+//                             on CBN_SELENDCANCEL, cancel-destroy (its
+//                             window); on CBN_CLOSEUP, closeup-destroy (its
+//                             window) or closeup-box (a message box "Closed
+//                             up" on its window); none; command: hide (its
+//                             window)
 //   display-scene session     an owner with its message box "Session box";
 //                             the owner says "query" at WM_QUERYENDSESSION,
 //                             "end N" at WM_ENDSESSION (N: wParam) and
@@ -103,6 +107,7 @@ void say(const std::string& line) {
 }
 
 void run(const std::string& command);
+void answer(HWND on, const wchar_t* caption);
 
 HWND makeHandlerCombo(HWND parent) {
   HWND made =
@@ -125,6 +130,11 @@ void handlerActs(HWND parent, WORD code) {
     combo = makeHandlerCombo(parent);
   } else if (code == CBN_DROPDOWN && handlerAction == "redrop") {
     SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  } else if ((code == CBN_SELENDCANCEL && handlerAction == "cancel-destroy") ||
+             (code == CBN_CLOSEUP && handlerAction == "closeup-destroy")) {
+    DestroyWindow(parent);
+  } else if (code == CBN_CLOSEUP && handlerAction == "closeup-box") {
+    answer(parent, L"Closed up");
   }
 }
 
@@ -210,6 +220,8 @@ void run(const std::string& command) {
     say("synced");
   } else if (command == "minimize") {
     ShowWindow(owner, SW_MINIMIZE);
+  } else if (command == "hide") {
+    ShowWindow(GetAncestor(combo, GA_ROOT), SW_HIDE);
   } else if (command == "restore") {
     ShowWindow(owner, SW_RESTORE);
   } else if (command == "forward") {
