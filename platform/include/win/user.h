@@ -210,6 +210,7 @@ constexpr UINT SWP_FRAMECHANGED = 0x0020;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 constexpr UINT SWP_NOOWNERZORDER = 0x0200;
+constexpr UINT SWP_ASYNCWINDOWPOS = 0x4000;
 
 // GetWindow relations.
 constexpr UINT GW_HWNDFIRST = 0;

@@ -282,14 +282,16 @@ class FrontEnd {
         return;
       case Input::Kind::Moved: {
         // Moved (or sized) by the user or a window manager: the layer's
-        // window follows, with the WM_MOVE and WM_SIZE of a move of its own,
+        // window follows, with the WM_MOVE and WM_SIZE of a move of its own
+        // posted as the user's actions are (a handler may open a modal box),
         // and then a list it had dropped, left where it opened, closes.
         RECT client{};
         GetClientRect(window, &client);
         const SIZE grown{input.size.cx - layout.size.cx, input.size.cy - layout.size.cy};
         const UINT keepSize = grown.cx || grown.cy ? 0 : SWP_NOSIZE;
         SetWindowPos(window, nullptr, input.at.x, input.at.y, client.right + grown.cx, client.bottom + grown.cy,
-                     SWP_NOZORDER | SWP_NOACTIVATE | keepSize);
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS | keepSize);
+        ui::detail::settle(window);
         closeDroppedList(window);
         return;
       }

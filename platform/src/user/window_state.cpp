@@ -338,8 +338,17 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     return true;
   });
   if (!valid) return FALSE;
-  if (moved) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));
-  if (sized) SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+  // Asked without waiting on the window's thread, the window hears its move
+  // and size posted: a handler there may open a modal box, which the caller
+  // (the thread the user's input comes through) must not wait for.
+  auto tell = [&](UINT message, WPARAM wParam, LPARAM lParam) {
+    if (flags & SWP_ASYNCWINDOWPOS)
+      PostMessageW(hwnd, message, wParam, lParam);
+    else
+      SendMessageW(hwnd, message, wParam, lParam);
+  };
+  if (moved) tell(WM_MOVE, 0, MAKELPARAM(r.left, r.top));
+  if (sized) tell(WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right - r.left, r.bottom - r.top));
   if (topLevel && !(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && IsWindowVisible(hwnd)) {
     SetForegroundWindow(hwnd);
   }

@@ -706,6 +706,22 @@ TEST_F(DisplayTest, AWindowMovedOnTheServerIsWhereTheServerHasIt) {
   EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
 }
 
+// A window moved on the server whose WM_MOVE handler shows a message box:
+// the box takes the user's keys, and the program hears the next move (the
+// X side's input waited for ever on the handler, which waited for the user).
+TEST_F(DisplayTest, ABoxOpenedAsAWindowMovesOnTheServersWordTakesTheUsersKeys) {
+  if (!Play("moves")) return;
+  const Window owner = desktop_->findWindow("Owner", true);
+  ASSERT_NE(owner, 0u) << Seen();
+  scene_->say("box-on-move");
+  ASSERT_TRUE(Synced()) << Seen();
+  desktop_->move(owner, 400, 300);
+  ASSERT_NE(desktop_->findWindow("Moved", true), 0u) << Seen();
+  CancelWithEscape();
+  desktop_->move(owner, 300, 200);
+  EXPECT_TRUE(Said("moved 300 200")) << Seen();
+}
+
 // A window comes up on the server in its place: an owner shown after its
 // box (each brought to the screen at once, as UpdateWindow does) never lies
 // above the box, not for a moment, by the server's own notices in their

@@ -21,7 +21,8 @@
 //                             shown and brought to the screen (UpdateWindow),
 //                             then its owner likewise; says "shown"
 //   display-scene moves       an owner that says each WM_MOVE ("moved X Y");
-//                             command: box (a message box on it)
+//                             commands: box (a message box on it), box-on-move
+//                             (its next WM_MOVE shows a message box "Moved")
 //   display-scene combo       a disabled owner and its window "Combo" in the
 //                             screen's bottom right corner, with a drop-down
 //                             list (five items, dropped 200 pixels wide) at
@@ -97,6 +98,7 @@ std::string handlerAction;   // the handler scene's
 bool endsWithOwner = false;  // the session and unseen scenes', and the owner command's
 std::string openOnMove;      // the moved-opens scene's, until the window is opened
 std::string bringOnMove;     // the moved-brings scene's, until the window is brought forward
+bool boxOnMove = false;      // the moves scene's box-on-move, until the box is shown
 
 constexpr int kHandlerCombo = 100;
 constexpr int kSessionEnd = 4;  // the session scene's exit code
@@ -164,6 +166,7 @@ LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       if (hwnd == owner)
         say("moved " + std::to_string(static_cast<short>(LOWORD(lParam))) + " " +
             std::to_string(static_cast<short>(HIWORD(lParam))));
+      if (hwnd == owner && std::exchange(boxOnMove, false)) answer(owner, L"Moved");
       if (hwnd == owner && !openOnMove.empty()) {
         const bool owned = std::exchange(openOnMove, "") == "owned";
         CreateWindowExW(0, L"DisplayScene", L"New", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 300, 200, 300, 150,
@@ -239,6 +242,8 @@ void run(const std::string& command) {
     say(GetFocus() == other ? "other focused" : "other not focused");
   } else if (command == "box") {
     answer(owner, L"On the owner");
+  } else if (command == "box-on-move") {
+    boxOnMove = true;
   } else if (command == "raise") {
     SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     say("raised");
