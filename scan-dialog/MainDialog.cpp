@@ -39,6 +39,7 @@ ON_BN_CLICKED(res::IDC_UNIT_BUTTON, OnUnit)
 ON_MESSAGE(res::WM_UNIT_CHANGED, OnUnitChanged)
 ON_MESSAGE(res::WM_SOURCE_CHANGED, OnSourceChanged)
 ON_MESSAGE(scan::WM_SCAN_NOTIFY, OnScanNotify)
+ON_MESSAGE(kMsgJobStarting, OnJobStarting)
 ON_MESSAGE(kMsgWorkerDone, OnWorkerDone)
 ON_MESSAGE(kMsgPageStarting, OnPageStarting)
 ON_MESSAGE(kMsgWarmingUp, OnWarmingUp)
@@ -289,7 +290,10 @@ void CMainDialog::OnExit() {
   CDialog::OnOK();
 }
 
+// During a job, Close (the close box, Alt+F4) cancels the job, and the
+// dialog stays.
 void CMainDialog::OnClose() {
+  if (m_pJob) return CancelByUser();
   WriteCommonConfig();
   DeletePreviewFile();
   CDialog::OnCancel();

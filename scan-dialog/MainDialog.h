@@ -69,6 +69,7 @@ class CMainDialog : public CGuarded<CDialog> {
   afx_msg LRESULT OnUnitChanged(WPARAM, LPARAM);
   afx_msg LRESULT OnSourceChanged(WPARAM, LPARAM);
   afx_msg LRESULT OnScanNotify(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnJobStarting(WPARAM, LPARAM);
   afx_msg LRESULT OnWorkerDone(WPARAM, LPARAM);
   afx_msg LRESULT OnPageStarting(WPARAM page, LPARAM);
   afx_msg LRESULT OnWarmingUp(WPARAM, LPARAM);
@@ -79,10 +80,11 @@ class CMainDialog : public CGuarded<CDialog> {
  private:
   // On the job's worker.
   int RunPages(const tagScanSettings& s, int preview, CJobLink& job);
-  int TransferPage(const tagScanSettings& s, const CString& path, int page, CJobLink& job, bool& cancelled);
-  void PollForWakeUp();
-  // Tells the worker how the page's progress ended.
-  void AnswerPageEnd();
+  int TransferPage(const tagScanSettings& s, const CString& path, int page, CJobLink& job);
+  void PollForWakeUp(CJobLink& job);
+  // The user cancels the job in progress, however: the Cancel of the dialog
+  // it shows, or the main dialog's Close.
+  void CancelByUser();
   void ShowUnitPicture();
   void DeletePreviewFile() const;
 
@@ -100,8 +102,6 @@ class CMainDialog : public CGuarded<CDialog> {
   CJobLink* m_pJob = nullptr;
   CProgressDlg* m_pProgress = nullptr;
   CWakeUpDlg* m_pWakeUp = nullptr;
-  INT_PTR m_nPageEnd = 0;        // how the page's progress dialog ended
-  bool m_bPageReturned = false;  // the page's StartScan has returned
   CRect m_baseRect;
   CString m_caption;
   CString m_port;

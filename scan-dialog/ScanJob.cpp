@@ -63,42 +63,42 @@ int CreateIfFree(const CString& candidate) {
 
 }  // namespace
 
+// The engine's page messages: its progress. The page ends as its StartScan
+// returns (OnWorkerDone), with or without the engine's page-end message.
 LRESULT CMainDialog::OnScanNotify(WPARAM wParam, LPARAM lParam) {
-  if (!m_pProgress || !m_pProgress->m_hWnd) return 0;
-  if (wParam == scan::kNotifyProgress) {
+  if (wParam == scan::kNotifyProgress && m_pProgress && m_pProgress->m_hWnd)
     m_pProgress->SetProgress(static_cast<int>(lParam));
-  } else if (wParam == scan::kNotifyPageDone || wParam == scan::kNotifyPageFailed) {
-    m_pProgress->EndPage();
-  }
   return 0;
 }
 
-// The worker's StartScan has returned: the page's progress ends, if the
-// engine's own message has not ended it, and once it has, the worker hears how.
-LRESULT CMainDialog::OnWorkerDone(WPARAM, LPARAM) {
-  if (!m_pJob) return 0;
-  m_bPageReturned = true;
-  if (m_pProgress && m_pProgress->m_hWnd)
-    m_pProgress->EndPage();  // OnPageStarting answers once the dialog has ended
-  else
-    AnswerPageEnd();
+// The job's progress shows from its start, before the scanner is first
+// asked anything, and the user may cancel it in each wait; it ends with
+// the job (OnJobDone). A job whose progress went before it ended (another
+// hand destroyed it, or the loop ended) is cancelled: nothing else could.
+LRESULT CMainDialog::OnJobStarting(WPARAM, LPARAM) {
+  if (!m_pJob || !m_bWorking) return 0;
+  CProgressDlg progress(m_caption, 1, this, *m_pJob);
+  m_pProgress = &progress;
+  progress.DoModal();
+  m_pProgress = nullptr;
+  if (m_bWorking && m_pJob) m_pJob->Cancel();
   return 0;
 }
 
 LRESULT CMainDialog::OnPageStarting(WPARAM page, LPARAM) {
-  if (!m_pJob) return 0;
-  CProgressDlg progress(m_caption, static_cast<int>(page), this, *m_pJob);
-  m_pProgress = &progress;
-  m_nPageEnd = progress.DoModal();
-  m_pProgress = nullptr;
-  if (m_bPageReturned) AnswerPageEnd();
+  if (m_pProgress && m_pProgress->m_hWnd) m_pProgress->ShowPage(static_cast<int>(page));
   return 0;
 }
 
-void CMainDialog::AnswerPageEnd() {
-  m_bPageReturned = false;
+// The worker's StartScan has returned: what the engine posted for the page
+// is spent with it (none of it may reach the next page), and the wait for
+// the next page may be cancelled again.
+LRESULT CMainDialog::OnWorkerDone(WPARAM, LPARAM) {
+  if (!m_pJob) return 0;
   DiscardPageNotices(m_hWnd);
-  m_pJob->Answer(m_nPageEnd);
+  if (m_pProgress && m_pProgress->m_hWnd) m_pProgress->PageEnded();
+  m_pJob->Answer(0);
+  return 0;
 }
 
 LRESULT CMainDialog::OnWarmingUp(WPARAM, LPARAM) {
@@ -109,8 +109,18 @@ LRESULT CMainDialog::OnWarmingUp(WPARAM, LPARAM) {
   // made, or that another hand ended, leaves the job its failure.
   const bool ready = wakeUp.DoModal() == IDOK && wakeUp.Result() == 0;
   m_pWakeUp = nullptr;
+  // Its Cancel cancels the job: a status it asked for may be waiting still.
+  if (wakeUp.Result() == scan::kScanCancelled) CancelByUser();
   m_pJob->Answer(ready ? kWokenUp : wakeUp.Result());
   return 0;
+}
+
+void CMainDialog::CancelByUser() {
+  if (m_pWakeUp && m_pWakeUp->m_hWnd) m_pWakeUp->OnCancel();
+  if (m_pProgress && m_pProgress->m_hWnd)
+    m_pProgress->OnCancel();  // as its Cancel: not once the page is complete
+  else if (m_pJob)
+    m_pJob->Cancel();
 }
 
 LRESULT CMainDialog::OnWakeUpStatus(WPARAM result, LPARAM bytes) {
@@ -121,6 +131,7 @@ LRESULT CMainDialog::OnWakeUpStatus(WPARAM result, LPARAM bytes) {
 
 LRESULT CMainDialog::OnJobDone(WPARAM, LPARAM) {
   m_bWorking = false;
+  if (m_pProgress && m_pProgress->m_hWnd) m_pProgress->EndDialog(IDOK);
   return 0;
 }
 
@@ -153,23 +164,22 @@ int CMainDialog::RunScanJob(tagScanSettings settings, int preview) {
   CJobLink job(m_hWnd, m_engine);
   m_pJob = &job;
   // The whole job, its closing step too, runs on the worker, and this
-  // thread shows the dialogs the worker asks for. A failure inside the job
-  // is the job's result; its closing step still runs. A job left before it
-  // ended (the dialog ended, or the program quits) is cancelled, and
-  // nothing more is shown.
+  // thread shows its progress and the dialogs the worker asks for. A
+  // failure inside the job is the job's result; its closing step still
+  // runs. A job left before it ended (the dialog ended, or the program
+  // quits) is cancelled, and nothing more is shown.
+  PostMessage(kMsgJobStarting);
   const bool left = !RunOnWorker(
       [&] {
         result = Guarded(
             L"scan job", [&] { return RunPages(settings, preview, job); }, int{scan::kScanOther});
+        job.AwaitCancel();
         finish = Guarded(
             L"scan job", [&] { return m_engine.ScanFinish(); }, int{scan::kScanOther});
         Guarded(
             L"scan job", [&] { return (m_engine.ClosePort(), 0); }, 0);
       },
-      [&] {
-        job.Leave();
-        m_engine.CancelJob();
-      });
+      [&] { job.Leave(); });
   m_pJob = nullptr;
   if (left) return scan::kScanCancelled;
   ShowScanResult(result != 0 ? result : finish);
@@ -178,19 +188,18 @@ int CMainDialog::RunScanJob(tagScanSettings settings, int preview) {
 
 // On the job's worker: asks the scanner for the status the wake-up dialog
 // asked for, and hands it to the dialog.
-void CMainDialog::PollForWakeUp() {
+void CMainDialog::PollForWakeUp(CJobLink& job) {
   uint8_t status[12] = {};
-  int result = CWakeUpDlg::kNoStatus;
-  Guarded(
+  const int result = Guarded(
       L"wake-up poll",
-      [&] {
-        result = m_engine.GetDeviceStatus(status);
-        return 0;
-      },
-      0);
+      [&] { return job.Wait([&] { return m_engine.GetDeviceStatus(status); }).value_or(CWakeUpDlg::kNoStatus); },
+      int{CWakeUpDlg::kNoStatus});
   PostMessage(kMsgWakeUpStatus, static_cast<WPARAM>(result), MAKELPARAM(MAKEWORD(status[3], status[7]), 0));
 }
 
+// The job on its worker. Each call that waits for the scanner is one the
+// user's cancel ends (CJobLink::Wait), and a cancelled job asks the scanner
+// nothing more: it ends as cancelled, without a message.
 int CMainDialog::RunPages(const tagScanSettings& s, int preview, CJobLink& job) {
   if (int code = m_engine.SetPortName(-1, m_port); code != 0) return code;
   if (!preview) {
@@ -198,30 +207,33 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview, CJobLink& job) 
     if (int code = MakeOutputFileName(s.nImageType, s.szScanTo, s.szFilePrefix, probe); code != 0) return code;
     if (!CheckDiskSpace(probe, s.nImageType)) return scan::kScanDiskFull;
   }
-  // A job the dialog's thread has left asks the scanner nothing more.
   for (int query = 1;; ++query) {
-    if (job.Left()) return scan::kScanCancelled;
     uint8_t port[80] = {};
-    if (!m_engine.GetStatusFromSpecialPort(port)) return -21;
+    const auto answered = job.Wait([&] { return m_engine.GetStatusFromSpecialPort(port); });
+    if (!answered) return scan::kScanCancelled;
+    if (!*answered) return -21;
     if (port[scan::port_status::kFault] & scan::port_status::kFaultJammed) return scan::kScanDeviceError;
     if (port[scan::port_status::kBusy] == 0) break;
-    Sleep(500);
+    if (!job.Pause(500)) return scan::kScanCancelled;
     if (query == kBusyQueries) return scan::kScanJobRefused;
   }
   int page = 1;
-  if (job.Left()) return scan::kScanCancelled;
-  if (int code = m_engine.OpenPort(); code != 0) return code;
+  const auto opened = job.Wait([&] { return m_engine.OpenPort(); });
+  if (!opened) return scan::kScanCancelled;
+  if (*opened != 0) return *opened;
   bool noPage = true, firstPage = true;
   uint8_t status[12] = {};
-  if (job.Left()) return scan::kScanCancelled;
-  if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
+  auto askStatus = [&] { return job.Wait([&] { return m_engine.GetDeviceStatus(status); }); };
+  auto asked = askStatus();
+  if (!asked) return scan::kScanCancelled;
+  if (*asked != 0) return scan::kScanChannel;
   for (;;) {
     if (s.nPaperSource == kAdf && status[6] == 0) return noPage ? scan::kScanAdfEmpty : 0;
     if (status[7] == 1) return scan::kScanDeviceError;
     if (status[3] == 3) return scan::kScanJobRefused;
     if (status[3] == 2) {
-      const LRESULT woken = job.Ask(kMsgWarmingUp, [this] { PollForWakeUp(); });
-      if (woken == CJobLink::kLeft) return scan::kScanCancelled;
+      const LRESULT woken = job.Ask(kMsgWarmingUp, [&] { PollForWakeUp(job); });
+      if (woken == CJobLink::kLeft || job.Cancelled()) return scan::kScanCancelled;
       if (woken != kWokenUp) return static_cast<int>(woken);
     }
     noPage = false;
@@ -237,38 +249,40 @@ int CMainDialog::RunPages(const tagScanSettings& s, int preview, CJobLink& job) 
       return scan::kScanDiskFull;
     }
     firstPage = false;
-    bool cancelled = false;
-    const int result = TransferPage(s, path, page, job, cancelled);
-    // A cancelled page ends the job as cancelled: what the scanner can no
-    // longer answer after it (a scanner that went on sending has had its
-    // channel closed) is no failure of the job.
+    const int result = TransferPage(s, path, page, job);
+    // A cancelled page ends the job as cancelled, unless the engine gave an
+    // error for it.
+    if (job.Cancelled()) return result != 0 ? result : scan::kScanCancelled;
     if (s.nPaperSource == kAdf && result == 0) {
-      if (m_engine.GetDeviceStatus(status) != 0) return cancelled ? scan::kScanCancelled : scan::kScanChannel;
+      asked = askStatus();
+      if (!asked) return scan::kScanCancelled;
+      if (*asked != 0) return scan::kScanChannel;
       if (status[7] == 1) return scan::kScanDeviceError;
     }
-    if (cancelled) return result != 0 ? result : scan::kScanCancelled;
     if (s.nPaperSource == kGlass || result != 0) return result;
     ++page;
-    if (m_engine.GetDeviceStatus(status) != 0) return scan::kScanChannel;
+    asked = askStatus();
+    if (!asked) return scan::kScanCancelled;
+    if (*asked != 0) return scan::kScanChannel;
   }
 }
 
-int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, int page, CJobLink& job, bool& cancelled) {
+int CMainDialog::TransferPage(const tagScanSettings& s, const CString& path, int page, CJobLink& job) {
   int back = s.nDuplexOrientation;
   if (s.bDuplex && (s.nPaperSize == 5 || s.nPaperSize == 7)) back = (back + 2) % 4;
-  m_engine.SetParameters(m_hWnd, s.nLeftPixel, s.nTopPixel, s.nWidthPixel, s.nHeightPixel, s.nResolution, s.nPixelType,
-                         s.nPaperSource, s.bDuplex, back, 1, s.nImageType, path);
-  // SetParameters clears the engine's cancel: one the dialog's thread gave
-  // as it left the job before it is taken here.
-  cancelled = job.Left();
-  if (cancelled) return scan::kScanCancelled;
-  // The page's progress shows while StartScan runs; the page has ended once
-  // both have (kMsgWorkerDone's answer) and its cancel has returned.
-  job.Post(kMsgPageStarting, static_cast<WPARAM>(page));
-  const int result = Guarded(
-      L"page worker", [this] { return m_engine.StartScan(); }, int{scan::kScanOther});
-  cancelled = job.Ask(kMsgWorkerDone) != IDOK;
-  job.AwaitCancel();
+  const int result = job.Waiting([&] {
+    m_engine.SetParameters(m_hWnd, s.nLeftPixel, s.nTopPixel, s.nWidthPixel, s.nHeightPixel, s.nResolution,
+                           s.nPixelType, s.nPaperSource, s.bDuplex, back, 1, s.nImageType, path);
+    // SetParameters clears the engine's cancel: one given before it ends
+    // the page here.
+    if (job.Cancelled()) return int{scan::kScanCancelled};
+    job.Post(kMsgPageStarting, static_cast<WPARAM>(page));
+    return Guarded(
+        L"page worker", [this] { return m_engine.StartScan(); }, int{scan::kScanOther});
+  });
+  // The page has ended once the dialog's thread has heard that StartScan
+  // returned.
+  job.Ask(kMsgWorkerDone);
   return result;
 }
 

@@ -10,7 +10,7 @@ namespace mirvo {
 
 namespace {
 constexpr UINT_PTR kPollTimer = 1;
-constexpr int kCancelTries = 10;
+constexpr DWORD kCancelPause = 50;
 constexpr DWORD kWarmUpLimitSeconds = 60;
 }  // namespace
 
@@ -18,11 +18,12 @@ CJobLink::CJobLink(HWND dialog, const tagScanEngine& engine)
     : m_hDialog(dialog),
       m_engine(engine),
       m_hAnswered(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      m_hStatusAsked(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+      m_hStatusAsked(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_hCancelled(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 CJobLink::~CJobLink() {
   AwaitCancel();
-  for (HANDLE event : {m_hAnswered, m_hStatusAsked})
+  for (HANDLE event : {m_hAnswered, m_hStatusAsked, m_hCancelled})
     if (event) CloseHandle(event);
 }
 
@@ -43,6 +44,29 @@ LRESULT CJobLink::Ask(UINT message, const std::function<void()>& poll) {
   }
 }
 
+int CJobLink::Waiting(const std::function<int()>& call) {
+  // Marked as waiting before the cancel is looked at: a cancel given after
+  // the look finds the call marked, and the engine is told again until the
+  // call has returned.
+  struct Mark {
+    std::atomic<bool>& waiting;
+    explicit Mark(std::atomic<bool>& w) : waiting(w) { waiting = true; }
+    ~Mark() { waiting = false; }
+  } mark(m_bWaiting);
+  if (m_bCancelled) return scan::kScanCancelled;
+  return call();
+}
+
+std::optional<int> CJobLink::Wait(const std::function<int()>& call) {
+  const int result = Waiting(call);
+  if (m_bCancelled) return std::nullopt;
+  return result;
+}
+
+bool CJobLink::Pause(DWORD ms) const {
+  return !m_bCancelled && (!m_hCancelled || WaitForSingleObject(m_hCancelled, ms) == WAIT_TIMEOUT);
+}
+
 void CJobLink::Answer(LRESULT answer) {
   m_answer = answer;
   SetEvent(m_hAnswered);
@@ -52,16 +76,24 @@ void CJobLink::AskForStatus() { SetEvent(m_hStatusAsked); }
 
 void CJobLink::Cancel() {
   std::lock_guard lock(m_cancelMutex);
-  if (m_canceller.joinable()) return;
+  if (m_bCancelled.exchange(true)) return;
+  if (m_hCancelled) SetEvent(m_hCancelled);
   m_canceller = std::thread([this] {
     Guarded(
-        L"page cancel",
+        L"job cancel",
         [this] {
-          for (int tries = 1; m_engine.CancelJob() == scan::kScanNoJob && tries < kCancelTries; ++tries) Sleep(50);
+          CancelEngineJob();
           return 0;
         },
         0);
   });
+}
+
+// An engine without a job to cancel yet (the job not yet opened, or no
+// page started) keeps the cancel only for a wait it is in: it is told again
+// every 50 ms while the worker's call lasts.
+void CJobLink::CancelEngineJob() {
+  while (m_engine.CancelJob() == scan::kScanNoJob && m_bWaiting) Sleep(kCancelPause);
 }
 
 void CJobLink::AwaitCancel() {
@@ -76,6 +108,7 @@ void CJobLink::AwaitCancel() {
 void CJobLink::Leave() {
   m_bLeft = true;
   SetEvent(m_hAnswered);
+  Cancel();
 }
 
 CWorkThread::CWorkThread(std::function<void()> job, HWND notify) : m_job(std::move(job)), m_hNotify(notify) {
@@ -108,11 +141,15 @@ BOOL CProgressDlg::OnInitDialog() {
   m_bar.SetRange(0, 100);
   m_bar.SetStep(1);
   SetWindowText(m_caption);
+  ShowPageText();
+  SetDlgItemText(res::IDC_PROGRESS_CANCEL, LoadText(res::IDS_CANCEL));
+  return TRUE;
+}
+
+void CProgressDlg::ShowPageText() {
   CString text;
   text.Format(LoadText(res::IDS_TRANSFERRING), std::to_wstring(m_nPage).c_str());
   SetDlgItemText(res::IDC_PROGRESS_TEXT, text);
-  SetDlgItemText(res::IDC_PROGRESS_CANCEL, LoadText(res::IDS_CANCEL));
-  return TRUE;
 }
 
 BOOL CProgressDlg::PreTranslateMessage(MSG* msg) {
@@ -123,23 +160,32 @@ BOOL CProgressDlg::PreTranslateMessage(MSG* msg) {
   return CDialog::PreTranslateMessage(msg);
 }
 
-void CProgressDlg::Lock() {
-  m_bKeysAllowed = false;
-  if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-  GetDlgItem(res::IDC_PROGRESS_CANCEL)->EnableWindow(FALSE);
+void CProgressDlg::Lock(bool locked) {
+  m_bKeysAllowed = !locked;
+  if (CMenu* menu = GetSystemMenu(FALSE)) menu->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | (locked ? MF_GRAYED : 0));
+  GetDlgItem(res::IDC_PROGRESS_CANCEL)->EnableWindow(!locked);
+}
+
+void CProgressDlg::ShowPage(int page) {
+  m_nPage = page;
+  ShowPageText();
+  m_bar.SetPos(0);
 }
 
 void CProgressDlg::SetProgress(int percent) {
   m_bar.SetPos(percent);
-  if (percent >= 100) Lock();
+  if (percent >= 100) Lock(true);
 }
 
-void CProgressDlg::EndPage() { EndDialog(m_bCancelled ? IDCANCEL : IDOK); }
+// The wait for the next page is the user's to cancel again.
+void CProgressDlg::PageEnded() {
+  if (!m_bCancelled) Lock(false);
+}
 
 void CProgressDlg::OnCancelButton() {
   if (!m_bKeysAllowed) return;
   m_job.Cancel();
-  Lock();
+  Lock(true);
   m_bCancelled = true;
 }
 

@@ -12,27 +12,30 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace mirvo {
 
-// Posted to the main dialog by the job's worker. For those that ask, the
-// worker waits for the dialog's answer (CJobLink::Answer).
-constexpr UINT kMsgWorkerDone = WM_APP + 0x31;    // asks: the page's StartScan has returned; how did its progress end?
-constexpr UINT kMsgPageStarting = WM_APP + 0x32;  // wParam the page's number: its progress shows
+// Posted to the main dialog by the job and its worker. For those that ask,
+// the worker waits for the dialog's answer (CJobLink::Answer).
+constexpr UINT kMsgWorkerDone = WM_APP + 0x31;    // asks: the page's StartScan has returned
+constexpr UINT kMsgPageStarting = WM_APP + 0x32;  // wParam the page's number: its transfer starts
 constexpr UINT kMsgWarmingUp = WM_APP + 0x33;     // asks: kWokenUp once the scanner is ready, else the job's code
 constexpr UINT kMsgWakeUpStatus = WM_APP + 0x34;  // the status the wake-up dialog asked for (CWakeUpDlg::OnStatus)
 constexpr UINT kMsgJobDone = WM_APP + 0x35;       // the job has ended
+constexpr UINT kMsgJobStarting = WM_APP + 0x36;   // the job starts: its progress shows until it ends
 
 constexpr LRESULT kWokenUp = 1;
 
 // What the job's worker and the dialog's thread hand each other. The worker
 // posts to the dialog and, where it needs an answer, waits for it; while the
-// wake-up dialog is up it also takes that dialog's asks for a status, and a
-// page's cancel goes to the engine on a thread of its own, so that the
-// dialog's thread makes no call that waits for the scanner. Once the
-// dialog's thread has left the job (it stopped before the job did), no
-// answer is waited for and the worker asks the scanner nothing more.
+// wake-up dialog is up it also takes that dialog's asks for a status. The
+// user's cancel goes to the engine on a thread of its own, so that the
+// dialog's thread makes no call that waits for the scanner, and ends
+// whichever wait for the scanner the worker is in (Wait). Once the dialog's
+// thread has left the job (it stopped before the job did), the job is
+// cancelled and no answer is waited for.
 class CJobLink {
  public:
   CJobLink(HWND dialog, const tagScanEngine& engine);
@@ -45,28 +48,41 @@ class CJobLink {
   static constexpr LRESULT kLeft = std::numeric_limits<LRESULT>::min();
   void Post(UINT message, WPARAM wParam = 0) const;
   LRESULT Ask(UINT message, const std::function<void()>& poll = {});
-  bool Left() const { return m_bLeft; }
-  // Waits until the page's cancel, if one was asked for, has returned: the
-  // engine is called on after it.
+  // Whether the user cancelled the job, or the dialog's thread left it.
+  bool Cancelled() const { return m_bCancelled; }
+  // An engine call that may wait for the scanner: the cancel ends it (the
+  // engine's CancelJob is given again while the call lasts and the engine
+  // has no job to cancel), and once cancelled, none is made: its result, or
+  // kScanCancelled for the call not made.
+  int Waiting(const std::function<int()>& call);
+  // As Waiting, and nothing once the job is cancelled, whatever the call gave.
+  std::optional<int> Wait(const std::function<int()>& call);
+  // Waits `ms` unless the job is cancelled first: false then.
+  bool Pause(DWORD ms) const;
+  // Waits until the cancel, if one was given, has returned: the engine is
+  // called on after it.
   void AwaitCancel();
   // The dialog's side.
   void Answer(LRESULT answer);
   void AskForStatus();
-  // Cancels the page: the engine's CancelJob (asked again for about half a
-  // second while the engine has no job yet), on a thread of its own. Once a
-  // page; the page's end (Answer) comes after it.
+  // Cancels the job, once: the engine's CancelJob, on a thread of its own.
   void Cancel();
   void Leave();
 
  private:
+  void CancelEngineJob();
+
   HWND m_hDialog;
   const tagScanEngine& m_engine;
   HANDLE m_hAnswered;
   HANDLE m_hStatusAsked;
+  HANDLE m_hCancelled;  // manual reset: set once cancelled
   std::atomic<LRESULT> m_answer{0};
   std::atomic<bool> m_bLeft{false};
+  std::atomic<bool> m_bCancelled{false};
+  std::atomic<bool> m_bWaiting{false};  // the worker is in an engine call that may wait for the scanner
   std::mutex m_cancelMutex;
-  std::thread m_canceller;  // the page's cancel, until AwaitCancel
+  std::thread m_canceller;  // the job's cancel, until AwaitCancel
 };
 
 // Runs the scan job on a thread of its own and tells the dialog once the job
@@ -81,6 +97,9 @@ class CWorkThread : public CWinThread {
   HWND m_hNotify;
 };
 
+// The job's progress, shown from the job's start to its end: the page being
+// transferred and its bar; Cancel cancels the job, in any of its waits,
+// until a page is complete.
 class CProgressDlg : public CGuarded<CDialog> {
  public:
   CProgressDlg(const CString& caption, int page, CWnd* parent, CJobLink& job);
@@ -89,18 +108,20 @@ class CProgressDlg : public CGuarded<CDialog> {
   void OnCancel() override { OnCancelButton(); }
   BOOL PreTranslateMessage(MSG* msg) override;
 
-  // The engine's progress; at 100 % the dialog no longer takes Cancel.
+  // A page's transfer starts: its number shows and its bar runs from 0.
+  void ShowPage(int page);
+  // The engine's progress; at 100 % the page is complete and the dialog no
+  // longer takes Cancel, until the page has ended (PageEnded).
   void SetProgress(int percent);
-  // Ends the dialog as the page ended: IDOK, or IDCANCEL after a cancel.
-  void EndPage();
-  bool Cancelled() const { return m_bCancelled; }
+  void PageEnded();
 
  protected:
   afx_msg void OnCancelButton();
   DECLARE_MESSAGE_MAP()
 
  private:
-  void Lock();
+  void ShowPageText();
+  void Lock(bool locked);
   CProgressCtrl m_bar;
   CString m_caption;
   int m_nPage;

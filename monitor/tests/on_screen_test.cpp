@@ -812,7 +812,10 @@ TEST_F(OnScreen, ABroughtForwardMainWindowStaysUnderItsSheetAndTakesNoFocus) {
 
 // A scanner that does not answer the status on its connection holds the
 // scan job (22 s), not the scan dialog: the dialog shows at once that the job
-// runs (its buttons disabled), and the X server shows what it painted.
+// runs (its buttons disabled), and the X server shows what it painted. The
+// job's progress is on the screen from the job's start, over the dialog:
+// its Cancel, clicked there, ends the wait, and the dialog takes the user's
+// clicks again.
 TEST_F(OnScreen, TheScanDialogGoesOnWhileTheScannerDoesNotAnswer) {
   StartDeviceAndTavrin();
   Window main = 0;
@@ -835,6 +838,19 @@ TEST_F(OnScreen, TheScanDialogGoesOnWhileTheScannerDoesNotAnswer) {
   EXPECT_TRUE(waitFor([&] { return LatestDump(previewMarker).find(scanDisabled) != std::string::npos; }, 10s))
       << LatestDump(previewMarker);
   EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(scanDialog, picture, why); }, 10s)) << why;
+
+  Window progress = 0;
+  ASSERT_TRUE(waitFor([&] {
+    for (Window top : x_->stacking())
+      if (top != scanDialog && x_->viewable(top) && x_->transientFor(top) == scanDialog) progress = top;
+    return progress != 0;
+  })) << x_->tree();
+  const fs::path progressPicture = screen_ / ("dialog-" + std::to_string(mirvo::res::IDD_PROGRESS) + ".png");
+  EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(progress, progressPicture, why); }, 10s)) << why;
+  x_->clickClient(progress, centre(dialogPixels({84, 46, 136, 60})));
+  EXPECT_TRUE(waitFor([&] { return LatestDump(previewMarker).find(scanDisabled) == std::string::npos; }, 10s))
+      << LatestDump(previewMarker);
+  EXPECT_TRUE(waitFor([&] { return !x_->viewable(progress); }, 10s)) << x_->tree();
 }
 
 // Raised over its open configuration sheet on the server (as `xdotool

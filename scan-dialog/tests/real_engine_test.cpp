@@ -13,12 +13,15 @@
 #include <win/commctrl.h>
 #include <win/iphlpapi.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace mirvo {
 namespace {
 
 namespace ui = platform::ui;
+
+constexpr int32_t kStatusCommand = 1;  // the engine's status command on the connection
 
 class RealEngine : public test::DialogTest {
  protected:
@@ -180,6 +183,40 @@ TEST_F(RealEngine, ACancelledPageOfAScannerThatGoesOnSendingEndsWithoutAMessage)
     EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : std::string(messages[0].begin(), messages[0].end()));
     EXPECT_TRUE(Outputs().empty());
   }
+}
+
+// A scanner that withholds its status on the connection holds the job for
+// 22 s of the engine's clock: Cancel in the job's progress, shown from its
+// start, ends the wait within about a second, without a message, and the
+// dialog is the user's again.
+TEST_F(RealEngine, CancelEndsTheWaitForAScannerThatWithholdsItsStatus) {
+  devsim::scanner::ScanFaults faults;
+  faults.silentDataStatus = true;
+  scanner_.SetFaults(faults);
+  std::thread user;
+  ui::Hook progress(
+      ui::Match::dialog(res::IDD_PROGRESS),
+      [&](HWND box) {
+        HWND dialog = GetWindow(box, GW_OWNER);
+        user = std::thread([&, box, dialog] {
+          // The engine waits for the status it asked for.
+          ASSERT_TRUE(devsim::testing::eventually([&] {
+            const auto commands = scanner_.Commands();
+            return std::any_of(commands.begin(), commands.end(),
+                               [](const auto& c) { return c.code == kStatusCommand; });
+          }));
+          EXPECT_TRUE(ui::click(box, res::IDC_PROGRESS_CANCEL));
+          EXPECT_TRUE(devsim::testing::eventually(
+              [&] { return IsWindowEnabled(dialog) && IsWindowEnabled(ui::findControl(dialog, res::IDC_SCAN_BUTTON)); },
+              std::chrono::seconds(1)));
+        });
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  const auto messages = Run([&](HWND dialog, CMainDialog&) { ASSERT_TRUE(ui::click(dialog, res::IDC_SCAN_BUTTON)); });
+  if (user.joinable()) user.join();
+  EXPECT_EQ(progress.runs(), 1);
+  EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : std::string(messages[0].begin(), messages[0].end()));
+  EXPECT_TRUE(Outputs().empty());
 }
 
 }  // namespace

@@ -87,45 +87,139 @@ TEST_F(ScanJob, AnEngineThatForgetsItsPageMessageStillEndsTheProgress) {
 TEST_F(ScanJob, CancelEndsThePageWithoutAMessage) {
   Script<void (*)(int, int, int)>("ScriptStartScan")(0, 1, 1);
   Script<void (*)(int)>("ScriptCancel")(2);
+  std::thread user;
   ui::Hook progress(
-      ui::Match::dialog(res::IDD_PROGRESS), [](HWND dialog) { ui::click(dialog, res::IDC_PROGRESS_CANCEL); },
+      ui::Match::dialog(res::IDD_PROGRESS),
+      [&](HWND dialog) {
+        // Once the page has started.
+        user = std::thread([&, dialog] {
+          EXPECT_TRUE(devsim::testing::eventually([&] { return Log().find("StartScan") != std::string::npos; }));
+          EXPECT_TRUE(ui::click(dialog, res::IDC_PROGRESS_CANCEL));
+        });
+      },
       ui::Times::Once, ui::When::AtIdle);
   EXPECT_TRUE(Scan().empty());
+  user.join();
   EXPECT_EQ(progress.runs(), 1);
   // Twice "no job yet", then the cancel (the worker's StartScan may log between them).
   const std::string log = Log();
   EXPECT_EQ(Calls(log, "CancelJob;"), 3u) << log;
 }
 
-// Each feeder page has its own progress dialog, open until that page ends:
-// nothing of page 1 ends page 2's, and Cancel in page 2's ends the job there.
-TEST_F(ScanJob, EachFeederPageKeepsItsProgressAndItsCancel) {
+// One progress dialog shows the whole job, each feeder page's number as its
+// transfer starts, and Cancel in page 2 ends the job there.
+TEST_F(ScanJob, EachFeederPageShowsInTheJobsProgressAndItsCancelEndsTheJob) {
   Script<void (*)(int, int, int, int)>("ScriptPortStatus")(1, 0, 0, 0x86);
   Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, 1, 0);  // the feeder never runs empty
   Script<void (*)(int, int, int)>("ScriptStartScan")(0, 1, 2);             // page 2 lasts until cancelled
-  std::vector<std::wstring> opened;
-  ui::Hook counted(
-      ui::Match::dialog(res::IDD_PROGRESS),
-      [&](HWND dialog) { opened.push_back(Text(dialog, res::IDC_PROGRESS_TEXT)); }, ui::Times::Always);
-  bool cancelled = false;
-  ui::Hook cancel(
+  std::thread user;
+  ui::Hook progress(
       ui::Match::dialog(res::IDD_PROGRESS),
       [&](HWND dialog) {
-        if (cancelled || Text(dialog, res::IDC_PROGRESS_TEXT).find(L"page 2") == std::wstring::npos) return;
-        EXPECT_TRUE(ui::click(dialog, res::IDC_PROGRESS_CANCEL));
-        cancelled = true;
+        EXPECT_EQ(Text(dialog, res::IDC_PROGRESS_TEXT), L"Transferring page 1, press \"Cancel\" to abort scan.");
+        user = std::thread([&, dialog] {
+          EXPECT_TRUE(devsim::testing::eventually([&] {
+            return Text(dialog, res::IDC_PROGRESS_TEXT) == L"Transferring page 2, press \"Cancel\" to abort scan.";
+          }));
+          EXPECT_TRUE(ui::click(dialog, res::IDC_PROGRESS_CANCEL));
+        });
       },
-      ui::Times::Always, ui::When::AtIdle);
+      ui::Times::Always);
   EXPECT_TRUE(Scan([](HWND dialog) { ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1); }).empty());
-  EXPECT_TRUE(cancelled);
-  EXPECT_EQ(opened, (std::vector<std::wstring>{L"Transferring page 1, press \"Cancel\" to abort scan.",
-                                               L"Transferring page 2, press \"Cancel\" to abort scan."}));
+  user.join();
+  EXPECT_EQ(progress.runs(), 1);
   const std::string log = Log();
   EXPECT_EQ(Calls(log, "StartScan;"), 2u) << log;
   EXPECT_NE(log.find("CancelJob;"), std::string::npos) << log;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform::hostPath(L"C:\\out")),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+// Every wait of a job for the scanner ends within about a second of the
+// user's cancel, whichever way the user gives it: the progress shows from
+// the job's start (the wake-up dialog over it while the scanner warms up),
+// and its Cancel, Esc, its close box and Alt+F4, or Close sent to the main
+// dialog, reach the engine's CancelJob. The job then ends without a message
+// and without another page, its engine job closed, and the dialog is open
+// and the user's again.
+TEST_F(ScanJob, EveryWaitEndsPromptlyAtTheUsersCancel) {
+  struct Wait {
+    const char* name;
+    const char* call;
+    int skip;  // calls that answer first
+    bool feeder, warmingUp;
+  };
+  const Wait waits[] = {
+      {"the side channel's status", "GetStatusFromSpecialPort", 1, false, false},  // after the opening's probe
+      {"the open", "OpenPort", 0, false, false},
+      {"the status before the first page", "GetDeviceStatus", 0, false, false},
+      {"the warm-up", "GetDeviceStatus", 1, false, true},           // a status the wake-up dialog asked for
+      {"between feeder pages", "GetDeviceStatus", 1, true, false},  // the status after page 1
+  };
+  const struct Way {
+    const char* name;
+    std::function<bool(HWND box, HWND dialog)> act;
+  } ways[] = {
+      {"Cancel",
+       [](HWND box, HWND) {
+         return ui::click(
+             box, ui::dialogTemplateId(box) == res::IDD_WAKE_UP ? res::IDC_WAKE_UP_CANCEL : res::IDC_PROGRESS_CANCEL);
+       }},
+      {"Esc", [](HWND box, HWND) { return ui::pressKey(box, VK_ESCAPE); }},
+      {"the close box", [](HWND box, HWND) { return ui::close(box); }},
+      {"Alt+F4", [](HWND box, HWND) { return ui::altF4(box); }},
+      {"Close to the main dialog",
+       [](HWND, HWND dialog) { return PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE; }},
+  };
+  constexpr auto kPromptly = std::chrono::seconds(1);
+  for (const Wait& wait : waits)
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(wait.name) + ", " + way.name);
+      Script<void (*)()>("ScriptReset")();
+      if (wait.warmingUp)
+        Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 2, 1, 0);  // warming up, never ready
+      Script<void (*)(const char*, int)>("ScriptBlock")(wait.call, wait.skip);
+      std::atomic<HWND> progress{}, wakeUp{};
+      ui::Hook progressShown(ui::Match::dialog(res::IDD_PROGRESS), [&](HWND box) { progress = box; });
+      ui::Hook wakeUpShown(ui::Match::dialog(res::IDD_WAKE_UP), [&](HWND box) { wakeUp = box; });
+      std::thread user;
+      const auto messages = Scan([&](HWND dialog) {
+        if (wait.feeder) ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1);
+        user = std::thread([&, dialog] {
+          const bool blocked = Script<int (*)(int)>("ScriptAwaitBlocked")(10000);
+          EXPECT_TRUE(blocked);
+          // The dialog to cancel with is up (the progress may show just
+          // after the worker has begun to wait).
+          HWND box = nullptr;
+          const bool shown = devsim::testing::eventually([&] {
+            box = wait.warmingUp ? wakeUp.load() : progress.load();
+            return IsWindowVisible(box) && IsWindowEnabled(box);
+          });
+          if (blocked && shown) {
+            const auto given = std::chrono::steady_clock::now();
+            EXPECT_TRUE(way.act(box, dialog));
+            EXPECT_TRUE(devsim::testing::eventually(
+                [&] { return IsWindowEnabled(dialog) && IsWindowEnabled(Control(dialog, res::IDC_SCAN_BUTTON)); },
+                kPromptly))
+                << "after "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - given)
+                       .count()
+                << " ms";
+            EXPECT_TRUE(IsWindow(dialog));
+          } else {
+            ADD_FAILURE() << "no dialog shown to cancel with";
+          }
+          Script<void (*)()>("ScriptRelease")();
+        });
+      });
+      user.join();
+      EXPECT_TRUE(messages.empty()) << platform::toUtf8(messages.empty() ? L"" : messages[0]);
+      const std::string log = Log();
+      EXPECT_NE(log.find("CancelJob;"), std::string::npos) << log;
+      EXPECT_EQ(Calls(log, "StartScan;"), wait.feeder ? 1u : 0u) << log;
+      EXPECT_TRUE(log.ends_with("ScanFinish;ClosePort;")) << log;
+    }
 }
 
 // A library call that throws inside the engine ends the job with "An error
@@ -180,15 +274,8 @@ TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
   // turns the back binding by half a turn.
   Script<void (*)()>("ScriptReset")();
   for (int paper : {1, 1, 1, 1, 0}) Script<void (*)(int, int, int, int)>("ScriptDeviceStatus")(0, 1, paper, 0);
-  std::vector<std::wstring> progressTexts;
   ui::Hook progress(
-      ui::Match::dialog(res::IDD_PROGRESS),
-      [&](HWND dialog) {
-        wchar_t text[128] = {};
-        GetWindowTextW(ui::findControl(dialog, res::IDC_PROGRESS_TEXT), text, 128);
-        progressTexts.push_back(text);
-      },
-      ui::Times::Always);
+      ui::Match::dialog(res::IDD_PROGRESS), [](HWND) {}, ui::Times::Always);
   const auto pages = Scan([](HWND dialog) {
     ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1);
     HWND sizes = ui::findControl(dialog, res::IDC_SIZE_COMBO);
@@ -199,8 +286,7 @@ TEST_F(ScanJob, TheFeederRunningEmptyAndDuplexBacks) {
     ui::userChoose(ui::findControl(dialog, res::IDC_DUPLEX_COMBO), 1);
   });
   EXPECT_TRUE(pages.empty());
-  EXPECT_EQ(progressTexts, (std::vector<std::wstring>{L"Transferring page 1, press \"Cancel\" to abort scan.",
-                                                      L"Transferring page 2, press \"Cancel\" to abort scan."}));
+  EXPECT_EQ(progress.runs(), 1) << "one progress for the job's pages";
   const std::string log = Log();
   EXPECT_EQ(Calls(log, "StartScan;"), 2u) << log;
   // Back orientation 1 goes out as 3 for Statement.
@@ -380,19 +466,20 @@ TEST_F(ScanJob, ACancelThatWaitsForTheScannerLeavesTheDialogGoingOn) {
   Script<void (*)(const char*, int)>("ScriptBlock")("CancelJob", 0);
   Probe probe;
   bool handled = false;
-  std::thread asker;
+  std::thread user;
   ui::Hook progress(
       ui::Match::dialog(res::IDD_PROGRESS),
       [&](HWND dialog) {
-        asker = std::thread([&] {
+        user = std::thread([&, dialog] {
+          EXPECT_TRUE(devsim::testing::eventually([&] { return Log().find("StartScan") != std::string::npos; }));
+          EXPECT_TRUE(ui::click(dialog, res::IDC_PROGRESS_CANCEL));
           if (Script<int (*)(int)>("ScriptAwaitBlocked")(10000)) handled = probe.HandledWithin(std::chrono::seconds(5));
           Script<void (*)()>("ScriptRelease")();
         });
-        EXPECT_TRUE(ui::click(dialog, res::IDC_PROGRESS_CANCEL));
       },
       ui::Times::Once, ui::When::AtIdle);
   EXPECT_TRUE(Scan().empty());
-  asker.join();
+  user.join();
   EXPECT_TRUE(handled);
   const std::string log = Log();
   EXPECT_EQ(Calls(log, "CancelJob;"), 1u) << log;

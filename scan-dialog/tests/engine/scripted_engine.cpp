@@ -41,6 +41,7 @@ struct Script {
   bool blocked = false, released = false;
   std::condition_variable blockChanged;
   bool cancelRequested = false;
+  int cancels = 0;  // every CancelJob counted: ends a wait it meets
   int cancelNoJob = 0;
   int finishCode = 0;
   HWND notify = nullptr;
@@ -71,18 +72,23 @@ void MaybeThrow(const std::string& call) {
 
 // Waits as a call to a scanner that does not answer, when `call` is scripted
 // to: until the test releases it, or for 20 s, so that a test whose release
-// never comes fails instead of waiting for ever.
-void MaybeBlock(const std::string& call) {
+// never comes fails instead of waiting for ever. As the engine's waits do,
+// it ends at a CancelJob that comes while it waits: true then.
+bool MaybeBlock(const std::string& call) {
   Script& s = script();
   std::unique_lock lock(s.mutex);
-  if (s.blockingCall != call || s.blockSkip-- > 0) return;
+  if (s.blockingCall != call || s.blockSkip-- > 0) return false;
   s.blockingCall.clear();
   s.blocked = true;
   s.released = false;
   s.blockChanged.notify_all();
-  s.blockChanged.wait_for(lock, std::chrono::seconds(20), [&] { return s.released; });
+  const int cancels = s.cancels;
+  s.blockChanged.wait_for(lock, std::chrono::seconds(20), [&] { return s.released || s.cancels != cancels; });
   s.blocked = false;
+  return s.cancels != cancels;
 }
+
+constexpr int kCancelled = -150;
 
 }  // namespace
 
@@ -95,7 +101,7 @@ ENGINE_EXPORT void ScriptReset() {
   s.startResult = 0, s.postTerminal = true, s.waitForCancelFromPage = 0, s.pagesStarted = 0, s.cancelRequested = false;
   s.throwingCall.clear(), s.callsToSkip = 0;
   s.blockingCall.clear(), s.blockSkip = 0, s.released = true;
-  s.cancelNoJob = 0, s.finishCode = 0;
+  s.cancelNoJob = 0, s.finishCode = 0, s.cancels = 0;
 }
 ENGINE_EXPORT void ScriptPortStatus(int result, int busyAnswers, int fault, int caps) {
   std::lock_guard lock(script().mutex);
@@ -163,8 +169,7 @@ ENGINE_EXPORT int SetPortName(int ignored, const wchar_t* port) {
 }
 ENGINE_EXPORT int OpenPort() {
   Log("OpenPort");
-  MaybeBlock("OpenPort");
-  return 0;
+  return MaybeBlock("OpenPort") ? kCancelled : 0;
 }
 ENGINE_EXPORT void ClosePort() { Log("ClosePort"); }
 ENGINE_EXPORT int SetParameters(HWND notify, int left, int top, int width, int height, int resolution, int pixelType,
@@ -211,6 +216,8 @@ ENGINE_EXPORT int CancelJob() {
   MaybeBlock("CancelJob");
   Script& s = script();
   std::lock_guard lock(s.mutex);
+  ++s.cancels;
+  s.blockChanged.notify_all();
   if (s.cancelNoJob > 0) {
     --s.cancelNoJob;
     return -7;
@@ -221,10 +228,10 @@ ENGINE_EXPORT int CancelJob() {
 }
 ENGINE_EXPORT int GetStatusFromSpecialPort(uint8_t* status) {
   Log("GetStatusFromSpecialPort");
-  MaybeBlock("GetStatusFromSpecialPort");
+  const bool cancelled = MaybeBlock("GetStatusFromSpecialPort");
   Script& s = script();
   std::lock_guard lock(s.mutex);
-  if (!s.portResult) return 0;
+  if (!s.portResult || cancelled) return 0;
   std::memset(status, 0, 80);
   status[4] = 0x20;
   status[5] = s.portBusy > 0 ? 1 : 0;
@@ -236,7 +243,7 @@ ENGINE_EXPORT int GetStatusFromSpecialPort(uint8_t* status) {
 ENGINE_EXPORT int GetDeviceStatus(uint8_t* status) {
   Log("GetDeviceStatus");
   MaybeThrow("GetDeviceStatus");
-  MaybeBlock("GetDeviceStatus");
+  if (MaybeBlock("GetDeviceStatus")) return kCancelled;
   Script& s = script();
   std::lock_guard lock(s.mutex);
   std::array<uint8_t, 13> next{0, 0, 0, 1, 0, 0, 1, 0};
