@@ -812,10 +812,10 @@ TEST_F(OnScreen, ABroughtForwardMainWindowStaysUnderItsSheetAndTakesNoFocus) {
 
 // A scanner that does not answer the status on its connection holds the
 // scan job (22 s), not the scan dialog: the dialog shows at once that the job
-// runs (its buttons disabled), and the X server shows what it painted. The
-// job's progress is on the screen from the job's start, over the dialog:
-// its Cancel, clicked there, ends the wait, and the dialog takes the user's
-// clicks again.
+// runs (its buttons disabled), with the job's progress over it from the
+// job's start, as the X server shows it. Its Cancel, clicked there, ends the
+// wait: the progress goes, and the X server shows the dialog as it painted
+// itself, the user's again.
 TEST_F(OnScreen, TheScanDialogGoesOnWhileTheScannerDoesNotAnswer) {
   StartDeviceAndTavrin();
   Window main = 0;
@@ -837,7 +837,6 @@ TEST_F(OnScreen, TheScanDialogGoesOnWhileTheScannerDoesNotAnswer) {
   const std::string scanDisabled = "Button id=" + std::to_string(mirvo::res::IDC_SCAN_BUTTON) + " \"Scan\" disabled";
   EXPECT_TRUE(waitFor([&] { return LatestDump(previewMarker).find(scanDisabled) != std::string::npos; }, 10s))
       << LatestDump(previewMarker);
-  EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(scanDialog, picture, why); }, 10s)) << why;
 
   Window progress = 0;
   ASSERT_TRUE(waitFor([&] {
@@ -851,6 +850,7 @@ TEST_F(OnScreen, TheScanDialogGoesOnWhileTheScannerDoesNotAnswer) {
   EXPECT_TRUE(waitFor([&] { return LatestDump(previewMarker).find(scanDisabled) == std::string::npos; }, 10s))
       << LatestDump(previewMarker);
   EXPECT_TRUE(waitFor([&] { return !x_->viewable(progress); }, 10s)) << x_->tree();
+  EXPECT_TRUE(waitFor([&] { return x_->matchesPicture(scanDialog, picture, why); }, 10s)) << why;
 }
 
 // Raised over its open configuration sheet on the server (as `xdotool
