@@ -342,6 +342,14 @@ TEST(JpegTransfer, AChunkTailEndsWithThePagesLastByte) {
   ChunkTail tail(kChunkHeaderLong, 2);
   EXPECT_FALSE(tail.Passed({twoSides.data(), stream.size()}));
   EXPECT_TRUE(tail.Passed({twoSides.data() + stream.size(), stream.size()}));
+  // The header the receiver read last may announce an empty last chunk (a
+  // scanner ending its page at the cancel): the page is over with nothing
+  // more to come; any other header leaves it to come.
+  for (const bool last : {true, false}) {
+    ChunkTail announced(kChunkHeaderLong, 1);
+    announced.AfterHeader(ParseChunkHeader(MakeChunkHeader(kChunkHeaderLong, 0, last, 0).data()));
+    EXPECT_EQ(announced.Passed({}), last);
+  }
 }
 
 // A failure inside the decoder's thread (here a library call of the page's
