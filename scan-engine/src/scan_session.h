@@ -135,7 +135,6 @@ class PScanSession {
 
   PScanPort& port() { return port_; }
   const tagProjectInfo& family() const { return family_; }
-  const std::wstring& localAddress() const { return localAddress_; }
   bool jobOpen() const { return jobOpen_; }
   bool cancelSent() const { return cancelSent_; }
 
