@@ -43,10 +43,12 @@ constexpr const char* kUsage = R"(usage: orvan-devsim [options]
                         state-ff, state-zero, tcp-refused, tcp-drop, address-refused,
                         usb-first-fails, usb-second-fails, usb-set-fails (repeatable)
 Standard input takes one command a line: a condition name, "print PAGES [FILE]",
-"fault NAME[=MS]", "scanner-fault silent-data-status" (the scanner's status
-command goes unanswered), "clear-faults" (the scanner's too), "unplug", "plug"
-(with --plug-usb) or "quit".
+"fault NAME[=MS]", "scanner-fault NAME[=VALUE]" (below), "clear-faults" (the
+scanner's too), "unplug", "plug" (with --plug-usb) or "quit".
+The scanner's faults (each line adds one):
 )";
+
+std::string Usage() { return kUsage + devsim::scanner::FaultNamesHelp(); }
 
 std::mutex outputMutex;
 void say(const std::string& line) {
@@ -168,8 +170,7 @@ bool runCommand(devsim::Device& device, devsim::scanner::Scanner& scanner, const
     std::string item;
     words >> item;
     devsim::scanner::ScanFaults f = scanner.Faults();
-    if (item == "silent-data-status") {
-      f.silentDataStatus = true;
+    if (devsim::scanner::ApplyFaultByName(f, item)) {
       scanner.SetFaults(f);
       say("scanner fault " + item);
     } else {
@@ -204,14 +205,14 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= args.size()) {
-        std::cerr << "orvan-devsim: " << a << " needs a value\n" << kUsage;
+        std::cerr << "orvan-devsim: " << a << " needs a value\n" << Usage();
         std::exit(2);
       }
       return args[++i];
     };
     std::string error;
     if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
+      std::cout << Usage();
       return 0;
     } else if (a == "--address") {
       address = value();
@@ -242,7 +243,7 @@ int main(int argc, char** argv) {
       error = "unknown option " + a;
     }
     if (!error.empty()) {
-      std::cerr << "orvan-devsim: " << error << "\n" << kUsage;
+      std::cerr << "orvan-devsim: " << error << "\n" << Usage();
       return 2;
     }
   }

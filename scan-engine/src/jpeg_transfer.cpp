@@ -220,19 +220,68 @@ bool JpegPageDecoder::Decode(jpeg_decompress_struct& cinfo, jpeg_source_mgr& sou
   return true;
 }
 
+void ChunkTail::InHeader(std::span<const uint8_t> read) {
+  headerHave_ = std::min(read.size(), header_.size());
+  std::copy_n(read.begin(), headerHave_, header_.begin());
+}
+
+void ChunkTail::InChunk(size_t left, bool last) {
+  inChunk_ = true;
+  chunkLeft_ = left;
+  chunkLast_ = last;
+}
+
+void ChunkTail::AfterHeader(const JpegChunkHeader& header) {
+  // Headers without the signature are skipped, as the receiver skips them.
+  if (header.signatureOk && header.length >= 0) InChunk(static_cast<size_t>(header.length), header.last);
+}
+
+bool ChunkTail::Passed(std::span<const uint8_t> bytes) {
+  size_t at = 0;
+  for (;;) {
+    if (lastDue_ <= 0) return true;
+    if (inChunk_) {
+      const size_t skip = std::min(chunkLeft_, bytes.size() - at);
+      chunkLeft_ -= skip;
+      at += skip;
+      if (chunkLeft_ > 0) return false;
+      inChunk_ = false;
+      if (chunkLast_) --lastDue_;
+      continue;
+    }
+    if (at == bytes.size()) return false;
+    const size_t take = std::min(header_.size() - headerHave_, bytes.size() - at);
+    std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(at), take,
+                header_.begin() + static_cast<ptrdiff_t>(headerHave_));
+    headerHave_ += take;
+    at += take;
+    if (headerHave_ < header_.size()) return false;
+    headerHave_ = 0;
+    AfterHeader(ParseChunkHeader(header_.data()));
+  }
+}
+
 int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, size_t maxBytes, const ChunkHandler& take) {
   std::vector<uint8_t> header(headerSize);
   size_t total = 0, count = 0;
   int lastSeen = 0;
-  auto drained = [&channel] {
-    channel.Drain();
+  // After a cancel the rest of the page goes by unread: the drain follows
+  // it from where the receiver stopped.
+  auto drained = [&](auto stoppedAt) {
+    ChunkTail tail(headerSize, lastChunks - lastSeen);
+    stoppedAt(tail);
+    channel.Drain(tail);
     return scan::kScanOk;
   };
   for (;;) {
-    if (const int code = channel.Read(header.data(), header.size()); code != 0)
-      return code == ChunkChannel::kCutByCancel ? drained() : code;
-    if (channel.Cancelled()) return drained();
+    size_t got = 0;
+    if (const int code = channel.Read(header.data(), header.size(), got); code != 0)
+      return code == ChunkChannel::kCutByCancel ? drained([&](ChunkTail& tail) {
+        tail.InHeader({header.data(), got});
+      })
+                                                : code;
     const JpegChunkHeader h = ParseChunkHeader(header.data());
+    if (channel.Cancelled()) return drained([&](ChunkTail& tail) { tail.AfterHeader(h); });
     // A count of headers or a length beyond what a page can hold ends the
     // page. A header without the signature is skipped but counted: a scanner
     // that sends nothing else ends its page too.
@@ -243,13 +292,15 @@ int ReceiveChunks(ChunkChannel& channel, size_t headerSize, int lastChunks, size
       return scan::kScanChannel;
     std::vector<uint8_t> chunk(static_cast<size_t>(h.length));
     // An empty chunk has nothing to read (and no buffer to read into).
-    if (const int code = chunk.empty() ? 0 : channel.Read(chunk.data(), chunk.size()); code != 0)
-      return code == ChunkChannel::kCutByCancel ? drained() : code;
+    if (const int code = chunk.empty() ? 0 : channel.Read(chunk.data(), chunk.size(), got); code != 0)
+      return code == ChunkChannel::kCutByCancel
+                 ? drained([&](ChunkTail& tail) { tail.InChunk(chunk.size() - got, h.last); })
+                 : code;
     total += chunk.size();
     take(h, header, std::move(chunk));
     // A cancel that comes with the whole last chunk finds nothing left to drain.
     if (h.last && ++lastSeen >= lastChunks) return scan::kScanOk;
-    if (channel.Cancelled()) return drained();
+    if (channel.Cancelled()) return drained([](ChunkTail&) {});
   }
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -115,17 +116,42 @@ class JpegPageDecoder {
   std::thread thread_;
 };
 
+// The rest of a page's chunks as a drain sees them go by after a cancel:
+// the page is over once the last chunk of each side still due has passed.
+class ChunkTail {
+ public:
+  ChunkTail(size_t headerSize, int lastChunksDue) : header_(headerSize), lastDue_(lastChunksDue) {}
+  // The receiver stopped inside a header, these bytes of it read.
+  void InHeader(std::span<const uint8_t> read);
+  // The receiver stopped inside a chunk, `left` bytes of it still to come.
+  void InChunk(size_t left, bool last);
+  // The receiver stopped after this header: its chunk, if it has one, is to come.
+  void AfterHeader(const JpegChunkHeader& header);
+  // Follows `bytes` thrown away: true once the page is over (with no bytes:
+  // whether it is over already, its last chunk an empty one just announced).
+  bool Passed(std::span<const uint8_t> bytes);
+
+ private:
+  std::vector<uint8_t> header_;
+  size_t headerHave_ = 0;
+  bool inChunk_ = false;
+  size_t chunkLeft_ = 0;
+  bool chunkLast_ = false;
+  int lastDue_;
+};
+
 // Where a receiver reads the page from: the scanner's channel.
 class ChunkChannel {
  public:
   virtual ~ChunkChannel() = default;
-  // Fills `size` bytes: 0, a ScanErrorCode, or kCutByCancel when the job was
-  // cancelled before they had all come.
+  // Fills `size` bytes (`got` says how many came): 0, a ScanErrorCode, or
+  // kCutByCancel when the job was cancelled before they had all come.
   static constexpr int kCutByCancel = 1;
-  virtual int Read(uint8_t* buffer, size_t size) = 0;
+  virtual int Read(uint8_t* buffer, size_t size, size_t& got) = 0;
   virtual bool Cancelled() const = 0;
-  // Throws away what still comes after a cancel.
-  virtual void Drain() = 0;
+  // Throws away what still comes after a cancel, until `tail` shows the
+  // page is over or the scanner falls quiet.
+  virtual void Drain(ChunkTail& tail) = 0;
 };
 
 // Reads headers and their chunks until `lastChunks` chunks marked last have

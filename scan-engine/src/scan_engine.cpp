@@ -19,13 +19,14 @@ namespace pellam {
 class ScanEngine::SessionChannel : public ChunkChannel {
  public:
   explicit SessionChannel(ScanEngine& engine) : engine_(engine) {}
-  int Read(uint8_t* buffer, size_t size) override {
-    size_t received = 0;
-    const int code = engine_.session_.ReadData(buffer, size, &received, engine_.PageCancelled());
-    return code == 0 && received < size ? kCutByCancel : code;
+  int Read(uint8_t* buffer, size_t size, size_t& got) override {
+    const int code = engine_.session_.ReadData(buffer, size, &got, engine_.PageCancelled());
+    return code == 0 && got < size ? kCutByCancel : code;
   }
   bool Cancelled() const override { return engine_.cancel_; }
-  void Drain() override { engine_.session_.Drain(); }
+  void Drain(ChunkTail& tail) override {
+    engine_.session_.Drain([&tail](std::span<const uint8_t> bytes) { return tail.Passed(bytes); });
+  }
 
  private:
   ScanEngine& engine_;
@@ -37,14 +38,17 @@ namespace {
 class SpoolChannel : public ChunkChannel {
  public:
   SpoolChannel(std::vector<uint8_t> bytes, ChunkChannel& live) : bytes_(std::move(bytes)), live_(live) {}
-  int Read(uint8_t* buffer, size_t size) override {
+  int Read(uint8_t* buffer, size_t size, size_t& got) override {
+    got = 0;
     if (bytes_.size() - at_ < size) return scan::kScanChannel;
     std::memcpy(buffer, bytes_.data() + at_, size);
     at_ += size;
+    got = size;
     return 0;
   }
   bool Cancelled() const override { return live_.Cancelled(); }
-  void Drain() override { live_.Drain(); }
+  // The scanner sends nothing for a spooled side: there is nothing to drain.
+  void Drain(ChunkTail&) override {}
 
  private:
   std::vector<uint8_t> bytes_;
@@ -75,12 +79,10 @@ int ScanEngine::SetPortName(int, const wchar_t* port) {
   return session_.SelectPort(port, selectedFamily_) ? scan::kScanOk : scan::kScanBadArgument;
 }
 
-int ScanEngine::OpenPort() {
-  return session_.port().Open(session_.localAddress()) ? scan::kScanOk : scan::kScanChannel;
-}
+int ScanEngine::OpenPort() { return session_.OpenChannel() ? scan::kScanOk : scan::kScanChannel; }
 
 void ScanEngine::ClosePort() {
-  session_.port().Close();
+  session_.CloseChannel();
   MappedBytes().swap(page_);
   std::vector<uint8_t>().swap(bitmapHeader_);
   pageLength_ = 0;
@@ -279,7 +281,12 @@ int ScanEngine::ReceiveRawPage() {
     size_t got = 0;
     if (int code = session_.ReadData(page_.data() + received, line, &got, PageCancelled()); code != 0) return code;
     if (cancel_) {
-      session_.Drain();
+      // The page is over once its last row has gone by.
+      size_t left = total - received - got;
+      session_.Drain([&left](std::span<const uint8_t> bytes) {
+        left -= std::min(left, bytes.size());
+        return left == 0;
+      });
       return scan::kScanOk;
     }
     received += got;
@@ -385,6 +392,8 @@ int ScanEngine::GetDeviceStatus(uint8_t* status12) {
   // before (the page just cancelled) does not.
   const unsigned cancels = cancels_;
   const int result = session_.QueryStatus(status, [this, cancels] { return cancels_ != cancels; });
+  // A status the cancel left unanswered is one that did not come.
+  if (result == scan::kScanCancelled) return scan::kScanTimeout;
   if (result != 0) return result;
   if (BackPageSpooledDue()) status[scan::scanner_status::kAdfPaper] = 1;
   if (status12) std::memcpy(status12, status, sizeof status);

@@ -69,9 +69,9 @@ int PScanPort::SendParts(std::initializer_list<std::span<const uint8_t>> parts) 
   return total;
 }
 
-int PScanPort::Receive(void* buffer, int size) {
+int PScanPort::Receive(void* buffer, int size, DWORD waitMs) {
   if (kind_ == kUnnamed) return 0;
-  return kind_ == kUsb ? usb_.Read(buffer, size) : net::ReceiveTimed(socket_, kReceiveMs, buffer, size);
+  return kind_ == kUsb ? usb_.Read(buffer, size, waitMs) : net::ReceiveTimed(socket_, waitMs, buffer, size);
 }
 
 }  // namespace pellam

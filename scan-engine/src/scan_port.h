@@ -37,9 +37,9 @@ class PScanPort {
   // Each part as a send of its own, with no other send between them: the
   // byte count up to the first short send, or negative on failure.
   int SendParts(std::initializer_list<std::span<const uint8_t>> parts);
-  // One read of at most `size` bytes within 2 s: the count, 0 when nothing
-  // came, negative on failure.
-  int Receive(void* buffer, int size);
+  // One read of at most `size` bytes within `waitMs`: the count, 0 when
+  // nothing came, negative on failure.
+  int Receive(void* buffer, int size, DWORD waitMs = kReceiveMs);
 
   Kind kind() const { return kind_; }
   const std::wstring& name() const { return name_; }

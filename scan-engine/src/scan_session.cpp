@@ -1,4 +1,5 @@
 #include "scan_session.h"
+#include "contained.h"
 #include "le_bytes.h"
 
 #include <sockets/sockets.h>
@@ -43,10 +44,42 @@ bool PProjects::FindProject(int id, tagProjectInfo& row) const {
   return false;
 }
 
+PScanSession::~PScanSession() { Settle(); }
+
+void PScanSession::Settle() {
+  if (lateOpen_.joinable()) lateOpen_.join();
+}
+
 int PScanSession::SelectPort(const wchar_t* name, const tagProjectInfo& family) {
+  Settle();
   family_ = family;
   localAddress_.clear();
   return port_.SetName(name);
+}
+
+int PScanSession::OpenChannel() {
+  Settle();
+  return port_.Open(localAddress_);
+}
+
+void PScanSession::CloseChannel() {
+  {
+    std::lock_guard lock(lateOpenMutex_);
+    if (lateOpenRunning_) {
+      closeAfterLateOpen_ = true;
+      return;
+    }
+  }
+  port_.Close();
+}
+
+int PScanSession::ReceiveUnlessCancelled(void* buffer, int size, const CancelCheck& cancelled) {
+  if (!cancelled) return port_.Receive(buffer, size);
+  for (DWORD waited = 0; waited < PScanPort::kReceiveMs; waited += kCancelSliceMs) {
+    const int n = port_.Receive(buffer, size, std::min(kCancelSliceMs, PScanPort::kReceiveMs - waited));
+    if (n != 0 || cancelled()) return n;
+  }
+  return 0;
 }
 
 int PScanSession::SendCommand(int32_t code, int32_t id) {
@@ -57,6 +90,7 @@ int PScanSession::SendCommand(int32_t code, int32_t id) {
 }
 
 int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) {
+  Settle();
   const uint32_t token = GetTickCount();
   if (SendCommand(kStatus, static_cast<int32_t>(token)) != 0) return scan::kScanChannel;
   const auto start = GetTickCount64();
@@ -66,7 +100,7 @@ int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) 
   while (GetTickCount64() - start <= kReplyLimitMs) {
     if (Asked(cancelled)) return scan::kScanCancelled;
     // A reply may arrive in parts: it is the 12 bytes, however they come.
-    const int n = port_.Receive(reply + have, static_cast<int>(sizeof reply - have));
+    const int n = ReceiveUnlessCancelled(reply + have, static_cast<int>(sizeof reply - have), cancelled);
     if (n < 0) return scan::kScanChannel;
     have += static_cast<size_t>(n);
     if (have == sizeof reply) {
@@ -88,6 +122,7 @@ int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) 
 
 int PScanSession::OpenJob(uint8_t sourceCode, const CancelCheck& cancelled) {
   if (jobOpen_) return scan::kScanOk;
+  Settle();
   // Cancelled before it was asked for: the scanner is left no job to end.
   if (Asked(cancelled)) return scan::kScanCancelled;
   uint8_t command[12] = {};
@@ -101,21 +136,29 @@ int PScanSession::OpenJob(uint8_t sourceCode, const CancelCheck& cancelled) {
     length = 12;
   }
   if (length > 0 && port_.Send(command, length) != length) return scan::kScanChannel;
+  uint8_t reply[36] = {};
+  size_t have = 0;
+  // The scanner was asked: it may still open the job after the cancel.
+  auto cancelledAsked = [&] {
+    ListenForLateOpen({reply, reply + have});
+    return scan::kScanCancelled;
+  };
   const auto start = GetTickCount64();
   while (GetTickCount64() - start <= kReplyLimitMs) {
-    if (Asked(cancelled)) return scan::kScanCancelled;
-    uint8_t reply[36] = {};
-    const int n = port_.Receive(reply, sizeof reply);
+    if (Asked(cancelled)) return cancelledAsked();
+    const int n = ReceiveUnlessCancelled(reply, sizeof reply, cancelled);
     if (n < 0) return scan::kScanChannel;
+    have = static_cast<size_t>(n);
+    if (Asked(cancelled)) return cancelledAsked();
     if (n == 0) continue;
     // The job id sits at the end: the reply is taken whole, however it comes,
     // and one that stops short of it fails the open.
-    size_t have = static_cast<size_t>(n);
     while (have < sizeof reply) {
-      if (Asked(cancelled)) return scan::kScanCancelled;
-      const int more = port_.Receive(reply + have, static_cast<int>(sizeof reply - have));
-      if (more <= 0) return scan::kScanChannel;
+      const int more = ReceiveUnlessCancelled(reply + have, static_cast<int>(sizeof reply - have), cancelled);
+      if (more < 0) return scan::kScanChannel;
       have += static_cast<size_t>(more);
+      if (Asked(cancelled)) return cancelledAsked();
+      if (more == 0) return scan::kScanChannel;
     }
     const auto id = static_cast<int32_t>(GetLe32(reply + 32));
     if (id == -1) return scan::kScanJobRefused;
@@ -124,6 +167,39 @@ int PScanSession::OpenJob(uint8_t sourceCode, const CancelCheck& cancelled) {
     return scan::kScanOk;
   }
   return scan::kScanTimeout;
+}
+
+void PScanSession::ListenForLateOpen(std::vector<uint8_t> partial) {
+  const ULONGLONG until = GetTickCount64() + kDrainLimitMs;
+  {
+    std::lock_guard lock(lateOpenMutex_);
+    lateOpenRunning_ = true;
+  }
+  auto listen = [this, partial = std::move(partial), until]() mutable {
+    Contained([&] { EndLateJob(std::move(partial), until); });
+    Contained([&] {
+      std::lock_guard lock(lateOpenMutex_);
+      lateOpenRunning_ = false;
+      if (std::exchange(closeAfterLateOpen_, false)) port_.Close();
+    });
+  };
+  // Without a thread the caller listens, within the same bound.
+  if (!Contained([&] { lateOpen_ = std::thread(listen); })) listen();
+}
+
+void PScanSession::EndLateJob(std::vector<uint8_t> reply, ULONGLONG until) {
+  size_t have = reply.size();
+  reply.resize(36);
+  while (have < reply.size()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= until) return;
+    const auto wait = static_cast<DWORD>(std::min<ULONGLONG>(until - now, PScanPort::kReceiveMs));
+    const int n = port_.Receive(reply.data() + have, static_cast<int>(reply.size() - have), wait);
+    if (n < 0) return;
+    have += static_cast<size_t>(n);
+  }
+  const auto id = static_cast<int32_t>(GetLe32(reply.data() + 32));
+  if (id != -1) SendCommand(kEndJob, id);
 }
 
 int PScanSession::SendParameters(const ParamBlock& block) {
@@ -186,12 +262,16 @@ int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received, const
   while (have < size) {
     if (GetTickCount64() - lastData > limit) return scan::kScanTimeout;
     const size_t ask = std::min<size_t>(size - have, 1 << 30);
-    const int n = port_.Receive(buffer + have, static_cast<int>(ask));
+    const int n = ReceiveUnlessCancelled(buffer + have, static_cast<int>(ask), cancelled);
     if (n < 0) return scan::kScanChannel;
     // The cancel ends the read even where its command did not go out (it
     // came before the job had opened, or its send failed): a scanner that
-    // dribbles on must not hold a read of a whole chunk.
-    if (cancelSent_ || Asked(cancelled)) break;
+    // dribbles on must not hold a read of a whole chunk. What this receive
+    // brought is counted, so that a drain knows where in the page it starts.
+    if (cancelSent_ || Asked(cancelled)) {
+      have += static_cast<size_t>(n);
+      break;
+    }
     if (n > 0) {
       have += static_cast<size_t>(n);
       lastData = GetTickCount64();
@@ -203,7 +283,9 @@ int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received, const
   return scan::kScanOk;
 }
 
-int PScanSession::Drain() {
+int PScanSession::Drain(const PageEndCheck& pageEnded) {
+  // The read the cancel cut short may have brought the page's end.
+  if (pageEnded && pageEnded({})) return scan::kScanTimeout;
   std::vector<uint8_t> sink(10240);
   const auto start = GetTickCount64();
   auto lastData = start;
@@ -214,12 +296,19 @@ int PScanSession::Drain() {
     // were it a byte a second) is given up: what it still sends must not
     // reach the job's next command either.
     if (now - start > kDrainLimitMs) {
+      // Its job is ended first, so that a scanner that takes one job at a
+      // time is free for the next; once the channel is gone the job is over
+      // for the engine either way, and ScanFinish has nothing left to end.
+      if (jobOpen_) SendCommand(kEndJob, jobId_);
+      jobStarted_ = false;
       port_.Close();
       return scan::kScanChannel;
     }
     const int n = port_.Receive(sink.data(), static_cast<int>(sink.size()));
     if (n < 0) return scan::kScanChannel;
     if (n > 0) {
+      // The page is over: what the scanner sent for it has all gone by.
+      if (pageEnded && pageEnded({sink.data(), static_cast<size_t>(n)})) return scan::kScanTimeout;
       lastData = GetTickCount64();
       continue;
     }

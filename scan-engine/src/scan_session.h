@@ -12,7 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pellam {
@@ -67,6 +70,8 @@ int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family
 // Asked at each receive of a wait for the scanner: true once the caller has
 // cancelled, which ends the wait (an empty check never does).
 using CancelCheck = std::function<bool()>;
+// Fed what a drain throws away: true once the page's last byte has gone by.
+using PageEndCheck = std::function<bool(std::span<const uint8_t>)>;
 
 class PScanSession {
  public:
@@ -89,13 +94,28 @@ class PScanSession {
   static constexpr ULONGLONG kDrainLimitMs = 10000;
   static constexpr int kStatusReads = 11;
   static constexpr DWORD kUsbStatusPauseMs = 500;
+  // A wait that a cancel may end looks at it at least this often.
+  static constexpr DWORD kCancelSliceMs = 500;
+
+  PScanSession() = default;
+  ~PScanSession();
+  PScanSession(const PScanSession&) = delete;
+  PScanSession& operator=(const PScanSession&) = delete;
 
   // Closes the channel, classifies the port and selects the family.
   int SelectPort(const wchar_t* name, const tagProjectInfo& family);
+  // Opens the data channel (1), from the local address the side channel
+  // last used when the scanner's subnet has none.
+  int OpenChannel();
+  // Closes the data channel; one still listened on for a cancelled open's
+  // late reply is closed once that is over.
+  void CloseChannel();
   // 0 with the reply that echoes the token; -31, -32 (also when no reply
   // echoed it), or kScanCancelled.
   int QueryStatus(uint8_t status[12], const CancelCheck& cancelled = {});
-  // 0, -22, -31, -32 or kScanCancelled (no job opened).
+  // 0, -22, -31, -32 or kScanCancelled (no job opened). A scanner asked for
+  // a job is listened to after a cancel, behind the caller, for the job it
+  // may still open, which is then ended on it (see ListenForLateOpen).
   int OpenJob(uint8_t sourceCode, const CancelCheck& cancelled = {});
   int SendParameters(const ParamBlock& block);
   int StartPage();
@@ -105,21 +125,33 @@ class PScanSession {
   // Fills `size` bytes; 0 (also when a cancel was sent or `cancelled`
   // meanwhile, with `received` telling how many came), -2, -31 or -32.
   int ReadData(uint8_t* buffer, size_t size, size_t* received = nullptr, const CancelCheck& cancelled = {});
-  // Throws away what comes after a cancel until the scanner falls quiet (-32),
-  // for kDrainLimitMs at most: a scanner still sending then has its channel
-  // closed (-31). -2 for a jam.
-  int Drain();
+  // Throws away what comes after a cancel until the scanner shows the page
+  // is over (`pageEnded`, or the channel closed: -31) or falls quiet (-32),
+  // for kDrainLimitMs at most: a scanner still sending then has its job
+  // ended and its channel closed (-31). -2 for a jam.
+  int Drain(const PageEndCheck& pageEnded = {});
   // The side channel: 1 with the 80 bytes (when `out` is given), else 0.
   int GetPortStatus(uint8_t* out);
 
   PScanPort& port() { return port_; }
   const tagProjectInfo& family() const { return family_; }
-  const std::wstring& localAddress() const { return localAddress_; }
   bool jobOpen() const { return jobOpen_; }
   bool cancelSent() const { return cancelSent_; }
 
  private:
   int SendCommand(int32_t code, int32_t id);
+  // One receive as PScanPort::Receive makes it, looking at `cancelled`
+  // every kCancelSliceMs: the count, 0 when nothing came or the caller
+  // cancelled, negative on failure.
+  int ReceiveUnlessCancelled(void* buffer, int size, const CancelCheck& cancelled);
+  // The rest of an open-job reply (`partial` came before the cancel) is read
+  // until kDrainLimitMs after the cancel, and the job it opens ended on the
+  // scanner: a scanner that takes one job at a time would refuse every later
+  // one. On a thread of its own, so that the cancel ends the caller's wait
+  // at once; the channel's next user waits for it (Settle).
+  void ListenForLateOpen(std::vector<uint8_t> partial);
+  void EndLateJob(std::vector<uint8_t> reply, ULONGLONG until);
+  void Settle();
   int GetNetPortStatus(uint8_t* out);
   int Exchange(SOCKET& s, int family, const std::wstring& scanner, uint8_t* out);
   // An empty read polls the side channel: -2 for a jam, -31 after 20 s
@@ -133,6 +165,12 @@ class PScanSession {
   std::atomic<int32_t> jobId_{0};
   std::atomic<bool> jobOpen_{false}, pageStarted_{false}, jobStarted_{false};
   std::atomic<bool> cancelSent_{false};
+  // The listener for a cancelled open's late reply, and whether the channel
+  // is to be closed when it is done.
+  std::mutex lateOpenMutex_;
+  std::thread lateOpen_;
+  bool lateOpenRunning_ = false;
+  bool closeAfterLateOpen_ = false;
 };
 
 }  // namespace pellam

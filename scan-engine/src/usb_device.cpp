@@ -37,13 +37,13 @@ void PUsbDevice::Close() {
   handle_ = INVALID_HANDLE_VALUE;
 }
 
-int PUsbDevice::Read(void* buffer, int size) {
+int PUsbDevice::Read(void* buffer, int size, DWORD waitMs) {
   if (!IsOpen() || size <= 0) return -1;
   Overlapped request;
   DWORD count = 0;
   if (!ReadFile(handle_, buffer, static_cast<DWORD>(size), &count, &request.io)) {
     if (GetLastError() != ERROR_IO_PENDING) return -1;
-    if (WaitForSingleObject(request.io.hEvent, kReadWaitMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(request.io.hEvent, waitMs) == WAIT_TIMEOUT) {
       CancelIo(handle_);
       GetOverlappedResult(handle_, &request.io, &count, TRUE);  // the cancelled read ends here
       return static_cast<int>(count);

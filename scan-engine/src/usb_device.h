@@ -24,9 +24,9 @@ class PUsbDevice {
   bool Open(const std::wstring& path);
   void Close();
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-  // The byte count, 0 when nothing came within 2 s (the read is cancelled),
-  // -1 on failure.
-  int Read(void* buffer, int size);
+  // The byte count, 0 when nothing came within `waitMs` (the read is
+  // cancelled), -1 on failure.
+  int Read(void* buffer, int size, DWORD waitMs = kReadWaitMs);
   // The byte count, or kScanChannel on failure.
   int Write(const void* data, int size);
   // A vendor control request; true when the device took it.

@@ -22,21 +22,25 @@ namespace {
 class StreamChannel : public ChunkChannel {
  public:
   explicit StreamChannel(std::vector<uint8_t> stream) : stream_(std::move(stream)) {}
-  int Read(uint8_t* buffer, size_t size) override {
+  int Read(uint8_t* buffer, size_t size, size_t& got) override {
+    got = 0;
     ++reads_;
     if (cancelAtRead_ && reads_ >= cancelAtRead_) cancelled_ = true;
     if (stream_.size() - at_ < size) return scan::kScanTimeout;
     std::memcpy(buffer, stream_.data() + at_, size);
     at_ += size;
+    got = size;
     return 0;
   }
   bool Cancelled() const override { return cancelled_; }
-  void Drain() override {
+  void Drain(ChunkTail& tail) override {
     drained_ = true;
+    pageEndedInDrain_ = tail.Passed({stream_.data() + at_, stream_.size() - at_});
     at_ = stream_.size();
   }
   void CancelAtRead(int read) { cancelAtRead_ = read; }
   bool drained() const { return drained_; }
+  bool pageEndedInDrain() const { return pageEndedInDrain_; }
   size_t left() const { return stream_.size() - at_; }
 
  private:
@@ -46,6 +50,7 @@ class StreamChannel : public ChunkChannel {
   int cancelAtRead_ = 0;
   bool cancelled_ = false;
   bool drained_ = false;
+  bool pageEndedInDrain_ = false;
 };
 
 // A colour page whose pixel (x, y) has red = x, green = y, blue = 128 (as
@@ -288,7 +293,62 @@ TEST(JpegTransfer, CancelDrainsUnlessItComesWithTheLastChunk) {
     EXPECT_EQ(ReceiveJpegPage(channel, kChunkHeaderLong, page.sink), 0);
     EXPECT_TRUE(channel.Cancelled());
     EXPECT_EQ(channel.drained(), c.drained);
+    EXPECT_EQ(channel.pageEndedInDrain(), c.drained) << "the drain sees the page end with the stream";
     EXPECT_EQ(page.sink.length == page.buffer.size(), !c.drained);
+  }
+}
+
+// The drain follows the rest of the page from wherever the receiver stopped
+// (inside a header, inside a chunk, after a header), through a header without
+// the signature, and sees the page end with the last chunk's last byte, never
+// before; a two-sided transfer ends with the second side's last chunk.
+TEST(JpegTransfer, AChunkTailEndsWithThePagesLastByte) {
+  const std::vector<uint8_t> junk(kChunkHeaderLong, 0x5A);
+  auto stream = Chunked(Jpeg(Pattern(64, 64)), {100, 200, 300}, kChunkHeaderLong, junk, 2);
+  std::vector<size_t> starts;  // the headers with the signature
+  for (size_t at = 0; at < stream.size();) {
+    const JpegChunkHeader h = ParseChunkHeader(&stream[at]);
+    if (h.signatureOk) starts.push_back(at);
+    at += kChunkHeaderLong + (h.signatureOk ? static_cast<size_t>(h.length) : 0);
+  }
+  ASSERT_EQ(starts.size(), 4u);
+  struct Case {
+    const char* name;
+    size_t from;  // where the drain starts in the stream
+    std::function<void(ChunkTail&)> stopped;
+  };
+  const Case cases[] = {
+      {"between chunks", starts[1], [](ChunkTail&) {}},
+      {"7 bytes into a header", starts[1] + 7,
+       [&](ChunkTail& t) {
+         t.InHeader({&stream[starts[1]], 7});
+       }},
+      {"inside a chunk", starts[1] - 40, [](ChunkTail& t) { t.InChunk(40, false); }},
+      {"after the last header", starts[3] + kChunkHeaderLong,
+       [&](ChunkTail& t) { t.AfterHeader(ParseChunkHeader(&stream[starts[3]])); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChunkTail tail(kChunkHeaderLong, 1);
+    c.stopped(tail);
+    size_t endedAt = 0;
+    for (size_t at = c.from; at < stream.size() && endedAt == 0; ++at)
+      if (tail.Passed({&stream[at], 1})) endedAt = at + 1;
+    EXPECT_EQ(endedAt, stream.size());
+  }
+  // Two sides due: the second side's chunks follow the first's.
+  auto twoSides = stream;
+  twoSides.insert(twoSides.end(), stream.begin(), stream.end());
+  ChunkTail tail(kChunkHeaderLong, 2);
+  EXPECT_FALSE(tail.Passed({twoSides.data(), stream.size()}));
+  EXPECT_TRUE(tail.Passed({twoSides.data() + stream.size(), stream.size()}));
+  // The header the receiver read last may announce an empty last chunk (a
+  // scanner ending its page at the cancel): the page is over with nothing
+  // more to come; any other header leaves it to come.
+  for (const bool last : {true, false}) {
+    ChunkTail announced(kChunkHeaderLong, 1);
+    announced.AfterHeader(ParseChunkHeader(MakeChunkHeader(kChunkHeaderLong, 0, last, 0).data()));
+    EXPECT_EQ(announced.Passed({}), last);
   }
 }
 
@@ -314,9 +374,9 @@ TEST(JpegTransfer, AReceiverLeftByAnExceptionEndsItsDecoder) {
    public:
     FailingChannel(std::vector<uint8_t> stream, const std::filesystem::path& folder)
         : StreamChannel(std::move(stream)), folder_(folder) {}
-    int Read(uint8_t* buffer, size_t size) override {
+    int Read(uint8_t* buffer, size_t size, size_t& got) override {
       if (++reads_ == 3) test::SizeOfAFolder(folder_);
-      return StreamChannel::Read(buffer, size);
+      return StreamChannel::Read(buffer, size, got);
     }
 
    private:

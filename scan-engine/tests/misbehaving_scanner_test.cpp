@@ -12,6 +12,7 @@
 
 #include <win/kernel.h>
 
+#include <functional>
 #include <future>
 
 namespace pellam::test {
@@ -68,18 +69,31 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
   devsim::Device device;
 };
 
-// The page ends at the drain's bound, however the scanner goes on: a
-// dribble of bytes or chunk headers without the signature, neither of which
-// ever lets the channel fall quiet.
+// The page ends at the drain's bound, however the scanner goes on: silent,
+// a dribble of bytes or chunk headers without the signature, neither of which
+// ever lets the channel fall quiet. The job is ended on a scanner that takes
+// one job at a time, so the next job opens; and after the drain the exports
+// answer as they always may: the status of a closed channel fails (-31), the
+// job's end has nothing left to fail.
 TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
   ScannerProfile profile;
   profile.chunkBytes = 2000;  // whole chunks reach the decoder before the stall
   ASSERT_NO_FATAL_FAILURE(Connect(profile));
-  for (const AfterCancel after : {AfterCancel::DripsBytes, AfterCancel::SendsJunkHeaders}) {
-    SCOPED_TRACE(after == AfterCancel::DripsBytes ? "a byte a second" : "a junk header every half second");
+  struct Case {
+    const char* name;
+    AfterCancel after;
+    bool channelClosed;  // the drain gave up on a scanner that never fell quiet
+  };
+  const Case cases[] = {{"silent", AfterCancel::Stops, false},
+                        {"a byte a second", AfterCancel::DripsBytes, true},
+                        {"a junk header every half second", AfterCancel::SendsJunkHeaders, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AfterCancel after = c.after;
     ScanFaults faults;
     faults.stallAfterBytes = 6000;
     faults.afterCancel = after;
+    faults.oneJobAtATime = true;
     scanner->SetFaults(faults);
     auto page = StartPage(kColour, 1, kFormatJpeg, "cancelled.jpg");
     ASSERT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
@@ -93,9 +107,118 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
     EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
     EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.jpg"));
     EXPECT_FALSE(std::filesystem::exists(Bitmap()));
-    engine->ScanFinish();
+    uint8_t status[12] = {};
+    EXPECT_EQ(engine->GetDeviceStatus(status), c.channelClosed ? scan::kScanChannel : 0);
+    EXPECT_EQ(engine->ScanFinish(), 0);
+    EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob);
     engine->ClosePort();
+    scanner->SetFaults({.oneJobAtATime = true});
     ASSERT_EQ(engine->OpenPort(), 0);
+    EXPECT_EQ(StartPage(kGrey, 1, kFormatJpeg, std::string(c.name) + ".jpg").get(), 0)
+        << "the job was ended on the scanner, which takes the next";
+    EXPECT_EQ(engine->ScanFinish(), 0);
+    scanner->SetFaults({});
+    TakeNotices();
+  }
+}
+
+// A scanner that shows the cancelled page is over (its last chunk, empty)
+// ends the drain at once, long before the quiet wait would; one that shows
+// nothing is waited for until it has been quiet that long. At the layer's
+// real speed, so that the quiet wait is seconds of real time.
+TEST_P(MisbehavingScanner, ACancelEndsThePageOnceTheScannerShowsItIsOver) {
+  ScannerProfile profile;
+  profile.chunkBytes = 2000;
+  ASSERT_NO_FATAL_FAILURE(Connect(profile));
+  platform::clock::setSpeed(1.0);
+  struct Case {
+    AfterCancel after;
+    bool prompt;
+  };
+  for (const Case c : {Case{AfterCancel::EndsPage, true}, Case{AfterCancel::Stops, false}}) {
+    SCOPED_TRACE(c.prompt ? "ends the page" : "silent");
+    ScanFaults faults;
+    faults.chunkDelayMs = 200;
+    faults.afterCancel = c.after;
+    scanner->SetFaults(faults);
+    auto page = StartPage(kColour, 1, kFormatJpeg, "slow.jpg");
+    ASSERT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
+    const ULONGLONG cancelled = GetTickCount64();
+    EXPECT_EQ(engine->CancelJob(), 0);
+    EXPECT_EQ(page.get(), 0);
+    const ULONGLONG took = GetTickCount64() - cancelled;
+    if (c.prompt)
+      EXPECT_LT(took, PScanSession::kDrainQuietMs) << "the drain ended with the page";
+    else
+      EXPECT_GE(took, PScanSession::kDrainQuietMs) << "the quiet wait is kept for a scanner that shows nothing";
+    EXPECT_FALSE(std::filesystem::exists(dir / "slow.jpg"));
+    EXPECT_EQ(engine->ScanFinish(), 0);
+    TakeNotices();
+  }
+}
+
+// A scanner that answers the open-job late, after the user cancelled, has
+// opened a job all the same: the engine hears the late reply behind the
+// cancelled page and ends that job, so that a scanner that takes one job at
+// a time takes the next. The cancel still ends the page's wait at once.
+TEST_P(MisbehavingScanner, AJobTheScannerOpensAfterACancelIsEnded) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ScanFaults faults;
+  faults.oneJobAtATime = true;
+  faults.openJobLateMs = 3000;
+  scanner->SetFaults(faults);
+  auto page = StartPage(kGrey, 1, kFormatJpeg, "late.jpg");
+  ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+  EXPECT_EQ(engine->CancelJob(), 0);
+  EXPECT_EQ(page.get(), 0);
+  EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  engine->ClosePort();
+  // The next job starts once the late reply was heard and its job ended.
+  ASSERT_EQ(engine->OpenPort(), 0);
+  ASSERT_EQ(CommandCodes(2).size(), 2u);
+  const auto commands = scanner->Commands();
+  EXPECT_EQ(commands[1].code, PScanSession::kEndJob);
+  EXPECT_EQ(commands[1].id, 1) << "the job the late reply opened";
+  scanner->SetFaults({.oneJobAtATime = true});
+  EXPECT_EQ(StartPage(kGrey, 1, kFormatJpeg, "next.jpg").get(), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "next.jpg"));
+  EXPECT_EQ(engine->ScanFinish(), 0);
+}
+
+// A cancel ends each wait of a job for the scanner within about a second,
+// whatever the scanner's silence: the status asked before or between pages
+// (which then answers as a status that did not come) and the open-job's
+// reply. At the layer's real speed.
+TEST_P(MisbehavingScanner, ACancelEndsEachWaitWithinASecond) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  struct Case {
+    const char* name;
+    ScanFaults faults;
+    std::function<int()> wait;
+    int answer;
+  };
+  uint8_t status[12] = {};
+  const Case cases[] = {
+      {"status", {.silentDataStatus = true}, [&] { return engine->GetDeviceStatus(status); }, scan::kScanTimeout},
+      {"open-job", {.silentOpenJob = true}, [&] { return StartPage(kGrey, 1, kFormatJpeg, "never.jpg").get(); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::clock::setSpeed(1.0);
+    scanner->SetFaults(c.faults);
+    const size_t seen = scanner->Commands().size();
+    auto waiting = std::async(std::launch::async, c.wait);
+    ASSERT_TRUE(devsim::testing::eventually([&] { return scanner->Commands().size() > seen; }));
+    const ULONGLONG cancelled = GetTickCount64();
+    engine->CancelJob();
+    EXPECT_EQ(waiting.get(), c.answer);
+    // A receive's own 2 s would be nearly whole here; a cancel is seen
+    // within half a second of it, and the rest is room for a loaded machine.
+    EXPECT_LT(GetTickCount64() - cancelled, 1500u);
+    EXPECT_EQ(engine->ScanFinish(), 0);
+    // What is still listened for behind the page passes quickly.
+    platform::clock::setSpeed(kFastestClock);
   }
 }
 
@@ -108,6 +231,7 @@ TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {
   scanner->SetFaults(faults);
   auto page = StartPage(kGrey, 0, 2, "never.tif");
   ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+  const ULONGLONG cancelled = GetTickCount64();
   EXPECT_EQ(engine->CancelJob(), 0) << "taken, though no job is open yet";
   // Half the open-job's own limit of 120 s: the receives are 2 s each.
   EXPECT_TRUE(EndsWithin(page, PScanSession::kReplyLimitMs / 2));
@@ -117,6 +241,12 @@ TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {
   EXPECT_EQ(engine->ScanFinish(), 0);
   EXPECT_EQ(CommandCodes(), (std::vector<int32_t>{2})) << "no parameters, page or end of job";
   EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob) << "no page runs";
+  // The reply is listened for behind the page, for the drain's bound at most:
+  // the next use of the channel waits no longer than that.
+  engine->ClosePort();
+  EXPECT_EQ(engine->OpenPort(), 0);
+  EXPECT_LE(GetTickCount64() - cancelled, 3 * PScanSession::kDrainLimitMs);
+  EXPECT_EQ(CommandCodes(), (std::vector<int32_t>{2})) << "no job to end";
 }
 
 // A cancel that comes before the page has started: nothing goes to the

@@ -92,7 +92,14 @@ struct Piece {
 struct Scanning {
   std::atomic<bool> done{false};
   std::vector<Piece> pieces;  // the worker's until `done`
+  // A JPEG page's chunk header marked last, one for each side: what ends
+  // the page, were it cancelled before it is scanned.
+  std::vector<std::vector<uint8_t>> lastHeaders;
 };
+
+bool IsLastChunkHeader(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 16 && std::memcmp(bytes.data(), "TWAINJPG", 8) == 0 && bytes[12] == 0x80;
+}
 
 }  // namespace
 
@@ -169,13 +176,14 @@ struct Scanner::Impl {
     }
   }
 
-  void Reply(std::vector<uint8_t> bytes) {
+  // A reply, leaving `lateMs` (virtual) after its command.
+  void Reply(std::vector<uint8_t> bytes, platform::clock::Ms lateMs = 0) {
     if (faults.splitReplies && bytes.size() > 5) {
-      output.push_back(Piece{{bytes.begin(), bytes.begin() + 5}, 0, Action::None, false});
+      output.push_back(Piece{{bytes.begin(), bytes.begin() + 5}, lateMs, Action::None, false});
       output.push_back(Piece{{bytes.begin() + 5, bytes.end()}, 50, Action::None, false});
       return;
     }
-    output.push_back(Piece{std::move(bytes), 0, Action::None, false});
+    output.push_back(Piece{std::move(bytes), lateMs, Action::None, false});
   }
 
   void Act(const Command& c) {
@@ -192,14 +200,18 @@ struct Scanner::Impl {
       }
       case kCmdOpenJob: {
         if (faults.silentOpenJob) return;
+        // The job opens as the command comes, whenever its reply leaves.
+        const bool busyWithJob = faults.oneJobAtATime && jobOpen;
+        const int32_t id = faults.refuseJob || busyWithJob ? -1 : nextJobId++;
+        if (!busyWithJob) {
+          jobOpen = id != -1;
+          sidesStarted = 0;
+          pageCancelled = false;
+        }
         std::vector<uint8_t> reply(36, 0);
-        const int32_t id = faults.refuseJob ? -1 : nextJobId++;
         Put32(&reply[32], static_cast<uint32_t>(id));
         if (faults.shortJobReply) reply.resize(20);
-        jobOpen = id != -1;
-        sidesStarted = 0;
-        pageCancelled = false;
-        Reply(std::move(reply));
+        Reply(std::move(reply), faults.openJobLateMs);
         return;
       }
       case kCmdParameters:
@@ -208,12 +220,28 @@ struct Scanner::Impl {
       case kCmdStartPage:
         StreamPage();
         return;
-      case kCmdCancel:
+      case kCmdCancel: {
         // Stops the page at once; replies already queued stay.
+        std::vector<std::vector<uint8_t>> endsDue;
+        for (const Piece& p : output) {
+          if (!p.page) continue;
+          if (p.scanning)
+            endsDue.insert(endsDue.end(), p.scanning->lastHeaders.begin(), p.scanning->lastHeaders.end());
+          else if (IsLastChunkHeader(p.bytes))
+            endsDue.push_back(p.bytes);
+        }
         std::erase_if(output, [](const Piece& p) { return p.page; });
         pageCancelled = true;
         nextChatter = platform::clock::now();
+        if (faults.afterCancel != AfterCancel::EndsPage) return;
+        // The page ends where it stopped: each side still due gets its last
+        // chunk, empty.
+        for (auto& header : endsDue) {
+          Put32(&header[8], 0);
+          output.push_back(Piece{std::move(header), 0, Action::None, false});
+        }
         return;
+      }
       case kCmdEndJob:
         jobOpen = false;
         return;
@@ -255,6 +283,8 @@ struct Scanner::Impl {
     });
     for (int copy = 0; copy < (faults.extraPage ? 2 : 1); ++copy) {
       auto scanning = std::make_shared<Scanning>();
+      if (jpeg)
+        for (const bool isBack : sides) scanning->lastHeaders.push_back(ChunkHeader(0, true, isBack));
       output.push_back(Piece{{}, 0, Action::None, true, {}, 0, 0, scanning});
       scans.push_back(
           std::async(std::launch::async, [this, scanning, sides, width, height, colour, jpeg, pageFaults = faults] {
@@ -267,11 +297,19 @@ struct Scanner::Impl {
     }
   }
 
+  std::vector<uint8_t> ChunkHeader(uint32_t length, bool last, bool back) const {
+    std::vector<uint8_t> header((profile.openJobVariant == 1 || profile.duplexInOneTransfer) ? 16 : 20, 0);
+    std::memcpy(header.data(), "TWAINJPG", 8);
+    Put32(&header[8], length);
+    header[12] = last ? 0x80 : 0;
+    header[13] = back ? 1 : 0;
+    return header;
+  }
+
   // The page's pieces: raw bands or JPEG chunks of each side, cut at a fault.
   std::vector<Piece> PagePieces(const std::vector<bool>& sides, int width, int height, bool colour, bool jpeg,
                                 const ScanFaults& pageFaults) {
     std::vector<Piece> pieces;
-    const size_t headerSize = (profile.openJobVariant == 1 || profile.duplexInOneTransfer) ? 16 : 20;
     for (const bool isBack : sides) {
       std::vector<uint8_t> pixels;
       if (!jpeg || pageFaults.garbage) pixels = Scanner::PatternPage(width, height, colour, isBack, profile.content);
@@ -297,11 +335,8 @@ struct Scanner::Impl {
       }
       for (size_t at = 0; at < data->size() || at == 0; at += profile.chunkBytes) {
         const size_t length = std::min(profile.chunkBytes, data->size() - at);
-        std::vector<uint8_t> header(headerSize, 0);
-        std::memcpy(header.data(), "TWAINJPG", 8);
-        Put32(&header[8], pageFaults.badChunkLength ? 0xFFFFFFF0u : static_cast<uint32_t>(length));
-        header[12] = at + length >= data->size() ? 0x80 : 0;
-        header[13] = isBack ? 1 : 0;
+        auto header = ChunkHeader(pageFaults.badChunkLength ? 0xFFFFFFF0u : static_cast<uint32_t>(length),
+                                  at + length >= data->size(), isBack);
         pieces.push_back(Piece{std::move(header), pageFaults.chunkDelayMs, Action::None, true, data, at, length});
         if (data->empty()) break;
       }
@@ -386,7 +421,9 @@ struct Scanner::Impl {
 
   // What a scanner that ignored the cancel still sends, when it is due (lock held).
   std::optional<std::vector<uint8_t>> Chatter() {
-    if (!pageCancelled || faults.afterCancel == AfterCancel::Stops) return std::nullopt;
+    const bool chatters =
+        faults.afterCancel == AfterCancel::DripsBytes || faults.afterCancel == AfterCancel::SendsJunkHeaders;
+    if (!pageCancelled || !chatters) return std::nullopt;
     const auto now = platform::clock::now();
     if (now < nextChatter) return std::nullopt;
     const bool drips = faults.afterCancel == AfterCancel::DripsBytes;
@@ -448,7 +485,11 @@ struct Scanner::Impl {
         if (dropRequested) return;
         due = TakeDue();
       }
-      if (due && !SendAll(fd, *due)) return;
+      if (due && !SendAll(fd, *due)) {
+        // The host hung up: what it sent before still counts.
+        TakeRest(fd);
+        return;
+      }
       pollfd p{fd, POLLIN, 0};
       const int ready = ::poll(&p, 1, due ? 0 : 5);
       if (ready <= 0) continue;
@@ -457,6 +498,16 @@ struct Scanner::Impl {
       std::lock_guard lock(mutex);
       input.insert(input.end(), buffer, buffer + n);
       if (!Parse()) return;  // garbage on the channel: the device hangs up
+    }
+  }
+
+  // Parses whatever the connection still holds, without waiting.
+  void TakeRest(int fd) {
+    uint8_t buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+      std::lock_guard lock(mutex);
+      input.insert(input.end(), buffer, buffer + n);
+      if (!Parse()) return;
     }
   }
 

@@ -72,5 +72,45 @@ TEST(DeviceProgram, TypedLinesSilenceTheScannersStatusCommand) {
   EXPECT_TRUE(devsim::testing::eventually(statusAnswered));
 }
 
+// Every scanner fault is typed as it is listed in the help: here a scanner
+// that takes one job at a time refuses a second job, on a connection of its
+// own, while the first is open.
+TEST(DeviceProgram, TypedLinesTakeEveryScannerFault) {
+  {
+    test::Program help({"--help"});
+    EXPECT_TRUE(help.waitFor("  one-job-at-a-time another job is refused"));
+    EXPECT_TRUE(help.waitFor("  after-cancel=stops|ends-page|drips|junk-headers"));
+  }
+  const std::string address = devsim::testing::testAddress();
+  test::Program program({"--address", address});
+  ASSERT_TRUE(program.waitFor("ready"));
+  program.command("scanner-fault one-job-at-a-time");
+  ASSERT_TRUE(program.waitFor("scanner fault one-job-at-a-time"));
+  const sockaddr_in to = test::inet(address, kScanPort);
+  auto openJob = [&] {
+    const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(::connect(tcp, reinterpret_cast<const sockaddr*>(&to), sizeof to), 0);
+    const uint8_t openJob[12] = {2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(::send(tcp, openJob, sizeof openJob, 0), 12);
+    uint8_t job[36] = {};
+    size_t have = 0;
+    while (have < sizeof job) {
+      pollfd q{tcp, POLLIN, 0};
+      if (::poll(&q, 1, 3000) != 1) break;
+      const ssize_t n = ::recv(tcp, job + have, sizeof job - have, 0);
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+    ::close(tcp);
+    int32_t id = 0;
+    std::memcpy(&id, job + 32, 4);
+    return have == sizeof job ? id : 0;
+  };
+  EXPECT_EQ(openJob(), 1);
+  EXPECT_EQ(openJob(), -1) << "refused while job 1 is open";
+  program.command("scanner-fault open-job-late=soon");
+  EXPECT_TRUE(program.waitFor("unknown scanner fault: open-job-late=soon"));
+}
+
 }  // namespace
 }  // namespace devsim::scanner

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace devsim::scanner {
@@ -402,6 +403,112 @@ TEST(ScannerSim, MisbehavesAroundAJobAsTold) {
     EXPECT_EQ(host.Read().size(), 36u) << "the next job's reply, and nothing more";
   }
   platform::clock::setStepping(false);
+}
+
+// A scanner that takes one job at a time refuses another while one is open,
+// also on a later connection, until its end-job; its open-job reply may
+// leave late, the job being open from the command on.
+TEST(ScannerSim, TakesOneJobAtATimeAndAnswersItsOpenLate) {
+  platform::clock::setStepping(true);
+  Scanner scanner;
+  UsbHost host(scanner);
+  scanner.SetFaults({.openJobLateMs = 3000, .oneJobAtATime = true});
+  auto open = Le32(2, 4);
+  open.insert(open.end(), {1, 0, 0, 0});
+  auto jobId = [&] {
+    const auto reply = host.ReadAll(36);
+    int32_t id = 0;
+    std::memcpy(&id, &reply[32], 4);
+    return id;
+  };
+  host.Send(open);
+  EXPECT_TRUE(host.Read().empty()) << "not yet";
+  platform::clock::advance(2999);
+  EXPECT_TRUE(host.Read().empty()) << "not yet";
+  platform::clock::advance(1);
+  EXPECT_EQ(jobId(), 1);
+  scanner.SetFaults({.oneJobAtATime = true});
+  host.Send(open);
+  EXPECT_EQ(jobId(), -1) << "refused while job 1 is open";
+  host.Send(Le32(13, 1));
+  host.Send(open);
+  EXPECT_EQ(jobId(), 2);
+  platform::clock::setStepping(false);
+}
+
+// A scanner that ends its page at a cancel sends, for each side still due,
+// an empty chunk marked last, and nothing more.
+TEST(ScannerSim, EndsACancelledPageWithAnEmptyLastChunk) {
+  Scanner scanner;
+  UsbHost host(scanner);
+  ScanFaults faults;
+  faults.chunkDelayMs = 60'000;  // nothing of the page is sent before the cancel
+  faults.afterCancel = AfterCancel::EndsPage;
+  scanner.SetFaults(faults);
+  OpenJobAndStartPage(host, host.job, 1, 64, 64, true, true);
+  host.Send(Le32(12, host.job));
+  const auto sent = host.ReadAll(20);
+  ASSERT_EQ(sent.size(), 20u);
+  EXPECT_EQ(std::string(sent.begin(), sent.begin() + 8), "TWAINJPG");
+  EXPECT_EQ(sent[8] | sent[9] | sent[10] | sent[11], 0) << "empty";
+  EXPECT_EQ(sent[12], 0x80) << "the page's last chunk";
+  EXPECT_TRUE(host.Read().empty());
+}
+
+// Every fault by the name the device program takes; a name or value that is
+// none of them changes nothing.
+TEST(ScannerSim, FaultsByName) {
+  struct Case {
+    const char* item;
+    std::function<bool(const ScanFaults&)> set;  // empty: refused
+  };
+  const Case cases[] = {
+      {"refuse-job", [](const ScanFaults& f) { return f.refuseJob; }},
+      {"one-job-at-a-time", [](const ScanFaults& f) { return f.oneJobAtATime; }},
+      {"silent-open-job", [](const ScanFaults& f) { return f.silentOpenJob; }},
+      {"open-job-late=3000", [](const ScanFaults& f) { return f.openJobLateMs == 3000; }},
+      {"short-job-reply", [](const ScanFaults& f) { return f.shortJobReply; }},
+      {"busy", [](const ScanFaults& f) { return f.busy; }},
+      {"warming-up", [](const ScanFaults& f) { return f.warmingUp; }},
+      {"silent-status", [](const ScanFaults& f) { return f.silentStatus; }},
+      {"status-late=250", [](const ScanFaults& f) { return f.statusLateMs == 250; }},
+      {"silent-data-status", [](const ScanFaults& f) { return f.silentDataStatus; }},
+      {"wrong-status-token", [](const ScanFaults& f) { return f.wrongStatusToken; }},
+      {"split-replies", [](const ScanFaults& f) { return f.splitReplies; }},
+      {"jam-after=6000", [](const ScanFaults& f) { return f.jamAfterBytes == 6000; }},
+      {"stall-after=0", [](const ScanFaults& f) { return f.stallAfterBytes == 0; }},
+      {"drop-after=70", [](const ScanFaults& f) { return f.dropAfterBytes == 70; }},
+      {"garbage", [](const ScanFaults& f) { return f.garbage; }},
+      {"bad-chunk-length", [](const ScanFaults& f) { return f.badChunkLength; }},
+      {"extra-page", [](const ScanFaults& f) { return f.extraPage; }},
+      {"after-cancel=ends-page", [](const ScanFaults& f) { return f.afterCancel == AfterCancel::EndsPage; }},
+      {"after-cancel=drips", [](const ScanFaults& f) { return f.afterCancel == AfterCancel::DripsBytes; }},
+      {"after-cancel=junk-headers", [](const ScanFaults& f) { return f.afterCancel == AfterCancel::SendsJunkHeaders; }},
+      {"chunk-delay=200", [](const ScanFaults& f) { return f.chunkDelayMs == 200; }},
+      {"slow-scan=5", [](const ScanFaults& f) { return f.slowScanMs == 5; }},
+      {"sings", {}},
+      {"busy=1", {}},
+      {"open-job-late", {}},
+      {"open-job-late=soon", {}},
+      {"jam-after=-1", {}},
+      {"jam-after=99999999999", {}},
+      {"after-cancel=sings", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    ScanFaults faults;
+    const bool taken = ApplyFaultByName(faults, c.item);
+    EXPECT_EQ(taken, static_cast<bool>(c.set));
+    if (c.set) {
+      EXPECT_TRUE(c.set(faults));
+      EXPECT_NE(FaultNamesHelp().find(std::string("  ") + std::string(c.item).substr(0, std::string(c.item).find('='))),
+                std::string::npos)
+          << "listed in the help";
+    } else {
+      EXPECT_EQ(faults, ScanFaults{}) << "nothing changed";
+    }
+  }
 }
 
 }  // namespace

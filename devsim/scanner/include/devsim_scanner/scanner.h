@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,10 +48,12 @@ struct ScannerProfile {
   PageContent content = PageContent::Bars;
 };
 
-// What a scanner that does not stop at a cancel sends from then on, for
-// ever: nothing (it stops, as it should), a byte a second, or a 20-byte chunk
-// header without the signature every half second (seconds of the layer's clock).
-enum class AfterCancel { Stops, DripsBytes, SendsJunkHeaders };
+// What a scanner sends after a cancel: nothing (it stops, showing nothing);
+// for a JPEG page, an empty chunk marked last for each side still due (it
+// ends the page at once, as it should); or, for ever, a byte a second or a
+// 20-byte chunk header without the signature every half second (seconds of
+// the layer's clock).
+enum class AfterCancel { Stops, EndsPage, DripsBytes, SendsJunkHeaders };
 
 // Ways to misbehave.
 struct ScanFaults {
@@ -69,10 +72,14 @@ struct ScanFaults {
   bool badChunkLength = false;    // a JPEG chunk header claims a negative length
   bool shortJobReply = false;     // the open-job reply stops before its job id
   bool silentOpenJob = false;     // the open-job command goes unanswered
+  uint64_t openJobLateMs = 0;     // the open-job reply leaves this much (virtual ms) after its command
+  bool oneJobAtATime = false;     // while a job is open (until its end-job, across connections) others are refused
   bool extraPage = false;         // each page is sent twice, the second time unasked
   AfterCancel afterCancel = AfterCancel::Stops;
   uint64_t chunkDelayMs = 0;  // pause (virtual ms) before each chunk or band
   uint64_t slowScanMs = 0;    // real ms a page's scan takes beyond its rendering, as on a loaded machine
+
+  bool operator==(const ScanFaults&) const = default;
 };
 
 // One command the scanner received on its data channel.
@@ -81,6 +88,13 @@ struct Command {
   int32_t id = 0;                // job id, or the token of a status command
   std::vector<uint8_t> payload;  // open job: what followed; parameters: the 32-byte block
 };
+
+// The faults by name, as orvan-devsim's input takes them: "NAME" or
+// "NAME=VALUE" (a count of bytes or of virtual ms, or a word). False, with
+// `faults` as it was, for a name or value that is not one of them.
+bool ApplyFaultByName(ScanFaults& faults, std::string_view item);
+// One line per fault, for a program's help.
+std::string FaultNamesHelp();
 
 class Scanner {
  public:
