@@ -30,7 +30,8 @@
 //                             "chose N" at each choice; commands:
 //                             forward (as for owned), raise (the owner put
 //                             on top, not activated), list (says "list L T
-//                             R B" of the dropped list, or "no list")
+//                             R B" of the dropped list, or "no list"), field
+//                             (as for handler-A)
 //   display-scene handler-A   a window "Handler" at 100,100 (300x200) with a
 //                             drop-down list (five items) at client 20,20,
 //                             150 wide, given 120 high, whose parent says
@@ -42,8 +43,9 @@
 //                             on CBN_SELENDCANCEL, cancel-destroy (its
 //                             window); on CBN_CLOSEUP, closeup-destroy (its
 //                             window) or closeup-box (a message box "Closed
-//                             up" on its window); none; command: hide (its
-//                             window)
+//                             up" on its window); none; commands: hide (its
+//                             window), field (says "field L T R B" of the
+//                             combo box)
 //   display-scene session     an owner with its message box "Session box";
 //                             the owner says "query" at WM_QUERYENDSESSION,
 //                             "end N" at WM_ENDSESSION (N: wParam) and
@@ -210,6 +212,14 @@ HWND makeWindow(const wchar_t* title, int x, int y, int width, int height, DWORD
                          height, nullptr, nullptr, nullptr, nullptr);
 }
 
+// A window's rectangle as "L T R B".
+std::string corners(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom);
+}
+
 void answer(HWND on, const wchar_t* caption) {
   say("answer " + std::to_string(MessageBoxW(on, L"A message for the on-screen test.", caption, MB_OKCANCEL)));
 }
@@ -254,11 +264,9 @@ void run(const std::string& command) {
     HWND list = nullptr;
     for (HWND window : platform::topLevelWindows())
       if (platform::windowClassName(window) == L"ComboLBox" && IsWindowVisible(window)) list = window;
-    RECT r{};
-    if (list) GetWindowRect(list, &r);
-    say(list ? "list " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-                   std::to_string(r.bottom)
-             : "no list");
+    say(list ? "list " + corners(list) : "no list");
+  } else if (command == "field") {
+    say("field " + corners(combo));
   }
 }
 
