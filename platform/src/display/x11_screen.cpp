@@ -638,12 +638,17 @@ struct X11Screen::Impl {
   TrayShown& createTray(const TrayFrame& frame) {
     constexpr int kTraySize = 24;  // a tray sizes the icon to its own height
     const int screen = DefaultScreen(display);
+    const ::Window manager = XGetSelectionOwner(display, trayManager);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = WhitePixel(display, screen);
     attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
+    // Without a tray, the icon's window stands where a tray would, whole and
+    // unframed: a window manager would frame it and place the frame, pushed
+    // off the screen's corner.
+    attributes.override_redirect = manager ? False : True;
     const ::Window x =
         XCreateWindow(display, RootWindow(display, screen), 0, 0, kTraySize, kTraySize, 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+                      CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
     static char name[] = "orvan-tray";
     setClass(x, name);
     // XEmbed: protocol version 0, mapped once embedded.
@@ -655,21 +660,13 @@ struct X11Screen::Impl {
     entry.area = {kTraySize, kTraySize};
     entry.surface = cairo_xlib_surface_create(display, x, DefaultVisual(display, screen), kTraySize, kTraySize);
     trayByX[x] = {frame.owner, frame.id};
-    if (const ::Window manager = XGetSelectionOwner(display, trayManager)) {
+    if (manager) {
       askToDock(manager, x);
     } else {
       // In the screen's bottom-right corner, where a notification area
       // stands, out of the way of the program's windows.
       const int left = DisplayWidth(display, screen) - kTraySize, top = DisplayHeight(display, screen) - kTraySize;
       XMoveWindow(display, x, left, top);
-      XSizeHints* hints = XAllocSizeHints();
-      hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
-      hints->x = left;
-      hints->y = top;
-      hints->min_width = hints->max_width = kTraySize;
-      hints->min_height = hints->max_height = kTraySize;
-      XSetWMNormalHints(display, x, hints);
-      XFree(hints);
       XMapRaised(display, x);
     }
     return entry;
@@ -691,8 +688,11 @@ struct X11Screen::Impl {
   // A tray manager that starts later (the desktop's panel after the
   // program) announces itself on the root window: every icon moves into it.
   void trayManagerArrived(::Window manager) {
+    XSetWindowAttributes managed{};
+    managed.override_redirect = False;
     for (auto& [key, entry] : trays) {
       XUnmapWindow(display, entry.x);
+      XChangeWindowAttributes(display, entry.x, CWOverrideRedirect, &managed);
       askToDock(manager, entry.x);
     }
   }

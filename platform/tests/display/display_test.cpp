@@ -1150,4 +1150,23 @@ TEST_F(DisplayTest, UnderAWindowManagerTheCaptionBarMovesTheWindow) {
   EXPECT_TRUE(Said("moved " + std::to_string(start.x + 100) + " " + std::to_string(start.y + 50))) << Seen();
 }
 
+// Without a tray, a notification-area icon's own window lies whole on the
+// screen, in its bottom-right corner, and unframed, also under a window
+// manager (which framed it and pushed the frame off the screen).
+TEST_F(DisplayTest, WithoutATrayAnIconsWindowLiesWholeOnTheScreenUnframed) {
+  for (const Desk desk : kDesks) {
+    SCOPED_TRACE(NameOf(desk));
+    if (!StartDesk(desk, "1920x1080") || !Play("tray")) return;
+    ASSERT_TRUE(Said("icon")) << Seen();
+    Window icon = 0;
+    ASSERT_TRUE(waitFor([&] { return (icon = desktop_->windowOfClass("orvan-tray")) != 0; })) << Seen();
+    EXPECT_EQ(desktop_->outer(icon), icon) << Seen();
+    const Geometry place = desktop_->geometry(icon);
+    EXPECT_TRUE(Inside(place, Whole())) << describe(place) << "\n" << Seen();
+    EXPECT_EQ(place.right(), 1920) << describe(place);
+    EXPECT_EQ(place.bottom(), 1080) << describe(place);
+    Finish();
+  }
+}
+
 }  // namespace

@@ -755,6 +755,20 @@ class Desktop {
     XSync(display_, False);
   }
 
+  // A viewable top-level window of the class (WM_CLASS's name), also in a
+  // window manager's frame; 0 when there is none.
+  Window windowOfClass(const std::string& name) const {
+    Window found = 0;
+    auto consider = [&](Window window) {
+      if (!found && viewable(window) && className(window) == name) found = window;
+    };
+    for (Window top : stacking()) {
+      consider(top);
+      for (Window framed : childrenOf(top)) consider(framed);
+    }
+    return found;
+  }
+
   // Whether a window manager of the desktop's standards has started on the
   // screen: the window its _NET_SUPPORTING_WM_CHECK on the root window names
   // exists, and it has published its list of clients (_NET_CLIENT_LIST), the

@@ -52,6 +52,8 @@
 //                             "destroyed" at WM_DESTROY, where it shows a
 //                             message box of its own ("told N": its answer)
 //                             and ends the program with code 4
+//   display-scene tray        a notification-area icon "Scene icon" of a
+//                             hidden window, and no window on the screen
 //   display-scene windowless  no window on the screen, only the one that
 //                             takes the commands; command: owner (shows an
 //                             owner that ends as the session scene's does)
@@ -82,9 +84,12 @@
 #include <win/dialogs.h>
 #include <win/gdi.h>
 #include <win/paint.h>
+#include <win/resources.h>
+#include <win/shell.h>
 #include <win/user.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -381,6 +386,16 @@ int main(int argc, char** argv) {
     endsWithOwner = true;
     owner = makeWindow(L"Owner", 100, 100, 400, 300);
     answer(owner, L"Session box");
+  } else if (scene == "tray") {
+    owner = makeWindow(L"Owner", 100, 100, 400, 300, 0);
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = owner;
+    icon.uID = 1;
+    icon.uFlags = NIF_ICON | NIF_TIP;
+    icon.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wcscpy(icon.szTip, L"Scene icon");
+    say(Shell_NotifyIconW(NIM_ADD, &icon) ? "icon" : "no icon");
   } else if (scene == "windowless") {
     say("ready");
   } else if (scene != "unseen") {
