@@ -1034,16 +1034,8 @@ TEST_F(OnScreen, TheTrayIconDocksInTheDesktopsTrayAndAClickReachesTavrin) {
 TEST_F(OnScreen, WithoutATrayTheIconHasAWindowOfItsOwn) {
   StartDeviceAndTavrin();
   Window icon = 0;
-  ASSERT_TRUE(waitFor([&] {
-    for (Window window : x_->stacking()) {
-      XClassHint hint{};
-      if (icon || !XGetClassHint(x_->display(), window, &hint)) continue;
-      if (std::string(hint.res_name) == "orvan-tray" && x_->viewable(window)) icon = window;
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-    }
-    return icon != 0;
-  })) << readFile(folder_ / "tavrin.log");
+  ASSERT_TRUE(waitFor([&] { return (icon = x_->windowOfClass("orvan-tray")) != 0; }))
+      << readFile(folder_ / "tavrin.log");
   ClickingTheTrayIconMinimizesAndRestores(icon);
 
   // A tray that starts later announces itself: the icon moves into it.

@@ -10,7 +10,8 @@
 // test's does, and a window the user cannot reach refuses it. A press
 // activates the window's top-level window (a disabled one brings its enabled
 // owned window forward instead), the window the layer activates takes the X
-// input focus, and a move or a restacking of X windows by the user, another
+// input focus, a window a window manager gives the focus is activated as by
+// a press, and a move or a restacking of X windows by the user, another
 // client or a window manager moves or restacks the layer's windows (a move
 // closing a list its window had dropped, as an unmap does). Notification-area
 // icons go to the desktop's tray the same way, and a click on one reaches its
@@ -179,6 +180,12 @@ class FrontEnd {
     RECT r{};
     GetWindowRect(window, &r);
     frame.position = {r.left, r.top};
+    const ui::detail::PictureLayout layout = ui::detail::pictureLayout(window);
+    if (layout.client.y > 0 && IsWindowEnabled(window)) {
+      const bool closeBox = layout.closeBox.right > layout.closeBox.left;
+      const LONG end = closeBox ? layout.closeBox.left : layout.size.cx - layout.client.x;
+      frame.caption = {layout.client.x, layout.client.x, end, layout.client.y};
+    }
     HDC picture = frame.visible ? ui::render(window) : nullptr;
     if (picture) {
       frame.size = surfaceSize(picture);
@@ -186,7 +193,7 @@ class FrontEnd {
       DeleteDC(picture);
     } else {
       frame.visible = false;
-      frame.size = ui::detail::pictureLayout(window).size;
+      frame.size = layout.size;
     }
     return frame;
   }
@@ -295,6 +302,13 @@ class FrontEnd {
         closeDroppedList(window);
         return;
       }
+      case Input::Kind::Focused:
+        // Given the keys by a window manager: activated as by a press (a
+        // disabled window brings its box forward instead), and the window
+        // the layer activates takes the keys.
+        SetForegroundWindow(window);
+        stackAsNow(true);
+        return;
       case Input::Kind::Unmapped:
         // Unmapped by the X side (a window manager iconifying it) or by
         // the layer: a list it had dropped, left alone on the screen, closes.

@@ -169,6 +169,11 @@ struct X11Screen::Impl {
   bool stackStale = false;
   HWND focusWanted = nullptr;  // the window the layer activated
   bool focusPending = false;   // it is to have the X focus once viewable
+  // The X window last given the focus, and the request that gave it: a
+  // focus that came after it to another of the windows is another
+  // client's doing (a window manager's).
+  ::Window focusGiven = 0;
+  unsigned long focusSerial = 0;
   struct TrayShown {
     ::Window x = 0;
     cairo_surface_t* surface = nullptr;
@@ -178,6 +183,7 @@ struct X11Screen::Impl {
   std::map<TrayKey, TrayShown> trays;
   std::map<::Window, TrayKey> trayByX;
   Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0;
+  Atom motifHints = 0, managerCheck = 0, moveResize = 0;
   Atom trayManager = 0, trayOpcode = 0, xembedInfo = 0, managerAnnounced = 0;
   struct Click {
     ::Window x = 0;
@@ -395,6 +401,8 @@ struct X11Screen::Impl {
       return;
     }
     focusRefused = false;
+    focusGiven = it->second.x;
+    focusSerial = NextRequest(display);
     XSetInputFocus(display, it->second.x, RevertToPointerRoot, CurrentTime);
     XSync(display, False);
     focusPending = focusRefused;
@@ -426,13 +434,69 @@ struct X11Screen::Impl {
     XFree(classHint);
   }
 
+  // The layer draws each window's caption bar and frame itself: a window
+  // manager is asked for none of its own (Motif's hints, which the common
+  // managers read), so that a window shows one title bar and one idea of
+  // which window is active, and offers no Maximize where the layer has none.
+  void undecorated(::Window x) {
+    constexpr long kDecorationsFlag = 1L << 1;
+    const long hints[5] = {kDecorationsFlag, 0, 0, 0, 0};  // flags, functions, decorations, input mode, status
+    XChangeProperty(display, x, motifHints, motifHints, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+  }
+
+  // Whether a window manager of the desktop's standards runs now: the
+  // window its _NET_SUPPORTING_WM_CHECK names still exists (one that ended
+  // leaves the property naming a window gone).
+  bool managerRuns() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), managerCheck, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) != Success)
+      return false;
+    const ::Window check = data && format == 32 && count == 1 ? *reinterpret_cast<const ::Window*>(data) : 0;
+    if (data) XFree(data);
+    XWindowAttributes attributes{};
+    return check && XGetWindowAttributes(display, check, &attributes);
+  }
+
+  // A press on the layer's caption bar moves the window as a title bar's
+  // does: the window manager, which owns the frame's place, is asked to move
+  // it with the pointer (_NET_WM_MOVERESIZE), the press's own grab given up
+  // so that it can take the pointer.
+  void askToMove(const Shown& entry, const XButtonEvent& press) {
+    const RECT& caption = entry.frame.caption;
+    if (press.x < caption.left || press.x >= caption.right || press.y < caption.top || press.y >= caption.bottom ||
+        !managerRuns())
+      return;
+    constexpr long kMove = 8, kSourceApplication = 1;
+    XUngrabPointer(display, press.time);
+    XEvent move{};
+    move.xclient.type = ClientMessage;
+    move.xclient.window = entry.x;
+    move.xclient.message_type = moveResize;
+    move.xclient.format = 32;
+    move.xclient.data.l[0] = press.x_root;
+    move.xclient.data.l[1] = press.y_root;
+    move.xclient.data.l[2] = kMove;
+    move.xclient.data.l[3] = Button1;
+    move.xclient.data.l[4] = kSourceApplication;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &move);
+  }
+
   void fixSize(::Window x, const Frame& frame) {
     XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
+    // Static gravity: a window manager keeps the window itself where the
+    // layer places it and puts its frame around it, so the layer's window
+    // rectangle is where the server shows the picture.
+    hints->flags = PPosition | USPosition | PMinSize | PMaxSize | PWinGravity;
     hints->x = frame.position.x;
     hints->y = frame.position.y;
     hints->min_width = hints->max_width = frame.size.cx;
     hints->min_height = hints->max_height = frame.size.cy;
+    hints->win_gravity = StaticGravity;
     XSetWMNormalHints(display, x, hints);
     XFree(hints);
   }
@@ -441,8 +505,8 @@ struct X11Screen::Impl {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = 0;  // no background: the picture covers it all
-    attributes.event_mask =
-        ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask | StructureNotifyMask;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
+                            StructureNotifyMask | FocusChangeMask;
     unsigned long mask = CWBackPixmap | CWEventMask;
     if (frame.popup) {
       attributes.override_redirect = True;
@@ -452,6 +516,7 @@ struct X11Screen::Impl {
                                      static_cast<unsigned>(frame.size.cx), static_cast<unsigned>(frame.size.cy), 0,
                                      CopyFromParent, InputOutput, CopyFromParent, mask, &attributes);
     XSetWMProtocols(display, x, &wmDelete, 1);
+    undecorated(x);
     static char name[] = "orvan";
     setClass(x, name);
     Shown& entry = shown[frame.window];
@@ -504,30 +569,34 @@ struct X11Screen::Impl {
   }
 
   // The X window was configured: when the user or a window manager moved or
-  // sized it, the layer hears its place and size as the server has them now
-  // (a notice of an older change of the layer's own then matches what it
-  // asked since, and is no move). Its place is that of the root window's
-  // child that holds it, the frame a window manager reparented it into, as
-  // the place the layer asks for is; its size is its own.
-  void followConfigure(HWND window, Shown& entry) {
-    ::Window outer = entry.x, root = 0, parent = 0;
-    for (;;) {
-      ::Window* children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(display, outer, &root, &parent, &children, &count)) return;
-      if (children) XFree(children);
-      if (!parent || parent == root) break;
-      outer = parent;
-    }
-    int x = 0, y = 0, ignoredX = 0, ignoredY = 0;
-    unsigned width = 0, height = 0, outerWidth = 0, outerHeight = 0, border = 0, depth = 0;
-    if (!XGetGeometry(display, outer, &root, &x, &y, &outerWidth, &outerHeight, &border, &depth) ||
-        !XGetGeometry(display, entry.x, &root, &ignoredX, &ignoredY, &width, &height, &border, &depth))
+  // sized it, the layer hears its place on the screen and size as the
+  // server has them now (a notice of an older change of the layer's own
+  // then matches what it asked since, and is no move). In a window
+  // manager's frame, its place is the one the manager's own notice tells:
+  // the server has only its place in the frame, and the frame may not be
+  // in place yet.
+  void followConfigure(HWND window, Shown& entry, const XConfigureEvent& notice) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    // The parent read after the place: a place read in a frame the window
+    // went into meanwhile is not taken for one on the screen.
+    if (!XGetGeometry(display, entry.x, &root, &x, &y, &width, &height, &border, &depth) ||
+        !XQueryTree(display, entry.x, &root, &parent, &children, &count))
       return;
+    if (children) XFree(children);
     Frame& known = entry.frame;
+    POINT position{x, y};
+    if (notice.send_event)
+      position = {notice.x, notice.y};
+    else if (parent != root)
+      position = known.position;
     const SIZE size{static_cast<LONG>(width), static_cast<LONG>(height)};
-    if (x == known.position.x && y == known.position.y && size.cx == known.size.cx && size.cy == known.size.cy) return;
-    known.position = {x, y};
+    if (position.x == known.position.x && position.y == known.position.y && size.cx == known.size.cx &&
+        size.cy == known.size.cy)
+      return;
+    known.position = position;
     known.size = size;
     Input input{Input::Kind::Moved, window, known.position};
     input.size = size;
@@ -569,12 +638,17 @@ struct X11Screen::Impl {
   TrayShown& createTray(const TrayFrame& frame) {
     constexpr int kTraySize = 24;  // a tray sizes the icon to its own height
     const int screen = DefaultScreen(display);
+    const ::Window manager = XGetSelectionOwner(display, trayManager);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = WhitePixel(display, screen);
     attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
+    // Without a tray, the icon's window stands where a tray would, whole and
+    // unframed: a window manager would frame it and place the frame, pushed
+    // off the screen's corner.
+    attributes.override_redirect = manager ? False : True;
     const ::Window x =
         XCreateWindow(display, RootWindow(display, screen), 0, 0, kTraySize, kTraySize, 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+                      CopyFromParent, CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
     static char name[] = "orvan-tray";
     setClass(x, name);
     // XEmbed: protocol version 0, mapped once embedded.
@@ -586,21 +660,13 @@ struct X11Screen::Impl {
     entry.area = {kTraySize, kTraySize};
     entry.surface = cairo_xlib_surface_create(display, x, DefaultVisual(display, screen), kTraySize, kTraySize);
     trayByX[x] = {frame.owner, frame.id};
-    if (const ::Window manager = XGetSelectionOwner(display, trayManager)) {
+    if (manager) {
       askToDock(manager, x);
     } else {
       // In the screen's bottom-right corner, where a notification area
       // stands, out of the way of the program's windows.
       const int left = DisplayWidth(display, screen) - kTraySize, top = DisplayHeight(display, screen) - kTraySize;
       XMoveWindow(display, x, left, top);
-      XSizeHints* hints = XAllocSizeHints();
-      hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
-      hints->x = left;
-      hints->y = top;
-      hints->min_width = hints->max_width = kTraySize;
-      hints->min_height = hints->max_height = kTraySize;
-      XSetWMNormalHints(display, x, hints);
-      XFree(hints);
       XMapRaised(display, x);
     }
     return entry;
@@ -622,8 +688,11 @@ struct X11Screen::Impl {
   // A tray manager that starts later (the desktop's panel after the
   // program) announces itself on the root window: every icon moves into it.
   void trayManagerArrived(::Window manager) {
+    XSetWindowAttributes managed{};
+    managed.override_redirect = False;
     for (auto& [key, entry] : trays) {
       XUnmapWindow(display, entry.x);
+      XChangeWindowAttributes(display, entry.x, CWOverrideRedirect, &managed);
       askToDock(manager, entry.x);
     }
   }
@@ -707,7 +776,17 @@ struct X11Screen::Impl {
         // stacking its own): taken for a restacking, followed and asked for
         // again, it was refused again, without end.
         if (!event.xconfigure.send_event) stackStale = true;
-        followConfigure(window, shown[window]);
+        followConfigure(window, shown[window], event.xconfigure);
+        break;
+      case FocusIn:
+        // Another client, a window manager, gave the window the keys after
+        // the layer last gave them (the user turned to it, or the manager
+        // focused a window it mapped): the layer activates it, so the two
+        // agree on the active window. The pointer's focus is no one's choice.
+        if (event.xfocus.window != focusGiven && event.xfocus.serial >= focusSerial &&
+            event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyPointer &&
+            event.xfocus.detail != NotifyInferior)
+          sink({Input::Kind::Focused, window});
         break;
       case CirculateNotify:  // another client circulated the windows (XCirculateSubwindows)
         stackStale = true;
@@ -726,6 +805,7 @@ struct X11Screen::Impl {
                              event.xbutton.time - lastPress.time <= kDoubleClick;
           input.kind = twice ? Input::Kind::DoublePress : Input::Kind::Press;
           lastPress = twice ? Click{} : Click{event.xbutton.window, button, event.xbutton.time};
+          if (button == Button1) askToMove(shown[window], event.xbutton);
         }
         sink(input);
         break;
@@ -769,6 +849,9 @@ std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
   impl->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", 0);
   impl->netWmName = XInternAtom(display, "_NET_WM_NAME", 0);
   impl->utf8 = XInternAtom(display, "UTF8_STRING", 0);
+  impl->motifHints = XInternAtom(display, "_MOTIF_WM_HINTS", 0);
+  impl->managerCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", 0);
+  impl->moveResize = XInternAtom(display, "_NET_WM_MOVERESIZE", 0);
   const std::string tray = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display));
   impl->trayManager = XInternAtom(display, tray.c_str(), 0);
   impl->trayOpcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", 0);

@@ -26,6 +26,10 @@ struct Frame {
   // A pop-up (a dropped list): shown above every window, neither framed nor
   // placed by the window manager, and holding the pointer while it is mapped.
   bool popup = false;
+  // Where a press in the picture moves the window under a window manager:
+  // the layer's caption bar less its close box; empty when the window has
+  // no caption or is disabled.
+  RECT caption{};
   std::vector<std::uint32_t> pixels;  // size.cx * size.cy, 0x00RRGGBB
 };
 
@@ -52,6 +56,7 @@ struct Input {
     Moved,
     Unmapped,
     Restacked,
+    Focused,
     DisplayGone
   } kind;
   HWND window = nullptr;

@@ -185,6 +185,7 @@ class DisplayTest : public ::testing::Test {
   // Ends the scene, the server and the test's connection to it.
   void Finish() {
     scene_.reset();
+    openbox_.reset();
     manager_.reset();
     desktop_.reset();
     server_.reset();
@@ -305,19 +306,54 @@ class DisplayTest : public ::testing::Test {
     return waitFor([&] { return ("\n" + Output()).find("\n" + line + "\n") != std::string::npos; });
   }
 
-  // The point the scene said after `word` ("cancel 120 80").
-  std::optional<POINT> SaidPoint(const std::string& word) {
-    std::optional<POINT> point;
+  // The `count` numbers the scene said last after `word` ("cancel 120
+  // 80"); none when it said fewer.
+  std::vector<LONG> SaidNumbers(const std::string& word, std::size_t count) {
+    std::vector<LONG> numbers;
     waitFor([&] {
       const std::string output = "\n" + Output();
-      const std::size_t at = output.find("\n" + word + " ");
+      const std::size_t at = output.rfind("\n" + word + " ");
       if (at == std::string::npos || output.find('\n', at + 1) == std::string::npos) return false;
       std::istringstream line(output.substr(at + word.size() + 2));
-      POINT p{};
-      if (line >> p.x >> p.y) point = p;
+      LONG n = 0;
+      while (numbers.size() < count && line >> n) numbers.push_back(n);
       return true;
     });
-    return point;
+    if (numbers.size() < count) numbers.clear();
+    return numbers;
+  }
+
+  std::optional<POINT> SaidPoint(const std::string& word) {
+    const std::vector<LONG> n = SaidNumbers(word, 2);
+    if (n.empty()) return std::nullopt;
+    return POINT{n[0], n[1]};
+  }
+
+  std::optional<RECT> SaidRect(const std::string& word) {
+    const std::vector<LONG> n = SaidNumbers(word, 4);
+    if (n.empty()) return std::nullopt;
+    return RECT{n[0], n[1], n[2], n[3]};
+  }
+
+  // The desks a table of cases plays on: a bare X server, and one under
+  // openbox, the common window manager, which frames the windows it maps.
+  enum class Desk { Bare, Openbox };
+  static constexpr Desk kDesks[] = {Desk::Bare, Desk::Openbox};
+  static const char* NameOf(Desk desk) { return desk == Desk::Bare ? "without a window manager" : "under openbox"; }
+
+  // Starts the test's X server with a screen of `size`, with openbox
+  // managing it on that desk; false as StartServer, or when openbox could
+  // not start (the test failed).
+  bool StartDesk(Desk desk, const std::string& size = "1024x768") {
+    if (!StartServer(size)) return false;
+    if (desk == Desk::Bare) return true;
+    openbox_ = std::make_unique<Openbox>(server_->display(),
+                                         fs::temp_directory_path() / ("display-openbox-" + std::to_string(getpid())));
+    if (!openbox_->started() || !waitFor([&] { return desktop_->windowManagerRuns(); })) {
+      ADD_FAILURE() << "openbox did not come up (scripts/install-deps installs it):\n" << openbox_->log();
+      return false;
+    }
+    return true;
   }
 
   // Whether a window's middle lies within a pixel of the middle of `around`.
@@ -338,6 +374,7 @@ class DisplayTest : public ::testing::Test {
 
   std::unique_ptr<XServer> server_;
   std::unique_ptr<WindowManager> manager_;
+  std::unique_ptr<Openbox> openbox_;
   std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<Process> scene_;
   fs::path folder_;
@@ -994,6 +1031,142 @@ TEST_F(DisplayTest, AProgramWithWindowsOnTheScreenEndsItsSessionWhenItsDisplayGo
     ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
   }
   EXPECT_EQ(output.find("\nquery", output.find("\nquery") + 1), std::string::npos) << output;
+}
+
+// With a window manager or without, each window shows one title bar, the
+// caption the layer draws, the same as on a bare server (no band of a
+// frame's own above it, which would show a second title and a second idea
+// of which window is active), and tells a window manager what it needs: a
+// box of a fixed size (its minimum and maximum), its owner
+// (WM_TRANSIENT_FOR), and WM_DELETE_WINDOW, which answers the box as its
+// close box does.
+TEST_F(DisplayTest, EachWindowShowsOneTitleBarAndTellsAWindowManagerItsSizeOwnerAndClose) {
+  std::vector<COLORREF> bareCaption;
+  for (const Desk desk : kDesks) {
+    SCOPED_TRACE(NameOf(desk));
+    if (!StartDesk(desk)) return;
+    Window owner = 0, box = 0;
+    if (!PlayOwned(owner, box)) return;
+    EXPECT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus() << "\n" << Seen();
+    const Geometry place = desktop_->geometry(box), framed = desktop_->geometry(desktop_->outer(box));
+    EXPECT_LE(place.y - framed.y, 2) << describe(place) << " in " << describe(framed) << "\n" << Seen();
+    EXPECT_LE(framed.bottom() - place.bottom(), 2) << describe(place) << " in " << describe(framed) << "\n" << Seen();
+    auto caption = [&] {
+      std::vector<COLORREF> rows = desktop_->colours(box);
+      rows.resize(std::min(rows.size(), static_cast<std::size_t>(place.width * kClientInPicture.y)));
+      return rows;
+    };
+    if (desk == Desk::Bare)
+      bareCaption = caption();
+    else
+      EXPECT_TRUE(waitFor([&] { return caption() == bareCaption; })) << Seen();
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(desktop_->display(), box, &hints, &supplied)) << Seen();
+    EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+    EXPECT_EQ(hints.min_width, place.width);
+    EXPECT_EQ(hints.max_width, place.width);
+    EXPECT_EQ(hints.min_height, place.height);
+    EXPECT_EQ(hints.max_height, place.height);
+    EXPECT_EQ(desktop_->transientFor(box), owner) << Seen();
+
+    desktop_->askToClose(box);
+    EXPECT_TRUE(Said("answer " + std::to_string(IDCANCEL))) << Seen();
+    Finish();
+  }
+}
+
+// A dropped list opens at its field as the server shows it, with a window
+// manager's frame around the window or without: right below it, and right
+// above it in a window near the screen's bottom; the layer's place of the
+// field is the server's.
+TEST_F(DisplayTest, ADroppedListOpensAtItsFieldWhereTheServerShowsIt) {
+  struct Case {
+    const char* scene;
+    const char* window;
+    POINT field;  // in the client area
+    int width;
+    bool above;  // no room below
+  };
+  for (const Desk desk : kDesks) {
+    for (const Case c :
+         {Case{"handler-none", "Handler", {20, 20}, 150, false}, Case{"combo", "Combo", {150, 90}, 140, true}}) {
+      SCOPED_TRACE(std::string(NameOf(desk)) + ", " + c.scene);
+      if (!StartDesk(desk) || !Play(c.scene)) return;
+      const Window window = desktop_->findWindow(c.window, true);
+      ASSERT_NE(window, 0u) << Seen();
+      // Once the window manager has placed the window, the layer has it
+      // where the server shows it.
+      const Geometry place = desktop_->geometry(window);
+      const POINT shown{place.x + kClientInPicture.x + c.field.x, place.y + kClientInPicture.y + c.field.y};
+      std::optional<RECT> field;
+      EXPECT_TRUE(waitFor([&] {
+        scene_->say("field");
+        field = SaidRect("field");
+        return field && field->left + kClientInPicture.x == shown.x && field->top + kClientInPicture.y == shown.y;
+      })) << describe(place)
+          << "\n"
+          << Seen();
+      ASSERT_TRUE(field) << Seen();
+
+      desktop_->clickClient(window, {c.field.x + c.width - 8, c.field.y + 6});
+      Window list = 0;
+      ASSERT_TRUE(waitFor([&] { return (list = desktop_->droppedList()) != 0; })) << Seen();
+      const Geometry dropped = desktop_->geometry(list);
+      if (c.above)
+        EXPECT_EQ(dropped.bottom(), shown.y) << describe(dropped) << "\n" << Seen();
+      else
+        EXPECT_EQ(dropped.y, shown.y + (field->bottom - field->top)) << describe(dropped) << "\n" << Seen();
+      EXPECT_TRUE(Inside(dropped, Whole())) << describe(dropped) << "\n" << Seen();
+      Finish();
+    }
+  }
+}
+
+// A press on the layer's caption bar under a window manager moves the
+// window with the pointer, as a title bar does, and the program hears its
+// new place.
+TEST_F(DisplayTest, UnderAWindowManagerTheCaptionBarMovesTheWindow) {
+  if (!StartDesk(Desk::Openbox) || !Play("moves")) return;
+  const Window owner = desktop_->findWindow("Owner", true);
+  ASSERT_NE(owner, 0u) << Seen();
+  const Geometry start = desktop_->geometry(owner);
+  const POINT grip{start.x + 60, start.y + 10};
+  desktop_->press(owner, {60, 10});
+  // Once the manager holds the pointer, each motion moves the window.
+  int step = 0;
+  const bool moving = waitFor([&] {
+    desktop_->pointAt({grip.x + 100 + step++ % 2, grip.y + 50});
+    return desktop_->geometry(owner).x != start.x;
+  });
+  desktop_->pointAt({grip.x + 100, grip.y + 50});
+  const bool moved = moving && waitFor([&] {
+                       const Geometry now = desktop_->geometry(owner);
+                       return now.x == start.x + 100 && now.y == start.y + 50;
+                     });
+  desktop_->release();
+  ASSERT_TRUE(moved) << describe(desktop_->geometry(owner)) << " from " << describe(start) << "\n" << Seen();
+  EXPECT_TRUE(Said("moved " + std::to_string(start.x + 100) + " " + std::to_string(start.y + 50))) << Seen();
+}
+
+// Without a tray, a notification-area icon's own window lies whole on the
+// screen, in its bottom-right corner, and unframed, also under a window
+// manager (which framed it and pushed the frame off the screen).
+TEST_F(DisplayTest, WithoutATrayAnIconsWindowLiesWholeOnTheScreenUnframed) {
+  for (const Desk desk : kDesks) {
+    SCOPED_TRACE(NameOf(desk));
+    if (!StartDesk(desk, "1920x1080") || !Play("tray")) return;
+    ASSERT_TRUE(Said("icon")) << Seen();
+    Window icon = 0;
+    ASSERT_TRUE(waitFor([&] { return (icon = desktop_->windowOfClass("orvan-tray")) != 0; })) << Seen();
+    EXPECT_EQ(desktop_->outer(icon), icon) << Seen();
+    const Geometry place = desktop_->geometry(icon);
+    EXPECT_TRUE(Inside(place, Whole())) << describe(place) << "\n" << Seen();
+    EXPECT_EQ(place.right(), 1920) << describe(place);
+    EXPECT_EQ(place.bottom(), 1080) << describe(place);
+    Finish();
+  }
 }
 
 }  // namespace

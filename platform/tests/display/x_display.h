@@ -231,6 +231,35 @@ inline std::string describe(const Geometry& g) {
          std::to_string(g.y);
 }
 
+// The desktop's window manager, openbox, on the server, with a home folder
+// of its own that goes with it; the test waits for it to manage the screen
+// (Desktop::windowManagerRuns).
+class Openbox {
+ public:
+  Openbox(const std::string& display, const fs::path& home) : home_(home) {
+    fs::create_directories(home);
+    process_.emplace(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                     std::vector<std::string>{"DISPLAY=" + display, "HOME=" + home.string(),
+                                              "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                              "XDG_CACHE_HOME=" + (home / "cache").string()},
+                     home / "openbox.log");
+  }
+  ~Openbox() {
+    process_.reset();
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+  }
+  Openbox(const Openbox&) = delete;
+  Openbox& operator=(const Openbox&) = delete;
+
+  bool started() const { return process_->started(); }
+  std::string log() const { return readFile(home_ / "openbox.log"); }
+
+ private:
+  fs::path home_;
+  std::optional<Process> process_;
+};
+
 // The test's own connection to the server: what it shows, and the user.
 class Desktop {
  public:
@@ -477,17 +506,27 @@ class Desktop {
     return found;
   }
 
-  // The list a combo box dropped: a viewable top-level window that the
-  // window manager neither frames nor places (override-redirect); 0 when
-  // none is.
+  // The list a combo box dropped: a viewable top-level window of the
+  // layer's that the window manager neither frames nor places
+  // (override-redirect); 0 when none is.
   Window droppedList() const {
     for (Window window : stacking()) {
       XWindowAttributes attributes{};
       if (XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable &&
-          attributes.override_redirect)
+          attributes.override_redirect && className(window) == "orvan")
         return window;
     }
     return 0;
+  }
+
+  // A window's class (WM_CLASS's name); empty when it has none.
+  std::string className(Window window) const {
+    XClassHint hint{};
+    if (!XGetClassHint(display_, window, &hint)) return "";
+    const std::string name = hint.res_name ? hint.res_name : "";
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return name;
   }
 
   // Whether a dropped list shows `rows` rows of `rowHeight` pixels: the
@@ -573,13 +612,8 @@ class Desktop {
 
   // The user clicks a point of an X window, in its own coordinates.
   void click(Window window, POINT at) const {
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), at.x, at.y, &x, &y, &child);
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
+    press(window, at);
+    release();
   }
 
   // The user clicks a point of a window's client area (as the layer lays it out).
@@ -690,6 +724,74 @@ class Desktop {
     else
       XCirculateSubwindowsDown(display_, DefaultRootWindow(display_));
     XSync(display_, False);
+  }
+
+  // Asks a window to close as a window manager's close button does
+  // (WM_DELETE_WINDOW).
+  void askToClose(Window window) const {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &close);
+    XSync(display_, False);
+  }
+
+  // The user presses the first button at a point of an X window (its own
+  // coordinates) and holds it, or lets it go.
+  void press(Window window, POINT at) const {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), at.x, at.y, &x, &y, &child);
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XSync(display_, False);
+  }
+  void release() const {
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+  }
+
+  // A viewable top-level window of the class (WM_CLASS's name), also in a
+  // window manager's frame; 0 when there is none.
+  Window windowOfClass(const std::string& name) const {
+    Window found = 0;
+    auto consider = [&](Window window) {
+      if (!found && viewable(window) && className(window) == name) found = window;
+    };
+    for (Window top : stacking()) {
+      consider(top);
+      for (Window framed : childrenOf(top)) consider(framed);
+    }
+    return found;
+  }
+
+  // Whether a window manager of the desktop's standards has started on the
+  // screen: the window its _NET_SUPPORTING_WM_CHECK on the root window names
+  // exists, and it has published its list of clients (_NET_CLIENT_LIST), the
+  // last of its start (a window mapped before then may be lost to it).
+  bool windowManagerRuns() const {
+    const Window root = DefaultRootWindow(display_);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+      return false;
+    const Window check = data && format == 32 && count == 1 ? *reinterpret_cast<Window*>(data) : 0;
+    if (data) XFree(data);
+    XWindowAttributes attributes{};
+    if (!check || !XGetWindowAttributes(display_, check, &attributes)) return false;
+    int properties = 0;
+    Atom* names = XListProperties(display_, root, &properties);
+    const Atom clients = XInternAtom(display_, "_NET_CLIENT_LIST", False);
+    const bool listed = names && std::find(names, names + properties, clients) != names + properties;
+    if (names) XFree(names);
+    return listed;
   }
 
   // A window of another client (the test's own, white), mapped over every

@@ -30,7 +30,8 @@
 //                             "chose N" at each choice; commands:
 //                             forward (as for owned), raise (the owner put
 //                             on top, not activated), list (says "list L T
-//                             R B" of the dropped list, or "no list")
+//                             R B" of the dropped list, or "no list"), field
+//                             (as for handler-A)
 //   display-scene handler-A   a window "Handler" at 100,100 (300x200) with a
 //                             drop-down list (five items) at client 20,20,
 //                             150 wide, given 120 high, whose parent says
@@ -42,14 +43,17 @@
 //                             on CBN_SELENDCANCEL, cancel-destroy (its
 //                             window); on CBN_CLOSEUP, closeup-destroy (its
 //                             window) or closeup-box (a message box "Closed
-//                             up" on its window); none; command: hide (its
-//                             window)
+//                             up" on its window); none; commands: hide (its
+//                             window), field (says "field L T R B" of the
+//                             combo box)
 //   display-scene session     an owner with its message box "Session box";
 //                             the owner says "query" at WM_QUERYENDSESSION,
 //                             "end N" at WM_ENDSESSION (N: wParam) and
 //                             "destroyed" at WM_DESTROY, where it shows a
 //                             message box of its own ("told N": its answer)
 //                             and ends the program with code 4
+//   display-scene tray        a notification-area icon "Scene icon" of a
+//                             hidden window, and no window on the screen
 //   display-scene windowless  no window on the screen, only the one that
 //                             takes the commands; command: owner (shows an
 //                             owner that ends as the session scene's does)
@@ -80,9 +84,12 @@
 #include <win/dialogs.h>
 #include <win/gdi.h>
 #include <win/paint.h>
+#include <win/resources.h>
+#include <win/shell.h>
 #include <win/user.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -210,6 +217,14 @@ HWND makeWindow(const wchar_t* title, int x, int y, int width, int height, DWORD
                          height, nullptr, nullptr, nullptr, nullptr);
 }
 
+// A window's rectangle as "L T R B".
+std::string corners(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom);
+}
+
 void answer(HWND on, const wchar_t* caption) {
   say("answer " + std::to_string(MessageBoxW(on, L"A message for the on-screen test.", caption, MB_OKCANCEL)));
 }
@@ -254,11 +269,9 @@ void run(const std::string& command) {
     HWND list = nullptr;
     for (HWND window : platform::topLevelWindows())
       if (platform::windowClassName(window) == L"ComboLBox" && IsWindowVisible(window)) list = window;
-    RECT r{};
-    if (list) GetWindowRect(list, &r);
-    say(list ? "list " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
-                   std::to_string(r.bottom)
-             : "no list");
+    say(list ? "list " + corners(list) : "no list");
+  } else if (command == "field") {
+    say("field " + corners(combo));
   }
 }
 
@@ -373,6 +386,16 @@ int main(int argc, char** argv) {
     endsWithOwner = true;
     owner = makeWindow(L"Owner", 100, 100, 400, 300);
     answer(owner, L"Session box");
+  } else if (scene == "tray") {
+    owner = makeWindow(L"Owner", 100, 100, 400, 300, 0);
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = owner;
+    icon.uID = 1;
+    icon.uFlags = NIF_ICON | NIF_TIP;
+    icon.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wcscpy(icon.szTip, L"Scene icon");
+    say(Shell_NotifyIconW(NIM_ADD, &icon) ? "icon" : "no icon");
   } else if (scene == "windowless") {
     say("ready");
   } else if (scene != "unseen") {
