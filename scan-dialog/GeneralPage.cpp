@@ -2,6 +2,7 @@
 
 #include "ConfigDialog.h"
 #include "MirvoConfig.h"
+#include "SaveFailure.h"
 #include "Texts.h"
 #include "res/resource.h"
 
@@ -447,7 +448,9 @@ LRESULT CGeneralPage::OnSelectionChanged(WPARAM wParam, LPARAM) {
 
 void CGeneralPage::OnDestroy() {
   CDialog::OnDestroy();
-  m_items.SaveItems(MirvoConfig().uiSettingsFile);
+  // The page's window is going: the box has no owner.
+  if (!m_items.SaveItems(MirvoConfig().uiSettingsFile))
+    ReportFailedSave(nullptr, L"the saved scan configurations", GetLastError());
 }
 
 }  // namespace mirvo

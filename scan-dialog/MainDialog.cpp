@@ -1,6 +1,7 @@
 #include "MainDialog.h"
 
 #include "MirvoConfig.h"
+#include "SaveFailure.h"
 #include "ScanJobDialogs.h"
 #include "Texts.h"
 #include "res/resource.h"
@@ -126,10 +127,12 @@ void CMainDialog::ReadCommonConfig() {
 void CMainDialog::WriteCommonConfig() const {
   const tagScanSettings& s = CurrentSettings();
   const wchar_t* ini = UiIni().c_str();
-  WritePrivateProfileStringW(kCommon, L"PaperSource", L"1", ini);
-  WritePrivateProfileStringW(kCommon, L"ScanTo", s.szScanTo, ini);
-  WritePrivateProfileStringW(kCommon, L"FilePrefix", s.szFilePrefix, ini);
-  WritePrivateProfileStringW(kCommon, L"ImageType", std::to_wstring(s.nImageType).c_str(), ini);
+  const std::wstring imageType = std::to_wstring(s.nImageType);
+  const bool written = WritePrivateProfileStringW(kCommon, L"PaperSource", L"1", ini) &&
+                       WritePrivateProfileStringW(kCommon, L"ScanTo", s.szScanTo, ini) &&
+                       WritePrivateProfileStringW(kCommon, L"FilePrefix", s.szFilePrefix, ini) &&
+                       WritePrivateProfileStringW(kCommon, L"ImageType", imageType.c_str(), ini);
+  if (!written) ReportFailedSave(m_hWnd, L"the scan settings", GetLastError());
 }
 
 int CMainDialog::ProbeScannerCapabilities() {

@@ -31,6 +31,7 @@ class CMainDialog : public CGuarded<CDialog> {
   void OnCancel() override {}
 
   void ReadCommonConfig();
+  // Tells the user when the file would not take it.
   void WriteCommonConfig() const;
   int ProbeScannerCapabilities();
   void EnableCommandButtons(int enable);

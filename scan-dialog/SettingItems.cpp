@@ -201,24 +201,26 @@ void CSettingItemList::LoadSection(int source, const std::wstring& iniFile) {
   Active(source) = active > static_cast<int>(items.size()) ? customIndex : active;
 }
 
-void CSettingItemList::SaveItems(const std::wstring& iniFile) const {
-  SaveSection(kGlass, iniFile);
-  SaveSection(kAdf, iniFile);
+bool CSettingItemList::SaveItems(const std::wstring& iniFile) const {
+  return SaveSection(kGlass, iniFile) && SaveSection(kAdf, iniFile);
 }
 
-void CSettingItemList::SaveSection(int source, const std::wstring& iniFile) const {
+bool CSettingItemList::SaveSection(int source, const std::wstring& iniFile) const {
   const wchar_t* section = SectionOf(source);
   const auto& items = Items(source);
   const int customIndex = Custom(source);
-  WritePrivateProfileStringW(section, nullptr, nullptr, iniFile.c_str());
+  const auto write = [&](const wchar_t* key, const std::wstring* value) {
+    return WritePrivateProfileStringW(section, key, value ? value->c_str() : nullptr, iniFile.c_str()) != FALSE;
+  };
   const std::wstring count = std::to_wstring(static_cast<int>(items.size()) - customIndex);
-  WritePrivateProfileStringW(section, L"ConfigCount", count.c_str(), iniFile.c_str());
   const std::wstring active = std::to_wstring(source == kGlass ? m_nFBActive : m_nADFActive);
-  WritePrivateProfileStringW(section, ActiveKeyOf(source), active.c_str(), iniFile.c_str());
+  if (!write(nullptr, nullptr) || !write(L"ConfigCount", &count) || !write(ActiveKeyOf(source), &active)) return false;
   for (size_t i = static_cast<size_t>(std::max(customIndex, 0)); i < items.size(); ++i) {
     const std::wstring key = L"Item" + std::to_wstring(i - static_cast<size_t>(customIndex));
-    WritePrivateProfileStringW(section, key.c_str(), EncodeItem(items[i]).c_str(), iniFile.c_str());
+    const std::wstring item = EncodeItem(items[i]);
+    if (!write(key.c_str(), &item)) return false;
   }
+  return true;
 }
 
 int CSettingItemList::ActiveOrCustom(int source) {

@@ -56,7 +56,9 @@ class CSettingItemList {
   void AddDefaultItems(int bNonLetter);
   void AddItem(int source, unsigned nameId, int pixelType, int resolution, int bCustom, int bNonLetter);
   void LoadItems(const std::wstring& iniFile);
-  void SaveItems(const std::wstring& iniFile) const;
+  // False, with the last error of the write that failed, when the file
+  // would not take them.
+  bool SaveItems(const std::wstring& iniFile) const;
   void ApplyActiveItem(int source, tagScanSettings* settings);
   void StoreActiveItem(int source, const tagScanSettings* settings);
   CString GetItemName(int source, int index) const;
@@ -74,7 +76,7 @@ class CSettingItemList {
   // The active index, or the Custom index when it lies outside the list.
   int ActiveOrCustom(int source);
   void LoadSection(int source, const std::wstring& iniFile);
-  void SaveSection(int source, const std::wstring& iniFile) const;
+  bool SaveSection(int source, const std::wstring& iniFile) const;
 
   int m_nFBCustom = 0;
   int m_nADFCustom = 0;

@@ -253,14 +253,16 @@ bool PPrinter::SharePrinterDriver(const CString& printerName, const CString& sha
   TraceLine(L"GetPrinter error code %u", GetLastError());
   std::vector<std::uint64_t> block(needed / sizeof(std::uint64_t) + 1);
   auto* info = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
+  bool shared = false;
   if (needed > 0 && GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), needed, &needed)) {
     CString share = shareName;
     info->Attributes |= PRINTER_ATTRIBUTE_SHARED;
     info->pShareName = share.GetBuffer();
-    SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), 0);
+    shared = SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info), 0) != FALSE;
   }
+  if (!shared) TraceLine(L"Sharing the printer failed: %u", GetLastError());
   ClosePrinter(printer);
-  return true;
+  return shared;
 }
 
 bool PPrinter::DoAllInstall(const CString& infPath, const CString& printerName, const CString& model,
@@ -269,11 +271,12 @@ bool PPrinter::DoAllInstall(const CString& infPath, const CString& printerName, 
   CString portName = port;
   if (!port.IsEmpty() && !DoInstallOrFindPort(portName, port)) return false;
   InstallWithPrintUI(infPath, printerName, model, portName);
-  if (!port.IsEmpty()) {
-    if (shareFlag == 1) SharePrinterDriver(printerName, shareName);
-    if (defaultFlag == 1) SetDefaultPrinterW(printerName);
-  }
-  return true;
+  if (port.IsEmpty()) return true;
+  // A queue that was asked to be shared or made the default and is not counts as not installed.
+  const bool shared = shareFlag != 1 || SharePrinterDriver(printerName, shareName);
+  const bool madeDefault = defaultFlag != 1 || SetDefaultPrinterW(printerName);
+  if (!madeDefault) TraceLine(L"SetDefaultPrinter error: %u", GetLastError());
+  return shared && madeDefault;
 }
 
 int PPrinter::InstallPrinterDriver(const CString& infPath, const CString& printerName, const CString& model,
@@ -449,7 +452,10 @@ bool EnsureDefaultPrinter() {
     TraceLine(L"Cannot retrieve info about installed printers");
     return false;
   }
-  if (printers->count > 0) SetDefaultPrinterW(printers->begin()->pPrinterName);
+  if (printers->count > 0 && !SetDefaultPrinterW(printers->begin()->pPrinterName)) {
+    TraceLine(L"SetDefaultPrinter error: %u", GetLastError());
+    return false;
+  }
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <AppSettings.h>
 #include <MonitorGlobals.h>
 #include <ResourceText.h>
+#include <SaveFailure.h>
 #include <TYVGDIPCL.h>
 
 #include <win/commctrl.h>
@@ -336,6 +337,18 @@ BOOL CSystem::OnApply() {
   return applied;
 }
 
+bool CSystem::SaveOwnSettings() {
+  CString portal;
+  GetDlgItemText(IDC_SYS_PORTAL, portal);
+  if (portal == m_loadedPortal) return true;
+  if (!WritePortalAddress(SettingsPath(), portal)) {
+    ReportFailedSave(m_hWnd, L"the portal address", GetLastError());
+    return false;
+  }
+  m_loadedPortal = portal;
+  return true;
+}
+
 void CSystem::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
   BYTE* b1 = BlockSlot(record, kBlock1);
   BYTE* b45 = BlockSlot(record, kBlock45);
@@ -346,13 +359,6 @@ void CSystem::SetOptions(CPJLSetOptions& options, tagTYVData& record) {
   ShowInteger(IDC_SYS_COPIES, copies);
   ShowInteger(IDC_SYS_TIMER, timer);
   ShowInteger(IDC_SYS_DENSITY, density);
-  CString portal;
-  GetDlgItemText(IDC_SYS_PORTAL, portal);
-  if (portal != m_loadedPortal) {
-    WritePortalAddress(SettingsPath(), portal);
-    m_loadedPortal = portal;
-  }
-
   CString comment;
   GetDlgItemText(IDC_SYS_COMMENT, comment);
   if (comment != m_loadedComment) {

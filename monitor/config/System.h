@@ -30,6 +30,8 @@ class CSystem : public CConfigPage {
   bool IsWatched(UINT code, int controlId) const override;
   bool HasChanged() const override { return true; }
   bool ComparesWithDevice() const override { return false; }
+  // The portal address, kept in the program's settings file.
+  bool SaveOwnSettings() override;
   void SetOptions(CPJLSetOptions& options, tagTYVData& record) override;
 
   afx_msg void OnRestoreDefaults();

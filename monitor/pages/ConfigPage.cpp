@@ -103,7 +103,7 @@ BOOL CConfigPage::OnApply() {
   if (ActivePage != m_traits.activePage) return CPropertyPage::OnApply();
   // Controls that were never filled from the device hold nothing to send.
   if (DataPending == 1 || !m_dataArrived) return FALSE;
-  if (!CheckInput()) return FALSE;
+  if (!CheckInput() || !SaveOwnSettings()) return FALSE;
   // The values are written back into the record only once they reached the
   // device: a page that could not send still shows what the device holds.
   const tagTYVData before = TYVDataSnapshot();

@@ -59,6 +59,9 @@ class CConfigPage : public CGuarded<CPropertyPage> {
   virtual bool ComparesWithDevice() const { return true; }
   // The page's input checks; a failure is reported through Refuse.
   virtual bool CheckInput() { return true; }
+  // Saves what the page keeps on this computer rather than on the device;
+  // false (the user told why) keeps the page open and sends nothing.
+  virtual bool SaveOwnSettings() { return true; }
   // Sets the options of the group that apply and writes them back into the
   // record.
   virtual void SetOptions(CPJLSetOptions& options, tagTYVData& record) = 0;

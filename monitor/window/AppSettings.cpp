@@ -1,5 +1,7 @@
 #include "AppSettings.h"
 
+#include "SaveFailure.h"
+
 #include <win/files.h>
 #include <win/profile.h>
 
@@ -27,7 +29,9 @@ int ReadScanSwitch(const CString& settingsPath) {
 
 void EnsureSettingsFile(const CString& settingsPath) {
   if (settingsPath.IsEmpty() || GetFileAttributesW(settingsPath) != INVALID_FILE_ATTRIBUTES) return;
-  WritePrivateProfileStringW(L"URL", L"netORVAN", kDefaultPortalAddress, settingsPath);
+  // Nothing of the user's is lost: the default reads as well from no file.
+  if (!WritePrivateProfileStringW(L"URL", L"netORVAN", kDefaultPortalAddress, settingsPath))
+    TraceFailedSave(L"the settings file", GetLastError());
 }
 
 CString ReadPortalAddress(const CString& settingsPath) {
@@ -37,8 +41,12 @@ CString ReadPortalAddress(const CString& settingsPath) {
   return CString(address.data());
 }
 
-void WritePortalAddress(const CString& settingsPath, const CString& address) {
-  if (!settingsPath.IsEmpty()) WritePrivateProfileStringW(L"URL", L"netORVAN", address, settingsPath);
+bool WritePortalAddress(const CString& settingsPath, const CString& address) {
+  if (settingsPath.IsEmpty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  return WritePrivateProfileStringW(L"URL", L"netORVAN", address, settingsPath) != FALSE;
 }
 
 bool IsWebAddress(const CString& address) {

@@ -26,12 +26,14 @@ constexpr const wchar_t* kDefaultPortalAddress = L"https://www.orvan.example/";
 int ReadScanSwitch(const CString& settingsPath);
 
 // Writes the default portal address into a settings file that cannot be
-// opened, which creates it.
+// opened, which creates it; a failure is traced.
 void EnsureSettingsFile(const CString& settingsPath);
 
 // [URL] "netORVAN" (at most 1,023 characters), the default when missing.
 CString ReadPortalAddress(const CString& settingsPath);
-void WritePortalAddress(const CString& settingsPath, const CString& address);
+// False with the last error when it was not written (ERROR_PATH_NOT_FOUND
+// without a settings file).
+bool WritePortalAddress(const CString& settingsPath, const CString& address);
 
 // The portal button opens only web addresses: "http://" or "https://" and a
 // host.

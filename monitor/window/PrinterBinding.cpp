@@ -3,6 +3,7 @@
 #include "MonitorGlobals.h"
 #include "PrinterQueues.h"
 #include "PrinterResolution.h"
+#include "SaveFailure.h"
 #include "SavedPrinter.h"
 #include "resource.h"
 
@@ -93,6 +94,8 @@ bool CheckMonitoredPort(HWND mainWindow, PortMutex& portMutex) {
     return changed;
   }
   MainWindowHandle = mainWindow;
-  WriteInstanceWindow(instanceFile, port, mainWindow);
+  // Unregistered, this window is only not brought forward by a second start for the port.
+  if (!WriteInstanceWindow(instanceFile, port, mainWindow))
+    TraceFailedSave(L"the window's entry for its port", GetLastError());
   return changed;
 }

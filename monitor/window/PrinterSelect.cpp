@@ -29,7 +29,7 @@ void storeQueueChoice(const CPrinterSelect& dialog) {
   if (dialog.m_bByAddress || !SplitPrinterEntry(dialog.m_szEntry, choice)) return;
   CurrentPrinterName = choice.printerName;
   SetCurrentPortName(choice.portName.GetString());
-  StorePrinterChoice(choice);
+  StoreUserPrinterChoice(nullptr, choice);  // the dialog has ended: a box of its own
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ void CPrinterSelect::ChooseAddress(const CString& address) {
   CurrentPrinterName = NetworkPrinterMarker;
   SetCurrentPortName(address.GetString());
   m_bByAddress = 1;
-  StorePrinterChoice({address, NetworkPrinterMarker});
+  StoreUserPrinterChoice(m_hWnd, {address, NetworkPrinterMarker});
   NetworkMode = 1;
   EndDialog(IDOK);
 }

@@ -1,5 +1,7 @@
 #include "SavedPrinter.h"
 
+#include "SaveFailure.h"
+
 #include <Src/LinkTrace.h>
 #include <win/registry.h>
 #include <win/user.h>
@@ -24,13 +26,9 @@ CString readStoredName(HKEY key, const wchar_t* value) {
   return CString(data.data());
 }
 
-bool storeName(HKEY key, const wchar_t* value, const CString& text) {
+LSTATUS storeName(HKEY key, const wchar_t* value, const CString& text) {
   const auto bytes = static_cast<DWORD>((text.GetLength() + 1) * sizeof(wchar_t));
-  if (RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()), bytes) == ERROR_SUCCESS) {
-    return true;
-  }
-  TraceLine((CString(L"Storing the printer's ") + value + L" failed.\r\n").GetString());
-  return false;
+  return RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()), bytes);
 }
 
 }  // namespace
@@ -45,15 +43,19 @@ std::optional<PrinterChoice> ReadSavedPrinter() {
 
 bool StorePrinterChoice(const PrinterChoice& choice) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kPrinterChoiceKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS) {
-    TraceLine(L"Creating the printer choice's key failed.\r\n");
-    return false;
+  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kPrinterChoiceKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                                   nullptr, &key, nullptr);
+  if (status == ERROR_SUCCESS) {
+    status = storeName(key, L"PortName", choice.portName);
+    if (status == ERROR_SUCCESS) status = storeName(key, L"PrinterName", choice.printerName);
+    RegCloseKey(key);
   }
-  const bool stored =
-      storeName(key, L"PortName", choice.portName) && storeName(key, L"PrinterName", choice.printerName);
-  RegCloseKey(key);
-  return stored;
+  SetLastError(static_cast<DWORD>(status));
+  return status == ERROR_SUCCESS;
+}
+
+void StoreUserPrinterChoice(HWND owner, const PrinterChoice& choice) {
+  if (!StorePrinterChoice(choice)) ReportFailedSave(owner, L"the printer choice", GetLastError());
 }
 
 bool SplitPrinterEntry(const CString& entry, PrinterChoice& choice) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <win/cstring.h>
+#include <win/user.h>
 
 #include <optional>
 
@@ -26,8 +27,11 @@ struct PrinterChoice {
 // missing). A value that cannot be read is traced and comes back empty.
 std::optional<PrinterChoice> ReadSavedPrinter();
 
-// Creates the key when missing and sets both values; failures are traced.
+// Creates the key when missing and sets both values; false with the
+// registry's error as the last error when that failed.
 bool StorePrinterChoice(const PrinterChoice& choice);
+// Stores a choice the user made, and tells the user when it was not stored.
+void StoreUserPrinterChoice(HWND owner, const PrinterChoice& choice);
 
 // Splits a selection entry "port@printer" at its first '@'; false (and
 // nothing set) for an entry without one.

@@ -6,10 +6,13 @@
 
 #include <layout_check.h>
 
+#include <platform/files.h>
 #include <platform/locale.h>
 #include <win/commctrl.h>
 #include <win/shell.h>
 #include <win/text.h>
+
+#include <filesystem>
 
 namespace mirvo {
 namespace {
@@ -61,6 +64,25 @@ TEST_F(MainDialog, CommonSettingsAreCheckedWhenReadAndWrittenOnExit) {
     EXPECT_EQ(Text(dialog, res::IDC_SCAN_TO_EDIT), Documents());
     EXPECT_EQ(Selected(Control(dialog, res::IDC_FORMAT_COMBO)), 2);
   });
+}
+
+// A UI INI file the user may not write: leaving the dialog says which
+// settings were not saved and why, and the file stays as it was.
+TEST_F(MainDialog, SettingsTheUiFileRefusesAreToldOnExit) {
+  Script<void (*)(int, int, int, int)>("ScriptPortStatus")(1, 0, 0, kNoAdf);
+  WriteUi(L"CommonConfig", L"FilePrefix", L"Kept");
+  const std::filesystem::path file = platform::hostPath(L"C:\\temp\\ui.ini");
+  namespace fs = std::filesystem;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const auto messages = Run([](HWND, CMainDialog&) {});
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find(L"Could not save the scan settings.\n\nAccess is denied."), std::wstring::npos)
+      << messages[0];
+  EXPECT_NE(messages[1].find(L"Could not save the saved scan configurations.\n\nAccess is denied."), std::wstring::npos)
+      << messages[1];
+  EXPECT_EQ(ReadUi(L"CommonConfig", L"FilePrefix"), L"Kept");
+  EXPECT_EQ(ReadUi(L"FBConfig", L"ConfigCount"), L"");
 }
 
 TEST_F(MainDialog, TheUnitButtonCyclesAndThePagesFollow) {

@@ -240,26 +240,26 @@ void CScanConfigStore::Load(const std::wstring& profile) {
   LoadSection(profile, kSourceAdf);
 }
 
-void CScanConfigStore::SaveSection(const std::wstring& profile, int source) const {
+bool CScanConfigStore::SaveSection(const std::wstring& profile, int source) const {
   const wchar_t* section = SectionOf(source);
   const std::vector<tagSettingStructEx>& list = Entries(source);
   const int presets = PresetCount(source);
-  WritePrivateProfileStringW(section, nullptr, nullptr, profile.c_str());
+  const auto write = [&](const std::wstring& key, const std::wstring& value) {
+    return WritePrivateProfileStringW(section, key.c_str(), value.c_str(), profile.c_str()) != FALSE;
+  };
   const int users = static_cast<int>(list.size()) - presets - 1;
-  WritePrivateProfileStringW(section, L"ConfigCount", std::to_wstring(users).c_str(), profile.c_str());
-  WritePrivateProfileStringW(section, ActiveKeyOf(source), std::to_wstring(ActiveIndex(source)).c_str(),
-                             profile.c_str());
-  WritePrivateProfileStringW(section, L"Custom", Encode(list[presets]).c_str(), profile.c_str());
-  for (int i = 0; i < users; ++i) {
-    WritePrivateProfileStringW(section, (L"Item" + std::to_wstring(i)).c_str(),
-                               Encode(list[static_cast<size_t>(presets + 1 + i)]).c_str(), profile.c_str());
-  }
+  if (!WritePrivateProfileStringW(section, nullptr, nullptr, profile.c_str()) ||
+      !write(L"ConfigCount", std::to_wstring(users)) ||
+      !write(ActiveKeyOf(source), std::to_wstring(ActiveIndex(source))) || !write(L"Custom", Encode(list[presets])))
+    return false;
+  for (int i = 0; i < users; ++i)
+    if (!write(L"Item" + std::to_wstring(i), Encode(list[static_cast<size_t>(presets + 1 + i)]))) return false;
+  return true;
 }
 
-void CScanConfigStore::Save(const std::wstring& profile) const {
-  if (profile.empty()) return;
-  SaveSection(profile, kSourceGlass);
-  SaveSection(profile, kSourceAdf);
+bool CScanConfigStore::Save(const std::wstring& profile) const {
+  if (profile.empty()) return true;  // no profile: nothing is kept
+  return SaveSection(profile, kSourceGlass) && SaveSection(profile, kSourceAdf);
 }
 
 int CScanConfigStore::Select(int index, tagSettingStructEx* out, int source) {

@@ -20,9 +20,11 @@ class CScanConfigStore {
   void MakePreset(UINT stringId, int source, int imageMode, int dpi, int editable, bool a4Locale);
   // Both lists become the presets (5 on the glass, 3 on the ADF) and Custom.
   void LoadDefaults(bool a4Locale);
-  // Read and write the profile INI; an empty path names no file.
+  // Read and write the profile INI; an empty path names no file. Save is
+  // false, with the last error of the write that failed, when the file
+  // would not take them.
   void Load(const std::wstring& profile);
-  void Save(const std::wstring& profile) const;
+  bool Save(const std::wstring& profile) const;
 
   // Makes `index` (the Custom entry when outside the list) the active entry
   // of `source` and copies it out, its pointer bytes zero. Returns 1.
@@ -63,7 +65,7 @@ class CScanConfigStore {
   std::vector<tagSettingStructEx>& List(int source) { return source == kSourceAdf ? adfList_ : glassList_; }
   int& Active(int source) { return source == kSourceAdf ? adfActive_ : glassActive_; }
   void LoadSection(const std::wstring& profile, int source);
-  void SaveSection(const std::wstring& profile, int source) const;
+  bool SaveSection(const std::wstring& profile, int source) const;
   void AppendItem(CListCtrl& list, const tagSettingStructEx& entry, int index) const;
 
   int glassPresets_ = 5;

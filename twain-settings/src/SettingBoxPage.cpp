@@ -4,6 +4,7 @@
 #include "ModuleSettings.h"
 #include "PreviewImaging.h"
 #include "ResponsePage.h"
+#include "SaveFailure.h"
 #include "SettingBoxParts.h"
 #include "Texts.h"
 #include "ToneAdjust.h"
@@ -561,12 +562,14 @@ void CSettingBoxPage::OnDestroy() {
   const ModuleConfig& config = QuorraConfig();
   const int selected = scannerList_.GetCurSel();
   const DWORD_PTR item = selected >= 0 ? scannerList_.GetItemData(selected) : CB_ERR;
-  if (item < deviceList_.size() && !config.configurationFile.empty()) {
-    WritePrivateProfileStringW(L"Device", L"Default", DeviceAddress(deviceList_[item]).c_str(),
-                               config.configurationFile.c_str());
-  }
+  const bool scannerSaved = item >= deviceList_.size() || config.configurationFile.empty() ||
+                            WritePrivateProfileStringW(L"Device", L"Default", DeviceAddress(deviceList_[item]).c_str(),
+                                                       config.configurationFile.c_str());
+  // The page's window is going: the boxes have no owner.
+  if (!scannerSaved) quorra::ReportFailedSave(nullptr, L"the chosen scanner", GetLastError());
   SaveScannerList(config.scannerListFile, deviceList_);
-  store_.Save(config.profileFile);
+  if (!store_.Save(config.profileFile))
+    quorra::ReportFailedSave(nullptr, L"the saved scan configurations", GetLastError());
   CDialog::OnDestroy();
   deviceList_.clear();
 }

@@ -2,12 +2,14 @@
 #include "ScanConfigStore.h"
 #include "quorra_test_support.h"
 
+#include <platform/files.h>
 #include <win/profile.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -111,6 +113,24 @@ TEST_F(ConfigStoreTest, SavedEntriesRoundTripThroughTheProfile) {
   EXPECT_EQ(back.settings.GammaRed, 2.2);
   EXPECT_EQ(back.UserEntry, 1);
   EXPECT_EQ(std::memcmp(&back, &store.Entries(kSourceGlass)[6], sizeof back), 0);
+}
+
+// A profile the user may not write: the save says so with the file's error
+// and the profile keeps what it held.
+TEST_F(ConfigStoreTest, AProfileThatRefusesTheWriteFailsTheSave) {
+  Write(L"Config_Reflect", L"ConfigCount", L"0");
+  namespace fs = std::filesystem;
+  const fs::path file = platform::hostPath(profile);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"Receipts")), 1);
+  const bool saved = store.Save(profile);
+  const DWORD error = GetLastError();
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(Read(profile, L"Config_Reflect", L"ConfigCount"), L"0");
+  EXPECT_TRUE(store.Save(profile));
+  EXPECT_EQ(Read(profile, L"Config_Reflect", L"ConfigCount"), L"1");
 }
 
 TEST_F(ConfigStoreTest, RecordTextIsLowerCaseHexAndDecodesEitherCase) {

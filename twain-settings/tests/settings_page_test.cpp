@@ -11,6 +11,7 @@
 #include <devsim/device.h>
 #include <devsim/testing.h>
 #include <devsim_scanner/device_hook.h>
+#include <platform/files.h>
 #include <platform/locale.h>
 #include <platform/ui.h>
 #include <win/profile.h>
@@ -334,6 +335,24 @@ TEST_F(SettingsPageTest, ChoosingAConfigurationAndKeepingItAcrossOpenings) {
   EXPECT_EQ(RecordName(saved.settings), L"Receipts");
   EXPECT_EQ(saved.settings.ImageMode, kModeGrey);
   EXPECT_EQ(saved.settings.AreaCommand, nullptr);
+}
+
+// A profile the user may not write: closing the host's window says that the
+// configurations were not saved and why, and the profile stays as it was.
+TEST_F(SettingsPageTest, ConfigurationsTheProfileRefusesAreToldOnClosing) {
+  namespace fs = std::filesystem;
+  const fs::path file = platform::hostPath(ProfileFile());
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Config_Reflect", L"ConfigCount", L"0", ProfileFile().c_str()));
+  Open();
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ui::AnsweredBoxes boxes;
+  DestroyWindow(host->owner);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, L"Could not save the saved scan configurations.\n\nAccess is denied.");
+  EXPECT_EQ(boxes.shown[0].icon(), static_cast<UINT>(MB_ICONERROR));
+  EXPECT_EQ(ProfileValue(L"Config_ADF", L"ConfigCount"), L"");
 }
 
 // A saved entry whose values lie outside what the pages store (a damaged or

@@ -4,15 +4,20 @@
 // values the page cannot show, the printer-language layout, the access-code
 // list, the factory defaults and the portal address.
 #include "config_fixture.h"
+#include "stopped_process.h"
 
 #include <AccessCode.h>
 #include <AppSettings.h>
 #include <TYVGDIPCL.h>
 
+#include <platform/files.h>
 #include <platform/window_manager.h>
 
 #include <algorithm>
+#include <csignal>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace configtest {
@@ -493,6 +498,69 @@ TEST_P(SystemPageInJapan, ThePortalAddressIsShownAndStored) {
   // The comment was not edited: it does not go.
   const Elements sent = TakeApplied();
   EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const Element& e) { return e.first == "MACHINECOMMENT"; }));
+}
+
+// A settings file that will not take the address: held by another program
+// (stopped while it writes, so that the wait runs out), or read-only. The
+// user is told why, and the sheet stays open on the page with what was
+// typed; once the file takes it, OK stores it.
+TEST_P(SystemPageInJapan, AnAddressTheSettingsFileRefusesIsToldAndKept) {
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\Tavrin", nullptr));
+  ProgramPathStem = L"C:\\Tavrin\\TAVRIN.";
+  const CString settings = ProgramPathStem + L"INI";
+  const std::filesystem::path file = platform::hostPath(settings.GetString());
+  struct Case {
+    const char* name;
+    std::function<std::function<void()>()> refuse;  // makes the file refuse; gives what lets it take again
+    std::wstring reason;
+  };
+  const std::vector<Case> cases = {
+      {"held by a stopped writer",
+       [&] {
+         auto holder = std::make_shared<StoppedProcess>([&] { return lockWholeFile(file, O_RDWR); });
+         EXPECT_TRUE(holder->stopped());
+         const double speed = platform::clock::speed();
+         platform::clock::setSpeed(10);  // the bound's virtual part passes within its real least
+         return std::function<void()>([holder, speed] {
+           platform::clock::setSpeed(speed);
+           holder->end(SIGKILL);
+         });
+       },
+       L"another process has locked a portion of the file"},
+      {"read-only",
+       [&] {
+         std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+         return std::function<void()>([&] {
+           std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         });
+       },
+       L"Access is denied."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WritePortalAddress(settings, kDefaultPortalAddress));
+    std::function<void()> allow;
+    std::vector<ui::MessageBoxInfo> shown;
+    bool keptOpen = false;
+    RunSheet([&](HWND sheet, CCfgPrinterSheet& object) {
+      ASSERT_TRUE(ShowPage(sheet, object, ConfigPageId::System));
+      Retype(Field(object, IDC_SYS_PORTAL), L"https://portal.example/");
+      allow = c.refuse();
+      shown = CollectMessages([&] { ui::click(sheet, IDOK); });
+      allow();
+      keptOpen = IsWindowVisible(sheet) && object.GetActivePage() == object.Page(ConfigPageId::System) &&
+                 Text(Field(object, IDC_SYS_PORTAL)) == L"https://portal.example/";
+      EXPECT_EQ(ReadPortalAddress(settings), kDefaultPortalAddress);
+      ui::click(sheet, IDOK);
+    });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(L"Could not save the portal address."), std::wstring::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find(c.reason), std::wstring::npos) << shown[0].text;
+    EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(ReadPortalAddress(settings), L"https://portal.example/");
+    TakeApplied();  // the second OK's group; the refused one sent nothing
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SystemPageInJapan, ::testing::Values(Link::Network), LinkName);

@@ -67,7 +67,7 @@ TEST_F(Settings, WithoutAStemThereIsNoSettingsFile) {
   EXPECT_EQ(ReadScanSwitch(none), 1);
   EXPECT_EQ(ReadPortalAddress(none), kDefaultPortalAddress);
   EnsureSettingsFile(none);
-  WritePortalAddress(none, L"http://portal.example/x");
+  EXPECT_FALSE(WritePortalAddress(none, L"http://portal.example/x"));
   EXPECT_EQ(entries(), before);
 }
 

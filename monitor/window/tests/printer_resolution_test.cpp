@@ -5,7 +5,10 @@
 #include "scoped_machine.h"
 #include "test_print.h"
 
+#include <platform/machine.h>
 #include <platform/registry.h>
+#include <platform/ui.h>
+#include <platform/window_manager.h>
 #include <win/files.h>
 #include <win/profile.h>
 #include <win/registry.h>
@@ -15,6 +18,9 @@
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -186,6 +192,33 @@ TEST_F(SavedPrinterStore, ValuesOverThirtyNineCharactersReadAsEmpty) {
   EXPECT_TRUE(stored->printerName.IsEmpty());
   ASSERT_TRUE(StorePrinterChoice({L"USB001", CString(L'q', 39)}));
   EXPECT_EQ(ReadSavedPrinter()->printerName, CString(L'q', 39));
+}
+
+// A registry that will not take the choice (a hive a newer version wrote,
+// read-only for good): the store says so with the registry's error, and a
+// choice the user made is told in a box and in the trace.
+TEST_F(SavedPrinterStore, AChoiceTheRegistryRefusesIsTold) {
+  ASSERT_TRUE(StorePrinterChoice({L"USB001", L"Office"}));
+  const std::filesystem::path hive = platform::machinePath("registry") / "HKEY_CURRENT_USER";
+  std::string bytes;
+  {
+    std::ifstream in(hive, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string header = "ORVAN-REGISTRY 1";
+  ASSERT_EQ(bytes.rfind(header, 0), 0u);
+  std::ofstream(hive, std::ios::binary | std::ios::trunc) << "ORVAN-REGISTRY 2" << bytes.substr(header.size());
+
+  EXPECT_FALSE(StorePrinterChoice({L"USB002", L"Other"}));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  platform::trace::Capture trace;
+  platform::ui::AnsweredBoxes boxes;
+  StoreUserPrinterChoice(nullptr, {L"10.0.0.5", NetworkPrinterMarker});
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, L"Could not save the printer choice.\n\nAccess is denied.");
+  EXPECT_TRUE(trace.contains(L"Could not save the printer choice: Access is denied."));
+  EXPECT_EQ(ReadSavedPrinter()->portName, L"USB001");
 }
 
 TEST(PrinterEntry, SplitsAtTheFirstAt) {

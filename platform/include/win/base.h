@@ -164,6 +164,18 @@ constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
+// The system's text of an error code (FORMAT_MESSAGE_FROM_SYSTEM, with
+// FORMAT_MESSAGE_IGNORE_INSERTS), ending in "\r\n" as Windows' texts do,
+// into `buffer` of `size` characters; the result is its length. 0 with
+// ERROR_MR_MID_NOT_FOUND for a code without a text, ERROR_INSUFFICIENT_BUFFER
+// when it does not fit, ERROR_INVALID_PARAMETER for other flags. `language`
+// and `arguments` are not used.
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+DWORD FormatMessageW(DWORD flags, const void* source, DWORD messageId, DWORD language, LPWSTR buffer, DWORD size,
+                     void* arguments);
+
 // Identities of the calling thread and process (the kernel's own numbers).
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();

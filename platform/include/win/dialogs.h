@@ -253,3 +253,4 @@ BOOL MessageBeep(UINT type);
 
 // The cursor (recorded; there is no screen to show it on).
 HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();

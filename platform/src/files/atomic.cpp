@@ -1,6 +1,7 @@
 #include "atomic.h"
 
 #include "../core/byte_locks.h"
+#include "lock_wait_sign.h"
 
 #include <platform/files.h>
 #include <win/files.h>
@@ -167,6 +168,7 @@ KeptLocks& keptLocks() {
 
 int LockWait::take(int fd, off_t at, const std::function<int()>& attempt, const std::function<bool()>& stillWanted) {
   auto pause = std::chrono::milliseconds(1);
+  LockWaitSignal signal;
   for (;;) {
     const int error = attempt();
     if (error == 0) keptLocks().remove(fd, at);
@@ -184,6 +186,7 @@ int LockWait::take(int fd, off_t at, const std::function<int()>& attempt, const 
     }
     if (clock::now() >= until_) return kLockHeld;
     if (stillWanted && !stillWanted()) return kLockUnwanted;
+    signal.waiting(realStart_);
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(16));
   }

@@ -8,3 +8,4 @@ std::atomic<HCURSOR> cursor{nullptr};
 }  // namespace
 
 HCURSOR SetCursor(HCURSOR newCursor) { return cursor.exchange(newCursor); }
+HCURSOR GetCursor() { return cursor; }

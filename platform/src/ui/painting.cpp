@@ -163,6 +163,25 @@ void redraw(HWND hwnd, const RECT* rect, UINT flags) {
 
 }  // namespace
 
+namespace platform::ui::detail {
+
+namespace {
+
+bool paintTree(HWND hwnd) {
+  bool painted = platform::ui::isInvalid(hwnd);
+  if (painted) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  for (HWND child : platform::childWindows(hwnd)) painted = paintTree(child) || painted;
+  return painted;
+}
+
+}  // namespace
+
+void paintPending(HWND root) {
+  if (paintTree(root)) showNow(root);
+}
+
+}  // namespace platform::ui::detail
+
 BOOL UpdateWindow(HWND hwnd) {
   if (!IsWindow(hwnd)) return FALSE;
   paintIfInvalid(hwnd);

@@ -136,6 +136,11 @@ void settle(HWND hwnd);
 // `hdc` (as it stands: origin and clipping at the window's place) meanwhile.
 void paintForPicture(HWND hwnd, HDC hdc);
 
+// Paints the windows of `root`'s tree that wait for a paint (their WM_PAINT
+// sent at once, nothing else of their queue handled) and shows the tree on
+// the screen when any did.
+void paintPending(HWND root);
+
 }  // namespace platform::ui::detail
 
 class CWnd;
