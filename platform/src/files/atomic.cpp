@@ -4,23 +4,19 @@
 #include "lock_wait_sign.h"
 
 #include <platform/files.h>
+#include <platform/machine.h>
 #include <win/files.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <new>
-#include <optional>
 #include <random>
-#include <thread>
-#include <vector>
 
 namespace platform::detail {
 namespace {
@@ -110,92 +106,67 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-// A lock of the machine state: its file and byte (-1 for the whole file).
-// The file's change time tells it from a later file given its freed inode.
-struct LockName {
-  dev_t device;
-  ino_t inode;
-  std::int64_t changedSeconds;
-  long changedNanoseconds;
-  off_t at;
-  bool operator==(const LockName&) const = default;
-};
-
-std::optional<LockName> lockName(int fd, off_t at) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::nullopt;
-  return LockName{st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec, at};
-}
-
-// The locks that another process kept past a whole wait of this one, and
-// that this one has not taken since (its waits for them are short): a few
-// at most, as each takes a stopped holder; past kMostKept the oldest goes,
-// which only gives its next wait the whole time again.
-class KeptLocks {
- public:
-  bool contains(const LockName& name) {
-    std::lock_guard lock(mutex_);
-    return std::ranges::find(names_, name) != names_.end();
-  }
-  void add(const LockName& name) {
-    std::lock_guard lock(mutex_);
-    if (std::ranges::find(names_, name) != names_.end()) return;
-    if (names_.size() == kMostKept) names_.erase(names_.begin());
-    names_.push_back(name);
-    any_ = true;
-  }
-  void remove(int fd, off_t at) {
-    if (!any_) return;  // the common case: a lock taken costs no fstat
-    const auto name = lockName(fd, at);
-    std::lock_guard lock(mutex_);
-    if (name) std::erase(names_, *name);
-    any_ = !names_.empty();
-  }
-
- private:
-  static constexpr std::size_t kMostKept = 64;
-  std::mutex mutex_;
-  std::vector<LockName> names_;
-  std::atomic<bool> any_{false};
-};
-
-KeptLocks& keptLocks() {
-  static auto* kept = new KeptLocks;  // used by threads still running at exit
-  return *kept;
-}
-
 }  // namespace
 
-int LockWait::take(int fd, off_t at, const std::function<int()>& attempt, const std::function<bool()>& stillWanted) {
-  auto pause = std::chrono::milliseconds(1);
+int LockWait::take(int fd, short type, off_t at, const std::function<int()>& attempt,
+                   const std::function<bool()>& stillWanted) {
+  const auto once = [&] { return attempt ? attempt() : tryLockAt(fd, type, at); };
+  if (!waits_ || attempt) {
+    const int error = once();
+    if (!waits_ || error != kLockHeld) return error;
+  }
+  LockSlices slices;
   LockWaitSignal signal;
+  signal_ = {&signal, std::chrono::steady_clock::now()};
   for (;;) {
-    const int error = attempt();
-    if (error == 0) keptLocks().remove(fd, at);
+    int error = inTurn(fd, type, at, slices, stillWanted);
+    if (error == 0) error = once();
     if (error != kLockHeld) return error;
-    if (!waits_) return kLockHeld;
-    if (!started_) {
-      started_ = true;
-      const auto name = lockName(fd, at);
-      keptBefore_ = name && keptLocks().contains(*name);
-      virtualStart_ = clock::now();
-      realStart_ = std::chrono::steady_clock::now();
-    } else if (passed()) {
-      if (const auto name = lockName(fd, at)) keptLocks().add(*name);
-      return kLockHeld;
-    }
-    if (clock::now() >= until_) return kLockHeld;
-    if (stillWanted && !stillWanted()) return kLockUnwanted;
-    signal.waiting(realStart_);
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    if ((error = over(fd, stillWanted)) != 0) return error;
   }
 }
 
-bool LockWait::passed() const {
-  const auto realTime = std::chrono::steady_clock::now() - realStart_;
-  if (keptBefore_) return realTime >= kLockWaitOnceKept;
-  return clock::now() - virtualStart_ >= kLockWaitMs && realTime >= kLockWaitAtLeast;
+// Queues at the lock's gate, then waits for the lock, the gate's holder
+// alone, and lets the gate go: 0 once the lock is this file's, or why not.
+// A waiter that waited long at the gate waits for the lock beside its
+// holder, so that among many waiters none loses at the gate for long.
+int LockWait::inTurn(int fd, short type, off_t at, LockSlices& slices, const std::function<bool()>& stillWanted) {
+  constexpr auto kLongAtTheGate = std::chrono::milliseconds(250);
+  const auto queued = std::chrono::steady_clock::now();
+  bool waitedLong = false;
+  int error = 0;
+  // A lock free at a slice's end is taken past the gate: its holder may be
+  // stopped while it waits, and would hold up every other waiter.
+  while (!waitedLong && (error = slices.wait(fd, type, at, LockPart::Gate)) == kLockHeld) {
+    if ((error = tryLockAt(fd, type, at)) != kLockHeld) return error;
+    if ((error = over(fd, stillWanted)) != 0) return error;
+    waitedLong = std::chrono::steady_clock::now() - queued >= kLongAtTheGate;
+  }
+  // Else a long waiter, or a file system that refuses the gate: the lock alone.
+  const bool gated = !waitedLong && error == 0;
+  while ((error = slices.wait(fd, type, at, LockPart::Lock)) == kLockHeld)
+    if ((error = over(fd, stillWanted)) != 0) break;
+  if (gated) leaveGate(fd, at);
+  return error;
+}
+
+// Between slices: 0 while the wait goes on, kLockHeld once it is over, or
+// kLockUnwanted. The bound starts again whenever the lock made progress.
+int LockWait::over(int fd, const std::function<bool()>& stillWanted) {
+  const struct timespec progress = lockProgress(fd);
+  if (!started_ || progress.tv_sec != progress_.tv_sec || progress.tv_nsec != progress_.tv_nsec) {
+    started_ = true;
+    progress_ = progress;
+    virtualStart_ = clock::now();
+    realStart_ = std::chrono::steady_clock::now();
+  } else if (clock::now() - virtualStart_ >= kLockWaitMs &&
+             std::chrono::steady_clock::now() - realStart_ >= kLockWaitAtLeast) {
+    return kLockHeld;
+  }
+  if (clock::now() >= until_) return kLockHeld;
+  if (stillWanted && !stillWanted()) return kLockUnwanted;
+  signal_.sign->waiting(signal_.since);
+  return 0;
 }
 
 int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
@@ -221,7 +192,7 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
     // removes it.
     struct stat opened {
     }, named{};
-    const int locked = LockWait(false).take(fd, -1, [&] { return tryLockWhole(fd, F_WRLCK); });
+    const int locked = LockWait(false).take(fd, F_WRLCK, -1);
     if ((locked != 0 && locked != kLockHeld) ||
         (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 && sameFile(opened, named) &&
          opened.st_nlink > 0))
@@ -232,13 +203,20 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
   return -1;
 }
 
-int replaceFile(const std::filesystem::path& target, std::string_view bytes, Existing existing) {
+int mayReplace(const std::filesystem::path& target) {
   // Asked of the file, not of its folder: a rename in a folder this process
   // may write would put its own file in place of another user's, or of one
   // made read-only.
-  if (existing == Existing::Replaced &&
-      ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return EACCES;
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT)
     return errno;
+  return 0;
+}
+
+int replaceFile(const std::filesystem::path& target, std::string_view bytes, Existing existing) {
+  if (existing == Existing::Replaced)
+    if (const int error = mayReplace(target)) return error;
   std::filesystem::path temp;
   const int fd = createBeside(target, temp);
   if (fd < 0) return errno;
@@ -304,7 +282,28 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
   return edit(bytes) ? replaceFile(file, bytes) : 0;
 }
 
+namespace {
+
+// The lock file of the turns of the writers of the file at `path`: one for
+// each path (a hash of it; two paths of one hash only share their turns).
+std::filesystem::path turnsOf(const std::filesystem::path& path) {
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char c : path.lexically_normal().string()) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
+  char name[24];
+  std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(hash));
+  return machinePath("ini-turns") / name;
+}
+
+}  // namespace
+
 FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
+  if (kind == On::File) {
+    // Only a turn kept past the wait fails the write: without one (a machine
+    // folder that takes no lock file) the file's own lock still keeps
+    // writers apart.
+    turn_ = std::make_unique<FileLock>(turnsOf(path), On::LockFile, wait);
+    if (!turn_->held() && errno == kLockHeld) return;
+  }
   LockWait lockWait(wait == Wait::Bounded);
   for (;;) {
     if (kind == On::LockFile) {
@@ -324,10 +323,12 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
       return kind != On::File ||
              (::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &locked) == 0 && sameFile(locked, named));
     };
-    const int error = lockWait.take(
-        fd_, -1, [&] { return tryLockWhole(fd_, F_WRLCK); }, atItsName);
+    const int error = lockWait.take(fd_, F_WRLCK, -1, {}, atItsName);
     const bool taken = error == 0 && atItsName();
-    if (taken && keepsOthersOut(fd_, -1)) return;
+    if (taken && keepsOthersOut(fd_, -1)) {
+      if (kind == On::LockFile) markLockTaken(fd_);
+      return;
+    }
     ::close(fd_);
     fd_ = -1;
     if (taken || (error != 0 && error != kLockUnwanted)) {

@@ -3,6 +3,8 @@
 // writers in other processes wait for each other, for a bounded time.
 #pragma once
 
+#include "../core/byte_locks.h"
+
 #include <platform/clock.h>
 
 #include <sys/types.h>
@@ -12,10 +14,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform::detail {
+
+class LockWaitSignal;
 
 // Creates a new file beside `target` for content that will replace it
 // (".<target>.orvan-<n>.tmp", the name cut and hashed where it would pass
@@ -28,9 +33,16 @@ namespace platform::detail {
 // few names rather than reading the folder. Returns the descriptor or -1.
 int createBeside(const std::filesystem::path& target, std::filesystem::path& created);
 
+// Whether `target` may be replaced: 0 when it may (also when missing), or
+// the errno of one this process may not write (EACCES, EROFS) or of a
+// read-only one (no write permission for its owner: EACCES), also for a
+// process that could override that, as Windows keeps a read-only file
+// whoever writes.
+int mayReplace(const std::filesystem::path& target);
+
 // Replaces `target` with `bytes` in one rename. An existing target keeps its
-// permission bits; a new one gets 0666 less the umask; one this process may
-// not write is not replaced (EACCES, EROFS). Its temporary comes
+// permission bits; a new one gets 0666 less the umask; one that may not be
+// replaced (mayReplace) is not. Its temporary comes
 // from createBeside, so the temporaries of killed writers go first. With
 // Existing::Kept a target that exists is not replaced (EEXIST): a new file
 // is made only while nothing holds its name. Returns 0 or an errno.
@@ -66,13 +78,15 @@ int readRegularFile(const std::filesystem::path& file, std::string& bytes, std::
 // missing file reads as empty. Returns 0 or an errno.
 int readWholeFile(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes = kMaxStoreBytes);
 
-// How long a writer waits for a lock that another holds: 20 s of the layer's
-// clock, and never less than 2 s of real time, however fast the clock runs. A
-// writer gives its lock back within milliseconds; one that keeps it longer is
-// stopped (Ctrl+Z, a debugger, a frozen desktop application) and must not
-// freeze every other program, whose write then fails (kLockHeld). Waiters
-// poll in real time, so that legitimate contention resolves while the clock
-// is stepped.
+// How long a writer waits for a lock whose holder makes no progress: 20 s
+// of the layer's clock, and never less than 2 s of real time, however fast
+// the clock runs. A writer gives its lock back within milliseconds; one that
+// keeps it longer is stopped (Ctrl+Z, a debugger, a frozen desktop
+// application) and must not freeze every other program, whose write then
+// fails (kLockHeld). The bound starts again each time the lock changes hands
+// (lockProgress, core/byte_locks.h): a waiter behind a queue of live
+// writers waits its turn. Waiters look at it in real time, so that
+// legitimate contention resolves while the clock is stepped.
 inline constexpr clock::Ms kLockWaitMs = 20'000;
 inline constexpr std::chrono::milliseconds kLockWaitAtLeast{2'000};
 
@@ -80,40 +94,42 @@ inline constexpr std::chrono::milliseconds kLockWaitAtLeast{2'000};
 // through errorFromErrno).
 inline constexpr int kLockHeld = EWOULDBLOCK;
 
-// A lock that another kept past a whole wait of this process is, until this
-// process takes it again, waited for only this long, in real time: its
-// holder is most likely stopped still, and a program saving its settings in
-// one write a key would otherwise stand still for a whole wait a write.
-inline constexpr std::chrono::milliseconds kLockWaitOnceKept{100};
-
-// One wait for a lock, bounded as above from its first refusal, polling in
-// real time: every lock of the machine state that another process may hold
-// (files, and the bytes of named objects and device interfaces).
+// One wait for a lock, bounded as above: every lock of the machine state
+// that another process may hold (files, and the bytes of named objects and
+// device interfaces). Waiters take turns: each queues at the lock's gate
+// and waits in the kernel (LockSlices, core/byte_locks.h), so a writer that
+// takes the lock again and again holds up no other for long.
 class LockWait {
  public:
   // `waits` false: a lock another holds is not waited for. A caller with a
   // time-out of its own (a wait on a named object) gives `until`, the layer's
-  // clock time past which it waits no longer, whichever bound comes first; a
-  // lock it gave up at `until` was not kept past a wait.
+  // clock time past which it waits no longer, whichever bound comes first.
   explicit LockWait(bool waits, clock::Ms until = clock::kForever) : waits_(waits), until_(until) {}
-  // Calls `attempt` (0 when it took the lock, kLockHeld when another holds
-  // it, or another errno) until it takes the lock, fails otherwise or the
-  // wait is over (kLockHeld); between attempts, `stillWanted` (when given)
-  // false ends the wait with kLockUnwanted. The lock is on the file open as
-  // `fd` (byte `at` of it, or -1 for the whole file), which tells one kept
-  // past a wait (kLockWaitOnceKept). The bound runs across the calls of one
-  // LockWait.
-  int take(int fd, off_t at, const std::function<int()>& attempt, const std::function<bool()>& stillWanted = {});
+  // Takes the lock of `type` on byte `at` of the file open as `fd` (-1: the
+  // whole file): 0, kLockHeld once the wait is over (at once when not
+  // waiting), or another errno. Between slices of the wait, `stillWanted`
+  // (when given) false ends it with kLockUnwanted. `attempt` (when given)
+  // stands for the plain attempt without waiting, for a caller that keeps
+  // a guard of its own with the lock (threads sharing the descriptor): it
+  // is asked first, before any turn, and again each time the lock is this
+  // file's in its turn. The bound runs across the calls of one LockWait.
+  int take(int fd, short type, off_t at, const std::function<int()>& attempt = {},
+           const std::function<bool()>& stillWanted = {});
 
  private:
-  bool passed() const;
+  int inTurn(int fd, short type, off_t at, LockSlices& slices, const std::function<bool()>& stillWanted);
+  int over(int fd, const std::function<bool()>& stillWanted);
 
   bool waits_;
   clock::Ms until_;
   bool started_ = false;
-  bool keptBefore_ = false;  // the lock was kept past a wait before: the short wait
+  struct timespec progress_ {};  // the lock's progress mark when the bound last started
   clock::Ms virtualStart_ = 0;
   std::chrono::steady_clock::time_point realStart_{};
+  struct {
+    LockWaitSignal* sign;  // the running take's
+    std::chrono::steady_clock::time_point since;
+  } signal_{};
 };
 
 // LockWait::take's answer when the lock is no longer wanted.
@@ -146,6 +162,9 @@ class FileLock {
     // Existing::Kept and, should another have made it meanwhile (EEXIST),
     // starts again with a new FileLock. A file this process may not open
     // for writing is neither locked nor written (held() false, errno EACCES).
+    // Its writers first take turns at a lock file of its path's own in the
+    // machine folder (ini-turns), which, unlike the file, stays the same
+    // as each writer replaces the file.
     File,
   };
   enum class Wait { Bounded, No };
@@ -158,6 +177,7 @@ class FileLock {
   bool absent() const { return absent_; }
 
  private:
+  std::unique_ptr<FileLock> turn_;  // On::File: the turn of the file's path
   int fd_ = -1;
   bool absent_ = false;
 };

@@ -84,7 +84,7 @@ class FileStore : public SyncStore {
   // byte, it is let go, so that the process's other waits and changes go on.
   bool update(clock::Ms deadline, const std::function<bool(SyncState&)>& change) override {
     std::unique_lock waits(waitLock().mutex, std::adopt_lock);
-    const int error = platform::detail::LockWait(true, deadline).take(fd_, kStateByte, [&] {
+    const int error = platform::detail::LockWait(true, deadline).take(fd_, F_WRLCK, kStateByte, [&] {
       if (!waits.owns_lock()) waits.lock();
       const int attempt = platform::detail::tryLockByte(fd_, F_WRLCK, kStateByte);
       if (attempt == platform::detail::kLockHeld) waits.unlock();

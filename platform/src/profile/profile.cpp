@@ -12,7 +12,6 @@
 #include <win/profile.h>
 #include <win/user.h>
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -182,9 +181,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     // (ERROR_LOCK_VIOLATION).
     platform::detail::FileLock lock(target, platform::detail::FileLock::On::File);
     if (!lock.held()) return failWith(platform::errorFromErrno(errno));
-    // A read-only file stays as it is, as on Windows.
-    if (struct stat st{}; ::stat(target.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
-      return failWith(ERROR_ACCESS_DENIED);
+    // A read-only file stays as it is, as on Windows, even where nothing would change.
+    if (const int error = platform::detail::mayReplace(target)) return failWith(platform::errorFromErrno(error));
     // The file as it is now, read under the lock: another program's change
     // may have kept its time stamps.
     int error = 0;

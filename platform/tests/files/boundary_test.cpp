@@ -85,7 +85,8 @@ class Boundary : public ScopedMachine {
   void collect(const fs::path& folder, std::map<std::string, std::string>& entries) const {
     for (const auto& entry : fs::directory_iterator(folder)) {
       const fs::path path = entry.path();
-      if (path == inner_ / "drives") continue;
+      // The drives, and the lock files of the turns of INI files' writers.
+      if (path == inner_ / "drives" || path == inner_ / "ini-turns") continue;
       struct stat st {};
       ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
       std::string& what = entries[path.string()] = std::to_string(st.st_mode) + " ";

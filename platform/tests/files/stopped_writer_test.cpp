@@ -39,6 +39,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -303,42 +304,56 @@ TEST_F(StoppedWriter, ReadersAnswerAndWritersFailWithinTheBoundUntilItGoesOn) {
   EXPECT_STREQ(value, L"B5");
 }
 
-// A program saves its settings in one write a key: once a lock was kept past
-// a whole wait, its next writes of what that lock guards fail after a short
-// wait each (its holder is most likely still stopped), not a whole wait each,
-// until this process takes the lock again; a holder stopped later is then
-// waited for the whole time again.
-TEST_F(StoppedWriter, ALockKeptPastAWaitIsWaitedForBrieflyUntilItIsTakenAgain) {
-  platform::clock::setSpeed(1000);
+// A wait that gave up on a stopped holder leaves no mark on the next: a
+// program saving its settings then waits its turn behind another program's
+// ordinary write, and a holder stopped again is waited for the whole bound
+// each time.
+TEST_F(StoppedWriter, AWaitThatGaveUpLeavesLaterWaitsWhole) {
   const auto all = writers();
-  // How long each writer takes to fail, all at once.
-  const auto failures = [&](StoppedHolder& holder) {
+  // How long each writer took, all at once, and whether it succeeded.
+  const auto writeAll = [&](StoppedHolder& holder, std::vector<bool>& succeeded) {
     std::vector<RealClock::duration> waited(all.size());
-    const auto refused = runAll<Writer>(
+    succeeded = runAll<Writer>(
         all,
         [&](const Writer& writer) {
           const auto start = RealClock::now();
           const DWORD error = writer.write();
           waited[static_cast<std::size_t>(&writer - all.data())] = RealClock::now() - start;
-          return error != ERROR_SUCCESS;
+          return error == ERROR_SUCCESS;
         },
         [&] { holder.end(SIGKILL); });
-    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_TRUE(refused[i]) << all[i].what;
     return waited;
   };
-  auto holder = stoppedHolder();
-  ASSERT_TRUE(holder->stopped());
-  for (const auto& waited : failures(*holder)) EXPECT_GE(waited, kLockWaitAtLeast);
-  for (int save = 0; save < 3; ++save) {
-    const auto waited = failures(*holder);
-    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_LT(waited[i], kLockWaitAtLeast) << all[i].what;
-  }
-  ASSERT_TRUE(holder->end(SIGCONT));
-  expectEveryWriteSucceeds();
+  const auto expectAllGiveUpAfterTheBound = [&] {
+    platform::clock::setSpeed(1000);
+    const auto holder = stoppedHolder();
+    ASSERT_TRUE(holder->stopped());
+    for (int save = 0; save < 2; ++save) {
+      std::vector<bool> succeeded;
+      const auto waited = writeAll(*holder, succeeded);
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_FALSE(succeeded[i]) << all[i].what;
+        EXPECT_GE(waited[i], kLockWaitAtLeast) << all[i].what;
+      }
+    }
+    platform::clock::setSpeed(1);
+  };
+  expectAllGiveUpAfterTheBound();
 
-  holder = stoppedHolder();
+  // Another program holds every lock for half a second of its own, then
+  // gives them back: each writer waits for it (the bound is 20 s here).
+  const auto holder = stoppedHolder();
   ASSERT_TRUE(holder->stopped());
-  for (const auto& waited : failures(*holder)) EXPECT_GE(waited, kLockWaitAtLeast);
+  auto goesOn = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return holder->end(SIGCONT);
+  });
+  std::vector<bool> succeeded;
+  writeAll(*holder, succeeded);
+  ASSERT_TRUE(goesOn.get());
+  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_TRUE(succeeded[i]) << all[i].what;
+
+  expectAllGiveUpAfterTheBound();
 }
 
 TEST_F(StoppedWriter, OnceTheHolderIsKilledEveryWriterSucceeds) {

@@ -1,6 +1,7 @@
 // Stores and INI files this process may read but not write: another user's
 // (mode 0644, read by a process without the power to override file
-// permissions), or on a read-only mount. Reads answer; every write fails
+// permissions), on a read-only mount, or read-only (mode 0444, whatever the
+// power of the process: as root too). Reads answer; every write fails
 // with ERROR_ACCESS_DENIED and leaves each file as it was: a write in a
 // folder the process may write replaced another user's registry hive with
 // its own.
@@ -29,11 +30,12 @@ namespace fs = std::filesystem;
 namespace spooler = platform::spooler;
 using platform::registry::getDword;
 
-// Every file under `folder` with its bytes.
+// Every file under `folder` with its bytes, but the lock files, which hold
+// nothing of the state.
 std::string everyFile(const fs::path& folder) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() != ".lock") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   std::string all;
   for (const auto& file : files) all += file.string() + "\n" + readFile(file) + "\n";
@@ -72,9 +74,12 @@ int readThenWrite(const fs::path& ini) {
 using UnwritableStores = ScopedMachine;
 
 TEST_F(UnwritableStores, ReadsAnswerAndWritesFailLeavingEveryFile) {
-  enum class Unwritable { AnotherUsers, ReadOnlyMount };
-  for (const Unwritable way : {Unwritable::AnotherUsers, Unwritable::ReadOnlyMount}) {
-    SCOPED_TRACE(way == Unwritable::AnotherUsers ? "another user's" : "a read-only mount");
+  enum class Unwritable { AnotherUsers, ReadOnlyMount, ReadOnlyFiles };
+  // The read-only mount last: where none can be made, the test ends there.
+  for (const Unwritable way : {Unwritable::AnotherUsers, Unwritable::ReadOnlyFiles, Unwritable::ReadOnlyMount}) {
+    SCOPED_TRACE(way == Unwritable::AnotherUsers    ? "another user's"
+                 : way == Unwritable::ReadOnlyMount ? "a read-only mount"
+                                                    : "read-only files");
     fs::remove_all(machine() / "registry");
     fs::remove_all(machine() / "spooler");
     const fs::path ini = machine() / "settings.ini";
@@ -96,6 +101,17 @@ TEST_F(UnwritableStores, ReadsAnswerAndWritesFailLeavingEveryFile) {
     };
     const bool anotherUsers = way == Unwritable::AnotherUsers;
     ASSERT_TRUE(!anotherUsers || own(65534));
+    const auto setModes = [&](fs::perms perms) {
+      bool set = true;
+      for (const auto& entry : fs::recursive_directory_iterator(machine())) {
+        std::error_code ec;
+        if (entry.is_regular_file() && entry.path().extension() != ".lock") fs::permissions(entry.path(), perms, ec);
+        set = !ec && set;
+      }
+      return set;
+    };
+    const bool readOnly = way == Unwritable::ReadOnlyFiles;
+    ASSERT_TRUE(!readOnly || setModes(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read));
     const std::string before = everyFile(machine());
 
     Forked child([&] {
@@ -109,6 +125,7 @@ TEST_F(UnwritableStores, ReadsAnswerAndWritesFailLeavingEveryFile) {
     });
     const int answer = child.exitCode();
     ASSERT_TRUE(!anotherUsers || own(::getuid()));
+    ASSERT_TRUE(!readOnly || setModes(fs::perms::owner_read | fs::perms::owner_write));
     if (answer >= 100) GTEST_SKIP() << "cannot be set up here";
     EXPECT_EQ(answer, 0) << "failed at step " << answer;
     EXPECT_EQ(everyFile(machine()), before);

@@ -1,0 +1,162 @@
+// Writers of one store in many live processes at once take turns: none
+// fails, every write is found afterwards, and none waits long, however
+// often the others take the lock (a writer that polled could lose to them
+// for seconds on end, and fail).
+#include "forked.h"
+#include "scoped_machine.h"
+
+#include <platform/registry.h>
+#include <platform/spooler.h>
+#include <win/profile.h>
+#include <win/registry.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace spooler = platform::spooler;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWriters = 10;
+constexpr auto kWriting = std::chrono::seconds(3);
+// Far above a turn among ten writers on a busy machine (docs/reliability.md),
+// far below what a writer that lost every race waited (16 s).
+constexpr auto kLongestWait = std::chrono::seconds(2);
+
+constexpr const wchar_t* kIni = L"C:\\turns.ini";
+constexpr const wchar_t* kKey = L"Software\\Turns";
+constexpr const wchar_t* kPrinter = L"Office";
+
+// The name of write `n` of writer `w`, unique across the writers.
+std::wstring writeName(int w, int n) { return L"w" + std::to_wstring(w) + L"-" + std::to_wstring(n); }
+
+struct Store {
+  const char* what;
+  std::function<bool()> prepare;                   // in the test's process, before the writers start
+  std::function<bool(const std::wstring&)> write;  // one write, in a writer's process
+  std::function<std::function<bool(const std::wstring&)>()>
+      found;  // reads the store once; then whether a write is in it
+};
+
+std::vector<Store> stores() {
+  return {
+      {"INI file (WritePrivateProfileStringW)", [] { return true; },
+       [](const std::wstring& name) { return WritePrivateProfileStringW(L"Turns", name.c_str(), L"1", kIni) != FALSE; },
+       [] {
+         return [](const std::wstring& name) { return GetPrivateProfileIntW(L"Turns", name.c_str(), 0, kIni) == 1; };
+       }},
+      {"registry hive (RegSetValueExW)",
+       [] {
+         HKEY key = nullptr;
+         const bool made = RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                           nullptr, &key, nullptr) == ERROR_SUCCESS;
+         if (made) RegCloseKey(key);
+         return made;
+       },
+       [](const std::wstring& name) {
+         HKEY key = nullptr;
+         if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return false;
+         const DWORD one = 1;
+         const LSTATUS set =
+             RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+         RegCloseKey(key);
+         return set == ERROR_SUCCESS;
+       },
+       [] {
+         return [](const std::wstring& name) {
+           return platform::registry::getDword(HKEY_CURRENT_USER, kKey, name.c_str()) == 1u;
+         };
+       }},
+      {"spooler store (addJob)",
+       [] {
+         spooler::Printer printer;
+         printer.name = kPrinter;
+         spooler::Driver driver;
+         driver.name = L"Orvan";
+         return spooler::installQueue(printer, driver, spooler::usbPort(L"USB001"));
+       },
+       [](const std::wstring& name) { return spooler::addJob(kPrinter, name) != 0; },
+       [] {
+         auto jobs = std::make_shared<std::vector<std::wstring>>();
+         for (const auto& job : spooler::contents().jobs) jobs->push_back(job.document);
+         return [jobs](const std::wstring& name) { return std::find(jobs->begin(), jobs->end(), name) != jobs->end(); };
+       }},
+  };
+}
+
+// What a writer reports through the pipe (one write, below PIPE_BUF).
+struct Report {
+  std::int32_t writer;
+  std::int32_t written;
+  std::int32_t failed;
+  std::int64_t longestWaitUs;
+};
+
+// Writer `w`: once `start` closes, writes for kWriting, each write timed.
+int writeInTurns(const Store& store, int w, int start, int reports) {
+  char go = 0;
+  if (::read(start, &go, 1) != 0) return 1;  // the test's end of the pipe closed: all begin at once
+  Report report{w, 0, 0, 0};
+  const auto end = Clock::now() + kWriting;
+  while (Clock::now() < end) {
+    const auto before = Clock::now();
+    const bool done = store.write(writeName(w, report.written));
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before).count();
+    report.longestWaitUs = std::max<std::int64_t>(report.longestWaitUs, waited);
+    if (!done) {
+      ++report.failed;
+      break;
+    }
+    ++report.written;
+  }
+  return ::write(reports, &report, sizeof report) == static_cast<ssize_t>(sizeof report) ? 0 : 2;
+}
+
+using LockTurns = ScopedMachine;
+
+TEST_F(LockTurns, TenWritersOfOneStoreTakeTurnsWithoutFailingOrWaitingLong) {
+  for (const Store& store : stores()) {
+    SCOPED_TRACE(store.what);
+    ASSERT_TRUE(store.prepare());
+    int start[2], reports[2];
+    ASSERT_EQ(::pipe(start), 0);
+    ASSERT_EQ(::pipe(reports), 0);
+    std::vector<std::unique_ptr<Forked>> writers;
+    for (int w = 0; w < kWriters; ++w)
+      writers.push_back(std::make_unique<Forked>([&, w] {
+        ::close(start[1]);
+        ::close(reports[0]);
+        return writeInTurns(store, w, start[0], reports[1]);
+      }));
+    ::close(start[0]);
+    ::close(reports[1]);
+    ::close(start[1]);  // go
+    std::vector<Report> got;
+    Report report{};
+    while (::read(reports[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report)) got.push_back(report);
+    ::close(reports[0]);
+    for (auto& writer : writers) EXPECT_EQ(writer->exitCode(), 0);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kWriters));
+
+    const auto isFound = store.found();
+    for (const Report& r : got) {
+      SCOPED_TRACE("writer " + std::to_string(r.writer));
+      EXPECT_EQ(r.failed, 0);
+      EXPECT_GT(r.written, 0);
+      EXPECT_LT(std::chrono::microseconds(r.longestWaitUs), kLongestWait);
+      for (int n = 0; n < r.written; ++n) EXPECT_TRUE(isFound(writeName(r.writer, n))) << "write " << n << " lost";
+    }
+  }
+}
+
+}  // namespace
