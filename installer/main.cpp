@@ -2,4 +2,11 @@
 // setup library starts the program with the keyword first).
 #include "Halvard.h"
 
-int main(int argc, char** argv) { return HalvardMain(argc, argv); }
+#include <platform/ext.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  if (!platform::ext::machineStateUsable(L"halvard", platform::ext::Tell::Console)) return EXIT_FAILURE;
+  return HalvardMain(argc, argv);
+}

@@ -39,7 +39,7 @@ class Halvard : public ::testing::Test {
     std::ranges::replace(name, '/', '-');
     machine_ = std::filesystem::temp_directory_path() /
                ("halvard-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(machine_);
+    platform::makePrivateFolders(machine_);
     machineEnvironment_.emplace(machine_);
   }
   void TearDown() override {
