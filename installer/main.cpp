@@ -4,9 +4,9 @@
 
 #include <platform/ext.h>
 
-#include <cstdlib>
-
 int main(int argc, char** argv) {
-  if (!platform::ext::machineStateUsable(L"halvard", platform::ext::Tell::Console)) return EXIT_FAILURE;
+  // Without the machine state (its device tree, driver store and registry)
+  // the device installation functions cannot start.
+  if (!platform::ext::machineStateUsable(L"halvard", platform::ext::Tell::Console)) return kInstallerNoClassLibrary;
   return HalvardMain(argc, argv);
 }

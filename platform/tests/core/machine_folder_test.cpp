@@ -285,6 +285,17 @@ TEST(MachineFolder, AStoreFolderThatIsALinkIsRefused) {
   }
 }
 
+// A folder that others were let write to while a program ran: its next call
+// that needs the machine state fails, and the program goes on to its end.
+TEST(MachineFolder, AFolderOpenedToOthersWhileAProgramRunsFailsItsNextCall) {
+  platform::testing::TempFolder folder;
+  const fs::path machine = folder / "m";
+  const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry", "opened-to-all", "spooler"});
+  expectRefused(run, machine);
+  EXPECT_EQ(run.out, machine.string() + "\n" + (machine / "registry").string() + "\n");
+  EXPECT_FALSE(fs::exists(machine / "spooler"));
+}
+
 // Every descriptor taken for a moment: the call fails with that error
 // (ERROR_TOO_MANY_OPEN_FILES), not a refusal, and the next call, with
 // descriptors again, finds the folder.

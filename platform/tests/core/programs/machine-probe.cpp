@@ -3,14 +3,16 @@
 // store folder of that name; "delete-at-reboot" records a deletion at the
 // next restart instead (the files store), and "descriptors-exhausted" asks
 // for the registry's store folder with every descriptor taken, then again
-// with them given back, printing the first call's Win32 error. The first
-// call that fails ends it with that call's Win32 error as its exit status.
+// with them given back, printing the first call's Win32 error;
+// "opened-to-all" lets all users write to the machine folder. The first call
+// that fails ends it with that call's Win32 error as its exit status.
 #include <platform/files.h>
 #include <platform/machine.h>
 #include <win/files.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
     if (argument == "delete-at-reboot") {
       if (!MoveFileExW(L"C:\\file.txt", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return static_cast<int>(GetLastError());
       std::printf("1\n");
+    } else if (argument == "opened-to-all") {
+      if (::chmod(machine->c_str(), 0777) != 0) return 113;
     } else if (argument == "descriptors-exhausted") {
       // A low limit, so that taking every descriptor is quick.
       const rlimit limit{64, 64};
