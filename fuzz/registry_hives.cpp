@@ -7,6 +7,7 @@
 // alike and is left as it was.
 #include "fuzz_support.h"
 
+#include <platform/machine.h>
 #include <win/registry.h>
 
 #include <algorithm>
@@ -75,7 +76,7 @@ std::string Contents(const std::string& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::filesystem::create_directories(fuzz::Workspace() / "machine" / "registry");
+  platform::makePrivateFolders(fuzz::Workspace() / "machine" / "registry");
   return 0;
 }
 

@@ -62,7 +62,7 @@ bool TableMatches(std::wstring_view patternText, std::wstring_view nameText) {
 fs::path App() {
   static const fs::path app = [] {
     fuzz::Workspace();
-    const fs::path folder = platform::driveRoot(L'C') / "app";
+    const fs::path folder = platform::driveRoot(L'C').value() / "app";
     fs::create_directories(folder);
     for (const char* name :
          {"a", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "Page1.TIF", "x.tar.gz", "noext", "b.c.d"})

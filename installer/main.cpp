@@ -2,4 +2,11 @@
 // setup library starts the program with the keyword first).
 #include "Halvard.h"
 
-int main(int argc, char** argv) { return HalvardMain(argc, argv); }
+#include <platform/ext.h>
+
+int main(int argc, char** argv) {
+  // Without the machine state (its device tree, driver store and registry)
+  // the device installation functions cannot start.
+  if (!platform::ext::machineStateUsable(L"halvard", platform::ext::Tell::Console)) return kInstallerNoClassLibrary;
+  return HalvardMain(argc, argv);
+}

@@ -2,6 +2,7 @@
 // platform layer, so that the system finds them by SetupDi* and opens them.
 #include "device_impl.h"
 
+#include <platform/machine.h>
 #include <platform/usb.h>
 #include <platform/utf8.h>
 
@@ -32,8 +33,10 @@ bool Device::plugUsb(const std::string& socketDir, std::uint32_t portNumber, Usb
   std::lock_guard lock(d.plugMutex);
   if (!d.plugged.empty()) return d.fail("already plugged in");
   const std::string printerSocket = socketDir + "/usb-printer", scannerSocket = socketDir + "/usb-scanner";
-  std::error_code ec;
-  std::filesystem::create_directories(socketDir, ec);
+  // Made as the layer makes the machine's folders: the folder may be the
+  // machine folder or lie in it, which the layer refuses once others may
+  // write to it (as umask 002 would let them).
+  platform::makePrivateFolders(socketDir);
   if (!d.servesUsb(printerSocket) && !serveUsbPrinter(printerSocket)) return false;
   if (scanner && !d.servesUsb(scannerSocket) && !serveUsbInterface(scannerSocket, scanner)) return false;
 

@@ -147,13 +147,16 @@ class TempDir {
 // standard input written by the test.
 class Program {
  public:
-  explicit Program(std::vector<std::string> args) {
+  // What output() reads: the program's standard output, or its errors too.
+  enum class Output { Standard, WithErrors };
+  explicit Program(std::vector<std::string> args, Output read = Output::Standard) {
     int out[2], in[2];
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (read == Output::WithErrors) posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     std::string program = ORVAN_DEVSIM_PROGRAM;
     std::vector<char*> argv{program.data()};

@@ -11,6 +11,7 @@
 #include <win/stillimage.h>
 #include <win/usbprint.h>
 
+#include <sys/stat.h>
 #include <sys/un.h>
 
 #include <mutex>
@@ -243,6 +244,43 @@ TEST_F(UsbPlug, TheProgramPlugsInAndOutOnCommand) {
   EXPECT_TRUE(eventually([&] { return present(GUID_DEVINTERFACE_USBPRINT).size() == 1; }));
   EXPECT_EQ(program.end(SIGTERM), 0);
   EXPECT_TRUE(present(GUID_DEVINTERFACE_USBPRINT).empty());
+}
+
+// The README's flow where the umask gives new folders to the group (002, the
+// default of many systems): the program plugs into a machine whose folder is
+// not there yet, making it, and the folder it plugs into there, as the layer
+// makes its own (0700), so that the programs of that machine use it.
+TEST_F(UsbPlug, TheProgramMakesTheMachineFolderAsTheLayerDoesWhateverTheUmask) {
+  const std::string machine = dir / "state/machine";
+  machineEnvironment.emplace(machine);
+  const mode_t umask = ::umask(002);
+  Program program({"--services", "none", "--plug-usb", machine + "/usb"});
+  ::umask(umask);
+  ASSERT_TRUE(program.waitFor("ready")) << program.output();
+  for (const std::string& made : {dir / "state", machine, machine + "/usb"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+  }
+  HANDLE printer = openPrinter();
+  ASSERT_NE(printer, INVALID_HANDLE_VALUE) << GetLastError();
+  EXPECT_EQ(readBlock(printer, kStatusBlock).block[4], kStatusBlock);
+  CloseHandle(printer);
+  EXPECT_EQ(program.end(SIGTERM), 0);
+}
+
+// A machine folder the layer refuses (one all users may write to): the
+// program says so on one line and ends, plugging nothing in.
+TEST_F(UsbPlug, TheProgramEndsSayingWhyWhenTheMachineFolderIsRefused) {
+  const std::string machine = dir / "shared";
+  ASSERT_EQ(::mkdir(machine.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(machine.c_str(), 0777), 0);
+  machineEnvironment.emplace(machine);
+  Program program({"--services", "none", "--plug-usb", machine + "/usb"}, Program::Output::WithErrors);
+  EXPECT_TRUE(program.waitFor("orvan-devsim: the machine-state folder " + machine + " is refused: "))
+      << program.output();
+  EXPECT_EQ(program.end(0), 1);
+  EXPECT_FALSE(std::filesystem::exists(machine + "/usb"));
 }
 
 // A machine-state folder of 200 characters: the interfaces' socket paths pass

@@ -5,6 +5,7 @@
 #include <devsim/device.h>
 #include <devsim_scanner/device_hook.h>
 
+#include <platform/ext.h>
 #include <platform/utf8.h>
 
 #include <poll.h>
@@ -247,6 +248,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+
+  // Plugged into the machine's USB, the device needs the machine state: one
+  // the layer cannot use ends it at once, saying why.
+  if (!usb.dir.empty() && !platform::ext::machineStateUsable(L"orvan-devsim", platform::ext::Tell::Console)) return 1;
 
   // The signals are taken by the main thread alone, through a signalfd.
   sigset_t stopSignals;

@@ -1,5 +1,12 @@
 #include "halvard_fixture.h"
 
+#include <Halvard.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
 namespace {
 
 using halvardtest::Halvard;
@@ -59,6 +66,22 @@ TEST_F(CommandLine, AnInfPathWithBlanksAndShellCharactersStaysOneEntry) {
             L"[Models]\r\nIPP=Ipp, USB\\VID_1C4E&PID_0463&MI_02\r\n");
   EXPECT_EQ(run({L"UpdateAPPDriver", inf}), 0);
   EXPECT_EQ(driverClass(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2"), L"USBDevice");
+}
+
+// A machine folder the layer refuses (all users may write to it): Halvard
+// says why on one line, naming the folder, and ends as when the device
+// installation functions cannot start, installing nothing.
+TEST_F(CommandLine, ARefusedMachineFolderEndsHalvardSayingWhy) {
+  ASSERT_EQ(::chmod(machine().c_str(), 0777), 0);
+  const platform::testing::TempFolder folder;
+  const std::filesystem::path errors = folder / "errors";
+  EXPECT_EQ(run({L"UpdateAPPDriver", kInf}, errors), kInstallerNoClassLibrary);
+  std::ifstream said(errors);
+  std::string line, more;
+  std::getline(said, line);
+  EXPECT_TRUE(line.starts_with("halvard: the machine-state folder " + machine().string() + " is refused: ")) << line;
+  EXPECT_FALSE(std::getline(said, more)) << more;
+  ::chmod(machine().c_str(), 0700);
 }
 
 }  // namespace

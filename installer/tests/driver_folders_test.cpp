@@ -70,7 +70,7 @@ TEST_F(DriverFolders, TheInfsOwnDestinationsCountOnlyWhenTheyNameTheMaker) {
 // A folder that passed the check is swapped for a link, or a folder on the
 // way to it is, before the deletion runs: nothing the link reaches goes.
 TEST_F(DriverFolders, ALinkSwappedInAfterTheCheckIsNotFollowed) {
-  const fs::path elsewhere = platform::machineDir() / "elsewhere";
+  const fs::path elsewhere = platform::machineDir().value() / "elsewhere";
   fs::create_directories(elsewhere / "Scanner");
   std::ofstream(elsewhere / "Scanner" / "keep.txt") << "x";
   for (const wchar_t* swapped : {L"C:\\Program Files\\Orvan\\Scanner", L"C:\\Program Files\\Orvan"}) {
@@ -87,7 +87,7 @@ TEST_F(DriverFolders, ALinkSwappedInAfterTheCheckIsNotFollowed) {
 }
 
 TEST_F(DriverFolders, LinksInsideTheFolderGoAsLinks) {
-  const fs::path outside = platform::machineDir() / "outside";
+  const fs::path outside = platform::machineDir().value() / "outside";
   fs::create_directories(outside);
   std::ofstream(outside / "keep.txt") << "x";
   writeFile(L"C:\\Program Files\\Orvan\\Scanner\\Data\\scan.ini", L"x");

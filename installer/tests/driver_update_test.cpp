@@ -122,7 +122,7 @@ TEST_F(Halvard, WithoutNewdevTheUpdatesCannotRun) {
   addDevice(L"USB\\VID_1C4E&PID_0463&MI_02\\6&1&0&2", {L"USB\\VID_1C4E&PID_0463&MI_02"});
   writeFile(kPrinterInf, kPrinterInfText);
   addDevice(L"USB\\VID_1C4E&PID_0462&MI_00\\7&2&0&0", {L"USB\\VID_1C4E&PID_0462&MI_00"});
-  const auto empty = platform::machineDir() / "no-system-libraries";
+  const auto empty = platform::machineDir().value() / "no-system-libraries";
   std::filesystem::create_directories(empty);
   ::setenv("PLATFORM_SYSTEM_DIR", empty.c_str(), 1);
   EXPECT_EQ(run({L"UpdateAPPDriver", kAirPrintInf}), 5);

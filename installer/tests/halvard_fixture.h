@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ class Halvard : public ::testing::Test {
     std::ranges::replace(name, '/', '-');
     machine_ = std::filesystem::temp_directory_path() /
                ("halvard-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(machine_);
+    platform::makePrivateFolders(machine_);
     machineEnvironment_.emplace(machine_);
   }
   void TearDown() override {
@@ -49,17 +50,26 @@ class Halvard : public ::testing::Test {
     std::filesystem::remove_all(machine_, ec);
   }
 
+  const std::filesystem::path& machine() const { return machine_; }
+
   // Runs the program with `entries` as its whole argument vector, as the
-  // setup library starts it (the keyword first); answers its exit code.
-  static int run(std::vector<std::wstring> entries) {
+  // setup library starts it (the keyword first); answers its exit code. Its
+  // errors go to the file `errors` when one is named.
+  static int run(std::vector<std::wstring> entries, const std::filesystem::path& errors = {}) {
     const std::string program = (platform::modulePath(nullptr).parent_path() / "halvard").string();
     std::vector<std::string> bytes;
     for (const auto& entry : entries) bytes.push_back(platform::toUtf8(entry));
     std::vector<char*> argv;
     for (auto& b : bytes) argv.push_back(b.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+      ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
-    if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);

@@ -109,7 +109,7 @@ TEST_F(Scanner, InstallWithTheScannerInterfacePresentInstallsNothing) {
   scanner.kind = platform::usb::InterfaceClass::StillImage;
   scanner.hardwareId = L"VID_1C4E&PID_0463&MI_01";
   scanner.device = L"serial-1";
-  scanner.socket = platform::machineDir() / "scanner.sock";
+  scanner.socket = platform::machineDir().value() / "scanner.sock";
   const std::wstring path = platform::usb::publishInterface(scanner);
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(run({L"Install", kScannerInf}), 9);
@@ -171,7 +171,7 @@ TEST_P(ScannerInf, UninstallRemovesDevicesOemInfsFilesAndFolders) {
 }
 
 TEST_F(Scanner, OnlyFoldersBelowTheDriversOwnRootsAreDeleted) {
-  const std::filesystem::path outside = platform::machineDir() / "outside";
+  const std::filesystem::path outside = platform::machineDir().value() / "outside";
   std::filesystem::create_directories(outside);
   std::ofstream(outside / "keep.txt") << "x";
   std::filesystem::create_directories(platform::hostPath(L"C:\\Program Files\\Orvan"));
@@ -255,7 +255,7 @@ TEST_F(Scanner, UninstallWithoutItsInfStillClearsTheTwainData) {
 // off the drive, nor a file that a listed name holding '\' (a name Linux
 // allows) would name once put after its folder.
 TEST_F(Scanner, TheTwainCleanUpDeletesOnlyItsOwnFiles) {
-  const std::filesystem::path outside = platform::machineDir() / "outside";
+  const std::filesystem::path outside = platform::machineDir().value() / "outside";
   for (const char* file : {"Orvan/VX520SF/HZMTNU01.dat", "Orvan/VX520SF/hzmtnu.cfg/a.bin", "Orvan/VX4100SF/OZKTNU1"}) {
     std::filesystem::create_directories((outside / file).parent_path());
     std::ofstream(outside / file) << "x";
@@ -280,11 +280,11 @@ TEST_F(Scanner, TheTwainCleanUpDeletesOnlyItsOwnFiles) {
 // preview bitmaps are left, and no file of their name is deleted elsewhere
 // (the current folder's, which an empty folder text would have named).
 TEST_F(Scanner, ATemporaryFolderTooLongToHaveDeletesNothingElsewhere) {
-  std::filesystem::path temp = platform::machineDir() / "temp";
+  std::filesystem::path temp = platform::machineDir().value() / "temp";
   while (temp.native().size() < 2100) temp /= std::string(200, 't');
   std::filesystem::create_directories(temp);
   ::setenv("PLATFORM_TEMP_DIR", temp.c_str(), 1);
-  const std::filesystem::path current = platform::machineDir() / "current";
+  const std::filesystem::path current = platform::machineDir().value() / "current";
   std::filesystem::create_directories(current);
   const char* bitmap = "{E2F46A09-5C31-4d8e-A7B2-04C9D15E6F3B}.bmp";
   std::ofstream(current / bitmap) << "BM";

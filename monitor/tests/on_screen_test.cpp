@@ -14,6 +14,7 @@
 #include <devsim/testing.h>
 
 #include <platform/draw.h>
+#include <platform/machine.h>
 #include <platform/ui.h>
 #include <platform/window_manager.h>
 #include <win/afxdlgs.h>
@@ -156,7 +157,7 @@ class OnScreen : public ::testing::Test {
     machine_ = folder_ / "machine";
     screen_ = folder_ / "screen";
     programLog_ = folder_ / "tavrin.log";
-    fs::create_directories(machine_);
+    platform::makePrivateFolders(machine_);
     environment_ = {"PLATFORM_MACHINE_DIR=" + machine_.string(), "PLATFORM_SCREEN_DIR=" + screen_.string(),
                     "DISPLAY=" + server_.display()};
     x_ = std::make_unique<Desktop>(server_.display());
@@ -179,7 +180,7 @@ class OnScreen : public ::testing::Test {
   void StartDeviceAndTavrin() {
     const std::string address = devsim::testing::testAddress(7);
     address_ = address;
-    fs::create_directories(machine_ / "ipnet");
+    platform::makePrivateFolders(machine_ / "ipnet");
     std::ofstream(machine_ / "ipnet" / "adapters") << "ORVAN-ADAPTERS 1\n"
                                                    << address.substr(0, address.rfind('.')) << ".1/24\n";
     device_ = std::make_unique<Process>(
@@ -1000,6 +1001,45 @@ TEST_F(OnScreen, TavrinEndsItsOwnWayWhenItsDisplayGoesWithItsSheetOpen) {
   x_.reset();
   server_.stop();
   EXPECT_EQ(tavrin_->waitEnd(60s), 0) << readFile(programLog_);
+}
+
+// A machine folder that the layer refuses (all users may write to it): Tavrin
+// says so in a box that names the folder and why before it shows anything
+// else, and once the user has read it, ends with a failure status; with a
+// window manager framing the box as without.
+TEST_F(OnScreen, WithARefusedMachineFolderTavrinSaysWhyAndEnds) {
+  const fs::path windowManager = "/usr/bin/openbox";
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "with a window manager" : "without a window manager");
+    std::optional<Process> manager;
+    if (managed) {
+      if (!fs::exists(windowManager)) {
+        std::printf("skipped the case with a window manager: no %s\n", windowManager.c_str());
+        continue;
+      }
+      manager.emplace(std::vector<std::string>{windowManager.string(), "--sm-disable"},
+                      std::vector<std::string>{"DISPLAY=" + server_.display()}, folder_ / "openbox.log");
+      ASSERT_TRUE(manager->started());
+      const Atom screenManager = XInternAtom(x_->display(), "WM_S0", False);
+      ASSERT_TRUE(waitFor([&] { return XGetSelectionOwner(x_->display(), screenManager) != None; }))
+          << readFile(folder_ / "openbox.log");
+    }
+    ASSERT_EQ(::chmod(machine_.c_str(), 0777), 0);
+    tavrin_ = std::make_unique<Process>(std::vector<std::string>{(bin_ / "tavrin").string()}, environment_, programLog_,
+                                        std::vector<std::string>{"PLATFORM_HEADLESS"});
+    ASSERT_TRUE(tavrin_->started());
+    const Window box = x_->findWindow("Tavrin", true);
+    ASSERT_NE(box, 0u) << Seen() << readFile(programLog_);
+    const std::string why = "Tavrin cannot start: the machine-state folder " + machine_.string() +
+                            " is refused: users other than its owner may write to it.";
+    EXPECT_TRUE(waitFor([&] { return readFile(programLog_).find(why) != std::string::npos; })) << readFile(programLog_);
+    x_->pointAt(x_->geometry(box).centre());  // the keyboard's input goes to the box
+    x_->key(XK_Return);
+    const auto code = tavrin_->waitEnd(60s);
+    ASSERT_TRUE(code) << Seen() << readFile(programLog_);
+    EXPECT_EQ(*code, EXIT_FAILURE);
+    EXPECT_TRUE(fs::is_empty(machine_));
+  }
 }
 
 // The demo's network printer search (Connect Printer, Search Network

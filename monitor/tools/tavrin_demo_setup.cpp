@@ -4,6 +4,7 @@
 // address as the printer the monitor watches.
 #include <SavedPrinter.h>
 
+#include <platform/ext.h>
 #include <platform/spooler.h>
 #include <platform/utf8.h>
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (!platform::ext::machineStateUsable(L"tavrin-demo-setup", platform::ext::Tell::Console)) return 1;
   if (usbPort != 0) {
     namespace spool = platform::spooler;
     spool::Printer printer;

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 fs::path hiveFile() {
   // The machine state's folder, removed with what it holds at exit.
   static platform::testing::TempFolder folder;
-  return platform::machinePath("registry") / "HKEY_LOCAL_MACHINE";
+  return platform::machineFile("registry", "HKEY_LOCAL_MACHINE").value();
 }
 
 // Writes the hive anew (a new file moved into place); when `settle` is set,

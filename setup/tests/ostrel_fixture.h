@@ -110,7 +110,7 @@ class OstrelTest : public ::testing::Test {
     machine_ = std::filesystem::temp_directory_path() /
                ("ostrel-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
                 std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(machine_);
+    platform::makePrivateFolders(machine_);
     platform::setMachineDir(machine_);
     Load();
   }

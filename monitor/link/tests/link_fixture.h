@@ -101,7 +101,7 @@ class LinkTest : public ::testing::Test {
         std::filesystem::temp_directory_path() / ("link-test-" + std::to_string(::getpid()) + "-" +
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(machine_);
-    std::filesystem::create_directories(machine_);
+    platform::makePrivateFolders(machine_);
     platform::setMachineDir(machine_);
     platform::clock::setSpeed(kClockSpeed);
     receiver_ = CreateReceiver();

@@ -58,7 +58,7 @@ TEST_F(Settings, WithoutAStemThereIsNoSettingsFile) {
   EXPECT_EQ(none, L"");
   const auto entries = [] {
     std::vector<std::filesystem::path> all;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::driveRoot(L'C')))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(platform::driveRoot(L'C').value()))
       all.push_back(entry.path());
     return all;
   };

@@ -19,6 +19,7 @@
 #include <devsim_scanner/scanner.h>
 #include <platform/adapters.h>
 #include <platform/files.h>
+#include <platform/machine.h>
 #include <platform/ui.h>
 #include <platform/utf8.h>
 #include <win/commctrl.h>
@@ -87,7 +88,7 @@ class ScanFromTavrin : public DeviceTest {
   // The machine setting the demo writes: its network is the loopback network
   // of the device's address.
   void PresentLoopbackAsTheNetwork() {
-    std::filesystem::create_directories(machine() / "ipnet");
+    platform::makePrivateFolders(machine() / "ipnet");
     std::ofstream(machine() / "ipnet" / "adapters") << "ORVAN-ADAPTERS 1\n"
                                                     << address_.substr(0, address_.rfind('.')) << ".1/24\n";
   }

@@ -32,6 +32,18 @@ namespace platform::ext {
 // UTF-8 bytes.
 std::vector<std::wstring> programArguments(int argc, char** argv);
 
+// How a program tells its user why it cannot start: a message box (a
+// program with windows) or one line on stderr (a console program).
+enum class Tell { MessageBox, Console };
+
+// Checks, first thing in a program, that the machine state the layer keeps
+// (its registry, printers, devices) can be used. When it cannot (a machine
+// folder the layer refuses, an error on the way to it), says why, naming the
+// folder, where the user looks (a box captioned `program`, or a line that
+// starts with `program`), and answers false: the program then ends with a
+// failure status. A library never calls it: its calls fail instead.
+bool machineStateUsable(std::wstring_view program, Tell tell);
+
 // A library's application object: InitInstance once the library is loaded,
 // ExitInstance when it is unloaded, as the framework does by itself for a
 // library on Windows. Declare one, after the object:

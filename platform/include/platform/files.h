@@ -21,8 +21,9 @@ using ext::openNoFollow;
 
 // The Windows path of a real path (the inverse of hostPath).
 std::wstring windowsPath(const std::filesystem::path& hostPath);
-// The real folder behind a drive letter.
-std::filesystem::path driveRoot(wchar_t letter);
+// The real folder behind a drive letter; nullopt, with errno, when the
+// machine state (which holds the drives but Z:) cannot be had.
+std::optional<std::filesystem::path> driveRoot(wchar_t letter);
 
 // The Win32 error for an errno value of a file operation.
 DWORD errorFromErrno(int error);

@@ -21,7 +21,7 @@ class TempFolder {
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvan-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
-    std::filesystem::create_directories(path_ / "machine");
+    platform::makePrivateFolders(path_ / "machine");
     platform::setMachineDir(path_ / "machine");
     enclosing_ = std::exchange(innermost_, this);
   }

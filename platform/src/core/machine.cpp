@@ -1,8 +1,12 @@
 #include <platform/machine.h>
 
 #include <platform/ext.h>
+#include <platform/utf8.h>
+#include <win/dialogs.h>
+#include <win/user.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <linux/magic.h>
 #include <pwd.h>
@@ -15,7 +19,9 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,8 +36,8 @@ fs::path overrideDir;
 // The machine folder (absolute) whose way from "/" was last walked and found
 // safe (walkToMachineDir). No one but this user and root can change the
 // folders on that way, so it stays safe: later calls open the folder by its
-// path and check only the folder itself.
-fs::path walkedDir;
+// real path and check only the folder itself.
+fs::path walkedDir, walkedReal;
 
 bool isFolder(const char* path) {
   struct stat st {};
@@ -75,40 +81,85 @@ fs::path defaultDir() {
   return {};
 }
 
-// The machine state cannot be trusted: the process ends, saying which folder
-// and why, before it reads or writes anything there.
+// Why the machine state cannot be used now, thrown within this file only and
+// answered by the public functions as their failure: EACCES for a folder
+// refused (a link of another user's, another user's folder, one that others
+// may write to), else the errno that stopped the way there, which may pass.
+struct Unusable {
+  int error;
+  std::string text;
+};
+
+// The machine state cannot be trusted: nothing is read or written there.
 [[noreturn]] void refuse(const fs::path& folder, const std::string& why) {
-  const std::string line = "orvan: refusing the machine-state folder " + folder.string() + ": " + why + "\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-  ::_exit(EXIT_FAILURE);
+  throw Unusable{EACCES, "the machine-state folder " + folder.string() + " is refused: " + why};
+}
+
+// The way to the folder failed (descriptors exhausted, an I/O error, a
+// network folder gone stale): this call fails, the next one looks again.
+[[noreturn]] void fail(const fs::path& folder, const std::string& where, int error) {
+  throw Unusable{error, "the machine-state folder " + folder.string() + " cannot be reached: " + where +
+                            (where.empty() ? "" : ": ") + std::strerror(error)};
+}
+
+// Whether `gid` is the user's private group: the user's primary group, named
+// as the user, with no other member and the primary group of no other user
+// (the default of many systems, whose umask 002 then gives new folders to
+// that group alone).
+bool isPrivateGroup(gid_t gid) {
+  static std::mutex databaseMutex;  // getpwent's position is the process's
+  std::lock_guard lock(databaseMutex);
+  std::vector<char> buffer(1 << 16);
+  passwd user{};
+  passwd* foundUser = nullptr;
+  if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size(), &foundUser) != 0 || !foundUser ||
+      user.pw_gid != gid)
+    return false;
+  const std::string name = user.pw_name;
+  const uid_t uid = user.pw_uid;
+  group entry{};
+  group* foundGroup = nullptr;
+  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &foundGroup) != 0 || !foundGroup || name != entry.gr_name)
+    return false;
+  for (char** member = entry.gr_mem; *member; ++member)
+    if (name != *member) return false;
+  bool alone = true;
+  int read = 0;
+  ::setpwent();
+  for (passwd* other = nullptr; alone && (read = ::getpwent_r(&user, buffer.data(), buffer.size(), &other)) == 0;)
+    alone = other->pw_gid != gid || other->pw_uid == uid;
+  ::endpwent();
+  return alone && read == ENOENT;  // the whole database read
 }
 
 // Opens `name` in `at` as a folder of the user's own, made private (0700):
-// refused when it is a link, another user's, or writable by others. Answers
-// -1 with errno when it cannot be opened otherwise (missing, a file).
-int openPrivateFolder(int at, const char* name, const fs::path& shown) {
-  const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+// refused when it is a link, another user's, or writable by others but the
+// user's private group. Answers no descriptor, with errno, when it cannot be
+// opened otherwise (missing, a file, descriptors exhausted).
+Descriptor openPrivateFolder(int at, const char* name, const fs::path& shown) {
+  Descriptor folder(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) {
     const int error = errno;
     struct stat st {};
     if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) refuse(shown, "it is a link");
     errno = error;
-    return -1;
+    return folder;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) refuse(shown, std::strerror(errno));
+  if (::fstat(folder.get(), &st) != 0) fail(shown, "", errno);
   if (st.st_uid != ::geteuid()) refuse(shown, "it belongs to another user (uid " + std::to_string(st.st_uid) + ")");
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) refuse(shown, "users other than its owner may write to it");
-  if ((st.st_mode & 07777) != 0700) ::fchmod(fd, 0700);
-  return fd;
+  if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !isPrivateGroup(st.st_gid)))
+    refuse(shown, "users other than its owner may write to it");
+  if ((st.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0) fail(shown, "making it private", errno);
+  return folder;
 }
 
 // openPrivateFolder, the folder made (0700) when it is missing.
-int openOrMakePrivateFolder(int at, const fs::path& name, const fs::path& shown) {
-  int fd = openPrivateFolder(at, name.c_str(), shown);
-  if (fd < 0 && errno == ENOENT && (::mkdirat(at, name.c_str(), 0700) == 0 || errno == EEXIST))
-    fd = openPrivateFolder(at, name.c_str(), shown);
-  return fd;
+Descriptor openOrMakePrivateFolder(int at, const fs::path& name, const fs::path& shown) {
+  Descriptor folder = openPrivateFolder(at, name.c_str(), shown);
+  if (!folder && errno == ENOENT && (::mkdirat(at, name.c_str(), 0700) == 0 || errno == EEXIST))
+    folder = openPrivateFolder(at, name.c_str(), shown);
+  return folder;
 }
 
 // The id that owners outside this process's user namespace show as, when it
@@ -147,13 +198,21 @@ void prependParts(std::deque<std::string>& todo, const fs::path& path) {
   todo.insert(todo.begin(), parts.begin(), parts.end());
 }
 
+// The machine folder opened, and the real folder it is (the walk's end,
+// links on the way resolved).
+struct Opened {
+  Descriptor folder;
+  fs::path real;
+};
+
 // Opens the machine folder `dir` (absolute) from "/" down as the kernel would
 // (a link on the way followed, ".." the parent of the folder reached), each
-// folder on the way opened as itself and refused, as a link on the way, when
-// others may change it; a folder missing on the way or at the end is made
-// private (0700), as for a user's own state whatever the umask. The machine
-// folder itself is then held to openPrivateFolder's rules.
-int walkToMachineDir(const fs::path& dir) {
+// folder on the way opened as itself and refused, as a link on the way or the
+// machine folder given as a link, when others may change it; a folder missing
+// on the way or at the end is made private (0700), as for a user's own state
+// whatever the umask. The folder reached is then held to openPrivateFolder's
+// rules.
+Opened walkToMachineDir(const fs::path& dir) {
   struct Step {
     Descriptor folder;  // O_PATH
     fs::path path;
@@ -173,86 +232,160 @@ int walkToMachineDir(const fs::path& dir) {
     }
     const Step& at = way.back();
     struct stat st {};
-    if (!at.folder || ::fstat(at.folder.get(), &st) != 0) refuse(dir, at.path.string() + ": " + std::strerror(errno));
+    if (!at.folder || ::fstat(at.folder.get(), &st) != 0) fail(dir, at.path.string(), errno);
     if (const auto why = othersMayChange(st)) refuse(dir, "the folder on its way " + at.path.string() + " " + *why);
     const fs::path path = at.path / part;
     Descriptor next(::openat(at.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!next && errno == ENOENT && (::mkdirat(at.folder.get(), part.c_str(), 0700) == 0 || errno == EEXIST))
       next = Descriptor(::openat(at.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!next || ::fstat(next.get(), &st) != 0) refuse(dir, path.string() + ": " + std::strerror(errno));
+    if (!next || ::fstat(next.get(), &st) != 0) fail(dir, path.string(), errno);
     if (S_ISLNK(st.st_mode)) {
-      if (todo.empty()) refuse(dir, "it is a link");
-      if (const auto why = othersMayChange(st)) refuse(dir, "the link on its way " + path.string() + " " + *why);
-      if (++links > 40) refuse(dir, path.string() + ": " + std::strerror(ELOOP));
+      if (const auto why = othersMayChange(st))
+        refuse(dir, (todo.empty() ? "it is a link that " : "the link on its way " + path.string() + " ") + *why);
+      if (++links > 40) fail(dir, path.string(), ELOOP);
       struct statfs fs {};
       if (::fstatfs(at.folder.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
         // A process's own link (/proc/<pid>/root, cwd, fd/<n>) names what
         // that process holds, which its text does not tell: the system
         // follows it. /proc/<pid> is its process's user's, checked above.
         next = Descriptor(::openat(at.folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!next) refuse(dir, path.string() + ": " + std::strerror(errno));
+        if (!next) fail(dir, path.string(), errno);
         way.push_back({std::move(next), path});
         continue;
       }
       char target[PATH_MAX];
       const ssize_t size = ::readlinkat(next.get(), "", target, sizeof target);
       if (size < 0 || static_cast<std::size_t>(size) >= sizeof target)
-        refuse(dir, path.string() + ": " + std::strerror(size < 0 ? errno : ENAMETOOLONG));
+        fail(dir, path.string(), size < 0 ? errno : ENAMETOOLONG);
       const fs::path targetPath(std::string(target, static_cast<std::size_t>(size)));
       if (targetPath.is_absolute()) way.resize(1);
       prependParts(todo, targetPath);
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) refuse(dir, path.string() + ": " + std::strerror(ENOTDIR));
+    if (!S_ISDIR(st.st_mode)) fail(dir, path.string(), ENOTDIR);
     way.push_back({std::move(next), path});
   }
   if (way.size() == 1) refuse(dir, "it is the root folder");
-  const int fd = openPrivateFolder(way.back().folder.get(), ".", dir);
-  if (fd < 0) refuse(dir, std::strerror(errno));
-  return fd;
+  Descriptor folder = openPrivateFolder(way.back().folder.get(), ".", dir);
+  if (!folder) fail(dir, "", errno);
+  return {std::move(folder), way.back().path};
 }
 
 // The machine-state folder, made when missing, held open while its store
 // folders are checked.
-int openMachineDir(fs::path& dir) {
-  fs::path walked;
+Descriptor openMachineDir(fs::path& dir) {
+  fs::path walked, real;
   {
     std::lock_guard lock(dirMutex);
     dir = overrideDir.empty() ? defaultDir() : overrideDir;
     walked = walkedDir;
+    real = walkedReal;
   }
   if (dir.empty()) refuse("(none)", "no home folder (HOME, the password database) and no XDG_RUNTIME_DIR");
   std::error_code ec;
   const fs::path absolute = fs::absolute(dir, ec);
-  if (ec) refuse(dir, ec.message());
+  if (ec) fail(dir, "", ec.value());
   if (absolute == walked) {
     // Missing now (removed since): walked again, which makes it.
-    if (const int fd = openPrivateFolder(AT_FDCWD, absolute.c_str(), dir); fd >= 0) return fd;
+    if (Descriptor folder = openPrivateFolder(AT_FDCWD, real.c_str(), dir)) return folder;
   }
-  const int fd = walkToMachineDir(absolute);
+  Opened opened = walkToMachineDir(absolute);
   std::lock_guard lock(dirMutex);
   walkedDir = absolute;
-  return fd;
+  walkedReal = opened.real;
+  return std::move(opened.folder);
+}
+
+// Whether `text` is new to this process: each reason is said once (up to a
+// few: a process that meets ever new ones says no more).
+bool firstTime(const std::string& text) {
+  static std::mutex& mutex = *new std::mutex;  // used until the process ends
+  static std::set<std::string>& said = *new std::set<std::string>;
+  std::lock_guard lock(mutex);
+  return said.size() < 16 && said.insert(text).second;
+}
+
+void trace(const std::string& line) { OutputDebugStringW(fromUtf8("[platform] " + line + "\n").c_str()); }
+
+void writeLine(const std::string& line) {
+  const std::string text = line + "\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+// Runs `use` on the open machine folder. A failure is answered as nullopt
+// with errno; its reason is said on stderr and in the trace, once, or handed
+// to `shown` for the caller to show.
+template <typename Use>
+std::optional<fs::path> withMachineDir(Use use, std::string* shown = nullptr) {
+  try {
+    fs::path dir;
+    const Descriptor machine = openMachineDir(dir);
+    return use(machine, dir);
+  } catch (const Unusable& unusable) {
+    try {
+      if (shown) *shown = unusable.text;
+      if (firstTime(unusable.text)) {
+        trace(unusable.text);
+        if (!shown) writeLine("orvan: " + unusable.text);
+      }
+    } catch (const std::bad_alloc&) {
+      // Saying why is no reason to fail otherwise.
+    }
+    errno = unusable.error;
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-fs::path machineDir() {
-  fs::path dir;
-  ::close(openMachineDir(dir));
-  return dir;
+std::optional<fs::path> machineDir() {
+  return withMachineDir([](const Descriptor&, const fs::path& dir) { return dir; });
 }
 
 // A store folder is held to the machine folder's rules, so that a link there
 // never takes the store, or a change of mode, outside. One that is no folder
 // (a file in its place) is left for the store's calls to fail on.
-fs::path machinePath(const fs::path& relative) {
-  fs::path dir;
-  const int machine = openMachineDir(dir);
-  const int fd = openOrMakePrivateFolder(machine, relative, dir / relative);
-  if (fd >= 0) ::close(fd);
-  ::close(machine);
-  return dir / relative;
+std::optional<fs::path> machinePath(const fs::path& relative) {
+  return withMachineDir([&](const Descriptor& machine, const fs::path& dir) {
+    const fs::path store = dir / relative;
+    const Descriptor folder = openOrMakePrivateFolder(machine.get(), relative, store);
+    if (!folder && errno != ENOENT && errno != ENOTDIR) fail(store, "", errno);
+    return store;
+  });
+}
+
+std::optional<fs::path> machineFile(const fs::path& store, const fs::path& name) {
+  auto file = machinePath(store);
+  if (file) *file /= name;
+  return file;
+}
+
+bool ext::machineStateUsable(std::wstring_view program, Tell tell) {
+  std::string why;
+  if (withMachineDir([](const Descriptor&, const fs::path& dir) { return dir; }, &why)) return true;
+  try {
+    if (why.empty()) why = std::strerror(errno);
+    if (tell == Tell::Console) {
+      writeLine(toUtf8(program) + ": " + why);
+    } else {
+      const std::wstring text = std::wstring(program) + L" cannot start: " + fromUtf8(why) + L".";
+      MessageBoxW(nullptr, text.c_str(), std::wstring(program).c_str(), MB_OK | MB_ICONERROR);
+    }
+  } catch (const std::bad_alloc&) {
+    // The program ends all the same.
+  }
+  return false;
+}
+
+bool makePrivateFolders(const fs::path& folder) {
+  fs::path made;
+  for (const auto& part : folder) {
+    made /= part;
+    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return isFolder(folder.c_str());
 }
 
 void setMachineDir(const fs::path& dir) {

@@ -120,11 +120,12 @@ bool writePrinterValues(const Interface& interface, const std::wstring& path) {
          registry::setString(HKEY_LOCAL_MACHINE, key, L"Port Description", interface.portDescription);
 }
 
-std::filesystem::path folder() { return machinePath("devices"); }
+// The interfaces' folder; nullopt (errno set) without a machine.
+std::optional<std::filesystem::path> folder() { return machinePath("devices"); }
 
 // Publications and withdrawals take turns under this lock file in the folder.
-platform::detail::FileLock lockPublications() {
-  return platform::detail::FileLock(folder() / ".lock", platform::detail::FileLock::On::LockFile);
+platform::detail::FileLock lockPublications(const std::filesystem::path& devices) {
+  return platform::detail::FileLock(devices / ".lock", platform::detail::FileLock::On::LockFile);
 }
 
 std::string recordText(const PresentInterface& i) {
@@ -180,12 +181,14 @@ struct Record {
 
 // Every record file in publication order, with its interface when it is
 // present (empty when its publisher is gone). `visit` answers whether it
-// keeps the descriptor.
+// keeps the descriptor. None without a machine.
 template <class Visit>
 void forEachRecord(Visit visit) {
+  const auto devices = folder();
+  if (!devices) return;
   std::vector<std::filesystem::path> files;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder(), ec))
+  for (const auto& entry : std::filesystem::directory_iterator(*devices, ec))
     if (entry.path().extension() == kRecordSuffix) files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& file : files) {
@@ -232,8 +235,10 @@ std::wstring publishInterface(const Interface& interface) {
       socket.empty() || socket.find('\n') != std::string::npos)
     return {};
   const PresentInterface present{devicePath(interface), interface.kind, interface.socket};
+  const auto devices = folder();
+  if (!devices) return {};
 
-  const auto lock = lockPublications();
+  const auto lock = lockPublications(*devices);
   if (!lock.held()) return {};
   unsigned long last = 0;
   bool taken = false;
@@ -248,7 +253,7 @@ std::wstring publishInterface(const Interface& interface) {
 
   char name[32];
   std::snprintf(name, sizeof name, "%010lu%s", last + 1, kRecordSuffix);
-  const auto file = folder() / name;
+  const auto file = *devices / name;
   // Never over a record it could not open: another publication.
   if (platform::detail::replaceFile(file, recordText(present), platform::detail::Existing::Kept) != 0) return {};
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -266,7 +271,9 @@ bool withdrawInterface(std::wstring_view devicePath) {
   // Withdrawn also when another kept the lock past the wait: removing the
   // present record of this path needs no lock against publishers, who number
   // theirs past every record and sweep only those whose publisher is gone.
-  const auto lock = lockPublications();
+  const auto devices = folder();
+  if (!devices) return false;
+  const auto lock = lockPublications(*devices);
   bool found = false;
   forEachRecord([&](Record& r) {
     if (!found && samePath(r.interface.devicePath, devicePath)) {

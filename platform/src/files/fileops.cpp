@@ -80,6 +80,9 @@ DWORD errorFromErrno(int error) {
       return ERROR_INVALID_NAME;
     case ENOMEM:
       return ERROR_NOT_ENOUGH_MEMORY;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
     case EBADF:
       return ERROR_INVALID_HANDLE;
     case EBADMSG:  // a file that is not what it should be (a store not recognised)

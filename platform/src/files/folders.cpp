@@ -46,8 +46,19 @@ std::string userName() {
   return "user";
 }
 
+// A folder below drive C's root; nullopt, with the last error set, when the
+// machine state cannot be had.
+std::optional<fs::path> onDriveC(const fs::path& below) {
+  auto folder = platform::driveRoot(L'C');
+  if (!folder) {
+    SetLastError(platform::errorFromErrno(errno));
+    return std::nullopt;
+  }
+  return *folder / below;
+}
+
 // The user's profile on drive C, as Windows lays it out.
-fs::path userFolder(const char* below) { return platform::driveRoot(L'C') / "Users" / userName() / below; }
+std::optional<fs::path> userFolder(const char* below) { return onDriveC(fs::path("Users") / userName() / below); }
 
 // Made as every folder of the layer is: never through a link off its drive.
 fs::path makeFolder(const fs::path& folder) {
@@ -77,8 +88,8 @@ bool makePrivateFolder(const fs::path& folder) {
 std::optional<std::wstring> tempFolder() {
   std::vector<fs::path> candidates;
   if (const char* chosen = std::getenv("PLATFORM_TEMP_DIR"); chosen && *chosen) candidates.emplace_back(chosen);
-  candidates.push_back(userFolder("AppData/Local/Temp"));
-  candidates.push_back(platform::driveRoot(L'C') / "Windows" / "Temp");
+  for (const auto& folder : {userFolder("AppData/Local/Temp"), onDriveC("Windows/Temp")})
+    if (folder) candidates.push_back(*folder);
   for (const fs::path& folder : candidates)
     if (const auto text = platform::detail::faithfulWindowsPath(folder); text && makePrivateFolder(folder)) return text;
   return std::nullopt;
@@ -128,12 +139,14 @@ DWORD GetTempPathW(DWORD nBufferLength, LPWSTR buffer) {
 }
 
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT nSize) {
-  const auto folder = givenOut(makeFolder(platform::driveRoot(L'C') / "Windows"));
+  const auto windows = onDriveC("Windows");
+  if (!windows) return 0;
+  const auto folder = givenOut(makeFolder(*windows));
   return folder ? copyFolderText(*folder, buffer, nSize) : 0;
 }
 
 BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
-  fs::path folder;
+  std::optional<fs::path> folder;
   switch (csidl & 0xFF) {
     case CSIDL_PERSONAL:
       folder = userFolder("Documents");
@@ -142,7 +155,7 @@ BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
       folder = userFolder("AppData/Local");
       break;
     case CSIDL_COMMON_APPDATA:
-      folder = platform::driveRoot(L'C') / "ProgramData";
+      folder = onDriveC("ProgramData");
       break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -152,7 +165,8 @@ BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const auto given = givenOut(makeFolder(folder));
+  if (!folder) return FALSE;
+  const auto given = givenOut(makeFolder(*folder));
   if (!given) return FALSE;
   const std::wstring& text = *given;
   if (copyFolderText(text, path, MAX_PATH) != text.size()) {

@@ -115,16 +115,21 @@ detail::MappedPath belowOnDrive(wchar_t letter, const fs::path& above, std::wstr
     if (!name.empty() && name != ".") real.push_back(name.string());
   const auto parts = components(text, real);
   if (!parts) return {{}, ERROR_INVALID_NAME};
-  fs::path base = driveRoot(letter);
+  const auto root = driveRoot(letter);
+  if (!root) return {{}, errorFromErrno(errno)};
+  fs::path base = *root;
   for (const std::string& name : real) base /= name;
   return {resolve(std::move(base), *parts), ERROR_SUCCESS};
 }
 
 detail::MappedPath onDriveRoot(wchar_t letter, std::wstring_view below) { return belowOnDrive(letter, {}, below); }
 
-fs::path drivesFolder() {
+// The drives' folder; nullopt without a machine, which then has no drives.
+std::optional<fs::path> drivesFolder() {
+  auto drives = machinePath("drives");
   std::error_code ec;
-  return fs::absolute(machinePath("drives"), ec).lexically_normal();
+  if (drives) *drives = fs::absolute(*drives, ec).lexically_normal();
+  return drives;
 }
 
 // `path` below a drive's folder within `drives`, if it lies there.
@@ -146,7 +151,9 @@ std::optional<detail::OnDrive> detail::onDrive(const fs::path& host) {
   const fs::path path = host.lexically_normal();
   // Cheap for the many paths elsewhere: a drive's path always has this.
   if (path.native().find("/drives/") == std::string::npos) return std::nullopt;
-  const fs::path drives = drivesFolder();
+  const auto found = drivesFolder();
+  if (!found) return std::nullopt;
+  const fs::path& drives = *found;
   if (auto on = below(path, drives)) return on;
   std::error_code ec;
   const fs::path real = fs::weakly_canonical(drives, ec);
@@ -163,12 +170,12 @@ std::optional<fs::path> detail::currentFolder() {
   }
 }
 
-fs::path driveRoot(wchar_t letter) {
+std::optional<fs::path> driveRoot(wchar_t letter) {
   letter = static_cast<wchar_t>(std::towlower(letter));
   if (letter == L'z') return "/";
   // Made here as a real folder, never changed through a link in its place.
-  fs::path root = machinePath("drives") / std::string(1, static_cast<char>(letter));
-  ::mkdir(root.c_str(), 0700);
+  auto root = machineFile("drives", std::string(1, static_cast<char>(letter)));
+  if (root) ::mkdir(root->c_str(), 0700);
   return root;
 }
 

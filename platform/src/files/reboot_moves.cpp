@@ -40,7 +40,7 @@ std::optional<std::string> earlierMoves(std::string_view bytes) {
 
 constexpr detail::StoreFormat kFormat{"ORVAN-REBOOT-MOVES", 1, detail::kMaxStoreRecords, earlierMoves};
 
-std::filesystem::path movesFile() { return machinePath("files") / "pending-reboot-moves"; }
+std::optional<std::filesystem::path> movesFile() { return machineFile("files", "pending-reboot-moves"); }
 
 // A move line; nothing for a damaged one, or one without both of its paths
 // (a move without its target must not read as a deletion).

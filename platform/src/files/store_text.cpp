@@ -108,22 +108,28 @@ void traceRefused(const std::filesystem::path& file, int readError, const StoreT
   if (!why.empty()) traceRefusedFile(file, why + ": read as no records, never written");
 }
 
+// The errno of the machine state's failure that left a store without a file.
+int unreachableStore() { return errno != 0 ? errno : EIO; }
+
 }  // namespace
 
-int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text) {
-  const int error = readWholeFile(file, bytes);
+int readStore(const std::optional<std::filesystem::path>& file, const StoreFormat& format, std::string& bytes,
+              StoreText& text) {
+  bytes.clear();
+  const int error = file ? readWholeFile(*file, bytes) : unreachableStore();
   text = parseStored(bytes, format);
-  traceRefused(file, error, text, format);
+  if (file) traceRefused(*file, error, text, format);
   return error;
 }
 
-int editStore(const std::filesystem::path& file, const StoreFormat& format,
+int editStore(const std::optional<std::filesystem::path>& file, const StoreFormat& format,
               const std::function<bool(const StoreText& text, std::string& records)>& edit) {
+  if (!file) return unreachableStore();
   int refused = 0;
-  const int error = editFile(file, [&](std::string& bytes) {
+  const int error = editFile(*file, [&](std::string& bytes) {
     const StoreText text = parseStored(bytes, format);
     if (!text.writable()) {
-      traceRefused(file, 0, text, format);
+      traceRefused(*file, 0, text, format);
       refused = kStoreRefused;
       return false;
     }
@@ -139,7 +145,7 @@ int editStore(const std::filesystem::path& file, const StoreFormat& format,
     bytes = storeHeader(text, format) + records;
     return true;
   });
-  if (error) traceRefused(file, error, {}, format);
+  if (error) traceRefused(*file, error, {}, format);
   return error ? error : refused;
 }
 

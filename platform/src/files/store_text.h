@@ -93,7 +93,11 @@ inline constexpr int kStoreFull = EDQUOT;
 // earlier form is first put in this one). Returns 0 or the read's errno (then
 // `text` is an empty store). A file refused (not this store, past its bounds,
 // not a regular file within the store bound) is named in the trace once.
-int readStore(const std::filesystem::path& file, const StoreFormat& format, std::string& bytes, StoreText& text);
+// `file` is nullopt when the machine state cannot be had (machinePath's
+// failure, errno set): the store reads as empty and that errno is returned;
+// editStore writes nothing then.
+int readStore(const std::optional<std::filesystem::path>& file, const StoreFormat& format, std::string& bytes,
+              StoreText& text);
 
 // A store's read-modify-write through editFile (atomic.h): under the store's
 // lock, `edit` gets the store as it stands and writes the records of the new
@@ -102,7 +106,7 @@ int readStore(const std::filesystem::path& file, const StoreFormat& format, std:
 // leaves it. Returns 0, the errno of the read or the write, kStoreRefused
 // (without calling `edit`) when the file is not writable, or kStoreFull when
 // the new store would pass its bounds. A refused file is traced as by readStore.
-int editStore(const std::filesystem::path& file, const StoreFormat& format,
+int editStore(const std::optional<std::filesystem::path>& file, const StoreFormat& format,
               const std::function<bool(const StoreText& text, std::string& records)>& edit);
 
 }  // namespace platform::detail

@@ -32,7 +32,7 @@ struct Table {
   std::vector<std::string> unknownRecords;  // lines this version does not read, as stored, in order
 };
 
-std::filesystem::path tableFile() { return machinePath("ipnet") / "arp"; }
+std::optional<std::filesystem::path> tableFile() { return machineFile("ipnet", "arp"); }
 
 std::string addressText(DWORD address) {
   const auto* bytes = reinterpret_cast<const BYTE*>(&address);

@@ -15,7 +15,7 @@ namespace {
 // File format (files/store_text.h): the header, then one IPv4 address a line.
 constexpr platform::detail::StoreFormat kFormat{"ORVAN-ECHO-HOSTS", 1};
 
-std::filesystem::path hostsFile() { return machinePath("ipnet") / "echo-hosts"; }
+std::optional<std::filesystem::path> hostsFile() { return machineFile("ipnet", "echo-hosts"); }
 
 }  // namespace
 
@@ -24,8 +24,9 @@ bool setMachineAnsweringHosts(const std::optional<std::vector<std::string>>& hos
     // Removes the setting, but never a file that is not the setting.
     std::string bytes;
     platform::detail::StoreText text;
-    if (platform::detail::readStore(hostsFile(), kFormat, bytes, text) != 0 || !text.writable()) return false;
-    return ::unlink(hostsFile().c_str()) == 0 || errno == ENOENT;
+    const auto file = hostsFile();
+    if (platform::detail::readStore(file, kFormat, bytes, text) != 0 || !text.writable()) return false;
+    return ::unlink(file->c_str()) == 0 || errno == ENOENT;
   }
   return platform::detail::editStore(hostsFile(), kFormat,
                                      [&](const platform::detail::StoreText&, std::string& records) {

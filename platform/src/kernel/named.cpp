@@ -146,8 +146,13 @@ std::optional<std::filesystem::path> namedObjectPath(std::wstring_view name) {
       file += {'%', kHex[c >> 4], kHex[c & 0xF]};
     }
   }
-  if (file.size() > kMaxFileName) return std::nullopt;
-  return machinePath("kernel-objects") / file;
+  if (file.size() > kMaxFileName) {
+    SetLastError(ERROR_INVALID_NAME);
+    return std::nullopt;
+  }
+  auto path = machineFile("kernel-objects", file);
+  if (!path) SetLastError(errorFromErrno(errno));
+  return path;
 }
 
 std::unique_ptr<SyncStore> openNamedStore(const std::filesystem::path& path, bool create, const SyncState& initial,

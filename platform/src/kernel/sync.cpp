@@ -169,10 +169,7 @@ HANDLE openSync(LPCWSTR name, bool create, const SyncState& initial) {
     object = std::make_shared<SyncObject>(initial.kind, std::make_unique<MemoryStore>(initial));
   } else {
     auto path = namedObjectPath(name);
-    if (!path) {
-      SetLastError(ERROR_INVALID_NAME);
-      return nullptr;
-    }
+    if (!path) return nullptr;
     NamedObjects& named = namedObjects();
     std::lock_guard lock(named.mutex);
     object = named.byPath[*path].lock();

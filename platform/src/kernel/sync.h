@@ -45,7 +45,8 @@ class SyncStore {
 std::unique_ptr<SyncStore> memoryStore(const SyncState& initial);
 
 // The file of the named object `name`, inside the machine's kernel-objects
-// folder whatever the name holds; nullopt when the name is too long.
+// folder whatever the name holds; nullopt, with the last error set, when the
+// name is too long (ERROR_INVALID_NAME) or the machine state cannot be had.
 std::optional<std::filesystem::path> namedObjectPath(std::wstring_view name);
 
 // Joins the named object at `path`, held by any process of the machine, or

@@ -37,7 +37,7 @@ const Setting* settingOf(std::string_view line) {
   return found == std::end(kSettings) ? nullptr : found;
 }
 
-std::filesystem::path settingsFile() { return machinePath("system") / "settings"; }
+std::optional<std::filesystem::path> settingsFile() { return machineFile("system", "settings"); }
 
 }  // namespace
 

@@ -49,7 +49,7 @@ struct Tree {
   std::vector<std::string> unknownRecords;  // kinds a newer store holds, as stored, in order
 };
 
-std::filesystem::path treeFile() { return machinePath("pnp") / "devices"; }
+std::optional<std::filesystem::path> treeFile() { return machineFile("pnp", "devices"); }
 
 // What a "present" field that is neither "1" nor "0" reads as.
 constexpr bool kUnreadPresence = false;
@@ -229,8 +229,10 @@ std::optional<unsigned long> packageNumber(std::wstring_view name) {
   return std::wcstoul(std::wstring(digits).c_str(), nullptr, 10);
 }
 
-PackageLock::PackageLock() : lock_(machinePath("pnp") / "store.lock", platform::detail::FileLock::On::LockFile) {
-  if (!lock_.held()) SetLastError(errorFromErrno(errno));
+PackageLock::PackageLock() {
+  if (const auto file = machineFile("pnp", "store.lock"))
+    lock_.emplace(*file, platform::detail::FileLock::On::LockFile);
+  if (!held()) SetLastError(errorFromErrno(errno));
 }
 
 bool recordReenumeration() {

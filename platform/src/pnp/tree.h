@@ -4,6 +4,7 @@
 #include "../files/atomic.h"
 
 #include <platform/pnp.h>
+#include <optional>
 
 namespace platform::pnp::detail {
 
@@ -30,10 +31,10 @@ std::optional<unsigned long> packageNumber(std::wstring_view name);
 class PackageLock {
  public:
   PackageLock();
-  bool held() const { return lock_.held(); }
+  bool held() const { return lock_ && lock_->held(); }
 
  private:
-  platform::detail::FileLock lock_;
+  std::optional<platform::detail::FileLock> lock_;  // none without a machine
 };
 
 // Counts one re-enumeration of the whole tree.

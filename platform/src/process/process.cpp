@@ -93,8 +93,14 @@ DWORD exitCodeOf(int status) {
 // has them now, so that the child sees this machine and this system folder:
 // a machine folder given relative is the caller's current folder's, not the
 // one the child starts in (kept as it is only when the current folder is gone).
-std::vector<std::string> childEnvironment() {
-  const fs::path machine = machineDir();
+// Nullopt, with the last error set, when this process has no machine to hand on.
+std::optional<std::vector<std::string>> childEnvironment() {
+  const auto usable = machineDir();
+  if (!usable) {
+    SetLastError(errorFromErrno(errno));
+    return std::nullopt;
+  }
+  const fs::path& machine = *usable;
   std::error_code error;
   const fs::path absoluteMachine = fs::absolute(machine, error);
   std::vector<std::string> env = {"PLATFORM_MACHINE_DIR=" + (error ? machine : absoluteMachine).string(),
@@ -346,9 +352,10 @@ HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments
   std::vector<std::string> argv;
   for (const auto& argument : arguments) argv.push_back(toUtf8(argument));
   if (argv.empty()) argv.emplace_back();
-  std::vector<std::string> env = childEnvironment();
+  auto env = childEnvironment();
+  if (!env) return nullptr;
   auto argp = pointers(argv);
-  auto envp = pointers(env);
+  auto envp = pointers(*env);
 
   keepEndedChildren();
   posix_spawn_file_actions_t actions;

@@ -295,8 +295,9 @@ struct Cached {
 std::mutex storeMutex;
 std::map<fs::path, Cached> cache;  // by hive file: a test may switch machines
 
-fs::path hiveFile(Hive hive) {
-  return machinePath("registry") / (hive == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER");
+// The hive's file; nullopt (errno set) without a machine.
+std::optional<fs::path> hiveFile(Hive hive) {
+  return machineFile("registry", hive == Hive::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER");
 }
 
 // Why a hive could not be read, as the registry says it: anything but a
@@ -474,7 +475,9 @@ const Key* find(const Key& root, const Path& path) {
 }
 
 LSTATUS read(Hive hive, const std::function<LSTATUS(const Tree& tree)>& action) {
-  const fs::path file = hiveFile(hive);
+  const auto found = hiveFile(hive);
+  if (!found) return readFailure(errno);
+  const fs::path& file = *found;
   std::lock_guard processLock(storeMutex);
   try {
     LSTATUS failure = ERROR_SUCCESS;
@@ -487,7 +490,9 @@ LSTATUS read(Hive hive, const std::function<LSTATUS(const Tree& tree)>& action) 
 }
 
 LSTATUS transact(Hive hive, const std::function<LSTATUS(Tree& tree, bool& changed)>& action) {
-  const fs::path file = hiveFile(hive);
+  const auto found = hiveFile(hive);
+  if (!found) return readFailure(errno);
+  const fs::path& file = *found;
   // Taken before this process's lock, so that a thread waiting here for
   // another process's writer holds up no reader of this process.
   FileLock machineLock(file.string() + ".lock", FileLock::On::LockFile);

@@ -38,7 +38,7 @@ const Field<Service> kFields[] = {
     {"starts", &Service::starts},
 };
 
-std::filesystem::path storeFile() { return machinePath("services") / "store"; }
+std::optional<std::filesystem::path> storeFile() { return machineFile("services", "store"); }
 
 // The services of a store, and its records of kinds this version does not know.
 struct Store {

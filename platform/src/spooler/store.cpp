@@ -76,7 +76,7 @@ const Field<Port> kPortFields[] = {
 
 }  // namespace
 
-std::filesystem::path storeFile() { return machinePath("spooler") / "store"; }
+std::optional<std::filesystem::path> storeFile() { return machineFile("spooler", "store"); }
 
 Contents parse(const platform::detail::StoreText& text) {
   Contents contents;

@@ -7,12 +7,13 @@
 #include <platform/spooler.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform::spooler::detail {
 
-std::filesystem::path storeFile();
+std::optional<std::filesystem::path> storeFile();
 inline constexpr platform::detail::StoreFormat kStoreFormat{"ORVAN-SPOOLER", 1};
 
 // Reads what is well formed; a damaged line is skipped, and what this version

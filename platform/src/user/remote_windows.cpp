@@ -60,7 +60,12 @@ struct Answer {
 
 std::uint32_t tagOf(HWND hwnd) { return (handleValue(hwnd) >> kTagShift) & kTagMask; }
 
-std::filesystem::path socketPath(std::uint32_t tag) { return machinePath("windows") / std::to_string(tag); }
+// The socket of the process that holds `tag`; nullopt without a machine.
+std::optional<std::filesystem::path> socketPath(std::uint32_t tag) {
+  auto folder = machinePath("windows");
+  if (folder) *folder /= std::to_string(tag);
+  return folder;
+}
 
 // --- This process's tag ----------------------------------------------------
 
@@ -96,8 +101,9 @@ bool socketAnswers(const std::filesystem::path& path) {
 // it can; a new process starts from its process id.
 const TagClaim& claimLocked() {
   const pid_t self = ::getpid();
-  const std::filesystem::path folder = machinePath("windows");
-  if (claim.process == self && claim.folder == folder) return claim;
+  const auto machine = machinePath("windows");
+  const std::filesystem::path folder = machine.value_or(std::filesystem::path());
+  if (claim.process == self && machine && claim.folder == folder) return claim;
   // A forked child's copy is its parent's: neither the lock nor the tags.
   if (claim.process != self) {
     claim = TagClaim{};
@@ -110,7 +116,7 @@ const TagClaim& claimLocked() {
                               : claim.tag != 0 ? claim.tag
                                                : static_cast<std::uint32_t>(self) % kTags + 1;
   claim.tag = 0;
-  for (std::uint32_t i = 0; i < kTags; ++i) {
+  for (std::uint32_t i = 0; machine && i < kTags; ++i) {
     const std::uint32_t tag = (first - 1 + i) % kTags + 1;
     auto lock = std::make_unique<detail::FileLock>(folder / (std::to_string(tag) + ".lock"),
                                                    detail::FileLock::On::LockFile, detail::FileLock::Wait::No);
@@ -121,7 +127,7 @@ const TagClaim& claimLocked() {
     claim.lock = std::move(lock);
     break;
   }
-  if (claim.tag == 0)
+  if (claim.tag == 0 && machine)
     OutputDebugStringW((L"[platform] no window handle tag could be held in " + fromUtf8(folder.string()) +
                         L": this process's windows answer no other process\n")
                            .c_str());
@@ -247,7 +253,7 @@ void serveRemoteRequests() {
     std::lock_guard lock(claimMutex);
     tag = claimLocked().tag;
   }
-  const std::filesystem::path path = socketPath(tag);
+  const std::filesystem::path path = socketPath(tag).value_or(std::filesystem::path());
   std::lock_guard lock(serverMutex);
   if (servingProcess != self) {
     currentServer.reset();  // the parent's, which the parent still serves
@@ -256,7 +262,8 @@ void serveRemoteRequests() {
     return;
   }
   retireLocked();
-  if (tag == 0) return;  // no tag of its own: it answers for nobody's windows
+  // No tag of its own (or no machine): it answers for nobody's windows.
+  if (tag == 0 || path.empty()) return;
   auto server = std::make_shared<Server>();
   server->fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (server->fd < 0) return;
@@ -289,10 +296,11 @@ std::optional<LONG_PTR> askOwner(RemoteOp op, HWND hwnd, LONG_PTR arg, DWORD* pr
   const sa_family_t family = AF_UNIX;
   const timeval timeout{0, kAnswerTimeoutMs * 1000};
   const Request request{kMagic, static_cast<std::uint32_t>(op), nextSerial++, handleValue(hwnd), arg};
+  const auto owner = socketPath(tagOf(hwnd));
   // Binding only the family gives the socket an automatic address to answer to.
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&family), sizeof(family)) == 0 &&
-      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) == 0 &&
-      connectUnixSocket(fd, socketPath(tagOf(hwnd))) == 0 &&
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) == 0 && owner &&
+      connectUnixSocket(fd, *owner) == 0 &&
       ::send(fd, &request, sizeof(request), 0) == static_cast<ssize_t>(sizeof(request))) {
     Answer answer{};
     while (::recv(fd, &answer, sizeof(answer), 0) == static_cast<ssize_t>(sizeof(answer))) {

@@ -25,7 +25,7 @@ std::optional<std::string> earlierLines(std::string_view bytes) {
 
 constexpr platform::detail::StoreFormat kFormat{"ORVAN-WIFI", 1, platform::detail::kMaxStoreRecords, earlierLines};
 
-std::filesystem::path storePath() { return machinePath("wifi") / "interfaces"; }
+std::optional<std::filesystem::path> storePath() { return machineFile("wifi", "interfaces"); }
 
 // A line's kind: "I", "N", or one this version does not know.
 std::string_view kindOf(std::string_view line) { return line.substr(0, line.find(' ')); }

@@ -57,7 +57,7 @@ std::vector<Adapter> machineAdapters() {
 // send nothing beyond the machine.
 constexpr detail::StoreFormat kPresentedFormat{"ORVAN-ADAPTERS", 1};
 
-std::filesystem::path presentedFile() { return machinePath("ipnet") / "adapters"; }
+std::optional<std::filesystem::path> presentedFile() { return machineFile("ipnet", "adapters"); }
 
 std::optional<AdapterAddress> presentedAddress(std::string_view line) {
   const auto slash = line.find('/');

@@ -42,7 +42,7 @@ TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
 TEST(MachineDir, IsPrivateAndOverridable) {
   auto dir = std::filesystem::temp_directory_path() / ("machine-test-" + std::to_string(::getpid()));
   platform::setMachineDir(dir);
-  auto sub = platform::machinePath("registry");
+  auto sub = platform::machinePath("registry").value();
   EXPECT_EQ(sub, dir / "registry");
   struct stat st {};
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);

@@ -1,9 +1,12 @@
 // The machine-state folder is the user's own: never a shared folder another
-// user could make first, never a link, never one that others may write to;
-// nor are its store folders links. Each case runs the layer in a child
-// (machine-probe.exe) with the environment it needs, since a refused folder
-// ends the process.
+// user could make first, never another user's link, never one that others
+// may write to; nor are its store folders links. Each case runs the layer in
+// a child (machine-probe.exe) with the environment it needs; a refused folder
+// fails the calls that need it (ERROR_ACCESS_DENIED, the probe's exit status)
+// and ends no process: a plug-in host (host-machine-user.exe) that loaded the
+// layer goes on.
 #include <platform/test_folder.h>
+#include <win/base.h>
 
 #include <gtest/gtest.h>
 
@@ -49,12 +52,12 @@ std::string readAll(int fd) {
   return text;
 }
 
-// Runs the probe with exactly `environment` and `arguments`. `prepare` runs
-// in the forked child first (system calls only: the test process has
-// threads) and answers false when it cannot.
-ProbeRun runProbe(const std::vector<std::string>& environment, const std::vector<std::string>& arguments,
-                  const std::function<bool()>& prepare = {}) {
-  const std::string program = probeProgram().string();
+// Runs `path` with exactly `environment` and `arguments`. `prepare` runs in
+// the forked child first (system calls only: the test process has threads)
+// and answers false when it cannot.
+ProbeRun runProgram(const fs::path& path, const std::vector<std::string>& environment,
+                    const std::vector<std::string>& arguments, const std::function<bool()>& prepare = {}) {
+  const std::string program = path.string();
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -83,6 +86,11 @@ ProbeRun runProbe(const std::vector<std::string>& environment, const std::vector
   return run;
 }
 
+ProbeRun runProbe(const std::vector<std::string>& environment, const std::vector<std::string>& arguments,
+                  const std::function<bool()>& prepare = {}) {
+  return runProgram(probeProgram(), environment, arguments, prepare);
+}
+
 mode_t modeOf(const fs::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -93,49 +101,93 @@ bool isEmptyFolder(const fs::path& folder) {
   return fs::is_directory(folder, ec) && fs::is_empty(folder, ec);
 }
 
+// The call that needed the refused folder failed with ERROR_ACCESS_DENIED,
+// and the reason, naming the folder, went to stderr.
 void expectRefused(const ProbeRun& run, const fs::path& folder) {
-  EXPECT_EQ(run.status, EXIT_FAILURE) << run.out << run.err;
+  EXPECT_EQ(run.status, static_cast<int>(ERROR_ACCESS_DENIED)) << run.out << run.err;
   EXPECT_NE(run.err.find(folder.string()), std::string::npos) << run.err;
-}
-
-// A folder that is a link, or that another user may write to, is refused
-// whoever made it: nothing is read or written there, not even its mode.
-TEST(MachineFolder, ALinkOrAFolderOthersMayWriteToIsRefused) {
-  const struct {
-    const char* name;
-    mode_t mode;  // 0: a link to a private folder
-  } cases[] = {
-      {"a link", 0},
-      {"writable by its group", 0770},
-      {"writable by all", 0777},
-      {"a shared folder", 01777},
-  };
-  for (const auto& c : cases) {
-    platform::testing::TempFolder folder;
-    const fs::path machine = folder / "m", target = folder / "private";
-    fs::create_directory(target);
-    ::chmod(target.c_str(), 0700);
-    if (c.mode == 0) {
-      fs::create_directory_symlink(target, machine);
-    } else {
-      fs::create_directory(machine);
-      ::chmod(machine.c_str(), c.mode);
-    }
-    const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry"});
-    expectRefused(run, machine);
-    EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
-    EXPECT_TRUE(isEmptyFolder(target)) << c.name;
-    if (c.mode != 0) {
-      EXPECT_TRUE(isEmptyFolder(machine)) << c.name;
-      EXPECT_EQ(modeOf(machine), c.mode) << c.name;
-    }
-  }
 }
 
 std::optional<passwd> otherUser() {
   const passwd* nobody = ::getpwnam("nobody");
   if (!nobody || nobody->pw_uid == ::geteuid()) return std::nullopt;
   return *nobody;
+}
+
+// A group this user is not in as its private group (root may give a folder
+// to it): "nogroup", else "users".
+std::optional<gid_t> sharedGroup() {
+  for (const char* name : {"nogroup", "users"})
+    if (const group* found = ::getgrnam(name); found && found->gr_gid != ::getegid()) return found->gr_gid;
+  return std::nullopt;
+}
+
+// A folder that others may write to is refused whoever made it: nothing is
+// read or written there, not even its mode.
+TEST(MachineFolder, AFolderOthersMayWriteToIsRefused) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool sharedGroup;  // the folder's group is one of others
+  } cases[] = {
+      {"writable by another group", 0770, true},
+      {"writable by all", 0777, false},
+      {"a shared folder", 01777, false},
+  };
+  for (const auto& c : cases) {
+    platform::testing::TempFolder folder;
+    const fs::path machine = folder / "m";
+    fs::create_directory(machine);
+    ::chmod(machine.c_str(), c.mode);
+    const auto shared = sharedGroup();
+    if (c.sharedGroup && (!shared || ::chown(machine.c_str(), static_cast<uid_t>(-1), *shared) != 0)) {
+      std::printf("skipped \"%s\": needs root and a group \"nogroup\" or \"users\"\n", c.name);
+      continue;
+    }
+    const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry"});
+    expectRefused(run, machine);
+    EXPECT_TRUE(run.out.empty()) << c.name << ": " << run.out;
+    EXPECT_TRUE(isEmptyFolder(machine)) << c.name;
+    EXPECT_EQ(modeOf(machine), c.mode) << c.name;
+  }
+}
+
+// A machine folder given as a link of the user's own (or root's) is followed,
+// as a link on the way is, and its target held to the same rules; another
+// user's link is refused, and its target left alone.
+TEST(MachineFolder, AMachineFolderGivenAsALinkIsTakenOnlyFromTheUser) {
+  const auto other = otherUser();
+  const struct {
+    const char* name;
+    bool othersLink;
+    mode_t target;
+    bool refused;
+  } cases[] = {
+      {"the user's own link", false, 0700, false},
+      {"the user's own link to a folder all may write to", false, 0777, true},
+      {"another user's link", true, 0700, true},
+  };
+  for (const auto& c : cases) {
+    platform::testing::TempFolder folder;
+    const fs::path machine = folder / "m", target = folder / "target";
+    fs::create_directory(target);
+    ::chmod(target.c_str(), c.target);
+    fs::create_directory_symlink(target, machine);
+    if (c.othersLink && (!other || ::lchown(machine.c_str(), other->pw_uid, other->pw_gid) != 0)) {
+      std::printf("skipped \"%s\": needs root and a user \"nobody\"\n", c.name);
+      continue;
+    }
+    const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry"});
+    if (c.refused) {
+      expectRefused(run, machine);
+      EXPECT_TRUE(isEmptyFolder(target)) << c.name;
+      EXPECT_EQ(modeOf(target), c.target) << c.name;
+    } else {
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_EQ(run.out, machine.string() + "\n" + (machine / "registry").string() + "\n") << c.name;
+      EXPECT_TRUE(fs::is_directory(target / "registry")) << c.name;
+    }
+  }
 }
 
 TEST(MachineFolder, AnotherUsersFolderIsRefused) {
@@ -233,6 +285,30 @@ TEST(MachineFolder, AStoreFolderThatIsALinkIsRefused) {
   }
 }
 
+// A folder that others were let write to while a program ran: its next call
+// that needs the machine state fails, and the program goes on to its end.
+TEST(MachineFolder, AFolderOpenedToOthersWhileAProgramRunsFailsItsNextCall) {
+  platform::testing::TempFolder folder;
+  const fs::path machine = folder / "m";
+  const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry", "opened-to-all", "spooler"});
+  expectRefused(run, machine);
+  EXPECT_EQ(run.out, machine.string() + "\n" + (machine / "registry").string() + "\n");
+  EXPECT_FALSE(fs::exists(machine / "spooler"));
+}
+
+// Every descriptor taken for a moment: the call fails with that error
+// (ERROR_TOO_MANY_OPEN_FILES), not a refusal, and the next call, with
+// descriptors again, finds the folder.
+TEST(MachineFolder, AFailureOnTheWayFailsThatCallOnly) {
+  platform::testing::TempFolder folder;
+  const fs::path machine = folder / "m";
+  const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"descriptors-exhausted"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, machine.string() + "\n" + std::to_string(ERROR_TOO_MANY_OPEN_FILES) + "\n" +
+                         (machine / "registry").string() + "\n");
+  EXPECT_NE(run.err.find("Too many open files"), std::string::npos) << run.err;
+}
+
 // In the child: a mount namespace of its own, where a fresh, empty file
 // system covers `folder` (the test's own copy, gone with the child).
 bool coverWithEmptyFolder(const char* folder, const char* options) {
@@ -328,8 +404,141 @@ TEST(MachineFolder, InAUserNamespaceTheFoldersOfUnmappedOwnersAreTaken) {
   EXPECT_EQ(run.out, machine + "\n" + machine + "/registry\n");
 }
 
+// A user of its own, "orvanprobe" (uid and gid 61234), in the user and group
+// databases of a mount namespace of the probe's own, with its group as
+// `members` and `alsoPrimaryOf` (another user whose primary group it is) make
+// it: a private group when both are empty.
+struct ProbeUser {
+  static constexpr uid_t kId = 61234;
+  std::string members;
+  bool alsoPrimaryOf = false;
+};
+
+bool writeText(const fs::path& file, const std::string& text) {
+  std::ofstream out(file);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+// Where the probe's user sees the test's folder (mounted there): the
+// temporary folder of a test run may be closed to other users.
+const fs::path kSeenAs = "/mnt";
+
+// Writes the databases into `folder` and answers what runs in the probe's
+// child: the databases mounted over /etc's, `folder` over kSeenAs, the user
+// taken, umask 002.
+std::function<bool()> asProbeUser(const fs::path& folder, const ProbeUser& user) {
+  const std::string id = std::to_string(ProbeUser::kId);
+  const fs::path passwdFile = folder / "passwd", groupFile = folder / "group";
+  std::string users = "root:x:0:0:root:/root:/bin/sh\norvanprobe:x:" + id + ":" + id + "::/nonexistent:/bin/sh\n";
+  if (user.alsoPrimaryOf) users += "orvanother:x:" + std::to_string(ProbeUser::kId + 1) + ":" + id + "::/:/bin/sh\n";
+  const bool written = writeText(passwdFile, users) &&
+                       writeText(groupFile, "root:x:0:\norvanprobe:x:" + id + ":" + user.members + "\n") &&
+                       ::chmod(passwdFile.c_str(), 0644) == 0 && ::chmod(groupFile.c_str(), 0644) == 0;
+  return [=] {
+    return written && ownMounts() && ::mount(passwdFile.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(groupFile.c_str(), "/etc/group", nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(folder.c_str(), kSeenAs.c_str(), nullptr, MS_BIND, nullptr) == 0 && ::setgroups(0, nullptr) == 0 &&
+           ::setgid(ProbeUser::kId) == 0 && ::setuid(ProbeUser::kId) == 0 && (::umask(002), true);
+  };
+}
+
+// A folder made by mkdir under umask 002 (0775) by a user whose primary group
+// is private (named as the user, no other member, no other user's primary
+// group: the default of many systems) is the user's: made private and used.
+// A group shared with another user is refused as before.
+TEST(MachineFolder, AFolderWritableByTheUsersPrivateGroupIsTheUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user of its own";
+  if (lies(probeProgram(), "/etc") || lies(probeProgram(), kSeenAs))
+    GTEST_SKIP() << "the probe lies in a folder the test covers";
+  if (!fs::is_directory(kSeenAs)) GTEST_SKIP() << "needs a folder " << kSeenAs << " to mount the test's folder over";
+  const struct {
+    const char* name;
+    ProbeUser user;
+    bool used;
+  } cases[] = {
+      {"a private group", {"", false}, true},
+      {"a private group listing the user", {"orvanprobe", false}, true},
+      {"a group with another member", {"orvanprobe,nobody", false}, false},
+      {"another user's primary group", {"", true}, false},
+  };
+  for (const auto& c : cases) {
+    platform::testing::TempFolder folder;
+    ::chmod(folder.path().c_str(), 0755);  // for the probe's user to pass
+    const fs::path machine = folder / "m", seen = kSeenAs / "m";
+    ASSERT_EQ(::mkdir(machine.c_str(), 0775), 0);
+    ASSERT_EQ(::chmod(machine.c_str(), 0775), 0);
+    ASSERT_EQ(::chown(machine.c_str(), ProbeUser::kId, ProbeUser::kId), 0);
+    const ProbeRun run =
+        runProbe({"PLATFORM_MACHINE_DIR=" + seen.string()}, {"registry"}, asProbeUser(folder.path(), c.user));
+    if (run.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own";
+    if (c.used) {
+      EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      EXPECT_EQ(run.out, seen.string() + "\n" + (seen / "registry").string() + "\n") << c.name;
+      EXPECT_EQ(modeOf(machine), 0700u) << c.name;
+      EXPECT_EQ(modeOf(machine / "registry"), 0700u) << c.name;
+    } else {
+      expectRefused(run, seen);
+      EXPECT_NE(run.err.find("users other than its owner may write to it"), std::string::npos) << c.name << run.err;
+      EXPECT_EQ(modeOf(machine), 0775u) << c.name;
+      EXPECT_TRUE(isEmptyFolder(machine)) << c.name;
+    }
+  }
+}
+
+// A host program not on the layer (a plug-in host) that loaded it and calls
+// RegOpenKeyExW beside a refused machine folder: the call fails with
+// ERROR_ACCESS_DENIED, the reason is said once on stderr, and the host goes
+// on to its own end.
+TEST(MachineFolder, AHostOfTheLayerGoesOnBesideARefusedFolder) {
+  const auto other = otherUser();
+  const auto shared = sharedGroup();
+  const fs::path bin = probeProgram().parent_path();
+  enum class Kind { WritableByAll, WritableByAnotherGroup, AnotherUsers, AnotherUsersLink };
+  const struct {
+    const char* name;
+    Kind kind;
+  } cases[] = {
+      {"writable by all", Kind::WritableByAll},
+      {"writable by another group", Kind::WritableByAnotherGroup},
+      {"another user's", Kind::AnotherUsers},
+      {"another user's link", Kind::AnotherUsersLink},
+  };
+  for (const auto& c : cases) {
+    platform::testing::TempFolder folder;
+    const fs::path machine = folder / "m", target = folder / "target";
+    fs::create_directory(target);
+    ::chmod(target.c_str(), 0700);
+    bool made = true;
+    if (c.kind == Kind::AnotherUsersLink) {
+      fs::create_directory_symlink(target, machine);
+      made = other && ::lchown(machine.c_str(), other->pw_uid, other->pw_gid) == 0;
+    } else {
+      fs::rename(target, machine);
+      if (c.kind == Kind::WritableByAll) ::chmod(machine.c_str(), 0777);
+      if (c.kind == Kind::WritableByAnotherGroup)
+        made = shared && ::chmod(machine.c_str(), 0770) == 0 &&
+               ::chown(machine.c_str(), static_cast<uid_t>(-1), *shared) == 0;
+      if (c.kind == Kind::AnotherUsers) made = other && ::chown(machine.c_str(), other->pw_uid, other->pw_gid) == 0;
+    }
+    if (!made) {
+      std::printf("skipped \"%s\": needs root, a user \"nobody\" and a group \"nogroup\" or \"users\"\n", c.name);
+      continue;
+    }
+    const ProbeRun run = runProgram(bin / "host-machine-user.exe", {"PLATFORM_MACHINE_DIR=" + machine.string()},
+                                    {(bin / "libplatform.so").string()});
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    const std::string denied = std::to_string(ERROR_ACCESS_DENIED);
+    EXPECT_EQ(run.out, denied + "\n" + denied + "\ngoes on\n") << c.name;
+    const std::size_t said = run.err.find(machine.string());
+    EXPECT_NE(said, std::string::npos) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.find(machine.string(), said + 1), std::string::npos) << c.name << ": said once: " << run.err;
+    EXPECT_TRUE(isEmptyFolder(fs::is_symlink(machine) ? target : machine)) << c.name;
+  }
+}
+
 // A user without a home folder (as "nobody") takes XDG_RUNTIME_DIR's folder,
-// and without one has no machine: the process ends saying so, and the folder
+// and without one has no machine: its calls fail saying so, and the folder
 // another user made in /tmp is never taken.
 TEST(MachineFolder, WithoutAHomeTheRuntimeFolderOrNone) {
   const auto other = otherUser();
@@ -345,7 +554,7 @@ TEST(MachineFolder, WithoutAHomeTheRuntimeFolderOrNone) {
   };
   const ProbeRun none = runProbe({}, {}, asNobody);
   if (none.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own";
-  EXPECT_EQ(none.status, EXIT_FAILURE) << none.out;
+  EXPECT_EQ(none.status, static_cast<int>(ERROR_ACCESS_DENIED)) << none.out;
   EXPECT_NE(none.err.find("XDG_RUNTIME_DIR"), std::string::npos) << none.err;
   EXPECT_TRUE(none.out.empty()) << none.out;
 

@@ -4,6 +4,7 @@
 // reads what the server holds (places and sizes with the frame, stacking
 // order, WM_TRANSIENT_FOR, pixels) and acts through XTest.
 #include <gtest/gtest.h>
+#include <platform/machine.h>
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 
@@ -218,7 +219,7 @@ class DisplayTest : public ::testing::Test {
     if (!server_ && !StartServer(size)) return false;
     folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
     fs::remove_all(folder_);
-    fs::create_directories(folder_ / "machine");
+    platform::makePrivateFolders(folder_ / "machine");
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "display-scene.exe";
     // The layer's trace too, in the scene's output.
     scene_ = std::make_unique<Process>(

@@ -54,7 +54,7 @@ class Boundary : public ScopedMachine {
     writeFile(outside_ / "victim.txt", "keep");
     writeFile(outside_ / "sub" / "inner.txt", "keep");
     fs::create_directories(outside_ / "empty");
-    c_ = platform::driveRoot(L'C');
+    c_ = platform::driveRoot(L'C').value();
     plantDrives();
     ASSERT_EQ(readFile(c_ / "rel" / "victim.txt"), "keep");
     // The machine's own folders that any open makes (device interfaces).
@@ -217,7 +217,7 @@ TEST_F(Boundary, NoWriterReachesOutsideTheMachineButThroughZ) {
 }
 
 TEST_F(Boundary, RelativePathsStayOnTheCurrentFoldersDrive) {
-  const fs::path d = platform::driveRoot(L'E');
+  const fs::path d = platform::driveRoot(L'E').value();
   {
     const InFolder current(c_ / "app");
     const struct {
@@ -297,7 +297,7 @@ TEST_F(Boundary, LinksOnTheWayAreFollowedOnlyWhileTheyStayOnTheDrive) {
 
 // A drive's root is no file of a folder: no writer removes or replaces it.
 TEST_F(Boundary, ADrivesRootIsNeverChangedItself) {
-  const fs::path e = platform::driveRoot(L'E');
+  const fs::path e = platform::driveRoot(L'E').value();
   for (const wchar_t* root : {L"E:\\", L"e:/", L"\\\\?\\E:\\"}) {
     EXPECT_FALSE(RemoveDirectoryW(root));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);

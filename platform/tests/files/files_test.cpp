@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using Paths = ScopedMachine;
 
 TEST_F(Paths, MapDrivesRootsAndDotsOntoRealFolders) {
-  const fs::path c = platform::driveRoot(L'C');
+  const fs::path c = platform::driveRoot(L'C').value();
   EXPECT_EQ(c, machine() / "drives" / "c");
   struct Case {
     std::wstring windows;
@@ -59,8 +59,9 @@ TEST_F(Paths, RelativePathsCountFromTheCurrentFolder) {
 }
 
 TEST_F(Paths, WindowsPathIsTheInverse) {
-  EXPECT_EQ(platform::windowsPath(platform::driveRoot(L'C') / "Spool" / "J1Ticket.ini"), L"C:\\Spool\\J1Ticket.ini");
-  EXPECT_EQ(platform::windowsPath(platform::driveRoot(L'D')), L"D:\\");
+  EXPECT_EQ(platform::windowsPath(platform::driveRoot(L'C').value() / "Spool" / "J1Ticket.ini"),
+            L"C:\\Spool\\J1Ticket.ini");
+  EXPECT_EQ(platform::windowsPath(platform::driveRoot(L'D').value()), L"D:\\");
   EXPECT_EQ(platform::windowsPath("/tmp/x/"), L"Z:\\tmp\\x");
   EXPECT_EQ(platform::windowsPath("/"), L"Z:\\");
   const std::wstring real = platform::windowsPath(machine() / "elsewhere" / "\xC3\xA9t\xC3\xA9.ini");
@@ -68,7 +69,7 @@ TEST_F(Paths, WindowsPathIsTheInverse) {
 }
 
 TEST_F(Paths, ExistingNamesAreFoundWithoutRegardToCase) {
-  const fs::path dir = platform::driveRoot(L'C') / "Orvan Tools";
+  const fs::path dir = platform::driveRoot(L'C').value() / "Orvan Tools";
   writeFile(dir / "Tool.ini", "x");
   writeFile(dir / "\xC3\xA9t\xC3\xA9" / "Caf\xC3\xA9.ini", "y");  // non-ASCII folds too
   EXPECT_EQ(platform::hostPath(L"C:\\ORVAN TOOLS\\TOOL.INI"), dir / "Tool.ini");
@@ -213,7 +214,7 @@ TEST_F(Folders, TempIsNeverAFolderBehindALinkLeavingTheDrive) {
   fs::create_directories(outside);
   const fs::perms mode = fs::status(outside).permissions();
   fs::create_directory_symlink(outside, localAppData() / "Temp");
-  const fs::path windowsTemp = platform::driveRoot(L'C') / "Windows" / "Temp";
+  const fs::path windowsTemp = platform::driveRoot(L'C').value() / "Windows" / "Temp";
   EXPECT_EQ(tempPath(), windowsTemp);
   struct stat st {};
   ASSERT_EQ(::lstat(windowsTemp.c_str(), &st), 0);
@@ -252,10 +253,10 @@ TEST_F(Folders, WindowsAndKnownFoldersExistOnDriveC) {
 
 TEST_F(Folders, CreateDirectoryWithParents) {
   EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\ProgramData\\Orvan\\Scan", nullptr), int(ERROR_SUCCESS));
-  EXPECT_TRUE(fs::is_directory(platform::driveRoot(L'C') / "ProgramData" / "Orvan" / "Scan"));
+  EXPECT_TRUE(fs::is_directory(platform::driveRoot(L'C').value() / "ProgramData" / "Orvan" / "Scan"));
   EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\PROGRAMDATA\\orvan\\scan", nullptr), int(ERROR_ALREADY_EXISTS));
   EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"Orvan\\Scan", nullptr), int(ERROR_BAD_PATHNAME));
-  writeFile(platform::driveRoot(L'C') / "file", "x");
+  writeFile(platform::driveRoot(L'C').value() / "file", "x");
   EXPECT_EQ(SHCreateDirectoryExW(nullptr, L"C:\\file", nullptr), int(ERROR_FILE_EXISTS));
 
   EXPECT_TRUE(CreateDirectoryW(L"C:\\One", nullptr));
@@ -268,7 +269,7 @@ TEST_F(Folders, CreateDirectoryWithParents) {
 using FileOps = ScopedMachine;
 
 TEST_F(FileOps, MoveNeverReplacesUnlessAsked) {
-  const fs::path c = platform::driveRoot(L'C');
+  const fs::path c = platform::driveRoot(L'C').value();
   writeFile(c / "a.pdf", "new");
   writeFile(c / "b.pdf", "old");
   EXPECT_FALSE(MoveFileW(L"C:\\a.pdf", L"C:\\b.pdf"));
@@ -290,23 +291,23 @@ TEST_F(FileOps, MoveAcrossFileSystemsCopiesWithoutReplacing) {
   const fs::path source = fileOnAnotherFileSystem(machine());
   if (source.empty()) GTEST_SKIP() << "no second file system to move across";
   writeFile(source, "page");
-  writeFile(platform::driveRoot(L'C') / "taken.jpg", "kept");
+  writeFile(platform::driveRoot(L'C').value() / "taken.jpg", "kept");
   const std::wstring from = platform::windowsPath(source);
   EXPECT_FALSE(MoveFileW(from.c_str(), L"C:\\taken.jpg"));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-  EXPECT_EQ(readFile(platform::driveRoot(L'C') / "taken.jpg"), "kept");
+  EXPECT_EQ(readFile(platform::driveRoot(L'C').value() / "taken.jpg"), "kept");
   EXPECT_TRUE(fs::exists(source));
   EXPECT_FALSE(MoveFileExW(from.c_str(), L"C:\\out.jpg", 0));  // no copy allowed
 
   EXPECT_TRUE(MoveFileW(from.c_str(), L"C:\\out.jpg"));
-  EXPECT_EQ(readFile(platform::driveRoot(L'C') / "out.jpg"), "page");
+  EXPECT_EQ(readFile(platform::driveRoot(L'C').value() / "out.jpg"), "page");
   EXPECT_FALSE(fs::exists(source));
-  for (const auto& entry : fs::directory_iterator(platform::driveRoot(L'C')))
+  for (const auto& entry : fs::directory_iterator(platform::driveRoot(L'C').value()))
     EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
 }
 
 TEST_F(FileOps, DeleteAttributesAndFolders) {
-  const fs::path c = platform::driveRoot(L'C');
+  const fs::path c = platform::driveRoot(L'C').value();
   writeFile(c / "Data" / "locked.dat", "x");
   EXPECT_EQ(GetFileAttributesW(L"C:\\Data\\locked.dat"), FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(GetFileAttributesW(L"C:\\Data"), FILE_ATTRIBUTE_DIRECTORY);
@@ -359,7 +360,7 @@ TEST_F(FileOps, FreeSpaceIsRealOrSetPerDrive) {
   ULARGE_INTEGER available{}, total{}, free{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\", &available, &total, &free));
   struct statvfs vfs {};
-  ASSERT_EQ(::statvfs(platform::driveRoot(L'C').c_str(), &vfs), 0);
+  ASSERT_EQ(::statvfs(platform::driveRoot(L'C').value().c_str(), &vfs), 0);
   EXPECT_EQ(total.QuadPart, std::uint64_t{vfs.f_blocks} * vfs.f_frsize);
   EXPECT_LE(available.QuadPart, free.QuadPart);
 
@@ -394,7 +395,7 @@ std::vector<std::wstring> findAll(const wchar_t* pattern) {
 }
 
 TEST_F(Find, WildcardsMatchWithoutRegardToCase) {
-  const fs::path inf = platform::driveRoot(L'C') / "Windows" / "inf";
+  const fs::path inf = platform::driveRoot(L'C').value() / "Windows" / "inf";
   for (const char* name : {"OEM12.INF", "oem3.inf", "other.inf", "oem4.txt"}) writeFile(inf / name, "x");
   fs::create_directories(inf / "oemdir.inf");
 
@@ -418,7 +419,7 @@ TEST_F(Find, WildcardsMatchWithoutRegardToCase) {
 }
 
 TEST_F(Find, EntriesCarryKindSizeAndNoLinkedFolders) {
-  const fs::path twain = platform::driveRoot(L'C') / "twain_32";
+  const fs::path twain = platform::driveRoot(L'C').value() / "twain_32";
   writeFile(twain / "HZMTNU1", "12345");
   fs::create_directories(twain / "hzmtnu.dir");
   fs::create_directories(machine() / "outside");

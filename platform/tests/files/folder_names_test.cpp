@@ -54,7 +54,7 @@ void fill(const fs::path& folder, int count, std::size_t length) {
 TEST_F(FolderNames, ANameWithoutAUtf8SpellingIsTakenForNoOther) {
   for (const int others : {0, 300}) {  // a small folder, and one whose names are kept
     SCOPED_TRACE(others);
-    const fs::path folder = platform::driveRoot(L'C') / ("u" + std::to_string(others));
+    const fs::path folder = platform::driveRoot(L'C').value() / ("u" + std::to_string(others));
     fill(folder, others, 8);
     for (const char* name : {"\xfe", "\xff", "a\xff"}) writeFile(folder / name, "keep");
     const std::wstring windows = platform::windowsPath(folder);
@@ -183,7 +183,7 @@ TEST_F(FolderNames, KeptNamesAnswerWhatAFreshReadDoesUnderEveryChange) {
 // Exchanges another process makes in large folders: both names still name
 // their files, one folder or two.
 TEST_F(FolderNames, AnExchangeOfTwoNamesKeepsBoth) {
-  const fs::path big1 = platform::driveRoot(L'C') / "big1", big2 = platform::driveRoot(L'C') / "big2";
+  const fs::path big1 = platform::driveRoot(L'C').value() / "big1", big2 = platform::driveRoot(L'C').value() / "big2";
   for (const fs::path& folder : {big1, big2})
     for (int i = 0; i < 300; ++i) {
       char name[16];
@@ -210,7 +210,7 @@ TEST_F(FolderNames, AnExchangeOfTwoNamesKeepsBoth) {
 // Two names that differ only in case, exchanged either way: a delete takes
 // the first in byte order, as before the exchange, and leaves the other.
 TEST_F(FolderNames, AnExchangeOfTwoSpellingsDeletesTheFirstInByteOrder) {
-  const fs::path two = platform::driveRoot(L'C') / "two";
+  const fs::path two = platform::driveRoot(L'C').value() / "two";
   fill(two, 300, 8);
   for (const bool upperFirst : {true, false}) {
     SCOPED_TRACE(upperFirst);
@@ -254,7 +254,7 @@ class BindMount {
 TEST_F(FolderNames, NamesOnAUserSpaceFileSystemAreNeverKept) {
   const fs::path source = machine() / "served";
   fill(source, 300, 8);
-  const BindMount share(source, platform::driveRoot(L'C') / "share");
+  const BindMount share(source, platform::driveRoot(L'C').value() / "share");
   if (!share.mounted()) GTEST_SKIP() << "no user-space file system can be mounted here (bindfs, /dev/fuse, root)";
   const std::size_t keptBefore = platform::detail::keptNames().folders;
   EXPECT_EQ(GetFileAttributesW(L"C:\\share\\NEW.TXT"), INVALID_FILE_ATTRIBUTES);

@@ -121,7 +121,7 @@ using Temporaries = ScopedMachine;
 
 TEST_F(Temporaries, AWriterKilledMidWriteLeavesATemporaryThatTheNextWriteRemoves) {
   using namespace platform;
-  fs::create_directories(driveRoot(L'C') / "Spool");
+  fs::create_directories(driveRoot(L'C').value() / "Spool");
   const std::wstring ini = L"C:\\Spool\\big.ini";
   const Writer writers[] = {
       {"registry", [this] { return machine() / "registry" / "HKEY_CURRENT_USER"; },
@@ -141,7 +141,7 @@ TEST_F(Temporaries, AWriterKilledMidWriteLeavesATemporaryThatTheNextWriteRemoves
          return spooler::installQueue(printer, driver, spooler::usbPort(L"USB001"));
        },
        [] { return spooler::installPort(spooler::usbPort(L"USB002")); }, "name=USB002"},
-      {"INI", [] { return driveRoot(L'C') / "Spool" / "big.ini"; },
+      {"INI", [] { return driveRoot(L'C').value() / "Spool" / "big.ini"; },
        [&ini](int round) {
          return WritePrivateProfileStringW(L"Settings", L"blob", std::wstring(500'000, round % 2 ? L'a' : L'b').c_str(),
                                            ini.c_str()) != 0;
@@ -270,7 +270,7 @@ TEST_F(Temporaries, AMoveAcrossFileSystemsHoldsItsTemporaryUntilItIsInPlace) {
   const fs::path source = fileOnAnotherFileSystem(machine());
   if (source.empty()) GTEST_SKIP() << "no second file system to move across";
   std::ofstream(source, std::ios::binary) << "the page moved";
-  const fs::path target = platform::driveRoot(L'C') / "page.jpg";
+  const fs::path target = platform::driveRoot(L'C').value() / "page.jpg";
   fs::create_directories(target.parent_path());
   int meanwhile = -1;
   placedFile = fs::weakly_canonical(target).string();

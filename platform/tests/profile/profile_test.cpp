@@ -35,7 +35,7 @@ class Profile : public ScopedMachine {
  protected:
   void SetUp() override {
     ScopedMachine::SetUp();
-    folder_ = platform::driveRoot(L'C') / "Spool";
+    folder_ = platform::driveRoot(L'C').value() / "Spool";
     fs::create_directories(folder_);
   }
   // The Windows name and the real file of an INI in the test's folder.
@@ -255,12 +255,12 @@ TEST_F(Profile, DeletesKeysAndSections) {
 }
 
 TEST_F(Profile, BareFileNameLivesInTheWindowsFolder) {
-  const fs::path inWindows = platform::driveRoot(L'C') / "Windows" / "TNX_Faxdebug.ini";
+  const fs::path inWindows = platform::driveRoot(L'C').value() / "Windows" / "TNX_Faxdebug.ini";
   fs::create_directories(inWindows.parent_path());
   std::ofstream(inWindows, std::ios::binary) << "[Debug]\r\nRun_Local_Setting=1\r\n";
   EXPECT_EQ(GetPrivateProfileIntW(L"Debug", L"Run_Local_Setting", 0, L"tnx_faxdebug.INI"), 1u);
   ASSERT_TRUE(WritePrivateProfileStringW(L"CoverPage", L"%T", L"2", L"Cover.ini"));
-  EXPECT_TRUE(fs::exists(platform::driveRoot(L'C') / "Windows" / "Cover.ini"));
+  EXPECT_TRUE(fs::exists(platform::driveRoot(L'C').value() / "Windows" / "Cover.ini"));
 }
 
 TEST_F(Profile, WritesThatCannotBeMadeFail) {

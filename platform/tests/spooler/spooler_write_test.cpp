@@ -7,6 +7,7 @@
 #include <platform/clock.h>
 #include <platform/ext.h>
 #include <platform/files.h>
+#include <platform/machine.h>
 #include <platform/spooler.h>
 #include <win/registry.h>
 #include <win/winspool.h>
@@ -166,7 +167,7 @@ TEST_F(SpoolerWrite, APortsConfigurationThatCannotBeReadIsAFailure) {
 // registry takes writes again the same add makes the whole port.
 TEST_F(SpoolerWrite, APortWhoseValuesCannotBeWrittenIsNotAddedWithoutThem) {
   platform::clock::setSpeed(1000);  // the wait's 20 s of the clock: its real 2 s at least
-  std::filesystem::create_directories(machine() / "registry");
+  platform::makePrivateFolders(machine() / "registry");
   auto holder = std::make_unique<StoppedProcess>(
       [&] { return lockWholeFile(machine() / "registry" / "HKEY_LOCAL_MACHINE.lock", O_RDWR | O_CREAT); });
   ASSERT_TRUE(holder->stopped());

@@ -164,7 +164,7 @@ TEST_F(RemoteWindows, AGoneWindowOrAnEndedProcessIsNoWindow) {
 
 TEST_F(RemoteWindows, AnswerFromADeepMachineStateFolder) {
   ASSERT_NO_FATAL_FAILURE(deepen(200));
-  ASSERT_GT((platform::machineDir() / "windows/2047").string().size(), 108u);
+  ASSERT_GT((platform::machineDir().value() / "windows/2047").string().size(), 108u);
   Created main = createRecording(L"Main");
   ShowWindow(main.hwnd, SW_SHOWNORMAL);
   ShowWindow(main.hwnd, SW_MINIMIZE);

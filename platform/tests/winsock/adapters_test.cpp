@@ -200,7 +200,7 @@ TEST(Adapters, TheMachinesListHoldsTheLoopback) {
 class PresentedLoopback : public ::testing::Test {
  protected:
   void Present(const std::string& text) {
-    std::filesystem::create_directories(machine_.path() / "machine/ipnet");
+    platform::makePrivateFolders(machine_.path() / "machine/ipnet");
     std::ofstream(machine_.path() / "machine/ipnet/adapters") << text;
   }
   platform::testing::TempFolder machine_;
