@@ -285,13 +285,14 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
 namespace {
 
 // The lock file of the turns of the writers of the file at `path`: one for
-// each path (a hash of it; two paths of one hash only share their turns).
-std::filesystem::path turnsOf(const std::filesystem::path& path) {
+// each path (a hash of it; two paths of one hash only share their turns);
+// none while the machine folder cannot be had.
+std::optional<std::filesystem::path> turnsOf(const std::filesystem::path& path) {
   std::uint64_t hash = 14695981039346656037u;  // FNV-1a
   for (const char c : path.lexically_normal().string()) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
   char name[24];
   std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(hash));
-  return machinePath("ini-turns") / name;
+  return machineFile("ini-turns", name);
 }
 
 }  // namespace
@@ -301,8 +302,10 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
     // Only a turn kept past the wait fails the write: without one (a machine
     // folder that takes no lock file) the file's own lock still keeps
     // writers apart.
-    turn_ = std::make_unique<FileLock>(turnsOf(path), On::LockFile, wait);
-    if (!turn_->held() && errno == kLockHeld) return;
+    if (const auto turns = turnsOf(path)) {
+      turn_ = std::make_unique<FileLock>(*turns, On::LockFile, wait);
+      if (!turn_->held() && errno == kLockHeld) return;
+    }
   }
   LockWait lockWait(wait == Wait::Bounded);
   for (;;) {
