@@ -37,14 +37,15 @@ CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300
 # temporary folder of its own, which a test must leave empty.
 ISOLATED = bash scripts/isolated
 
-# The fast checks of the sources first, then every test in the plain build
-# (GCC) and again under the sanitizers (clang).
+# The plain build (GCC) and the fast checks of its sources and objects first,
+# then every test in that build and again under the sanitizers (clang).
 check: check-static check-plain check-sanitize
 
-# The layer's boundary (scripts/check-boundary), the ledger of its surface
+# The layer's boundary (scripts/check-boundary, which also reads what the
+# programs' objects link: after the build), the ledger of its surface
 # (scripts/layer-ledger) and the one style (scripts/check-format).
-check-static: deps
-	@python3 scripts/check-boundary
+check-static: build
+	@python3 scripts/check-boundary --build $(BUILD)
 	@python3 scripts/layer-ledger --check
 	@bash scripts/check-format
 
