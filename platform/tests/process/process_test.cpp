@@ -445,10 +445,13 @@ TEST_F(ProcessTest, AChildIsNamedAsItsProgramsFile) {
     PROCESS_INFORMATION info{};
     ASSERT_TRUE(
         CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    // The kernel lets the caller go on before it gives the child its new
+    // name: the child has it once it opens the FIFO to read, which this open waits for.
+    std::ofstream release(go);
     std::string name;
     std::ifstream comm("/proc/" + std::to_string(info.dwProcessId) + "/comm");
     std::getline(comm, name);
-    std::ofstream(go).close();  // the child, waiting on the FIFO, ends
+    release.close();  // the child reads to the end and ends
     EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
