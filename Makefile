@@ -37,14 +37,15 @@ CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300
 # temporary folder of its own, which a test must leave empty.
 ISOLATED = bash scripts/isolated
 
-# The fast checks of the sources first, then every test in the plain build
-# (GCC) and again under the sanitizers (clang).
+# The plain build (GCC) and the fast checks of its sources and objects first,
+# then every test in that build and again under the sanitizers (clang).
 check: check-static check-plain check-sanitize
 
-# The layer's boundary (scripts/check-boundary), the ledger of its surface
+# The layer's boundary (scripts/check-boundary, which also reads what the
+# programs' objects link: after the build), the ledger of its surface
 # (scripts/layer-ledger) and the one style (scripts/check-format).
-check-static: deps
-	@python3 scripts/check-boundary
+check-static: build
+	@python3 scripts/check-boundary --build $(BUILD)
 	@python3 scripts/layer-ledger --check
 	@bash scripts/check-format
 
@@ -74,14 +75,15 @@ fuzz: deps
 # `make check` for its time (docs/reliability.md): the layer's message
 # queues, timers and cross-thread windows, its kernel objects and sockets,
 # devsim's event loop and scanner, Tavrin's readers and senders, Pellam's
-# scan worker and its helper threads, Mirvo's job worker and its cancel.
+# scan worker and its helper threads, Mirvo's job worker and its cancel
+# (not the boundary check's test: it reads the objects of a whole build).
 TSAN_TESTS = platform_user_tests platform_ui_tests platform_kernel_tests platform_winsock_tests sockets_tests \
 	devsim_tests devsim_scanner_tests monitor_link_tests scan_engine_tests scan_dialog_tests
 tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_TSAN=ON -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan-suppressions" \
-		$(ISOLATED) $(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT|^fuzz\.'
+		$(ISOLATED) $(CTEST) --test-dir $(BUILD)-tsan -E '_NOT_BUILT|^fuzz\.|^scripts\.'
 
 # Tavrin against the simulated device under random statuses, faults and jobs
 # (scripts/soak), then Pellam scanning from the simulated scanner under faults

@@ -1,7 +1,9 @@
-// Child processes: started with posix_spawn from an argument vector (no
-// shell, no search path), reaped by a thread of their own that signals the
-// process handle.
+// Child processes: started from an argument vector (no shell, no search
+// path), reaped by a thread of their own that signals the process handle.
 #include "start.h"
+
+#include "elf_program.h"
+#include "launch.h"
 
 #include "../files/beneath.h"
 #include "../files/nocase.h"
@@ -19,17 +21,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
-#include <elf.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,42 +114,6 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   for (auto& text : texts) list.push_back(text.data());
   list.push_back(nullptr);
   return list;
-}
-
-// Whether the program headers of an ELF file of one class, and the parts of
-// the file that they load, lie within its `size` bytes.
-template <class Header, class Segment>
-bool loadsWithin(int file, std::uint64_t size) {
-  Header header{};
-  if (::pread(file, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
-      header.e_phentsize != sizeof(Segment) || header.e_phnum == 0 || header.e_phoff > size ||
-      std::uint64_t{header.e_phnum} * sizeof(Segment) > size - header.e_phoff)
-    return false;
-  std::vector<Segment> segments(header.e_phnum);
-  const std::size_t bytes = segments.size() * sizeof(Segment);
-  if (::pread(file, segments.data(), bytes, static_cast<off_t>(header.e_phoff)) != static_cast<ssize_t>(bytes))
-    return false;
-  return std::ranges::all_of(segments, [&](const Segment& segment) {
-    return (segment.p_type != PT_LOAD && segment.p_type != PT_INTERP) ||
-           (segment.p_offset <= size && segment.p_filesz <= size - segment.p_offset);
-  });
-}
-
-// Only a whole ELF file is a program: the kernel would run a "#!" script too,
-// whatever its name, where Windows refuses a text file as a program; and it
-// starts a program cut short (a copy or download that stopped), which then
-// dies at its first touch of a missing part, where Windows refuses it.
-bool isElfProgram(int file) {
-  struct stat st {};
-  unsigned char ident[EI_NIDENT] = {};
-  if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::pread(file, ident, sizeof ident, 0) != static_cast<ssize_t>(sizeof ident) ||
-      std::memcmp(ident, ELFMAG, SELFMAG) != 0)
-    return false;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  return ident[EI_CLASS] == ELFCLASS64   ? loadsWithin<Elf64_Ehdr, Elf64_Phdr>(file, size)
-         : ident[EI_CLASS] == ELFCLASS32 ? loadsWithin<Elf32_Ehdr, Elf32_Phdr>(file, size)
-                                         : false;
 }
 
 bool isExecutableFile(const fs::path& file) {
@@ -358,17 +319,11 @@ HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments
   auto envp = pointers(*env);
 
   keepEndedChildren();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (folder) posix_spawn_file_actions_addfchdir_np(&actions, folder.get());
-  // The child has its own copy of the descriptor until the exec, which the
-  // kernel loads whole: an ELF program needs no descriptor of its own after.
-  const std::string started = "/proc/self/fd/" + std::to_string(file.get());
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, started.c_str(), &actions, nullptr, argp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const int error = launch(file.get(), folder.get(), argp.data(), envp.data(), pid);
   if (error != 0) {
-    // ENOEXEC: an ELF file this system cannot run (another machine's).
+    // ENOEXEC: an ELF file this system cannot run (another machine's);
+    // ENOENT: one whose interpreter is missing.
     SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_FILE_NOT_FOUND
                  : error == ENOMEM                   ? ERROR_NOT_ENOUGH_MEMORY
                  : error == ENOEXEC                  ? ERROR_BAD_EXE_FORMAT

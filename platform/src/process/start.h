@@ -13,9 +13,10 @@ namespace platform::process {
 
 // Starts `program` with `arguments` as its whole argument vector, in the held
 // `folder` (the current folder when none), with the caller's environment and
-// this machine. Only an ELF file starts (ERROR_BAD_EXE_FORMAT otherwise), and
-// the file checked is the one started. Returns a handle that is signalled
-// when the child ends (see GetExitCodeProcess), or null with the last error set.
+// this machine. Only a whole ELF program starts (ERROR_BAD_EXE_FORMAT for a
+// script, a program cut short, a shared library), and the file checked is
+// the one started. Returns a handle that is signalled when the child ends
+// (see GetExitCodeProcess), or null with the last error set.
 HANDLE start(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
              const ext::Descriptor& folder, DWORD& processId);
 

@@ -11,8 +11,11 @@
 
 #include <devsim/testing.h>
 
+#include <elf.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -28,6 +31,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +77,11 @@ class ProcessTest : public ::testing::Test {
     EXPECT_TRUE(CloseHandle(info.hProcess));
     return code;
   }
+
+  // Starts `program` by CreateProcessW and by the shell, each with "exit=3"
+  // (the probe's way to end with 3), and expects it to end with `exitCode`
+  // both ways, or, with none, to be refused both ways as no program.
+  void expectStartedOrRefused(const std::wstring& program, std::optional<DWORD> exitCode, const std::string& what);
 
   platform::testing::TempFolder folder_;
   const std::wstring probe_ = platform::windowsPath(probeProgram());
@@ -332,39 +341,143 @@ TEST_F(ProcessTest, OnlyAFileWithAProgramsExtensionIsRunWhateverItsExecuteBit) {
       << "only the programs ran";
 }
 
+// Starts `program` by CreateProcessW, which is to refuse it: answers the
+// error it sets (ERROR_SUCCESS when it started the program after all).
+DWORD refusal(const std::wstring& program) {
+  std::wstring line = L"refused exit=3";
+  STARTUPINFOW startup{};
+  PROCESS_INFORMATION info{};
+  SetLastError(ERROR_SUCCESS);
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return GetLastError();
+  WaitForSingleObject(info.hProcess, INFINITE);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return ERROR_SUCCESS;
+}
+
+// An offset in the middle of the largest part of `program` that the loader
+// maps (wherever the build put it, before debug information or after).
+std::uintmax_t insideTheLargestLoadedPart(const fs::path& program) {
+  std::ifstream file(program, std::ios::binary);
+  Elf64_Ehdr header{};
+  file.read(reinterpret_cast<char*>(&header), sizeof header);
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  file.seekg(static_cast<std::streamoff>(header.e_phoff));
+  file.read(reinterpret_cast<char*>(segments.data()),
+            static_cast<std::streamsize>(segments.size() * sizeof(Elf64_Phdr)));
+  Elf64_Phdr largest{};
+  for (const Elf64_Phdr& segment : segments)
+    if (file && segment.p_type == PT_LOAD && segment.p_filesz > largest.p_filesz) largest = segment;
+  return largest.p_offset + largest.p_filesz / 2;
+}
+
+void ProcessTest::expectStartedOrRefused(const std::wstring& program, std::optional<DWORD> exitCode,
+                                         const std::string& what) {
+  const ShellStart shell = shellStart(program, L"exit=3");
+  if (exitCode) {
+    EXPECT_EQ(run(program, L"started exit=3"), *exitCode) << what;
+    EXPECT_TRUE(shell.started) << what;
+    EXPECT_EQ(shell.codeOrError, *exitCode) << what;
+    return;
+  }
+  EXPECT_EQ(refusal(program), ERROR_BAD_EXE_FORMAT) << what;
+  EXPECT_FALSE(shell.started) << what;
+  EXPECT_EQ(shell.answer, SE_ERR_NOASSOC) << what;
+}
+
 // A program cut short (a copy or a download that stopped) is no program:
 // its loaded parts would be missing, and the child would start only to die
 // at its first touch of them. What lies past them (the section table at the
-// end) is not loaded: a program without it still runs.
+// end, debug information) is not loaded: a program without it still runs.
 TEST_F(ProcessTest, AProgramCutShortIsNotStarted) {
   const auto whole = fs::file_size(probeProgram());
+  const auto insideLoaded = insideTheLargestLoadedPart(probeProgram());
+  ASSERT_GT(insideLoaded, 1000u);
+  ASSERT_LT(insideLoaded, whole);
   const struct {
     std::uintmax_t size;
-    bool program;
-  } cases[] = {{1000, false}, {whole / 2, false}, {whole - 1, true}};
+    std::optional<DWORD> exitCode;  // none: refused
+  } cases[] = {{1000, std::nullopt}, {insideLoaded, std::nullopt}, {whole - 1, 3}};
   for (const auto& c : cases) {
     const fs::path file = folder_ / "media" / ("cut" + std::to_string(c.size) + ".exe");
     fs::create_directories(file.parent_path());
     fs::copy_file(probeProgram(), file);
     fs::resize_file(file, c.size);
-    const std::wstring path = platform::windowsPath(file);
-    const ShellStart shell = shellStart(path, L"exit=3");
-    if (c.program) {
-      EXPECT_EQ(run(path, L"cut exit=3"), 3u) << c.size;
-      EXPECT_TRUE(shell.started) << c.size;
-      EXPECT_EQ(shell.codeOrError, 3u) << c.size;
-      continue;
-    }
-    std::wstring line = L"cut exit=3";
+    expectStartedOrRefused(platform::windowsPath(file), c.exitCode, std::to_string(c.size));
+  }
+}
+
+// A file of each kind the linker makes, named as a program, beside the tests
+// (each program exits with 5).
+fs::path kindOfElf(const std::string& kind) { return probeProgram().parent_path() / ("kind-" + kind + ".exe"); }
+
+// Programs of every kind start, position-independent or not, static or
+// dynamic; a shared library named as a program is refused, as Windows refuses
+// a DLL, where the kernel would start it only to crash at its first step.
+TEST_F(ProcessTest, EveryKindOfProgramStartsAndASharedLibraryIsRefused) {
+  const struct {
+    const char* kind;
+    std::optional<DWORD> exitCode;  // none: refused
+  } cases[] = {{"pie", 5}, {"no-pie", 5}, {"static", 5}, {"static-pie", 5}, {"shared", std::nullopt}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(fs::exists(kindOfElf(c.kind))) << c.kind;
+    expectStartedOrRefused(platform::windowsPath(kindOfElf(c.kind)), c.exitCode, c.kind);
+  }
+}
+
+// A child is named as its program's file, as ps, top and killall show it
+// (the kernel keeps 15 characters of it), whatever descriptor it was
+// started through.
+TEST_F(ProcessTest, AChildIsNamedAsItsProgramsFile) {
+  const struct {
+    const char* file;
+    const char* name;
+  } cases[] = {{"tool.exe", "tool.exe"}, {"a-long-program-name.exe", "a-long-program-"}};
+  const fs::path go = folder_ / "go";
+  fs::create_directories(folder_ / "media");
+  for (const auto& c : cases) {
+    fs::copy_file(probeProgram(), folder_ / "media" / c.file);
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    const std::wstring program = platform::windowsPath(folder_ / "media" / c.file);
+    std::wstring line = L"tool await=" + platform::fromUtf8(go.string());
     STARTUPINFOW startup{};
     PROCESS_INFORMATION info{};
-    EXPECT_FALSE(
-        CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        << c.size;
-    EXPECT_EQ(GetLastError(), ERROR_BAD_EXE_FORMAT) << c.size;
-    EXPECT_FALSE(shell.started) << c.size;
-    EXPECT_EQ(shell.answer, SE_ERR_NOASSOC) << c.size;
+    ASSERT_TRUE(
+        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    // The kernel lets the caller go on before it gives the child its new
+    // name: the child has it once it opens the FIFO to read, which this open waits for.
+    std::ofstream release(go);
+    std::string name;
+    std::ifstream comm("/proc/" + std::to_string(info.dwProcessId) + "/comm");
+    std::getline(comm, name);
+    release.close();  // the child reads to the end and ends
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    fs::remove(go);
+    EXPECT_EQ(name, c.name);
   }
+}
+
+// Starting a program needs no /proc: a container or a chroot may have none.
+// Here a thread of the test has a mount namespace of its own, where an empty
+// file system hides /proc.
+TEST_F(ProcessTest, AProgramStartsWithoutProc) {
+  const std::wstring program = platform::windowsPath(kindOfElf("pie"));
+  bool prepared = false;
+  bool procHidden = false;
+  DWORD code = 0;
+  std::thread([&] {
+    prepared = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k") == 0;
+    if (!prepared) return;
+    procHidden = !fs::exists("/proc/self");
+    code = run(program, L"kind");
+  }).join();
+  if (!prepared) GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  EXPECT_TRUE(procHidden);
+  EXPECT_EQ(code, 5u);
 }
 
 // Without an application name, an unquoted path with blanks is tried as

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""scripts/check-boundary: each kind of write by path planted in program code
+of a scratch tree is caught, however it is spelt; test code and reads are
+let through; and the tree as it stands passes against its build.
+
+    check_boundary_test.py --build BUILD --compiler CXX [unittest options]
+"""
+
+import argparse
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent.parent
+CHECK = ROOT / "scripts" / "check-boundary"
+OPTIONS = argparse.Namespace()
+
+FS = "#include <filesystem>\n"
+UNISTD = "#include <fcntl.h>\n#include <unistd.h>\n"
+
+# Each kind of change to a file by its path, or of running what no check
+# sees, as a program's source might spell it: file (in the scratch tree) ->
+# code.
+PLANTED = {
+    "monitor/src/alias_remove.cpp": FS + "namespace files = std::filesystem;\n"
+    "void drop(const files::path& p) { files::remove(p); }\n",
+    "monitor/src/using_rename.cpp": FS + "using std::filesystem::path;\nusing std::filesystem::rename;\n"
+    "void move(const path& a, const path& b) { rename(a, b); }\n",
+    "monitor/src/alias_remove_all.cpp": FS + "namespace stdfs = std::filesystem;\n"
+    "void wipe(const stdfs::path& p) { std::error_code e; stdfs::remove_all(p, e); }\n",
+    "monitor/src/make_folders.cpp": FS + "namespace x = std::filesystem;\n"
+    "void make(const x::path& p) { x::create_directories(p); }\n",
+    "monitor/src/copy_file.cpp": FS + "namespace y = std::filesystem;\n"
+    "void copy(const y::path& a, const y::path& b) { y::copy_file(a, b); }\n",
+    "monitor/src/permissions.cpp": FS + "namespace z = std::filesystem;\n"
+    "void open_up(const z::path& p) { z::permissions(p, z::perms::all); }\n",
+    "monitor/src/symlink_fs.cpp": FS + "namespace w = std::filesystem;\n"
+    "void point(const w::path& a, const w::path& b) { w::create_symlink(a, b); }\n",
+    "monitor/src/syscall_unlink.cpp": "#include <sys/syscall.h>\n#include <unistd.h>\n"
+    "void drop(const char* p) { syscall(SYS_unlink, p); }\n",
+    "monitor/src/unlinkat_folder.cpp": UNISTD
+    + "void drop(const char* folder) {\n  int fd = ::open(folder, O_RDONLY | O_DIRECTORY);\n"
+    '  unlinkat(fd, "settings.ini", 0);\n}\n',
+    "monitor/src/renameat_folder.cpp": "#include <cstdio>\n" + UNISTD
+    + "void move(const char* folder) {\n  int fd = ::open(folder, O_RDONLY | O_DIRECTORY);\n"
+    '  renameat(fd, "a", fd, "b");\n}\n',
+    "monitor/src/mkdirat_folder.cpp": "#include <sys/stat.h>\n" + UNISTD
+    + "void make(const char* folder) {\n  int fd = ::open(folder, O_RDONLY | O_DIRECTORY);\n"
+    '  mkdirat(fd, "x", 0700);\n}\n',
+    "monitor/src/shell.cpp": "#include <cstdlib>\n#include <string>\n"
+    'void drop(const std::string& p) { std::system(("rm -f " + p).c_str()); }\n',
+    "monitor/src/popen.cpp": "#include <cstdio>\n"
+    'void drop(const char* command) { if (FILE* f = popen(command, "r")) pclose(f); }\n',
+    "monitor/src/pointer_unlink.cpp": UNISTD + "int (*drop)(const char*) = &unlink;\n",
+    "monitor/src/macro_chmod.cpp": "#include <sys/stat.h>\n#define OPEN_UP(p) chmod((p), 0777)\n"
+    "void open_up(const char* p) { OPEN_UP(p); }\n",
+    "monitor/src/truncate.cpp": UNISTD + "void empty(const char* p) { truncate(p, 0); }\n",
+    "monitor/src/link.cpp": UNISTD + "void twin(const char* a, const char* b) { link(a, b); }\n",
+    "monitor/src/fopen_write.cpp": "#include <cstdio>\n"
+    'void save(const char* p) { if (FILE* f = std::fopen(p, "w")) std::fclose(f); }\n',
+    "monitor/src/stream_alias.cpp": "#include <fstream>\nusing Output = std::ofstream;\n"
+    "void save(const char* p) { Output(p) << 1; }\n",
+    # Program code in a tools/ folder: a program's main.
+    "monitor/tools/main_writes.cpp": "#include <cstdio>\nint main(int, char** argv) { return std::remove(argv[1]); }\n",
+}
+# Code that changes no file by path, or is no program code.
+LET_THROUGH = {
+    "monitor/src/reads.cpp": FS + "#include <fstream>\n#include <algorithm>\n#include <vector>\n"
+    "namespace fs = std::filesystem;\n"
+    "int read(const fs::path& p, std::vector<int>& v) {\n"
+    "  v.erase(std::remove(v.begin(), v.end(), 0), v.end());\n"
+    "  std::ifstream in(p);\n  return fs::exists(p) && in.good();\n}\n",
+    "monitor/tests/cleans_up.cpp": FS
+    + "void clean(const std::filesystem::path& p) { std::filesystem::remove_all(p); }\n",
+    "devsim/src/cleans_up.cpp": UNISTD + "void clean(const char* p) { unlink(p); }\n",
+}
+
+
+def run(command, cwd=None):
+    return subprocess.run(command, cwd=cwd, capture_output=True, text=True)
+
+
+class PlantedWriters(unittest.TestCase):
+    def test_each_kind_is_caught_and_the_rest_let_through(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            root = pathlib.Path(scratch)
+            build = root / "build"
+            build.mkdir()
+            rules = ["rule cxx", f"  command = {OPTIONS.compiler} -std=c++20 -O2 -c $in -o $out"]
+            for path, code in {**PLANTED, **LET_THROUGH}.items():
+                (root / path).parent.mkdir(parents=True, exist_ok=True)
+                (root / path).write_text(code)
+                rules.append(f"build objects/{path}.o: cxx ../{path}")
+            (build / "build.ninja").write_text("\n".join(rules) + "\n")
+            self.assertEqual(run(["git", "init", "-q"], root).returncode, 0)
+            self.assertEqual(run(["git", "add", "-A"], root).returncode, 0)
+            built = run(["ninja", "-C", str(build), "-j", "2"])
+            self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+
+            checked = run([sys.executable, str(CHECK), "--root", str(root), "--build", "build"])
+            self.assertEqual(checked.returncode, 1, checked.stderr)
+            breaches = checked.stdout.splitlines()
+            for path in PLANTED:
+                caught = any(line.startswith(path + ":") for line in breaches)
+                self.assertTrue(caught, f"{path} missed:\n{checked.stdout}")
+            for path in LET_THROUGH:
+                caught = any(line.startswith(path + ":") for line in breaches)
+                self.assertFalse(caught, f"{path} taken:\n{checked.stdout}")
+
+    def test_an_unbuilt_tree_is_told_not_passed(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            root = pathlib.Path(scratch)
+            (root / "monitor").mkdir()
+            (root / "monitor" / "main.cpp").write_text("int main() { return 0; }\n")
+            (root / "build").mkdir()
+            (root / "build" / "build.ninja").write_text(
+                "rule cxx\n  command = false\nbuild objects/main.cpp.o: cxx ../monitor/main.cpp\n"
+            )
+            self.assertEqual(run(["git", "init", "-q"], root).returncode, 0)
+            self.assertEqual(run(["git", "add", "-A"], root).returncode, 0)
+            checked = run([sys.executable, str(CHECK), "--root", str(root), "--build", "build"])
+            self.assertNotEqual(checked.returncode, 0)
+            self.assertIn("build first", checked.stderr)
+
+
+class TheTree(unittest.TestCase):
+    def test_passes_against_its_build(self):
+        checked = run([sys.executable, str(CHECK), "--build", OPTIONS.build])
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, help="the tree's Ninja build folder")
+    parser.add_argument("--compiler", default="c++", help="the C++ compiler the planted sources are built with")
+    OPTIONS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest])
