@@ -200,7 +200,8 @@ INT_PTR runModal(HWND dialog, HWND owner) {
   if (!state->ended && IsWindow(dialog)) {
     const ModalOutcome outcome = runModalLoop(dialog, [&] { return state->ended.load(); }).outcome;
     if (outcome == ModalOutcome::Quit && !state->ended) state->result = IDCANCEL;
-    if (outcome == ModalOutcome::Destroyed && !state->ended) state->result = -1;
+    const bool unanswered = outcome == ModalOutcome::Destroyed || outcome == ModalOutcome::SessionEnded;
+    if (unanswered && !state->ended) state->result = -1;
   }
   if (IsWindow(dialog)) ShowWindow(dialog, SW_HIDE);
   if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);

@@ -977,6 +977,27 @@ TEST_F(DisplayTest, AWindowShownWhereNoDisplayIsEndsTheSession) {
   }
 }
 
+// The display goes away while a message box a handler opened is up: the box
+// ends unanswered (0) and the handler resumes on its window, which is still
+// there, where a box it opens now ends at once; then, back in the outermost
+// loop, the windows hear that the session ends and are destroyed.
+TEST_F(DisplayTest, ABoxOpenedInAHandlerEndsUnansweredBeforeTheSessionEndsItsWindows) {
+  if (!Play("windowless")) return;
+  ASSERT_TRUE(Said("ready")) << Seen();
+  scene_->say("owner");
+  scene_->say("nested");
+  ASSERT_NE(desktop_->findWindow("Nested box", true), 0u) << Seen();
+  EndDisplay();
+  EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+  const std::string output = "\n" + Output();
+  std::size_t at = 0;
+  for (const std::string line : {"answer 0", "alive 1", "answer 0", "query", "end 1", "destroyed", "told 0"}) {
+    at = output.find("\n" + line + "\n", at);
+    ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
+    ++at;
+  }
+}
+
 // The display goes away under a program with windows on the screen (a
 // window and its message box): they hear that the user's session ends, the
 // window's WM_DESTROY runs (and the box it shows there, which no one could
