@@ -140,6 +140,10 @@ class FrontEnd {
     if (screen_) screen_->bell();
   }
 
+  std::string unopenedDisplayShown() const {
+    return !screen_ && sessionEnded_ ? std::string(std::getenv("DISPLAY")) : std::string();
+  }
+
  private:
   // Shows the calling thread's top-level windows as they are now, stacked
   // as the layer stacks them. The stacking goes first: the screen may take
@@ -402,5 +406,7 @@ FrontEnd& frontEnd() {
 }  // namespace
 
 void ringBell() { frontEnd().bell(); }
+
+std::string unopenedDisplayShown() { return frontEnd().unopenedDisplayShown(); }
 
 }  // namespace platform::display
