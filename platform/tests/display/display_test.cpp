@@ -186,6 +186,7 @@ class DisplayTest : public ::testing::Test {
   void Finish() {
     scene_.reset();
     manager_.reset();
+    openbox_.reset();
     desktop_.reset();
     server_.reset();
     std::error_code ignored;
@@ -208,6 +209,23 @@ class DisplayTest : public ::testing::Test {
     }
     desktop_->watchStacking();
     return true;
+  }
+
+  // Starts the server and openbox, the desktop's window manager, on it;
+  // true once openbox frames a window of the test's own.
+  bool StartOpenbox() {
+    if (!StartServer()) return false;
+    openbox_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                         std::vector<std::string>{"DISPLAY=" + server_->display()}, "/dev/null");
+    Display* x = desktop_->display();
+    const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 50, 50, 0, 0, 0);
+    XMapWindow(x, probe);
+    XSync(x, False);
+    const bool managed = openbox_->started() && waitFor([&] { return desktop_->outer(probe) != probe; });
+    XDestroyWindow(x, probe);
+    XSync(x, False);
+    EXPECT_TRUE(managed) << "openbox framed no window";
+    return managed;
   }
 
   // Starts the scene on a screen of `size` (on the server started already,
@@ -338,6 +356,7 @@ class DisplayTest : public ::testing::Test {
 
   std::unique_ptr<XServer> server_;
   std::unique_ptr<WindowManager> manager_;
+  std::unique_ptr<Process> openbox_;
   std::unique_ptr<Desktop> desktop_;
   std::unique_ptr<Process> scene_;
   fs::path folder_;
@@ -669,6 +688,39 @@ TEST_F(DisplayTest, ABoxBroughtForwardGivesTheKeysBackToItsButton) {
   desktop_->pointAt({2, 2});
   desktop_->key(XK_space);
   EXPECT_TRUE(Said("answer " + std::to_string(IDOK))) << Seen();
+}
+
+// A person's keys on the server answer a Yes/No box by the letters its
+// buttons underline, alone or with Alt, with a window manager (openbox)
+// and without.
+TEST_F(DisplayTest, AYesNoBoxTakesItsUnderlinedLettersFromTheKeyboard) {
+  struct Case {
+    std::vector<KeySym> keys;
+    int answer;
+  };
+  const Case cases[] = {{{XK_n}, IDNO}, {{XK_Alt_L, XK_y}, IDYES}};
+  for (const bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under openbox" : "without a window manager");
+    if (managed && !StartOpenbox()) return;
+    if (!Play("windowless")) return;
+    ASSERT_TRUE(Said("ready")) << Seen();
+    scene_->say("owner");
+    for (const Case& c : cases) {
+      scene_->say("yes-no");
+      const Window box = desktop_->findWindow("Yes or no", true);
+      ASSERT_NE(box, 0u) << Seen();
+      // The keys reach the program (openbox may give them to the box's owner
+      // window), where they go to the box, the window the layer activated.
+      const Window owner = desktop_->findWindow("Owner", true);
+      ASSERT_TRUE(waitFor([&] { return desktop_->focus() == box || desktop_->focus() == owner; }))
+          << desktop_->focus() << "\n"
+          << Seen();
+      desktop_->chord(c.keys);
+      EXPECT_TRUE(Said("answer " + std::to_string(c.answer))) << Seen();
+      ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(box); })) << Seen();
+    }
+    Finish();
+  }
 }
 
 // UpdateWindow shows the window on the server while its thread works on
