@@ -1042,6 +1042,19 @@ TEST_F(OnScreen, WithARefusedMachineFolderTavrinSaysWhyAndEnds) {
   }
 }
 
+// A display named that cannot be opened (a screen the server lacks): Tavrin
+// says so on stderr, naming the display, and ends with a failure, where it
+// ended at once, silently, with code 0.
+TEST_F(OnScreen, TavrinFailsSayingSoWhenItsDisplayCannotBeOpened) {
+  const std::string display = server_.display() + ".9";
+  environment_.back() = "DISPLAY=" + display;
+  tavrin_ = std::make_unique<Process>(std::vector<std::string>{(bin_ / "tavrin").string()}, environment_, programLog_,
+                                      std::vector<std::string>{"PLATFORM_HEADLESS"});
+  EXPECT_EQ(tavrin_->waitEnd(60s), 1) << readFile(programLog_);
+  EXPECT_NE(readFile(programLog_).find("tavrin: cannot open display " + display + "\n"), std::string::npos)
+      << readFile(programLog_);
+}
+
 // The demo's network printer search (Connect Printer, Search Network
 // Printer) finds the simulated device on its loopback network.
 TEST_F(OnScreen, TheDemosNetworkPrinterSearchFindsTheDevice) {

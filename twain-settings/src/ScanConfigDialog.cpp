@@ -56,7 +56,7 @@ void CScanConfig::OnClickedSave() {
   if (found == 2) {
     CString question;
     question.Format(LoadText(IDS_CONFIG_EXISTS), name.GetString());
-    if (MessageBoxW(m_hWnd, question, caption.c_str(), MB_YESNO | MB_ICONWARNING) == IDNO) return;
+    if (MessageBoxW(m_hWnd, question, caption.c_str(), MB_YESNO | MB_ICONWARNING) != IDYES) return;
   }
   EndDialog(IDOK);
 }

@@ -14,6 +14,7 @@
 #include <platform/files.h>
 #include <platform/locale.h>
 #include <platform/ui.h>
+#include <platform/window_manager.h>
 #include <win/profile.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -424,6 +426,33 @@ TEST_F(SettingsPageTest, DeletingAUserEntry) {
   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 6);
   EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 5);
   EXPECT_EQ(RecordName(host->record), L"任意設定...");
+}
+
+// The question whether to overwrite a configuration of the same name, gone
+// unanswered (0: its box went, as when the user's session ends under it),
+// overwrites nothing: the naming dialog stays open.
+TEST_F(SettingsPageTest, AnUnansweredOverwriteQuestionOverwritesNothing) {
+  Open();
+  ui::Hook unanswered(
+      ui::Match::messageBox(), [](HWND box) { DestroyWindow(box); }, ui::Times::Always);
+  std::vector<bool> ended;
+  ui::Hook naming(
+      ui::Match::dialog(IDD_SCAN_CONFIG),
+      [&](HWND dialog) {
+        const HWND edit = ui::findControl(dialog, IDC_NAME_EDIT);
+        SendMessageW(edit, EM_SETSEL, 0, -1);
+        ui::type(edit, L"Mine");
+        ui::click(dialog, IDC_NAME_SAVE);
+        ended.push_back(platform::modalLoopEnded(dialog));
+        if (!ended.back()) ui::click(dialog, IDC_NAME_CANCEL);
+      },
+      ui::Times::Always);
+  ASSERT_TRUE(ui::click(page, IDC_SAVE_AS));
+  ASSERT_TRUE(ui::userChoose(Control(IDC_MODE_LIST), 1));
+  ASSERT_TRUE(ui::click(page, IDC_SAVE_AS));
+  EXPECT_EQ(ended, (std::vector<bool>{true, false}));
+  EXPECT_EQ(unanswered.runs(), 1);
+  EXPECT_EQ(SendMessageW(Control(IDC_CONFIG_LIST), LVM_GETITEMCOUNT, 0, 0), 7);
 }
 
 TEST_F(SettingsPageTest, ThePreviewFollowsTheMode) {

@@ -75,6 +75,10 @@ enum class ModalOutcome {
   Ended,      // endModalLoop was called for the window, or `done` returned true
   Destroyed,  // the window went away without endModalLoop
   Quit,       // WM_QUIT arrived; it was posted again for the outer loop
+  // The user's session ended (endSession) while the loop ran nested in
+  // another loop or in a window procedure: it ends unanswered, and the
+  // thread's outermost loop destroys the windows.
+  SessionEnded,
 };
 struct ModalRun {
   ModalOutcome outcome;
@@ -83,7 +87,7 @@ struct ModalRun {
 // A nested loop for a modal window: dispatches posted and sent messages and
 // the timers of every window of the thread until the window's loop is ended,
 // the window is destroyed, `done` (checked before every message) returns
-// true, or WM_QUIT arrives. The result of endModalLoop survives a window
+// true, WM_QUIT arrives or the session ends under it. The result of endModalLoop survives a window
 // destroyed inside its loop.
 ModalRun runModalLoop(HWND hwnd, const std::function<bool()>& done = {});
 // Ends the modal loop of `hwnd` (from any thread) and records a result.
@@ -108,8 +112,10 @@ bool waitUntilIdle(DWORD threadId, std::chrono::milliseconds realTimeout);
 // on-screen front end's display went away): each top-level window of the
 // process hears WM_QUERYENDSESSION and then WM_ENDSESSION (TRUE), both with
 // ENDSESSION_CRITICAL | ENDSESSION_LOGOFF, and is then destroyed, all on
-// its own thread, the next time that thread dispatches; a top-level window
-// made later goes the same way. So a program saves its work there or in
+// its own thread, by the thread's outermost loop: a modal loop nested in
+// another loop or in a window procedure ends first, unanswered (a message
+// box answers 0, a dialog -1), so that no handler resumes on a window that
+// is gone. A top-level window made later goes the same way. So a program saves its work there or in
 // WM_DESTROY and ends its own way, with its own exit code, rather than
 // waiting for a user who is gone. Returns at once.
 void endSession();

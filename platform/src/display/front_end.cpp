@@ -141,6 +141,10 @@ class FrontEnd {
     if (screen_) screen_->bell();
   }
 
+  std::string unopenedDisplayShown() const {
+    return !screen_ && sessionEnded_ ? std::string(std::getenv("DISPLAY")) : std::string();
+  }
+
  private:
   // Shows the calling thread's top-level windows as they are now, stacked
   // as the layer stacks them. The stacking goes first: the screen may take
@@ -323,9 +327,12 @@ class FrontEnd {
         // A press activates the window; on a disabled one (a modal window
         // of its own is open) it brings that window forward instead, and
         // goes no further. Either is raised on the server, whatever lay
-        // over it, in the layer's order.
+        // over it, in the layer's order. The window's thread moves its focus
+        // there (a request posted to it): what the user does next waits for
+        // that, since a key is given to the focus the thread has then.
         SetForegroundWindow(window);
         stackAsNow(true);
+        ui::detail::settle(window);
         if (!IsWindowEnabled(window)) return;
         if (!input.rightButton && inside(layout.closeBox, input.at)) {
           ui::close(window);
@@ -413,5 +420,7 @@ FrontEnd& frontEnd() {
 }  // namespace
 
 void ringBell() { frontEnd().bell(); }
+
+std::string unopenedDisplayShown() { return frontEnd().unopenedDisplayShown(); }
 
 }  // namespace platform::display

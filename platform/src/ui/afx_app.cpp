@@ -1,5 +1,7 @@
 // The application objects (one per module: the program's and each library's),
 // their resource modules, the framework's message box and the program start.
+#include "../display/front_end.h"
+
 #include <platform/ext.h>
 #include <platform/resources.h>
 #include <win/afxwin.h>
@@ -9,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -98,7 +101,16 @@ int AfxWinMain(int argc, char** argv) {
     commandLine += arg.find(L' ') == std::wstring::npos ? arg : L"\"" + arg + L"\"";
   }
   AfxWinInit(*app, std::move(commandLine));
-  return app->InitInstance() ? app->Run() : app->ExitInstance();
+  const int code = app->InitInstance() ? app->Run() : app->ExitInstance();
+  // Its windows went to a display that could not be opened, where no user
+  // saw them: the program says so and fails, rather than end as though its
+  // user had closed it.
+  if (const std::string display = platform::display::unopenedDisplayShown(); !display.empty()) {
+    const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "").filename().string();
+    std::fprintf(stderr, "%s: cannot open display %s\n", program.c_str(), display.c_str());
+    return 1;
+  }
+  return code;
 }
 
 platform::ext::LibraryApp::LibraryApp(CWinApp& app) : app_(app) { app_.InitInstance(); }

@@ -8,6 +8,7 @@
 #include <win/text.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <mutex>
 
 namespace platform::ui::detail {
@@ -75,6 +76,35 @@ void sendButtonCommand(HWND dialog, int id) {
   HWND button = GetDlgItem(dialog, id);
   if (button && !IsWindowEnabled(button)) return;
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+// The letter a caption underlines ("&No": N), upper-cased; 0 for none
+// ("&&" stands for the ampersand itself).
+wchar_t mnemonicOf(const std::wstring& caption) {
+  for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != L'&') continue;
+    if (caption[i + 1] != L'&') return static_cast<wchar_t>(std::towupper(caption[i + 1]));
+    ++i;
+  }
+  return 0;
+}
+
+// The button whose caption underlines the character: the first the user
+// can reach in creation order, the pages' buttons too; null for none.
+HWND mnemonicButton(HWND dialog, wchar_t c) {
+  const auto wanted = static_cast<wchar_t>(std::towupper(c));
+  for (HWND child : platform::childWindows(dialog)) {
+    if (!IsWindowVisible(child) || !IsWindowEnabled(child)) continue;
+    if (isDialogWindow(child)) {
+      if (HWND found = mnemonicButton(child, c)) return found;
+      continue;
+    }
+    const DWORD type = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & BS_TYPEMASK;
+    if (platform::windowClassName(child) == L"Button" && type != BS_GROUPBOX &&
+        mnemonicOf(platform::windowText(child)) == wanted)
+      return child;
+  }
+  return nullptr;
 }
 
 // F1: WM_HELP to the focused control, then outwards until a window takes it.
@@ -200,7 +230,8 @@ INT_PTR runModal(HWND dialog, HWND owner) {
   if (!state->ended && IsWindow(dialog)) {
     const ModalOutcome outcome = runModalLoop(dialog, [&] { return state->ended.load(); }).outcome;
     if (outcome == ModalOutcome::Quit && !state->ended) state->result = IDCANCEL;
-    if (outcome == ModalOutcome::Destroyed && !state->ended) state->result = -1;
+    const bool unanswered = outcome == ModalOutcome::Destroyed || outcome == ModalOutcome::SessionEnded;
+    if (unanswered && !state->ended) state->result = -1;
   }
   if (IsWindow(dialog)) ShowWindow(dialog, SW_HIDE);
   if (disableOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
@@ -337,7 +368,20 @@ BOOL IsDialogMessageW(HWND dialogIn, LPMSG msg) {
     if (msg->message == WM_CHAR && !controlTakesIt &&
         (key == L'\r' || key == 0x1B || (key == L'\t' && !(code & DLGC_WANTTAB))))
       return TRUE;
+    // A letter a button's caption underlines clicks it, unless the focused
+    // control takes the characters typed (an edit's).
+    if (msg->message == WM_CHAR && !(code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)))
+      if (HWND button = mnemonicButton(dialog, static_cast<wchar_t>(key))) {
+        SendMessageW(button, BM_CLICK, 0, 0);
+        return TRUE;
+      }
   }
+  // With Alt, whichever control has the focus.
+  if (msg->message == WM_SYSCHAR)
+    if (HWND button = mnemonicButton(dialog, static_cast<wchar_t>(msg->wParam))) {
+      SendMessageW(button, BM_CLICK, 0, 0);
+      return TRUE;
+    }
   TranslateMessage(msg);
   DispatchMessageW(msg);
   return TRUE;

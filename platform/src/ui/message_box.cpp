@@ -198,9 +198,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   };
   HWND box = createDialog(layout(body, title, type), nullptr, 0, {}, root, messageBoxProc, 0, attach, true);
   if (!box) return 0;
-  INT_PTR result = runModal(box, root);
+  const INT_PTR result = runModal(box, root);
   if (IsWindow(box)) DestroyWindow(box);
-  return static_cast<int>(result);
+  // A box that went unanswered (destroyed, or its loop ended by the
+  // session's end) fails as on Windows: 0.
+  return result > 0 ? static_cast<int>(result) : 0;
 }
 
 namespace {

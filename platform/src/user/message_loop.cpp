@@ -74,13 +74,17 @@ namespace {
 // thread runs out of work, naming the loop's modal window (null for the
 // standard loop): after posted messages and after messages other threads
 // sent, whose changes (a window moved from another thread) the screen must
-// show as well.
+// show as well. The outermost loop ends the session of the thread's windows
+// once the loops nested in it for the end have returned.
 std::optional<int> pump(HWND modal, const std::function<bool()>& stop) {
   auto queue = currentQueue();
+  const UnderWay running(queue->loopsRunning);
   bool idleReported = false;
   std::uint64_t sentSeen = queue->sentHandled;
   MSG msg{};
-  while (!stop()) {
+  for (;;) {
+    endDeferredSession(*queue);
+    if (stop()) break;
     if (peekMessage(*queue, &msg, {}, true, clock::kForever)) {
       idleReported = false;
       if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
@@ -109,7 +113,13 @@ ModalRun runModalLoop(HWND hwnd, const std::function<bool()>& done) {
   auto queue = currentQueue();
   queue->modalStack.push_back(hwnd);
   raiseEvent(WindowEvent::ModalStarted, hwnd);
-  auto quit = pump(hwnd, [&] { return modalLoopEnded(hwnd) || !IsWindow(hwnd) || (done && done()); });
+  // The session's end ends a loop nested in another loop or in a handler,
+  // unanswered: the outermost loop destroys the windows.
+  bool sessionEnded = false;
+  auto quit = pump(hwnd, [&] {
+    sessionEnded = queue->sessionEnding && !atOutermostLoop(*queue);
+    return modalLoopEnded(hwnd) || !IsWindow(hwnd) || (done && done()) || sessionEnded;
+  });
   // Only this loop's entry goes: a loop run inside the window's own modal
   // loop leaves the outer one's.
   auto& stack = queue->modalStack;
@@ -135,6 +145,8 @@ ModalRun runModalLoop(HWND hwnd, const std::function<bool()>& done) {
     run.outcome = ModalOutcome::Quit;
   } else if (destroyed) {
     run.outcome = ModalOutcome::Destroyed;
+  } else if (!ended && sessionEnded) {
+    run.outcome = ModalOutcome::SessionEnded;
   }
   raiseEvent(WindowEvent::ModalEnded, hwnd);
   return run;
@@ -163,6 +175,8 @@ std::vector<HWND> modalStack() { return currentQueue()->modalStack; }
 
 int pumpUntilIdle() {
   auto queue = currentQueue();
+  const UnderWay running(queue->loopsRunning);
+  endDeferredSession(*queue);
   const clock::Ms dueBy = clock::now();  // a timer re-armed while pumping waits for the next call
   int handled = 0;
   MSG msg{};

@@ -292,7 +292,10 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return true;
   });
   if (!valid) return 0;
-  if (threadId == GetCurrentThreadId()) return proc(hwnd, message, wParam, lParam);
+  if (threadId == GetCurrentThreadId()) {
+    const UnderWay running(currentQueue()->handlersRunning);
+    return proc(hwnd, message, wParam, lParam);
+  }
   return sendToOtherThread(hwnd, threadId, message, wParam, lParam);
 }
 
@@ -314,7 +317,10 @@ LRESULT DispatchMessageW(const MSG* msg) {
       known = std::any_of(q.timers.begin(), q.timers.end(),
                           [&](const Timer& t) { return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc; });
     });
-    if (known) proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    if (known) {
+      const UnderWay running(currentQueue()->handlersRunning);
+      proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+    }
     return 0;
   }
   if (!msg->hwnd) return 0;
@@ -323,7 +329,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (msg->message == kEndSessionRequest) {
-    if (GetWindowThreadProcessId(msg->hwnd, nullptr) == GetCurrentThreadId()) endSessionOfThread();
+    if (GetWindowThreadProcessId(msg->hwnd, nullptr) == GetCurrentThreadId()) endSessionRequested();
     return 0;
   }
   return callWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);

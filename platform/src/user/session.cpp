@@ -1,6 +1,9 @@
 // The end of the user's session (platform::endSession): every top-level
 // window is told and destroyed on its own thread, and so is each one made
-// after, since no user is left to close it.
+// after, since no user is left to close it. Only the thread's outermost loop
+// destroys them: a loop nested in a handler (a message box a dialog's
+// WM_INITDIALOG shows) ends unanswered first, so the handler resumes on a
+// window that is still there.
 #include "state.h"
 
 namespace platform {
@@ -20,6 +23,8 @@ void endSession() {
 }  // namespace platform
 
 namespace platform::wm {
+
+namespace {
 
 void endSessionOfThread() {
   constexpr LPARAM kHow = ENDSESSION_CRITICAL | ENDSESSION_LOGOFF;
@@ -43,6 +48,23 @@ void endSessionOfThread() {
   // Owned windows first (they lie above their owners); a window its
   // owner's destruction took is no longer there.
   for (HWND window : windows) DestroyWindow(window);
+}
+
+}  // namespace
+
+bool atOutermostLoop(const Queue& queue) { return queue.handlersRunning == 0 && queue.loopsRunning <= 1; }
+
+void endSessionRequested() {
+  Queue& queue = *currentQueue();
+  queue.sessionEnding = true;
+  queue.sessionEndDeferred = true;
+  endDeferredSession(queue);
+}
+
+void endDeferredSession(Queue& queue) {
+  if (!queue.sessionEndDeferred || !atOutermostLoop(queue)) return;
+  queue.sessionEndDeferred = false;
+  endSessionOfThread();
 }
 
 void endSessionOfNewWindow(HWND hwnd) {

@@ -92,6 +92,26 @@ struct Queue {
   std::uint64_t scannedPostSerial = 0;
   std::uint64_t scannedTimerSerial = 0;
   std::vector<HWND> modalStack;
+  int loopsRunning = 0;     // message loops under way (standard, modal, pumps)
+  int handlersRunning = 0;  // window procedures under way
+  // The user's session ended for the thread's windows: a loop nested in
+  // another or in a window procedure ends unanswered, and the outermost
+  // loop tells and destroys the windows (`sessionEndDeferred` until then).
+  bool sessionEnding = false;
+  bool sessionEndDeferred = false;
+};
+
+// Counts a loop or a window procedure under way on the calling thread (one
+// of its queue's counts) while it lives.
+class UnderWay {
+ public:
+  explicit UnderWay(int& count) : count_(count) { ++count_; }
+  ~UnderWay() { --count_; }
+  UnderWay(const UnderWay&) = delete;
+  UnderWay& operator=(const UnderWay&) = delete;
+
+ private:
+  int& count_;
 };
 
 // A message sent to a window of another thread, waiting for its result.
@@ -180,10 +200,19 @@ void raiseEvent(WindowEvent event, HWND hwnd);
 // the top of the WM_APP range.
 constexpr UINT kActivateRequest = 0xBF02;
 // Posted to a top-level window once the user's session ended: its own
-// thread tells its top-level windows and destroys them (endSessionOfThread),
-// since only that thread may.
+// thread tells its top-level windows and destroys them, since only that
+// thread may.
 constexpr UINT kEndSessionRequest = 0xBF03;
-void endSessionOfThread();
+// The request reached the thread: its outermost loop ends the session of
+// its windows now, or once the loops and handlers above it have returned.
+void endSessionRequested();
+// Whether a loop running now on the thread is its outermost: no other loop
+// and no window procedure is under way below it, so no handler resumes on a
+// window it destroys.
+bool atOutermostLoop(const Queue& queue);
+// Ends the session of the thread's windows when its outermost loop runs and
+// the end was put off until then.
+void endDeferredSession(Queue& queue);
 // A top-level window made after the session ended is ended as well.
 void endSessionOfNewWindow(HWND hwnd);
 

@@ -60,7 +60,9 @@ LRESULT callWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard lock(state().mutex);
     if (Window* w = findLocked(hwnd)) proc = w->proc;
   }
-  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+  if (!proc) return 0;
+  const UnderWay running(currentQueue()->handlersRunning);
+  return proc(hwnd, message, wParam, lParam);
 }
 
 namespace {

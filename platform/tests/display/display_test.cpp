@@ -709,6 +709,38 @@ TEST_F(DisplayTest, ABoxBroughtForwardGivesTheKeysBackToItsButton) {
   EXPECT_TRUE(Said("answer " + std::to_string(IDOK))) << Seen();
 }
 
+// A person's keys on the server answer a Yes/No box by the letters its
+// buttons underline, alone or with Alt, with a window manager (openbox)
+// and without.
+TEST_F(DisplayTest, AYesNoBoxTakesItsUnderlinedLettersFromTheKeyboard) {
+  struct Case {
+    std::vector<KeySym> keys;
+    int answer;
+  };
+  const Case cases[] = {{{XK_n}, IDNO}, {{XK_Alt_L, XK_y}, IDYES}};
+  for (const Desk desk : kDesks) {
+    SCOPED_TRACE(NameOf(desk));
+    if (!StartDesk(desk) || !Play("windowless")) return;
+    ASSERT_TRUE(Said("ready")) << Seen();
+    scene_->say("owner");
+    for (const Case& c : cases) {
+      scene_->say("yes-no");
+      const Window box = desktop_->findWindow("Yes or no", true);
+      ASSERT_NE(box, 0u) << Seen();
+      // The keys reach the program (openbox may give them to the box's owner
+      // window), where they go to the box, the window the layer activated.
+      const Window owner = desktop_->findWindow("Owner", true);
+      ASSERT_TRUE(waitFor([&] { return desktop_->focus() == box || desktop_->focus() == owner; }))
+          << desktop_->focus() << "\n"
+          << Seen();
+      desktop_->chord(c.keys);
+      EXPECT_TRUE(Said("answer " + std::to_string(c.answer))) << Seen();
+      ASSERT_TRUE(waitFor([&] { return !desktop_->viewable(box); })) << Seen();
+    }
+    Finish();
+  }
+}
+
 // UpdateWindow shows the window on the server while its thread works on
 // without going back to its loop (as Quorra's search notice): mapped, in
 // its own colour, and centred on the screen (CenterWindow without owner).
@@ -1012,6 +1044,27 @@ TEST_F(DisplayTest, AWindowShownWhereNoDisplayIsEndsTheSession) {
       ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
     }
     Finish();
+  }
+}
+
+// The display goes away while a message box a handler opened is up: the box
+// ends unanswered (0) and the handler resumes on its window, which is still
+// there, where a box it opens now ends at once; then, back in the outermost
+// loop, the windows hear that the session ends and are destroyed.
+TEST_F(DisplayTest, ABoxOpenedInAHandlerEndsUnansweredBeforeTheSessionEndsItsWindows) {
+  if (!Play("windowless")) return;
+  ASSERT_TRUE(Said("ready")) << Seen();
+  scene_->say("owner");
+  scene_->say("nested");
+  ASSERT_NE(desktop_->findWindow("Nested box", true), 0u) << Seen();
+  EndDisplay();
+  EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+  const std::string output = "\n" + Output();
+  std::size_t at = 0;
+  for (const std::string line : {"answer 0", "alive 1", "answer 0", "query", "end 1", "destroyed", "told 0"}) {
+    at = output.find("\n" + line + "\n", at);
+    ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
+    ++at;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace uitest;
 namespace ui = platform::ui;
@@ -193,6 +194,37 @@ TEST_F(DialogTest, EnterAndEscapeGiveOkAndCancelWhileTypedCharactersReachTheEdit
   EXPECT_EQ(typed, L"Ab 1");
   ui::Hook escape(ui::Match::dialog(kSampleDialog), [&](HWND) { ui::pressKey(VK_ESCAPE); });
   EXPECT_EQ(CSampleDialog().DoModal(), IDCANCEL);
+}
+
+// A letter a button's caption underlines clicks the button, with Alt or
+// without: in a Yes/No box N answers No, and so does Alt+N. In a dialog a
+// letter typed in its edit is the edit's, and with Alt it clicks the
+// button; from a button the letter alone does.
+TEST_F(DialogTest, AButtonsUnderlinedLetterClicksIt) {
+  for (const unsigned modifiers : {ui::kNone, ui::kAlt}) {
+    ui::Hook no(ui::Match::titled(L"Yes or no"), [&](HWND) { ui::pressKey('N', modifiers); });
+    EXPECT_EQ(MessageBoxW(nullptr, L"text", L"Yes or no", MB_YESNO), IDNO) << modifiers;
+  }
+  ui::Hook retry(ui::Match::titled(L"Retry"), [&](HWND) { ui::pressKey('R', ui::kAlt | ui::kShift); });
+  EXPECT_EQ(MessageBoxW(nullptr, L"text", L"Retry", MB_RETRYCANCEL), IDRETRY);
+
+  std::wstring typed;
+  std::vector<UINT> checked;
+  ui::Hook dialog(ui::Match::dialog(kSampleDialog), [&](HWND sample) {
+    SetFocus(GetDlgItem(sample, kEditId));
+    for (const unsigned modifiers : {ui::kNone, ui::kAlt}) {
+      ui::pressKey('R', modifiers);
+      checked.push_back(IsDlgButtonChecked(sample, kCheckId));
+    }
+    typed = platform::windowText(GetDlgItem(sample, kEditId));
+    SetFocus(GetDlgItem(sample, IDOK));
+    ui::pressKey('R');
+    checked.push_back(IsDlgButtonChecked(sample, kCheckId));
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(CSampleDialog().DoModal(), IDCANCEL);
+  EXPECT_EQ(typed, L"r");
+  EXPECT_EQ(checked, (std::vector<UINT>{BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED}));
 }
 
 // A modal box that ends hands the activation back to its owner, a dialog,

@@ -55,8 +55,14 @@
 //   display-scene tray        a notification-area icon "Scene icon" of a
 //                             hidden window, and no window on the screen
 //   display-scene windowless  no window on the screen, only the one that
-//                             takes the commands; command: owner (shows an
-//                             owner that ends as the session scene's does)
+//                             takes the commands; commands: owner (shows an
+//                             owner that ends as the session scene's does),
+//                             nested (in the handler of the command, a
+//                             message box "Nested box" on the owner; then
+//                             says "alive N", N: whether the owner is still
+//                             there, and shows another, "After the box"),
+//                             yes-no (a message box "Yes or no" on the owner
+//                             with Yes and No)
 //   display-scene unseen      an owner as the session scene's, without the
 //                             box, shown before the loop first runs (so not
 //                             yet on the screen): says "shown", and the loop
@@ -262,6 +268,12 @@ void run(const std::string& command) {
   } else if (command == "raise") {
     SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     say("raised");
+  } else if (command == "nested") {
+    answer(owner, L"Nested box");
+    say("alive " + std::to_string(IsWindow(owner)));
+    answer(owner, L"After the box");
+  } else if (command == "yes-no") {
+    say("answer " + std::to_string(MessageBoxW(owner, L"Yes or no?", L"Yes or no", MB_YESNO)));
   } else if (command == "owner") {
     endsWithOwner = true;
     owner = makeWindow(L"Owner", 100, 100, 400, 300);
