@@ -3,11 +3,16 @@
 #include "dib.h"
 #include "gdi_internal.h"
 
+#include <platform/draw.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace platform::gdi {
 namespace {
+
+std::atomic<std::uint64_t> pixelsWritten{0}, pixelsStretched{0};
 
 // A block of source pixels, already in the destination's colours. Pixels
 // that lay outside the source surface are not valid and draw nothing.
@@ -80,6 +85,7 @@ Pixel average(const Image& s, int x0, int x1, int y0, int y1, int mode, bool& va
 Image stretch(const Image& s, int w, int h, int mode, bool mirrorX, bool mirrorY) {
   Image out{w, h, std::vector<Pixel>(size_t(w) * h), std::vector<BYTE>(size_t(w) * h),
             std::vector<bool>(size_t(w) * h)};
+  pixelsStretched.fetch_add(out.px.size(), std::memory_order_relaxed);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       int dx = mirrorX ? w - 1 - x : x, dy = mirrorY ? h - 1 - y : y;
@@ -139,6 +145,8 @@ void combine(DeviceContext* dest, int x, int y, int w, int h, const Image* img, 
     j1 = std::max(j1, static_cast<int>(c.bottom) - y);
   }
   i0 = std::max(i0, 0), j0 = std::max(j0, 0), i1 = std::min(i1, w), j1 = std::min(j1, h);
+  if (i1 > i0 && j1 > j0)
+    pixelsWritten.fetch_add(std::uint64_t(i1 - i0) * std::uint64_t(j1 - j0), std::memory_order_relaxed);
   t->begin();
   for (int j = j0; j < j1; ++j)
     for (int i = i0; i < i1; ++i) {
@@ -353,3 +361,11 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
   stretchImage(dc, xDest, yDest, destWidth, destHeight, std::move(img), srcWidth, srcHeight, rop);
   return b->height;
 }
+
+namespace platform {
+
+BlitCounts blitCounts() {
+  return {gdi::pixelsWritten.load(std::memory_order_relaxed), gdi::pixelsStretched.load(std::memory_order_relaxed)};
+}
+
+}  // namespace platform
