@@ -146,6 +146,12 @@ void CPreview::BlankPage() {
   m_loaded.CreateBlank(std::max<LONG>(client.Width(), 1), std::max<LONG>(client.Height(), 1));
   m_loaded.FillWhite();
   m_shown.CopyFrom(m_loaded);
+  PictureChanged();
+}
+
+void CPreview::PictureChanged() {
+  m_scaled.DeleteObject();
+  Invalidate(FALSE);
 }
 
 int CPreview::ClearPreview() {
@@ -168,6 +174,7 @@ int CPreview::LoadPreviewFile(LPCWSTR path, int pixelType) {
   m_shown.CopyFrom(m_loaded);
   if (pixelType == 1) m_shown.ConvertToGrey();
   if (pixelType == 2) m_shown.ConvertToBlackWhite();
+  PictureChanged();
   return 1;
 }
 
@@ -189,6 +196,7 @@ void CPreview::SetPreviewColourMode(int pixelType) {
     default:
       return;
   }
+  PictureChanged();
   RedrawWindow();
 }
 
@@ -220,40 +228,68 @@ int CPreview::SetSelectionPixels(int left, int top, int right, int bottom) {
 
 // --- Drawing -------------------------------------------------------------------------
 
-void CPreview::Draw(CDC& dc, const CRect* dragged) {
+// The picture is scaled once and then copied from, so that a flash of the
+// frame ten times a second redraws no more than the frame's rectangle.
+CBitmap& CPreview::ScaledPicture(CDC& dc, CSize size) {
+  if (m_scaled.GetSafeHandle() && m_scaledSize == size) return m_scaled;
+  m_scaled.DeleteObject();
+  m_scaled.CreateCompatibleBitmap(&dc, size.cx, size.cy);
+  CDC memory;
+  memory.CreateCompatibleDC(&dc);
+  CBitmap* old = memory.SelectObject(&m_scaled);
+  m_shown.DrawStretched(memory, size.cx, size.cy);
+  memory.SelectObject(old);
+  m_scaledSize = size;
+  return m_scaled;
+}
+
+void CPreview::DrawFrame(CDC& dc, const CRect& rect, HBRUSH brush, int number) {
+  CRect r = Normalised(rect);
+  FrameRect(dc, &r, brush);
+  if (!m_bShowNumbers || number <= 0) return;
+  CRect box(r.left, r.top, std::min(r.right, r.left + 15), std::min(r.bottom, r.top + 15));
+  dc.DrawText(CString(std::to_wstring(number)), &box, DT_LEFT | DT_TOP | DT_SINGLELINE);
+}
+
+// The scaled picture within `update`, and over it the areas' frames: the
+// current one in the flash's stripes, or the area being dragged as it is now.
+void CPreview::Draw(CDC& dc, const CRect& update) {
   const CRect client = ClientRect();
   CDC memory;
   memory.CreateCompatibleDC(&dc);
-  CBitmap canvas;
-  canvas.CreateCompatibleBitmap(&dc, client.Width(), client.Height());
-  CBitmap* old = memory.SelectObject(&canvas);
-  m_shown.DrawStretched(memory, client.Width(), client.Height());
-  memory.SetBkMode(OPAQUE);
-  memory.SetBkColor(kFrameBack);
-  memory.SetTextColor(kFrameText);
-  auto frame = [&](const CRect& rect, int number) {
-    CRect r = Normalised(rect);
-    FrameRect(memory, &r, m_brushes[0]);
-    if (!m_bShowNumbers || number <= 0) return;
-    CRect box(r.left, r.top, std::min(r.right, r.left + 15), std::min(r.bottom, r.top + 15));
-    memory.DrawText(CString(std::to_wstring(number)), &box, DT_LEFT | DT_TOP | DT_SINGLELINE);
-  };
-  for (size_t i = 0; i < m_areas.size(); ++i) {
-    const bool replaced = dragged && m_nDragMode != kNew && static_cast<int>(i) == m_nCurrent;
-    frame(replaced ? *dragged : m_areas[i], static_cast<int>(i) + 1);
-  }
-  if (dragged && m_nDragMode == kNew) {
-    const bool room = static_cast<int>(m_areas.size()) < m_nMaxAreas;
-    frame(*dragged, room ? static_cast<int>(m_areas.size()) + 1 : 0);
-  }
-  dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
+  CBitmap* old = memory.SelectObject(&ScaledPicture(dc, client.Size()));
+  if (update.Width() > 0 && update.Height() > 0)
+    dc.BitBlt(update.left, update.top, update.Width(), update.Height(), &memory, update.left, update.top, SRCCOPY);
   memory.SelectObject(old);
+  dc.SetBkMode(OPAQUE);
+  dc.SetBkColor(kFrameBack);
+  dc.SetTextColor(kFrameText);
+  const bool dragging = m_nDragMode != kNone;
+  for (size_t i = 0; i < m_areas.size(); ++i) {
+    const bool current = static_cast<int>(i) == m_nCurrent;
+    const bool replaced = dragging && m_nDragMode != kNew && current;
+    const HBRUSH brush = current && !dragging ? m_brushes[g_flashBrush] : m_brushes[0];
+    DrawFrame(dc, replaced ? m_dragShown : m_areas[i], brush, static_cast<int>(i) + 1);
+  }
+  if (m_nDragMode == kNew) {
+    const bool room = static_cast<int>(m_areas.size()) < m_nMaxAreas;
+    DrawFrame(dc, m_dragShown, m_brushes[0], room ? static_cast<int>(m_areas.size()) + 1 : 0);
+  }
 }
 
 void CPreview::OnPaint() {
   CPaintDC dc(this);
   if (m_loaded.IsNull()) return;
-  Draw(dc, nullptr);
+  const RECT& asked = dc.m_ps.rcPaint;
+  const CRect client = ClientRect();
+  Draw(dc, CRect(std::max(asked.left, client.left), std::max(asked.top, client.top),
+                 std::min(asked.right, client.right), std::min(asked.bottom, client.bottom)));
+}
+
+// The drag as it is now shows at the next paint.
+void CPreview::ShowDrag(const CRect& rect) {
+  m_dragShown = rect;
+  Invalidate(FALSE);
 }
 
 // --- The mouse -----------------------------------------------------------------------
@@ -341,13 +377,13 @@ void CPreview::OnLButtonDown(UINT, CPoint point) {
     m_areas.clear();
     m_nCurrent = 0;
     m_bSelection = false;
-    m_selection = m_drag = CRect(point.x, point.y, point.x + 1, point.y + 1);
+    m_selection = m_drag = m_dragShown = CRect(point.x, point.y, point.x + 1, point.y + 1);
     m_nHandle = 6;
     m_nDragMode = kNew;
     return;
   }
   m_bSelection = true;
-  m_selection = m_drag = *target;
+  m_selection = m_drag = m_dragShown = *target;
   if (handle >= 0) {
     m_nHandle = handle;
     m_nDragMode = kResize;
@@ -396,25 +432,24 @@ void CPreview::OnMouseMove(UINT flags, CPoint point) {
     ::SetCursor(LoadCursorW(nullptr, cursor));
     return;
   }
-  CClientDC dc(this);
   const int least = MinimumSize();
   if (m_nDragMode == kResize) {
     const CRect result = ApplyHandle(m_drag, m_nHandle, point);
-    Draw(dc, &result);
+    ShowDrag(result);
     if (result.Width() < least || result.Height() < least) return;
     m_selection = result;
     m_bSelection = true;
     Notify(result, m_nHandle == 0 || m_nHandle == 2 ? 0 : m_nHandle == 1 || m_nHandle == 3 ? 1 : 2);
   } else if (m_nDragMode == kNew) {
     const CRect result = ApplyHandle(m_drag, 6, point);
-    Draw(dc, &result);
+    ShowDrag(result);
     m_selection = result;
     if (result.Width() < least || result.Height() < least) return;
     Notify(result, 2);
   } else if (m_nDragMode == kMove) {
     const CRect result = MovedTo(point);
     m_selection = m_drag = result;
-    Draw(dc, &result);
+    ShowDrag(result);
     Notify(result, 3);
   }
 }
@@ -483,17 +518,9 @@ void CPreview::OnTimer(UINT_PTR id) {
   if (now - g_lastFlash < kFlashMs) return;
   g_lastFlash = now;
   if (m_areas.empty() || m_nCurrent < 0 || m_nCurrent >= static_cast<int>(m_areas.size())) return;
-  CClientDC dc(this);
-  dc.SetBkMode(OPAQUE);
-  dc.SetBkColor(kFrameBack);
-  dc.SetTextColor(kFrameText);
-  CRect area = Normalised(m_areas[static_cast<size_t>(m_nCurrent)]);
-  FrameRect(dc, &area, m_brushes[g_flashBrush]);
   g_flashBrush = (g_flashBrush + 1) % 8;
-  if (m_bFinished && m_bShowNumbers) {
-    CRect box(area.left, area.top, std::min(area.right, area.left + 15), std::min(area.bottom, area.top + 15));
-    dc.DrawText(CString(std::to_wstring(m_nCurrent + 1)), &box, DT_LEFT | DT_TOP | DT_SINGLELINE);
-  }
+  const CRect area = Normalised(m_areas[static_cast<size_t>(m_nCurrent)]);
+  InvalidateRect(&area, FALSE);
 }
 
 }  // namespace mirvo

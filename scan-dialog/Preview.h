@@ -82,7 +82,11 @@ class CPreview : public CGuarded<CWnd> {
   CRect ApplyHandle(CRect rect, int handle, CPoint point) const;
   CRect MovedTo(CPoint point) const;
   int MinimumSize() const;
-  void Draw(CDC& dc, const CRect* dragged);
+  void Draw(CDC& dc, const CRect& update);
+  void DrawFrame(CDC& dc, const CRect& rect, HBRUSH brush, int number);
+  CBitmap& ScaledPicture(CDC& dc, CSize size);
+  void PictureChanged();
+  void ShowDrag(const CRect& rect);
   void Notify(const CRect& rect, int kind);
   void StoreCurrent(const CRect& rect);
   void Append(const CRect& rect);
@@ -93,8 +97,12 @@ class CPreview : public CGuarded<CWnd> {
 
   CImageEx m_loaded;
   CImageEx m_shown;
+  // m_shown scaled to the window, kept until the picture or the size changes.
+  CBitmap m_scaled;
+  CSize m_scaledSize;
   CRect m_selection;
   CRect m_drag;
+  CRect m_dragShown;  // the area as the drag under way draws it
   std::vector<CRect> m_areas;
   bool m_bSelection = false;
   HBRUSH m_brushes[8] = {};

@@ -7,6 +7,8 @@
 
 #include "scoped_machine.h"
 
+#include <platform/clock.h>
+#include <platform/draw.h>
 #include <platform/ui.h>
 #include <win/files.h>
 
@@ -27,6 +29,16 @@ std::array<int, 3> At(CImageEx& image, int x, int y) {
 void Put(CImageEx& image, int x, int y, std::array<int, 3> bgr) {
   BYTE* p = static_cast<BYTE*>(image.GetBits()) + static_cast<ptrdiff_t>(y) * image.GetPitch() + 3 * x;
   for (int c = 0; c < 3; ++c) p[c] = static_cast<BYTE>(bgr[c]);
+}
+
+// A picture under another name: a 40 x 40 bitmap whose left half is red, the right green.
+void WriteHalvesPicture(LPCWSTR path) {
+  const auto dib =
+      platform::res::makePackedDib(40, 40, 24, {}, [](int x, int) -> DWORD { return x < 20 ? 0x0000FF : 0x00FF00; });
+  BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(14 + dib.size()), 0, 0, 54};
+  std::ofstream out(platform::hostPath(path), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&header), sizeof header);
+  out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
 }
 
 TEST(PreviewImage, ColourModes) {
@@ -148,15 +160,7 @@ TEST_F(PreviewWindow, SelectionsSetByValuesAndTheMouseSwitchedOff) {
 }
 
 TEST_F(PreviewWindow, ThePreviewFileByItsContentOrABlankPage) {
-  // A picture under another name: a bitmap whose left half is red.
-  const auto dib =
-      platform::res::makePackedDib(40, 40, 24, {}, [](int x, int) -> DWORD { return x < 20 ? 0x0000FF : 0x00FF00; });
-  BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(14 + dib.size()), 0, 0, 54};
-  {
-    std::ofstream out(platform::hostPath(L"C:\\preview.tif"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(dib.data()), static_cast<std::streamsize>(dib.size()));
-  }
+  WriteHalvesPicture(L"C:\\preview.tif");
   preview_.LoadPreviewFile(L"C:\\preview.tif", 0);
   HDC picture = ui::render(preview_.m_hWnd);
   EXPECT_EQ(GetPixel(picture, 100, 300), RGB(255, 0, 0));
@@ -176,6 +180,64 @@ TEST_F(PreviewWindow, ThePreviewFileByItsContentOrABlankPage) {
   picture = ui::render(preview_.m_hWnd);
   EXPECT_EQ(GetPixel(picture, 100, 300), RGB(255, 255, 255));
   DeleteDC(picture);
+}
+
+// The flash of the current area ten times a second: each tick repaints the
+// area's rectangle from the picture scaled once, never the whole picture, and
+// the picture shows the same around the frame, whose stripes move on.
+TEST_F(PreviewWindow, AFlashRedrawsOnlyTheFramesRectangle) {
+  WriteHalvesPicture(L"C:\\preview.tif");
+  preview_.LoadPreviewFile(L"C:\\preview.tif", 0);
+  const CRect area(100, 100, 200, 160);
+  preview_.SetSelectionPixels(area.left, area.top, area.right, area.bottom);
+  const SIZE size{501, 689};
+  auto picture = [&] {
+    HDC dc = ui::render(preview_.m_hWnd);
+    std::vector<std::uint32_t> pixels = platform::surfacePixels(dc);
+    DeleteDC(dc);
+    return pixels;
+  };
+  const platform::BlitCounts beforeFirst = platform::blitCounts();
+  const std::vector<std::uint32_t> first = picture();
+  EXPECT_EQ(platform::blitCounts().stretched - beforeFirst.stretched, std::uint64_t(size.cx) * size.cy);
+  EXPECT_EQ(first[300 * size.cx + 100], 0xFF0000u);
+  EXPECT_EQ(first[300 * size.cx + 400], 0x00FF00u);
+
+  platform::clock::setStepping(true);
+  std::vector<std::uint32_t> last = first;
+  for (int tick = 0; tick < 3; ++tick) {
+    platform::clock::advance(100);
+    const platform::BlitCounts before = platform::blitCounts();
+    preview_.SendMessage(WM_TIMER, 1);
+    UpdateWindow(preview_.m_hWnd);
+    const platform::BlitCounts painted = platform::blitCounts();
+    EXPECT_EQ(painted.written - before.written, std::uint64_t(area.Width()) * area.Height()) << tick;
+    const std::vector<std::uint32_t> now = picture();
+    EXPECT_EQ(platform::blitCounts().stretched, before.stretched) << tick;
+    // Changed on the frame's edges only, and there somewhere.
+    int changed = 0;
+    for (int y = 0; y < size.cy; ++y)
+      for (int x = 0; x < size.cx; ++x) {
+        const std::size_t at = std::size_t(y) * size.cx + x;
+        if (now[at] == last[at]) continue;
+        ++changed;
+        const bool onEdge = area.PtInRect(CPoint(x, y)) &&
+                            (x == area.left || x == area.right - 1 || y == area.top || y == area.bottom - 1);
+        ASSERT_TRUE(onEdge) << x << "," << y << " tick " << tick;
+      }
+    EXPECT_GT(changed, 0) << tick;
+    EXPECT_EQ(now[130 * size.cx + 150], first[130 * size.cx + 150]);  // inside the frame
+    last = now;
+  }
+  platform::clock::setStepping(false);
+
+  // A new picture is scaled again, once.
+  const platform::BlitCounts beforeNew = platform::blitCounts();
+  preview_.SetPreviewColourMode(2);
+  const std::vector<std::uint32_t> blackWhite = picture();
+  EXPECT_EQ(platform::blitCounts().stretched - beforeNew.stretched, std::uint64_t(size.cx) * size.cy);
+  EXPECT_EQ(blackWhite[300 * size.cx + 100], 0x000000u);
+  EXPECT_EQ(blackWhite[300 * size.cx + 400], 0xFFFFFFu);
 }
 
 }  // namespace

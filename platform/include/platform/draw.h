@@ -52,6 +52,15 @@ void setDrawLog(HDC hdc, bool on);
 std::vector<std::string> drawLog(HDC hdc);
 void clearDrawLog(HDC hdc);
 
+// What the blits (BitBlt, StretchBlt and their kin) of the process have done
+// so far, for tests and benchmarks of what a redraw costs: the destination
+// pixels they reached and the pixels of the resized pictures they made.
+struct BlitCounts {
+  std::uint64_t written = 0;
+  std::uint64_t stretched = 0;
+};
+BlitCounts blitCounts();
+
 // Dialog base units of a font: the average
 // width of the Latin letters and the character height, in pixels. A dialog
 // unit is a quarter of the first horizontally and an eighth of the second

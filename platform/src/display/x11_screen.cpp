@@ -33,6 +33,27 @@
 namespace platform::display {
 namespace {
 
+// The smallest rectangle that holds every pixel differing between two
+// pictures of `size` (the whole of it when the old one is not of that size);
+// empty when they are alike. A flash of a small frame over a large window
+// sends the server that frame's rectangle, not the window.
+RECT changedArea(const std::vector<std::uint32_t>& was, const std::vector<std::uint32_t>& now, SIZE size) {
+  const auto width = static_cast<std::size_t>(size.cx);
+  if (was.size() != now.size() || now.size() != width * static_cast<std::size_t>(size.cy))
+    return {0, 0, size.cx, size.cy};
+  RECT area{size.cx, size.cy, 0, 0};
+  for (LONG y = 0; y < size.cy; ++y) {
+    const std::uint32_t* a = was.data() + static_cast<std::size_t>(y) * width;
+    const std::uint32_t* b = now.data() + static_cast<std::size_t>(y) * width;
+    if (std::equal(a, a + width, b)) continue;
+    LONG left = 0, right = size.cx;
+    while (a[left] == b[left]) ++left;
+    while (a[right - 1] == b[right - 1]) --right;
+    area = {std::min(area.left, left), std::min(area.top, y), std::max(area.right, right), y + 1};
+  }
+  return area.right > area.left ? area : RECT{};
+}
+
 // The Windows key code of an X key, by its unshifted keysym (the layer's
 // TranslateMessage makes the characters on a US layout, as for the
 // scripted user); 0 for a key the layer does not know.
@@ -530,7 +551,7 @@ struct X11Screen::Impl {
   struct Unfinished {
     HWND window = nullptr;
     bool map = false;
-    bool paint = false;
+    RECT paint{};  // what changed of the picture
   };
 
   Unfinished apply(Frame frame) {
@@ -547,7 +568,9 @@ struct X11Screen::Impl {
                         static_cast<unsigned>(frame.size.cy));
       cairo_xlib_surface_set_size(entry.surface, frame.size.cx, frame.size.cy);
     }
-    const bool repaint = fresh || was.pixels != frame.pixels;
+    const bool resized = was.size.cx != frame.size.cx || was.size.cy != frame.size.cy;
+    const RECT changed =
+        fresh || resized ? RECT{0, 0, frame.size.cx, frame.size.cy} : changedArea(was.pixels, frame.pixels, frame.size);
     const bool map = frame.visible && (fresh || !was.visible);
     const bool unmap = !frame.visible && was.visible;
     const HWND window = frame.window;
@@ -555,7 +578,7 @@ struct X11Screen::Impl {
     entry.frame = std::move(frame);
     if (map) stacked.clear();  // coming up: stacked again in the layer's order
     if (unmap) XUnmapWindow(display, entry.x);
-    return {window, map, repaint && entry.frame.visible};
+    return {window, map, entry.frame.visible ? changed : RECT{}};
   }
 
   void finish(const Unfinished& frame) {
@@ -565,7 +588,7 @@ struct X11Screen::Impl {
       XMapWindow(display, it->second.x);
       if (it->second.frame.popup) grabPointer(it->second.x);
     }
-    if (frame.paint) paint(it->second);
+    if (frame.paint.right > frame.paint.left) paint(it->second, frame.paint);
   }
 
   // The X window was configured: when the user or a window manager moved or
@@ -612,10 +635,14 @@ struct X11Screen::Impl {
                  GrabModeAsync, 0, 0, CurrentTime);
   }
 
-  void paint(Shown& entry) { paintPicture(entry.surface, entry.frame.pixels, entry.frame.size, entry.frame.size); }
+  void paint(Shown& entry, const RECT& area) {
+    paintPicture(entry.surface, entry.frame.pixels, entry.frame.size, entry.frame.size, &area);
+  }
 
-  // A picture drawn over a window's surface, scaled to `area`.
-  static void paintPicture(cairo_surface_t* target, const std::vector<std::uint32_t>& pixels, SIZE size, SIZE area) {
+  // A picture drawn over a window's surface, scaled to `area`; only within
+  // `part` (of the surface) when one is given.
+  static void paintPicture(cairo_surface_t* target, const std::vector<std::uint32_t>& pixels, SIZE size, SIZE area,
+                           const RECT* part = nullptr) {
     if (size.cx <= 0 || size.cy <= 0 ||
         pixels.size() != static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy))
       return;
@@ -624,6 +651,10 @@ struct X11Screen::Impl {
                                             CAIRO_FORMAT_RGB24, size.cx, size.cy, size.cx * 4);
     cairo_t* cr = cairo_create(target);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (part) {
+      cairo_rectangle(cr, part->left, part->top, part->right - part->left, part->bottom - part->top);
+      cairo_clip(cr);
+    }
     if (area.cx != size.cx || area.cy != size.cy)
       cairo_scale(cr, static_cast<double>(area.cx) / size.cx, static_cast<double>(area.cy) / size.cy);
     cairo_set_source_surface(cr, picture, 0, 0);
@@ -756,7 +787,10 @@ struct X11Screen::Impl {
     const HWND window = found->second;
     switch (event.type) {
       case Expose:
-        if (event.xexpose.count == 0) paint(shown[window]);
+        if (event.xexpose.count == 0) {
+          Shown& entry = shown[window];
+          paint(entry, {0, 0, entry.frame.size.cx, entry.frame.size.cy});
+        }
         if (window == focusWanted) giveFocus();
         break;
       case MapNotify:

@@ -247,11 +247,11 @@ std::vector<std::uint32_t> surfacePixels(HDC hdc) {
   if (!dc) return {};
   Bitmap* b = dc->target();
   b->begin();
-  std::vector<std::uint32_t> pixels;
-  pixels.reserve(static_cast<std::size_t>(b->width) * static_cast<std::size_t>(b->height));
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(b->width) * static_cast<std::size_t>(b->height));
   for (int y = 0; y < b->height; ++y) {
     const Pixel* row = b->row(y);
-    for (int x = 0; x < b->width; ++x) pixels.push_back(row[x] & 0xFFFFFFu);
+    std::transform(row, row + b->width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * b->width,
+                   [](Pixel p) { return p & 0xFFFFFFu; });
   }
   b->end(false);
   return pixels;

@@ -3,11 +3,16 @@
 #include "dib.h"
 #include "gdi_internal.h"
 
+#include <platform/draw.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace platform::gdi {
 namespace {
+
+std::atomic<std::uint64_t> pixelsWritten{0}, pixelsStretched{0};
 
 // A block of source pixels, already in the destination's colours. Pixels
 // that lay outside the source surface are not valid and draw nothing.
@@ -80,6 +85,7 @@ Pixel average(const Image& s, int x0, int x1, int y0, int y1, int mode, bool& va
 Image stretch(const Image& s, int w, int h, int mode, bool mirrorX, bool mirrorY) {
   Image out{w, h, std::vector<Pixel>(size_t(w) * h), std::vector<BYTE>(size_t(w) * h),
             std::vector<bool>(size_t(w) * h)};
+  pixelsStretched.fetch_add(out.px.size(), std::memory_order_relaxed);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       int dx = mirrorX ? w - 1 - x : x, dy = mirrorY ? h - 1 - y : y;
@@ -139,21 +145,45 @@ void combine(DeviceContext* dest, int x, int y, int w, int h, const Image* img, 
     j1 = std::max(j1, static_cast<int>(c.bottom) - y);
   }
   i0 = std::max(i0, 0), j0 = std::max(j0, 0), i1 = std::min(i1, w), j1 = std::min(j1, h);
+  if (i1 > i0 && j1 > j0)
+    pixelsWritten.fetch_add(std::uint64_t(i1 - i0) * std::uint64_t(j1 - j0), std::memory_order_relaxed);
+  // Row by row, over the spans of the row the clip lets through (merged, so
+  // that each pixel is combined once), the common operations taken directly.
+  const bool solid = pattern && brush->style != BS_PATTERN;
+  const Pixel solidPixel = solid ? brushPixel(dest, brush, 0, 0) : 0;
+  std::vector<std::pair<int, int>> spans;
   t->begin();
-  for (int j = j0; j < j1; ++j)
-    for (int i = i0; i < i1; ++i) {
-      int dx = x + i, dy = y + j;
-      if (!inClip(clip, dx, dy)) continue;
-      Pixel s = 0;
-      if (img) {
-        size_t k = size_t(j) * w + i;
-        if (!img->valid[k]) continue;
-        s = img->px[k];
-      }
-      Pixel p = pattern ? brushPixel(dest, brush, dx, dy) : 0;
-      Pixel* d = &t->row(dy)[dx];
-      *d = applyRop(index, p, s, *d & 0xFFFFFF);
+  for (int j = j0; j < j1; ++j) {
+    const int dy = y + j;
+    spans.clear();
+    for (const RECT& c : clip) {
+      if (dy < c.top || dy >= c.bottom) continue;
+      const int from = std::max(i0, static_cast<int>(c.left) - x), to = std::min(i1, static_cast<int>(c.right) - x);
+      if (from < to) spans.emplace_back(from, to);
     }
+    std::sort(spans.begin(), spans.end());
+    Pixel* row = t->row(dy);
+    int done = i0;
+    for (auto [from, to] : spans) {
+      from = std::max(from, done);
+      for (int i = from; i < to; ++i) {
+        Pixel s = 0;
+        if (img) {
+          size_t k = size_t(j) * w + i;
+          if (!img->valid[k]) continue;
+          s = img->px[k];
+        }
+        Pixel* d = &row[x + i];
+        if (index == 0xCC) {
+          *d = s & 0xFFFFFF;
+          continue;
+        }
+        Pixel p = solid ? solidPixel : pattern ? brushPixel(dest, brush, x + i, dy) : 0;
+        *d = index == 0xF0 ? p & 0xFFFFFF : applyRop(index, p, s, *d & 0xFFFFFF);
+      }
+      done = std::max(done, to);
+    }
+  }
   cairo_surface_mark_dirty(t->surface);
   t->end(true);
 }
@@ -353,3 +383,11 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
   stretchImage(dc, xDest, yDest, destWidth, destHeight, std::move(img), srcWidth, srcHeight, rop);
   return b->height;
 }
+
+namespace platform {
+
+BlitCounts blitCounts() {
+  return {gdi::pixelsWritten.load(std::memory_order_relaxed), gdi::pixelsStretched.load(std::memory_order_relaxed)};
+}
+
+}  // namespace platform

@@ -757,6 +757,39 @@ TEST_F(DisplayTest, UpdateWindowShowsAWindowWhileItsThreadWorks) {
   EXPECT_TRUE(CentredOn(place, Whole())) << describe(place) << "\n" << Seen();
 }
 
+// A window whose program repaints a small square of it, again and again: the
+// square shows each new colour and the rest of the window is left as it is
+// on the server, not drawn again (a mark the test made on the window's
+// pixels, away from the square, outlives the repaints).
+TEST_F(DisplayTest, ARepaintedSquareReachesTheServerAloneEachTime) {
+  if (!Play("flash")) return;
+  const Window window = desktop_->findWindow("Owner", true);
+  ASSERT_NE(window, 0u) << Seen();
+  const POINT square{kClientInPicture.x + 120, kClientInPicture.y + 120};
+  const POINT mark{kClientInPicture.x + 300, kClientInPicture.y + 200};
+  ASSERT_TRUE(waitFor([&] { return desktop_->pixel(window, mark) == 0x0080FFu; })) << Seen();
+  auto flashShows = [&](unsigned long colour) {
+    scene_->say("flash");
+    return waitFor([&] { return desktop_->pixel(window, square) == colour; });
+  };
+  // Two flashes first: by the second the screen has handled what the
+  // window's mapping brought (its exposure, which repaints it all).
+  ASSERT_TRUE(flashShows(0xFF0000u)) << Seen();
+  ASSERT_TRUE(flashShows(0x00A000u)) << Seen();
+  Display* x = desktop_->display();
+  GC gc = XCreateGC(x, window, 0, nullptr);
+  XSetForeground(x, gc, 0x000000u);
+  XFillRectangle(x, window, gc, mark.x, mark.y, 10, 10);
+  XFreeGC(x, gc);
+  XSync(x, False);
+  ASSERT_EQ(desktop_->pixel(window, mark), 0x000000u);
+  for (const unsigned long colour : {0xFF0000u, 0x00A000u, 0xFF0000u}) {
+    ASSERT_TRUE(flashShows(colour)) << std::hex << colour << std::dec << "\n" << Seen();
+    EXPECT_EQ(desktop_->pixel(window, mark), 0x000000u) << "the whole window was drawn again";
+    EXPECT_EQ(desktop_->pixel(window, {square.x + 30, square.y}), 0x0080FFu);  // beside the square
+  }
+}
+
 // A window moved on the server (by the user or a window manager, here as
 // `xdotool windowmove` does) is where the server has it: the program hears
 // WM_MOVE, and a box on it is centred on its new place.

@@ -80,6 +80,10 @@
 //                             takes away: hide (Third hidden) or destroy-box
 //                             (Box destroyed, and so Inner); and says
 //                             "brought"
+//   display-scene flash       an owner at 100,100 (600x400) with a square of
+//                             40x40 at 100,100 of its client area; command
+//                             flash: the square turns red, then green, and
+//                             so on, its rectangle alone invalidated
 //
 // A message box's answer is said as "answer N"; the scene ends with the
 // input ("quit", or its end), or with code N at "exit N"; "sync" is
@@ -112,6 +116,8 @@ bool endsWithOwner = false;  // the session and unseen scenes', and the owner co
 std::string openOnMove;      // the moved-opens scene's, until the window is opened
 std::string bringOnMove;     // the moved-brings scene's, until the window is brought forward
 bool boxOnMove = false;      // the moves scene's box-on-move, until the box is shown
+int flashes = 0;             // the flash scene's, the square shown once one came
+constexpr RECT kFlashSquare{100, 100, 140, 140};
 
 constexpr int kHandlerCombo = 100;
 constexpr int kSessionEnd = 4;  // the session scene's exit code
@@ -204,6 +210,11 @@ LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       HBRUSH brush = CreateSolidBrush(kOwnerColour);
       FillRect(dc, &all, brush);
       DeleteObject(brush);
+      if (hwnd == owner && flashes > 0) {
+        HBRUSH square = CreateSolidBrush(flashes % 2 ? RGB(255, 0, 0) : RGB(0, 160, 0));
+        FillRect(dc, &kFlashSquare, square);
+        DeleteObject(square);
+      }
       EndPaint(hwnd, &paint);
       return 0;
     }
@@ -240,6 +251,9 @@ void run(const std::string& command) {
     PostQuitMessage(0);
   } else if (command.starts_with("exit ")) {
     PostQuitMessage(std::stoi(command.substr(5)));
+  } else if (command == "flash") {
+    ++flashes;
+    InvalidateRect(owner, &kFlashSquare, FALSE);
   } else if (command == "sync") {
     say("synced");
   } else if (command == "minimize") {
@@ -343,6 +357,8 @@ int main(int argc, char** argv) {
     CWnd::FromHandle(owner)->CenterWindow();
     ShowWindow(owner, SW_SHOW);
     answer(nullptr, L"No owner");
+  } else if (scene == "flash") {
+    owner = makeWindow(L"Owner", 100, 100, 600, 400);
   } else if (scene == "owned") {
     // Shown and boxed before the loop first goes idle: one refresh maps both.
     owner = makeWindow(L"Owner", 100, 100, 600, 400, 0);
