@@ -36,9 +36,11 @@ using ext::Descriptor;
 std::mutex dirMutex;
 fs::path overrideDir;
 // The machine folder (absolute) whose way from "/" was last walked and found
-// safe (walkToMachineDir). Later calls open the folder by its real path, as
-// long as no link has come on that way since, and check only the folder.
-fs::path walkedDir, walkedReal;
+// safe without a link on it (walkToMachineDir). Later calls open it by that
+// path, as long as no link has come on the way since, and check only the
+// folder; a way with links is walked each time, so that a link the user
+// points elsewhere is followed at once.
+fs::path walkedDir;
 
 bool isFolder(const char* path) {
   struct stat st {};
@@ -284,12 +286,11 @@ Descriptor openWithoutLinks(const fs::path& folder) {
 // The machine-state folder, made when missing, held open while its store
 // folders are checked.
 Descriptor openMachineDir(fs::path& dir) {
-  fs::path walked, real;
+  fs::path walked;
   {
     std::lock_guard lock(dirMutex);
     dir = overrideDir.empty() ? defaultDir() : overrideDir;
     walked = walkedDir;
-    real = walkedReal;
   }
   if (dir.empty()) refuse("(none)", "no home folder (HOME, the password database) and no XDG_RUNTIME_DIR");
   std::error_code ec;
@@ -299,13 +300,12 @@ Descriptor openMachineDir(fs::path& dir) {
     // Missing now (removed since), or a link now on the way to it (a folder
     // the user removed, and another user's link put in its place in a
     // sticky folder): walked again, which makes it or judges the link.
-    if (const Descriptor parent = openWithoutLinks(real.parent_path()))
-      if (Descriptor folder = openPrivateFolder(parent.get(), real.filename().c_str(), dir)) return folder;
+    if (const Descriptor parent = openWithoutLinks(absolute.parent_path()))
+      if (Descriptor folder = openPrivateFolder(parent.get(), absolute.filename().c_str(), dir)) return folder;
   }
   Opened opened = walkToMachineDir(absolute);
   std::lock_guard lock(dirMutex);
-  walkedDir = absolute;
-  walkedReal = opened.real;
+  walkedDir = opened.real == absolute ? absolute : fs::path();
   return std::move(opened.folder);
 }
 

@@ -278,6 +278,27 @@ TEST(MachineFolder, AFolderOnTheWayReplacedByAnotherUsersLinkIsRefusedOnTheNextC
   EXPECT_TRUE(isEmptyFolder(named / "m"));
 }
 
+// A machine folder given as the user's own link that the user points
+// elsewhere while a program runs: the program's next call takes the folder
+// the link names now, as every program started since does, never two
+// machines at once.
+TEST(MachineFolder, AMachineFolderLinkPointedElsewhereIsFollowedOnTheNextCall) {
+  platform::testing::TempFolder folder;
+  const fs::path link = folder / "m", first = folder / "first", second = folder / "second";
+  for (const fs::path& target : {first, second}) {
+    fs::create_directory(target);
+    ::chmod(target.c_str(), 0700);
+  }
+  fs::create_directory_symlink(first, link);
+  platform::setMachineDir(link);
+  ASSERT_TRUE(platform::machinePath("registry"));
+  fs::remove(link);
+  fs::create_directory_symlink(second, link);
+  EXPECT_TRUE(platform::machinePath("spooler"));
+  EXPECT_TRUE(fs::is_directory(second / "spooler"));
+  EXPECT_FALSE(fs::exists(first / "spooler"));
+}
+
 // The folders the layer makes on the way to the machine folder, as the
 // machine folder itself, are the user's own (0700) whatever the umask: 002,
 // the default of many systems, would give them to the group.
