@@ -145,6 +145,10 @@ struct Contents {
   bool removePrinter(const std::wstring& name);
   const Driver* driver(const std::wstring& name, const std::wstring& environment) const;
 };
+// Reads the store into `contents`: ERROR_SUCCESS, or why it could not be read
+// (the machine state unavailable, the file unreadable).
+DWORD readContents(Contents& contents);
+// The store as far as readContents could read it.
 Contents contents();
 
 }  // namespace platform::spooler

@@ -19,6 +19,7 @@
 #include <win/base.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,9 @@ struct PresentInterface {
   std::filesystem::path socket;
 };
 
-// The present interfaces of a class, in the order they were published.
-std::vector<PresentInterface> presentInterfaces(InterfaceClass kind);
+// The present interfaces of a class, in the order they were published;
+// nullopt (errno set) without the machine state.
+std::optional<std::vector<PresentInterface>> presentInterfaces(InterfaceClass kind);
 
 // The spooler's port name of a printer interface ("USB001"), empty when it has none.
 std::wstring portName(std::wstring_view devicePath);

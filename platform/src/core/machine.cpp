@@ -9,8 +9,10 @@
 #include <grp.h>
 #include <limits.h>
 #include <linux/magic.h>
+#include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <cerrno>
@@ -34,10 +36,11 @@ using ext::Descriptor;
 std::mutex dirMutex;
 fs::path overrideDir;
 // The machine folder (absolute) whose way from "/" was last walked and found
-// safe (walkToMachineDir). No one but this user and root can change the
-// folders on that way, so it stays safe: later calls open the folder by its
-// real path and check only the folder itself.
-fs::path walkedDir, walkedReal;
+// safe without a link on it (walkToMachineDir). Later calls open it by that
+// path, as long as no link has come on the way since, and check only the
+// folder; a way with links is walked each time, so that a link the user
+// points elsewhere is followed at once.
+fs::path walkedDir;
 
 bool isFolder(const char* path) {
   struct stat st {};
@@ -271,28 +274,38 @@ Opened walkToMachineDir(const fs::path& dir) {
   return {std::move(folder), way.back().path};
 }
 
+// The folder `folder` (absolute) opened to look in, or no descriptor (errno
+// set) when a link lies on its way.
+Descriptor openWithoutLinks(const fs::path& folder) {
+  open_how how{};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  return Descriptor(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how)));
+}
+
 // The machine-state folder, made when missing, held open while its store
 // folders are checked.
 Descriptor openMachineDir(fs::path& dir) {
-  fs::path walked, real;
+  fs::path walked;
   {
     std::lock_guard lock(dirMutex);
     dir = overrideDir.empty() ? defaultDir() : overrideDir;
     walked = walkedDir;
-    real = walkedReal;
   }
   if (dir.empty()) refuse("(none)", "no home folder (HOME, the password database) and no XDG_RUNTIME_DIR");
   std::error_code ec;
   const fs::path absolute = fs::absolute(dir, ec);
   if (ec) fail(dir, "", ec.value());
   if (absolute == walked) {
-    // Missing now (removed since): walked again, which makes it.
-    if (Descriptor folder = openPrivateFolder(AT_FDCWD, real.c_str(), dir)) return folder;
+    // Missing now (removed since), or a link now on the way to it (a folder
+    // the user removed, and another user's link put in its place in a
+    // sticky folder): walked again, which makes it or judges the link.
+    if (const Descriptor parent = openWithoutLinks(absolute.parent_path()))
+      if (Descriptor folder = openPrivateFolder(parent.get(), absolute.filename().c_str(), dir)) return folder;
   }
   Opened opened = walkToMachineDir(absolute);
   std::lock_guard lock(dirMutex);
-  walkedDir = absolute;
-  walkedReal = opened.real;
+  walkedDir = opened.real == absolute ? absolute : fs::path();
   return std::move(opened.folder);
 }
 

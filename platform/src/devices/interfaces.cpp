@@ -181,11 +181,11 @@ struct Record {
 
 // Every record file in publication order, with its interface when it is
 // present (empty when its publisher is gone). `visit` answers whether it
-// keeps the descriptor. None without a machine.
+// keeps the descriptor. False (errno set) without a machine.
 template <class Visit>
-void forEachRecord(Visit visit) {
+bool forEachRecord(Visit visit) {
   const auto devices = folder();
-  if (!devices) return;
+  if (!devices) return false;
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(*devices, ec))
@@ -204,6 +204,7 @@ void forEachRecord(Visit visit) {
       if (auto i = readRecord(fd)) r.interface = std::move(*i);
     if (!visit(r)) ::close(fd);
   }
+  return true;
 }
 
 // The descriptors by which this process holds the interfaces it published.
@@ -290,12 +291,13 @@ bool withdrawInterface(std::wstring_view devicePath) {
   return found;
 }
 
-std::vector<PresentInterface> presentInterfaces(InterfaceClass kind) {
+std::optional<std::vector<PresentInterface>> presentInterfaces(InterfaceClass kind) {
   std::vector<PresentInterface> list;
-  forEachRecord([&](Record& r) {
-    if (!r.interface.devicePath.empty() && r.interface.kind == kind) list.push_back(std::move(r.interface));
-    return false;
-  });
+  if (!forEachRecord([&](Record& r) {
+        if (!r.interface.devicePath.empty() && r.interface.kind == kind) list.push_back(std::move(r.interface));
+        return false;
+      }))
+    return std::nullopt;
   return list;
 }
 

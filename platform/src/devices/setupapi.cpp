@@ -6,9 +6,11 @@
 #include "../core/live_objects.h"
 #include "../pnp/tree.h"
 
+#include <platform/files.h>
 #include <win/setupapi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <cwctype>
@@ -66,12 +68,23 @@ HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, LPCWSTR, HWND, DWORD flags)
     SetLastError(ERROR_INVALID_FLAGS);
     return INVALID_HANDLE_VALUE;
   }
-  auto* set = new InterfaceSet{allClasses ? GUID{} : *classGuid, {}, {}, {}};
+  const auto unreadable = [] {
+    SetLastError(platform::errorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  };
   const bool interfaces = flags & DIGCF_DEVICEINTERFACE;
+  std::vector<platform::usb::PresentInterface> present;
   // A class no driver of ours publishes has no interfaces: an empty list.
   if (interfaces && !allClasses)
-    if (auto kind = classOf(*classGuid)) set->interfaces = platform::usb::presentInterfaces(*kind);
-  for (auto& node : platform::pnp::detail::nodes()) {
+    if (auto kind = classOf(*classGuid)) {
+      auto listed = platform::usb::presentInterfaces(*kind);
+      if (!listed) return unreadable();
+      present = std::move(*listed);
+    }
+  auto nodes = platform::pnp::detail::nodes();
+  if (!nodes) return unreadable();
+  auto* set = new InterfaceSet{allClasses ? GUID{} : *classGuid, std::move(present), {}, {}};
+  for (auto& node : *nodes) {
     const auto& device = node.device;
     if ((flags & DIGCF_PRESENT) && !device.present) continue;
     const bool inClass = allClasses || (interfaces ? std::ranges::find(device.interfaceClasses, *classGuid) !=

@@ -12,7 +12,9 @@ CONFIGRET CM_Locate_DevNodeW(PDEVINST devInst, DEVINSTID_W deviceId, ULONG flags
     *devInst = platform::pnp::detail::kRootNode;
     return CR_SUCCESS;
   }
-  for (const auto& node : platform::pnp::detail::nodes()) {
+  const auto nodes = platform::pnp::detail::nodes();
+  if (!nodes) return CR_FAILURE;
+  for (const auto& node : *nodes) {
     if (node.device.present && platform::detail::equalsNoCase(node.device.instanceId, deviceId)) {
       *devInst = static_cast<DEVINST>(node.node);
       return CR_SUCCESS;

@@ -21,6 +21,7 @@
 #include <win/setupapi.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform::pnp {
 namespace detail {
@@ -187,10 +188,13 @@ std::string serialize(const Tree& tree) {
   return out;
 }
 
-Tree load() {
+// The tree as far as it could be read; `error`, when given, what stopped the
+// reading (0: nothing).
+Tree load(int* error = nullptr) {
   std::string bytes;
   platform::detail::StoreText text;
-  platform::detail::readStore(treeFile(), kFormat, bytes, text);
+  const int failed = platform::detail::readStore(treeFile(), kFormat, bytes, text);
+  if (error) *error = failed;
   return parse(text);
 }
 
@@ -211,7 +215,15 @@ bool edit(const std::function<bool(Tree&)>& change) {
 
 }  // namespace
 
-std::vector<Node> nodes() { return load().nodes; }
+std::optional<std::vector<Node>> nodes() {
+  int error = 0;
+  Tree tree = load(&error);
+  if (error) {
+    errno = error;
+    return std::nullopt;
+  }
+  return std::move(tree.nodes);
+}
 
 std::optional<Node> findNode(unsigned long node) {
   for (auto& n : load().nodes)
@@ -307,7 +319,7 @@ void install(Device& device, const inf::File& file, const inf::Model& model, con
 
 std::vector<Device> devices() {
   std::vector<Device> out;
-  for (auto& n : detail::nodes()) out.push_back(std::move(n.device));
+  for (auto& n : detail::nodes().value_or(std::vector<detail::Node>{})) out.push_back(std::move(n.device));
   return out;
 }
 

@@ -17,7 +17,8 @@ struct Node {
   Device device;
   std::string unknownFields{};  // fields a newer store holds, as stored: kept through a rewrite
 };
-std::vector<Node> nodes();
+// The tree's nodes; nullopt (errno set) when its store cannot be read.
+std::optional<std::vector<Node>> nodes();
 std::optional<Node> findNode(unsigned long node);
 
 // The number of a driver-store package's name "oem<N>.inf" (any case); nothing for another name.

@@ -261,11 +261,18 @@ const Driver* Contents::driver(const std::wstring& name, const std::wstring& env
   return found == drivers.end() ? nullptr : &*found;
 }
 
-Contents contents() {
+DWORD readContents(Contents& contents) {
   std::string bytes;
   platform::detail::StoreText text;
-  platform::detail::readStore(detail::storeFile(), detail::kStoreFormat, bytes, text);
-  return detail::parse(text);
+  const int error = platform::detail::readStore(detail::storeFile(), detail::kStoreFormat, bytes, text);
+  contents = detail::parse(text);
+  return errorFromErrno(error);
+}
+
+Contents contents() {
+  Contents now;
+  readContents(now);
+  return now;
 }
 
 }  // namespace platform::spooler

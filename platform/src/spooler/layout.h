@@ -75,7 +75,8 @@ BOOL layOut(const std::vector<Item>& items, LPBYTE buffer, DWORD cbBuf, LPDWORD 
 inline BOOL withPrinter(HANDLE hPrinter, const auto& use) {
   const auto handle = handleObject<PrinterHandle>(hPrinter);
   if (!handle) return FALSE;
-  const Contents now = contents();
+  Contents now;
+  if (const DWORD error = readContents(now)) return fail(error);
   const Printer* printer = now.printer(handle->name);
   if (!printer) return fail(ERROR_INVALID_PRINTER_NAME);
   return use(now, *printer);

@@ -104,7 +104,8 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE pPrinterEnum, D
   if (level != 2) return fail(ERROR_INVALID_LEVEL);
   const bool local = flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_NAME);
   const bool connections = flags & PRINTER_ENUM_CONNECTIONS;
-  const Contents now = contents();
+  Contents now;
+  if (const DWORD error = readContents(now)) return fail(error);
   std::vector<std::reference_wrapper<const Printer>> listed;
   for (const auto& printer : now.printers)
     if (local && !printer.isConnection()) listed.push_back(printer);
@@ -117,7 +118,8 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
   if (!phPrinter) return fail(ERROR_INVALID_PARAMETER);
   *phPrinter = nullptr;
   if (!pPrinterName || !*pPrinterName) return fail(ERROR_INVALID_PRINTER_NAME);
-  const Contents now = contents();
+  Contents now;
+  if (const DWORD error = readContents(now)) return fail(error);
   if (pPrinterName[0] == L',') {
     const auto target = xcvTarget(pPrinterName, now);
     if (!target) return fail(ERROR_INVALID_PRINTER_NAME);
@@ -158,7 +160,9 @@ BOOL EnumPortsW(LPWSTR pName, DWORD level, LPBYTE pPorts, DWORD cbBuf, LPDWORD p
   if (!pcReturned) return fail(ERROR_INVALID_PARAMETER);
   if (!isThisMachine(pName)) return fail(ERROR_INVALID_NAME);
   if (level != 2) return fail(ERROR_INVALID_LEVEL);
-  return layOut<PORT_INFO_2W>(contents().ports, pPorts, cbBuf, pcbNeeded, pcReturned, fillPort);
+  Contents now;
+  if (const DWORD error = readContents(now)) return fail(error);
+  return layOut<PORT_INFO_2W>(now.ports, pPorts, cbBuf, pcbNeeded, pcReturned, fillPort);
 }
 
 BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD level, LPBYTE pDriverInfo, DWORD cbBuf,
@@ -167,8 +171,10 @@ BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD level, LPBYTE 
   if (!isThisMachine(pName)) return fail(ERROR_INVALID_NAME);
   if (level != 3) return fail(ERROR_INVALID_LEVEL);
   const std::wstring environment = pEnvironment ? pEnvironment : kEnvironment;
+  Contents now;
+  if (const DWORD error = readContents(now)) return fail(error);
   std::vector<Driver> listed;
-  for (const auto& driver : contents().drivers)
+  for (const auto& driver : now.drivers)
     if (equalsNoCase(driver.environment, environment)) listed.push_back(driver);
   return layOut<DRIVER_INFO_3W>(listed, pDriverInfo, cbBuf, pcbNeeded, pcReturned, fillDriver3);
 }

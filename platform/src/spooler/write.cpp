@@ -89,7 +89,8 @@ BOOL DeletePrinter(HANDLE hPrinter) {
 
 BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD size) {
   if (!size) return detail::fail(ERROR_INVALID_PARAMETER);
-  const Contents now = contents();
+  Contents now;
+  if (const DWORD error = readContents(now)) return detail::fail(error);
   if (now.defaultPrinter.empty() || !now.printer(now.defaultPrinter)) return detail::fail(ERROR_FILE_NOT_FOUND);
   const auto needed = static_cast<DWORD>(now.defaultPrinter.size() + 1);
   if (!buffer || *size < needed) {

@@ -59,7 +59,8 @@ std::wstring textOf(const std::map<std::wstring, std::wstring>& values, const wc
 }
 
 DWORD configOf(const XcvHandle& handle, LPBYTE output, DWORD size, LPDWORD needed) {
-  const Contents now = contents();
+  Contents now;
+  if (const DWORD error = readContents(now)) return error;
   const Port* port = now.port(handle.port);
   if (!port) return ERROR_UNKNOWN_PORT;
   if (port->monitor != kStandardTcpIpMonitor) return ERROR_NOT_SUPPORTED;

@@ -103,7 +103,9 @@ const TagClaim& claimLocked() {
   const pid_t self = ::getpid();
   const auto machine = machinePath("windows");
   const std::filesystem::path folder = machine.value_or(std::filesystem::path());
-  if (claim.process == self && machine && claim.folder == folder) return claim;
+  // A folder that cannot be had for a moment leaves the process the tag its
+  // handles carry: let go, another process could take it meanwhile.
+  if (claim.process == self && (machine ? claim.folder == folder : claim.lock != nullptr)) return claim;
   // A forked child's copy is its parent's: neither the lock nor the tags.
   if (claim.process != self) {
     claim = TagClaim{};

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,54 @@ TEST(MachineFolder, AFolderOnTheWayThatAnotherUserMayChangeIsRefused) {
       EXPECT_EQ(run.out, machine.string() + "\n" + (machine / "registry").string() + "\n") << c.name;
     }
   }
+}
+
+// A way once walked is not taken on trust: a folder on it that the user
+// removed, and that another user put a link in the place of (a sticky folder
+// as /tmp lets them), is refused on the next call of the same process, never
+// followed to a folder of the user's that the link names.
+TEST(MachineFolder, AFolderOnTheWayReplacedByAnotherUsersLinkIsRefusedOnTheNextCall) {
+  const auto other = otherUser();
+  platform::testing::TempFolder folder;
+  const fs::path shared = folder / "shared", mine = shared / "mine", machine = mine / "m";
+  const fs::path named = folder / "named";  // the user's own, as the link's target
+  fs::create_directories(named / "m");
+  ::chmod(named.c_str(), 0700);
+  ::chmod((named / "m").c_str(), 0700);
+  fs::create_directories(mine);
+  ::chmod(shared.c_str(), 01777);
+  platform::setMachineDir(machine);
+  ASSERT_TRUE(platform::machinePath("registry"));
+  fs::rename(mine, folder / "removed");
+  fs::create_directory_symlink(named, mine);
+  if (!other || ::lchown(mine.c_str(), other->pw_uid, other->pw_gid) != 0)
+    GTEST_SKIP() << "needs root and a user \"nobody\" to give the link to";
+  errno = 0;
+  EXPECT_FALSE(platform::machinePath("spooler"));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_FALSE(platform::machineDir());
+  EXPECT_TRUE(isEmptyFolder(named / "m"));
+}
+
+// A machine folder given as the user's own link that the user points
+// elsewhere while a program runs: the program's next call takes the folder
+// the link names now, as every program started since does, never two
+// machines at once.
+TEST(MachineFolder, AMachineFolderLinkPointedElsewhereIsFollowedOnTheNextCall) {
+  platform::testing::TempFolder folder;
+  const fs::path link = folder / "m", first = folder / "first", second = folder / "second";
+  for (const fs::path& target : {first, second}) {
+    fs::create_directory(target);
+    ::chmod(target.c_str(), 0700);
+  }
+  fs::create_directory_symlink(first, link);
+  platform::setMachineDir(link);
+  ASSERT_TRUE(platform::machinePath("registry"));
+  fs::remove(link);
+  fs::create_directory_symlink(second, link);
+  EXPECT_TRUE(platform::machinePath("spooler"));
+  EXPECT_TRUE(fs::is_directory(second / "spooler"));
+  EXPECT_FALSE(fs::exists(first / "spooler"));
 }
 
 // The folders the layer makes on the way to the machine folder, as the

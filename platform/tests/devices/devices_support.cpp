@@ -87,8 +87,12 @@ void DevicesTest::SetUp() {
 
 void DevicesTest::TearDown() {
   platform::clock::setSpeed(speed_);
-  for (auto kind : {platform::usb::InterfaceClass::Printer, platform::usb::InterfaceClass::StillImage})
-    for (const auto& i : platform::usb::presentInterfaces(kind)) platform::usb::withdrawInterface(i.devicePath);
+  for (auto kind : {platform::usb::InterfaceClass::Printer, platform::usb::InterfaceClass::StillImage}) {
+    const auto present = platform::usb::presentInterfaces(kind);
+    EXPECT_TRUE(present) << "the machine state at the test's end";
+    for (const auto& i : present.value_or(std::vector<platform::usb::PresentInterface>{}))
+      platform::usb::withdrawInterface(i.devicePath);
+  }
   std::filesystem::remove_all(sockets_);
   ScopedMachine::TearDown();
 }

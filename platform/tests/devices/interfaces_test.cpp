@@ -49,6 +49,24 @@ TEST_F(Interfaces, DevicePathsHaveWindowsFormAndPairByDevice) {
   EXPECT_EQ(listPaths(GUID_DEVINTERFACE_IMAGE), (std::vector<std::wstring>{scanner, other}));
 }
 
+// A machine folder refused for a while (opened to all users) fails the
+// listing of a class's interfaces and devices with ERROR_ACCESS_DENIED, never
+// as a machine without them. Made private again, the printer is listed.
+TEST_F(Interfaces, ListingFailsWhileTheMachineFolderIsRefused) {
+  WireServer server(socketPath("s"), nothing);
+  const std::wstring printer = publishPrinter(server);
+  ASSERT_FALSE(printer.empty());
+  ASSERT_EQ(::chmod(machine().c_str(), 0777), 0);
+  for (const DWORD flags : {DWORD{DIGCF_PRESENT | DIGCF_DEVICEINTERFACE}, DWORD{DIGCF_PRESENT}}) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USBPRINT, nullptr, nullptr, flags), INVALID_HANDLE_VALUE)
+        << flags;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << flags;
+  }
+  ASSERT_EQ(::chmod(machine().c_str(), 0700), 0);
+  EXPECT_EQ(listPaths(GUID_DEVINTERFACE_USBPRINT), std::vector<std::wstring>{printer});
+}
+
 TEST_F(Interfaces, RefusesUnusableFieldsAndASecondPublicationOfOnePath) {
   WireServer server(socketPath("s"), nothing);
   using platform::usb::publishInterface;

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,38 @@ TEST_F(Spooler, EnumerationRefusesWhatItDoesNotServe) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
   EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// A machine folder refused for a while (opened to all users) fails every
+// call that reads the spooler's store with ERROR_ACCESS_DENIED, never as an
+// empty spooler: a caller that lists nothing would act on a loss that is not
+// there. Made private again, the printer is back.
+TEST_F(Spooler, ReadsFailWhileTheMachineFolderIsRefused) {
+  ASSERT_TRUE(installQueue(queue(L"Office"), kPclDriver, usbPort(L"USB001")));
+  ASSERT_TRUE(SetDefaultPrinterW(L"Office"));
+  DWORD needed = 0, count = 0;
+  const struct {
+    const char* name;
+    std::function<BOOL()> call;
+  } reads[] = {
+      {"EnumPrintersW", [&] { return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count); }},
+      {"EnumPortsW", [&] { return EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count); }},
+      {"EnumPrinterDriversW", [&] { return EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count); }},
+      {"OpenPrinterW",
+       [&] {
+         HANDLE printer = nullptr;
+         return OpenPrinterW(const_cast<LPWSTR>(L"Office"), &printer, nullptr);
+       }},
+      {"GetDefaultPrinterW", [&] { return GetDefaultPrinterW(nullptr, &needed); }},
+  };
+  ASSERT_EQ(::chmod(machine().c_str(), 0777), 0);
+  for (const auto& read : reads) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(read.call()) << read.name;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << read.name;
+  }
+  ASSERT_EQ(::chmod(machine().c_str(), 0700), 0);
+  EXPECT_EQ(enumerate(PRINTER_ENUM_LOCAL).names(), std::vector<std::wstring>{L"Office"});
 }
 
 TEST_F(Spooler, ReinstallingAQueueMovesItToItsNewPort) {

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -198,6 +199,18 @@ TEST_F(RemoteWindows, ProcessesStartingFromOneTagHoldTagsOfTheirOwn) {
   EXPECT_EQ(tagOf(first.hwnd), 6u) << "the next, the first being held";
   EXPECT_EQ(platform::windowHandleTag(), 6u);
   expectApart(first.hwnd, second);
+}
+
+// A machine folder refused for a moment (opened to all users) leaves a process
+// the tag it holds: its windows' handles carry it, and no other process may
+// take it meanwhile.
+TEST_F(RemoteWindows, AMomentsRefusalOfTheFolderLeavesTheProcessItsTag) {
+  platform::setFirstWindowHandleTagForTest(7);
+  ASSERT_EQ(platform::windowHandleTag(), 7u);
+  ASSERT_EQ(::chmod(machine().c_str(), 0777), 0);
+  EXPECT_EQ(platform::windowHandleTag(), 7u);
+  ASSERT_EQ(::chmod(machine().c_str(), 0700), 0);
+  EXPECT_EQ(platform::windowHandleTag(), 7u);
 }
 
 // The lock file of a tag replaced under the process that holds it (a clean-up
