@@ -206,21 +206,18 @@ bool CSettingItemList::SaveItems(const std::wstring& iniFile) const {
 }
 
 bool CSettingItemList::SaveSection(int source, const std::wstring& iniFile) const {
-  const wchar_t* section = SectionOf(source);
   const auto& items = Items(source);
   const int customIndex = Custom(source);
-  const auto write = [&](const wchar_t* key, const std::wstring* value) {
-    return WritePrivateProfileStringW(section, key, value ? value->c_str() : nullptr, iniFile.c_str()) != FALSE;
+  std::wstring lines;
+  const auto add = [&](const std::wstring& key, const std::wstring& value) {
+    (((lines += key) += L'=') += value) += L'\0';
   };
-  const std::wstring count = std::to_wstring(static_cast<int>(items.size()) - customIndex);
-  const std::wstring active = std::to_wstring(source == kGlass ? m_nFBActive : m_nADFActive);
-  if (!write(nullptr, nullptr) || !write(L"ConfigCount", &count) || !write(ActiveKeyOf(source), &active)) return false;
-  for (size_t i = static_cast<size_t>(std::max(customIndex, 0)); i < items.size(); ++i) {
-    const std::wstring key = L"Item" + std::to_wstring(i - static_cast<size_t>(customIndex));
-    const std::wstring item = EncodeItem(items[i]);
-    if (!write(key.c_str(), &item)) return false;
-  }
-  return true;
+  add(L"ConfigCount", std::to_wstring(static_cast<int>(items.size()) - customIndex));
+  add(ActiveKeyOf(source), std::to_wstring(source == kGlass ? m_nFBActive : m_nADFActive));
+  for (size_t i = static_cast<size_t>(std::max(customIndex, 0)); i < items.size(); ++i)
+    add(L"Item" + std::to_wstring(i - static_cast<size_t>(customIndex)), EncodeItem(items[i]));
+  // One write: a file that refuses it keeps the section it had.
+  return WritePrivateProfileSectionW(SectionOf(source), lines.c_str(), iniFile.c_str()) != FALSE;
 }
 
 int CSettingItemList::ActiveOrCustom(int source) {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -290,6 +291,29 @@ TEST_F(ItemStore, SavingAsRemovingAndWriting) {
   again.LoadItems(ini);
   EXPECT_EQ(again.GetItemName(kGlass, 6), L"RECEIPTS");
   EXPECT_EQ(again.Active(kGlass), 6);
+}
+
+// A save the file refuses part-way (here: it would grow past the 4 MB an INI
+// file may have once the second new configuration is in) keeps the saved
+// section whole.
+TEST_F(ItemStore, ASaveTheFileRefusesKeepsTheSavedConfigurations) {
+  ini = L"C:\\ansi-ui.ini";
+  list.AddDefaultItems(0);
+  tagScanSettings s{};
+  list.ApplyActiveItem(kGlass, &s);
+  ASSERT_EQ(list.SaveItemAs(kGlass, L"Old", &s), 1);
+  ASSERT_TRUE(list.SaveItems(ini));
+  const std::wstring saved = Read(L"FBConfig", L"Item1");
+  const std::filesystem::path real = platform::hostPath(ini);
+  const std::size_t room = (4u << 20) - std::filesystem::file_size(real) - (saved.size() + 8) / 2;
+  std::ofstream(real, std::ios::binary | std::ios::app) << "[Filler]\r\nx=" << std::string(room - 15, 'x') << "\r\n";
+  ASSERT_EQ(list.SaveItemAs(kGlass, L"New one", &s), 1);
+  ASSERT_EQ(list.SaveItemAs(kGlass, L"New two", &s), 1);
+  EXPECT_FALSE(list.SaveItems(ini));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(Read(L"FBConfig", L"ConfigCount"), L"2");
+  EXPECT_EQ(Read(L"FBConfig", L"Item1"), saved);
+  EXPECT_EQ(Read(L"FBConfig", L"Item2"), L"");
 }
 
 }  // namespace

@@ -241,20 +241,19 @@ void CScanConfigStore::Load(const std::wstring& profile) {
 }
 
 bool CScanConfigStore::SaveSection(const std::wstring& profile, int source) const {
-  const wchar_t* section = SectionOf(source);
   const std::vector<tagSettingStructEx>& list = Entries(source);
   const int presets = PresetCount(source);
-  const auto write = [&](const std::wstring& key, const std::wstring& value) {
-    return WritePrivateProfileStringW(section, key.c_str(), value.c_str(), profile.c_str()) != FALSE;
-  };
   const int users = static_cast<int>(list.size()) - presets - 1;
-  if (!WritePrivateProfileStringW(section, nullptr, nullptr, profile.c_str()) ||
-      !write(L"ConfigCount", std::to_wstring(users)) ||
-      !write(ActiveKeyOf(source), std::to_wstring(ActiveIndex(source))) || !write(L"Custom", Encode(list[presets])))
-    return false;
-  for (int i = 0; i < users; ++i)
-    if (!write(L"Item" + std::to_wstring(i), Encode(list[static_cast<size_t>(presets + 1 + i)]))) return false;
-  return true;
+  std::wstring lines;
+  const auto add = [&](const std::wstring& key, const std::wstring& value) {
+    (((lines += key) += L'=') += value) += L'\0';
+  };
+  add(L"ConfigCount", std::to_wstring(users));
+  add(ActiveKeyOf(source), std::to_wstring(ActiveIndex(source)));
+  add(L"Custom", Encode(list[presets]));
+  for (int i = 0; i < users; ++i) add(L"Item" + std::to_wstring(i), Encode(list[static_cast<size_t>(presets + 1 + i)]));
+  // One write: a file that refuses it keeps the section it had.
+  return WritePrivateProfileSectionW(SectionOf(source), lines.c_str(), profile.c_str()) != FALSE;
 }
 
 bool CScanConfigStore::Save(const std::wstring& profile) const {

@@ -567,7 +567,7 @@ void CSettingBoxPage::OnDestroy() {
                                                        config.configurationFile.c_str());
   // The page's window is going: the boxes have no owner.
   if (!scannerSaved) quorra::ReportFailedSave(nullptr, L"the chosen scanner", GetLastError());
-  SaveScannerList(config.scannerListFile, deviceList_);
+  SaveScanners(nullptr);
   if (!store_.Save(config.profileFile))
     quorra::ReportFailedSave(nullptr, L"the saved scan configurations", GetLastError());
   CDialog::OnDestroy();

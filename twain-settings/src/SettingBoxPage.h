@@ -117,6 +117,9 @@ class CSettingBoxPage : public CGuardedWnd<CDialog> {
   void SendScannerChanged();
   CString DeviceText(const tagDeviceInfo& device, size_t index) const;
   void FillScannerList();
+  // Keeps the found scanners in the scanner-list file; tells the user, in a
+  // box `owner` owns, when the file refused them.
+  void SaveScanners(HWND owner) const;
   int PreviewDpi() const;
   bool OnGlass() const { return record_->Source == kSourceGlass; }
 

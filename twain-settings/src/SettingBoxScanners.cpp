@@ -7,6 +7,7 @@
 #include "Common/USB/USBPort.h"
 #include "HostMessages.h"
 #include "ModuleSettings.h"
+#include "SaveFailure.h"
 #include "Texts.h"
 #include "Trace.h"
 
@@ -86,6 +87,12 @@ void CSettingBoxPage::ReadDefaultIP() {
     ::SendMessageW(Host().DeviceWindow, WM_DEVICE_SELECTED, 1, reinterpret_cast<LPARAM>(&currentDevice_));
 }
 
+void CSettingBoxPage::SaveScanners(HWND owner) const {
+  const std::wstring& file = QuorraConfig().scannerListFile;
+  if (!file.empty() && !SaveScannerList(file, deviceList_))
+    quorra::ReportFailedSave(owner, L"the list of scanners", GetLastError());
+}
+
 void CSettingBoxPage::OnClickedRefresh() {
   const ModuleConfig& config = QuorraConfig();
   deviceList_.clear();
@@ -102,7 +109,7 @@ void CSettingBoxPage::OnClickedRefresh() {
     SearchScannerIP_In_LAN_v6(search_, found);
     for (const tagDeviceInfo& device : found) AppendIfNew(deviceList_, device);
   }
-  SaveScannerList(config.scannerListFile, deviceList_);
+  SaveScanners(m_hWnd);
   FillScannerList();
   ScannerChosen();
 }

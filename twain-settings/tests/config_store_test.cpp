@@ -133,6 +133,26 @@ TEST_F(ConfigStoreTest, AProfileThatRefusesTheWriteFailsTheSave) {
   EXPECT_EQ(Read(profile, L"Config_Reflect", L"ConfigCount"), L"1");
 }
 
+// A save the file refuses part-way (here: it would grow past the 4 MB an INI
+// file may have once the second new configuration is in) keeps the saved
+// section whole.
+TEST_F(ConfigStoreTest, ASaveTheFileRefusesKeepsTheSavedConfigurations) {
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"Old")), 1);
+  ASSERT_TRUE(store.Save(profile));
+  const std::wstring saved = Read(profile, L"Config_Reflect", L"Item0");
+  const std::filesystem::path file = platform::hostPath(profile);
+  const std::size_t itemLine = saved.size() + 8;
+  const std::size_t room = (4u << 20) - std::filesystem::file_size(file) - itemLine / 2;
+  std::ofstream(file, std::ios::binary | std::ios::app) << "[Filler]\r\nx=" << std::string(room - 15, 'x') << "\r\n";
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"New one")), 1);
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, UserEntry(L"New two")), 1);
+  EXPECT_FALSE(store.Save(profile));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(Read(profile, L"Config_Reflect", L"ConfigCount"), L"1");
+  EXPECT_EQ(Read(profile, L"Config_Reflect", L"Item0"), saved);
+  EXPECT_EQ(Read(profile, L"Config_Reflect", L"Item1"), L"<none>");
+}
+
 TEST_F(ConfigStoreTest, RecordTextIsLowerCaseHexAndDecodesEitherCase) {
   const tagSettingStructEx& custom = store.Entries(kSourceGlass)[5];
   const std::wstring text = CScanConfigStore::Encode(custom);

@@ -357,6 +357,23 @@ TEST_F(SettingsPageTest, ConfigurationsTheProfileRefusesAreToldOnClosing) {
   EXPECT_EQ(ProfileValue(L"Config_ADF", L"ConfigCount"), L"");
 }
 
+// A scanner-list file that cannot be written (here: a folder has its name):
+// the search the page makes as it opens, and closing the host's window, each
+// say that the list of scanners was not saved and why.
+TEST_F(SettingsPageTest, AScannerListTheFileRefusesIsTold) {
+  const std::filesystem::path file = platform::hostPath(ProfileFile()).parent_path() / "ScannerList.dat";
+  std::filesystem::create_directories(file);
+  ui::AnsweredBoxes boxes;
+  Open();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  DestroyWindow(host->owner);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  for (const auto& box : boxes.shown) {
+    EXPECT_EQ(box.text, L"Could not save the list of scanners.\n\nAccess is denied.");
+    EXPECT_EQ(box.icon(), static_cast<UINT>(MB_ICONERROR));
+  }
+}
+
 // A saved entry whose values lie outside what the pages store (a damaged or
 // hand-edited profile) reaches the host repaired when the user chooses it:
 // neither the record nor any record the host is shown meanwhile holds them.

@@ -47,3 +47,9 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
 // last error when the file cannot be written (ERROR_FILE_TOO_LARGE, the file
 // left as it was, when it would grow past the 4 MB an INI file may have).
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
+
+// Makes `lines` ("key=value" strings, each NUL-terminated, plus a final NUL)
+// the whole content of the section, in one write of the file: a failure
+// leaves the section as it was. The section is created when missing. FALSE
+// with the last error as WritePrivateProfileStringW's.
+BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR fileName);

@@ -181,6 +181,7 @@ class FrontEnd {
     frame.title = windowText(window);
     frame.visible = IsWindowVisible(window) && !IsIconic(window);
     frame.popup = ui::detail::isPopup(window);
+    frame.waitCursor = ui::detail::waitCursorOver(window);
     RECT r{};
     GetWindowRect(window, &r);
     frame.position = {r.left, r.top};

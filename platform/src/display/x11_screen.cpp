@@ -27,6 +27,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 
@@ -203,6 +204,7 @@ struct X11Screen::Impl {
   };
   std::map<TrayKey, TrayShown> trays;
   std::map<::Window, TrayKey> trayByX;
+  ::Cursor watch = 0;  // the wait cursor, made when first shown
   Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0;
   Atom motifHints = 0, managerCheck = 0, moveResize = 0;
   Atom trayManager = 0, trayOpcode = 0, xembedInfo = 0, managerAnnounced = 0;
@@ -522,6 +524,17 @@ struct X11Screen::Impl {
     XFree(hints);
   }
 
+  // The watch over the window, or (`wait` false) the cursor of what lies
+  // below it, the root window's.
+  void showWaitCursor(::Window x, bool wait) {
+    if (!wait) {
+      XUndefineCursor(display, x);
+      return;
+    }
+    if (!watch) watch = XCreateFontCursor(display, XC_watch);
+    XDefineCursor(display, x, watch);
+  }
+
   Shown& create(const Frame& frame) {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes attributes{};
@@ -561,6 +574,7 @@ struct X11Screen::Impl {
     const Frame& was = entry.frame;
     const bool fresh = was.window == nullptr;
     if (fresh || was.title != frame.title) setTitle(entry.x, frame.title);
+    if (was.waitCursor != frame.waitCursor) showWaitCursor(entry.x, frame.waitCursor);
     if (fresh || was.size.cx != frame.size.cx || was.size.cy != frame.size.cy || was.position.x != frame.position.x ||
         was.position.y != frame.position.y) {
       fixSize(entry.x, frame);

@@ -30,6 +30,8 @@ struct Frame {
   // the layer's caption bar less its close box; empty when the window has
   // no caption or is disabled.
   RECT caption{};
+  // Its thread stands in a wait: the pointer over it is the wait cursor.
+  bool waitCursor = false;
   std::vector<std::uint32_t> pixels;  // size.cx * size.cy, 0x00RRGGBB
 };
 

@@ -205,6 +205,14 @@ std::optional<ParsedIni::Entry> ParsedIni::findEntry(std::size_t index, std::wst
   return line ? entryOf(lineAt(*line).text) : std::nullopt;
 }
 
+ParsedIni::Splice ParsedIni::replaceBody(std::wstring_view section, std::wstring_view lines) const {
+  const auto found = find(section);
+  if (!found) return insert(size_, L"[" + std::wstring(trimmed(section)) + L"]\r\n" + std::wstring(lines));
+  Splice splice = insert(bodyBegin(*found), lines);
+  splice.end = byteOf(bodyEnd(*found));
+  return splice;
+}
+
 ParsedIni::Splice ParsedIni::insert(std::uint32_t at, std::wstring_view lines) const {
   Splice splice{byteOf(at), byteOf(at), {}};
   std::wstring text;

@@ -62,6 +62,9 @@ class ParsedIni {
   // The splice that sets (value), deletes (value null) a key, or deletes a
   // section (key null); none when nothing changes.
   std::optional<Splice> edit(std::wstring_view section, const wchar_t* key, const wchar_t* value) const;
+  // The splice that makes `lines` (each ending in "\r\n") the whole body of
+  // the section, added at the end when missing.
+  Splice replaceBody(std::wstring_view section, std::wstring_view lines) const;
 
   const std::string& bytes() const { return bytes_; }
   // The memory this object holds, or may hold once its sections' keys are

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cwchar>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -162,9 +163,12 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
   return negative ? 0u - result : result;
 }
 
-BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
-  if (!section) return key || value ? failWith(ERROR_INVALID_PARAMETER) : TRUE;  // all NULL: a flush
-  if (!fileName) return failWith(ERROR_INVALID_PARAMETER);
+namespace {
+
+// Writes the file with the splice `change` makes of it as it is (none: the
+// file stays as it is), in one step under the lock its writers share.
+template <class Change>
+BOOL writeIni(LPCWSTR fileName, Change change) {
   fs::path path = iniPath(fileName);
   if (path.empty()) return failWith(ERROR_PATH_NOT_FOUND);
   // A link is followed to the file it names, which the new content replaces,
@@ -190,7 +194,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     if (error && error != ENOENT)
       return failWith(error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : platform::errorFromErrno(error));
     const ParsedIni none{std::string()};
-    const auto splice = (ini ? *ini : none).edit(section, key, value);
+    const std::optional<ParsedIni::Splice> splice = change(ini ? *ini : none);
     if (!splice) {
       SetLastError(ERROR_SUCCESS);
       return TRUE;
@@ -217,6 +221,21 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   }
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
+  if (!section) return key || value ? failWith(ERROR_INVALID_PARAMETER) : TRUE;  // all NULL: a flush
+  if (!fileName) return failWith(ERROR_INVALID_PARAMETER);
+  return writeIni(fileName, [&](const ParsedIni& ini) { return ini.edit(section, key, value); });
+}
+
+BOOL WritePrivateProfileSectionW(LPCWSTR section, LPCWSTR lines, LPCWSTR fileName) {
+  if (!section || !lines || !fileName) return failWith(ERROR_INVALID_PARAMETER);
+  std::wstring body;
+  for (LPCWSTR line = lines; *line; line += std::wcslen(line) + 1) (body += line) += L"\r\n";
+  return writeIni(fileName, [&](const ParsedIni& ini) { return std::optional(ini.replaceBody(section, body)); });
 }
 
 std::size_t platform::parsedIniBytes() { return parsedFiles().heldBytes(); }

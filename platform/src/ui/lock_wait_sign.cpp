@@ -12,6 +12,8 @@
 #include <win/resources.h>
 #include <win/user.h>
 
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace {
@@ -26,6 +28,19 @@ struct ThreadSign {
 };
 thread_local ThreadSign sign;
 
+// The threads whose windows show the wait cursor, for the screen, which
+// asks from any thread.
+std::mutex waitingMutex;
+std::set<DWORD> waitingThreads;
+
+void setWaiting(bool waiting) {
+  std::lock_guard lock(waitingMutex);
+  if (waiting)
+    waitingThreads.insert(GetCurrentThreadId());
+  else
+    waitingThreads.erase(GetCurrentThreadId());
+}
+
 std::vector<HWND> shownWindowsOfThisThread() {
   std::vector<HWND> mine;
   const DWORD self = GetCurrentThreadId();
@@ -37,22 +52,38 @@ std::vector<HWND> shownWindowsOfThisThread() {
 void showLockWait(std::chrono::steady_clock::duration waited, bool over) {
   if (sign.painting) return;
   if (over) {
-    if (sign.shown) SetCursor(sign.before);
+    // The screen takes the cursor back when the windows are next shown (the
+    // loop going idle): nothing is painted here, where the lock may be held.
+    if (sign.shown) {
+      SetCursor(sign.before);
+      setWaiting(false);
+    }
     sign.shown = false;
     return;
   }
   if (waited < kShowAfter) return;
   const std::vector<HWND> windows = shownWindowsOfThisThread();
   if (windows.empty()) return;
-  if (!sign.shown) {
+  const bool showing = !sign.shown;
+  if (showing) {
     sign.before = GetCursor();
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    setWaiting(true);
     sign.shown = true;
   }
   sign.painting = true;
-  for (HWND window : windows) platform::ui::detail::paintPending(window);
+  for (HWND window : windows) platform::ui::detail::paintPending(window, showing);
   sign.painting = false;
 }
+
+}  // namespace
+
+bool platform::ui::detail::waitCursorOver(HWND window) {
+  std::lock_guard lock(waitingMutex);
+  return waitingThreads.count(GetWindowThreadProcessId(window, nullptr)) > 0;
+}
+
+namespace {
 
 struct Registration {
   Registration() { platform::detail::setLockWaitSign(&showLockWait); }

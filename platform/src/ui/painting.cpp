@@ -176,8 +176,8 @@ bool paintTree(HWND hwnd) {
 
 }  // namespace
 
-void paintPending(HWND root) {
-  if (paintTree(root)) showNow(root);
+void paintPending(HWND root, bool showAnyway) {
+  if (paintTree(root) || showAnyway) showNow(root);
 }
 
 }  // namespace platform::ui::detail

@@ -138,8 +138,12 @@ void paintForPicture(HWND hwnd, HDC hdc);
 
 // Paints the windows of `root`'s tree that wait for a paint (their WM_PAINT
 // sent at once, nothing else of their queue handled) and shows the tree on
-// the screen when any did.
-void paintPending(HWND root);
+// the screen when any did, or when `showAnyway`.
+void paintPending(HWND root, bool showAnyway);
+
+// Whether the window's thread stands in a lock wait that shows the wait
+// cursor: the screen shows that cursor over the window meanwhile.
+bool waitCursorOver(HWND window);
 
 }  // namespace platform::ui::detail
 

@@ -254,6 +254,25 @@ TEST_F(Profile, DeletesKeysAndSections) {
   EXPECT_EQ(bytes("del.ini"), "[Config_ADF]\r\nItem0=cc\r\n");
 }
 
+// A section written whole replaces its lines in one write, leaving the
+// other sections' bytes; one the file refuses stays as it was.
+TEST_F(Profile, ASectionIsWrittenWholeInOneWrite) {
+  put("sec.ini", "[a]\r\nx=1\r\n; old\r\n\r\n[B]\r\nItem0=old\r\nItem1=stale\r\n[c]\nz=3");
+  const std::wstring file = name(L"sec.ini");
+  ASSERT_TRUE(WritePrivateProfileSectionW(L"b", L"ConfigCount=1\0Item0=new\0", file.c_str()));
+  EXPECT_EQ(bytes("sec.ini"), "[a]\r\nx=1\r\n; old\r\n\r\n[B]\r\nConfigCount=1\r\nItem0=new\r\n[c]\nz=3");
+  ASSERT_TRUE(WritePrivateProfileSectionW(L"c", L"\0", file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileSectionW(L"d", L"k=v\0", file.c_str()));
+  EXPECT_EQ(bytes("sec.ini"), "[a]\r\nx=1\r\n; old\r\n\r\n[B]\r\nConfigCount=1\r\nItem0=new\r\n[c]\n[d]\r\nk=v\r\n");
+
+  ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(WritePrivateProfileSectionW(L"B", L"ConfigCount=0\0", file.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(get(L"sec.ini", L"B", L"Item0"), L"new");
+  EXPECT_FALSE(WritePrivateProfileSectionW(nullptr, L"k=v\0", file.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(Profile, BareFileNameLivesInTheWindowsFolder) {
   const fs::path inWindows = platform::driveRoot(L'C').value() / "Windows" / "TNX_Faxdebug.ini";
   fs::create_directories(inWindows.parent_path());

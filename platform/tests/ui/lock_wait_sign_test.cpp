@@ -83,6 +83,23 @@ TEST_F(LockWaitSign, AWindowsThreadShowsTheWaitCursorAndPaintsWhileAnotherHoldsT
   EXPECT_STREQ(value, L"after");
 }
 
+// A paint the wait runs may destroy the very window it paints: the wait goes
+// on without it and the write goes through.
+TEST_F(LockWaitSign, APaintThatDestroysItsWindowLeavesTheWaitWhole) {
+  CreateDirectoryW(L"C:\\Settings", nullptr);
+  ASSERT_TRUE(WritePrivateProfileStringW(L"S", L"K", L"before", kIni));
+  StoppedProcess holder([&] { return lockWholeFile(platform::hostPath(kIni), O_RDWR); });
+  ASSERT_TRUE(holder.stopped());
+  probe.Invalidate();
+  probe.onPaint = [&] {
+    holder.end(SIGKILL);
+    probe.DestroyWindow();
+  };
+  EXPECT_TRUE(WritePrivateProfileStringW(L"S", L"K", L"after", kIni));
+  EXPECT_EQ(probe.paints, 1);
+  EXPECT_FALSE(IsWindow(probe.m_hWnd));
+}
+
 // A wait that runs out fails as before, paints no window that has nothing
 // to paint, and leaves the cursor as it was.
 TEST_F(LockWaitSign, AWaitThatRunsOutPaintsNothingValidAndGivesTheCursorBack) {
