@@ -285,10 +285,15 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
 namespace {
 
 // The lock file of the turns of the writers of the file at `path`: one for
-// each path (a hash of it; two paths of one hash only share their turns).
+// each file, named by a hash of its folder's identity and its name, the same
+// however a writer reached the folder (a link, another spelling, a held
+// folder's /proc/self/fd path); two files of one hash only share their turns.
 std::filesystem::path turnsOf(const std::filesystem::path& path) {
+  std::string file = path.lexically_normal().string();
+  if (struct stat folder{}; ::stat(path.parent_path().c_str(), &folder) == 0)
+    file = std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + "/" + path.filename().string();
   std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-  for (const char c : path.lexically_normal().string()) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
+  for (const char c : file) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
   char name[24];
   std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(hash));
   return machinePath("ini-turns") / name;

@@ -4,6 +4,7 @@
 // for seconds on end, and fail).
 #include "forked.h"
 #include "scoped_machine.h"
+#include "stopped_process.h"
 
 #include <platform/registry.h>
 #include <platform/spooler.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -157,6 +159,42 @@ TEST_F(LockTurns, TenWritersOfOneStoreTakeTurnsWithoutFailingOrWaitingLong) {
       for (int n = 0; n < r.written; ++n) EXPECT_TRUE(isFound(writeName(r.writer, n))) << "write " << n << " lost";
     }
   }
+}
+
+// The turns of an INI file's writers are the file's, however a writer names
+// it and whichever descriptors it happens to hold: writers that each had a
+// turn file of their own would not take turns at all.
+TEST_F(LockTurns, WritersOfOneIniFileShareOneTurnFile) {
+  const auto turnFiles = [] {
+    const fs::path turns = platform::machinePath("ini-turns");
+    return std::distance(fs::directory_iterator(turns), fs::directory_iterator{});
+  };
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
+  ASSERT_EQ(turnFiles(), 1);
+  // Descriptors held meanwhile, as any program holds some, another process
+  // other ones.
+  std::vector<int> held;
+  for (int n = 0; n < 3; ++n) held.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(L"Turns", L"third", L"1", L"C:\\.\\TURNS.INI"));
+  for (const int fd : held) ::close(fd);
+  EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"third", 0, kIni), 1);
+  EXPECT_EQ(turnFiles(), 1);
+}
+
+// A writer stopped while it queues at the lock's gate, before it has the
+// lock, holds up no other writer: the free lock is taken past the gate.
+TEST_F(LockTurns, AWriterStoppedAtTheGateHoldsUpNoOther) {
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
+  const fs::path turns = platform::machinePath("ini-turns");
+  const fs::path turnFile = fs::directory_iterator(turns)->path();
+  // The gate of a whole file's lock: the byte far past any content.
+  StoppedProcess atTheGate([&] { return lockByteOf(turnFile, off_t{1} << 62); });
+  ASSERT_TRUE(atTheGate.stopped());
+  const auto before = Clock::now();
+  EXPECT_TRUE(WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni));
+  EXPECT_LT(Clock::now() - before, kLongestWait);
+  EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"second", 0, kIni), 1);
 }
 
 }  // namespace
