@@ -303,11 +303,10 @@ std::filesystem::path turnsOf(const std::filesystem::path& path) {
 
 FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
   if (kind == On::File) {
-    // Only a turn kept past the wait fails the write: without one (a machine
-    // folder that takes no lock file) the file's own lock still keeps
-    // writers apart.
+    // The turn only orders the writers: without one (kept past the wait by
+    // a writer stopped once its file was replaced, a machine folder that
+    // takes no lock file) the file's own lock still keeps them apart.
     turn_ = std::make_unique<FileLock>(turnsOf(path), On::LockFile, wait);
-    if (!turn_->held() && errno == kLockHeld) return;
   }
   LockWait lockWait(wait == Wait::Bounded);
   for (;;) {

@@ -6,6 +6,7 @@
 #include "scoped_machine.h"
 #include "stopped_process.h"
 
+#include <platform/clock.h>
 #include <platform/registry.h>
 #include <platform/spooler.h>
 #include <win/profile.h>
@@ -194,6 +195,22 @@ TEST_F(LockTurns, AWriterStoppedAtTheGateHoldsUpNoOther) {
   const auto before = Clock::now();
   EXPECT_TRUE(WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni));
   EXPECT_LT(Clock::now() - before, kLongestWait);
+  EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"second", 0, kIni), 1);
+}
+
+// A writer stopped while it keeps its turn but no longer holds the file
+// (stopped once its new file replaced the old, or before it locked it)
+// keeps no other writer from the file past the wait for the turn: the
+// file's own lock keeps its writers apart.
+TEST_F(LockTurns, AWriterStoppedWithItsTurnAloneFailsNoOther) {
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
+  const fs::path turnFile = fs::directory_iterator(platform::machinePath("ini-turns"))->path();
+  StoppedProcess keepingItsTurn([&] { return lockWholeFile(turnFile, O_RDWR); });
+  ASSERT_TRUE(keepingItsTurn.stopped());
+  platform::clock::setSpeed(10);  // the wait's virtual part passes within its real least
+  const BOOL written = WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni);
+  platform::clock::setSpeed(1);
+  EXPECT_TRUE(written);
   EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"second", 0, kIni), 1);
 }
 
