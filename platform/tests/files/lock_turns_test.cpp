@@ -6,6 +6,8 @@
 #include "scoped_machine.h"
 #include "stopped_process.h"
 
+#include "../../src/files/atomic.h"
+
 #include <platform/clock.h>
 #include <platform/registry.h>
 #include <platform/spooler.h>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -212,6 +215,42 @@ TEST_F(LockTurns, AWriterStoppedWithItsTurnAloneFailsNoOther) {
   platform::clock::setSpeed(1);
   EXPECT_TRUE(written);
   EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"second", 0, kIni), 1);
+}
+
+// Threads of one process that wait for one lock at once, each sliced by a
+// timer of its own, take turns as processes do: none fails, none loses
+// another's change, none waits long.
+TEST_F(LockTurns, ThreadsOfOneProcessTakeTurnsWithoutFailingOrWaitingLong) {
+  const fs::path counted = machine() / "count";
+  ASSERT_EQ(platform::detail::replaceFile(counted, "0"), 0);
+  std::vector<Report> reports(kWriters);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w)
+    threads.emplace_back([&, w] {
+      Report& report = reports[static_cast<std::size_t>(w)];
+      const auto end = Clock::now() + kWriting;
+      while (Clock::now() < end && report.failed == 0) {
+        const auto before = Clock::now();
+        const int error = platform::detail::editFile(counted, [](std::string& bytes) {
+          bytes = std::to_string(std::stoll(bytes) + 1);
+          return true;
+        });
+        const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before).count();
+        report.longestWaitUs = std::max<std::int64_t>(report.longestWaitUs, waited);
+        ++(error == 0 ? report.written : report.failed);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  std::int64_t written = 0;
+  for (const Report& r : reports) {
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_GT(r.written, 0);
+    EXPECT_LT(std::chrono::microseconds(r.longestWaitUs), kLongestWait);
+    written += r.written;
+  }
+  std::string bytes;
+  ASSERT_EQ(platform::detail::readWholeFile(counted, bytes), 0);
+  EXPECT_EQ(bytes, std::to_string(written));
 }
 
 }  // namespace
