@@ -115,9 +115,11 @@ void LockSlices::arm() {
   ::sigaddset(&signal_, signal);
   // Blocked but in the wait itself: whatever the thread runs between slices
   // (the lock wait sign's paints, a caller's attempt) is never interrupted.
-  ::pthread_sigmask(SIG_BLOCK, &signal_, &blockedBefore_);
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &signal_, &before);
+  unblockedBefore_ = !::sigismember(&before, signal);
   if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) {
-    ::pthread_sigmask(SIG_SETMASK, &blockedBefore_, nullptr);
+    restoreMask();
     return;
   }
   const auto slice = std::chrono::duration_cast<std::chrono::nanoseconds>(kSlice).count();
@@ -138,7 +140,13 @@ LockSlices::~LockSlices() {
   const struct timespec now {};
   while (::sigtimedwait(&signal_, nullptr, &now) > 0) {
   }
-  ::pthread_sigmask(SIG_SETMASK, &blockedBefore_, nullptr);
+  restoreMask();
+}
+
+// Gives the timer's signal back the thread's mask of it, and touches no other
+// signal: one a caller blocked or let through meanwhile stays so.
+void LockSlices::restoreMask() {
+  if (unblockedBefore_) ::pthread_sigmask(SIG_UNBLOCK, &signal_, nullptr);
 }
 
 int LockSlices::wait(int fd, short type, off_t at, LockPart part) {

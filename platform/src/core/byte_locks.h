@@ -76,11 +76,12 @@ class LockSlices {
   static constexpr std::chrono::milliseconds kSlice{20};
   enum class State { Unarmed, Armed, Polling };
   void arm();
+  void restoreMask();
 
   State state_ = State::Unarmed;
   timer_t timer_{};
   sigset_t signal_{};  // the timer's signal alone
-  sigset_t blockedBefore_{};
+  bool unblockedBefore_ = false;
   std::chrono::milliseconds pause_{1};  // between the attempts of a polling wait
 };
 

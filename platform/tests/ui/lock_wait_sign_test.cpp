@@ -110,8 +110,9 @@ TEST_F(LockWaitSign, AWaitThatRunsOutPaintsNothingValidAndGivesTheCursorBack) {
 
 // What a waiting thread runs between the slices of its wait (the paints) is
 // never interrupted by the signal that ends them, and the thread's signals
-// are as they were once the wait is over, none left pending: for a thread
-// that blocks nothing and for a host's thread that blocks every signal.
+// are as they were once the wait is over (or as the paint set them), none
+// left pending: for a thread that blocks nothing and for a host's thread
+// that blocks every signal.
 TEST_F(LockWaitSign, APaintDuringTheWaitRunsUninterruptedAndTheThreadsSignalsStayAsTheyWere) {
   CreateDirectoryW(L"C:\\Settings", nullptr);
   ASSERT_TRUE(WritePrivateProfileStringW(L"S", L"K", L"before", kIni));
@@ -130,6 +131,11 @@ TEST_F(LockWaitSign, APaintDuringTheWaitRunsUninterruptedAndTheThreadsSignalsSta
     probe.onPaint = [&] {
       polled = ::poll(nullptr, 0, 100);
       pollError = errno;
+      // A signal the paint blocks for its own ends stays blocked.
+      sigset_t own;
+      sigemptyset(&own);
+      sigaddset(&own, SIGUSR2);
+      pthread_sigmask(SIG_BLOCK, &own, nullptr);
       holder.end(SIGKILL);
     };
     EXPECT_TRUE(WritePrivateProfileStringW(L"S", L"K", L"after", kIni));
@@ -138,6 +144,7 @@ TEST_F(LockWaitSign, APaintDuringTheWaitRunsUninterruptedAndTheThreadsSignalsSta
     sigset_t mask, pending;
     pthread_sigmask(SIG_SETMASK, &before, &mask);
     sigpending(&pending);
+    EXPECT_TRUE(sigismember(&mask, SIGUSR2));
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
       EXPECT_EQ(sigismember(&mask, signal), sigismember(blocked, signal)) << signal;
       EXPECT_FALSE(sigismember(&pending, signal)) << signal;
