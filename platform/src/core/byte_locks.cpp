@@ -111,13 +111,20 @@ void LockSlices::arm() {
   event.sigev_notify = SIGEV_THREAD_ID;
   event.sigev_signo = signal;
   event._sigev_un._tid = ::gettid();  // sigev_notify_thread_id, unnamed in older glibc
-  if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) return;
-  sigset_t only;
-  ::sigemptyset(&only);
-  ::sigaddset(&only, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, &blockedBefore_);
+  ::sigemptyset(&signal_);
+  ::sigaddset(&signal_, signal);
+  // Blocked but in the wait itself: whatever the thread runs between slices
+  // (the lock wait sign's paints, a caller's attempt) is never interrupted.
+  sigset_t before;
+  ::pthread_sigmask(SIG_BLOCK, &signal_, &before);
+  unblockedBefore_ = !::sigismember(&before, signal);
+  if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) {
+    restoreMask();
+    return;
+  }
   const auto slice = std::chrono::duration_cast<std::chrono::nanoseconds>(kSlice).count();
-  // Again each slice: a signal that came just before the wait began ends the next slice.
+  // Again each slice: a wait the signal missed (sent just before it began)
+  // ends with the next.
   const struct itimerspec every {
     {0, slice}, { 0, slice }
   };
@@ -127,10 +134,19 @@ void LockSlices::arm() {
 
 LockSlices::~LockSlices() {
   if (state_ != State::Armed) return;
-  // Deleted while its signal is unblocked, so that one sent meanwhile comes
-  // now, to the handler that does nothing, not into a later call of the thread.
   ::timer_delete(timer_);
-  ::pthread_sigmask(SIG_SETMASK, &blockedBefore_, nullptr);
+  // A signal the timer sent before it went is taken here, never left for a
+  // later call of the thread once its mask is given back.
+  const struct timespec now {};
+  while (::sigtimedwait(&signal_, nullptr, &now) > 0) {
+  }
+  restoreMask();
+}
+
+// Gives the timer's signal back the thread's mask of it, and touches no other
+// signal: one a caller blocked or let through meanwhile stays so.
+void LockSlices::restoreMask() {
+  if (unblockedBefore_) ::pthread_sigmask(SIG_UNBLOCK, &signal_, nullptr);
 }
 
 int LockSlices::wait(int fd, short type, off_t at, LockPart part) {
@@ -140,7 +156,12 @@ int LockSlices::wait(int fd, short type, off_t at, LockPart part) {
   const int error = setLock(fd, F_OFD_SETLK, type, range);
   if (error != kLockHeld) return error;
   if (state_ == State::Unarmed) arm();
-  if (state_ == State::Armed) return setLock(fd, F_OFD_SETLKW, type, range);
+  if (state_ == State::Armed) {
+    ::pthread_sigmask(SIG_UNBLOCK, &signal_, nullptr);
+    const int waited = setLock(fd, F_OFD_SETLKW, type, range);
+    ::pthread_sigmask(SIG_BLOCK, &signal_, nullptr);
+    return waited;
+  }
   std::this_thread::sleep_for(pause_);
   pause_ = std::min(pause_ * 2, std::chrono::milliseconds(16));
   return kLockHeld;

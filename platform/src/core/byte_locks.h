@@ -58,7 +58,7 @@ enum class LockPart { Lock, Gate };
 // handler when the layer first waited (nothing else of the layer uses one):
 // its handler does nothing and restarts nothing, so it only ends the wait
 // with EINTR; it is sent to the waiting thread alone, unblocked in that
-// thread only while it waits, and never once the wait is over. Should a host
+// thread only in the kernel's wait, and never once the wait is over. Should a host
 // have taken that signal since, or no timer be had, the waits poll instead.
 class LockSlices {
  public:
@@ -76,10 +76,12 @@ class LockSlices {
   static constexpr std::chrono::milliseconds kSlice{20};
   enum class State { Unarmed, Armed, Polling };
   void arm();
+  void restoreMask();
 
   State state_ = State::Unarmed;
   timer_t timer_{};
-  sigset_t blockedBefore_{};
+  sigset_t signal_{};  // the timer's signal alone
+  bool unblockedBefore_ = false;
   std::chrono::milliseconds pause_{1};  // between the attempts of a polling wait
 };
 

@@ -285,11 +285,16 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
 namespace {
 
 // The lock file of the turns of the writers of the file at `path`: one for
-// each path (a hash of it; two paths of one hash only share their turns);
+// each file, named by a hash of its folder's identity and its name, the same
+// however a writer reached the folder (a link, another spelling, a held
+// folder's /proc/self/fd path); two files of one hash only share their turns;
 // none while the machine folder cannot be had.
 std::optional<std::filesystem::path> turnsOf(const std::filesystem::path& path) {
+  std::string file = path.lexically_normal().string();
+  if (struct stat folder{}; ::stat(path.parent_path().c_str(), &folder) == 0)
+    file = std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) + "/" + path.filename().string();
   std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-  for (const char c : path.lexically_normal().string()) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
+  for (const char c : file) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211u;
   char name[24];
   std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(hash));
   return machineFile("ini-turns", name);
@@ -299,13 +304,11 @@ std::optional<std::filesystem::path> turnsOf(const std::filesystem::path& path) 
 
 FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
   if (kind == On::File) {
-    // Only a turn kept past the wait fails the write: without one (a machine
-    // folder that takes no lock file) the file's own lock still keeps
-    // writers apart.
-    if (const auto turns = turnsOf(path)) {
-      turn_ = std::make_unique<FileLock>(*turns, On::LockFile, wait);
-      if (!turn_->held() && errno == kLockHeld) return;
-    }
+    // The turn only orders the writers: without one (kept past the wait by
+    // a writer stopped once its file was replaced, a machine folder that
+    // cannot be had or takes no lock file) the file's own lock still keeps
+    // them apart.
+    if (const auto turns = turnsOf(path)) turn_ = std::make_unique<FileLock>(*turns, On::LockFile, wait);
   }
   LockWait lockWait(wait == Wait::Bounded);
   for (;;) {

@@ -162,7 +162,7 @@ class FileLock {
     // Existing::Kept and, should another have made it meanwhile (EEXIST),
     // starts again with a new FileLock. A file this process may not open
     // for writing is neither locked nor written (held() false, errno EACCES).
-    // Its writers first take turns at a lock file of its path's own in the
+    // Its writers first take turns at a lock file of the file's own in the
     // machine folder (ini-turns), which, unlike the file, stays the same
     // as each writer replaces the file.
     File,

@@ -4,7 +4,11 @@
 // for seconds on end, and fail).
 #include "forked.h"
 #include "scoped_machine.h"
+#include "stopped_process.h"
 
+#include "../../src/files/atomic.h"
+
+#include <platform/clock.h>
 #include <platform/registry.h>
 #include <platform/spooler.h>
 #include <win/profile.h>
@@ -12,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -19,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -157,6 +163,94 @@ TEST_F(LockTurns, TenWritersOfOneStoreTakeTurnsWithoutFailingOrWaitingLong) {
       for (int n = 0; n < r.written; ++n) EXPECT_TRUE(isFound(writeName(r.writer, n))) << "write " << n << " lost";
     }
   }
+}
+
+// The turns of an INI file's writers are the file's, however a writer names
+// it and whichever descriptors it happens to hold: writers that each had a
+// turn file of their own would not take turns at all.
+TEST_F(LockTurns, WritersOfOneIniFileShareOneTurnFile) {
+  const auto turnFiles = [] {
+    const fs::path turns = platform::machinePath("ini-turns");
+    return std::distance(fs::directory_iterator(turns), fs::directory_iterator{});
+  };
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
+  ASSERT_EQ(turnFiles(), 1);
+  // Descriptors held meanwhile, as any program holds some, another process
+  // other ones.
+  std::vector<int> held;
+  for (int n = 0; n < 3; ++n) held.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni));
+  EXPECT_TRUE(WritePrivateProfileStringW(L"Turns", L"third", L"1", L"C:\\.\\TURNS.INI"));
+  for (const int fd : held) ::close(fd);
+  EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"third", 0, kIni), 1);
+  EXPECT_EQ(turnFiles(), 1);
+}
+
+// A writer stopped while it queues at the lock's gate, before it has the
+// lock, holds up no other writer: the free lock is taken past the gate.
+TEST_F(LockTurns, AWriterStoppedAtTheGateHoldsUpNoOther) {
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
+  const fs::path turns = platform::machinePath("ini-turns");
+  const fs::path turnFile = fs::directory_iterator(turns)->path();
+  // The gate of a whole file's lock: the byte far past any content.
+  StoppedProcess atTheGate([&] { return lockByteOf(turnFile, off_t{1} << 62); });
+  ASSERT_TRUE(atTheGate.stopped());
+  const auto before = Clock::now();
+  EXPECT_TRUE(WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni));
+  EXPECT_LT(Clock::now() - before, kLongestWait);
+  EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"second", 0, kIni), 1);
+}
+
+// A writer stopped while it keeps its turn but no longer holds the file
+// (stopped once its new file replaced the old, or before it locked it)
+// keeps no other writer from the file past the wait for the turn: the
+// file's own lock keeps its writers apart.
+TEST_F(LockTurns, AWriterStoppedWithItsTurnAloneFailsNoOther) {
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
+  const fs::path turnFile = fs::directory_iterator(platform::machinePath("ini-turns"))->path();
+  StoppedProcess keepingItsTurn([&] { return lockWholeFile(turnFile, O_RDWR); });
+  ASSERT_TRUE(keepingItsTurn.stopped());
+  platform::clock::setSpeed(10);  // the wait's virtual part passes within its real least
+  const BOOL written = WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni);
+  platform::clock::setSpeed(1);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"second", 0, kIni), 1);
+}
+
+// Threads of one process that wait for one lock at once, each sliced by a
+// timer of its own, take turns as processes do: none fails, none loses
+// another's change, none waits long.
+TEST_F(LockTurns, ThreadsOfOneProcessTakeTurnsWithoutFailingOrWaitingLong) {
+  const fs::path counted = machine() / "count";
+  ASSERT_EQ(platform::detail::replaceFile(counted, "0"), 0);
+  std::vector<Report> reports(kWriters);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWriters; ++w)
+    threads.emplace_back([&, w] {
+      Report& report = reports[static_cast<std::size_t>(w)];
+      const auto end = Clock::now() + kWriting;
+      while (Clock::now() < end && report.failed == 0) {
+        const auto before = Clock::now();
+        const int error = platform::detail::editFile(counted, [](std::string& bytes) {
+          bytes = std::to_string(std::stoll(bytes) + 1);
+          return true;
+        });
+        const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before).count();
+        report.longestWaitUs = std::max<std::int64_t>(report.longestWaitUs, waited);
+        ++(error == 0 ? report.written : report.failed);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  std::int64_t written = 0;
+  for (const Report& r : reports) {
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_GT(r.written, 0);
+    EXPECT_LT(std::chrono::microseconds(r.longestWaitUs), kLongestWait);
+    written += r.written;
+  }
+  std::string bytes;
+  ASSERT_EQ(platform::detail::readWholeFile(counted, bytes), 0);
+  EXPECT_EQ(bytes, std::to_string(written));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -561,6 +562,29 @@ int openHere(const struct stat& file) {
   return count;
 }
 
+// The lock of the file itself, held as by the writer before past its turn
+// at the file (or by a program that takes no turns): the lock of the whole
+// file on a descriptor of its own.
+class FileItselfHeld {
+ public:
+  explicit FileItselfHeld(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &whole) == 0;
+  }
+  ~FileItselfHeld() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileItselfHeld(const FileItselfHeld&) = delete;
+  FileItselfHeld& operator=(const FileItselfHeld&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
 // Writers of one file wait for each other on the file itself: a writer that
 // waits while the one before replaces the file takes the new file's lock and
 // writes from what that one wrote.
@@ -568,7 +592,7 @@ TEST_F(Profile, AWriterWaitingWhileTheFileIsReplacedWritesFromTheNewFile) {
   put("shared.ini", "[s]\r\na=1\r\n");
   struct stat original {};
   ASSERT_EQ(::stat(real("shared.ini").c_str(), &original), 0);
-  auto before = std::make_unique<platform::detail::FileLock>(real("shared.ini"), platform::detail::FileLock::On::File);
+  auto before = std::make_unique<FileItselfHeld>(real("shared.ini"));
   ASSERT_TRUE(before->held());
   const std::wstring file = name(L"shared.ini");
   auto writer =
@@ -581,8 +605,8 @@ TEST_F(Profile, AWriterWaitingWhileTheFileIsReplacedWritesFromTheNewFile) {
   EXPECT_EQ(bytes("shared.ini"), "[s]\r\na=1\r\nb=2\r\nc=3\r\n");
 }
 
-// The one before keeps the old file's lock (stopped after its rename, or a
-// program holding it): a writer waiting for it sees the file replaced or
+// The one before keeps the old file's lock (a program holding it, a writer
+// past its turn stopped after its rename): a writer waiting for it sees the file replaced or
 // removed meanwhile and writes what is at the name now, without waiting out
 // the bound.
 TEST_F(Profile, AWriterWaitingForAFileThatIsReplacedOrRemovedLeavesItsOldHolder) {
@@ -597,7 +621,7 @@ TEST_F(Profile, AWriterWaitingForAFileThatIsReplacedOrRemovedLeavesItsOldHolder)
     put("held.ini", "[s]\r\na=1\r\n");
     struct stat original {};
     ASSERT_EQ(::stat(real("held.ini").c_str(), &original), 0);
-    const platform::detail::FileLock held(real("held.ini"), platform::detail::FileLock::On::File);
+    const FileItselfHeld held(real("held.ini"));
     ASSERT_TRUE(held.held());
     const std::wstring file = name(L"held.ini");
     auto writer = std::async(std::launch::async, [&] {

@@ -13,7 +13,11 @@
 #include <win/afxwin.h>
 #include <win/profile.h>
 
+#include <poll.h>
+#include <pthread.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -119,6 +123,50 @@ TEST_F(LockWaitSign, AWaitThatRunsOutPaintsNothingValidAndGivesTheCursorBack) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
   EXPECT_EQ(probe.paints, paintsBefore);
   EXPECT_EQ(GetCursor(), arrow);
+}
+
+// What a waiting thread runs between the slices of its wait (the paints) is
+// never interrupted by the signal that ends them, and the thread's signals
+// are as they were once the wait is over (or as the paint set them), none
+// left pending: for a thread that blocks nothing and for a host's thread
+// that blocks every signal.
+TEST_F(LockWaitSign, APaintDuringTheWaitRunsUninterruptedAndTheThreadsSignalsStayAsTheyWere) {
+  CreateDirectoryW(L"C:\\Settings", nullptr);
+  ASSERT_TRUE(WritePrivateProfileStringW(L"S", L"K", L"before", kIni));
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  for (const sigset_t* blocked : {&none, &all}) {
+    SCOPED_TRACE(blocked == &all ? "every signal blocked" : "nothing blocked");
+    sigset_t before;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, blocked, &before), 0);
+    StoppedProcess holder([&] { return lockWholeFile(platform::hostPath(kIni), O_RDWR); });
+    ASSERT_TRUE(holder.stopped());
+    probe.Invalidate();
+    // Longer than several slices of the wait.
+    int polled = -2, pollError = 0;
+    probe.onPaint = [&] {
+      polled = ::poll(nullptr, 0, 100);
+      pollError = errno;
+      // A signal the paint blocks for its own ends stays blocked.
+      sigset_t own;
+      sigemptyset(&own);
+      sigaddset(&own, SIGUSR2);
+      pthread_sigmask(SIG_BLOCK, &own, nullptr);
+      holder.end(SIGKILL);
+    };
+    EXPECT_TRUE(WritePrivateProfileStringW(L"S", L"K", L"after", kIni));
+    probe.onPaint = nullptr;
+    EXPECT_EQ(polled, 0) << std::strerror(pollError);
+    sigset_t mask, pending;
+    pthread_sigmask(SIG_SETMASK, &before, &mask);
+    sigpending(&pending);
+    EXPECT_TRUE(sigismember(&mask, SIGUSR2));
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+      EXPECT_EQ(sigismember(&mask, signal), sigismember(blocked, signal)) << signal;
+      EXPECT_FALSE(sigismember(&pending, signal)) << signal;
+    }
+  }
 }
 
 }  // namespace
