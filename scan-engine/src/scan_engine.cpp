@@ -76,7 +76,7 @@ void ScanEngine::Progress(int percent) {
 
 int ScanEngine::SetPortName(int, const wchar_t* port) {
   projects_.FindProject(kScannerFamilyId, selectedFamily_);
-  return session_.SelectPort(port, selectedFamily_) ? scan::kScanOk : scan::kScanBadArgument;
+  return session_.SelectPort(port, selectedFamily_, CancelledFromNow()) ? scan::kScanOk : scan::kScanBadArgument;
 }
 
 int ScanEngine::OpenPort() { return session_.OpenChannel(CancelledFromNow()) ? scan::kScanOk : scan::kScanChannel; }

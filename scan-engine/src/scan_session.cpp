@@ -58,19 +58,27 @@ bool PProjects::FindProject(int id, tagProjectInfo& row) const {
 
 PScanSession::~PScanSession() { Settle(); }
 
-void PScanSession::Settle() {
+bool PScanSession::Settle(const CancelCheck& cancelled) {
+  {
+    std::unique_lock lock(lateOpenMutex_);
+    while (lateOpenRunning_) {
+      if (Asked(cancelled)) return false;
+      lateOpenEnded_.wait_for(lock, std::chrono::milliseconds(kCancelLookMs));
+    }
+  }
   if (lateOpen_.joinable()) lateOpen_.join();
+  return true;
 }
 
-int PScanSession::SelectPort(const wchar_t* name, const tagProjectInfo& family) {
-  Settle();
+int PScanSession::SelectPort(const wchar_t* name, const tagProjectInfo& family, const CancelCheck& cancelled) {
+  if (!Settle(cancelled)) return 0;
   family_ = family;
   localAddress_.clear();
   return port_.SetName(name);
 }
 
 int PScanSession::OpenChannel(const CancelCheck& cancelled) {
-  Settle();
+  if (!Settle(cancelled)) return 0;
   return port_.Open(localAddress_, cancelled);
 }
 
@@ -102,7 +110,7 @@ int PScanSession::SendCommand(int32_t code, int32_t id) {
 }
 
 int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) {
-  Settle();
+  if (!Settle(cancelled)) return scan::kScanCancelled;
   const uint32_t token = GetTickCount();
   if (SendCommand(kStatus, static_cast<int32_t>(token)) != 0) return scan::kScanChannel;
   const auto start = GetTickCount64();
@@ -134,9 +142,8 @@ int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) 
 
 int PScanSession::OpenJob(uint8_t sourceCode, const CancelCheck& cancelled) {
   if (jobOpen_) return scan::kScanOk;
-  Settle();
   // Cancelled before it was asked for: the scanner is left no job to end.
-  if (Asked(cancelled)) return scan::kScanCancelled;
+  if (!Settle(cancelled) || Asked(cancelled)) return scan::kScanCancelled;
   uint8_t command[12] = {};
   PutLe32(command, kOpenJob);
   int length = 0;
@@ -193,6 +200,7 @@ void PScanSession::ListenForLateOpen(std::vector<uint8_t> partial) {
       std::lock_guard lock(lateOpenMutex_);
       lateOpenRunning_ = false;
       if (std::exchange(closeAfterLateOpen_, false)) port_.Close();
+      lateOpenEnded_.notify_all();
     });
   };
   // Without a thread the caller listens, within the same bound.

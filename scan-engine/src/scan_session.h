@@ -10,6 +10,7 @@
 #include <win/base.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -105,8 +106,9 @@ class PScanSession {
   PScanSession(const PScanSession&) = delete;
   PScanSession& operator=(const PScanSession&) = delete;
 
-  // Closes the channel, classifies the port and selects the family.
-  int SelectPort(const wchar_t* name, const tagProjectInfo& family);
+  // Closes the channel, classifies the port and selects the family; 0 when
+  // cancelled while the channel was still listened on (see Settle).
+  int SelectPort(const wchar_t* name, const tagProjectInfo& family, const CancelCheck& cancelled = {});
   // Opens the data channel (1), from the local address the side channel
   // last used when the scanner's subnet has none; a cancel ends the connect (0).
   int OpenChannel(const CancelCheck& cancelled = {});
@@ -155,7 +157,9 @@ class PScanSession {
   // at once; the channel's next user waits for it (Settle).
   void ListenForLateOpen(std::vector<uint8_t> partial);
   void EndLateJob(std::vector<uint8_t> reply, ULONGLONG until);
-  void Settle();
+  // Waits for the listener to end, unless `cancelled` comes first: false
+  // then, and the channel is left to the listener.
+  bool Settle(const CancelCheck& cancelled = {});
   int GetNetPortStatus(uint8_t* out, const CancelCheck& cancelled);
   int Exchange(SOCKET& s, int family, const std::wstring& scanner, uint8_t* out, const CancelCheck& cancelled);
   // An empty read polls the side channel: -2 for a jam, -31 after 20 s
@@ -173,6 +177,7 @@ class PScanSession {
   // The listener for a cancelled open's late reply, and whether the channel
   // is to be closed when it is done.
   std::mutex lateOpenMutex_;
+  std::condition_variable lateOpenEnded_;
   std::thread lateOpen_;
   bool lateOpenRunning_ = false;
   bool closeAfterLateOpen_ = false;

@@ -33,6 +33,7 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
   void Connect(ScannerProfile profile = {}) {
     if (GetParam() == Link::Network) {
       ASSERT_NO_FATAL_FAILURE(Start(profile));
+      portName = scannerAddress;
     } else {
       std::filesystem::create_directories(dir / "usb");
       UseLoopbackAdapter();  // no network scanner on it
@@ -42,7 +43,8 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
       const auto paths = device.usbDevicePaths();
       ASSERT_EQ(paths.size(), 2u);
       MakeEngine(BuiltInProjects().front());
-      ASSERT_EQ(engine->SetPortName(-1, paths[1].c_str()), 0);
+      portName = paths[1];
+      ASSERT_EQ(engine->SetPortName(-1, portName.c_str()), 0);
     }
     platform::clock::setSpeed(kFastestClock);
     ASSERT_EQ(engine->OpenPort(), 0);
@@ -67,8 +69,18 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
     return true;
   }
   std::filesystem::path Bitmap() const { return dir / "tmp" / "TYVBMP.bmp"; }
+  // The call's answer, with CancelJob given every 50 ms while it lasts, as
+  // the scan dialog gives it; `took` from the first cancel on.
+  int CancelledAsTheDialogDoes(const std::function<int()>& call, ULONGLONG& took) {
+    auto calling = std::async(std::launch::async, call);
+    const ULONGLONG first = GetTickCount64();
+    while (calling.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) engine->CancelJob();
+    took = GetTickCount64() - first;
+    return calling.get();
+  }
 
   devsim::Device device;
+  std::wstring portName;
 };
 
 // The page ends at the drain's bound, however the scanner goes on: silent,
@@ -279,6 +291,38 @@ TEST_F(EngineTest, ACancelEndsTheConnectToAScannerThatDoesNotAnswer) {
     EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob);
   EXPECT_EQ(opening.get(), scan::kScanChannel);
   EXPECT_LT(GetTickCount64() - firstCancel, 1500u);
+}
+
+// The next job's first calls wait for the late reply to a cancelled open,
+// but not past the user's cancel: SetPortName and OpenPort end within about
+// a second of it, with the answers they give for a failure. At the layer's
+// real speed, so that the listening for the reply lasts seconds.
+TEST_P(MisbehavingScanner, ACancelEndsTheNextJobsWaitForTheLateReplyToACancelledOpen) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  platform::clock::setSpeed(1.0);
+  scanner->SetFaults({.silentOpenJob = true});
+  auto page = StartPage(kGrey, 1, kFormatJpeg, "never.jpg");
+  ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+  EXPECT_EQ(engine->CancelJob(), 0);
+  EXPECT_EQ(page.get(), 0);
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  engine->ClosePort();
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int answer;
+  };
+  const Case cases[] = {
+      {"SetPortName", [&] { return engine->SetPortName(-1, portName.c_str()); }, scan::kScanBadArgument},
+      {"OpenPort", [&] { return engine->OpenPort(); }, scan::kScanChannel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ULONGLONG took = 0;
+    EXPECT_EQ(CancelledAsTheDialogDoes(c.call, took), c.answer);
+    EXPECT_LT(took, 1500u);
+  }
+  // What is still listened for passes quickly.
+  platform::clock::setSpeed(kFastestClock);
 }
 
 TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {
