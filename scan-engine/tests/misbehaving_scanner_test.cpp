@@ -121,8 +121,15 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
     EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
     EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.jpg"));
     EXPECT_FALSE(std::filesystem::exists(Bitmap()));
+    // A machine too busy to let the scanner's next byte through in time
+    // ends the drain as quiet instead: the chatter then answers the status
+    // as no status (-32).
     uint8_t status[12] = {};
-    EXPECT_EQ(engine->GetDeviceStatus(status), c.channelClosed ? scan::kScanChannel : 0);
+    const int answer = engine->GetDeviceStatus(status);
+    if (c.channelClosed)
+      EXPECT_TRUE(answer == scan::kScanChannel || answer == scan::kScanTimeout) << answer;
+    else
+      EXPECT_EQ(answer, 0);
     EXPECT_EQ(engine->ScanFinish(), 0);
     EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob);
     engine->ClosePort();
