@@ -201,7 +201,10 @@ void CMainDialog::PollForWakeUp(CJobLink& job) {
 // user's cancel ends (CJobLink::Wait), and a cancelled job asks the scanner
 // nothing more: it ends as cancelled, without a message.
 int CMainDialog::RunPages(const tagScanSettings& s, int preview, CJobLink& job) {
-  if (int code = m_engine.SetPortName(-1, m_port); code != 0) return code;
+  // Naming the port waits for the scanner still busy with a job cancelled before.
+  const auto named = job.Wait([&] { return m_engine.SetPortName(-1, m_port); });
+  if (!named) return scan::kScanCancelled;
+  if (*named != 0) return *named;
   if (!preview) {
     CString probe;
     if (int code = MakeOutputFileName(s.nImageType, s.szScanTo, s.szFilePrefix, probe); code != 0) return code;

@@ -151,6 +151,7 @@ TEST_F(ScanJob, EveryWaitEndsPromptlyAtTheUsersCancel) {
     bool feeder, warmingUp;
   };
   const Wait waits[] = {
+      {"the port's naming", "SetPortName", 2, false, false},                       // after the opening's two
       {"the side channel's status", "GetStatusFromSpecialPort", 1, false, false},  // after the opening's probe
       {"the open", "OpenPort", 0, false, false},
       {"the status before the first page", "GetDeviceStatus", 0, false, false},

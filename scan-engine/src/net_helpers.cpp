@@ -231,7 +231,8 @@ bool OpenUdpSocket(const std::wstring& local, int family, SOCKET& s) {
   return true;
 }
 
-bool OpenTcpConnection(const std::wstring& remote, int family, SOCKET& s, const std::wstring& local) {
+bool OpenTcpConnection(const std::wstring& remote, int family, SOCKET& s, const std::wstring& local,
+                       const std::function<bool()>& givenUp) {
   if (s != INVALID_SOCKET) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
@@ -245,7 +246,7 @@ bool OpenTcpConnection(const std::wstring& remote, int family, SOCKET& s, const 
   // The operating system's own connect time-out is minutes long; a scanner
   // that does not answer must not hold the caller that long.
   if (!opened.IsOpen() || bind(opened.Get(), reinterpret_cast<sockaddr*>(&from), fromLength) != 0 ||
-      !sockets::ConnectBounded(opened.Get(), reinterpret_cast<sockaddr*>(&to), toLength, kConnectTimeoutMs))
+      !sockets::ConnectBounded(opened.Get(), reinterpret_cast<sockaddr*>(&to), toLength, kConnectTimeoutMs, givenUp))
     return FailClosing(opened);
   // Commands are small and each waits for the scanner: none may sit in the
   // send buffer waiting for the acknowledgement of the one before.

@@ -4,6 +4,7 @@
 #include <win/winsock.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,10 @@ bool MatchIPv6Scope(const std::wstring& local, std::wstring& remote);
 
 // Each refuses a socket variable that is already set.
 bool OpenUdpSocket(const std::wstring& local, int family, SOCKET& s);
-// Connects from `local` (any port) to remote:53550; gives up after 20 s.
-bool OpenTcpConnection(const std::wstring& remote, int family, SOCKET& s, const std::wstring& local);
+// Connects from `local` (any port) to remote:53550; gives up after 20 s, or
+// once `givenUp` (asked as it waits) answers true.
+bool OpenTcpConnection(const std::wstring& remote, int family, SOCKET& s, const std::wstring& local,
+                       const std::function<bool()>& givenUp = {});
 constexpr DWORD kConnectTimeoutMs = 20000;
 // The byte count, 0 at the time-out, -1 on failure (a peer's close
 // included).

@@ -76,10 +76,10 @@ void ScanEngine::Progress(int percent) {
 
 int ScanEngine::SetPortName(int, const wchar_t* port) {
   projects_.FindProject(kScannerFamilyId, selectedFamily_);
-  return session_.SelectPort(port, selectedFamily_) ? scan::kScanOk : scan::kScanBadArgument;
+  return session_.SelectPort(port, selectedFamily_, CancelledFromNow()) ? scan::kScanOk : scan::kScanBadArgument;
 }
 
-int ScanEngine::OpenPort() { return session_.OpenChannel() ? scan::kScanOk : scan::kScanChannel; }
+int ScanEngine::OpenPort() { return session_.OpenChannel(CancelledFromNow()) ? scan::kScanOk : scan::kScanChannel; }
 
 void ScanEngine::ClosePort() {
   session_.CloseChannel();
@@ -383,15 +383,12 @@ int ScanEngine::CancelJob() {
 
 int ScanEngine::GetStatusFromSpecialPort(uint8_t* status80) {
   if (session_.port().kind() == PScanPort::kUnnamed) return 0;
-  return session_.GetPortStatus(status80);
+  return session_.GetPortStatus(status80, CancelledFromNow());
 }
 
 int ScanEngine::GetDeviceStatus(uint8_t* status12) {
   uint8_t status[12] = {};
-  // A cancel that comes while the reply is awaited ends the wait; one from
-  // before (the page just cancelled) does not.
-  const unsigned cancels = cancels_;
-  const int result = session_.QueryStatus(status, [this, cancels] { return cancels_ != cancels; });
+  const int result = session_.QueryStatus(status, CancelledFromNow());
   // A status the cancel left unanswered is one that did not come.
   if (result == scan::kScanCancelled) return scan::kScanTimeout;
   if (result != 0) return result;

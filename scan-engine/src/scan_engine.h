@@ -63,6 +63,12 @@ class ScanEngine {
   CancelCheck PageCancelled() const {
     return [this] { return cancel_.load(); };
   }
+  // Whether CancelJob was called since: a cancel that comes while a call
+  // outside a page waits ends the wait; one from before (the page just
+  // cancelled) does not.
+  CancelCheck CancelledFromNow() const {
+    return [this, cancels = cancels_.load()] { return cancels_ != cancels; };
+  }
   void Notify(WPARAM what, LPARAM value);
   void Progress(int percent);
   bool BackPageSpooledDue() const;

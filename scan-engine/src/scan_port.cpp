@@ -18,27 +18,33 @@ int PScanPort::SetName(const wchar_t* name) {
   return 1;
 }
 
-int PScanPort::Open(const std::wstring& preferredLocal) {
+int PScanPort::Open(const std::wstring& preferredLocal, const std::function<bool()>& givenUp) {
   if (name_.empty() || kind_ == kUnnamed) return 0;
   if (kind_ == kUsb) return usb_.Open(name_) ? 1 : 0;
   if (IsOpen()) return 0;
-  return (net::IsIPv4Literal(name_.c_str()) ? OpenIPv4(preferredLocal) : OpenIPv6()) ? 1 : 0;
+  return (net::IsIPv4Literal(name_.c_str()) ? OpenIPv4(preferredLocal, givenUp) : OpenIPv6(givenUp)) ? 1 : 0;
 }
 
-bool PScanPort::OpenIPv4(const std::wstring& preferredLocal) {
+bool PScanPort::OpenIPv4(const std::wstring& preferredLocal, const std::function<bool()>& givenUp) {
+  // A connect the caller gave up on ends the open: no other address is tried.
+  auto connect = [&](const std::wstring& local) {
+    return !(givenUp && givenUp()) && net::OpenTcpConnection(name_, AF_INET, socket_, local, givenUp);
+  };
   const auto locals = net::ListLocalIPv4Addresses();
   for (const auto& local : locals)
-    if (net::SharesSubnet(local, name_)) return net::OpenTcpConnection(name_, AF_INET, socket_, local);
-  if (!preferredLocal.empty() && net::OpenTcpConnection(name_, AF_INET, socket_, preferredLocal)) return true;
+    if (net::SharesSubnet(local, name_)) return connect(local);
+  if (!preferredLocal.empty() && connect(preferredLocal)) return true;
   for (const auto& local : locals)
-    if (net::OpenTcpConnection(name_, AF_INET, socket_, local)) return true;
+    if (connect(local)) return true;
   return false;
 }
 
-bool PScanPort::OpenIPv6() {
+bool PScanPort::OpenIPv6(const std::function<bool()>& givenUp) {
   for (const auto& local : net::ListLocalIPv6Addresses()) {
+    if (givenUp && givenUp()) return false;
     std::wstring remote = name_;
-    if (net::MatchIPv6Scope(local, remote) && net::OpenTcpConnection(remote, AF_INET6, socket_, local)) return true;
+    if (net::MatchIPv6Scope(local, remote) && net::OpenTcpConnection(remote, AF_INET6, socket_, local, givenUp))
+      return true;
   }
   return false;
 }

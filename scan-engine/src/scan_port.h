@@ -6,6 +6,7 @@
 #include "usb_device.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <span>
@@ -29,8 +30,9 @@ class PScanPort {
   // than 259 characters (which leaves no name).
   int SetName(const wchar_t* name);
   // 1 when the channel is open; a network connection leaves from the local
-  // address in the scanner's subnet, else the preferred one, else any.
-  int Open(const std::wstring& preferredLocal);
+  // address in the scanner's subnet, else the preferred one, else any. A
+  // connect ends once `givenUp` answers true, and no other is tried.
+  int Open(const std::wstring& preferredLocal, const std::function<bool()>& givenUp = {});
   void Close();
   // The byte count, or negative on failure; 0 while unnamed.
   int Send(const void* data, int length);
@@ -46,8 +48,8 @@ class PScanPort {
   bool IsOpen() const { return socket_ != INVALID_SOCKET || usb_.IsOpen(); }
 
  private:
-  bool OpenIPv4(const std::wstring& preferredLocal);
-  bool OpenIPv6();
+  bool OpenIPv4(const std::wstring& preferredLocal, const std::function<bool()>& givenUp);
+  bool OpenIPv6(const std::function<bool()>& givenUp);
 
   Kind kind_ = kUnnamed;
   SOCKET socket_ = INVALID_SOCKET;

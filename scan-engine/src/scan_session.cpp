@@ -19,6 +19,18 @@ constexpr uint8_t kUsbStatusReply = 0x71;
 
 bool Asked(const CancelCheck& cancelled) { return cancelled && cancelled(); }
 
+// A wait that a cancel ends looks at it this often.
+constexpr DWORD kCancelLookMs = 100;
+
+// Pauses `ms`, looking at `cancelled` as it goes: false once it is.
+bool PauseUnlessCancelled(DWORD ms, const CancelCheck& cancelled) {
+  for (DWORD paused = 0; paused < ms; paused += kCancelLookMs) {
+    if (Asked(cancelled)) return false;
+    Sleep(std::min(kCancelLookMs, ms - paused));
+  }
+  return !Asked(cancelled);
+}
+
 }  // namespace
 
 std::vector<tagProjectInfo> BuiltInProjects() {
@@ -46,20 +58,28 @@ bool PProjects::FindProject(int id, tagProjectInfo& row) const {
 
 PScanSession::~PScanSession() { Settle(); }
 
-void PScanSession::Settle() {
+bool PScanSession::Settle(const CancelCheck& cancelled) {
+  {
+    std::unique_lock lock(lateOpenMutex_);
+    while (lateOpenRunning_) {
+      if (Asked(cancelled)) return false;
+      lateOpenEnded_.wait_for(lock, std::chrono::milliseconds(kCancelLookMs));
+    }
+  }
   if (lateOpen_.joinable()) lateOpen_.join();
+  return true;
 }
 
-int PScanSession::SelectPort(const wchar_t* name, const tagProjectInfo& family) {
-  Settle();
+int PScanSession::SelectPort(const wchar_t* name, const tagProjectInfo& family, const CancelCheck& cancelled) {
+  if (!Settle(cancelled)) return 0;
   family_ = family;
   localAddress_.clear();
   return port_.SetName(name);
 }
 
-int PScanSession::OpenChannel() {
-  Settle();
-  return port_.Open(localAddress_);
+int PScanSession::OpenChannel(const CancelCheck& cancelled) {
+  if (!Settle(cancelled)) return 0;
+  return port_.Open(localAddress_, cancelled);
 }
 
 void PScanSession::CloseChannel() {
@@ -90,7 +110,7 @@ int PScanSession::SendCommand(int32_t code, int32_t id) {
 }
 
 int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) {
-  Settle();
+  if (!Settle(cancelled)) return scan::kScanCancelled;
   const uint32_t token = GetTickCount();
   if (SendCommand(kStatus, static_cast<int32_t>(token)) != 0) return scan::kScanChannel;
   const auto start = GetTickCount64();
@@ -122,9 +142,8 @@ int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) 
 
 int PScanSession::OpenJob(uint8_t sourceCode, const CancelCheck& cancelled) {
   if (jobOpen_) return scan::kScanOk;
-  Settle();
   // Cancelled before it was asked for: the scanner is left no job to end.
-  if (Asked(cancelled)) return scan::kScanCancelled;
+  if (!Settle(cancelled) || Asked(cancelled)) return scan::kScanCancelled;
   uint8_t command[12] = {};
   PutLe32(command, kOpenJob);
   int length = 0;
@@ -181,6 +200,7 @@ void PScanSession::ListenForLateOpen(std::vector<uint8_t> partial) {
       std::lock_guard lock(lateOpenMutex_);
       lateOpenRunning_ = false;
       if (std::exchange(closeAfterLateOpen_, false)) port_.Close();
+      lateOpenEnded_.notify_all();
     });
   };
   // Without a thread the caller listens, within the same bound.
@@ -244,12 +264,13 @@ int PScanSession::SendCancel() {
   return scan::kScanOk;
 }
 
-int PScanSession::PollWhileWaiting(ULONGLONG lastData) {
+int PScanSession::PollWhileWaiting(ULONGLONG lastData, const CancelCheck& cancelled) {
   uint8_t status[kPortStatusSize] = {};
-  if (GetPortStatus(status)) {
+  if (GetPortStatus(status, cancelled)) {
     if (status[scan::port_status::kFault] & scan::port_status::kFaultJammed) return scan::kScanDeviceError;
     return scan::kScanOk;
   }
+  if (Asked(cancelled)) return scan::kScanOk;
   if (GetTickCount64() - lastData > kSilentSideLimitMs) return scan::kScanChannel;
   return scan::kScanOk;
 }
@@ -277,7 +298,7 @@ int PScanSession::ReadData(uint8_t* buffer, size_t size, size_t* received, const
       lastData = GetTickCount64();
       continue;
     }
-    if (const int code = PollWhileWaiting(lastData); code != 0) return code;
+    if (const int code = PollWhileWaiting(lastData, cancelled); code != 0) return code;
   }
   if (received) *received = have;
   return scan::kScanOk;
@@ -324,13 +345,15 @@ std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token)
   return {request.begin(), request.end()};
 }
 
-int PScanSession::GetPortStatus(uint8_t* out) {
-  if (port_.kind() == PScanPort::kNetwork) return GetNetPortStatus(out);
-  if (port_.kind() == PScanPort::kUsb) return ExchangeUsbPortStatus(port_.name(), family_, kUsbStatusPauseMs, out);
+int PScanSession::GetPortStatus(uint8_t* out, const CancelCheck& cancelled) {
+  if (port_.kind() == PScanPort::kNetwork) return GetNetPortStatus(out, cancelled);
+  if (port_.kind() == PScanPort::kUsb)
+    return ExchangeUsbPortStatus(port_.name(), family_, kUsbStatusPauseMs, out, cancelled);
   return 0;
 }
 
-int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family, DWORD pauseMs, uint8_t* out) {
+int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family, DWORD pauseMs, uint8_t* out,
+                          const CancelCheck& cancelled) {
   PUsbDevice device;
   if (!device.Open(path)) return 0;
   const uint32_t token = GetTickCount();
@@ -343,12 +366,12 @@ int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family
       if (out) std::memcpy(out, reply, sizeof reply);
       return 1;
     }
-    Sleep(pauseMs);
+    if (!PauseUnlessCancelled(pauseMs, cancelled)) return 0;
   }
   return 0;
 }
 
-int PScanSession::GetNetPortStatus(uint8_t* out) {
+int PScanSession::GetNetPortStatus(uint8_t* out, const CancelCheck& cancelled) {
   const std::wstring& scanner = port_.name();
   if (net::IsIPv4Literal(scanner.c_str())) {
     const auto locals = net::ListLocalIPv4Addresses();
@@ -356,14 +379,14 @@ int PScanSession::GetNetPortStatus(uint8_t* out) {
       if (!net::SharesSubnet(local, scanner)) continue;
       SOCKET s = INVALID_SOCKET;
       if (!net::OpenUdpSocket(local, AF_INET, s)) return 0;
-      const int result = Exchange(s, AF_INET, scanner, out);
+      const int result = Exchange(s, AF_INET, scanner, out, cancelled);
       localAddress_ = local;
       return result;
     }
     for (const auto& local : locals) {
       SOCKET s = INVALID_SOCKET;
       if (!net::OpenUdpSocket(local, AF_INET, s)) continue;
-      if (Exchange(s, AF_INET, scanner, out)) {
+      if (Exchange(s, AF_INET, scanner, out, cancelled)) {
         localAddress_ = local;
         return 1;
       }
@@ -375,7 +398,7 @@ int PScanSession::GetNetPortStatus(uint8_t* out) {
       std::wstring remote = scanner;
       SOCKET s = INVALID_SOCKET;
       if (!net::MatchIPv6Scope(local, remote) || !net::OpenUdpSocket(local, AF_INET6, s)) continue;
-      if (Exchange(s, AF_INET6, remote, out)) {
+      if (Exchange(s, AF_INET6, remote, out, cancelled)) {
         localAddress_ = local;
         return 1;
       }
@@ -384,25 +407,27 @@ int PScanSession::GetNetPortStatus(uint8_t* out) {
   return 0;
 }
 
-int PScanSession::Exchange(SOCKET& s, int family, const std::wstring& scanner, uint8_t* out) {
-  return ExchangePortStatus(s, family, scanner, StatusRequest(family_, GetTickCount()), out);
+int PScanSession::Exchange(SOCKET& s, int family, const std::wstring& scanner, uint8_t* out,
+                           const CancelCheck& cancelled) {
+  return ExchangePortStatus(s, family, scanner, StatusRequest(family_, GetTickCount()), out, cancelled);
 }
 
 int ExchangePortStatus(SOCKET& s, int family, const std::wstring& scanner, const std::vector<uint8_t>& request,
-                       uint8_t* out) {
+                       uint8_t* out, const CancelCheck& cancelled) {
   constexpr DWORD kWaitMs = 100;
   constexpr int kWaits = 10;
   sockaddr_storage to{};
   int toLength = 0;
   bool answered = false;
   if (net::ResolveAddress(scanner, net::kScanService, family, to, toLength)) {
-    for (int round = 0; round < 3 && !answered; ++round) {
+    for (int round = 0; round < 3 && !answered && !Asked(cancelled); ++round) {
       net::SendBytes(s, request.data(), static_cast<int>(request.size()), &to, toLength);
       // Only quiet waits count: datagrams from other hosts end nothing.
       const sockets::QuietLimits limits{
           .waitMs = kWaitMs, .quietWaits = kWaits, .deadline = sockets::Deadline::After(kWaits * kWaitMs)};
       int quiet = 0;
       sockets::ReceiveUntilQuiet(s, kPortStatusSize, limits, quiet, [&](const sockets::Arrival& arrival) {
+        if (Asked(cancelled)) return true;
         const auto* reply = reinterpret_cast<const uint8_t*>(arrival.bytes.data());
         if (arrival.kind != sockets::Arrival::Kind::Datagram || arrival.bytes.size() <= scan::port_status::kReplyMark ||
             !net::SameHost(arrival.from->storage, to) ||

@@ -10,6 +10,7 @@
 #include <win/base.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -53,23 +54,26 @@ class PProjects {
   std::vector<tagProjectInfo> rows_;
 };
 
+// Asked at each receive of a wait for the scanner: true once the caller has
+// cancelled, which ends the wait (an empty check never does).
+using CancelCheck = std::function<bool()>;
+
 // The side channel's 12-byte request with the family's tag and a token.
 std::vector<uint8_t> StatusRequest(const tagProjectInfo& family, uint32_t token);
 // Three rounds of the request to scanner:53550 on the bound socket `s`, each
 // waiting up to ten times 100 ms for a reply, and never longer than that
 // from its request, whatever other hosts send; the first datagram from the
-// scanner's address with the reply mark wins. Closes the socket. 1 or 0.
+// scanner's address with the reply mark wins; a cancel ends the wait within
+// 100 ms (0). Closes the socket. 1 or 0.
 int ExchangePortStatus(SOCKET& s, int family, const std::wstring& scanner, const std::vector<uint8_t>& request,
-                       uint8_t* out);
+                       uint8_t* out, const CancelCheck& cancelled = {});
 
 // The status exchange over a still-image interface, on a handle of its own:
 // request 0x70, then up to ten 0x71 replies `pauseMs` apart until one echoes
-// the token. 1 with the 80 bytes, else 0.
-int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family, DWORD pauseMs, uint8_t* out);
+// the token, a cancel ending the pauses (0). 1 with the 80 bytes, else 0.
+int ExchangeUsbPortStatus(const std::wstring& path, const tagProjectInfo& family, DWORD pauseMs, uint8_t* out,
+                          const CancelCheck& cancelled = {});
 
-// Asked at each receive of a wait for the scanner: true once the caller has
-// cancelled, which ends the wait (an empty check never does).
-using CancelCheck = std::function<bool()>;
 // Fed what a drain throws away: true once the page's last byte has gone by.
 using PageEndCheck = std::function<bool(std::span<const uint8_t>)>;
 
@@ -102,11 +106,12 @@ class PScanSession {
   PScanSession(const PScanSession&) = delete;
   PScanSession& operator=(const PScanSession&) = delete;
 
-  // Closes the channel, classifies the port and selects the family.
-  int SelectPort(const wchar_t* name, const tagProjectInfo& family);
+  // Closes the channel, classifies the port and selects the family; 0 when
+  // cancelled while the channel was still listened on (see Settle).
+  int SelectPort(const wchar_t* name, const tagProjectInfo& family, const CancelCheck& cancelled = {});
   // Opens the data channel (1), from the local address the side channel
-  // last used when the scanner's subnet has none.
-  int OpenChannel();
+  // last used when the scanner's subnet has none; a cancel ends the connect (0).
+  int OpenChannel(const CancelCheck& cancelled = {});
   // Closes the data channel; one still listened on for a cancelled open's
   // late reply is closed once that is over.
   void CloseChannel();
@@ -130,8 +135,9 @@ class PScanSession {
   // for kDrainLimitMs at most: a scanner still sending then has its job
   // ended and its channel closed (-31). -2 for a jam.
   int Drain(const PageEndCheck& pageEnded = {});
-  // The side channel: 1 with the 80 bytes (when `out` is given), else 0.
-  int GetPortStatus(uint8_t* out);
+  // The side channel: 1 with the 80 bytes (when `out` is given), else 0
+  // (also once `cancelled`).
+  int GetPortStatus(uint8_t* out, const CancelCheck& cancelled = {});
 
   PScanPort& port() { return port_; }
   const tagProjectInfo& family() const { return family_; }
@@ -151,12 +157,15 @@ class PScanSession {
   // at once; the channel's next user waits for it (Settle).
   void ListenForLateOpen(std::vector<uint8_t> partial);
   void EndLateJob(std::vector<uint8_t> reply, ULONGLONG until);
-  void Settle();
-  int GetNetPortStatus(uint8_t* out);
-  int Exchange(SOCKET& s, int family, const std::wstring& scanner, uint8_t* out);
+  // Waits for the listener to end, unless `cancelled` comes first: false
+  // then, and the channel is left to the listener.
+  bool Settle(const CancelCheck& cancelled = {});
+  int GetNetPortStatus(uint8_t* out, const CancelCheck& cancelled);
+  int Exchange(SOCKET& s, int family, const std::wstring& scanner, uint8_t* out, const CancelCheck& cancelled);
   // An empty read polls the side channel: -2 for a jam, -31 after 20 s
-  // without status since the last data, else 0 to wait on.
-  int PollWhileWaiting(ULONGLONG lastData);
+  // without status since the last data, else 0 to wait on (also once
+  // cancelled, which the read then sees).
+  int PollWhileWaiting(ULONGLONG lastData, const CancelCheck& cancelled);
 
   PScanPort port_;
   tagProjectInfo family_;
@@ -168,6 +177,7 @@ class PScanSession {
   // The listener for a cancelled open's late reply, and whether the channel
   // is to be closed when it is done.
   std::mutex lateOpenMutex_;
+  std::condition_variable lateOpenEnded_;
   std::thread lateOpen_;
   bool lateOpenRunning_ = false;
   bool closeAfterLateOpen_ = false;

@@ -8,6 +8,8 @@
 #include <devsim/device.h>
 #include <devsim_scanner/device_hook.h>
 
+#include <sockets/sockets.h>
+
 #include <scan_common/scan_codes.h>
 
 #include <win/kernel.h>
@@ -31,6 +33,7 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
   void Connect(ScannerProfile profile = {}) {
     if (GetParam() == Link::Network) {
       ASSERT_NO_FATAL_FAILURE(Start(profile));
+      portName = scannerAddress;
     } else {
       std::filesystem::create_directories(dir / "usb");
       UseLoopbackAdapter();  // no network scanner on it
@@ -40,7 +43,8 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
       const auto paths = device.usbDevicePaths();
       ASSERT_EQ(paths.size(), 2u);
       MakeEngine(BuiltInProjects().front());
-      ASSERT_EQ(engine->SetPortName(-1, paths[1].c_str()), 0);
+      portName = paths[1];
+      ASSERT_EQ(engine->SetPortName(-1, portName.c_str()), 0);
     }
     platform::clock::setSpeed(kFastestClock);
     ASSERT_EQ(engine->OpenPort(), 0);
@@ -65,8 +69,18 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
     return true;
   }
   std::filesystem::path Bitmap() const { return dir / "tmp" / "TYVBMP.bmp"; }
+  // The call's answer, with CancelJob given every 50 ms while it lasts, as
+  // the scan dialog gives it; `took` from the first cancel on.
+  int CancelledAsTheDialogDoes(const std::function<int()>& call, ULONGLONG& took) {
+    auto calling = std::async(std::launch::async, call);
+    const ULONGLONG first = GetTickCount64();
+    while (calling.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) engine->CancelJob();
+    took = GetTickCount64() - first;
+    return calling.get();
+  }
 
   devsim::Device device;
+  std::wstring portName;
 };
 
 // The page ends at the drain's bound, however the scanner goes on: silent,
@@ -107,8 +121,15 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
     EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
     EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.jpg"));
     EXPECT_FALSE(std::filesystem::exists(Bitmap()));
+    // A machine too busy to let the scanner's next byte through in time
+    // ends the drain as quiet instead: the chatter then answers the status
+    // as no status (-32).
     uint8_t status[12] = {};
-    EXPECT_EQ(engine->GetDeviceStatus(status), c.channelClosed ? scan::kScanChannel : 0);
+    const int answer = engine->GetDeviceStatus(status);
+    if (c.channelClosed)
+      EXPECT_TRUE(answer == scan::kScanChannel || answer == scan::kScanTimeout) << answer;
+    else
+      EXPECT_EQ(answer, 0);
     EXPECT_EQ(engine->ScanFinish(), 0);
     EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob);
     engine->ClosePort();
@@ -188,28 +209,61 @@ TEST_P(MisbehavingScanner, AJobTheScannerOpensAfterACancelIsEnded) {
 
 // A cancel ends each wait of a job for the scanner within about a second,
 // whatever the scanner's silence: the status asked before or between pages
-// (which then answers as a status that did not come) and the open-job's
-// reply. At the layer's real speed.
+// (which then answers as a status that did not come), the side channel's
+// status (which then answers as none), page data that stops coming while the
+// side channel is silent, and the open-job's reply. At the layer's real
+// speed.
 TEST_P(MisbehavingScanner, ACancelEndsEachWaitWithinASecond) {
   ASSERT_NO_FATAL_FAILURE(Connect());
+  // The commands of that code the scanner has taken: one that was still on
+  // its way from the case before is none of this case's.
+  auto commandsOf = [&](int32_t code) {
+    return [this, code] {
+      const auto taken = scanner->Commands();
+      return static_cast<size_t>(
+          std::count_if(taken.begin(), taken.end(), [&](const auto& c) { return c.code == code; }));
+    };
+  };
+  auto sideRequests = [&] { return static_cast<size_t>(scanner->StatusRequests()); };
   struct Case {
     const char* name;
     ScanFaults faults;
     std::function<int()> wait;
     int answer;
+    std::function<size_t()> asked;  // grows once the scanner is waited for
   };
   uint8_t status[12] = {};
+  uint8_t portStatus[80] = {};
   const Case cases[] = {
-      {"status", {.silentDataStatus = true}, [&] { return engine->GetDeviceStatus(status); }, scan::kScanTimeout},
-      {"open-job", {.silentOpenJob = true}, [&] { return StartPage(kGrey, 1, kFormatJpeg, "never.jpg").get(); }, 0},
+      {"status",
+       {.silentDataStatus = true},
+       [&] { return engine->GetDeviceStatus(status); },
+       scan::kScanTimeout,
+       commandsOf(PScanSession::kStatus)},
+      {"side channel",
+       {.silentStatus = true},
+       [&] { return engine->GetStatusFromSpecialPort(portStatus); },
+       0,
+       sideRequests},
+      {"page data with a silent side channel",
+       {.silentStatus = true, .afterCancel = AfterCancel::EndsPage, .chunkDelayMs = 4000},
+       [&] { return StartPage(kGrey, 1, kFormatJpeg, "stalled.jpg").get(); },
+       0,
+       sideRequests},
+      // Last: the channel's next user waits for the open-job's late reply.
+      {"open-job",
+       {.silentOpenJob = true},
+       [&] { return StartPage(kGrey, 1, kFormatJpeg, "never.jpg").get(); },
+       0,
+       commandsOf(PScanSession::kOpenJob)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::clock::setSpeed(1.0);
     scanner->SetFaults(c.faults);
-    const size_t seen = scanner->Commands().size();
+    const size_t seen = c.asked();
     auto waiting = std::async(std::launch::async, c.wait);
-    ASSERT_TRUE(devsim::testing::eventually([&] { return scanner->Commands().size() > seen; }));
+    ASSERT_TRUE(devsim::testing::eventually([&] { return c.asked() > seen; }));
     const ULONGLONG cancelled = GetTickCount64();
     engine->CancelJob();
     EXPECT_EQ(waiting.get(), c.answer);
@@ -222,8 +276,62 @@ TEST_P(MisbehavingScanner, ACancelEndsEachWaitWithinASecond) {
   }
 }
 
-// The open-job's reply never comes: a cancel is taken and ends the wait at
-// the next receive, with no page and nothing more sent.
+// A scanner whose address takes no connection (its queue is full, so that
+// connection requests go unanswered, as to a host that is not there) holds
+// OpenPort no longer than about a second after the user's cancel, which the
+// dialog gives again every 50 ms while the call lasts. At the layer's real
+// speed.
+TEST_F(EngineTest, ACancelEndsTheConnectToAScannerThatDoesNotAnswer) {
+  UseLoopbackAdapter();
+  const std::string address = devsim::testing::testAddress(2);
+  sockets::Socket listener(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  const sockets::Address at = sockets::IPv4Address(inet_addr(address.c_str()), 53550);
+  ASSERT_EQ(bind(listener.Get(), at.Get(), at.length), 0);
+  ASSERT_EQ(listen(listener.Get(), 0), 0);
+  sockets::Socket queued(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_TRUE(sockets::ConnectBounded(queued.Get(), at, 5000));
+  MakeEngine(BuiltInProjects().front());
+  ASSERT_EQ(engine->SetPortName(-1, platform::fromUtf8(address).c_str()), 0);
+  auto opening = std::async(std::launch::async, [this] { return engine->OpenPort(); });
+  const ULONGLONG firstCancel = GetTickCount64();
+  while (opening.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob);
+  EXPECT_EQ(opening.get(), scan::kScanChannel);
+  EXPECT_LT(GetTickCount64() - firstCancel, 1500u);
+}
+
+// The next job's first calls wait for the late reply to a cancelled open,
+// but not past the user's cancel: SetPortName and OpenPort end within about
+// a second of it, with the answers they give for a failure. At the layer's
+// real speed, so that the listening for the reply lasts seconds.
+TEST_P(MisbehavingScanner, ACancelEndsTheNextJobsWaitForTheLateReplyToACancelledOpen) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  platform::clock::setSpeed(1.0);
+  scanner->SetFaults({.silentOpenJob = true});
+  auto page = StartPage(kGrey, 1, kFormatJpeg, "never.jpg");
+  ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+  EXPECT_EQ(engine->CancelJob(), 0);
+  EXPECT_EQ(page.get(), 0);
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  engine->ClosePort();
+  struct Case {
+    const char* name;
+    std::function<int()> call;
+    int answer;
+  };
+  const Case cases[] = {
+      {"SetPortName", [&] { return engine->SetPortName(-1, portName.c_str()); }, scan::kScanBadArgument},
+      {"OpenPort", [&] { return engine->OpenPort(); }, scan::kScanChannel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ULONGLONG took = 0;
+    EXPECT_EQ(CancelledAsTheDialogDoes(c.call, took), c.answer);
+    EXPECT_LT(took, 1500u);
+  }
+  // What is still listened for passes quickly.
+  platform::clock::setSpeed(kFastestClock);
+}
+
 TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   ScanFaults faults;

@@ -122,26 +122,41 @@ bool SetBlocking(SOCKET s, bool blocking) {
 
 }  // namespace
 
-bool ConnectBounded(SOCKET s, const sockaddr* to, int length, DWORD timeoutMs) {
+bool ConnectBounded(SOCKET s, const sockaddr* to, int length, DWORD timeoutMs, const std::function<bool()>& givenUp) {
   if (!SetBlocking(s, false)) return false;
   bool connected = connect(s, to, length) == 0;
   if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
-    fd_set writable, failed;
-    FD_ZERO(&writable);
-    FD_SET(s, &writable);
-    FD_ZERO(&failed);
-    FD_SET(s, &failed);
-    const timeval limit = Limit(timeoutMs);
-    const int ready = select(0, nullptr, &writable, &failed, timeoutMs == INFINITE ? nullptr : &limit);
-    if (ready == 0) {
-      WSASetLastError(WSAETIMEDOUT);
-    } else if (ready > 0) {
+    // In slices, so that the caller's giving up ends the wait soon after.
+    constexpr DWORD kSliceMs = 100;
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+      const ULONGLONG waited = GetTickCount64() - start;
+      if (timeoutMs != INFINITE && waited >= timeoutMs) {
+        WSASetLastError(WSAETIMEDOUT);
+        break;
+      }
+      if (givenUp && givenUp()) {
+        WSASetLastError(WSAEINTR);
+        break;
+      }
+      DWORD slice = givenUp ? kSliceMs : timeoutMs;
+      if (timeoutMs != INFINITE) slice = static_cast<DWORD>(std::min<ULONGLONG>(slice, timeoutMs - waited));
+      fd_set writable, failed;
+      FD_ZERO(&writable);
+      FD_SET(s, &writable);
+      FD_ZERO(&failed);
+      FD_SET(s, &failed);
+      const timeval limit = Limit(slice);
+      const int ready = select(0, nullptr, &writable, &failed, slice == INFINITE ? nullptr : &limit);
+      if (ready < 0) break;
+      if (ready == 0) continue;
       int error = 0;
       int size = sizeof error;
       if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0) {
         connected = error == 0 && FD_ISSET(s, &writable);
         if (error != 0) WSASetLastError(error);
       }
+      break;
     }
   }
   const int error = WSAGetLastError();

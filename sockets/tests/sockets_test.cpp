@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <numeric>
 #include <string_view>
 #include <thread>
@@ -212,6 +213,21 @@ TEST(ConnectBounded, PeerThatNeverAnswersEndsAtTheTimeOut) {
   EXPECT_FALSE(sockets::ConnectBounded(client.Get(), listener.address, 300));
   EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+}
+
+TEST(ConnectBounded, GivingUpEndsTheWaitForAPeerThatNeverAnswers) {
+  Listener listener(0);
+  sockets::Socket queued = Connected(listener);
+  sockets::Socket client(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  std::atomic<bool> givenUp{false};
+  auto connecting = std::async(std::launch::async, [&] {
+    return sockets::ConnectBounded(client.Get(), listener.address.Get(), listener.address.length, 60000,
+                                   [&] { return givenUp.load(); });
+  });
+  givenUp = true;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(connecting.get());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 struct DatagramPair {

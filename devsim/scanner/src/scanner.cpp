@@ -232,7 +232,8 @@ struct Scanner::Impl {
         }
         std::erase_if(output, [](const Piece& p) { return p.page; });
         pageCancelled = true;
-        nextChatter = platform::clock::now();
+        // The pause before a chunk that will not come now is over.
+        nextDue = nextChatter = platform::clock::now();
         if (faults.afterCancel != AfterCancel::EndsPage) return;
         // The page ends where it stopped: each side still due gets its last
         // chunk, empty.

@@ -165,7 +165,7 @@ ENGINE_EXPORT int ScriptLog(char* buffer, int size) {
 
 ENGINE_EXPORT int SetPortName(int ignored, const wchar_t* port) {
   Log("SetPortName(" + std::to_string(ignored) + "," + platform::toUtf8(port ? port : L"(null)") + ")");
-  return port ? 0 : -40;
+  return port && !MaybeBlock("SetPortName") ? 0 : -40;
 }
 ENGINE_EXPORT int OpenPort() {
   Log("OpenPort");

@@ -91,8 +91,11 @@ bool EnableBroadcast(SOCKET s);
 // Connects `s` to `to`, waiting at most `timeoutMs` for the peer: without a
 // bound a connect waits out the operating system's own time-out, minutes long. The
 // socket blocks again afterwards. False on refusal, time-out or failure
-// (WSAETIMEDOUT for the time-out).
-bool ConnectBounded(SOCKET s, const sockaddr* to, int length, DWORD timeoutMs);
+// (WSAETIMEDOUT for the time-out). `givenUp`, when given, is asked every
+// 100 ms of the wait: true ends it (WSAEINTR), for a caller whose user
+// stopped waiting.
+bool ConnectBounded(SOCKET s, const sockaddr* to, int length, DWORD timeoutMs,
+                    const std::function<bool()>& givenUp = {});
 inline bool ConnectBounded(SOCKET s, const Address& to, DWORD timeoutMs) {
   return ConnectBounded(s, to.Get(), to.length, timeoutMs);
 }
