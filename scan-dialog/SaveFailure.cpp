@@ -3,12 +3,12 @@
 #include "Texts.h"
 #include "res/resource.h"
 
-#include <platform/text.h>
+#include <platform/ext.h>
 
 namespace mirvo {
 
 void ReportFailedSave(HWND owner, const CString& what, DWORD error) {
-  const CString reason(platform::errorText(error).c_str());
+  const CString reason(platform::ext::errorText(error).c_str());
   OutputDebugStringW(L"Mirvo: could not save " + what + L": " + reason + L"\n");
   MessageBoxW(owner, L"Could not save " + what + L".\n\n" + reason, LoadText(res::IDS_INFORMATION),
               MB_OK | MB_ICONERROR);

@@ -4,11 +4,11 @@
 #include "resource.h"
 
 #include <Src/LinkTrace.h>
-#include <platform/text.h>
+#include <platform/ext.h>
 #include <win/dialogs.h>
 
 namespace {
-CString reasonOf(DWORD error) { return CString(platform::errorText(error).c_str()); }
+CString reasonOf(DWORD error) { return CString(platform::ext::errorText(error).c_str()); }
 }  // namespace
 
 void TraceFailedSave(const CString& what, DWORD error) {

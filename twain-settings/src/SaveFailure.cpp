@@ -3,12 +3,12 @@
 #include "ModuleSettings.h"
 #include "Trace.h"
 
-#include <platform/text.h>
+#include <platform/ext.h>
 
 namespace quorra {
 
 void ReportFailedSave(HWND owner, const CString& what, DWORD error) {
-  const std::wstring reason = platform::errorText(error);
+  const std::wstring reason = platform::ext::errorText(error);
   WriteTrace(L"Could not save %s: %s\r\n", what.GetString(), reason.c_str());
   MessageBoxW(owner, L"Could not save " + what + L".\n\n" + reason.c_str(), QuorraConfig().ProductName.c_str(),
               MB_OK | MB_ICONERROR);

@@ -8,7 +8,7 @@
 // - Files opened without following a link, as every temporary file in a
 //   shared folder must be opened (Win32 would follow it), and a descriptor
 //   that closes itself.
-// - Wide arguments of a console program.
+// - Wide arguments of a console program, and an error's text as one line.
 // - UTF-16 text. A record exchanged with a host or a file the programs write
 //   keeps its text in UTF-16LE (WCHAR on Windows); here wide text is 32-bit
 //   wchar_t, so such a field is char16_t and such a file's text is bytes,
@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -43,6 +44,10 @@ enum class Tell { MessageBox, Console };
 // starts with `program`), and answers false: the program then ends with a
 // failure status. A library never calls it: its calls fail instead.
 bool machineStateUsable(std::wstring_view program, Tell tell);
+
+// An error's text for a message or a trace: FormatMessageW's, without its
+// line end, or "Error <code>." for a code without a text.
+std::wstring errorText(std::uint32_t error);
 
 // A library's application object: InitInstance once the library is loaded,
 // ExitInstance when it is unloaded, as the framework does by itself for a

@@ -12,10 +12,6 @@
 
 namespace platform {
 
-// An error's text for a message or a trace: FormatMessageW's, without its
-// line end, or "Error <code>." for a code without a text.
-std::wstring errorText(DWORD error);
-
 // Windows-1252 both ways. toAnsi writes '?' for a character outside the code
 // page; usedDefault (if given) tells whether that happened.
 std::string toAnsi(std::wstring_view text, bool* usedDefault = nullptr);

@@ -1,4 +1,4 @@
-#include <platform/text.h>
+#include <platform/ext.h>
 #include <win/base.h>
 
 #include <algorithm>
@@ -68,7 +68,7 @@ DWORD FormatMessageW(DWORD flags, const void*, DWORD messageId, DWORD, LPWSTR bu
   return static_cast<DWORD>(text.size());
 }
 
-namespace platform {
+namespace platform::ext {
 
 std::wstring errorText(DWORD error) {
   std::array<wchar_t, 512> text{};
@@ -80,4 +80,4 @@ std::wstring errorText(DWORD error) {
   return result;
 }
 
-}  // namespace platform
+}  // namespace platform::ext

@@ -1,5 +1,5 @@
 // The system's texts of error codes, as messages and traces show them.
-#include <platform/text.h>
+#include <platform/ext.h>
 #include <win/base.h>
 #include <win/files.h>
 
@@ -45,8 +45,8 @@ TEST(ErrorText, UnknownCodesSmallBuffersAndOtherFlagsFail) {
 }
 
 TEST(ErrorText, ForMessagesWithoutTheLineEndOrByNumber) {
-  EXPECT_EQ(platform::errorText(ERROR_ACCESS_DENIED), L"Access is denied.");
-  EXPECT_EQ(platform::errorText(0xDEAD), L"Error 57005.");
+  EXPECT_EQ(platform::ext::errorText(ERROR_ACCESS_DENIED), L"Access is denied.");
+  EXPECT_EQ(platform::ext::errorText(0xDEAD), L"Error 57005.");
 }
 
 }  // namespace
