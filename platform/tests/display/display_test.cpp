@@ -227,6 +227,7 @@ class DisplayTest : public ::testing::Test {
         std::vector<std::string>{"DISPLAY=" + server_->display() + screen,
                                  "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(), "PLATFORM_TRACE=1"},
         folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    EXPECT_TRUE(scene_->started()) << program << " did not start";
     return scene_->started();
   }
 
