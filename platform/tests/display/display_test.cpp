@@ -710,6 +710,22 @@ TEST_F(DisplayTest, ABoxBroughtForwardGivesTheKeysBackToItsButton) {
   EXPECT_TRUE(Said("answer " + std::to_string(IDOK))) << Seen();
 }
 
+// A box another client gives the keys to (as a window manager does when the
+// user turns to it from the keyboard) takes the key pressed next, there
+// and then, not the window of the program that had the focus before: Space
+// presses its OK.
+TEST_F(DisplayTest, ABoxAnotherClientGivesTheKeysTakesTheNextKey) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  scene_->say("other");
+  ASSERT_TRUE(Said("other focused")) << Seen();
+  ASSERT_TRUE(waitFor([&] { return desktop_->focus() != box; })) << desktop_->focus();
+  desktop_->pointAt({2, 2});
+  desktop_->focusOn(box);
+  desktop_->key(XK_space);
+  EXPECT_TRUE(Said("answer " + std::to_string(IDOK))) << Seen();
+}
+
 // A person's keys on the server answer a Yes/No box by the letters its
 // buttons underline, alone or with Alt, with a window manager (openbox)
 // and without.
