@@ -1020,9 +1020,17 @@ TEST_F(OnScreen, WithARefusedMachineFolderTavrinSaysWhyAndEnds) {
       manager.emplace(std::vector<std::string>{windowManager.string(), "--sm-disable"},
                       std::vector<std::string>{"DISPLAY=" + server_.display()}, folder_ / "openbox.log");
       ASSERT_TRUE(manager->started());
-      const Atom screenManager = XInternAtom(x_->display(), "WM_S0", False);
-      ASSERT_TRUE(waitFor([&] { return XGetSelectionOwner(x_->display(), screenManager) != None; }))
-          << readFile(folder_ / "openbox.log");
+      // Up once it frames a window: it owns the screen's selection before
+      // it takes the windows mapped meanwhile, and one mapped then stayed
+      // unmapped and unframed.
+      Display* x = x_->display();
+      const Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 50, 50, 0, 0, 0);
+      XMapWindow(x, probe);
+      XSync(x, False);
+      const bool framed = waitFor([&] { return x_->outer(probe) != probe; });
+      XDestroyWindow(x, probe);
+      XSync(x, False);
+      ASSERT_TRUE(framed) << readFile(folder_ / "openbox.log");
     }
     ASSERT_EQ(::chmod(machine_.c_str(), 0777), 0);
     tavrin_ = std::make_unique<Process>(std::vector<std::string>{(bin_ / "tavrin").string()}, environment_, programLog_,

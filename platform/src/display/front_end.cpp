@@ -310,9 +310,11 @@ class FrontEnd {
       case Input::Kind::Focused:
         // Given the keys by a window manager: activated as by a press (a
         // disabled window brings its box forward instead), and the window
-        // the layer activates takes the keys.
+        // the layer activates takes the keys; a key pressed next waits for
+        // its thread to have moved the focus there, as after a press.
         SetForegroundWindow(window);
         stackAsNow(true);
+        ui::detail::settle(window);
         return;
       case Input::Kind::Unmapped:
         // Unmapped by the X side (a window manager iconifying it) or by

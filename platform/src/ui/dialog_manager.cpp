@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <mutex>
+#include <vector>
 
 namespace platform::ui::detail {
 namespace {
@@ -89,22 +90,37 @@ wchar_t mnemonicOf(const std::wstring& caption) {
   return 0;
 }
 
-// The button whose caption underlines the character: the first the user
-// can reach in creation order, the pages' buttons too; null for none.
-HWND mnemonicButton(HWND dialog, wchar_t c) {
-  const auto wanted = static_cast<wchar_t>(std::towupper(c));
+// The buttons whose captions underline the character, that the user can
+// reach, in creation order, the pages' buttons too.
+void collectMnemonicButtons(HWND dialog, wchar_t wanted, std::vector<HWND>& found) {
   for (HWND child : platform::childWindows(dialog)) {
     if (!IsWindowVisible(child) || !IsWindowEnabled(child)) continue;
     if (isDialogWindow(child)) {
-      if (HWND found = mnemonicButton(child, c)) return found;
+      collectMnemonicButtons(child, wanted, found);
       continue;
     }
     const DWORD type = static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & BS_TYPEMASK;
     if (platform::windowClassName(child) == L"Button" && type != BS_GROUPBOX &&
         mnemonicOf(platform::windowText(child)) == wanted)
-      return child;
+      found.push_back(child);
   }
-  return nullptr;
+}
+
+// A letter a button underlines clicks that button. When several underline
+// it, none is clicked, as the user cannot have meant them all: the focus
+// goes to the next of them after the focused control. False when no button
+// underlines it.
+bool answerMnemonic(HWND dialog, wchar_t c) {
+  std::vector<HWND> buttons;
+  collectMnemonicButtons(dialog, static_cast<wchar_t>(std::towupper(c)), buttons);
+  if (buttons.empty()) return false;
+  if (buttons.size() == 1) {
+    SendMessageW(buttons.front(), BM_CLICK, 0, 0);
+    return true;
+  }
+  const auto focused = std::find(buttons.begin(), buttons.end(), GetFocus());
+  SetFocus(focused == buttons.end() || std::next(focused) == buttons.end() ? buttons.front() : *std::next(focused));
+  return true;
 }
 
 // F1: WM_HELP to the focused control, then outwards until a window takes it.
@@ -370,18 +386,12 @@ BOOL IsDialogMessageW(HWND dialogIn, LPMSG msg) {
       return TRUE;
     // A letter a button's caption underlines clicks it, unless the focused
     // control takes the characters typed (an edit's).
-    if (msg->message == WM_CHAR && !(code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)))
-      if (HWND button = mnemonicButton(dialog, static_cast<wchar_t>(key))) {
-        SendMessageW(button, BM_CLICK, 0, 0);
-        return TRUE;
-      }
+    if (msg->message == WM_CHAR && !(code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) &&
+        answerMnemonic(dialog, static_cast<wchar_t>(key)))
+      return TRUE;
   }
   // With Alt, whichever control has the focus.
-  if (msg->message == WM_SYSCHAR)
-    if (HWND button = mnemonicButton(dialog, static_cast<wchar_t>(msg->wParam))) {
-      SendMessageW(button, BM_CLICK, 0, 0);
-      return TRUE;
-    }
+  if (msg->message == WM_SYSCHAR && answerMnemonic(dialog, static_cast<wchar_t>(msg->wParam))) return TRUE;
   TranslateMessage(msg);
   DispatchMessageW(msg);
   return TRUE;

@@ -227,6 +227,7 @@ class DisplayTest : public ::testing::Test {
         std::vector<std::string>{"DISPLAY=" + server_->display() + screen,
                                  "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(), "PLATFORM_TRACE=1"},
         folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    EXPECT_TRUE(scene_->started()) << program << " did not start";
     return scene_->started();
   }
 
@@ -705,6 +706,22 @@ TEST_F(DisplayTest, ABoxBroughtForwardGivesTheKeysBackToItsButton) {
   desktop_->click(owner, {10, desktop_->geometry(owner).height / 2});
   ASSERT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << desktop_->focus();
   desktop_->pointAt({2, 2});
+  desktop_->key(XK_space);
+  EXPECT_TRUE(Said("answer " + std::to_string(IDOK))) << Seen();
+}
+
+// A box another client gives the keys to (as a window manager does when the
+// user turns to it from the keyboard) takes the key pressed next, there
+// and then, not the window of the program that had the focus before: Space
+// presses its OK.
+TEST_F(DisplayTest, ABoxAnotherClientGivesTheKeysTakesTheNextKey) {
+  Window owner = 0, box = 0;
+  if (!PlayOwned(owner, box)) return;
+  scene_->say("other");
+  ASSERT_TRUE(Said("other focused")) << Seen();
+  ASSERT_TRUE(waitFor([&] { return desktop_->focus() != box; })) << desktop_->focus();
+  desktop_->pointAt({2, 2});
+  desktop_->focusOn(box);
   desktop_->key(XK_space);
   EXPECT_TRUE(Said("answer " + std::to_string(IDOK))) << Seen();
 }

@@ -227,6 +227,44 @@ TEST_F(DialogTest, AButtonsUnderlinedLetterClicksIt) {
   EXPECT_EQ(checked, (std::vector<UINT>{BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED}));
 }
 
+// A letter more than one button underlines clicks none of them: each press
+// moves the focus on to the next of them. A disabled button's letter, and a
+// letter after an ampersand a caption writes as "&&", click nothing.
+TEST_F(DialogTest, ALetterSeveralButtonsUnderlineMovesTheFocusAmongThem) {
+  constexpr int kRetryId = 1010, kDisabledId = 1011, kSaveId = 1012, kPepperId = 1013;
+  const int boxes[] = {kCheckId, kRetryId, kDisabledId, kSaveId, kPepperId};
+  struct Step {
+    wchar_t key;
+    int focused;  // the control's id
+    int checked;  // the id of the only box checked then; 0 for none
+  };
+  const Step steps[] = {{'R', kCheckId, 0}, {'R', kRetryId, 0}, {'R', kCheckId, 0},
+                        {'Z', kCheckId, 0}, {'S', kCheckId, 0}, {'P', kPepperId, kPepperId}};
+  std::vector<std::pair<int, int>> seen, expected;
+  ui::Hook dialog(ui::Match::dialog(kSampleDialog), [&](HWND sample) {
+    const auto add = [&](const wchar_t* caption, int id, DWORD style) {
+      CreateWindowExW(0, L"Button", caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | style, 0, 0, 40, 14,
+                      sample, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    };
+    add(L"&Retry", kRetryId, 0);
+    add(L"&Zap", kDisabledId, WS_DISABLED);
+    add(L"&&Save", kSaveId, 0);
+    add(L"Salt && &Pepper", kPepperId, 0);
+    SetFocus(GetDlgItem(sample, IDOK));
+    for (const Step& step : steps) {
+      ui::pressKey(step.key);
+      int checked = 0;
+      for (int id : boxes)
+        if (IsDlgButtonChecked(sample, id)) checked = checked ? -1 : id;
+      seen.emplace_back(GetDlgCtrlID(GetFocus()), checked);
+      expected.emplace_back(step.focused, step.checked);
+    }
+    ui::pressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(CSampleDialog().DoModal(), IDCANCEL);
+  EXPECT_EQ(seen, expected);
+}
+
 // A modal box that ends hands the activation back to its owner, a dialog,
 // whose focus goes back to the control that had it; so it does when the
 // dialog is activated again after another window had the focus (a click on
