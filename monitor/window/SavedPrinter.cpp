@@ -43,11 +43,17 @@ std::optional<PrinterChoice> ReadSavedPrinter() {
 
 bool StorePrinterChoice(const PrinterChoice& choice) {
   HKEY key = nullptr;
-  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kPrinterChoiceKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                                   nullptr, &key, nullptr);
+  LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kPrinterChoiceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
   if (status == ERROR_SUCCESS) {
+    const CString storedPort = readStoredName(key, L"PortName");
     status = storeName(key, L"PortName", choice.portName);
-    if (status == ERROR_SUCCESS) status = storeName(key, L"PrinterName", choice.printerName);
+    if (status == ERROR_SUCCESS) {
+      status = storeName(key, L"PrinterName", choice.printerName);
+      // The two values are one choice: a port left beside another choice's
+      // printer would pair them as the user never did.
+      if (status != ERROR_SUCCESS) storeName(key, L"PortName", storedPort);
+    }
     RegCloseKey(key);
   }
   SetLastError(static_cast<DWORD>(status));
