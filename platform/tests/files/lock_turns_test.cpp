@@ -170,7 +170,7 @@ TEST_F(LockTurns, TenWritersOfOneStoreTakeTurnsWithoutFailingOrWaitingLong) {
 // turn file of their own would not take turns at all.
 TEST_F(LockTurns, WritersOfOneIniFileShareOneTurnFile) {
   const auto turnFiles = [] {
-    const fs::path turns = platform::machinePath("ini-turns");
+    const fs::path turns = platform::machinePath("ini-turns").value();
     return std::distance(fs::directory_iterator(turns), fs::directory_iterator{});
   };
   ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
@@ -190,7 +190,7 @@ TEST_F(LockTurns, WritersOfOneIniFileShareOneTurnFile) {
 // lock, holds up no other writer: the free lock is taken past the gate.
 TEST_F(LockTurns, AWriterStoppedAtTheGateHoldsUpNoOther) {
   ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
-  const fs::path turns = platform::machinePath("ini-turns");
+  const fs::path turns = platform::machinePath("ini-turns").value();
   const fs::path turnFile = fs::directory_iterator(turns)->path();
   // The gate of a whole file's lock: the byte far past any content.
   StoppedProcess atTheGate([&] { return lockByteOf(turnFile, off_t{1} << 62); });
@@ -207,7 +207,7 @@ TEST_F(LockTurns, AWriterStoppedAtTheGateHoldsUpNoOther) {
 // file's own lock keeps its writers apart.
 TEST_F(LockTurns, AWriterStoppedWithItsTurnAloneFailsNoOther) {
   ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
-  const fs::path turnFile = fs::directory_iterator(platform::machinePath("ini-turns"))->path();
+  const fs::path turnFile = fs::directory_iterator(platform::machinePath("ini-turns").value())->path();
   StoppedProcess keepingItsTurn([&] { return lockWholeFile(turnFile, O_RDWR); });
   ASSERT_TRUE(keepingItsTurn.stopped());
   platform::clock::setSpeed(10);  // the wait's virtual part passes within its real least
