@@ -62,6 +62,23 @@ PLANTED = {
     'void save(const char* p) { if (FILE* f = std::fopen(p, "w")) std::fclose(f); }\n',
     "monitor/src/stream_alias.cpp": "#include <fstream>\nusing Output = std::ofstream;\n"
     "void save(const char* p) { Output(p) << 1; }\n",
+    "monitor/src/openat_folder.cpp": UNISTD
+    + "void save(const char* folder) {\n  int fd = ::open(folder, O_RDONLY | O_DIRECTORY);\n"
+    '  ::close(::openat(fd, "settings.ini", O_WRONLY | O_CREAT | O_TRUNC, 0600));\n}\n',
+    "monitor/src/dlsym_unlink.cpp": "#include <dlfcn.h>\n"
+    'void drop(const char* p) { reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_DEFAULT, "unlink"))(p); }\n',
+    "monitor/src/experimental_remove.cpp": "#include <experimental/filesystem>\n"
+    "void drop(const char* p) { std::experimental::filesystem::remove(p); }\n",
+    "monitor/src/xattr.cpp": "#include <sys/xattr.h>\n"
+    'void mark(const char* p) { setxattr(p, "user.mark", "1", 1, 0); }\n',
+    # Wrappers whose own symbols the object defines (weak): what they call is
+    # still linked from outside.
+    "monitor/src/inline_wrapper.cpp": FS
+    + "inline void drop(const std::filesystem::path& p) { std::filesystem::remove(p); }\n"
+    "void use(const std::filesystem::path& p) { drop(p); }\n",
+    "monitor/src/template_wrapper.cpp": FS
+    + "template <class P> void wipe(const P& p) { std::filesystem::remove_all(p); }\n"
+    "void use(const std::filesystem::path& p) { wipe(p); }\n",
     # Program code in a tools/ folder: a program's main.
     "monitor/tools/main_writes.cpp": "#include <cstdio>\nint main(int, char** argv) { return std::remove(argv[1]); }\n",
 }
