@@ -141,6 +141,27 @@ class PlantedWriters(unittest.TestCase):
             self.assertNotEqual(checked.returncode, 0)
             self.assertIn("build first", checked.stderr)
 
+    def test_a_source_changed_since_its_build_is_told_not_passed(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            root = pathlib.Path(scratch)
+            source = root / "monitor" / "save.cpp"
+            source.parent.mkdir()
+            source.write_text("void save() {}\n")
+            (root / "build").mkdir()
+            (root / "build" / "build.ninja").write_text(
+                f"rule cxx\n  command = {OPTIONS.compiler} -c $in -o $out\n"
+                "build objects/save.cpp.o: cxx ../monitor/save.cpp\n"
+            )
+            self.assertEqual(run(["git", "init", "-q"], root).returncode, 0)
+            self.assertEqual(run(["git", "add", "-A"], root).returncode, 0)
+            self.assertEqual(run(["ninja", "-C", str(root / "build")]).returncode, 0)
+            self.assertEqual(run([sys.executable, str(CHECK), "--root", str(root), "--build", "build"]).returncode, 0)
+            # A writer added after the build, whose object does not show it yet.
+            source.write_text('#include <unistd.h>\nvoid save() { unlink("settings.ini"); }\n')
+            checked = run([sys.executable, str(CHECK), "--root", str(root), "--build", "build"])
+            self.assertNotEqual(checked.returncode, 0)
+            self.assertIn("build first", checked.stderr)
+
 
 class TheTree(unittest.TestCase):
     def test_passes_against_its_build(self):
