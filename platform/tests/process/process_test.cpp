@@ -462,6 +462,52 @@ TEST_F(ProcessTest, AChildIsNamedAsItsProgramsFile) {
   }
 }
 
+// A signal set as /proc/PID/status shows it (SigBlk, SigIgn): hexadecimal,
+// bit N - 1 for signal N.
+std::string statusMask(std::initializer_list<int> signals) {
+  std::uint64_t bits = 0;
+  for (const int signal : signals) bits |= std::uint64_t{1} << (signal - 1);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+
+// A child starts with what the starting thread had: its signal mask, the
+// signals the process ignores, and the descriptors not closed on exec (none
+// of the layer's own).
+TEST_F(ProcessTest, AChildGetsTheCallersMaskIgnoredSignalsAndOnlyInheritableDescriptors) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
+  const int inherited = ::open("/dev/null", O_RDONLY);
+  const int closedOnExec = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  std::vector<std::string> lines;
+  std::thread([&] {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    EXPECT_EQ(run(probe_, L"probe state", folder_.win("").c_str()), 0u);
+  }).join();
+  ::sigaction(SIGPIPE, &before, nullptr);
+  lines = record();
+  ::close(inherited);
+  ::close(closedOnExec);
+  const auto has = [&](const std::string& line) { return std::ranges::count(lines, line) == 1; };
+  EXPECT_TRUE(has("SigBlk:\t" + statusMask({SIGUSR2})));
+  EXPECT_TRUE(has("SigIgn:\t" + statusMask({SIGPIPE})));
+  EXPECT_TRUE(has("fd=" + std::to_string(inherited)));
+  EXPECT_FALSE(has("fd=" + std::to_string(closedOnExec)));
+  std::vector<std::string> given;
+  std::ranges::copy_if(lines, std::back_inserter(given),
+                       [](const std::string& line) { return line.starts_with("fd="); });
+  for (const std::string& fd : given) {
+    const int number = std::stoi(fd.substr(3));
+    EXPECT_TRUE(number <= 2 || number == inherited || ::fcntl(number, F_GETFD) == 0) << fd << " is no inheritable one";
+  }
+}
+
 // Whether this process has a child that ended and was never reaped.
 bool anEndedChildIsLeft() {
   siginfo_t info{};
