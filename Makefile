@@ -75,10 +75,11 @@ fuzz: deps
 # `make check` for its time (docs/reliability.md): the layer's message
 # queues, timers and cross-thread windows, its kernel objects and sockets,
 # devsim's event loop and scanner, Tavrin's readers and senders, Pellam's
-# scan worker and its helper threads, Mirvo's job worker and its cancel
+# scan worker and its helper threads, Mirvo's job worker and its cancel, the
+# layer's child starts (a child shares its caller's memory until its exec)
 # (not the boundary check's test: it reads the objects of a whole build).
 TSAN_TESTS = platform_user_tests platform_ui_tests platform_kernel_tests platform_winsock_tests sockets_tests \
-	devsim_tests devsim_scanner_tests monitor_link_tests scan_engine_tests scan_dialog_tests
+	platform_process_tests devsim_tests devsim_scanner_tests monitor_link_tests scan_engine_tests scan_dialog_tests
 tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=None -DORVAN_TSAN=ON -DORVAN_BENCHMARKS=OFF $(CLANG) $(LAUNCHER) >/dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) --target $(TSAN_TESTS)

@@ -62,6 +62,23 @@ PLANTED = {
     'void save(const char* p) { if (FILE* f = std::fopen(p, "w")) std::fclose(f); }\n',
     "monitor/src/stream_alias.cpp": "#include <fstream>\nusing Output = std::ofstream;\n"
     "void save(const char* p) { Output(p) << 1; }\n",
+    "monitor/src/openat_folder.cpp": UNISTD
+    + "void save(const char* folder) {\n  int fd = ::open(folder, O_RDONLY | O_DIRECTORY);\n"
+    '  ::close(::openat(fd, "settings.ini", O_WRONLY | O_CREAT | O_TRUNC, 0600));\n}\n',
+    "monitor/src/dlsym_unlink.cpp": "#include <dlfcn.h>\n"
+    'void drop(const char* p) { reinterpret_cast<int (*)(const char*)>(dlsym(RTLD_DEFAULT, "unlink"))(p); }\n',
+    "monitor/src/experimental_remove.cpp": "#include <experimental/filesystem>\n"
+    "void drop(const char* p) { std::experimental::filesystem::remove(p); }\n",
+    "monitor/src/xattr.cpp": "#include <sys/xattr.h>\n"
+    'void mark(const char* p) { setxattr(p, "user.mark", "1", 1, 0); }\n',
+    # Wrappers whose own symbols the object defines (weak): what they call is
+    # still linked from outside.
+    "monitor/src/inline_wrapper.cpp": FS
+    + "inline void drop(const std::filesystem::path& p) { std::filesystem::remove(p); }\n"
+    "void use(const std::filesystem::path& p) { drop(p); }\n",
+    "monitor/src/template_wrapper.cpp": FS
+    + "template <class P> void wipe(const P& p) { std::filesystem::remove_all(p); }\n"
+    "void use(const std::filesystem::path& p) { wipe(p); }\n",
     # Program code in a tools/ folder: a program's main.
     "monitor/tools/main_writes.cpp": "#include <cstdio>\nint main(int, char** argv) { return std::remove(argv[1]); }\n",
 }
@@ -120,6 +137,27 @@ class PlantedWriters(unittest.TestCase):
             )
             self.assertEqual(run(["git", "init", "-q"], root).returncode, 0)
             self.assertEqual(run(["git", "add", "-A"], root).returncode, 0)
+            checked = run([sys.executable, str(CHECK), "--root", str(root), "--build", "build"])
+            self.assertNotEqual(checked.returncode, 0)
+            self.assertIn("build first", checked.stderr)
+
+    def test_a_source_changed_since_its_build_is_told_not_passed(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            root = pathlib.Path(scratch)
+            source = root / "monitor" / "save.cpp"
+            source.parent.mkdir()
+            source.write_text("void save() {}\n")
+            (root / "build").mkdir()
+            (root / "build" / "build.ninja").write_text(
+                f"rule cxx\n  command = {OPTIONS.compiler} -c $in -o $out\n"
+                "build objects/save.cpp.o: cxx ../monitor/save.cpp\n"
+            )
+            self.assertEqual(run(["git", "init", "-q"], root).returncode, 0)
+            self.assertEqual(run(["git", "add", "-A"], root).returncode, 0)
+            self.assertEqual(run(["ninja", "-C", str(root / "build")]).returncode, 0)
+            self.assertEqual(run([sys.executable, str(CHECK), "--root", str(root), "--build", "build"]).returncode, 0)
+            # A writer added after the build, whose object does not show it yet.
+            source.write_text('#include <unistd.h>\nvoid save() { unlink("settings.ini"); }\n')
             checked = run([sys.executable, str(CHECK), "--root", str(root), "--build", "build"])
             self.assertNotEqual(checked.returncode, 0)
             self.assertIn("build first", checked.stderr)

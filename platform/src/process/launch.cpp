@@ -15,6 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// glibc's own name for clone. ThreadSanitizer intercepts clone and takes the
+// child for a forked copy of the caller: it resets its own state there, which
+// a child sharing the caller's memory resets for the caller, and the caller
+// dies at its next thread. posix_spawn's clone is glibc's own too.
+extern "C" int __clone(int (*)(void*), void*, int, void*, ...);
+
 namespace platform::process {
 namespace {
 
@@ -53,7 +59,9 @@ __attribute__((no_sanitize("address", "thread"))) int child(void* data) {
   if (start.folder < 0 || ::fchdir(start.folder) == 0)
     ::execveat(start.program, "", start.argv, start.envp, AT_EMPTY_PATH);
   start.error = errno;
-  ::_exit(127);
+  // Not _exit: a sanitizer's _exit ends its run, in the caller's memory.
+  ::syscall(SYS_exit, 127);
+  return 127;
 }
 
 }  // namespace
@@ -66,7 +74,7 @@ int launch(int program, int folder, char* const argv[], char* const envp[], pid_
   sigset_t all;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_BLOCK, &all, &start.callersMask);
-  pid = ::clone(child, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+  pid = __clone(child, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
   const int cloneError = errno;
   ::pthread_sigmask(SIG_SETMASK, &start.callersMask, nullptr);
   ::munmap(stack, kChildStack);

@@ -323,10 +323,12 @@ HANDLE start(const fs::path& program, const std::vector<std::wstring>& arguments
   const int error = launch(file.get(), folder.get(), argp.data(), envp.data(), pid);
   if (error != 0) {
     // ENOEXEC: an ELF file this system cannot run (another machine's);
-    // ENOENT: one whose interpreter is missing.
+    // ENOENT: one whose interpreter is missing; ETXTBSY: one still open for
+    // writing (a copy under way).
     SetLastError(error == ENOENT || error == ENOTDIR ? ERROR_FILE_NOT_FOUND
                  : error == ENOMEM                   ? ERROR_NOT_ENOUGH_MEMORY
                  : error == ENOEXEC                  ? ERROR_BAD_EXE_FORMAT
+                 : error == ETXTBSY                  ? ERROR_SHARING_VIOLATION
                                                      : ERROR_ACCESS_DENIED);
     return nullptr;
   }

@@ -24,6 +24,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -458,6 +460,134 @@ TEST_F(ProcessTest, AChildIsNamedAsItsProgramsFile) {
     fs::remove(go);
     EXPECT_EQ(name, c.name);
   }
+}
+
+// A signal set as /proc/PID/status shows it (SigBlk, SigIgn): hexadecimal,
+// bit N - 1 for signal N.
+std::string statusMask(std::initializer_list<int> signals) {
+  std::uint64_t bits = 0;
+  for (const int signal : signals) bits |= std::uint64_t{1} << (signal - 1);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
+  return text;
+}
+
+// A child starts with what the starting thread had: its signal mask, the
+// signals the process ignores, and the descriptors not closed on exec (none
+// of the layer's own).
+TEST_F(ProcessTest, AChildGetsTheCallersMaskIgnoredSignalsAndOnlyInheritableDescriptors) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
+  const int inherited = ::open("/dev/null", O_RDONLY);
+  const int closedOnExec = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  std::vector<std::string> lines;
+  std::thread([&] {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    EXPECT_EQ(run(probe_, L"probe state", folder_.win("").c_str()), 0u);
+  }).join();
+  ::sigaction(SIGPIPE, &before, nullptr);
+  lines = record();
+  ::close(inherited);
+  ::close(closedOnExec);
+  const auto has = [&](const std::string& line) { return std::ranges::count(lines, line) == 1; };
+  EXPECT_TRUE(has("SigBlk:\t" + statusMask({SIGUSR2})));
+  EXPECT_TRUE(has("SigIgn:\t" + statusMask({SIGPIPE})));
+  EXPECT_TRUE(has("fd=" + std::to_string(inherited)));
+  EXPECT_FALSE(has("fd=" + std::to_string(closedOnExec)));
+  std::vector<std::string> given;
+  std::ranges::copy_if(lines, std::back_inserter(given),
+                       [](const std::string& line) { return line.starts_with("fd="); });
+  for (const std::string& fd : given) {
+    const int number = std::stoi(fd.substr(3));
+    EXPECT_TRUE(number <= 2 || number == inherited || ::fcntl(number, F_GETFD) == 0) << fd << " is no inheritable one";
+  }
+}
+
+// Whether this process has a child that ended and was never reaped.
+bool anEndedChildIsLeft() {
+  siginfo_t info{};
+  return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+}
+
+// A program the kernel refuses at its exec fails the start with the reason,
+// and leaves no ended child behind.
+TEST_F(ProcessTest, AProgramTheKernelRefusesFailsTheStartWithItsReason) {
+  fs::create_directories(folder_ / "media");
+  const fs::path otherMachine = folder_ / "media" / "arm.exe";
+  fs::copy_file(kindOfElf("pie"), otherMachine);
+  {
+    std::fstream file(otherMachine, std::ios::in | std::ios::out | std::ios::binary);
+    const std::uint16_t machine = EM_AARCH64;
+    file.seekp(offsetof(Elf64_Ehdr, e_machine));
+    file.write(reinterpret_cast<const char*>(&machine), sizeof machine);
+  }
+  const fs::path beingWritten = folder_ / "media" / "copying.exe";
+  fs::copy_file(kindOfElf("pie"), beingWritten);
+  const int writer = ::open(beingWritten.c_str(), O_WRONLY | O_CLOEXEC);  // a copy still under way
+  ASSERT_GE(writer, 0);
+  const struct {
+    fs::path program;
+    DWORD error;
+  } cases[] = {{otherMachine, ERROR_BAD_EXE_FORMAT}, {beingWritten, ERROR_SHARING_VIOLATION}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(refusal(platform::windowsPath(c.program)), c.error) << c.program;
+    EXPECT_FALSE(anEndedChildIsLeft()) << c.program;
+  }
+  ::close(writer);
+  EXPECT_EQ(run(platform::windowsPath(beingWritten), L"copied"), 5u);
+}
+
+// Threads that start children all at once, while others fork, allocate and
+// take locks: each start runs its own program and gets its exit code.
+TEST_F(ProcessTest, ManyThreadsStartChildrenAtOnceWhileOthersForkAndAllocate) {
+  const std::wstring program = platform::windowsPath(kindOfElf("pie"));
+  std::atomic<bool> done{false};
+  std::mutex lock;
+  std::vector<std::thread> others;
+  others.emplace_back([&] {
+    while (!done) {
+      const pid_t pid = ::fork();
+      if (pid == 0) ::_exit(0);
+      if (pid > 0) ::waitpid(pid, nullptr, 0);
+    }
+  });
+  others.emplace_back([&] {
+    while (!done) {
+      const std::lock_guard held(lock);
+      std::vector<std::string> garbage(64, std::string(100, 'x'));
+    }
+  });
+  constexpr int kStarters = 4;
+  constexpr int kStartsEach = 25;
+  std::atomic<int> ended{0};
+  std::vector<std::thread> starters;
+  for (int i = 0; i < kStarters; ++i) {
+    starters.emplace_back([&] {
+      for (int start = 0; start < kStartsEach; ++start) {
+        std::wstring line = L"kind";
+        STARTUPINFOW startup{};
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info))
+          continue;
+        DWORD code = 0;
+        if (WaitForSingleObject(info.hProcess, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code))
+          ended += code == 5;
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+      }
+    });
+  }
+  for (auto& starter : starters) starter.join();
+  done = true;
+  for (auto& other : others) other.join();
+  EXPECT_EQ(ended, kStarters * kStartsEach);
+  EXPECT_FALSE(anEndedChildIsLeft());
 }
 
 // Starting a program needs no /proc: a container or a chroot may have none.
