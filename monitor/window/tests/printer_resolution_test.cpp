@@ -199,7 +199,7 @@ TEST_F(SavedPrinterStore, ValuesOverThirtyNineCharactersReadAsEmpty) {
 // choice the user made is told in a box and in the trace.
 TEST_F(SavedPrinterStore, AChoiceTheRegistryRefusesIsTold) {
   ASSERT_TRUE(StorePrinterChoice({L"USB001", L"Office"}));
-  const std::filesystem::path hive = platform::machinePath("registry") / "HKEY_CURRENT_USER";
+  const std::filesystem::path hive = platform::machinePath("registry").value() / "HKEY_CURRENT_USER";
   std::string bytes;
   {
     std::ifstream in(hive, std::ios::binary);
