@@ -89,3 +89,38 @@ void DrawPictureLayers(HDC target, const RECT& rect, const std::vector<int>& lay
     DeleteObject(layer);
   }
 }
+
+KeptDevicePicture::~KeptDevicePicture() { Release(); }
+
+void KeptDevicePicture::Release() {
+  if (old_) SelectObject(dc_, old_);
+  if (bitmap_) DeleteObject(bitmap_);
+  if (dc_) DeleteDC(dc_);
+  dc_ = nullptr;
+  bitmap_ = nullptr;
+  old_ = nullptr;
+  size_ = {};
+  layers_.reset();
+}
+
+void KeptDevicePicture::Draw(HDC target, const RECT& rect, const std::vector<int>& layers) {
+  const SIZE size{rect.right - rect.left, rect.bottom - rect.top};
+  if (size.cx <= 0 || size.cy <= 0) return;
+  if (!old_ || size.cx != size_.cx || size.cy != size_.cy) {
+    Release();
+    dc_ = CreateCompatibleDC(target);
+    bitmap_ = CreateCompatibleBitmap(target, size.cx, size.cy);
+    if (dc_ && bitmap_) old_ = SelectObject(dc_, bitmap_);
+    if (!old_) {
+      Release();
+      DrawPictureLayers(target, rect, layers);
+      return;
+    }
+    size_ = size;
+  }
+  if (layers != layers_) {
+    DrawPictureLayers(dc_, RECT{0, 0, size.cx, size.cy}, layers);
+    layers_ = layers;
+  }
+  BitBlt(target, rect.left, rect.top, size.cx, size.cy, dc_, 0, 0, SRCCOPY);
+}

@@ -424,7 +424,7 @@ LRESULT CTYVGDIPCLDlg::OnDrawItem(WPARAM wParam, LPARAM lParam) {
   const DevicePicture picture{ModelPictureId, IsMultifunctionModel(TYVDataSnapshot().ModelIndex), m_statusArea,
                               m_statusPicture};
   const auto status = statusBlock();
-  DrawPictureLayers(item->hDC, item->rcItem, DevicePictureLayers(picture, status, m_tray2Seen));
+  m_devicePicture.Draw(item->hDC, item->rcItem, DevicePictureLayers(picture, status, m_tray2Seen));
   return TRUE;
 }
 

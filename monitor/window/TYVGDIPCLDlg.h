@@ -2,6 +2,7 @@
 // and its timers, shows the device's state and hosts the three tabs.
 #pragma once
 
+#include "DevicePicture.h"
 #include "Joblog.h"
 #include "PortInstance.h"
 #include "ReadOnlyEdit.h"
@@ -98,6 +99,7 @@ class CTYVGDIPCLDlg : public CGuarded<CDialog> {
   int m_statusArea = 0;
   int m_statusPicture = 0;
   int m_tray2Seen = 0;
+  KeptDevicePicture m_devicePicture;
   std::array<BYTE, 64> m_lastTrayDigest{};
   std::array<int, 3> m_lastSupplies{120, -1, -1};
 };

@@ -62,4 +62,51 @@ TEST(DevicePicture, LayersShowThroughEachOther) {
   DeleteDC(target);
 }
 
+// Every pixel of two surfaces of `size` x `size` is the same.
+bool samePixels(HDC a, HDC b, int size) {
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      if (GetPixel(a, x, y) != GetPixel(b, x, y)) return false;
+  return true;
+}
+
+// The kept picture shows what a fresh drawing shows whatever its layers and
+// size do, and stretches nothing again while they stay.
+TEST(DevicePicture, AKeptPictureDrawsAsAFreshOneAndStretchesOnlyWhenItsLayersOrSizeChange) {
+  constexpr int kSize = 150;
+  struct Step {
+    std::vector<int> layers;
+    RECT rect;
+    bool stretches;
+  };
+  const std::vector<Step> steps{
+      {{201, 215, 216, 361}, {0, 0, 140, 130}, true},
+      {{201, 215, 216, 361}, {0, 0, 140, 130}, false},   // the same again: copied
+      {{201, 215, 216, 361}, {5, 10, 145, 140}, false},  // moved, the same size
+      {{201, 9999}, {5, 10, 145, 140}, true},            // other layers
+      {{201, 9999}, {0, 0, 100, 90}, true},              // another size
+      {{}, {0, 0, 100, 90}, false},                      // none: all white
+      {{201}, {0, 0, 0, 90}, false},                     // empty: nothing drawn
+  };
+  KeptDevicePicture kept;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    HDC fresh = platform::createSurfaceDC(kSize, kSize);
+    HDC shown = platform::createSurfaceDC(kSize, kSize);
+    for (HDC dc : {fresh, shown}) {  // something under the picture, to see what it covers
+      RECT all{0, 0, kSize, kSize};
+      HBRUSH green = CreateSolidBrush(RGB(0, 160, 0));
+      FillRect(dc, &all, green);
+      DeleteObject(green);
+    }
+    DrawPictureLayers(fresh, step.rect, step.layers);
+    const std::uint64_t stretchedBefore = platform::blitCounts().stretched;
+    kept.Draw(shown, step.rect, step.layers);
+    EXPECT_EQ(platform::blitCounts().stretched != stretchedBefore, step.stretches) << "step " << i;
+    EXPECT_TRUE(samePixels(fresh, shown, kSize)) << "step " << i;
+    DeleteDC(fresh);
+    DeleteDC(shown);
+  }
+}
+
 }  // namespace

@@ -247,11 +247,15 @@ std::vector<std::uint32_t> surfacePixels(HDC hdc) {
   if (!dc) return {};
   Bitmap* b = dc->target();
   b->begin();
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(b->width) * static_cast<std::size_t>(b->height));
+  // Appended row by row through a row of its own: a picture is taken at
+  // every idle, and zero-filling the whole vector first cost as much again.
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(b->width) * static_cast<std::size_t>(b->height));
+  std::vector<std::uint32_t> line(static_cast<std::size_t>(b->width));
   for (int y = 0; y < b->height; ++y) {
     const Pixel* row = b->row(y);
-    std::transform(row, row + b->width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * b->width,
-                   [](Pixel p) { return p & 0xFFFFFFu; });
+    std::transform(row, row + b->width, line.begin(), [](Pixel p) { return p & 0xFFFFFFu; });
+    pixels.insert(pixels.end(), line.begin(), line.end());
   }
   b->end(false);
   return pixels;

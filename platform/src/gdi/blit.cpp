@@ -27,18 +27,22 @@ Image readImage(Bitmap& b, int x0, int y0, int w, int h, const BYTE* alphaBits =
   Image img{w, h, std::vector<Pixel>(size_t(w) * h), std::vector<BYTE>(size_t(w) * h, 255),
             std::vector<bool>(size_t(w) * h, false)};
   b.begin();
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    const int sy = y0 + y;
+    if (sy < 0 || sy >= b.height) continue;
+    const Pixel* row = b.row(sy);  // a row at a time: a blit reads every pixel of its source
     for (int x = 0; x < w; ++x) {
-      int sx = x0 + x, sy = y0 + y;
-      if (sx < 0 || sy < 0 || sx >= b.width || sy >= b.height) continue;
+      const int sx = x0 + x;
+      if (sx < 0 || sx >= b.width) continue;
       size_t i = size_t(y) * w + x;
-      img.px[i] = b.at(sx, sy);
+      img.px[i] = row[sx] & 0xFFFFFF;
       img.valid[i] = true;
       if (alphaBits) {
         int line = b.dibHeader.biHeight > 0 ? b.height - 1 - sy : sy;
         img.alpha[i] = alphaBits[size_t(line) * b.width * 4 + size_t(sx) * 4 + 3];
       }
     }
+  }
   b.end(false);
   return img;
 }

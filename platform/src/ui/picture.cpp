@@ -6,7 +6,9 @@
 #include <win/afxwin.h>
 
 #include <algorithm>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 namespace platform::ui {
 namespace {
@@ -56,10 +58,22 @@ HFONT fontOf(HWND hwnd) {
 // draw a second time on WM_PAINT (a focus rectangle drawn twice vanishes);
 // a dialog, a program's own class or a control the program subclassed (it
 // may paint over it) gets WM_PAINT as well.
+// Whether a class procedure is the layer's own, asked of the loader once per
+// procedure (a picture asks it for every window it paints); the layer stays
+// loaded, so the answer for an address never changes.
+bool inLayer(ULONG_PTR classProc) {
+  static const HMODULE layer = res::moduleOf(reinterpret_cast<const void*>(&inLayer));
+  static std::mutex mutex;
+  static std::unordered_map<ULONG_PTR, bool>& known = *new std::unordered_map<ULONG_PTR, bool>;
+  std::lock_guard lock(mutex);
+  auto [it, added] = known.try_emplace(classProc, false);
+  if (added) it->second = res::moduleOf(reinterpret_cast<const void*>(classProc)) == layer;
+  return it->second;
+}
+
 bool needsPaint(HWND hwnd) {
-  static const HMODULE layer = res::moduleOf(reinterpret_cast<const void*>(&needsPaint));
   const auto classProc = GetClassLongPtrW(hwnd, GCLP_WNDPROC);
-  const bool layerControl = res::moduleOf(reinterpret_cast<const void*>(classProc)) == layer &&
+  const bool layerControl = inLayer(classProc) &&
                             classProc != reinterpret_cast<ULONG_PTR>(&AfxWndProc) &&  // the programs' classes
                             windowClassName(hwnd) != L"#32770";
   const bool subclassed = static_cast<ULONG_PTR>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) != classProc;

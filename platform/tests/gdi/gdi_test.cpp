@@ -77,6 +77,29 @@ TEST(Surface, StartsWhiteAndFillRectExcludesRightAndBottom) {
   EXPECT_EQ(GetDeviceCaps(s, BITSPIXEL), 32);
 }
 
+// A surface's pixels come row by row from the top, each 0x00RRGGBB, and a
+// blit from part of another surface, reaching past its edge, copies what lies
+// inside it.
+TEST(Surface, PixelsComeRowByRowAndABlitReadsItsSourcesRows) {
+  Surface source(7, 5), copy(7, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x) SetPixel(source, x, y, RGB(10 * x, 20 * y, 3));
+  const std::vector<std::uint32_t> pixels = platform::surfacePixels(source);
+  ASSERT_EQ(pixels.size(), 35u);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(pixels[static_cast<std::size_t>(y * 7 + x)],
+                std::uint32_t(10 * x) << 16 | std::uint32_t(20 * y) << 8 | 3u)
+          << x << "," << y;
+  EXPECT_TRUE(platform::surfacePixels(nullptr).empty());
+
+  ASSERT_TRUE(BitBlt(copy, 0, 0, 7, 5, source, 2, 1, SRCCOPY));
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 7; ++x)
+      EXPECT_EQ(GetPixel(copy, x, y), x + 2 < 7 && y + 1 < 5 ? RGB(10 * (x + 2), 20 * (y + 1), 3) : kWhite)
+          << x << "," << y;
+}
+
 TEST(Lines, OnePixelLineLeavesOutItsLastPoint) {
   Surface s(10, 10);
   SelectObject(s, GetStockObject(BLACK_PEN));
