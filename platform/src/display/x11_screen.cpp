@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -178,6 +179,11 @@ struct X11Screen::Impl {
     cairo_surface_t* surface = nullptr;  // the X window's
     ::Window transientFor = 0;           // the owner's X window, once the hint is set
     Frame frame;                         // its position and size: the X window's as last known
+    // The place the layer last handed over, and the places followed from
+    // the server since that the layer has yet to hand back (oldest first):
+    // a place among them is the layer catching up, not the program's move.
+    POINT handed{};
+    std::deque<POINT> followed;
   };
   std::map<HWND, Shown> shown;
   std::map<::Window, HWND> byX;
@@ -575,14 +581,15 @@ struct X11Screen::Impl {
     const bool fresh = was.window == nullptr;
     if (fresh || was.title != frame.title) setTitle(entry.x, frame.title);
     if (was.waitCursor != frame.waitCursor) showWaitCursor(entry.x, frame.waitCursor);
-    if (fresh || was.size.cx != frame.size.cx || was.size.cy != frame.size.cy || was.position.x != frame.position.x ||
-        was.position.y != frame.position.y) {
+    const bool resized = was.size.cx != frame.size.cx || was.size.cy != frame.size.cy;
+    const bool placed = placedByProgram(entry, frame.position);
+    if (!fresh && !placed) frame.position = was.position;
+    if (fresh || resized || placed) {
       fixSize(entry.x, frame);
       XMoveResizeWindow(display, entry.x, frame.position.x, frame.position.y, static_cast<unsigned>(frame.size.cx),
                         static_cast<unsigned>(frame.size.cy));
       cairo_xlib_surface_set_size(entry.surface, frame.size.cx, frame.size.cy);
     }
-    const bool resized = was.size.cx != frame.size.cx || was.size.cy != frame.size.cy;
     const RECT changed =
         fresh || resized ? RECT{0, 0, frame.size.cx, frame.size.cy} : changedArea(was.pixels, frame.pixels, frame.size);
     const bool map = frame.visible && (fresh || !was.visible);
@@ -593,6 +600,21 @@ struct X11Screen::Impl {
     if (map) stacked.clear();  // coming up: stacked again in the layer's order
     if (unmap) XUnmapWindow(display, entry.x);
     return {window, map, entry.frame.visible ? changed : RECT{}};
+  }
+
+  // Whether the place a frame brings is one the program gave the window
+  // since the last place handed over or followed. A frame read before the
+  // layer followed a move on the server (a window manager's drag) brings
+  // an older place, and one read after brings a followed place: sent to the
+  // server, either would pull the window back from where the user took it.
+  static bool placedByProgram(Shown& entry, POINT position) {
+    const auto same = [position](POINT other) { return other.x == position.x && other.y == position.y; };
+    if (same(entry.handed)) return false;
+    entry.handed = position;
+    const auto caughtUp = std::find_if(entry.followed.begin(), entry.followed.end(), same);
+    const bool followed = caughtUp != entry.followed.end();
+    entry.followed.erase(entry.followed.begin(), followed ? std::next(caughtUp) : entry.followed.end());
+    return !followed;
   }
 
   void finish(const Unfinished& frame) {
@@ -635,6 +657,11 @@ struct X11Screen::Impl {
       return;
     known.position = position;
     known.size = size;
+    // Bounded: a thread that hands no frame through a long drag keeps the
+    // latest places, which its frames then bring.
+    constexpr std::size_t kFollowedKept = 256;
+    if (entry.followed.size() == kFollowedKept) entry.followed.pop_front();
+    entry.followed.push_back(position);
     Input input{Input::Kind::Moved, window, known.position};
     input.size = size;
     sink(input);
