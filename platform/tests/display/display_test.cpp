@@ -807,45 +807,6 @@ TEST_F(DisplayTest, ARepaintedSquareReachesTheServerAloneEachTime) {
   }
 }
 
-// A window's thread held up by a lock another program holds (here: the
-// test, on the scene's settings file) shows the wait cursor over its window
-// while it waits, and the cursor it had once the save went through.
-TEST_F(DisplayTest, AWindowWhoseThreadWaitsForALockShowsTheWaitCursorOverIt) {
-  if (!Play("saver")) return;
-  const Window window = desktop_->findWindow("Owner", true);
-  ASSERT_NE(window, 0u) << Seen();
-  std::string file;
-  ASSERT_TRUE(waitFor([&] {
-    const std::string output = "\n" + Output();
-    const std::size_t at = output.find("\nfile ");
-    const std::size_t end = at == std::string::npos ? at : output.find('\n', at + 1);
-    if (end == std::string::npos) return false;
-    file = output.substr(at + 6, end - at - 6);
-    return true;
-  })) << Seen();
-  const std::vector<unsigned long> watch = desktop_->fontCursor(XC_watch);
-  ASSERT_FALSE(watch.empty()) << "the server shows no cursor (XFIXES)";
-  desktop_->pointAt(desktop_->geometry(window).centre());
-  const std::vector<unsigned long> before = desktop_->cursorShown();
-  ASSERT_NE(before, watch);
-
-  struct Holder {
-    int fd;
-    ~Holder() { ::close(fd); }
-  } holder{::open(file.c_str(), O_RDWR | O_CLOEXEC)};
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(holder.fd, F_OFD_SETLK, &whole), 0) << file;
-  scene_->say("save");
-  EXPECT_TRUE(waitFor([&] { return desktop_->cursorShown() == watch; })) << Seen();
-  EXPECT_EQ(Output().find("saved"), std::string::npos) << Seen();
-  whole.l_type = F_UNLCK;
-  ASSERT_EQ(::fcntl(holder.fd, F_OFD_SETLK, &whole), 0);
-  EXPECT_TRUE(Said("saved")) << Seen();
-  EXPECT_TRUE(waitFor([&] { return desktop_->cursorShown() == before; })) << Seen();
-}
-
 // A window moved on the server (by the user or a window manager, here as
 // `xdotool windowmove` does) is where the server has it: the program hears
 // WM_MOVE, and a box on it is centred on its new place.

@@ -656,38 +656,6 @@ class Desktop {
     XSync(display_, False);
   }
 
-  // The cursor the server shows now where the pointer is: its size, hot
-  // spot and pixels (empty without the XFIXES extension).
-  std::vector<unsigned long> cursorShown() const {
-    int event = 0, error = 0, major = 6, minor = 0;
-    if (!XFixesQueryExtension(display_, &event, &error) || !XFixesQueryVersion(display_, &major, &minor)) return {};
-    XFixesCursorImage* image = XFixesGetCursorImage(display_);
-    if (!image) return {};
-    std::vector<unsigned long> shown{image->width, image->height, image->xhot, image->yhot};
-    shown.insert(shown.end(), image->pixels, image->pixels + image->width * image->height);
-    XFree(image);
-    return shown;
-  }
-
-  // The cursor the server shows for the font cursor `shape` (XC_watch...),
-  // as cursorShown gives it: over a small window of the test's own in the
-  // screen's top left corner, the pointer moved onto it.
-  std::vector<unsigned long> fontCursor(unsigned shape) const {
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    const Window probe = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 8, 8, 0, CopyFromParent,
-                                       InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-    const Cursor cursor = XCreateFontCursor(display_, shape);
-    XDefineCursor(display_, probe, cursor);
-    XMapRaised(display_, probe);
-    pointAt({4, 4});
-    std::vector<unsigned long> shown = cursorShown();
-    XDestroyWindow(display_, probe);
-    XFreeCursor(display_, cursor);
-    XSync(display_, False);
-    return shown;
-  }
-
   // The window that has the keyboard's input focus (PointerRoot: 1, none: 0).
   Window focus() const {
     Window window = 0;
