@@ -18,14 +18,16 @@ namespace {
 class InputChannel : public pellam::ChunkChannel {
  public:
   InputChannel(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Read(uint8_t* buffer, size_t size) override {
+  int Read(uint8_t* buffer, size_t size, size_t& got) override {
+    got = 0;
     if (size_ - at_ < size) return scan::kScanChannel;  // the scanner closed the connection
     std::memcpy(buffer, data_ + at_, size);
     at_ += size;
+    got = size;
     return 0;
   }
   bool Cancelled() const override { return false; }
-  void Drain() override { at_ = size_; }
+  void Drain(pellam::ChunkTail&) override { at_ = size_; }
 
  private:
   const uint8_t* data_;

@@ -10,6 +10,7 @@
 #include <scan_common/scan_codes.h>
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <vector>
 
@@ -19,13 +20,14 @@ namespace fuzz {
 class SessionChannel : public pellam::ChunkChannel {
  public:
   explicit SessionChannel(pellam::PScanSession& session) : session_(session) {}
-  int Read(uint8_t* buffer, size_t size) override {
-    size_t received = 0;
-    const int code = session_.ReadData(buffer, size, &received);
-    return code == 0 && received < size ? kCutByCancel : code;
+  int Read(uint8_t* buffer, size_t size, size_t& got) override {
+    const int code = session_.ReadData(buffer, size, &got);
+    return code == 0 && got < size ? kCutByCancel : code;
   }
   bool Cancelled() const override { return false; }
-  void Drain() override { session_.Drain(); }
+  void Drain(pellam::ChunkTail& tail) override {
+    session_.Drain([&tail](std::span<const uint8_t> bytes) { return tail.Passed(bytes); });
+  }
 
  private:
   pellam::PScanSession& session_;
