@@ -10,8 +10,8 @@
 #include <scan_common/scan_codes.h>
 
 #include <array>
-#include <span>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace fuzz {
