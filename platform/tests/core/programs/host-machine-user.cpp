@@ -7,8 +7,11 @@
 #include <stdint.h>
 #include <stdio.h>
 
-typedef int32_t (*RegOpenKeyExFunction)(void* key, const wchar_t* subKey, uint32_t options, uint32_t access,
-                                        void** result);
+/* The export's own types, as its C++ name spells them: a call through
+ * another function type is undefined. */
+struct HKEY__;
+typedef int32_t (*RegOpenKeyExFunction)(struct HKEY__* key, const wchar_t* subKey, uint32_t options, uint32_t access,
+                                        struct HKEY__** result);
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -16,10 +19,10 @@ int main(int argc, char** argv) {
   if (!layer) return 3;
   RegOpenKeyExFunction openKey = (RegOpenKeyExFunction)dlsym(layer, "_Z13RegOpenKeyExWP6HKEY__PKwjjPS0_");
   if (!openKey) return 4;
-  void* const localMachine = (void*)(uintptr_t)0x80000002u;
+  struct HKEY__* const localMachine = (struct HKEY__*)(uintptr_t)0x80000002u;
   const uint32_t keyRead = 0x20019;
   for (int call = 0; call < 2; ++call) {
-    void* key = NULL;
+    struct HKEY__* key = NULL;
     printf("%d\n", (int)openKey(localMachine, L"SOFTWARE", 0, keyRead, &key));
   }
   printf("goes on\n");
