@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -462,19 +463,24 @@ TEST_F(ProcessTest, AChildIsNamedAsItsProgramsFile) {
   }
 }
 
-// A signal set as /proc/PID/status shows it (SigBlk, SigIgn): hexadecimal,
-// bit N - 1 for signal N.
-std::string statusMask(std::initializer_list<int> signals) {
-  std::uint64_t bits = 0;
-  for (const int signal : signals) bits |= std::uint64_t{1} << (signal - 1);
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(bits));
-  return text;
+// The line of /proc/thread-self/status that starts with this field
+// ("SigBlk:", "SigIgn:"): hexadecimal, bit N - 1 for signal N.
+std::string callerStatus(const std::string& field) {
+  std::ifstream status("/proc/thread-self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field)) return line;
+  return {};
+}
+
+bool hasSignal(const std::string& statusLine, int signal) {
+  const std::uint64_t bits = std::stoull(statusLine.substr(statusLine.find('\t') + 1), nullptr, 16);
+  return (bits >> (signal - 1)) & 1u;
 }
 
 // A child starts with what the starting thread had: its signal mask, the
 // signals the process ignores, and the descriptors not closed on exec (none
-// of the layer's own).
+// of the layer's own). The test's runner may have blocked or ignored others
+// (nohup, a CI shell), so the child is compared with the caller as it stood.
 TEST_F(ProcessTest, AChildGetsTheCallersMaskIgnoredSignalsAndOnlyInheritableDescriptors) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -482,21 +488,26 @@ TEST_F(ProcessTest, AChildGetsTheCallersMaskIgnoredSignalsAndOnlyInheritableDesc
   ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &before), 0);
   const int inherited = ::open("/dev/null", O_RDONLY);
   const int closedOnExec = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  std::vector<std::string> lines;
+  std::string callerBlocked;
+  std::string callerIgnored;
   std::thread([&] {
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR2);
     ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    callerBlocked = callerStatus("SigBlk:");
+    callerIgnored = callerStatus("SigIgn:");
     EXPECT_EQ(run(probe_, L"probe state", folder_.win("").c_str()), 0u);
   }).join();
   ::sigaction(SIGPIPE, &before, nullptr);
-  lines = record();
+  const std::vector<std::string> lines = record();
   ::close(inherited);
   ::close(closedOnExec);
+  ASSERT_TRUE(hasSignal(callerBlocked, SIGUSR2)) << callerBlocked;
+  ASSERT_TRUE(hasSignal(callerIgnored, SIGPIPE)) << callerIgnored;
   const auto has = [&](const std::string& line) { return std::ranges::count(lines, line) == 1; };
-  EXPECT_TRUE(has("SigBlk:\t" + statusMask({SIGUSR2})));
-  EXPECT_TRUE(has("SigIgn:\t" + statusMask({SIGPIPE})));
+  EXPECT_TRUE(has(callerBlocked)) << callerBlocked;
+  EXPECT_TRUE(has(callerIgnored)) << callerIgnored;
   EXPECT_TRUE(has("fd=" + std::to_string(inherited)));
   EXPECT_FALSE(has("fd=" + std::to_string(closedOnExec)));
   std::vector<std::string> given;
