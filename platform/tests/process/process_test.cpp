@@ -994,15 +994,24 @@ TEST_F(ProcessTest, AChildReapedByTheHostsOwnHandlerNeverReportsSuccess) {
       ::sigaction(SIGUSR1, &hold, &savedUser);
     }
     ~Handlers() {
+      // A child still waiting for its go (an assertion ended the test
+      // early) gets it, and ends rather than outlive the test.
+      const int go = ::open(goPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      if (go >= 0) ::close(go);
       ::sigaction(SIGCHLD, &savedChild, nullptr);
       ::sigaction(SIGUSR1, &savedUser, nullptr);
       ::close(h::release[0]);
       ::close(h::release[1]);
     }
+    fs::path goPath;
     struct sigaction savedChild {
     }, savedUser{};
   } handlers;
   const fs::path go = folder_ / "go";
+  handlers.goPath = go;
+  // ThreadSanitizer starts a thread of its own beside a process's first
+  // one, which blocks every signal: it is started here, before the count.
+  std::thread([] {}).join();
   for (const bool shell : {false, true}) {
     ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
     const std::wstring parameters = L"await=" + platform::fromUtf8(go.string()) + L" exit=7";
