@@ -221,12 +221,14 @@ class DisplayTest : public ::testing::Test {
     fs::remove_all(folder_);
     platform::makePrivateFolders(folder_ / "machine");
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "display-scene.exe";
-    // The layer's trace too, in the scene's output.
-    scene_ = std::make_unique<Process>(
-        std::vector<std::string>{program.string(), scene},
-        std::vector<std::string>{"DISPLAY=" + server_->display() + screen,
-                                 "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(), "PLATFORM_TRACE=1"},
-        folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    // The layer's trace too, in the scene's output. The server's own cursors
+    // (the cursor theme "core"), as the test's are.
+    scene_ =
+        std::make_unique<Process>(std::vector<std::string>{program.string(), scene},
+                                  std::vector<std::string>{"DISPLAY=" + server_->display() + screen,
+                                                           "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(),
+                                                           "PLATFORM_TRACE=1", "XCURSOR_THEME=core"},
+                                  folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
     EXPECT_TRUE(scene_->started()) << program << " did not start";
     return scene_->started();
   }
@@ -804,6 +806,50 @@ TEST_F(DisplayTest, ARepaintedSquareReachesTheServerAloneEachTime) {
     ASSERT_TRUE(flashShows(colour)) << std::hex << colour << std::dec << "\n" << Seen();
     EXPECT_EQ(desktop_->pixel(window, mark), 0x000000u) << "the whole window was drawn again";
     EXPECT_EQ(desktop_->pixel(window, {square.x + 30, square.y}), 0x0080FFu);  // beside the square
+  }
+}
+
+// A window's thread held up by a lock another program holds (here: the
+// test, on the scene's settings file) shows the wait cursor over its window
+// while it waits, and the cursor it had once the save went through, with a
+// window manager (openbox) and without.
+TEST_F(DisplayTest, AWindowWhoseThreadWaitsForALockShowsTheWaitCursorOverIt) {
+  for (const Desk desk : kDesks) {
+    SCOPED_TRACE(NameOf(desk));
+    if (!StartDesk(desk) || !Play("saver")) return;
+    const Window window = desktop_->findWindow("Owner", true);
+    ASSERT_NE(window, 0u) << Seen();
+    std::string file;
+    ASSERT_TRUE(waitFor([&] {
+      const std::string output = "\n" + Output();
+      const std::size_t at = output.find("\nfile ");
+      const std::size_t end = at == std::string::npos ? at : output.find('\n', at + 1);
+      if (end == std::string::npos) return false;
+      file = output.substr(at + 6, end - at - 6);
+      return true;
+    })) << Seen();
+    const std::vector<unsigned long> watch = desktop_->fontCursor(XC_watch);
+    ASSERT_FALSE(watch.empty()) << "the server shows no cursor (XFIXES)";
+    desktop_->pointAt(desktop_->geometry(window).centre());
+    const std::vector<unsigned long> before = desktop_->cursorShown();
+    ASSERT_NE(before, watch);
+
+    struct Holder {
+      int fd;
+      ~Holder() { ::close(fd); }
+    } holder{::open(file.c_str(), O_RDWR | O_CLOEXEC)};
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(holder.fd, F_OFD_SETLK, &whole), 0) << file;
+    scene_->say("save");
+    EXPECT_TRUE(waitFor([&] { return desktop_->cursorShown() == watch; })) << Seen();
+    EXPECT_EQ(Output().find("saved"), std::string::npos) << Seen();
+    whole.l_type = F_UNLCK;
+    ASSERT_EQ(::fcntl(holder.fd, F_OFD_SETLK, &whole), 0);
+    EXPECT_TRUE(Said("saved")) << Seen();
+    EXPECT_TRUE(waitFor([&] { return desktop_->cursorShown() == before; })) << Seen();
+    Finish();
   }
 }
 

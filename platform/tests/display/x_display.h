@@ -32,6 +32,7 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
@@ -269,9 +270,17 @@ class Desktop {
     // A window that went away meanwhile is an answer here, not a fatal error.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display_ = XOpenDisplay(name.c_str());
+    // The test's font cursors are the server's own (the cursor theme
+    // "core"), as the scenes' are: a theme's watch is animated, and the
+    // server tells each of its pictures in turn as the cursor it shows.
+    if (!display_) return;
+    XrmInitialize();
+    resources_ = XrmGetStringDatabase("Xcursor.theme: core");
+    XrmSetDatabase(display_, resources_);
   }
   ~Desktop() {
     if (display_) XCloseDisplay(display_);
+    if (resources_) XrmDestroyDatabase(resources_);
   }
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
@@ -656,6 +665,38 @@ class Desktop {
     XSync(display_, False);
   }
 
+  // The cursor the server shows now where the pointer is: its size, hot
+  // spot and pixels (empty without the XFIXES extension).
+  std::vector<unsigned long> cursorShown() const {
+    int event = 0, error = 0, major = 6, minor = 0;
+    if (!XFixesQueryExtension(display_, &event, &error) || !XFixesQueryVersion(display_, &major, &minor)) return {};
+    XFixesCursorImage* image = XFixesGetCursorImage(display_);
+    if (!image) return {};
+    std::vector<unsigned long> shown{image->width, image->height, image->xhot, image->yhot};
+    shown.insert(shown.end(), image->pixels, image->pixels + image->width * image->height);
+    XFree(image);
+    return shown;
+  }
+
+  // The cursor the server shows for the font cursor `shape` (XC_watch...),
+  // as cursorShown gives it: over a small window of the test's own in the
+  // screen's top left corner, the pointer moved onto it.
+  std::vector<unsigned long> fontCursor(unsigned shape) const {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const Window probe = XCreateWindow(display_, DefaultRootWindow(display_), 0, 0, 8, 8, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    const Cursor cursor = XCreateFontCursor(display_, shape);
+    XDefineCursor(display_, probe, cursor);
+    XMapRaised(display_, probe);
+    pointAt({4, 4});
+    std::vector<unsigned long> shown = cursorShown();
+    XDestroyWindow(display_, probe);
+    XFreeCursor(display_, cursor);
+    XSync(display_, False);
+    return shown;
+  }
+
   // The window that has the keyboard's input focus (PointerRoot: 1, none: 0).
   Window focus() const {
     Window window = 0;
@@ -809,6 +850,7 @@ class Desktop {
 
  private:
   Display* display_ = nullptr;
+  XrmDatabase resources_ = nullptr;                   // the connection's, which Xlib leaves to its maker
   std::vector<Window> watchedOrder_, watchedMapped_;  // by the notices kept, bottom first
 };
 

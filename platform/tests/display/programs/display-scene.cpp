@@ -84,6 +84,9 @@
 //                             40x40 at 100,100 of its client area; command
 //                             flash: the square turns red, then green, and
 //                             so on, its rectangle alone invalidated
+//   display-scene saver       an owner and a settings file whose real path it
+//                             says ("file PATH"); command save: a value written
+//                             to the file, then "saved" or "not saved"
 //
 // A message box's answer is said as "answer N"; the scene ends with the
 // input ("quit", or its end), or with code N at "exit N"; "sync" is
@@ -121,6 +124,7 @@ bool boxOnMove = false;      // the moves scene's box-on-move, until the box is 
 int flashes = 0;             // the flash scene's, the square shown once one came
 constexpr RECT kFlashSquare{100, 100, 140, 140};
 
+constexpr const wchar_t* kSettingsFile = L"C:\\scene.ini";  // the saver scene's
 constexpr int kHandlerCombo = 100;
 constexpr int kSessionEnd = 4;  // the session scene's exit code
 
@@ -256,6 +260,8 @@ void run(const std::string& command) {
   } else if (command == "flash") {
     ++flashes;
     InvalidateRect(owner, &kFlashSquare, FALSE);
+  } else if (command == "save") {
+    say(WritePrivateProfileStringW(L"Scene", L"Saved", L"1", kSettingsFile) ? "saved" : "not saved");
   } else if (command == "sync") {
     say("synced");
   } else if (command == "minimize") {
@@ -426,6 +432,10 @@ int main(int argc, char** argv) {
     icon.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     wcscpy(icon.szTip, L"Scene icon");
     say(Shell_NotifyIconW(NIM_ADD, &icon) ? "icon" : "no icon");
+  } else if (scene == "saver") {
+    owner = makeWindow(L"Owner", 100, 100, 300, 200);
+    WritePrivateProfileStringW(L"Scene", L"Saved", L"0", kSettingsFile);
+    say("file " + platform::hostPath(kSettingsFile).string());
   } else if (scene == "windowless") {
     say("ready");
   } else if (scene != "unseen") {
