@@ -254,8 +254,9 @@ TEST_F(DiscoveryTest, AListTheDiskHasNoRoomForLeavesTheOldOneWhole) {
     if (!LoadScannerList(file, loaded) || loaded.size() != 1 ||
         std::memcmp(&loaded[0], &found[0], sizeof(tagDeviceInfo)) != 0)
       return 4;
-    const auto entries = std::distance(std::filesystem::directory_iterator(small), {});
-    return entries == 1 ? 0 : 5;
+    std::error_code error;  // the child throws nothing: it would go on as the test
+    const std::filesystem::directory_iterator entries(small, error);
+    return !error && std::distance(entries, {}) == 1 ? 0 : 5;
   });
   const int answer = child.exitCode();
   if (answer == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own (root)";
