@@ -110,10 +110,13 @@ class DialogTest : public ScopedMachine {
     return value;
   }
   // Runs the dialog; `act` runs once it waits for the user, then the dialog
-  // is closed with Exit (unless `act` closed it). Message boxes are answered
-  // with their first button (OK, Yes) and recorded.
-  std::vector<std::wstring> Run(const std::function<void(HWND, CMainDialog&)>& act,
-                                const std::function<int(const ui::MessageBoxInfo&)>& answer = {}) {
+  // is left with `leave` (Exit by default) unless its window is gone.
+  // Message boxes are answered with their first button (OK, Yes) and
+  // recorded.
+  std::vector<std::wstring> Run(
+      const std::function<void(HWND, CMainDialog&)>& act,
+      const std::function<int(const ui::MessageBoxInfo&)>& answer = {},
+      const std::function<void(HWND)>& leave = [](HWND dialog) { ui::click(dialog, res::IDC_EXIT_BUTTON); }) {
     std::vector<std::wstring> messages;
     ui::Hook boxes(
         ui::Match::messageBox(),
@@ -128,7 +131,7 @@ class DialogTest : public ScopedMachine {
         ui::Match::dialog(res::IDD_SCAN_DIALOG),
         [&](HWND window) {
           act(window, dialog);
-          if (IsWindow(window)) ui::click(window, res::IDC_EXIT_BUTTON);
+          if (IsWindow(window)) leave(window);
         },
         ui::Times::Once, ui::When::AtIdle);
     dialog.DoModal();

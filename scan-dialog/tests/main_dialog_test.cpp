@@ -8,6 +8,7 @@
 
 #include <platform/files.h>
 #include <platform/locale.h>
+#include <platform/window_manager.h>
 #include <win/commctrl.h>
 #include <win/shell.h>
 #include <win/text.h>
@@ -66,23 +67,38 @@ TEST_F(MainDialog, CommonSettingsAreCheckedWhenReadAndWrittenOnExit) {
   });
 }
 
-// A UI INI file the user may not write: leaving the dialog says which
-// settings were not saved and why, and the file stays as it was.
-TEST_F(MainDialog, SettingsTheUiFileRefusesAreToldOnExit) {
+// A UI INI file the user may not write: leaving the dialog, with Exit or its
+// close box, says which settings were not saved and why, in a box and in the
+// trace; the dialog closes, and the file stays as it was.
+TEST_F(MainDialog, SettingsTheUiFileRefusesAreToldOnLeaving) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    bool (*leave)(HWND dialog);
+  } ways[] = {
+      {"Exit", [](HWND dialog) { return ui::click(dialog, res::IDC_EXIT_BUTTON); }},
+      {"the close box", [](HWND dialog) { return ui::close(dialog); }},
+  };
   Script<void (*)(int, int, int, int)>("ScriptPortStatus")(1, 0, 0, kNoAdf);
   WriteUi(L"CommonConfig", L"FilePrefix", L"Kept");
-  const std::filesystem::path file = platform::hostPath(L"C:\\temp\\ui.ini");
-  namespace fs = std::filesystem;
-  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const auto messages = Run([](HWND, CMainDialog&) {});
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_NE(messages[0].find(L"Could not save the scan settings.\n\nAccess is denied."), std::wstring::npos)
-      << messages[0];
-  EXPECT_NE(messages[1].find(L"Could not save the saved scan configurations.\n\nAccess is denied."), std::wstring::npos)
-      << messages[1];
-  EXPECT_EQ(ReadUi(L"CommonConfig", L"FilePrefix"), L"Kept");
-  EXPECT_EQ(ReadUi(L"FBConfig", L"ConfigCount"), L"");
+  const fs::path file = platform::hostPath(L"C:\\temp\\ui.ini");
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    platform::trace::Capture trace;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto messages = Run([](HWND, CMainDialog&) {}, {}, way.leave);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find(L"Could not save the scan settings.\n\nAccess is denied."), std::wstring::npos)
+        << messages[0];
+    EXPECT_NE(messages[1].find(L"Could not save the saved scan configurations.\n\nAccess is denied."),
+              std::wstring::npos)
+        << messages[1];
+    EXPECT_TRUE(trace.contains(L"Mirvo: could not save the scan settings: Access is denied."));
+    EXPECT_TRUE(trace.contains(L"Mirvo: could not save the saved scan configurations: Access is denied."));
+    EXPECT_EQ(ReadUi(L"CommonConfig", L"FilePrefix"), L"Kept");
+    EXPECT_EQ(ReadUi(L"FBConfig", L"ConfigCount"), L"");
+  }
 }
 
 TEST_F(MainDialog, TheUnitButtonCyclesAndThePagesFollow) {

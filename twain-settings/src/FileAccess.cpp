@@ -1,5 +1,6 @@
 #include "FileAccess.h"
 
+#include <platform/ext.h>
 #include <win/fileio.h>
 
 #include <algorithm>
@@ -43,8 +44,8 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::wstring& path, size
 }
 
 bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-  const FileHandle file = Open(path, GENERIC_WRITE, CREATE_ALWAYS);
-  return file && WriteAll(file.get(), bytes.data(), bytes.size());
+  return !path.empty() &&
+         platform::ext::replaceFileContent(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 bool AppendFileBytes(const std::wstring& path, const std::string& header, const std::string& bytes) {

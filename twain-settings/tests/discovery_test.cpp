@@ -6,6 +6,7 @@
 #include "ModuleSettings.h"
 #include "ScannerDiscovery.h"
 #include "ScannerSocket.h"
+#include "forked.h"
 #include "quorra_test_support.h"
 
 #include <devsim/device.h>
@@ -19,6 +20,8 @@
 #include <win/kernel.h>
 #include <win/profile.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -227,6 +230,37 @@ TEST_F(DiscoveryTest, AnEmptyScannerListPathIsNoFile) {
   // A folder is refused as Windows refuses it, not read.
   EXPECT_FALSE(LoadScannerList(platform::windowsPath(dir.path()), devices));
   EXPECT_FALSE(SaveScannerList(platform::windowsPath(dir.path()), devices));
+}
+
+// A search whose list the disk has no room for (a file system of 16 KiB, in a
+// mount namespace of the test's own): the write fails with the disk's error
+// and the list found before is there, whole, with nothing beside it.
+TEST_F(DiscoveryTest, AListTheDiskHasNoRoomForLeavesTheOldOneWhole) {
+  const std::filesystem::path small = dir / "small";
+  std::filesystem::create_directory(small);
+  const std::wstring file = platform::windowsPath(small / "scanners.dat");
+  std::vector<tagDeviceInfo> found(1), more(8);
+  SetDeviceAddress(found[0], L"10.0.0.7");
+  for (size_t i = 0; i < more.size(); ++i) SetDeviceAddress(more[i], L"10.0.1." + std::to_wstring(i + 1));
+  constexpr int kNotPrepared = 100;
+  Forked child([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0)
+      return kNotPrepared;
+    if (!SaveScannerList(file, found)) return 1;
+    if (SaveScannerList(file, more)) return 2;
+    if (GetLastError() != ERROR_DISK_FULL) return 3;
+    std::vector<tagDeviceInfo> loaded;
+    if (!LoadScannerList(file, loaded) || loaded.size() != 1 ||
+        std::memcmp(&loaded[0], &found[0], sizeof(tagDeviceInfo)) != 0)
+      return 4;
+    std::error_code error;  // the child throws nothing: it would go on as the test
+    const std::filesystem::directory_iterator entries(small, error);
+    return !error && std::distance(entries, {}) == 1 ? 0 : 5;
+  });
+  const int answer = child.exitCode();
+  if (answer == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  EXPECT_EQ(answer, 0) << "failed at step " << answer;
 }
 
 // The device with its still-image interface plugged in.

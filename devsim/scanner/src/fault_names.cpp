@@ -11,86 +11,77 @@ namespace {
 
 enum class Takes { Nothing, Count, Word };
 
-struct FaultName {
-  const char* name;
+// How a fault is set: what its value is, and how it goes into the faults
+// (0 or the word's index when it takes none); false for a value out of its
+// range.
+struct Setter {
   Takes takes;
-  const char* help;
-  // Sets the fault from its value (0 or the word's index when it takes none);
-  // false for a value out of its range.
   bool (*apply)(ScanFaults&, uint64_t);
 };
 
-const char* const kAfterCancelWords[] = {"stops", "ends-page", "drips", "junk-headers"};
+// A fault that is on or off.
+template <bool ScanFaults::*field>
+constexpr Setter flag{Takes::Nothing, [](ScanFaults& f, uint64_t) { return f.*field = true; }};
 
 // A byte count that fits the fault's field.
-bool ByteCount(long& field, uint64_t value) {
-  if (value > static_cast<uint64_t>(INT32_MAX)) return false;
-  field = static_cast<long>(value);
-  return true;
-}
+template <long ScanFaults::*field>
+constexpr Setter bytes{Takes::Count, [](ScanFaults& f, uint64_t v) {
+                         if (v > static_cast<uint64_t>(INT32_MAX)) return false;
+                         f.*field = static_cast<long>(v);
+                         return true;
+                       }};
+
+// A time in milliseconds, any.
+template <uint64_t ScanFaults::*field>
+constexpr Setter millis{Takes::Count, [](ScanFaults& f, uint64_t v) {
+                          f.*field = v;
+                          return true;
+                        }};
+
+const char* const kAfterCancelWords[] = {"stops", "ends-page", "drips", "junk-headers"};
+
+constexpr Setter afterCancel{Takes::Word, [](ScanFaults& f, uint64_t v) {
+                               f.afterCancel = static_cast<AfterCancel>(v);
+                               return true;
+                             }};
+
+struct FaultName {
+  const char* name;
+  const char* help;
+  Setter set;
+};
+
+// A short name, so that each fault's entry fits one line.
+using Faults = ScanFaults;
 
 const FaultName kFaults[] = {
-    {"refuse-job", Takes::Nothing, "the open-job is answered with job id -1",
-     [](ScanFaults& f, uint64_t) { return f.refuseJob = true; }},
-    {"one-job-at-a-time", Takes::Nothing, "another job is refused while one is open (until its end-job)",
-     [](ScanFaults& f, uint64_t) { return f.oneJobAtATime = true; }},
-    {"silent-open-job", Takes::Nothing, "the open-job goes unanswered",
-     [](ScanFaults& f, uint64_t) { return f.silentOpenJob = true; }},
-    {"open-job-late", Takes::Count, "=MS: the open-job's reply leaves MS after its command",
-     [](ScanFaults& f, uint64_t v) {
-       f.openJobLateMs = v;
-       return true;
-     }},
-    {"short-job-reply", Takes::Nothing, "the open-job's reply stops before its job id",
-     [](ScanFaults& f, uint64_t) { return f.shortJobReply = true; }},
-    {"busy", Takes::Nothing, "the side channel says busy, the status state 3",
-     [](ScanFaults& f, uint64_t) { return f.busy = true; }},
-    {"warming-up", Takes::Nothing, "the status state 2", [](ScanFaults& f, uint64_t) { return f.warmingUp = true; }},
-    {"silent-status", Takes::Nothing, "side-channel status requests go unanswered",
-     [](ScanFaults& f, uint64_t) { return f.silentStatus = true; }},
-    {"status-late", Takes::Count, "=MS: side-channel status replies leave MS after their requests",
-     [](ScanFaults& f, uint64_t v) {
-       f.statusLateMs = v;
-       return true;
-     }},
-    {"silent-data-status", Takes::Nothing, "the status command goes unanswered",
-     [](ScanFaults& f, uint64_t) { return f.silentDataStatus = true; }},
-    {"wrong-status-token", Takes::Nothing, "the status reply carries another token",
-     [](ScanFaults& f, uint64_t) { return f.wrongStatusToken = true; }},
-    {"split-replies", Takes::Nothing, "replies leave in two parts",
-     [](ScanFaults& f, uint64_t) { return f.splitReplies = true; }},
-    {"jam-after", Takes::Count, "=BYTES: the page stops there and the side channel reports a jam",
-     [](ScanFaults& f, uint64_t v) { return ByteCount(f.jamAfterBytes, v); }},
-    {"stall-after", Takes::Count, "=BYTES: the page stops there",
-     [](ScanFaults& f, uint64_t v) { return ByteCount(f.stallAfterBytes, v); }},
-    {"drop-after", Takes::Count, "=BYTES: the connection is closed there",
-     [](ScanFaults& f, uint64_t v) { return ByteCount(f.dropAfterBytes, v); }},
-    {"garbage", Takes::Nothing, "page data is noise", [](ScanFaults& f, uint64_t) { return f.garbage = true; }},
-    {"bad-chunk-length", Takes::Nothing, "JPEG chunk headers claim a negative length",
-     [](ScanFaults& f, uint64_t) { return f.badChunkLength = true; }},
-    {"extra-page", Takes::Nothing, "each page is sent twice",
-     [](ScanFaults& f, uint64_t) { return f.extraPage = true; }},
-    {"after-cancel", Takes::Word, "=stops|ends-page|drips|junk-headers: what follows a cancel",
-     [](ScanFaults& f, uint64_t v) {
-       f.afterCancel = static_cast<AfterCancel>(v);
-       return true;
-     }},
-    {"chunk-delay", Takes::Count, "=MS: a pause before each chunk or band",
-     [](ScanFaults& f, uint64_t v) {
-       f.chunkDelayMs = v;
-       return true;
-     }},
-    {"slow-scan", Takes::Count, "=MS: real ms a page's scan takes beyond its rendering",
-     [](ScanFaults& f, uint64_t v) {
-       f.slowScanMs = v;
-       return true;
-     }},
+    {"refuse-job", "the open-job is answered with job id -1", flag<&Faults::refuseJob>},
+    {"one-job-at-a-time", "another job is refused while one is open (until its end-job)", flag<&Faults::oneJobAtATime>},
+    {"silent-open-job", "the open-job goes unanswered", flag<&Faults::silentOpenJob>},
+    {"open-job-late", "=MS: the open-job's reply leaves MS after its command", millis<&Faults::openJobLateMs>},
+    {"short-job-reply", "the open-job's reply stops before its job id", flag<&Faults::shortJobReply>},
+    {"busy", "the side channel says busy, the status state 3", flag<&Faults::busy>},
+    {"warming-up", "the status state 2", flag<&Faults::warmingUp>},
+    {"silent-status", "side-channel status requests go unanswered", flag<&Faults::silentStatus>},
+    {"status-late", "=MS: side-channel status replies leave MS after their requests", millis<&Faults::statusLateMs>},
+    {"silent-data-status", "the status command goes unanswered", flag<&Faults::silentDataStatus>},
+    {"wrong-status-token", "the status reply carries another token", flag<&Faults::wrongStatusToken>},
+    {"split-replies", "replies leave in two parts", flag<&Faults::splitReplies>},
+    {"jam-after", "=BYTES: the page stops there and the side channel reports a jam", bytes<&Faults::jamAfterBytes>},
+    {"stall-after", "=BYTES: the page stops there", bytes<&Faults::stallAfterBytes>},
+    {"drop-after", "=BYTES: the connection is closed there", bytes<&Faults::dropAfterBytes>},
+    {"garbage", "page data is noise", flag<&Faults::garbage>},
+    {"bad-chunk-length", "JPEG chunk headers claim a negative length", flag<&Faults::badChunkLength>},
+    {"extra-page", "each page is sent twice", flag<&Faults::extraPage>},
+    {"after-cancel", "=stops|ends-page|drips|junk-headers: what follows a cancel", afterCancel},
+    {"chunk-delay", "=MS: a pause before each chunk or band", millis<&Faults::chunkDelayMs>},
+    {"slow-scan", "=MS: real ms a page's scan takes beyond its rendering", millis<&Faults::slowScanMs>},
 };
 
 std::optional<uint64_t> ValueOf(const FaultName& fault, std::optional<std::string_view> text) {
-  if (fault.takes == Takes::Nothing) return text ? std::nullopt : std::optional<uint64_t>(0);
+  if (fault.set.takes == Takes::Nothing) return text ? std::nullopt : std::optional<uint64_t>(0);
   if (!text) return std::nullopt;
-  if (fault.takes == Takes::Word) {
+  if (fault.set.takes == Takes::Word) {
     for (uint64_t i = 0; i < std::size(kAfterCancelWords); ++i)
       if (*text == kAfterCancelWords[i]) return i;
     return std::nullopt;
@@ -111,7 +102,7 @@ bool ApplyFaultByName(ScanFaults& faults, std::string_view item) {
     if (name != fault.name) continue;
     const auto value = ValueOf(fault, text);
     ScanFaults changed = faults;
-    if (!value || !fault.apply(changed, *value)) return false;
+    if (!value || !fault.set.apply(changed, *value)) return false;
     faults = changed;
     return true;
   }
@@ -121,7 +112,7 @@ bool ApplyFaultByName(ScanFaults& faults, std::string_view item) {
 std::string FaultNamesHelp() {
   std::string help;
   for (const FaultName& fault : kFaults)
-    help += std::string("  ") + fault.name + (fault.takes == Takes::Nothing ? " " : "") + fault.help + "\n";
+    help += std::string("  ") + fault.name + (fault.set.takes == Takes::Nothing ? " " : "") + fault.help + "\n";
   return help;
 }
 

@@ -221,6 +221,20 @@ TEST_F(SavedPrinterStore, AChoiceTheRegistryRefusesIsTold) {
   EXPECT_EQ(ReadSavedPrinter()->portName, L"USB001");
 }
 
+// The registry takes the new port but refuses the printer (a name of 32 MiB,
+// more than a value may hold): the old port is put back, so the stored choice
+// stays the one the user made, and the store reports the registry's error.
+TEST_F(SavedPrinterStore, APrinterTheRegistryRefusesLeavesTheOldChoiceWhole) {
+  ASSERT_TRUE(StorePrinterChoice({L"USB001", L"Office"}));
+  const CString tooLong(L'q', static_cast<int>((32u << 20) / sizeof(wchar_t)));
+  EXPECT_FALSE(StorePrinterChoice({L"USB002", tooLong}));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+  const auto stored = ReadSavedPrinter();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portName, L"USB001");
+  EXPECT_EQ(stored->printerName, L"Office");
+}
+
 TEST(PrinterEntry, SplitsAtTheFirstAt) {
   PrinterChoice choice;
   ASSERT_TRUE(SplitPrinterEntry(L"USB001@Office@2", choice));

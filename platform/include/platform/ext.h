@@ -6,8 +6,8 @@
 //   OpenCV, libharu, the C++ streams) needs the real path behind a Windows
 //   path that the program built.
 // - Files opened without following a link, as every temporary file in a
-//   shared folder must be opened (Win32 would follow it), and a descriptor
-//   that closes itself.
+//   shared folder must be opened (Win32 would follow it), a descriptor that
+//   closes itself, and a file written whole in one step.
 // - Wide arguments of a console program, and an error's text as one line.
 // - UTF-16 text. A record exchanged with a host or a file the programs write
 //   keeps its text in UTF-16LE (WCHAR on Windows); here wide text is 32-bit
@@ -95,6 +95,13 @@ class Descriptor {
  private:
   int fd_ = -1;
 };
+
+// Writes a file whole, as the layer writes its own stores: the bytes go to a
+// new file beside it, which then takes its name in one rename, so that a
+// reader, or a write that fails part-way (a full disk), finds the old content
+// or the new, never a part. A read-only file is not replaced, as Windows keeps
+// it. False, with the last error set, when the old content stays.
+bool replaceFileContent(std::wstring_view path, std::string_view bytes);
 
 // A fixed-size UTF-16 text field: reading stops at the first NUL or at the
 // field's end; writing truncates to what fits with a NUL (never splitting a

@@ -245,6 +245,13 @@ void setDiskFreeSpace(wchar_t drive, std::optional<std::uint64_t> bytes) {
     freeSpaceOverrides.erase(drive);
 }
 
+bool ext::replaceFileContent(std::wstring_view path, std::string_view bytes) {
+  detail::Place place;
+  if (!detail::placeWindowsPath(std::wstring(path).c_str(), place)) return false;
+  const int error = detail::replaceFile(place.path(), bytes);
+  return error ? fail(error) : succeed();
+}
+
 }  // namespace platform
 
 using platform::argument;

@@ -356,6 +356,43 @@ TEST_F(FileOps, TemporaryFilesAreNotOpenedThroughLinks) {
   EXPECT_EQ(errno, EEXIST);
 }
 
+// A file written whole is made, or replaced with its mode kept; a read-only
+// file, a folder of its name and a path whose folder is missing keep what they
+// were, each with its error, and no temporary stays beside them.
+TEST_F(FileOps, FilesAreWrittenWholeOrNotAtAll) {
+  const fs::path folder = platform::driveRoot(L'C').value() / "whole";
+  fs::create_directory(folder);
+  writeFile(folder / "kept.dat", "old");
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(folder / "kept.dat", mode);
+  ASSERT_TRUE(platform::ext::replaceFileContent(L"C:\\whole\\kept.dat", "new"));
+  EXPECT_EQ(readFile(folder / "kept.dat"), "new");
+  EXPECT_EQ(fs::status(folder / "kept.dat").permissions(), mode);
+  ASSERT_TRUE(platform::ext::replaceFileContent(L"C:\\whole\\made.dat", "made"));
+  EXPECT_EQ(readFile(folder / "made.dat"), "made");
+
+  writeFile(folder / "read-only.dat", "old");
+  fs::permissions(folder / "read-only.dat", fs::perms::owner_read);
+  fs::create_directory(folder / "folder.dat");
+  const struct {
+    const wchar_t* path;
+    DWORD error;
+  } refused[] = {
+      {L"C:\\whole\\read-only.dat", ERROR_ACCESS_DENIED},
+      {L"C:\\whole\\folder.dat", ERROR_ACCESS_DENIED},
+      {L"C:\\whole\\missing\\new.dat", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(platform::toUtf8(c.path));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(platform::ext::replaceFileContent(c.path, "new"));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_EQ(readFile(folder / "read-only.dat"), "old");
+  EXPECT_TRUE(fs::is_empty(folder / "folder.dat"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 4) << "kept, made, read-only and folder alone";
+}
+
 TEST_F(FileOps, FreeSpaceIsRealOrSetPerDrive) {
   ULARGE_INTEGER available{}, total{}, free{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(L"C:\\", &available, &total, &free));
