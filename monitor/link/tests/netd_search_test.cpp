@@ -139,6 +139,11 @@ TEST(NetdSearchOnALink, AFloodingHostNeitherHoldsTheSearchNorGrowsItsList) {
 // overhears from the device's side of the link.
 TEST(NetdSearchOnALink, JunkFromAnotherHostHidesNoDevice) {
   if (::geteuid() != 0) GTEST_SKIP() << "creating network namespaces needs root";
+  // The burst must be over, read or dropped, before the device's late reply
+  // comes: under ThreadSanitizer sending and reading it takes longer than the
+  // 200 ms, and the reply then meets a full socket buffer, as it would on a
+  // real link.
+  if (platform::sanitizer::kThread) GTEST_SKIP() << "under ThreadSanitizer the burst outlasts the device's lateness";
   if (auto why = platform::sanitizer::whyAForkedChildMayNotStartThreads(); !why.empty()) GTEST_SKIP() << why;
   devsim::testing::NamespaceLink link("njunk", {"10.88.0.1/24", "fe80::1/64"},
                                       {"10.88.0.2/24", "10.88.0.3/24", "fe80::2/64"});

@@ -10,6 +10,7 @@
 
 #include <platform/clock.h>
 #include <platform/registry.h>
+#include <platform/sanitizer.h>
 #include <platform/spooler.h>
 #include <win/profile.h>
 #include <win/registry.h>
@@ -36,8 +37,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWriters = 10;
 constexpr auto kWriting = std::chrono::seconds(3);
 // Far above a turn among ten writers on a busy machine (docs/reliability.md),
-// far below what a writer that lost every race waited (16 s).
-constexpr auto kLongestWait = std::chrono::seconds(2);
+// far below what a writer that lost every race waited (16 s). Each turn takes
+// several times longer in the sanitizers' build, and so does a round of them.
+constexpr auto kLongestWait = std::chrono::seconds(platform::sanitizer::kAny ? 6 : 2);
 
 constexpr const wchar_t* kIni = L"C:\\turns.ini";
 constexpr const wchar_t* kKey = L"Software\\Turns";
