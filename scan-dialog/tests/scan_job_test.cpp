@@ -142,9 +142,8 @@ TEST_F(ScanJob, EachFeederPageShowsInTheJobsProgressAndItsCancelEndsTheJob) {
 // and its Cancel, Esc, its close box and Alt+F4, or Close sent to the main
 // dialog, reach the engine's CancelJob. The job then ends without a message
 // and without another page, its engine job closed, and the dialog is open
-// and the user's again. Held back: on the merged tree the dialog is not
-// the user's again within the second in about one run of three.
-TEST_F(ScanJob, DISABLED_EveryWaitEndsPromptlyAtTheUsersCancel) {
+// and the user's again.
+TEST_F(ScanJob, EveryWaitEndsPromptlyAtTheUsersCancel) {
   struct Wait {
     const char* name;
     const char* call;
@@ -185,10 +184,9 @@ TEST_F(ScanJob, DISABLED_EveryWaitEndsPromptlyAtTheUsersCancel) {
       std::atomic<HWND> progress{}, wakeUp{};
       ui::Hook progressShown(ui::Match::dialog(res::IDD_PROGRESS), [&](HWND box) { progress = box; });
       ui::Hook wakeUpShown(ui::Match::dialog(res::IDD_WAKE_UP), [&](HWND box) { wakeUp = box; });
-      std::thread user;
-      const auto messages = Scan([&](HWND dialog) {
+      const auto messages = Run([&](HWND dialog, CMainDialog&) {
         if (wait.feeder) ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1);
-        user = std::thread([&, dialog] {
+        std::thread user([&, dialog] {
           const bool blocked = Script<int (*)(int)>("ScriptAwaitBlocked")(10000);
           EXPECT_TRUE(blocked);
           // The dialog to cancel with is up (the progress may show just
@@ -214,8 +212,12 @@ TEST_F(ScanJob, DISABLED_EveryWaitEndsPromptlyAtTheUsersCancel) {
           }
           Script<void (*)()>("ScriptRelease")();
         });
+        ui::click(dialog, res::IDC_SCAN_BUTTON);
+        // The dialog is closed once the user has looked at it: the job may
+        // end, and the dialog be the user's again, before the user's cancel
+        // has come back.
+        user.join();
       });
-      user.join();
       EXPECT_TRUE(messages.empty()) << platform::toUtf8(messages.empty() ? L"" : messages[0]);
       const std::string log = Log();
       EXPECT_NE(log.find("CancelJob;"), std::string::npos) << log;
