@@ -212,8 +212,12 @@ TEST_F(RealEngine, CancelEndsTheWaitForAScannerThatWithholdsItsStatus) {
         });
       },
       ui::Times::Once, ui::When::AtIdle);
-  const auto messages = Run([&](HWND dialog, CMainDialog&) { ASSERT_TRUE(ui::click(dialog, res::IDC_SCAN_BUTTON)); });
-  if (user.joinable()) user.join();
+  const auto messages = Run([&](HWND dialog, CMainDialog&) {
+    EXPECT_TRUE(ui::click(dialog, res::IDC_SCAN_BUTTON));
+    // The dialog is closed once the user has looked at it: the job may end,
+    // and the dialog be the user's again, before the user's click has come back.
+    if (user.joinable()) user.join();
+  });
   EXPECT_EQ(progress.runs(), 1);
   EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : std::string(messages[0].begin(), messages[0].end()));
   EXPECT_TRUE(Outputs().empty());

@@ -37,6 +37,43 @@ class ScanJob : public DialogTest {
       ui::click(dialog, res::IDC_SCAN_BUTTON);
     });
   }
+  // Presses Scan, and as the user, on a thread of the user's own, cancels in
+  // the scripted wait (ScriptBlock) once the box `shown` names is up:
+  // `cancel` (whether it reached the box), after which the dialog is the
+  // user's again within a second. The wait is then released.
+  void ScanAndCancel(HWND dialog, const std::function<HWND()>& shown,
+                     const std::function<bool(HWND box, HWND dialog)>& cancel) {
+    std::thread user([&] {
+      const bool blocked = Script<int (*)(int)>("ScriptAwaitBlocked")(10000);
+      EXPECT_TRUE(blocked);
+      // The box to cancel with is up (the progress may show just after the
+      // worker has begun to wait).
+      HWND box = nullptr;
+      const bool up = devsim::testing::eventually([&] {
+        box = shown();
+        return IsWindowVisible(box) && IsWindowEnabled(box);
+      });
+      if (blocked && up) {
+        const auto given = std::chrono::steady_clock::now();
+        EXPECT_TRUE(cancel(box, dialog));
+        EXPECT_TRUE(devsim::testing::eventually(
+            [&] { return IsWindowEnabled(dialog) && IsWindowEnabled(Control(dialog, res::IDC_SCAN_BUTTON)); },
+            std::chrono::seconds(1)))
+            << "after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - given).count()
+            << " ms";
+        EXPECT_TRUE(IsWindow(dialog));
+      } else {
+        ADD_FAILURE() << "no box shown to cancel with";
+      }
+      Script<void (*)()>("ScriptRelease")();
+    });
+    ui::click(dialog, res::IDC_SCAN_BUTTON);
+    // The dialog is closed once the user has looked at it: the job may end,
+    // and the dialog be the user's again, before the user's cancel has come
+    // back.
+    user.join();
+  }
   // How often `call` stands in the engine's log.
   static size_t Calls(const std::string& log, const std::string& call) {
     size_t calls = 0;
@@ -142,9 +179,8 @@ TEST_F(ScanJob, EachFeederPageShowsInTheJobsProgressAndItsCancelEndsTheJob) {
 // and its Cancel, Esc, its close box and Alt+F4, or Close sent to the main
 // dialog, reach the engine's CancelJob. The job then ends without a message
 // and without another page, its engine job closed, and the dialog is open
-// and the user's again. Held back: on the merged tree the dialog is not
-// the user's again within the second in about one run of three.
-TEST_F(ScanJob, DISABLED_EveryWaitEndsPromptlyAtTheUsersCancel) {
+// and the user's again.
+TEST_F(ScanJob, EveryWaitEndsPromptlyAtTheUsersCancel) {
   struct Wait {
     const char* name;
     const char* call;
@@ -174,7 +210,6 @@ TEST_F(ScanJob, DISABLED_EveryWaitEndsPromptlyAtTheUsersCancel) {
       {"Close to the main dialog",
        [](HWND, HWND dialog) { return PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE; }},
   };
-  constexpr auto kPromptly = std::chrono::seconds(1);
   for (const Wait& wait : waits)
     for (const Way& way : ways) {
       SCOPED_TRACE(std::string(wait.name) + ", " + way.name);
@@ -185,43 +220,52 @@ TEST_F(ScanJob, DISABLED_EveryWaitEndsPromptlyAtTheUsersCancel) {
       std::atomic<HWND> progress{}, wakeUp{};
       ui::Hook progressShown(ui::Match::dialog(res::IDD_PROGRESS), [&](HWND box) { progress = box; });
       ui::Hook wakeUpShown(ui::Match::dialog(res::IDD_WAKE_UP), [&](HWND box) { wakeUp = box; });
-      std::thread user;
-      const auto messages = Scan([&](HWND dialog) {
+      const auto messages = Run([&](HWND dialog, CMainDialog&) {
         if (wait.feeder) ui::userChoose(ui::findControl(dialog, res::IDC_SOURCE_COMBO), 1);
-        user = std::thread([&, dialog] {
-          const bool blocked = Script<int (*)(int)>("ScriptAwaitBlocked")(10000);
-          EXPECT_TRUE(blocked);
-          // The dialog to cancel with is up (the progress may show just
-          // after the worker has begun to wait).
-          HWND box = nullptr;
-          const bool shown = devsim::testing::eventually([&] {
-            box = wait.warmingUp ? wakeUp.load() : progress.load();
-            return IsWindowVisible(box) && IsWindowEnabled(box);
-          });
-          if (blocked && shown) {
-            const auto given = std::chrono::steady_clock::now();
-            EXPECT_TRUE(way.act(box, dialog));
-            EXPECT_TRUE(devsim::testing::eventually(
-                [&] { return IsWindowEnabled(dialog) && IsWindowEnabled(Control(dialog, res::IDC_SCAN_BUTTON)); },
-                kPromptly))
-                << "after "
-                << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - given)
-                       .count()
-                << " ms";
-            EXPECT_TRUE(IsWindow(dialog));
-          } else {
-            ADD_FAILURE() << "no dialog shown to cancel with";
-          }
-          Script<void (*)()>("ScriptRelease")();
-        });
+        ScanAndCancel(
+            dialog, [&] { return wait.warmingUp ? wakeUp.load() : progress.load(); }, way.act);
       });
-      user.join();
       EXPECT_TRUE(messages.empty()) << platform::toUtf8(messages.empty() ? L"" : messages[0]);
       const std::string log = Log();
       EXPECT_NE(log.find("CancelJob;"), std::string::npos) << log;
       EXPECT_EQ(Calls(log, "StartScan;"), wait.feeder ? 1u : 0u) << log;
       EXPECT_TRUE(log.ends_with("ScanFinish;ClosePort;")) << log;
     }
+}
+
+// The user's cancel given again and again in one wait (its Cancel, Esc, the
+// close box and Alt+F4, one after the other as fast as they come) reaches
+// the engine once and ends the job without a message; the next job of the
+// same dialog scans its page, reached by no cancel.
+TEST_F(ScanJob, ACancelGivenAgainAndAgainEndsOnlyItsOwnJob) {
+  Script<void (*)(const char*, int)>("ScriptBlock")("GetDeviceStatus", 0);
+  std::atomic<HWND> progress{};
+  ui::Hook progressShown(
+      ui::Match::dialog(res::IDD_PROGRESS), [&](HWND box) { progress = box; }, ui::Times::Always);
+  std::string firstJob;
+  const auto messages = Run([&](HWND dialog, CMainDialog&) {
+    ScanAndCancel(
+        dialog, [&] { return progress.load(); },
+        [](HWND box, HWND) {
+          // Those after the first may find the job over and the box gone.
+          const bool given = ui::click(box, res::IDC_PROGRESS_CANCEL);
+          ui::pressKey(box, VK_ESCAPE);
+          ui::close(box);
+          ui::altF4(box);
+          return given;
+        });
+    firstJob = Log();
+    EXPECT_TRUE(ui::click(dialog, res::IDC_SCAN_BUTTON));
+  });
+  EXPECT_TRUE(messages.empty()) << platform::toUtf8(messages.empty() ? L"" : messages[0]);
+  EXPECT_EQ(Calls(firstJob, "CancelJob;"), 1u) << firstJob;
+  EXPECT_EQ(Calls(firstJob, "StartScan;"), 0u) << firstJob;
+  const std::string log = Log();
+  EXPECT_EQ(Calls(log, "CancelJob;"), 1u) << log;
+  EXPECT_EQ(Calls(log, "StartScan;ScanFinish;ClosePort;"), 1u) << log;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(platform::hostPath(L"C:\\out")),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 // A library call that throws inside the engine ends the job with "An error

@@ -2,6 +2,8 @@
 
 #include <scan_common/scan_codes.h>
 
+#include <atomic>
+#include <filesystem>
 #include <thread>
 #include <tuple>
 
@@ -212,6 +214,64 @@ TEST_F(ScanJobs, CancelWithoutAJob) {
   // SetParameters clears the flag: the next page is scanned.
   ASSERT_EQ(Page(kGrey, kGlass, 0, 2, "after.tif"), 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "after.tif"));
+}
+
+// The user's cancel given from two threads at once, again and again, while
+// the page ends, the job is finished and the port is closed: each job ends
+// as cancelled without a file, the next one opens, and 50 such jobs leave
+// the process no more threads or descriptors than the first one left.
+TEST_F(ScanJobs, CancelsFromTwoThreadsRacingTheJobsEndLeaveNothingBehind) {
+  ScannerProfile profile;
+  profile.chunkBytes = 2000;
+  ASSERT_NO_FATAL_FAILURE(Start(profile));
+  platform::clock::setSpeed(kFastestClock);
+  // A page slow enough to be cancelled, whose end comes at once after the cancel.
+  ScanFaults slow;
+  slow.chunkDelayMs = 200;
+  slow.afterCancel = devsim::scanner::AfterCancel::EndsPage;
+  scanner->SetFaults(slow);
+  auto entries = [](const char* folder) {
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+  };
+  std::ptrdiff_t threads = 0, descriptors = 0;
+  constexpr int kJobs = 51;  // the first one starts what stays
+  for (int job = 0; job < kJobs; ++job) {
+    SCOPED_TRACE(job);
+    ASSERT_EQ(engine->OpenPort(), 0);
+    ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, kColour, kGlass, 0, 0, 1, kFormatJpeg,
+                                    dir.win("cancelled.jpg").c_str()),
+              0);
+    TakeNotices();
+    int result = 1;
+    std::thread worker([&] { result = engine->StartScan(); });
+    EXPECT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
+    std::atomic<bool> closed{false};
+    auto cancelling = [&] {
+      do {
+        engine->CancelJob();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the pace of a user's hands, and faster
+      } while (!closed);
+    };
+    std::thread first(cancelling), second(cancelling);
+    worker.join();
+    const int finished = engine->ScanFinish();
+    engine->ClosePort();
+    closed = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(finished, 0);
+    const auto notices = TakeNotices();
+    EXPECT_TRUE(!notices.empty() && notices.back() == (Notice{scan::kNotifyPageDone, 0}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.jpg"));
+    if (job == 0) threads = entries("/proc/self/task"), descriptors = entries("/proc/self/fd");
+  }
+  // The scanner's side of the last connection may be closing still.
+  EXPECT_TRUE(devsim::testing::eventually([&] {
+    return entries("/proc/self/task") <= threads && entries("/proc/self/fd") <= descriptors;
+  })) << entries("/proc/self/task")
+      << " threads, " << entries("/proc/self/fd") << " descriptors; after the first job " << threads << " and "
+      << descriptors;
 }
 
 struct FaultCase {
