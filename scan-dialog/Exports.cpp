@@ -1,5 +1,5 @@
-// Mirvo's two exports and its application object: the configuration is read
-// once when the library starts; each call runs one modal scan dialog.
+// Mirvo's two exports and its application object: each call reads the
+// configuration and runs one modal scan dialog.
 #include "MainDialog.h"
 #include "MirvoConfig.h"
 
@@ -15,9 +15,6 @@ class CMirvoApp : public CWinApp {
  public:
   BOOL InitInstance() override {
     CWinApp::InitInstance();
-    // Without its configuration the dialog opens with Scan and Preview disabled.
-    Guarded(
-        L"library start", [this] { return (SetMirvoConfig(scan::LoadModuleConfig(m_hInstance)), 0); }, 0);
     RegisterRulerClasses(m_hInstance);
     return TRUE;
   }
@@ -52,12 +49,23 @@ CString Argument(const char* text) {
   return wide;
 }
 
+// Read for each dialog, not once at load: a host may keep the library loaded
+// for its whole run (a freed library may also stay loaded), while the folder
+// and settings file it makes can go meanwhile. Without its configuration the
+// dialog opens with Scan and Preview disabled.
+void ReadConfiguration() {
+  SetMirvoConfig({});
+  Guarded(
+      L"configuration", [] { return (SetMirvoConfig(scan::LoadModuleConfig(theApp.m_hInstance)), 0); }, 0);
+}
+
 // Always 0, also when the dialog failed.
 template <class Char>
 int ShowScanDialog(const Char* caption, const Char* port) {
   return Guarded(
       L"ShowScanDialog",
       [&] {
+        ReadConfiguration();
         CMainDialog dialog(Argument(caption), Argument(port));
         dialog.DoModal();
         return 0;

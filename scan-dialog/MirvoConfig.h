@@ -6,7 +6,7 @@
 
 namespace mirvo {
 
-// The configuration read when the library started (empty paths before).
+// The configuration read as the dialog opened (empty paths before).
 const scan::ModuleConfig& MirvoConfig();
 void SetMirvoConfig(scan::ModuleConfig config);
 

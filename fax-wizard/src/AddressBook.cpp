@@ -1,5 +1,6 @@
 #include "AddressBook.h"
 
+#include <platform/ext.h>
 #include <win/fileio.h>
 #include <win/files.h>
 
@@ -316,16 +317,6 @@ bool AddressBookFile::Save(const CZKAAddressBookDB& book) const {
   bytes.insert(bytes.end(), trailer_.pageState.begin(), trailer_.pageState.end());
   PutU32(bytes, static_cast<uint32_t>(trailer_.pageValue));
 
-  const std::wstring fresh = path_ + L".new";
-  bool written = false;
-  {
-    FileHandle file{
-        CreateFileW(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    written = WriteFile(file.h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) && done == bytes.size();
-  }
-  if (written && MoveFileExW(fresh.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileW(fresh.c_str());
-  return false;
+  return platform::ext::replaceFileContent(path_,
+                                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

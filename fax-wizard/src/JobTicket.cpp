@@ -1,5 +1,6 @@
 #include "JobTicket.h"
 
+#include <platform/ext.h>
 #include <win/fileio.h>
 #include <win/files.h>
 #include <win/locale.h>
@@ -39,12 +40,12 @@ std::wstring ReadCoverValue(const wchar_t* key, const std::wstring& file) {
   return value;
 }
 
-constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+constexpr char kByteOrderMark[] = "\xFF\xFE";
 
 bool HasByteOrderMark(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  unsigned char head[2] = {};
+  char head[2] = {};
   DWORD read = 0;
   const bool marked = ReadFile(file, head, 2, &read, nullptr) && read == 2 && head[0] == kByteOrderMark[0] &&
                       head[1] == kByteOrderMark[1];
@@ -52,31 +53,26 @@ bool HasByteOrderMark(const std::wstring& path) {
   return marked;
 }
 
-bool CreateUnicodeIni(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, kByteOrderMark, sizeof kByteOrderMark, &written, nullptr) && written == 2;
-  CloseHandle(file);
-  return ok;
-}
-
 // Cover.ini is UTF-16LE with its byte-order mark, so that every sender's
-// detail survives. A file without the mark (not there yet, or 8-bit text from
-// an earlier writer) is made afresh beside it and put in its place once
-// written; the wizard's keys are all it holds.
+// detail survives. A file with the mark has the wizard's keys set in place;
+// one without (not there yet, or 8-bit text from an earlier writer) is
+// replaced whole by a file that holds the wizard's keys alone, as the profile
+// functions would write them into an empty one.
 bool WriteCoverIni(const std::wstring& path, const CoverPageSettings& cover, const std::wstring& templateNumber) {
   if (path.empty()) return false;  // no folder for it: never a file made in the current folder
-  const bool marked = HasByteOrderMark(path);
-  const std::wstring target = marked ? path : path + L".new";
-  if (!marked && !CreateUnicodeIni(target)) return false;
-  bool ok = WritePrivateProfileStringW(kCoverSection, L"%T", templateNumber.c_str(), target.c_str());
-  for (const auto& [key, field] : kCoverIniKeys)
-    ok = WritePrivateProfileStringW(kCoverSection, key, IniValue(cover.*field).c_str(), target.c_str()) && ok;
-  if (marked) return ok;
-  if (ok && MoveFileExW(target.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileW(target.c_str());
-  return false;
+  if (HasByteOrderMark(path)) {
+    bool ok = WritePrivateProfileStringW(kCoverSection, L"%T", templateNumber.c_str(), path.c_str());
+    for (const auto& [key, field] : kCoverIniKeys)
+      ok = WritePrivateProfileStringW(kCoverSection, key, IniValue(cover.*field).c_str(), path.c_str()) && ok;
+    return ok;
+  }
+  // A value ends at its first NUL, as the profile functions take it.
+  const auto line = [](const wchar_t* key, const std::wstring& value) {
+    return std::wstring(key) + L"=" + value.c_str() + L"\r\n";
+  };
+  std::wstring text = std::wstring(L"[") + kCoverSection + L"]\r\n" + line(L"%T", templateNumber);
+  for (const auto& [key, field] : kCoverIniKeys) text += line(key, IniValue(cover.*field));
+  return platform::ext::replaceFileContent(path, kByteOrderMark + platform::ext::toUtf16leBytes(text));
 }
 
 // None (empty) when it cannot be had.

@@ -53,7 +53,7 @@ TEST_F(AddressBookFileTest, ReadsEveryFieldAndWritesTheSameBytesBack) {
   std::filesystem::remove(file);
   ASSERT_TRUE(bookFile.Save(book));
   EXPECT_EQ(ReadBytes(file), bytes);
-  EXPECT_FALSE(std::filesystem::exists(folder / "faxtoset.cfg.new"));
+  EXPECT_EQ(FileNames(folder.path()), std::set<std::string>{"faxtoset.cfg"});
 }
 
 TEST_F(AddressBookFileTest, SizesFollowTheRecordsAndTheirLists) {
@@ -160,7 +160,7 @@ TEST_F(AddressBookFileTest, AFailedWriteLeavesTheOldFileWhole) {
   const auto bytes = BookBytes::File(SmallBook());
   WriteBytes(file, bytes);
   ASSERT_EQ(bookFile.Load(book), AddressBookFile::State::Loaded);
-  std::filesystem::create_directory(folder / "faxtoset.cfg.new");  // the new file cannot be made
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);  // the file cannot be replaced
   book.AddRecord(MakeContact(L"New", L"1"));
   EXPECT_FALSE(bookFile.Save(book));
   EXPECT_EQ(ReadBytes(file), bytes);

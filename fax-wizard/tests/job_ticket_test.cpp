@@ -133,17 +133,26 @@ TEST_F(JobTicketTest, TheCoverOnWritesItsKeysAndTheSendersDetailsBesideTheTicket
   EXPECT_EQ(next.m_strToName, L"");
 }
 
+// A Cover.ini without the mark (here 8-bit text from an earlier writer) is
+// replaced whole: the mark and the wizard's keys alone, in UTF-16LE, and
+// nothing left beside it; a read-only one is kept as it is.
 TEST_F(JobTicketTest, AnEightBitCoverIniIsRewrittenAsUnicode) {
   const std::string eightBit = "[CoverPage]\r\n%T=0\r\n%FC=Old Co\r\n";
   WriteBytes(coverFile, std::vector<uint8_t>(eightBit.begin(), eightBit.end()));
   AddTyped(L"1");
   ASSERT_TRUE(WriteTicket(ticket, recipients, FilledCover(), L"", kNow));
-  const IniFile saved = ParseIni(coverFile);
-  EXPECT_TRUE(saved.unicode);
-  EXPECT_EQ(saved.Section(L"CoverPage")->keys[1],
-            (std::pair<std::wstring, std::wstring>{L"%FC", L"\u682a\u5f0f\u4f1a\u793e"}));
-  EXPECT_EQ(saved.Section(L"CoverPage")->keys.size(), 7u);
-  EXPECT_FALSE(std::filesystem::exists(folder / "Spool" / "Cover.ini.new"));
+  const std::u16string text =
+      u"\uFEFF[CoverPage]\r\n%T=1\r\n%FC=\u682a\u5f0f\u4f1a\u793e\r\n%FD=R&D\r\n"
+      u"%FN=\u5c71\u7530\r\n%FP=555\r\n%FF=556\r\n%B=C:\\logo.bmp\r\n";
+  std::vector<uint8_t> expected;
+  for (const char16_t unit : text) expected.insert(expected.end(), {uint8_t(unit & 0xFF), uint8_t(unit >> 8)});
+  EXPECT_EQ(ReadBytes(coverFile), expected);
+  EXPECT_EQ(FileNames(folder / "Spool"), (std::set<std::string>{"Cover.ini", "J1Ticket.ini"}));
+
+  WriteBytes(coverFile, std::vector<uint8_t>(eightBit.begin(), eightBit.end()));
+  std::filesystem::permissions(coverFile, std::filesystem::perms::owner_read);
+  EXPECT_FALSE(WriteTicket(ticket, recipients, FilledCover(), L"", kNow));
+  EXPECT_EQ(ReadBytes(coverFile), std::vector<uint8_t>(eightBit.begin(), eightBit.end()));
 }
 
 TEST_F(JobTicketTest, TheHonorificGoesWhereItsPositionPutsItOnce) {

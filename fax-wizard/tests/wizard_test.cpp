@@ -383,7 +383,8 @@ TEST(Wizard, AContactTheBookCouldNotKeepIsReportedAndNotListed) {
   FaxDriver driver;
   const auto bytes = BookBytes::File(TeamBook());
   WriteBytes(driver.folder / "faxtoset.cfg", bytes);
-  std::filesystem::create_directory(driver.folder / "faxtoset.cfg.new");  // the new file cannot be made
+  std::filesystem::permissions(driver.folder / "faxtoset.cfg",
+                               std::filesystem::perms::owner_read);  // cannot be replaced
   ui::AnsweredBoxes boxes;
   ui::Hook editor(
       ui::Match::dialog(IDD_CONTACT),

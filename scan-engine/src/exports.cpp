@@ -16,8 +16,8 @@
 
 namespace {
 
-// The library's application object: once loaded, it starts the sockets, reads
-// the module configuration and fills the family table.
+// The library's application object: once loaded, it starts the sockets and
+// the engine (which reads the module configuration) and fills the family table.
 class CPellamApp : public CWinApp {
  public:
   BOOL InitInstance() override {
@@ -29,7 +29,7 @@ class CPellamApp : public CWinApp {
       pellam::PProjects projects;
       projects.RemoveAll();
       for (const auto& row : pellam::BuiltInProjects()) projects.Add(row);
-      engine_.emplace(scan::LoadModuleConfig(m_hInstance), std::move(projects),
+      engine_.emplace([module = m_hInstance] { return scan::LoadModuleConfig(module); }, std::move(projects),
                       [](HWND window, WPARAM wParam, LPARAM lParam) {
                         PostMessageW(window, scan::WM_SCAN_NOTIFY, wParam, lParam);
                       });

@@ -58,8 +58,11 @@ class SpoolChannel : public ChunkChannel {
 
 }  // namespace
 
-ScanEngine::ScanEngine(scan::ModuleConfig config, PProjects projects, Poster post)
-    : config_(std::move(config)), projects_(std::move(projects)), post_(std::move(post)) {}
+ScanEngine::ScanEngine(ConfigReader readConfig, PProjects projects, Poster post)
+    : readConfig_(std::move(readConfig)),
+      config_(readConfig_()),
+      projects_(std::move(projects)),
+      post_(std::move(post)) {}
 
 ScanEngine::~ScanEngine() { pdf_.Release(); }
 
@@ -79,7 +82,10 @@ int ScanEngine::SetPortName(int, const wchar_t* port) {
   return session_.SelectPort(port, selectedFamily_, CancelledFromNow()) ? scan::kScanOk : scan::kScanBadArgument;
 }
 
-int ScanEngine::OpenPort() { return session_.OpenChannel(CancelledFromNow()) ? scan::kScanOk : scan::kScanChannel; }
+int ScanEngine::OpenPort() {
+  config_ = readConfig_();
+  return session_.OpenChannel(CancelledFromNow()) ? scan::kScanOk : scan::kScanChannel;
+}
 
 void ScanEngine::ClosePort() {
   session_.CloseChannel();

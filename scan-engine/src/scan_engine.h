@@ -24,8 +24,12 @@ class ScanEngine {
  public:
   // Posts WM_SCAN_NOTIFY; the exports use PostMessageW.
   using Poster = std::function<void(HWND, WPARAM, LPARAM)>;
+  // Reads the module configuration: at the start and again as each job's
+  // port opens, for a host that keeps the engine loaded meanwhile (the files
+  // and folders it names may have gone, and are made again).
+  using ConfigReader = std::function<scan::ModuleConfig()>;
 
-  ScanEngine(scan::ModuleConfig config, PProjects projects, Poster post);
+  ScanEngine(ConfigReader readConfig, PProjects projects, Poster post);
   ~ScanEngine();
 
   int SetPortName(int ignored, const wchar_t* port);
@@ -73,6 +77,7 @@ class ScanEngine {
   void Progress(int percent);
   bool BackPageSpooledDue() const;
 
+  ConfigReader readConfig_;
   scan::ModuleConfig config_;
   PProjects projects_;
   Poster post_;

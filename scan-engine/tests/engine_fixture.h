@@ -89,10 +89,11 @@ class EngineTest : public ::testing::Test {
     config.tempPdf = config.tempFolder + L"TYVPDF.pdf";
     config.glassColourTable = dir.win("glass.lut");
     config.adfColourTable = dir.win("adf.lut");
-    engine = std::make_unique<ScanEngine>(config, PProjects({family}), [this](HWND, WPARAM w, LPARAM l) {
-      std::lock_guard lock(noticeMutex);
-      notices.push_back({w, l});
-    });
+    engine = std::make_unique<ScanEngine>([config] { return config; }, PProjects({family}),
+                                          [this](HWND, WPARAM w, LPARAM l) {
+                                            std::lock_guard lock(noticeMutex);
+                                            notices.push_back({w, l});
+                                          });
   }
   void TearDown() override {
     engine.reset();

@@ -1,7 +1,7 @@
-// Quorra's export and its application object: the configuration is read once
-// when the library starts; the host's first uiFixSetting places the pages in
-// its tab control, each later one binds its records again (or, once the host
-// has destroyed the pages, places them anew).
+// Quorra's export and its application object: the host's first uiFixSetting
+// reads the configuration and places the pages in its tab control, each later
+// one binds its records again (or, once the host has destroyed the pages,
+// reads the configuration again and places them anew).
 #include "Boundary.h"
 #include "HostMessages.h"
 #include "ModuleSettings.h"
@@ -22,20 +22,18 @@ namespace {
 
 using quorra::LoadText;
 
-class CQuorraApp : public CWinApp {
- public:
-  BOOL InitInstance() override {
-    CWinApp::InitInstance();
-    wchar_t module[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(m_hInstance, module, MAX_PATH);
-    // A name cut short, or none, gives no folder rather than a wrong one.
-    QuorraConfig() = LoadQuorraConfig(length > 0 && length < MAX_PATH ? module : L"");
-    return TRUE;
-  }
-};
-
-CQuorraApp theApp;
+CWinApp theApp;
 platform::ext::LibraryApp libraryApp(theApp);
+
+// Read for each placing of the pages, not once at load: the library may stay
+// loaded from one dialog of the host to the next, while the folder and files
+// the configuration makes can go meanwhile.
+void ReadConfiguration() {
+  wchar_t module[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(theApp.m_hInstance, module, MAX_PATH);
+  // A name cut short, or none, gives no folder rather than a wrong one.
+  QuorraConfig() = LoadQuorraConfig(length > 0 && length < MAX_PATH ? module : L"");
+}
 
 int PageHandle() { return static_cast<int>(reinterpret_cast<intptr_t>(SettingPage().GetSafeHwnd())); }
 
@@ -61,10 +59,12 @@ int CreatePages(CTabCtrl* tab) {
 int FixSetting(HWND deviceWindow, HWND settingsOwner, ScanSettingRecord* record, CDib* preview, CTabCtrl* tab) {
   Host().DeviceWindow = deviceWindow;
   CSettingBoxPage& page = SettingPage();
-  page.BindHost(settingsOwner, record, preview);
   // Pages destroyed with the host's dialog are placed again: the library may
   // have stayed loaded meanwhile (a range warning's thread holding it).
-  if (!Host().HostTab || !page.GetSafeHwnd()) {
+  const bool placing = !Host().HostTab || !page.GetSafeHwnd();
+  if (placing) ReadConfiguration();
+  page.BindHost(settingsOwner, record, preview);
+  if (placing) {
     Host().HostTab = tab;
     return CreatePages(tab);
   }

@@ -1,4 +1,4 @@
-// The library's configuration, read once at start-up from MFPCFG.INI and
+// The library's configuration, read as the pages are placed from MFPCFG.INI and
 // HWCFG.INI beside the library, and the files it names.
 #pragma once
 
@@ -38,5 +38,5 @@ std::array<uint8_t, 8> ParseRequestPrefix(const std::wstring& text);
 // trace log on when asked.
 ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile);
 
-// The process's configuration (read by the application object at load).
+// The process's configuration (read as the host's dialog places the pages).
 ModuleConfig& QuorraConfig();

@@ -93,6 +93,16 @@ class InstalledLayout : public ::testing::TestWithParam<Mfpcfg> {
     return files;
   }
 
+  // Whether MFPCFG.INI names the profile, and then the files that closing a
+  // dialog writes.
+  bool KeepsAProfile() const { return GetParam() == Mfpcfg::kShipped || GetParam() == Mfpcfg::kWithoutScannerList; }
+  std::vector<std::string> WrittenFiles() const {
+    std::vector<std::string> files;
+    if (KeepsAProfile()) files = {"Orvan/Twain/TwainProfile.ini"};
+    if (GetParam() == Mfpcfg::kShipped) files.insert(files.begin(), "Orvan/Twain/ScannerList.dat");
+    return files;
+  }
+
   TempFolder dir;
   fs::path folder = dir / "bin" / "twain";
   std::optional<TwainHost> host;
@@ -110,16 +120,29 @@ TEST_P(InstalledLayout, ThePagesOpenWithTheDefaultsAndKeepTheUsersChoice) {
   EXPECT_EQ(host->record.ImageMode, kModeGrey);
   host.reset();
 
-  const bool shipped = GetParam() == Mfpcfg::kShipped;
-  const bool profile = shipped || GetParam() == Mfpcfg::kWithoutScannerList;
-  std::vector<std::string> expected;
-  if (profile) expected = {"Orvan/Twain/TwainProfile.ini"};
-  if (shipped) expected.insert(expected.begin(), "Orvan/Twain/ScannerList.dat");
-  EXPECT_EQ(ConfigurationFiles(), expected) << "a file MFPCFG.INI names no file for is not written";
+  EXPECT_EQ(ConfigurationFiles(), WrittenFiles()) << "a file MFPCFG.INI names no file for is not written";
 
   // The next opening shows what the user chose when there was a profile to keep it.
   ASSERT_NE(Open(), nullptr);
-  EXPECT_EQ(host->record.ImageMode, profile ? kModeGrey : kModeColour);
+  EXPECT_EQ(host->record.ImageMode, KeepsAProfile() ? kModeGrey : kModeColour);
+}
+
+// A host that keeps the library loaded from one dialog to the next: the
+// user's configuration folder, gone meanwhile, is made again and written.
+TEST_P(InstalledLayout, AHostThatKeepsTheLibraryFindsTheConfigurationFolderMadeAgain) {
+  const HMODULE kept = LoadLibraryW((platform::windowsPath(folder) + L"\\Quorra.dll").c_str());
+  ASSERT_NE(kept, nullptr);
+  ui::AnsweredBoxes boxes;
+  ASSERT_NE(Open(), nullptr);
+  host.reset();
+  fs::remove_all(LocalAppData());
+  const HWND page = Open();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(ui::userChoose(ui::findControl(page, IDC_MODE_LIST), 1));
+  host.reset();
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(ConfigurationFiles(), WrittenFiles());
+  EXPECT_TRUE(FreeLibrary(kept));
 }
 
 std::string LayoutName(const ::testing::TestParamInfo<Mfpcfg>& info) {

@@ -51,12 +51,6 @@ class ScanFromTavrin : public DeviceTest {
     MainWindowHandle = host_;
     ScanSwitch = 1;
     UpdateTYVData([](tagTYVData& data) { data.ModelIndex = 7; });
-    // The user's temporary folder is there, as on any machine. The engine
-    // makes it when it is loaded; one still loaded from an earlier test of the
-    // process (a freed library is not always unloaded: the clang build keeps
-    // it) made it in that test's machine.
-    wchar_t temp[MAX_PATH] = {};
-    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
   }
   void TearDown() override {
     MainWindowHandle = nullptr;

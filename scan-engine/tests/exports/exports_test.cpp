@@ -10,8 +10,10 @@
 
 #include <platform/adapters.h>
 #include <platform/clock.h>
+#include <platform/ext.h>
 #include <platform/sanitizer.h>
 #include <platform/utf8.h>
+#include <win/files.h>
 #include <win/iphlpapi.h>
 #include <win/loader.h>
 #include <win/user.h>
@@ -176,6 +178,23 @@ TEST_F(Exports, ColourJobThroughTheExports) {
   EXPECT_LT(red[0], 60);
   EXPECT_NE(pellam::test::RunCommand("pdfinfo " + (dir / "scan.pdf").string()).find("Pages:           1"),
             std::string::npos);
+}
+
+// A host may keep the engine loaded from one job to the next: each job takes
+// its temporary files where the configuration puts them as its port opens,
+// the user's temporary folder made again when it went meanwhile.
+TEST_F(Exports, AJobAfterTheTemporaryFolderWentMakesItAgain) {
+  ASSERT_NO_FATAL_FAILURE(UseScanner());
+  wchar_t temp[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  ASSERT_TRUE(std::filesystem::remove_all(platform::hostPath(temp)) > 0);
+  ASSERT_EQ(engine.SetPortName(-1, address.c_str()), 0);
+  ASSERT_EQ(engine.OpenPort(), 0);
+  ASSERT_EQ(engine.SetParameters(window, 0, 0, 300, 200, 100, 0, 1, 0, 0, 1, 1, dir.win("scan.jpg").c_str()), 0);
+  EXPECT_EQ(engine.StartScan(), 0);
+  EXPECT_EQ(engine.ScanFinish(), 0);
+  engine.ClosePort();
+  EXPECT_FALSE(cv::imread((dir / "scan.jpg").string()).empty());
 }
 
 TEST_F(Exports, AddressTestsAndLists) {

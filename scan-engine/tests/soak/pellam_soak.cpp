@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   config.tempPdf = config.tempFolder + L"TYVPDF.pdf";
   config.glassColourTable = dir.win("glass.lut");
   config.adfColourTable = dir.win("glass.lut");
-  pellam::ScanEngine engine(config, pellam::PProjects({pellam::BuiltInProjects().front()}),
+  pellam::ScanEngine engine([config] { return config; }, pellam::PProjects({pellam::BuiltInProjects().front()}),
                             [](HWND, WPARAM, LPARAM) {});
   if (engine.SetPortName(-1, L"127.0.70.2") != 0) return 1;
 
