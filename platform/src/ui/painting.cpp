@@ -1,6 +1,7 @@
 // WM_PAINT, window DCs and invalidation (see win/paint.h).
 #include <win/paint.h>
 
+#include "../user/look_changes.h"
 #include "ui_internal.h"
 
 #include <platform/draw.h>
@@ -21,19 +22,16 @@ Invalid& invalid() {
   return i;
 }
 
-// The picture being taken on this thread: the window it is drawing and the
-// DC that its paint draws on.
+// The picture being taken on this thread: the window it is drawing, the DC
+// that its paint draws on and the part of its client area drawn.
 thread_local HWND pictureWindow = nullptr;
 thread_local HDC pictureDC = nullptr;
+thread_local RECT pictureArea{};
 
 RECT clientRect(HWND hwnd) {
   RECT r{};
   GetClientRect(hwnd, &r);
   return r;
-}
-
-RECT unionOf(const RECT& a, const RECT& b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 // A DC to draw on: the picture's while it is taken of this window, else a
@@ -58,14 +56,17 @@ void releaseDrawingDC(HDC hdc) {
 
 namespace platform::ui::detail {
 
-void paintForPicture(HWND hwnd, HDC hdc) {
+void paintForPicture(HWND hwnd, HDC hdc, const RECT& area) {
   const HWND outerWindow = pictureWindow;
   const HDC outerDC = pictureDC;
+  const RECT outerArea = pictureArea;
   pictureWindow = hwnd;
   pictureDC = hdc;
+  pictureArea = area;
   SendMessageW(hwnd, WM_PAINT, 0, 0);
   pictureWindow = outerWindow;
   pictureDC = outerDC;
+  pictureArea = outerArea;
 }
 
 }  // namespace platform::ui::detail
@@ -88,7 +89,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     paint->rcPaint = it != invalid().rects.end() ? it->second : clientRect(hwnd);
     if (it != invalid().rects.end()) invalid().rects.erase(it);
   }
-  if (hwnd == pictureWindow) paint->rcPaint = clientRect(hwnd);
+  if (hwnd == pictureWindow) paint->rcPaint = pictureArea;
   paint->hdc = drawingDC(hwnd);
   // The background first, as the window asks for it or else in its class's brush.
   if (!SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0)) {
@@ -121,10 +122,11 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
   {
     std::lock_guard lock(invalid().mutex);
     auto [it, added] = invalid().rects.try_emplace(hwnd, area);
-    if (!added) it->second = unionOf(it->second, area);
+    if (!added) UnionRect(&it->second, &it->second, &area);
     wasValid = added;
   }
   if (wasValid) PostMessageW(hwnd, WM_PAINT, 0, 0);  // one paint for the window, whatever more is invalidated
+  platform::wm::noteLookChanged(hwnd, &area);
   return TRUE;
 }
 
