@@ -173,9 +173,12 @@ class FrontEnd {
 
   std::shared_ptr<Kept> keptFor(HWND window) {
     std::lock_guard lock(keptMutex_);
-    std::shared_ptr<Kept>& kept = kept_[window];
-    if (!kept) kept = std::make_shared<Kept>();
-    return kept;
+    auto it = kept_.find(window);
+    if (it != kept_.end()) return it->second;
+    // The pictures of windows gone with their thread (no TopLevelDestroyed
+    // told of them) go when another window comes.
+    std::erase_if(kept_, [](const auto& entry) { return !IsWindow(entry.first); });
+    return kept_[window] = std::make_shared<Kept>();
   }
 
   void forgetPicture(HWND window) {

@@ -34,15 +34,40 @@ RECT clientRect(HWND hwnd) {
   return r;
 }
 
-// A DC to draw on: the picture's while it is taken of this window, else a
-// scratch surface of the client size.
+// What a window draws outside a picture goes nowhere (the picture shows
+// what its paint draws then): on a surface the thread keeps for it, grown to
+// the largest client area asked for, so that a paint ten times a second
+// makes no new surface each time.
+class Scratch {
+ public:
+  ~Scratch() {
+    if (surface_) DeleteDC(surface_);
+  }
+  // A DC on the surface for a client area of `size`.
+  HDC dcFor(SIZE size) {
+    const SIZE has = surface_ ? platform::surfaceSize(surface_) : SIZE{};
+    const SIZE wanted{std::max(size.cx, has.cx), std::max(size.cy, has.cy)};
+    if (!surface_)
+      surface_ = platform::createSurfaceDC(wanted.cx, wanted.cy);
+    else if (wanted.cx != has.cx || wanted.cy != has.cy)
+      platform::resizeSurfaceDC(surface_, wanted.cx, wanted.cy);
+    return surface_ ? platform::createSubDC(surface_, {0, 0, size.cx, size.cy}) : nullptr;
+  }
+
+ private:
+  HDC surface_ = nullptr;
+};
+
+// A DC to draw on: the picture's while it is taken of this window, else one
+// on the thread's scratch surface, of the client size.
 HDC drawingDC(HWND hwnd) {
   if (hwnd && hwnd == pictureWindow) {
     SaveDC(pictureDC);
     return pictureDC;
   }
+  thread_local Scratch scratch;
   const RECT r = clientRect(hwnd);
-  return platform::createSurfaceDC(std::max<LONG>(r.right, 1), std::max<LONG>(r.bottom, 1));
+  return scratch.dcFor({std::max<LONG>(r.right, 1), std::max<LONG>(r.bottom, 1)});
 }
 
 void releaseDrawingDC(HDC hdc) {
@@ -91,6 +116,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   }
   if (hwnd == pictureWindow) paint->rcPaint = pictureArea;
   paint->hdc = drawingDC(hwnd);
+  // Only the part asked for is painted, the background too.
+  IntersectClipRect(paint->hdc, paint->rcPaint.left, paint->rcPaint.top, paint->rcPaint.right, paint->rcPaint.bottom);
   // The background first, as the window asks for it or else in its class's brush.
   if (!SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0)) {
     if (auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND))) {
