@@ -187,12 +187,14 @@ class FrontEnd {
   }
 
   // Hands the screen the window as it is now, unless it looks as it did
-  // when last handed over; `now`: the screen shows it before this returns.
+  // when last handed over; `now`: the screen shows it before this returns
+  // (handed over whatever it looks like, so that what was handed before
+  // has gone to the server too).
   void show(HWND window, bool now) {
     const std::shared_ptr<Kept> kept = keptFor(window);
     Frame frame = frameOf(window, *kept);
     std::lock_guard lock(kept->mutex);
-    if (kept->handed && sameLook(*kept->handed, frame) && !pictureChanged(frame)) return;
+    if (!now && kept->handed && sameLook(*kept->handed, frame) && !pictureChanged(frame)) return;
     kept->handed = frame;
     kept->handed->picture.reset();
     if (now)
