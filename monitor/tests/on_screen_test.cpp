@@ -30,7 +30,6 @@
 #include <functional>
 #include <map>
 #include <sstream>
-#include <thread>
 
 // Xlib last: its macros must not meet the other headers.
 #include <platform/tests/display/x_display.h>
@@ -1319,52 +1318,6 @@ TEST_F(OnScreen, TheScanDialogsSourceBindingAndFormatListsDropAndChoose) {
   x_->clickClient(scanDialog, {tabs.left + centre(options).x, tabs.top + centre(options).y});
   ASSERT_TRUE(DumpShows(tabMarker, "[1] Options selected")) << LatestDump(tabMarker);
   ChooseInEachCombo(scanDialog, {ScanDialogCombo(r::IDC_FORMAT_COMBO)});
-}
-
-// The CPU time (user and system) of the tavrin process this test started.
-double TavrinCpuSeconds() {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = readFile(entry.path() / "stat");
-    const std::size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos || stat.find("(tavrin)") == std::string::npos) continue;
-    std::istringstream fields(stat.substr(nameEnd + 2));
-    std::string state;
-    long parent = 0;
-    fields >> state >> parent;
-    // One of this test's descendants (the demo's scripts start it).
-    bool ours = false;
-    for (long p = parent; p > 1 && !ours;) {
-      ours = p == getpid();
-      const std::string up = readFile("/proc/" + std::to_string(p) + "/stat");
-      std::istringstream upFields(up.substr(up.rfind(')') + 2));
-      upFields >> state >> p;
-    }
-    if (!ours) continue;
-    std::string skip;
-    for (int i = 0; i < 9; ++i) fields >> skip;  // pgrp .. cmajflt
-    long user = 0, system = 0;
-    fields >> user >> system;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-  }
-  return -1;
-}
-
-// A measurement, not a check (run by scripts/perf-scan-dialog): the CPU
-// Tavrin takes with the scan dialog open and idle, over IDLE_SECONDS
-// (default 20) after 3 seconds to settle.
-TEST_F(OnScreen, DISABLED_IdleScanDialogCpu) {
-  const Window scanDialog = OpenScanDialog();
-  if (HasFatalFailure()) return;
-  ASSERT_NE(scanDialog, 0u);
-  const char* seconds = std::getenv("IDLE_SECONDS");
-  const int span = seconds ? std::atoi(seconds) : 20;
-  std::this_thread::sleep_for(3s);
-  const double before = TavrinCpuSeconds();
-  ASSERT_GE(before, 0) << "no tavrin process";
-  std::this_thread::sleep_for(std::chrono::seconds(span));
-  const double used = TavrinCpuSeconds() - before;
-  std::printf("tavrin, scan dialog open and idle for %d s: CPU %.2f s (%.1f%% of one core)\n", span, used,
-              100 * used / span);
 }
 
 }  // namespace

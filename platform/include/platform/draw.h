@@ -38,6 +38,8 @@ bool writePng(HBITMAP bitmap, const std::filesystem::path& file);
 // The pixels of what a DC draws on, row by row from the top, each 0x00RRGGBB
 // (surfaceSize gives the rows' length); nothing for an unknown DC.
 std::vector<std::uint32_t> surfacePixels(HDC hdc);
+// The pixels of `area` of a surface DC (cut to the surface), row by row.
+std::vector<std::uint32_t> surfacePixels(HDC hdc, const RECT& area);
 
 // Reads a PNG into a new 32-bit bitmap; null when the file is not a PNG.
 HBITMAP readPng(const std::filesystem::path& file);

@@ -366,6 +366,14 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect);
 BOOL GetWindowInfo(HWND hwnd, PWINDOWINFO info);
 BOOL ClientToScreen(HWND hwnd, LPPOINT point);
 BOOL ScreenToClient(HWND hwnd, LPPOINT point);
+// Rectangles: empty when right <= left or bottom <= top; an empty result
+// is all zero, and the call then returns FALSE.
+BOOL IsRectEmpty(const RECT* rect);
+BOOL EqualRect(const RECT* a, const RECT* b);
+BOOL IntersectRect(LPRECT result, const RECT* a, const RECT* b);
+// The smallest rectangle holding both; an empty one adds nothing.
+BOOL UnionRect(LPRECT result, const RECT* a, const RECT* b);
+BOOL OffsetRect(LPRECT rect, int dx, int dy);
 // The deepest visible, enabled window under a screen point.
 HWND WindowFromPoint(POINT point);
 constexpr UINT CWP_ALL = 0x0000;

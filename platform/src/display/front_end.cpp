@@ -38,6 +38,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform::display {
@@ -131,9 +132,12 @@ class FrontEnd {
       }
       if (event == WindowEvent::Updated) {
         stackAsNow();
-        screen_->showNow(frameOf(hwnd));
+        show(hwnd, true);
       }
-      if (event == WindowEvent::TopLevelDestroyed) screen_->forget(hwnd);
+      if (event == WindowEvent::TopLevelDestroyed) {
+        forgetPicture(hwnd);
+        screen_->forget(hwnd);
+      }
     });
   }
 
@@ -155,8 +159,84 @@ class FrontEnd {
     const DWORD thread = GetCurrentThreadId();
     const std::vector<HWND> order = stackAsNow();
     for (HWND window : order) {
-      if (GetWindowThreadProcessId(window, nullptr) == thread) screen_->show(frameOf(window));
+      if (GetWindowThreadProcessId(window, nullptr) == thread) show(window, false);
     }
+  }
+
+  // A top-level window's picture as it was last drawn and handed over.
+  struct Kept {
+    ui::detail::KeptPicture drawn;  // drawn by the window's own thread only
+    std::shared_ptr<Picture> shared = std::make_shared<Picture>();
+    std::mutex mutex;             // guards the one below, and the handing over
+    std::optional<Frame> handed;  // the last frame handed over, its picture aside
+  };
+
+  std::shared_ptr<Kept> keptFor(HWND window) {
+    std::lock_guard lock(keptMutex_);
+    auto it = kept_.find(window);
+    if (it != kept_.end()) return it->second;
+    // The pictures of windows gone with their thread (no TopLevelDestroyed
+    // told of them) go when another window comes.
+    std::erase_if(kept_, [](const auto& entry) { return !IsWindow(entry.first); });
+    return kept_[window] = std::make_shared<Kept>();
+  }
+
+  void forgetPicture(HWND window) {
+    std::lock_guard lock(keptMutex_);
+    kept_.erase(window);
+  }
+
+  // Hands the screen the window as it is now, unless it looks as it did
+  // when last handed over; `now`: the screen shows it before this returns
+  // (handed over whatever it looks like, so that what was handed before
+  // has gone to the server too).
+  void show(HWND window, bool now) {
+    const std::shared_ptr<Kept> kept = keptFor(window);
+    Frame frame = frameOf(window, *kept);
+    std::lock_guard lock(kept->mutex);
+    if (!now && kept->handed && sameLook(*kept->handed, frame) && !pictureChanged(frame)) return;
+    kept->handed = frame;
+    kept->handed->picture.reset();
+    if (now)
+      screen_->showNow(std::move(frame));
+    else
+      screen_->show(std::move(frame));
+  }
+
+  static bool pictureChanged(const Frame& frame) {
+    if (!frame.picture) return false;
+    std::lock_guard lock(frame.picture->mutex);
+    return frame.picture->changed.right > frame.picture->changed.left;
+  }
+
+  static bool sameLook(const Frame& a, const Frame& b) {
+    const auto samePoint = [](POINT p, POINT q) { return p.x == q.x && p.y == q.y; };
+    const auto sameRect = [](const RECT& p, const RECT& q) {
+      return p.left == q.left && p.top == q.top && p.right == q.right && p.bottom == q.bottom;
+    };
+    return a.owner == b.owner && a.title == b.title && samePoint(a.position, b.position) && a.size.cx == b.size.cx &&
+           a.size.cy == b.size.cy && a.visible == b.visible && a.popup == b.popup && sameRect(a.caption, b.caption) &&
+           a.waitCursor == b.waitCursor;
+  }
+
+  // Brings the window's shared picture up to date: on the window's own
+  // thread only what may look different is drawn again (the kept picture);
+  // another thread (an UpdateWindow of a window of another thread) takes a
+  // fresh picture of the whole. False when no picture could be taken.
+  static bool drawPicture(HWND window, Kept& kept) {
+    if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+      HDC fresh = ui::render(window);
+      if (!fresh) return false;
+      const SIZE size = surfaceSize(fresh);
+      writePicture(*kept.shared, size, {0, 0, size.cx, size.cy}, surfacePixels(fresh));
+      DeleteDC(fresh);
+      return true;
+    }
+    const RECT redrawn = kept.drawn.update(window);
+    if (!kept.drawn.dc()) return false;
+    if (redrawn.right > redrawn.left)
+      writePicture(*kept.shared, surfaceSize(kept.drawn.dc()), redrawn, surfacePixels(kept.drawn.dc(), redrawn));
+    return true;
   }
 
   // Hands the layer's order, as it is now, to the screen, which stacks the
@@ -174,7 +254,7 @@ class FrontEnd {
 
   // A top-level window as it is now: the place of its frame (where its
   // window rectangle starts) and, when shown, its picture.
-  static Frame frameOf(HWND window) {
+  static Frame frameOf(HWND window, Kept& kept) {
     Frame frame;
     frame.window = window;
     frame.owner = GetWindow(window, GW_OWNER);
@@ -191,11 +271,10 @@ class FrontEnd {
       const LONG end = closeBox ? layout.closeBox.left : layout.size.cx - layout.client.x;
       frame.caption = {layout.client.x, layout.client.x, end, layout.client.y};
     }
-    HDC picture = frame.visible ? ui::render(window) : nullptr;
-    if (picture) {
-      frame.size = surfaceSize(picture);
-      frame.pixels = surfacePixels(picture);
-      DeleteDC(picture);
+    if (frame.visible && drawPicture(window, kept)) {
+      frame.picture = kept.shared;
+      std::lock_guard lock(kept.shared->mutex);
+      frame.size = kept.shared->size;
     } else {
       frame.visible = false;
       frame.size = layout.size;
@@ -401,6 +480,8 @@ class FrontEnd {
   }
 
   std::unique_ptr<X11Screen> screen_;
+  std::mutex keptMutex_;  // guards the one below
+  std::map<HWND, std::shared_ptr<Kept>> kept_;
   std::mutex stackMutex_;  // held while the layer's order is read and handed over
   std::mutex trayMutex_;   // the UI threads share the icons shown
   std::map<TrayKey, TrayShown> trays_;

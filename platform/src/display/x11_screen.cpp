@@ -35,25 +35,10 @@
 namespace platform::display {
 namespace {
 
-// The smallest rectangle that holds every pixel differing between two
-// pictures of `size` (the whole of it when the old one is not of that size);
-// empty when they are alike. A flash of a small frame over a large window
-// sends the server that frame's rectangle, not the window.
-RECT changedArea(const std::vector<std::uint32_t>& was, const std::vector<std::uint32_t>& now, SIZE size) {
-  const auto width = static_cast<std::size_t>(size.cx);
-  if (was.size() != now.size() || now.size() != width * static_cast<std::size_t>(size.cy))
-    return {0, 0, size.cx, size.cy};
-  RECT area{size.cx, size.cy, 0, 0};
-  for (LONG y = 0; y < size.cy; ++y) {
-    const std::uint32_t* a = was.data() + static_cast<std::size_t>(y) * width;
-    const std::uint32_t* b = now.data() + static_cast<std::size_t>(y) * width;
-    if (std::equal(a, a + width, b)) continue;
-    LONG left = 0, right = size.cx;
-    while (a[left] == b[left]) ++left;
-    while (a[right - 1] == b[right - 1]) --right;
-    area = {std::min(area.left, left), std::min(area.top, y), std::max(area.right, right), y + 1};
-  }
-  return area.right > area.left ? area : RECT{};
+RECT takeChanged(Picture* picture) {
+  if (!picture) return {};
+  std::lock_guard lock(picture->mutex);
+  return std::exchange(picture->changed, RECT{});
 }
 
 // The Windows key code of an X key, by its unshifted keysym (the layer's
@@ -590,12 +575,12 @@ struct X11Screen::Impl {
                         static_cast<unsigned>(frame.size.cy));
       cairo_xlib_surface_set_size(entry.surface, frame.size.cx, frame.size.cy);
     }
-    const RECT changed =
-        fresh || resized ? RECT{0, 0, frame.size.cx, frame.size.cy} : changedArea(was.pixels, frame.pixels, frame.size);
+    const RECT taken = takeChanged(frame.picture.get());
+    const RECT changed = fresh || resized ? RECT{0, 0, frame.size.cx, frame.size.cy} : taken;
     const bool map = frame.visible && (fresh || !was.visible);
     const bool unmap = !frame.visible && was.visible;
     const HWND window = frame.window;
-    if (frame.pixels.empty()) frame.pixels = std::move(entry.frame.pixels);  // hidden: keep the last picture
+    if (!frame.picture) frame.picture = std::move(entry.frame.picture);  // hidden: keep the last picture
     entry.frame = std::move(frame);
     if (map) stacked.clear();  // coming up: stacked again in the layer's order
     if (unmap) XUnmapWindow(display, entry.x);
@@ -677,7 +662,10 @@ struct X11Screen::Impl {
   }
 
   void paint(Shown& entry, const RECT& area) {
-    paintPicture(entry.surface, entry.frame.pixels, entry.frame.size, entry.frame.size, &area);
+    if (!entry.frame.picture) return;
+    Picture& picture = *entry.frame.picture;
+    std::lock_guard lock(picture.mutex);
+    paintPicture(entry.surface, picture.pixels, picture.size, picture.size, &area);
   }
 
   // A picture drawn over a window's surface, scaled to `area`; only within
@@ -937,6 +925,34 @@ std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
   Impl* raw = impl.get();
   impl->thread = std::thread([raw] { raw->run(); });
   return std::unique_ptr<X11Screen>(new X11Screen(std::move(impl)));
+}
+
+void writePicture(Picture& picture, SIZE size, const RECT& area, const std::vector<std::uint32_t>& pixels) {
+  const auto width = static_cast<std::size_t>(area.right - area.left);
+  if (area.left < 0 || area.top < 0 || area.right > size.cx || area.bottom > size.cy || width == 0 ||
+      pixels.size() != width * static_cast<std::size_t>(area.bottom - area.top))
+    return;
+  std::lock_guard lock(picture.mutex);
+  const auto stride = static_cast<std::size_t>(size.cx);
+  if (picture.size.cx != size.cx || picture.size.cy != size.cy) {
+    picture.size = size;
+    picture.pixels.assign(stride * static_cast<std::size_t>(size.cy), 0);
+    picture.changed = {0, 0, size.cx, size.cy};
+  }
+  RECT changed{area.right, area.bottom, 0, 0};
+  for (LONG y = area.top; y < area.bottom; ++y) {
+    const std::uint32_t* now = pixels.data() + static_cast<std::size_t>(y - area.top) * width;
+    std::uint32_t* was =
+        picture.pixels.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.left);
+    if (std::equal(now, now + width, was)) continue;
+    LONG left = 0, right = static_cast<LONG>(width);
+    while (now[left] == was[left]) ++left;
+    while (now[right - 1] == was[right - 1]) --right;
+    changed = {std::min(changed.left, area.left + left), std::min(changed.top, y),
+               std::max(changed.right, area.left + right), y + 1};
+    std::copy(now + left, now + right, was + left);
+  }
+  UnionRect(&picture.changed, &picture.changed, &changed);
 }
 
 X11Screen::X11Screen(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

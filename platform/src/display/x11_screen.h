@@ -10,10 +10,27 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace platform::display {
+
+// A top-level window's picture, shared by the front end, which writes into
+// it what it drew again, and the screen, which paints on the server what
+// changed since it last did.
+struct Picture {
+  std::mutex mutex;  // guards the three below
+  SIZE size{};
+  std::vector<std::uint32_t> pixels;  // size.cx * size.cy, 0x00RRGGBB
+  RECT changed{};                     // what the screen has yet to paint
+};
+
+// Writes `pixels` (of `area`, row by row) into a picture of `size` (which it
+// becomes, all changed, when it was of another size), noting as changed the
+// smallest rectangle that holds every pixel that differs: a flash of a small
+// frame over a large window sends the server that frame's rectangle.
+void writePicture(Picture& picture, SIZE size, const RECT& area, const std::vector<std::uint32_t>& pixels);
 
 // What one top-level window looks like now, as the layer holds it.
 struct Frame {
@@ -32,7 +49,7 @@ struct Frame {
   RECT caption{};
   // Its thread stands in a wait: the pointer over it is the wait cursor.
   bool waitCursor = false;
-  std::vector<std::uint32_t> pixels;  // size.cx * size.cy, 0x00RRGGBB
+  std::shared_ptr<Picture> picture;  // null when hidden
 };
 
 // One notification-area icon as the layer holds it.

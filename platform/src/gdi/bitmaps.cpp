@@ -3,6 +3,7 @@
 #include "gdi_internal.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace platform::gdi {
@@ -241,20 +242,26 @@ bool writePng(HDC hdc, const std::filesystem::path& file) {
   return ok;
 }
 
-std::vector<std::uint32_t> surfacePixels(HDC hdc) {
+std::vector<std::uint32_t> surfacePixels(HDC hdc) { return surfacePixels(hdc, {0, 0, INT_MAX, INT_MAX}); }
+
+std::vector<std::uint32_t> surfacePixels(HDC hdc, const RECT& area) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);
   if (!dc) return {};
   Bitmap* b = dc->target();
+  const int left = std::max<int>(area.left, 0), top = std::max<int>(area.top, 0);
+  const int right = std::min<int>(area.right, b->width), bottom = std::min<int>(area.bottom, b->height);
+  if (right <= left || bottom <= top) return {};
   b->begin();
-  // Appended row by row through a row of its own: a picture is taken at
-  // every idle, and zero-filling the whole vector first cost as much again.
+  // Appended row by row through a row of its own: zero-filling the whole
+  // vector first cost as much again.
+  const auto width = static_cast<std::size_t>(right - left);
   std::vector<std::uint32_t> pixels;
-  pixels.reserve(static_cast<std::size_t>(b->width) * static_cast<std::size_t>(b->height));
-  std::vector<std::uint32_t> line(static_cast<std::size_t>(b->width));
-  for (int y = 0; y < b->height; ++y) {
-    const Pixel* row = b->row(y);
-    std::transform(row, row + b->width, line.begin(), [](Pixel p) { return p & 0xFFFFFFu; });
+  pixels.reserve(width * static_cast<std::size_t>(bottom - top));
+  std::vector<std::uint32_t> line(width);
+  for (int y = top; y < bottom; ++y) {
+    const Pixel* row = b->row(y) + left;
+    std::transform(row, row + width, line.begin(), [](Pixel p) { return p & 0xFFFFFFu; });
     pixels.insert(pixels.end(), line.begin(), line.end());
   }
   b->end(false);

@@ -1,6 +1,7 @@
 // WM_PAINT, window DCs and invalidation (see win/paint.h).
 #include <win/paint.h>
 
+#include "../user/look_changes.h"
 #include "ui_internal.h"
 
 #include <platform/draw.h>
@@ -21,10 +22,11 @@ Invalid& invalid() {
   return i;
 }
 
-// The picture being taken on this thread: the window it is drawing and the
-// DC that its paint draws on.
+// The picture being taken on this thread: the window it is drawing, the DC
+// that its paint draws on and the part of its client area drawn.
 thread_local HWND pictureWindow = nullptr;
 thread_local HDC pictureDC = nullptr;
+thread_local RECT pictureArea{};
 
 RECT clientRect(HWND hwnd) {
   RECT r{};
@@ -32,19 +34,40 @@ RECT clientRect(HWND hwnd) {
   return r;
 }
 
-RECT unionOf(const RECT& a, const RECT& b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
+// What a window draws outside a picture goes nowhere (the picture shows
+// what its paint draws then): on a surface the thread keeps for it, grown to
+// the largest client area asked for, so that a paint ten times a second
+// makes no new surface each time.
+class Scratch {
+ public:
+  ~Scratch() {
+    if (surface_) DeleteDC(surface_);
+  }
+  // A DC on the surface for a client area of `size`.
+  HDC dcFor(SIZE size) {
+    const SIZE has = surface_ ? platform::surfaceSize(surface_) : SIZE{};
+    const SIZE wanted{std::max(size.cx, has.cx), std::max(size.cy, has.cy)};
+    if (!surface_)
+      surface_ = platform::createSurfaceDC(wanted.cx, wanted.cy);
+    else if (wanted.cx != has.cx || wanted.cy != has.cy)
+      platform::resizeSurfaceDC(surface_, wanted.cx, wanted.cy);
+    return surface_ ? platform::createSubDC(surface_, {0, 0, size.cx, size.cy}) : nullptr;
+  }
 
-// A DC to draw on: the picture's while it is taken of this window, else a
-// scratch surface of the client size.
+ private:
+  HDC surface_ = nullptr;
+};
+
+// A DC to draw on: the picture's while it is taken of this window, else one
+// on the thread's scratch surface, of the client size.
 HDC drawingDC(HWND hwnd) {
   if (hwnd && hwnd == pictureWindow) {
     SaveDC(pictureDC);
     return pictureDC;
   }
+  thread_local Scratch scratch;
   const RECT r = clientRect(hwnd);
-  return platform::createSurfaceDC(std::max<LONG>(r.right, 1), std::max<LONG>(r.bottom, 1));
+  return scratch.dcFor({std::max<LONG>(r.right, 1), std::max<LONG>(r.bottom, 1)});
 }
 
 void releaseDrawingDC(HDC hdc) {
@@ -58,14 +81,17 @@ void releaseDrawingDC(HDC hdc) {
 
 namespace platform::ui::detail {
 
-void paintForPicture(HWND hwnd, HDC hdc) {
+void paintForPicture(HWND hwnd, HDC hdc, const RECT& area) {
   const HWND outerWindow = pictureWindow;
   const HDC outerDC = pictureDC;
+  const RECT outerArea = pictureArea;
   pictureWindow = hwnd;
   pictureDC = hdc;
+  pictureArea = area;
   SendMessageW(hwnd, WM_PAINT, 0, 0);
   pictureWindow = outerWindow;
   pictureDC = outerDC;
+  pictureArea = outerArea;
 }
 
 }  // namespace platform::ui::detail
@@ -88,8 +114,10 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     paint->rcPaint = it != invalid().rects.end() ? it->second : clientRect(hwnd);
     if (it != invalid().rects.end()) invalid().rects.erase(it);
   }
-  if (hwnd == pictureWindow) paint->rcPaint = clientRect(hwnd);
+  if (hwnd == pictureWindow) paint->rcPaint = pictureArea;
   paint->hdc = drawingDC(hwnd);
+  // Only the part asked for is painted, the background too.
+  IntersectClipRect(paint->hdc, paint->rcPaint.left, paint->rcPaint.top, paint->rcPaint.right, paint->rcPaint.bottom);
   // The background first, as the window asks for it or else in its class's brush.
   if (!SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0)) {
     if (auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND))) {
@@ -121,10 +149,11 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
   {
     std::lock_guard lock(invalid().mutex);
     auto [it, added] = invalid().rects.try_emplace(hwnd, area);
-    if (!added) it->second = unionOf(it->second, area);
+    if (!added) UnionRect(&it->second, &it->second, &area);
     wasValid = added;
   }
   if (wasValid) PostMessageW(hwnd, WM_PAINT, 0, 0);  // one paint for the window, whatever more is invalidated
+  platform::wm::noteLookChanged(hwnd, &area);
   return TRUE;
 }
 

@@ -1,4 +1,5 @@
 // The visible forms of a window: a text dump and a picture.
+#include "../user/look_changes.h"
 #include "ui_internal.h"
 
 #include <platform/draw.h>
@@ -80,9 +81,36 @@ bool needsPaint(HWND hwnd) {
   return !layerControl || subclassed;
 }
 
-void paintTree(HDC dc, HWND hwnd, POINT origin) {
+RECT shifted(RECT r, POINT by) {
+  OffsetRect(&r, by.x, by.y);
+  return r;
+}
+
+// Where each visible child lies in `hwnd`'s client area, the bottom of the
+// z-order first (the order they are painted in).
+template <class F>
+void forEachShownChild(HWND hwnd, F f) {
+  auto children = childWindows(hwnd);
+  std::reverse(children.begin(), children.end());
+  for (HWND child : children) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(hwnd, &at);
+    f(child, at);
+  }
+}
+
+// Paints the window's tree with its client area at `origin` of the
+// picture: the windows that reach `only` (of the picture), whose paint is
+// asked for that part of them.
+void paintTree(HDC dc, HWND hwnd, POINT origin, const RECT& only) {
   RECT client{};
   GetClientRect(hwnd, &client);
+  RECT area{};
+  const RECT there = shifted(only, {-origin.x, -origin.y});
+  if (!IntersectRect(&area, &there, &client)) return;
   const int saved = SaveDC(dc);
   SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
   IntersectClipRect(dc, 0, 0, client.right, client.bottom);
@@ -90,22 +118,15 @@ void paintTree(HDC dc, HWND hwnd, POINT origin) {
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  if (needsPaint(hwnd)) detail::paintForPicture(hwnd, dc);  // what the window paints goes over it
+  if (needsPaint(hwnd)) detail::paintForPicture(hwnd, dc, area);  // what the window paints goes over it
   RestoreDC(dc, saved);
-  auto children = childWindows(hwnd);
-  std::reverse(children.begin(), children.end());  // the bottom of the z-order first
-  for (HWND child : children) {
-    if (!IsWindowVisible(child)) continue;
-    RECT r{};
-    GetWindowRect(child, &r);
-    POINT at{r.left, r.top};
-    ScreenToClient(hwnd, &at);
+  forEachShownChild(hwnd, [&](HWND child, POINT at) {
     const int inner = SaveDC(dc);
     SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
     IntersectClipRect(dc, 0, 0, client.right, client.bottom);  // a child is cut to its parent
-    paintTree(dc, child, {origin.x + at.x, origin.y + at.y});
+    paintTree(dc, child, {origin.x + at.x, origin.y + at.y}, only);
     RestoreDC(dc, inner);
-  }
+  });
 }
 
 void paintFrame(HDC dc, HWND hwnd, const detail::PictureLayout& layout) {
@@ -137,6 +158,22 @@ void paintFrame(HDC dc, HWND hwnd, const detail::PictureLayout& layout) {
   }
   SelectObject(dc, old);
   DeleteObject(bold);
+}
+
+// Draws `area` of the window's picture on `dc` as a fresh picture has it:
+// white where nothing paints, the frame where it reaches there, then the
+// windows that reach there.
+void drawPicture(HDC dc, HWND window, const detail::PictureLayout& layout, const RECT& area) {
+  const wm::TakingPicture taking;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+  FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  const RECT client{layout.client.x, layout.client.y, layout.size.cx - kBorder, layout.size.cy - kBorder};
+  RECT inClient{};
+  IntersectRect(&inClient, &area, &client);
+  if (hasCaption(window) && !EqualRect(&inClient, &area)) paintFrame(dc, window, layout);
+  paintTree(dc, window, layout.client, area);
+  RestoreDC(dc, saved);
 }
 
 }  // namespace
@@ -185,6 +222,72 @@ HWND capturingPopup(HWND window) {
   return capture && isPopup(capture) ? capture : nullptr;
 }
 
+KeptPicture::~KeptPicture() {
+  if (dc_) DeleteDC(dc_);
+}
+
+std::vector<KeptPicture::Placed> KeptPicture::placements(HWND window, const PictureLayout& layout) {
+  std::vector<Placed> placed{
+      {window, {0, 0, layout.size.cx, layout.size.cy}, layout.client, GetWindowLongW(window, GWL_STYLE)}};
+  const auto add = [&placed](const auto& self, HWND parent, POINT origin) -> void {
+    forEachShownChild(parent, [&](HWND child, POINT at) {
+      RECT client{};
+      GetClientRect(child, &client);
+      const POINT corner{origin.x + at.x, origin.y + at.y};
+      placed.push_back({child, shifted(client, corner), corner, GetWindowLongW(child, GWL_STYLE)});
+      self(self, child, corner);
+    });
+  };
+  add(add, window, layout.client);
+  return placed;
+}
+
+RECT KeptPicture::update(HWND window) {
+  if (!IsWindow(window)) return {};
+  const PictureLayout layout = pictureLayout(window);
+  const SIZE size{std::max<LONG>(layout.size.cx, 1), std::max<LONG>(layout.size.cy, 1)};
+  std::vector<Placed> now = placements(window, layout);
+  const std::vector<wm::LookChange> changes = wm::takeLookChanges(window);
+  RECT redraw{};
+  if (!dc_ || size.cx != size_.cx || size.cy != size_.cy) {
+    if (dc_) DeleteDC(dc_);
+    dc_ = createSurfaceDC(size.cx, size.cy);
+    size_ = dc_ ? size : SIZE{};
+    redraw = {0, 0, size.cx, size.cy};
+  } else {
+    redraw = placesChanged(placed_, now);
+    for (const wm::LookChange& change : changes) {
+      const auto at = std::find_if(now.begin(), now.end(), [&](const Placed& p) { return p.window == change.window; });
+      RECT part{};
+      const RECT there = shifted(change.area, at != now.end() ? at->client : POINT{});
+      if (at != now.end() && IntersectRect(&part, &there, &at->rect)) UnionRect(&redraw, &redraw, &part);
+    }
+  }
+  placed_ = std::move(now);
+  const RECT whole{0, 0, size_.cx, size_.cy};
+  if (!IntersectRect(&redraw, &redraw, &whole)) return {};
+  drawPicture(dc_, window, layout, redraw);
+  return redraw;
+}
+
+RECT KeptPicture::placesChanged(const std::vector<Placed>& before, const std::vector<Placed>& now) {
+  RECT changed{};
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const auto was =
+        std::find_if(before.begin(), before.end(), [&](const Placed& p) { return p.window == now[i].window; });
+    if (was != before.end() && static_cast<std::size_t>(was - before.begin()) == i &&
+        EqualRect(&was->rect, &now[i].rect) && was->style == now[i].style)
+      continue;
+    UnionRect(&changed, &changed, &now[i].rect);
+    if (was != before.end()) UnionRect(&changed, &changed, &was->rect);
+  }
+  for (const Placed& was : before) {
+    const bool gone = std::none_of(now.begin(), now.end(), [&](const Placed& p) { return p.window == was.window; });
+    if (gone) UnionRect(&changed, &changed, &was.rect);
+  }
+  return changed;
+}
+
 }  // namespace detail
 
 std::wstring dump(HWND window) {
@@ -198,9 +301,7 @@ HDC render(HWND window) {
   if (!IsWindow(window)) return nullptr;
   const detail::PictureLayout layout = detail::pictureLayout(window);
   HDC dc = createSurfaceDC(std::max<LONG>(layout.size.cx, 1), std::max<LONG>(layout.size.cy, 1));
-  if (!dc) return nullptr;
-  if (hasCaption(window)) paintFrame(dc, window, layout);
-  paintTree(dc, window, layout.client);
+  if (dc) drawPicture(dc, window, layout, {0, 0, layout.size.cx, layout.size.cy});
   return dc;
 }
 

@@ -111,6 +111,43 @@ PictureLayout pictureLayout(HWND window);
 // `style` whose client area is `client` in size.
 SIZE framedSize(SIZE client, DWORD style);
 
+// A top-level window's picture kept from one look to the next (the
+// on-screen front end's, on the window's own thread): drawn again only where
+// something may look different, as a fresh picture (render) would be drawn
+// there. What the window table holds is compared with the last look; what
+// the windows changed otherwise is noted for it (look_changes.h).
+class KeptPicture {
+ public:
+  KeptPicture() = default;
+  ~KeptPicture();
+  KeptPicture(const KeptPicture&) = delete;
+  KeptPicture& operator=(const KeptPicture&) = delete;
+
+  // Brings the picture up to date with the window; returns the part drawn
+  // again (empty when nothing may look different).
+  RECT update(HWND window);
+  // The picture (null before the first update, or when it could not be made).
+  HDC dc() const { return dc_; }
+
+ private:
+  // A window of the tree as last drawn: its client area in the picture (the
+  // whole picture for the top-level window) and its style.
+  struct Placed {
+    HWND window;
+    RECT rect;
+    POINT client;  // its client area's origin in the picture
+    LONG style;
+  };
+  static std::vector<Placed> placements(HWND window, const PictureLayout& layout);
+  // The part of the picture where windows came, went, moved, were restacked
+  // or changed style.
+  static RECT placesChanged(const std::vector<Placed>& before, const std::vector<Placed>& now);
+
+  HDC dc_ = nullptr;
+  SIZE size_{};
+  std::vector<Placed> placed_;
+};
+
 // Where a point of a window's client area lies on the screen the user sees,
 // and back: a top-level window's picture, shown with its corner at the
 // window's position, holds the frame and caption bar the layer draws around
@@ -133,8 +170,9 @@ HWND capturingPopup(HWND window);
 void settle(HWND hwnd);
 
 // Sends WM_PAINT for a picture: BeginPaint and GetDC of `hwnd` hand out
-// `hdc` (as it stands: origin and clipping at the window's place) meanwhile.
-void paintForPicture(HWND hwnd, HDC hdc);
+// `hdc` (as it stands: origin and clipping at the window's place) meanwhile,
+// BeginPaint with `area` (of the client area) as the part to paint.
+void paintForPicture(HWND hwnd, HDC hdc, const RECT& area);
 
 // Paints the windows of `root`'s tree that wait for a paint (their WM_PAINT
 // sent at once, nothing else of their queue handled) and shows the tree on

@@ -292,10 +292,7 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return true;
   });
   if (!valid) return 0;
-  if (threadId == GetCurrentThreadId()) {
-    const UnderWay running(currentQueue()->handlersRunning);
-    return proc(hwnd, message, wParam, lParam);
-  }
+  if (threadId == GetCurrentThreadId()) return runWindowProc(proc, hwnd, message, wParam, lParam);
   return sendToOtherThread(hwnd, threadId, message, wParam, lParam);
 }
 

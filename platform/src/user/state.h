@@ -53,6 +53,7 @@ struct Window {
   std::optional<INT_PTR> modalEnd;  // the result given to endModalLoop
   HWND lastFocus = nullptr;         // top-level windows: the window in it that last took the focus
   std::uint64_t placed = 0;         // top-level windows: State::placements when last made or placed in the z-order
+  RECT lookChanged{};               // what may look different since its picture was taken (look_changes.h)
 };
 
 struct SentMessage;
@@ -166,6 +167,9 @@ std::shared_ptr<Queue> currentQueue();
 
 // Calls the window's current procedure (0 for a stale handle).
 LRESULT callWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Calls `proc` for the window on its own thread: every message a window
+// procedure gets from the layer comes through here.
+LRESULT runWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Drops what the queues hold for a window that is going away.
 void purgeQueuedFor(HWND hwnd, DWORD threadId);

@@ -1,5 +1,6 @@
 // The window table: classes, creation and destruction, fields, relations and
 // the objects the UI layer attaches to a window.
+#include "look_changes.h"
 #include "state.h"
 
 #include <algorithm>
@@ -60,9 +61,17 @@ LRESULT callWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard lock(state().mutex);
     if (Window* w = findLocked(hwnd)) proc = w->proc;
   }
-  if (!proc) return 0;
-  const UnderWay running(currentQueue()->handlersRunning);
-  return proc(hwnd, message, wParam, lParam);
+  return proc ? runWindowProc(proc, hwnd, message, wParam, lParam) : 0;
+}
+
+LRESULT runWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  {
+    const UnderWay running(currentQueue()->handlersRunning);
+    result = proc(hwnd, message, wParam, lParam);
+  }
+  if (mayChangeLook(message)) noteLookChanged(hwnd);
+  return result;
 }
 
 namespace {

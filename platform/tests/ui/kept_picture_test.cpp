@@ -1,0 +1,265 @@
+// The picture the on-screen front end keeps of a top-level window, drawn
+// again only where something may look different: after any sequence of
+// changes it holds the pixels a fresh picture of the window has.
+#include "../../src/ui/ui_internal.h"
+
+#include <gtest/gtest.h>
+#include <platform/draw.h>
+#include <platform/window_manager.h>
+#include <win/commctrl.h>
+#include <win/dialogs.h>
+#include <win/gdi.h>
+#include <win/paint.h>
+
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ui = platform::ui;
+
+namespace {
+
+// A window of 4 × 4 cells, each painted in a colour of its own: a kSetCell
+// message changes one cell, a tick of timer N (WM_TIMER) turns cell N red
+// and invalidates that cell alone, as the scan dialog's preview flashes.
+constexpr UINT kSetCell = WM_APP + 1;  // wParam: cell index, lParam: COLORREF
+constexpr int kCells = 4;
+
+std::map<HWND, std::vector<COLORREF>>& cellsOf() {
+  static std::map<HWND, std::vector<COLORREF>> cells;
+  return cells;
+}
+
+RECT cellRect(HWND hwnd, int cell) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const LONG w = client.right / kCells, h = client.bottom / kCells;
+  const LONG x = (cell % kCells) * w, y = (cell / kCells) * h;
+  return {x, y, x + w, y + h};
+}
+
+LRESULT CALLBACK cellsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      cellsOf()[hwnd].assign(kCells * kCells, RGB(200, 200, 255));
+      return 0;
+    case WM_NCDESTROY:
+      cellsOf().erase(hwnd);
+      return 0;
+    case kSetCell:
+    case WM_TIMER: {
+      const auto cell = wParam % (kCells * kCells);
+      cellsOf()[hwnd][cell] = message == WM_TIMER ? RGB(255, 0, 0) : static_cast<COLORREF>(lParam);
+      const RECT r = cellRect(hwnd, static_cast<int>(cell));
+      InvalidateRect(hwnd, &r, FALSE);
+      return 0;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      HDC dc = BeginPaint(hwnd, &paint);
+      const auto& cells = cellsOf()[hwnd];
+      for (int i = 0; i < kCells * kCells; ++i) {
+        const RECT r = cellRect(hwnd, i);
+        HBRUSH brush = CreateSolidBrush(cells[static_cast<std::size_t>(i)]);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+      }
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      MoveToEx(dc, 0, 0, nullptr);
+      LineTo(dc, client.right, client.bottom);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+LPCWSTR cellsClass() {
+  static const bool registered = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = cellsProc;
+    wc.lpszClassName = L"KeptPictureCells";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    return RegisterClassW(&wc) != 0;
+  }();
+  return registered ? L"KeptPictureCells" : nullptr;
+}
+
+std::vector<std::uint32_t> freshPixels(HWND window) {
+  HDC fresh = ui::render(window);
+  std::vector<std::uint32_t> pixels = platform::surfacePixels(fresh);
+  DeleteDC(fresh);
+  return pixels;
+}
+
+bool isEmpty(const RECT& r) { return IsRectEmpty(&r) != FALSE; }
+
+class KeptPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top_ = CreateWindowExW(0, cellsClass(), L"Kept", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 10, 10, 320,
+                           240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(top_, nullptr);
+  }
+  void TearDown() override {
+    DestroyWindow(top_);
+    Pump();
+  }
+
+  static void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+
+  HWND Child(LPCWSTR cls, DWORD style, RECT r, HWND parent = nullptr) {
+    return CreateWindowExW(0, cls, L"Text", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, parent ? parent : top_, nullptr, nullptr, nullptr);
+  }
+
+  HWND top_ = nullptr;
+  ui::detail::KeptPicture kept_;
+};
+
+TEST_F(KeptPictureTest, AWindowUnchangedIsNotDrawnAgainAndAFlashedCellAloneIs) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  Child(L"Button", BS_PUSHBUTTON, {210, 10, 300, 40});
+  EXPECT_FALSE(isEmpty(kept_.update(top_)));
+  Pump();
+  EXPECT_TRUE(isEmpty(kept_.update(top_))) << "nothing changed";
+
+  SendMessageW(cells, WM_TIMER, 5, 0);
+  Pump();
+  const RECT cell = cellRect(cells, 5);
+  const POINT client = ui::detail::pictureLayout(top_).client;
+  const RECT redrawn = kept_.update(top_);
+  EXPECT_EQ(redrawn.left, client.x + 40 + cell.left);
+  EXPECT_EQ(redrawn.top, client.y + 40 + cell.top);
+  EXPECT_EQ(redrawn.right, client.x + 40 + cell.right);
+  EXPECT_EQ(redrawn.bottom, client.y + 40 + cell.bottom);
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+
+  // Questions change nothing; any other message may change the whole window.
+  wchar_t text[16];
+  GetWindowTextW(top_, text, 16);
+  SendMessageW(cells, WM_GETFONT, 0, 0);
+  EXPECT_TRUE(isEmpty(kept_.update(top_)));
+  SendMessageW(cells, WM_APP + 2, 0, 0);
+  const RECT whole = kept_.update(top_);
+  EXPECT_EQ(whole.right - whole.left, 160);
+  EXPECT_EQ(whole.bottom - whole.top, 160);
+}
+
+// Random changes of every kind the window table and the windows see, on a
+// captioned window with controls, overlapping siblings and a nested
+// container: after each, the kept picture is the fresh one, pixel for pixel.
+TEST_F(KeptPictureTest, AfterRandomChangesTheKeptPictureIsTheFreshOne) {
+  std::mt19937 random(58);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto someRect = [&](LONG w, LONG h) {
+    const LONG x = pick(w - 20), y = pick(h - 20);
+    return RECT{x, y, x + 10 + pick(120), y + 8 + pick(60)};
+  };
+  HWND container = Child(cellsClass(), 0, {150, 60, 300, 200});
+  std::vector<HWND> children{container, Child(cellsClass(), 0, {10, 10, 120, 100})};
+  const LPCWSTR classes[] = {L"Button", L"Static", L"Edit", L"ListBox", cellsClass()};
+  const DWORD styles[] = {BS_AUTOCHECKBOX, SS_LEFT, WS_BORDER, WS_BORDER | LBS_NOTIFY, 0};
+  int partial = 0;
+  std::ostringstream log;
+  for (int step = 0; step < 400; ++step) {
+    const HWND some = children[static_cast<std::size_t>(pick(static_cast<int>(children.size())))];
+    switch (pick(12)) {
+      case 0: {
+        const int kind = pick(5);
+        HWND parent = pick(3) == 0 ? container : top_;
+        HWND made = Child(classes[kind], styles[kind], someRect(parent == top_ ? 300 : 140, parent == top_ ? 200 : 130),
+                          parent);
+        if (made) children.push_back(made);
+        log << step << ": create " << kind << "\n";
+        break;
+      }
+      case 1:
+        if (some != container && children.size() > 3) {
+          DestroyWindow(some);
+          std::erase(children, some);
+          log << step << ": destroy\n";
+        }
+        break;
+      case 2: {
+        const RECT r = someRect(300, 200);
+        MoveWindow(some, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        log << step << ": move\n";
+        break;
+      }
+      case 3:
+        if (pick(2))
+          SendMessageW(some, kSetCell, static_cast<WPARAM>(pick(16)), RGB(pick(256), pick(256), pick(256)));
+        else
+          SendMessageW(some, WM_TIMER, static_cast<WPARAM>(pick(16)), 0);
+        log << step << ": cell\n";
+        break;
+      case 4:
+        SetWindowTextW(pick(4) == 0 ? top_ : some, std::to_wstring(step).c_str());
+        log << step << ": text\n";
+        break;
+      case 5:
+        ShowWindow(some, IsWindowVisible(some) ? SW_HIDE : SW_SHOW);
+        log << step << ": show/hide\n";
+        break;
+      case 6:
+        SetWindowPos(some, pick(2) ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        log << step << ": restack\n";
+        break;
+      case 7:
+        EnableWindow(some, !IsWindowEnabled(some));
+        log << step << ": enable\n";
+        break;
+      case 8: {
+        // Drawing outside WM_PAINT on a client DC.
+        HDC dc = GetDC(some);
+        const RECT r = someRect(100, 60);
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(some, dc);
+        log << step << ": client DC\n";
+        break;
+      }
+      case 9:
+        SendMessageW(some, BM_SETCHECK, pick(2) ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(some, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"item"));
+        log << step << ": control state\n";
+        break;
+      case 10: {
+        const RECT r = someRect(120, 80);
+        InvalidateRect(some, pick(2) ? &r : nullptr, TRUE);
+        log << step << ": invalidate\n";
+        break;
+      }
+      case 11:
+        if (pick(4) == 0) {
+          SetWindowPos(top_, nullptr, 0, 0, 300 + pick(80), 220 + pick(60), SWP_NOMOVE | SWP_NOZORDER);
+          log << step << ": resize the window\n";
+        } else {
+          SetFocus(some);
+          log << step << ": focus\n";
+        }
+        break;
+    }
+    if (pick(2)) Pump();
+    const RECT redrawn = kept_.update(top_);
+    const SIZE size = platform::surfaceSize(kept_.dc());
+    partial += !isEmpty(redrawn) && (redrawn.right - redrawn.left) * (redrawn.bottom - redrawn.top) < size.cx * size.cy;
+    const std::vector<std::uint32_t> kept = platform::surfacePixels(kept_.dc()), fresh = freshPixels(top_);
+    ASSERT_EQ(kept.size(), fresh.size()) << log.str();
+    const auto differs = std::mismatch(kept.begin(), kept.end(), fresh.begin());
+    ASSERT_TRUE(differs.first == kept.end()) << "at x " << (differs.first - kept.begin()) % size.cx << ", y "
+                                             << (differs.first - kept.begin()) / size.cx << " after\n"
+                                             << log.str();
+  }
+  // The changes were mostly drawn again in part, not as a whole.
+  EXPECT_GT(partial, 100);
+}
+
+}  // namespace
