@@ -107,8 +107,8 @@ struct Rig {
     config.tempTiff = config.tempFolder + L"TYVTIFF.tif";
     config.tempPdf = config.tempFolder + L"TYVPDF.pdf";
     config.glassColourTable = config.adfColourTable = Win("table.lut");
-    engine = std::make_unique<pellam::ScanEngine>(config, pellam::PProjects(pellam::BuiltInProjects()),
-                                                  [](HWND, WPARAM, LPARAM) {});
+    engine = std::make_unique<pellam::ScanEngine>(
+        [config] { return config; }, pellam::PProjects(pellam::BuiltInProjects()), [](HWND, WPARAM, LPARAM) {});
     engine->SetPortName(-1, platform::fromUtf8(subnet + "2").c_str());
     engine->OpenPort();
   }
