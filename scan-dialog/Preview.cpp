@@ -519,18 +519,8 @@ void CPreview::OnTimer(UINT_PTR id) {
   g_lastFlash = now;
   if (m_areas.empty() || m_nCurrent < 0 || m_nCurrent >= static_cast<int>(m_areas.size())) return;
   g_flashBrush = (g_flashBrush + 1) % 8;
-  RepaintEdges(Normalised(m_areas[static_cast<size_t>(m_nCurrent)]));
-}
-
-// A frame's stripes change, the picture inside does not. A window's update
-// area is one rectangle, so each edge is painted on its own: invalidating
-// the frame would repaint the whole area it encloses, ten times a second.
-void CPreview::RepaintEdges(const CRect& r) {
-  const CRect edges[] = {{r.left, r.top, r.right, r.top + 1},
-                         {r.left, r.bottom - 1, r.right, r.bottom},
-                         {r.left, r.top, r.left + 1, r.bottom},
-                         {r.right - 1, r.top, r.right, r.bottom}};
-  for (const CRect& edge : edges) RedrawWindow(&edge, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const CRect area = Normalised(m_areas[static_cast<size_t>(m_nCurrent)]);
+  InvalidateRect(&area, FALSE);
 }
 
 }  // namespace mirvo

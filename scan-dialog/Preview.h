@@ -84,7 +84,6 @@ class CPreview : public CGuarded<CWnd> {
   int MinimumSize() const;
   void Draw(CDC& dc, const CRect& update);
   void DrawFrame(CDC& dc, const CRect& rect, HBRUSH brush, int number);
-  void RepaintEdges(const CRect& r);
   CBitmap& ScaledPicture(CDC& dc, CSize size);
   void PictureChanged();
   void ShowDrag(const CRect& rect);
