@@ -7,6 +7,7 @@
 
 #include <win/user.h>
 
+#include <functional>
 #include <vector>
 
 namespace platform::wm {
@@ -40,5 +41,11 @@ class TakingPicture {
   TakingPicture(const TakingPicture&) = delete;
   TakingPicture& operator=(const TakingPicture&) = delete;
 };
+
+// Runs `call` on the thread of `hwnd` as a message sent to the window is
+// handled there, and returns its result (0 once the window has gone): a
+// picture taken on another thread has the window paint on its own, the
+// thread whose BeginPaint hands out the picture's DC.
+LRESULT callOnWindowThread(HWND hwnd, const std::function<LRESULT()>& call);
 
 }  // namespace platform::wm

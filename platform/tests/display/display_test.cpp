@@ -809,6 +809,21 @@ TEST_F(DisplayTest, ARepaintedSquareReachesTheServerAloneEachTime) {
   }
 }
 
+// UpdateWindow called on another thread shows the window on the server as
+// the window paints it on its own thread: the picture handed over is not a
+// blank one that stays until the window changes again.
+TEST_F(DisplayTest, AWindowUpdatedFromAnotherThreadShowsWhatItPaints) {
+  if (!Play("flash")) return;
+  const Window window = desktop_->findWindow("Owner", true);
+  ASSERT_NE(window, 0u) << Seen();
+  const POINT inside{kClientInPicture.x + 300, kClientInPicture.y + 200};
+  ASSERT_TRUE(waitFor([&] { return desktop_->pixel(window, inside) == 0x0080FFu; })) << Seen();
+  scene_->say("update-elsewhere");
+  ASSERT_TRUE(Said("updated elsewhere")) << Seen();
+  ASSERT_TRUE(Synced()) << Seen();
+  EXPECT_EQ(desktop_->pixel(window, inside), 0x0080FFu) << Seen();
+}
+
 // A window's thread held up by a lock another program holds (here: the
 // test, on the scene's settings file) shows the wait cursor over its window
 // while it waits, and the cursor it had once the save went through, with a

@@ -11,10 +11,12 @@
 #include <win/gdi.h>
 #include <win/paint.h>
 
+#include <atomic>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ui = platform::ui;
@@ -260,6 +262,42 @@ TEST_F(KeptPictureTest, AfterRandomChangesTheKeptPictureIsTheFreshOne) {
   }
   // The changes were mostly drawn again in part, not as a whole.
   EXPECT_GT(partial, 100);
+}
+
+// A picture taken on a thread other than the window's (UpdateWindow called
+// on another thread's window hands the screen a fresh one) holds what the
+// window's own paint draws, as one taken on its thread does.
+TEST_F(KeptPictureTest, AFreshPictureTakenOnAnotherThreadHoldsWhatTheWindowsPaint) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  SendMessageW(cells, kSetCell, 3, RGB(0, 128, 0));
+  Pump();
+  const std::vector<std::uint32_t> own = freshPixels(top_);
+  std::vector<std::uint32_t> other;
+  std::atomic<bool> done = false;
+  std::thread taker([&] {
+    other = freshPixels(top_);
+    done = true;
+  });
+  while (!done) Pump();  // serves what the taker sends the windows
+  taker.join();
+  EXPECT_EQ(other, own);
+}
+
+// Text set from another thread, while the window's thread serves it, is
+// seen in the next picture.
+TEST_F(KeptPictureTest, TextSetFromAnotherThreadIsDrawnAgain) {
+  HWND label = Child(L"Static", SS_LEFT, {10, 10, 140, 30});
+  kept_.update(top_);
+  std::atomic<bool> done = false;
+  std::thread setter([&] {
+    SetWindowTextW(label, L"From afar");
+    SetWindowTextW(top_, L"Titled afar");
+    done = true;
+  });
+  while (!done) Pump();
+  setter.join();
+  kept_.update(top_);
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
 }
 
 }  // namespace

@@ -260,6 +260,13 @@ void run(const std::string& command) {
   } else if (command == "flash") {
     ++flashes;
     InvalidateRect(owner, &kFlashSquare, FALSE);
+  } else if (command == "update-elsewhere") {
+    // A worker updates the window, unchanged, while its own thread goes on
+    // serving it.
+    std::thread([] {
+      UpdateWindow(owner);
+      say("updated elsewhere");
+    }).detach();
   } else if (command == "save") {
     say(WritePrivateProfileStringW(L"Scene", L"Saved", L"1", kSettingsFile) ? "saved" : "not saved");
   } else if (command == "sync") {
