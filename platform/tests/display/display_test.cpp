@@ -824,6 +824,25 @@ TEST_F(DisplayTest, AWindowUpdatedFromAnotherThreadShowsWhatItPaints) {
   EXPECT_EQ(desktop_->pixel(window, inside), 0x0080FFu) << Seen();
 }
 
+// A window that destroys itself while painting for its picture leaves the
+// server: the picture taken meanwhile is not handed over after the window
+// went, to stay on the screen for good.
+TEST_F(DisplayTest, AWindowGoneWhilePaintingForItsPictureLeavesTheScreen) {
+  for (const Desk desk : kDesks) {
+    SCOPED_TRACE(NameOf(desk));
+    if (!StartDesk(desk) || !Play("flash")) return;
+    ASSERT_NE(desktop_->findWindow("Owner", true), 0u) << Seen();
+    scene_->say("go-in-paint");
+    ASSERT_TRUE(Said("gone in paint")) << Seen();
+    // A window shown after: what was handed over before it has reached the
+    // server once it shows.
+    scene_->say("other");
+    ASSERT_NE(desktop_->findWindow("Other", true), 0u) << Seen();
+    EXPECT_EQ(desktop_->findWindow("Owner", true, 0ms), 0u) << Seen();
+    Finish();
+  }
+}
+
 // A window's thread held up by a lock another program holds (here: the
 // test, on the scene's settings file) shows the wait cursor over its window
 // while it waits, and the cursor it had once the save went through, with a

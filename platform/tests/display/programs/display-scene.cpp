@@ -122,6 +122,7 @@ std::string openOnMove;      // the moved-opens scene's, until the window is ope
 std::string bringOnMove;     // the moved-brings scene's, until the window is brought forward
 bool boxOnMove = false;      // the moves scene's box-on-move, until the box is shown
 int flashes = 0;             // the flash scene's, the square shown once one came
+bool goneInPaint = false;    // the owner destroys itself when it next paints
 constexpr RECT kFlashSquare{100, 100, 140, 140};
 
 constexpr const wchar_t* kSettingsFile = L"C:\\scene.ini";  // the saver scene's
@@ -209,6 +210,12 @@ LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       }
       return 0;
     case WM_PAINT: {
+      if (hwnd == owner && std::exchange(goneInPaint, false)) {
+        DestroyWindow(owner);
+        owner = nullptr;
+        say("gone in paint");
+        return 0;
+      }
       PAINTSTRUCT paint{};
       HDC dc = BeginPaint(hwnd, &paint);
       RECT all{};
@@ -267,6 +274,11 @@ void run(const std::string& command) {
       UpdateWindow(owner);
       say("updated elsewhere");
     }).detach();
+  } else if (command == "go-in-paint") {
+    // Any message the owner handles may change its look: the picture taken
+    // of it next asks it to paint, and it goes then.
+    goneInPaint = true;
+    SendMessageW(owner, WM_APP + 7, 0, 0);
   } else if (command == "save") {
     say(WritePrivateProfileStringW(L"Scene", L"Saved", L"1", kSettingsFile) ? "saved" : "not saved");
   } else if (command == "sync") {
