@@ -268,6 +268,14 @@ class DisplayTest : public ::testing::Test {
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
 
+  // Whether no window titled `title` shows on the server once the scene's
+  // window "Other", shown after, does: what was handed over before it has
+  // reached the server by then.
+  bool GoneFromTheServer(const std::string& title) {
+    scene_->say("other");
+    return desktop_->findWindow("Other", true) != 0 && desktop_->findWindow(title, true, 0ms) == 0;
+  }
+
   // The handler scene's dropped list closes, its combo box telling of a
   // cancelled selection and of the close, with nothing chosen.
   void ExpectClosedWithoutAChoice(Window list) {
@@ -834,13 +842,21 @@ TEST_F(DisplayTest, AWindowGoneWhilePaintingForItsPictureLeavesTheScreen) {
     ASSERT_NE(desktop_->findWindow("Owner", true), 0u) << Seen();
     scene_->say("go-in-paint");
     ASSERT_TRUE(Said("gone in paint")) << Seen();
-    // A window shown after: what was handed over before it has reached the
-    // server once it shows.
-    scene_->say("other");
-    ASSERT_NE(desktop_->findWindow("Other", true), 0u) << Seen();
-    EXPECT_EQ(desktop_->findWindow("Owner", true, 0ms), 0u) << Seen();
+    EXPECT_TRUE(GoneFromTheServer("Owner")) << Seen();
     Finish();
   }
+}
+
+// A window whose thread ends without destroying it goes with the thread,
+// from the server too.
+TEST_F(DisplayTest, AWindowWhoseThreadEndsLeavesTheScreen) {
+  if (!Play("flash")) return;
+  scene_->say("thread-window");
+  ASSERT_TRUE(Said("thread shows")) << Seen();
+  ASSERT_NE(desktop_->findWindow("Threaded", true), 0u) << Seen();
+  scene_->say("end-thread");
+  ASSERT_TRUE(Said("thread ended")) << Seen();
+  EXPECT_TRUE(GoneFromTheServer("Threaded")) << Seen();
 }
 
 // A window's thread held up by a lock another program holds (here: the
