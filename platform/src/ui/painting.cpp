@@ -84,7 +84,6 @@ namespace platform::ui::detail {
 void paintForPicture(HWND hwnd, HDC hdc, const RECT& area) {
   if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) {
     platform::wm::callOnWindowThread(hwnd, [&] {
-      const platform::wm::TakingPicture taking;
       paintForPicture(hwnd, hdc, area);
       return LRESULT{0};
     });
