@@ -47,7 +47,7 @@ void setFirstWindowHandleTagForTest(std::uint32_t tag);
 // act on the window (send messages, post, click through the scripted user).
 enum class WindowEvent {
   TopLevelCreated,    // a top-level window finished WM_CREATE (a dialog, a message box...)
-  TopLevelDestroyed,  // a top-level window is about to receive WM_DESTROY
+  TopLevelDestroyed,  // a top-level window is about to receive WM_DESTROY, or to go with its thread
   ModalStarted,       // runModalLoop began for this window
   LoopIdle,           // a loop of the thread has nothing due (window = its modal window, or null)
   ModalEnded,         // runModalLoop is returning for this window

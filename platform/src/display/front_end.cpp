@@ -169,21 +169,27 @@ class FrontEnd {
     std::shared_ptr<Picture> shared = std::make_shared<Picture>();
     std::mutex mutex;             // guards the one below, and the handing over
     std::optional<Frame> handed;  // the last frame handed over, its picture aside
+    bool gone = false;            // the window is being destroyed: nothing more is handed over
   };
 
   std::shared_ptr<Kept> keptFor(HWND window) {
     std::lock_guard lock(keptMutex_);
     auto it = kept_.find(window);
     if (it != kept_.end()) return it->second;
-    // The pictures of windows gone with their thread (no TopLevelDestroyed
-    // told of them) go when another window comes.
+    // The pictures of windows gone, destroyed or with their thread (no
+    // TopLevelDestroyed told of those), go when another window comes.
     std::erase_if(kept_, [](const auto& entry) { return !IsWindow(entry.first); });
     return kept_[window] = std::make_shared<Kept>();
   }
 
+  // The window is told of before it goes, and may still be shown meanwhile
+  // (a picture taken as it goes, its handlers): its entry stays, marked, so
+  // that no frame reaches the screen after the screen forgot it. It goes as
+  // the entries of windows gone with their thread do.
   void forgetPicture(HWND window) {
-    std::lock_guard lock(keptMutex_);
-    kept_.erase(window);
+    const std::shared_ptr<Kept> kept = keptFor(window);
+    std::lock_guard lock(kept->mutex);
+    kept->gone = true;
   }
 
   // Hands the screen the window as it is now, unless it looks as it did
@@ -194,6 +200,7 @@ class FrontEnd {
     const std::shared_ptr<Kept> kept = keptFor(window);
     Frame frame = frameOf(window, *kept);
     std::lock_guard lock(kept->mutex);
+    if (kept->gone) return;
     if (!now && kept->handed && sameLook(*kept->handed, frame) && !pictureChanged(frame)) return;
     kept->handed = frame;
     kept->handed->picture.reset();

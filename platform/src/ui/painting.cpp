@@ -82,6 +82,13 @@ void releaseDrawingDC(HDC hdc) {
 namespace platform::ui::detail {
 
 void paintForPicture(HWND hwnd, HDC hdc, const RECT& area) {
+  if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) {
+    platform::wm::callOnWindowThread(hwnd, [&] {
+      paintForPicture(hwnd, hdc, area);
+      return LRESULT{0};
+    });
+    return;
+  }
   const HWND outerWindow = pictureWindow;
   const HDC outerDC = pictureDC;
   const RECT outerArea = pictureArea;

@@ -164,7 +164,6 @@ void paintFrame(HDC dc, HWND hwnd, const detail::PictureLayout& layout) {
 // white where nothing paints, the frame where it reaches there, then the
 // windows that reach there.
 void drawPicture(HDC dc, HWND window, const detail::PictureLayout& layout, const RECT& area) {
-  const wm::TakingPicture taking;
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
   FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));

@@ -6,6 +6,7 @@
 #include "state.h"
 
 #include <platform/ui.h>
+#include <win/commctrl.h>
 #include <win/dialogs.h>
 #include <win/paint.h>
 
@@ -14,8 +15,6 @@
 
 namespace platform::wm {
 namespace {
-
-thread_local int picturesUnderWay = 0;
 
 // The whole window: its client area and what lies around it.
 constexpr LONG kFar = std::numeric_limits<LONG>::max() / 4;
@@ -44,11 +43,13 @@ std::vector<LookChange> takeLookChanges(HWND root) {
 }
 
 bool mayChangeLook(UINT message) {
-  if (picturesUnderWay) return false;
+  if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return false;
   switch (message) {
     case WM_PAINT:
     case WM_PRINTCLIENT:
     case WM_ERASEBKGND:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
     case WM_TIMER:
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
@@ -61,8 +62,5 @@ bool mayChangeLook(UINT message) {
       return true;
   }
 }
-
-TakingPicture::TakingPicture() { ++picturesUnderWay; }
-TakingPicture::~TakingPicture() { --picturesUnderWay; }
 
 }  // namespace platform::wm

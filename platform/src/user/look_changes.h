@@ -7,6 +7,7 @@
 
 #include <win/user.h>
 
+#include <functional>
 #include <vector>
 
 namespace platform::wm {
@@ -26,19 +27,15 @@ std::vector<LookChange> takeLookChanges(HWND root);
 
 // Whether handling `message` may change what a window shows: every message
 // but the paints, the questions a picture and the layer ask (text, font,
-// colours, items drawn) and WM_TIMER, whose handler invalidates what it
-// changes, as on Windows.
+// colours, items drawn), also while painting, and WM_TIMER, whose handler
+// invalidates what it changes, as on Windows. What a handler changes as it
+// paints (a label's text set) is noted as at any other time.
 bool mayChangeLook(UINT message);
 
-// While one lives on a thread, what its window procedures handle notes
-// nothing: a picture is being taken, and what the windows answer it changes
-// nothing shown.
-class TakingPicture {
- public:
-  TakingPicture();
-  ~TakingPicture();
-  TakingPicture(const TakingPicture&) = delete;
-  TakingPicture& operator=(const TakingPicture&) = delete;
-};
+// Runs `call` on the thread of `hwnd` as a message sent to the window is
+// handled there, and returns its result (0 once the window has gone): a
+// picture taken on another thread has the window paint on its own, the
+// thread whose BeginPaint hands out the picture's DC.
+LRESULT callOnWindowThread(HWND hwnd, const std::function<LRESULT()>& call);
 
 }  // namespace platform::wm

@@ -1,5 +1,6 @@
 // Per-thread message queues: posted, sent and quit messages, timers on the
 // layer's clock, retrieval and dispatch.
+#include "look_changes.h"
 #include "state.h"
 
 #include <algorithm>
@@ -109,10 +110,8 @@ BOOL postToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return withOwnerQueue(hwnd, [&](Queue& q) { pushPostedLocked(q, makeMessage(hwnd, message, wParam, lParam)); });
 }
 
-LRESULT sendToOtherThread(HWND hwnd, DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT sendToOtherThread(DWORD threadId, const std::shared_ptr<SentMessage>& sent) {
   auto sender = currentQueue();
-  auto sent = std::make_shared<SentMessage>();
-  sent->msg = makeMessage(hwnd, message, wParam, lParam);
   sent->sender = sender;
   {
     std::lock_guard tableLock(state().mutex);
@@ -163,7 +162,7 @@ void processSentMessages(Queue& queue) {
     }
     const MSG& m = sent->msg;
     ++queue.sentHandled;
-    complete(*sent, callWindowProc(m.hwnd, m.message, m.wParam, m.lParam));
+    complete(*sent, sent->call ? sent->call() : callWindowProc(m.hwnd, m.message, m.wParam, m.lParam));
   }
 }
 
@@ -259,6 +258,16 @@ void purgeQueuedFor(HWND hwnd, DWORD threadId) {
   completeAll(unanswered);
 }
 
+LRESULT callOnWindowThread(HWND hwnd, const std::function<LRESULT()>& call) {
+  const DWORD threadId = GetWindowThreadProcessId(hwnd, nullptr);
+  if (!threadId) return 0;
+  if (threadId == GetCurrentThreadId()) return call();
+  auto sent = std::make_shared<SentMessage>();
+  sent->msg = makeMessage(hwnd, 0, 0, 0);
+  sent->call = call;
+  return sendToOtherThread(threadId, sent);
+}
+
 }  // namespace platform::wm
 
 using namespace platform::wm;
@@ -293,7 +302,9 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   });
   if (!valid) return 0;
   if (threadId == GetCurrentThreadId()) return runWindowProc(proc, hwnd, message, wParam, lParam);
-  return sendToOtherThread(hwnd, threadId, message, wParam, lParam);
+  auto sent = std::make_shared<SentMessage>();
+  sent->msg = makeMessage(hwnd, message, wParam, lParam);
+  return sendToOtherThread(threadId, sent);
 }
 
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {

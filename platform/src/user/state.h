@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,7 @@ class UnderWay {
 // A message sent to a window of another thread, waiting for its result.
 struct SentMessage {
   MSG msg{};
+  std::function<LRESULT()> call;  // when set, run in place of the window's procedure (callOnWindowThread)
   LRESULT result = 0;
   bool done = false;  // guarded by sender->mutex
   std::shared_ptr<Queue> sender;

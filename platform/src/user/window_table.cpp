@@ -619,6 +619,17 @@ namespace platform::wm {
 // Windows of a thread that ends go with it, silently: nobody is left to
 // handle their messages.
 void eraseWindowsOfThread(DWORD threadId) {
+  // Its top-level windows are told of as destroyed ones are, so that what
+  // shows them (the screen) lets them go.
+  std::vector<HWND> topLevel;
+  {
+    std::lock_guard lock(state().mutex);
+    for (HWND h : state().topLevel) {
+      const Window* w = findLocked(h);
+      if (w && w->threadId == threadId) topLevel.push_back(h);
+    }
+  }
+  for (HWND h : topLevel) raiseEvent(platform::WindowEvent::TopLevelDestroyed, h);
   std::vector<std::unique_ptr<Window>> gone;
   {
     auto& s = state();

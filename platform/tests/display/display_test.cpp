@@ -268,6 +268,14 @@ class DisplayTest : public ::testing::Test {
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
 
+  // Whether no window titled `title` shows on the server once the scene's
+  // window "Other", shown after, does: what was handed over before it has
+  // reached the server by then.
+  bool GoneFromTheServer(const std::string& title) {
+    scene_->say("other");
+    return desktop_->findWindow("Other", true) != 0 && desktop_->findWindow(title, true, 0ms) == 0;
+  }
+
   // The handler scene's dropped list closes, its combo box telling of a
   // cancelled selection and of the close, with nothing chosen.
   void ExpectClosedWithoutAChoice(Window list) {
@@ -807,6 +815,48 @@ TEST_F(DisplayTest, ARepaintedSquareReachesTheServerAloneEachTime) {
     EXPECT_EQ(desktop_->pixel(window, mark), 0x000000u) << "the whole window was drawn again";
     EXPECT_EQ(desktop_->pixel(window, {square.x + 30, square.y}), 0x0080FFu);  // beside the square
   }
+}
+
+// UpdateWindow called on another thread shows the window on the server as
+// the window paints it on its own thread: the picture handed over is not a
+// blank one that stays until the window changes again.
+TEST_F(DisplayTest, AWindowUpdatedFromAnotherThreadShowsWhatItPaints) {
+  if (!Play("flash")) return;
+  const Window window = desktop_->findWindow("Owner", true);
+  ASSERT_NE(window, 0u) << Seen();
+  const POINT inside{kClientInPicture.x + 300, kClientInPicture.y + 200};
+  ASSERT_TRUE(waitFor([&] { return desktop_->pixel(window, inside) == 0x0080FFu; })) << Seen();
+  scene_->say("update-elsewhere");
+  ASSERT_TRUE(Said("updated elsewhere")) << Seen();
+  ASSERT_TRUE(Synced()) << Seen();
+  EXPECT_EQ(desktop_->pixel(window, inside), 0x0080FFu) << Seen();
+}
+
+// A window that destroys itself while painting for its picture leaves the
+// server: the picture taken meanwhile is not handed over after the window
+// went, to stay on the screen for good.
+TEST_F(DisplayTest, AWindowGoneWhilePaintingForItsPictureLeavesTheScreen) {
+  for (const Desk desk : kDesks) {
+    SCOPED_TRACE(NameOf(desk));
+    if (!StartDesk(desk) || !Play("flash")) return;
+    ASSERT_NE(desktop_->findWindow("Owner", true), 0u) << Seen();
+    scene_->say("go-in-paint");
+    ASSERT_TRUE(Said("gone in paint")) << Seen();
+    EXPECT_TRUE(GoneFromTheServer("Owner")) << Seen();
+    Finish();
+  }
+}
+
+// A window whose thread ends without destroying it goes with the thread,
+// from the server too.
+TEST_F(DisplayTest, AWindowWhoseThreadEndsLeavesTheScreen) {
+  if (!Play("flash")) return;
+  scene_->say("thread-window");
+  ASSERT_TRUE(Said("thread shows")) << Seen();
+  ASSERT_NE(desktop_->findWindow("Threaded", true), 0u) << Seen();
+  scene_->say("end-thread");
+  ASSERT_TRUE(Said("thread ended")) << Seen();
+  EXPECT_TRUE(GoneFromTheServer("Threaded")) << Seen();
 }
 
 // A window's thread held up by a lock another program holds (here: the

@@ -11,10 +11,12 @@
 #include <win/gdi.h>
 #include <win/paint.h>
 
+#include <atomic>
 #include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ui = platform::ui;
@@ -257,9 +259,99 @@ TEST_F(KeptPictureTest, AfterRandomChangesTheKeptPictureIsTheFreshOne) {
     ASSERT_TRUE(differs.first == kept.end()) << "at x " << (differs.first - kept.begin()) % size.cx << ", y "
                                              << (differs.first - kept.begin()) / size.cx << " after\n"
                                              << log.str();
+    // What the windows were asked as they were drawn changed nothing.
+    ASSERT_TRUE(isEmpty(kept_.update(top_))) << log.str();
   }
   // The changes were mostly drawn again in part, not as a whole.
   EXPECT_GT(partial, 100);
+}
+
+// A window made as small as can be, larger than any picture may be, and
+// back: the kept picture is the fresh one each time, or there is none when
+// no fresh one can be made either.
+TEST_F(KeptPictureTest, AWindowSizedToNothingOrBeyondAnyPictureAndBackIsDrawnAsAFreshOne) {
+  Child(cellsClass(), 0, {40, 40, 200, 200});
+  Child(L"Button", BS_PUSHBUTTON, {210, 10, 300, 40});
+  const SIZE sizes[] = {{0, 0}, {1, 1}, {200000, 200000}, {320, 240}, {60000, 3}, {0, 0}, {330, 250}};
+  for (const SIZE size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
+    SetWindowPos(top_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    kept_.update(top_);
+    HDC fresh = ui::render(top_);
+    ASSERT_EQ(kept_.dc() != nullptr, fresh != nullptr);
+    if (!fresh) continue;
+    EXPECT_EQ(platform::surfaceSize(kept_.dc()).cx, platform::surfaceSize(fresh).cx);
+    EXPECT_EQ(platform::surfaceSize(kept_.dc()).cy, platform::surfaceSize(fresh).cy);
+    EXPECT_EQ(platform::surfacePixels(kept_.dc()), platform::surfacePixels(fresh));
+    DeleteDC(fresh);
+  }
+}
+
+// A window that sets another's text as it paints (a label kept up to date
+// by the paint of what it labels): the label, painted first, is drawn again
+// with its new text by the next update, as on Windows, where setting the
+// text invalidates it.
+LRESULT CALLBACK labellingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) SetDlgItemTextW(GetParent(hwnd), 7, L"Painted");
+  return cellsProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(KeptPictureTest, TextSetWhilePaintingIsDrawnAgain) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = labellingProc;
+  wc.lpszClassName = L"KeptPictureLabelling";
+  RegisterClassW(&wc);
+  for (const bool labelBelow : {true, false}) {
+    SCOPED_TRACE(labelBelow ? "label below" : "label above");
+    HWND label = CreateWindowExW(0, L"Static", L"Text", WS_CHILD | WS_VISIBLE, 210, 60, 90, 20, top_,
+                                 reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    HWND painter = Child(L"KeptPictureLabelling", 0, {40, 40, 200, 200});
+    ASSERT_TRUE(label && painter);
+    SetWindowPos(label, labelBelow ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    kept_.update(top_);
+    kept_.update(top_);
+    EXPECT_TRUE(isEmpty(kept_.update(top_))) << "the label drawn again paints nothing that sets it again";
+    EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+    DestroyWindow(label);
+    DestroyWindow(painter);
+  }
+}
+
+// A picture taken on a thread other than the window's (UpdateWindow called
+// on another thread's window hands the screen a fresh one) holds what the
+// window's own paint draws, as one taken on its thread does.
+TEST_F(KeptPictureTest, AFreshPictureTakenOnAnotherThreadHoldsWhatTheWindowsPaint) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  SendMessageW(cells, kSetCell, 3, RGB(0, 128, 0));
+  Pump();
+  const std::vector<std::uint32_t> own = freshPixels(top_);
+  std::vector<std::uint32_t> other;
+  std::atomic<bool> done = false;
+  std::thread taker([&] {
+    other = freshPixels(top_);
+    done = true;
+  });
+  while (!done) Pump();  // serves what the taker sends the windows
+  taker.join();
+  EXPECT_EQ(other, own);
+}
+
+// Text set from another thread, while the window's thread serves it, is
+// seen in the next picture.
+TEST_F(KeptPictureTest, TextSetFromAnotherThreadIsDrawnAgain) {
+  HWND label = Child(L"Static", SS_LEFT, {10, 10, 140, 30});
+  kept_.update(top_);
+  std::atomic<bool> done = false;
+  std::thread setter([&] {
+    SetWindowTextW(label, L"From afar");
+    SetWindowTextW(top_, L"Titled afar");
+    done = true;
+  });
+  while (!done) Pump();
+  setter.join();
+  kept_.update(top_);
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -504,6 +505,26 @@ TEST_F(WindowTableTest, TopLevelCreationAndDestructionAreAnnounced) {
   std::vector<std::pair<E, std::wstring>> expected{{E::TopLevelCreated, L"Question"},
                                                    {E::TopLevelDestroyed, L"Question"}};
   EXPECT_EQ(seen, expected);
+}
+
+// A thread that ends with its windows takes them along, told of as
+// destroyed ones are (the screen lets them go), on the thread that ends.
+TEST_F(WindowTableTest, TheWindowsOfAThreadThatEndsAreAnnouncedAsDestroyed) {
+  std::mutex mutex;
+  std::vector<std::wstring> destroyed;
+  HWND left = nullptr;
+  auto id = platform::addWindowListener([&](platform::WindowEvent event, HWND hwnd) {
+    std::lock_guard lock(mutex);
+    if (event == platform::WindowEvent::TopLevelDestroyed && IsWindow(hwnd))
+      destroyed.push_back(platform::windowText(hwnd));
+  });
+  std::thread([&] {
+    left = createRecording(L"Left").hwnd;
+    createRecording(L"child", WS_CHILD, left, 1);
+  }).join();
+  platform::removeWindowListener(id);
+  EXPECT_FALSE(IsWindow(left));
+  EXPECT_EQ(destroyed, std::vector<std::wstring>{L"Left"});
 }
 
 TEST_F(WindowTableTest, CloseAndAltF4DestroyThroughTheDefaultProc) {

@@ -105,6 +105,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <future>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -116,12 +117,15 @@ constexpr COLORREF kOwnerColour = RGB(0, 128, 255);
 constexpr UINT kCommand = WM_APP + 1;  // lParam: the command's text, new'd
 
 HWND owner = nullptr, other = nullptr, combo = nullptr, third = nullptr, thirdsBox = nullptr;
-std::string handlerAction;   // the handler scene's
-bool endsWithOwner = false;  // the session and unseen scenes', and the owner command's
-std::string openOnMove;      // the moved-opens scene's, until the window is opened
-std::string bringOnMove;     // the moved-brings scene's, until the window is brought forward
-bool boxOnMove = false;      // the moves scene's box-on-move, until the box is shown
-int flashes = 0;             // the flash scene's, the square shown once one came
+std::string handlerAction;     // the handler scene's
+bool endsWithOwner = false;    // the session and unseen scenes', and the owner command's
+std::string openOnMove;        // the moved-opens scene's, until the window is opened
+std::string bringOnMove;       // the moved-brings scene's, until the window is brought forward
+bool boxOnMove = false;        // the moves scene's box-on-move, until the box is shown
+int flashes = 0;               // the flash scene's, the square shown once one came
+bool goneInPaint = false;      // the owner destroys itself when it next paints
+std::thread threaded;          // a thread with a window of its own, until it ends
+std::promise<void> endThread;  // tells that thread to end
 constexpr RECT kFlashSquare{100, 100, 140, 140};
 
 constexpr const wchar_t* kSettingsFile = L"C:\\scene.ini";  // the saver scene's
@@ -209,6 +213,12 @@ LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       }
       return 0;
     case WM_PAINT: {
+      if (hwnd == owner && std::exchange(goneInPaint, false)) {
+        DestroyWindow(owner);
+        owner = nullptr;
+        say("gone in paint");
+        return 0;
+      }
       PAINTSTRUCT paint{};
       HDC dc = BeginPaint(hwnd, &paint);
       RECT all{};
@@ -260,6 +270,30 @@ void run(const std::string& command) {
   } else if (command == "flash") {
     ++flashes;
     InvalidateRect(owner, &kFlashSquare, FALSE);
+  } else if (command == "update-elsewhere") {
+    // A worker updates the window, unchanged, while its own thread goes on
+    // serving it.
+    std::thread([] {
+      UpdateWindow(owner);
+      say("updated elsewhere");
+    }).detach();
+  } else if (command == "thread-window") {
+    // A thread shows a window and ends later without destroying it.
+    threaded = std::thread([ends = endThread.get_future()] {
+      HWND window = makeWindow(L"Threaded", 300, 300, 200, 100);
+      UpdateWindow(window);
+      say("thread shows");
+      ends.wait();
+    });
+  } else if (command == "end-thread") {
+    endThread.set_value();
+    threaded.join();
+    say("thread ended");
+  } else if (command == "go-in-paint") {
+    // Any message the owner handles may change its look: the picture taken
+    // of it next asks it to paint, and it goes then.
+    goneInPaint = true;
+    SendMessageW(owner, WM_APP + 7, 0, 0);
   } else if (command == "save") {
     say(WritePrivateProfileStringW(L"Scene", L"Saved", L"1", kSettingsFile) ? "saved" : "not saved");
   } else if (command == "sync") {
