@@ -134,6 +134,7 @@ class FrontEnd {
         stackAsNow();
         show(hwnd, true);
       }
+      if (event == WindowEvent::TopLevelCreated) dropPicture(hwnd);
       if (event == WindowEvent::TopLevelDestroyed) {
         forgetPicture(hwnd);
         screen_->forget(hwnd);
@@ -190,6 +191,20 @@ class FrontEnd {
     const std::shared_ptr<Kept> kept = keptFor(window);
     std::lock_guard lock(kept->mutex);
     kept->gone = true;
+  }
+
+  // A new window may take the handle of one long gone (serials come round
+  // after a million windows): the entry marked for the old one goes.
+  void dropPicture(HWND window) {
+    std::lock_guard lock(keptMutex_);
+    const auto it = kept_.find(window);
+    if (it == kept_.end()) return;
+    bool gone = false;
+    {
+      std::lock_guard keptLock(it->second->mutex);
+      gone = it->second->gone;
+    }
+    if (gone) kept_.erase(it);
   }
 
   // Hands the screen the window as it is now, unless it looks as it did
