@@ -40,22 +40,19 @@ RECT clientRect(HWND hwnd) {
 // makes no new surface each time.
 class Scratch {
  public:
-  ~Scratch() {
-    if (surface_) DeleteDC(surface_);
-  }
   // A DC on the surface for a client area of `size`.
   HDC dcFor(SIZE size) {
-    const SIZE has = surface_ ? platform::surfaceSize(surface_) : SIZE{};
+    const SIZE has = surface_ ? platform::surfaceSize(surface_.get()) : SIZE{};
     const SIZE wanted{std::max(size.cx, has.cx), std::max(size.cy, has.cy)};
     if (!surface_)
-      surface_ = platform::createSurfaceDC(wanted.cx, wanted.cy);
+      surface_.reset(platform::createSurfaceDC(wanted.cx, wanted.cy));
     else if (wanted.cx != has.cx || wanted.cy != has.cy)
-      platform::resizeSurfaceDC(surface_, wanted.cx, wanted.cy);
-    return surface_ ? platform::createSubDC(surface_, {0, 0, size.cx, size.cy}) : nullptr;
+      platform::resizeSurfaceDC(surface_.get(), wanted.cx, wanted.cy);
+    return surface_ ? platform::createSubDC(surface_.get(), {0, 0, size.cx, size.cy}) : nullptr;
   }
 
  private:
-  HDC surface_ = nullptr;
+  platform::ui::detail::OwnedDC surface_;
 };
 
 // A DC to draw on: the picture's while it is taken of this window, else one

@@ -221,10 +221,6 @@ HWND capturingPopup(HWND window) {
   return capture && isPopup(capture) ? capture : nullptr;
 }
 
-KeptPicture::~KeptPicture() {
-  if (dc_) DeleteDC(dc_);
-}
-
 std::vector<KeptPicture::Placed> KeptPicture::placements(HWND window, const PictureLayout& layout) {
   std::vector<Placed> placed{
       {window, {0, 0, layout.size.cx, layout.size.cy}, layout.client, GetWindowLongW(window, GWL_STYLE)}};
@@ -249,8 +245,7 @@ RECT KeptPicture::update(HWND window) {
   const std::vector<wm::LookChange> changes = wm::takeLookChanges(window);
   RECT redraw{};
   if (!dc_ || size.cx != size_.cx || size.cy != size_.cy) {
-    if (dc_) DeleteDC(dc_);
-    dc_ = createSurfaceDC(size.cx, size.cy);
+    dc_.reset(createSurfaceDC(size.cx, size.cy));
     size_ = dc_ ? size : SIZE{};
     redraw = {0, 0, size.cx, size.cy};
   } else {
@@ -265,7 +260,7 @@ RECT KeptPicture::update(HWND window) {
   placed_ = std::move(now);
   const RECT whole{0, 0, size_.cx, size_.cy};
   if (!IntersectRect(&redraw, &redraw, &whole)) return {};
-  drawPicture(dc_, window, layout, redraw);
+  drawPicture(dc_.get(), window, layout, redraw);
   return redraw;
 }
 

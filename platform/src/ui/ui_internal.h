@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace platform::ui::detail {
 
@@ -111,6 +112,12 @@ PictureLayout pictureLayout(HWND window);
 // `style` whose client area is `client` in size.
 SIZE framedSize(SIZE client, DWORD style);
 
+// A DC its holder deletes.
+struct DeleteDCOf {
+  void operator()(HDC dc) const { DeleteDC(dc); }
+};
+using OwnedDC = std::unique_ptr<std::remove_pointer_t<HDC>, DeleteDCOf>;
+
 // A top-level window's picture kept from one look to the next (the
 // on-screen front end's, on the window's own thread): drawn again only where
 // something may look different, as a fresh picture (render) would be drawn
@@ -118,16 +125,11 @@ SIZE framedSize(SIZE client, DWORD style);
 // the windows changed otherwise is noted for it (look_changes.h).
 class KeptPicture {
  public:
-  KeptPicture() = default;
-  ~KeptPicture();
-  KeptPicture(const KeptPicture&) = delete;
-  KeptPicture& operator=(const KeptPicture&) = delete;
-
   // Brings the picture up to date with the window; returns the part drawn
   // again (empty when nothing may look different).
   RECT update(HWND window);
   // The picture (null before the first update, or when it could not be made).
-  HDC dc() const { return dc_; }
+  HDC dc() const { return dc_.get(); }
 
  private:
   // A window of the tree as last drawn: its client area in the picture (the
@@ -143,7 +145,7 @@ class KeptPicture {
   // or changed style.
   static RECT placesChanged(const std::vector<Placed>& before, const std::vector<Placed>& now);
 
-  HDC dc_ = nullptr;
+  OwnedDC dc_;
   SIZE size_{};
   std::vector<Placed> placed_;
 };
