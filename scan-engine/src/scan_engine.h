@@ -47,7 +47,6 @@ class ScanEngine {
   void FailedInside();
 
   PProjects& projects() { return projects_; }
-  const scan::ModuleConfig& config() const { return config_; }
 
  private:
   class SessionChannel;
