@@ -4,7 +4,9 @@
 // next restart instead (the files store), and "descriptors-exhausted" asks
 // for the registry's store folder with every descriptor taken, then again
 // with them given back, printing the first call's Win32 error;
-// "opened-to-all" lets all users write to the machine folder. The first call
+// "without-descriptors" prints the machine-state folder again, asked for with
+// every descriptor taken; "opened-to-all" lets all users write to the machine
+// folder. The first call
 // that fails ends it with that call's Win32 error as its exit status.
 #include <platform/files.h>
 #include <platform/machine.h>
@@ -17,6 +19,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +58,18 @@ int main(int argc, char** argv) {
       std::printf("1\n");
     } else if (argument == "opened-to-all") {
       if (::chmod(machine->c_str(), 0777) != 0) return 113;
+    } else if (argument == "without-descriptors") {
+      const rlimit limit{64, 64};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 111;
+      std::optional<std::filesystem::path> again;
+      int error = 0;
+      {
+        const AllDescriptorsTaken taken;
+        again = platform::machineDir();
+        error = failed();
+      }
+      if (!again) return error;
+      std::printf("%s\n", again->c_str());
     } else if (argument == "descriptors-exhausted") {
       // A low limit, so that taking every descriptor is quick.
       const rlimit limit{64, 64};
