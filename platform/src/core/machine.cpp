@@ -330,8 +330,9 @@ std::shared_ptr<const Way>& keptWay() {
   return kept;
 }
 
-// The machine-state folder, made when missing, held open while its store
-// folders are checked.
+// The way to the machine-state folder (made when missing), whose folder is
+// held open while its store folders are checked: the way kept while it is as
+// it was, else walked again.
 std::shared_ptr<const Way> openMachineDir(fs::path& dir) {
   std::shared_ptr<const Way> kept;
   {

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -309,6 +311,39 @@ TEST(MachineFolder, ALinkPointedElsewhereIsFollowedOnTheNextCall) {
     EXPECT_TRUE(fs::is_directory(second / reached / "spooler"));
     EXPECT_FALSE(fs::exists(first / reached / "spooler"));
   }
+}
+
+// Threads of one program calling while the user points the machine folder's
+// link back and forth (each time in one rename, so that it always names one
+// of the two): each call finds a folder, whichever the link named, as the
+// way kept is checked, walked again and replaced under the others' feet.
+TEST(MachineFolder, ThreadsCallingWhileALinkIsRepointedEachFindTheirFolder) {
+  platform::testing::TempFolder folder;
+  const fs::path link = folder / "m", next = folder / "next";
+  const fs::path targets[] = {folder / "first", folder / "second"};
+  for (const fs::path& target : targets) {
+    fs::create_directory(target);
+    ::chmod(target.c_str(), 0700);
+  }
+  fs::create_directory_symlink(targets[0], link);
+  platform::setMachineDir(link);
+  ASSERT_TRUE(platform::machinePath("registry"));
+  constexpr int kThreads = 3, kCalls = 300, kRepoints = 100;
+  std::atomic<int> failed{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t)
+    callers.emplace_back([&] {
+      for (int i = 0; i < kCalls; ++i)
+        if (!platform::machinePath("registry")) ++failed;
+    });
+  for (int i = 1; i <= kRepoints; ++i) {
+    fs::create_directory_symlink(targets[i % 2], next);
+    fs::rename(next, link);
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_TRUE(platform::machinePath("spooler"));
+  EXPECT_TRUE(fs::is_directory(targets[kRepoints % 2] / "spooler"));
 }
 
 // A folder on the way that the user opens to all while a program runs, before
