@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -174,16 +175,44 @@ std::optional<uid_t> unmappedOwner() {
   return uid;
 }
 
+// What the way to the machine folder is judged by, for each entry on it: the
+// very file (its mount too, which another mount namespace or a mount over a
+// folder on the way changes while the file stays), its type and mode, and
+// its owner.
+struct Status {
+  std::uint32_t devMajor, devMinor;
+  std::uint64_t ino;
+  std::uint64_t mount;  // 0 where the kernel does not tell (before Linux 5.8)
+  std::uint32_t mode;
+  uid_t uid;
+  gid_t gid;
+  bool operator==(const Status&) const = default;
+  bool sameFile(const Status& other) const {
+    return devMajor == other.devMajor && devMinor == other.devMinor && ino == other.ino && mount == other.mount;
+  }
+};
+
+// The status of `name` in `at` (a link itself, not its target), or nullopt
+// with errno.
+std::optional<Status> statusOf(int at, const char* name, int flags = 0) {
+  struct statx st {};
+  if (::statx(at, name, flags | AT_SYMLINK_NOFOLLOW,
+              STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_MNT_ID, &st) != 0)
+    return std::nullopt;
+  return Status{st.stx_dev_major, st.stx_dev_minor, st.stx_ino, (st.stx_mask & STATX_MNT_ID) ? st.stx_mnt_id : 0,
+                st.stx_mode,      st.stx_uid,       st.stx_gid};
+}
+
 // Why users other than this one and root could change what a folder on the
 // way to the machine folder holds, or a link there, and so put another
 // machine folder in place of the one checked before its path is used: one of
 // another user's, or one that all may write to but for the sticky bit (as
 // /tmp, where only an entry's owner may move or remove it). A group that may
 // write to it is trusted, as the user's own group is.
-std::optional<std::string> othersMayChange(const struct stat& st) {
-  if (st.st_uid != ::geteuid() && st.st_uid != 0 && st.st_uid != unmappedOwner())
-    return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX)) return "all users may write to it";
+std::optional<std::string> othersMayChange(const Status& st) {
+  if (st.uid != ::geteuid() && st.uid != 0 && st.uid != unmappedOwner())
+    return "belongs to another user (uid " + std::to_string(st.uid) + ")";
+  if (!S_ISLNK(st.mode) && (st.mode & S_IWOTH) && !(st.mode & S_ISVTX)) return "all users may write to it";
   return std::nullopt;
 }
 
@@ -199,9 +228,11 @@ void prependParts(std::deque<std::string>& todo, const fs::path& path) {
 // need not walk again: each entry it looked up on the way (folders and links,
 // "/" first) with the status it judged it by, held open (O_PATH) so that no
 // other file takes its inode number meanwhile. A call checks that each name
-// still leads to that very entry with that status (one fstatat an entry) and
-// walks again otherwise: after a link the user pointed elsewhere, a folder on
-// the way replaced (by another user's link too), a mode or owner changed.
+// still leads to that very entry with that status (one statx an entry), and
+// that it calls as the user the way was judged for, and walks again
+// otherwise: after a link the user pointed elsewhere, a folder on the way
+// replaced (by another user's link too), a mode or owner changed, another
+// mount namespace taken, another effective user.
 struct Way {
   static constexpr std::size_t kRoot = SIZE_MAX;  // the folder "/" is looked up in
   // A way of more entries is walked at each call rather than hold as many
@@ -212,12 +243,27 @@ struct Way {
     std::size_t in;  // the entry it was looked up in
     std::string name;
     Descriptor held;  // O_PATH
-    struct stat seen;
+    Status seen;
   };
-  fs::path given;  // the machine folder asked for, absolute
+  fs::path given;            // the machine folder asked for, absolute
+  uid_t user = ::geteuid();  // whom the way was judged for
   std::vector<Entry> entries;
-  Descriptor machine;   // the machine folder, open to look in
-  bool lasting = true;  // false once a process's link in /proc was followed, which its name does not tell
+  std::size_t reached = 0;  // the entry of the machine folder
+  Descriptor machine;       // the machine folder, open to look in
+  bool lasting = true;      // false once a process's link in /proc was followed, which its name does not tell
+  // Set when the way is dropped with a descriptor that is no longer its file:
+  // the host closed it (close_range) and may hold a file of its own in that
+  // number, which is not the layer's to close. Its descriptors are then left.
+  mutable std::atomic<bool> forsaken = false;
+
+  Way() = default;
+  Way(const Way&) = delete;
+  Way& operator=(const Way&) = delete;
+  ~Way() {
+    if (!forsaken) return;
+    for (Entry& entry : entries) entry.held.release();
+    machine.release();
+  }
 
   // The entry `name` in the entry `in`, looked up once a walk: a missing one
   // is made a private folder.
@@ -231,25 +277,34 @@ struct Way {
     return add(in, name, std::move(next), shown);
   }
   std::size_t add(std::size_t in, const std::string& name, Descriptor held, const fs::path& shown) {
-    struct stat st {};
-    if (!held || ::fstat(held.get(), &st) != 0) fail(given, shown.string(), errno);
-    entries.push_back({in, name, std::move(held), st});
+    const auto st = held ? statusOf(held.get(), "", AT_EMPTY_PATH) : std::nullopt;
+    if (!st) fail(given, shown.string(), errno);
+    entries.push_back({in, name, std::move(held), *st});
     return entries.size() - 1;
   }
 
-  // Whether every entry is still where, and as, the walk found it.
+  // Whether every entry is still where, and as, the walk found it, for the
+  // same user, and the folder the call acts on is still the machine folder.
   bool unchanged() const {
-    for (const Entry& entry : entries) {
-      struct stat now {};
-      const int looked = entry.in == kRoot
-                             ? ::stat("/", &now)
-                             : ::fstatat(entries[entry.in].held.get(), entry.name.c_str(), &now, AT_SYMLINK_NOFOLLOW);
-      const struct stat& seen = entry.seen;
-      if (looked != 0 || now.st_dev != seen.st_dev || now.st_ino != seen.st_ino || now.st_mode != seen.st_mode ||
-          now.st_uid != seen.st_uid || now.st_gid != seen.st_gid)
+    if (::geteuid() != user) return false;
+    for (const Entry& entry : entries)
+      if (statusOf(entry.in == kRoot ? AT_FDCWD : entries[entry.in].held.get(),
+                   entry.in == kRoot ? "/" : entry.name.c_str()) != entry.seen)
         return false;
-    }
-    return true;
+    return statusOf(machine.get(), "", AT_EMPTY_PATH) == entries[reached].seen;
+  }
+
+  // Whether each descriptor is still the file it was opened on: closed, or
+  // another file, it is not; one that fails otherwise (a network folder's EIO
+  // or ESTALE) is.
+  bool stillHeld() const {
+    const auto same = [](const Descriptor& held, const Status& seen) {
+      const auto now = statusOf(held.get(), "", AT_EMPTY_PATH);
+      return now ? now->sameFile(seen) : errno != EBADF;
+    };
+    for (const Entry& entry : entries)
+      if (!same(entry.held, entry.seen)) return false;
+    return same(machine, entries[reached].seen);
   }
 };
 
@@ -285,8 +340,8 @@ std::shared_ptr<const Way> walkToMachineDir(const fs::path& dir) {
       refuse(dir, "the folder on its way " + at.path.string() + " " + *why);
     const fs::path path = at.path / part;
     const std::size_t next = way->lookUp(at.entry, part, path);
-    const struct stat& st = way->entries[next].seen;
-    if (S_ISLNK(st.st_mode)) {
+    const Status& st = way->entries[next].seen;
+    if (S_ISLNK(st.mode)) {
       if (const auto why = othersMayChange(st))
         refuse(dir, (todo.empty() ? "it is a link that " : "the link on its way " + path.string() + " ") + *why);
       if (++links > 40) fail(dir, path.string(), ELOOP);
@@ -311,14 +366,17 @@ std::shared_ptr<const Way> walkToMachineDir(const fs::path& dir) {
       prependParts(todo, targetPath);
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) fail(dir, path.string(), ENOTDIR);
+    if (!S_ISDIR(st.mode)) fail(dir, path.string(), ENOTDIR);
     steps.push_back({next, path});
   }
   if (steps.size() == 1) refuse(dir, "it is the root folder");
-  Way::Entry& reached = way->entries[steps.back().entry];
+  way->reached = steps.back().entry;
+  Way::Entry& reached = way->entries[way->reached];
   way->machine = openPrivateFolder(reached.held.get(), ".", dir);
   // Its status as made private, for the calls to come.
-  if (!way->machine || ::fstat(way->machine.get(), &reached.seen) != 0) fail(dir, "", errno);
+  const auto made = way->machine ? statusOf(way->machine.get(), "", AT_EMPTY_PATH) : std::nullopt;
+  if (!made) fail(dir, "", errno);
+  reached.seen = *made;
   if (way->entries.size() > Way::kMostKept) way->lasting = false;
   return way;
 }
@@ -328,6 +386,13 @@ std::shared_ptr<const Way> walkToMachineDir(const fs::path& dir) {
 std::shared_ptr<const Way>& keptWay() {
   static auto& kept = *new std::shared_ptr<const Way>;
   return kept;
+}
+
+// Drops the way kept (under dirMutex), judged before any walk after it opens
+// descriptors that could take the numbers of those a host closed.
+void forgetKeptWay() {
+  if (keptWay() && !keptWay()->stillHeld()) keptWay()->forsaken = true;
+  keptWay().reset();
 }
 
 // The way to the machine-state folder (made when missing), whose folder is
@@ -348,7 +413,8 @@ std::shared_ptr<const Way> openMachineDir(fs::path& dir) {
   {
     // Its descriptors go now: a walk that fails keeps no folder gone by busy.
     std::lock_guard lock(dirMutex);
-    if (keptWay() == kept) keptWay().reset();
+    if (keptWay() == kept) forgetKeptWay();
+    kept.reset();
   }
   std::shared_ptr<const Way> walked = walkToMachineDir(absolute);
   std::lock_guard lock(dirMutex);
@@ -451,7 +517,7 @@ bool makePrivateFolders(const fs::path& folder) {
 void setMachineDir(const fs::path& dir) {
   std::lock_guard lock(dirMutex);
   overrideDir = dir;
-  keptWay().reset();
+  forgetKeptWay();
 }
 
 }  // namespace platform

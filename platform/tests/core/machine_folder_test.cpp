@@ -478,6 +478,37 @@ TEST(MachineFolder, TheWayCheckedIsKeptWithLinksOnItToo) {
   }
 }
 
+// A host that closes descriptors it did not open (close_range before it goes
+// on, or a descriptor of its own closed twice) and opens files of its own in
+// their numbers: the layer's next calls neither act on the host's files nor
+// close them, and find the machine folder again.
+TEST(MachineFolder, AHostThatTakesTheLayersDescriptorsKeepsItsOwn) {
+  for (const char* host : {"descriptors-closed", "machine-descriptors-reused"}) {
+    SCOPED_TRACE(host);
+    platform::testing::TempFolder folder;
+    const fs::path machine = folder / "home" / "m";
+    const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry", host, "spooler", "pnp"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, machine.string() + "\n" + (machine / "registry").string() + "\n" +
+                           (machine / "spooler").string() + "\n" + (machine / "pnp").string() + "\n");
+    EXPECT_TRUE(fs::is_directory(machine / "spooler"));
+    EXPECT_FALSE(fs::exists(folder / "home" / "host-folder" / "spooler"));
+  }
+}
+
+// A process that takes a mount namespace of its own while it runs, where
+// another folder (here one that all may write to) covers one on the way: the
+// next call judges the way the process sees now, as a program started there
+// does, never the folder its earlier namespace had in that place.
+TEST(MachineFolder, AWayCoveredInAMountNamespaceTakenSinceIsJudgedAgain) {
+  platform::testing::TempFolder folder;
+  const fs::path machine = folder / "home" / "m";
+  const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry", "way-covered", "spooler"});
+  if (run.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  expectRefused(run, machine);
+  EXPECT_EQ(run.out, machine.string() + "\n" + (machine / "registry").string() + "\n");
+}
+
 // In the child: a mount namespace of its own, where a fresh, empty file
 // system covers `folder` (the test's own copy, gone with the child).
 bool coverWithEmptyFolder(const char* folder, const char* options) {
@@ -653,6 +684,31 @@ TEST(MachineFolder, AFolderWritableByTheUsersPrivateGroupIsTheUsers) {
       EXPECT_TRUE(isEmptyFolder(machine)) << c.name;
     }
   }
+}
+
+// A process of root's that made its first call as another user (its
+// effective user) and its next as root again: the way is judged for the user
+// that calls, so the other user's folder taken then is refused now, as a
+// program root starts there refuses it, and nothing is made in it.
+TEST(MachineFolder, AChangeOfEffectiveUserJudgesTheWayAgain) {
+  const auto other = otherUser();
+  if (!other || ::geteuid() != 0) GTEST_SKIP() << "needs root and a user \"nobody\" to run as";
+  if (lies(probeProgram(), kSeenAs)) GTEST_SKIP() << "the probe lies in a folder the test covers";
+  if (!fs::is_directory(kSeenAs)) GTEST_SKIP() << "needs a folder " << kSeenAs << " to mount the test's folder over";
+  platform::testing::TempFolder folder;
+  ::chmod(folder.path().c_str(), 0755);  // for the other user to pass
+  const fs::path home = folder / "home", machine = kSeenAs / "home" / "m";
+  fs::create_directory(home);
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(home.c_str(), other->pw_uid, other->pw_gid), 0);
+  const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"effective-user-real", "registry"}, [&] {
+    return ownMounts() && ::mount(folder.path().c_str(), kSeenAs.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::setresgid(0, other->pw_gid, 0) == 0 && ::setresuid(0, other->pw_uid, 0) == 0;
+  });
+  if (run.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own";
+  expectRefused(run, machine);
+  EXPECT_EQ(run.out, machine.string() + "\n");
+  EXPECT_TRUE(isEmptyFolder(home / "m"));
 }
 
 // A host program not on the layer (a plug-in host) that loaded it and calls
