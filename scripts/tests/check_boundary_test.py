@@ -88,6 +88,23 @@ PLANTED = {
     "monitor/src/fremovexattr_descriptor.cpp": "#include <sys/xattr.h>\n" + UNISTD
     + "void unmark(const char* p) {\n  int fd = ::open(p, O_RDONLY | O_CLOEXEC);\n"
     '  fremovexattr(fd, "user.mark");\n}\n',
+    # The file's flags (chattr) changed through a descriptor that only reads.
+    "monitor/src/ioctl_flags.cpp": "#include <linux/fs.h>\n#include <sys/ioctl.h>\n" + UNISTD
+    + "void keep(const char* p) {\n  int fd = ::open(p, O_RDONLY | O_CLOEXEC);\n  int flags = FS_NODUMP_FL;\n"
+    "  ioctl(fd, FS_IOC_SETFLAGS, &flags);\n}\n",
+    # A file opened for writing by a handle that names it by its path.
+    "monitor/src/handle_open.cpp": UNISTD
+    + "void save(int mount, struct file_handle* handle) { ::close(open_by_handle_at(mount, handle, O_WRONLY)); }\n",
+    # The C library's other names of its writers: popen's, mknod's.
+    "monitor/src/io_popen.cpp": "#include <cstdio>\n"
+    'extern "C" FILE* _IO_popen(const char* command, const char* mode);\n'
+    'void run(const char* command) { if (FILE* f = _IO_popen(command, "r")) pclose(f); }\n',
+    "monitor/src/xmknod.cpp": "#include <sys/types.h>\n"
+    'extern "C" int __xmknod(int version, const char* path, mode_t mode, dev_t* device);\n'
+    "void make(const char* p) { dev_t device = 0; __xmknod(0, p, 0600, &device); }\n",
+    # A login record appended to a file named by its path.
+    "monitor/src/updwtmp.cpp": "#include <utmp.h>\n"
+    "void record(const char* p) { struct utmp entry {}; updwtmp(p, &entry); }\n",
     # A Unix socket bound at a host path: the system's bind, and a bind of the
     # program's own (as Winsock's) handed a Unix address.
     "monitor/src/bind_unix.cpp": SOCKETS
