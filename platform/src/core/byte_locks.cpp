@@ -83,13 +83,18 @@ bool lockByte(int fd, short type, off_t at, bool wait) {
   return error == 0;
 }
 
+void closeUnlocked(int fd) {
+  setLock(fd, F_OFD_SETLK, F_UNLCK, Range{0, 0});  // a length of 0: to the end of every file
+  ::close(fd);
+}
+
 bool keepsOthersOut(int fd, off_t at) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
   const int other = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (other < 0) return true;  // no /proc: cannot tell, as before the question
   const bool out = tryLockAt(other, F_WRLCK, at) == kLockHeld;
-  ::close(other);
+  closeUnlocked(other);
   return out;
 }
 

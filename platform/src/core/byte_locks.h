@@ -43,6 +43,14 @@ bool keepsOthersOut(int fd, off_t at);
 // Whether another open file description holds a lock on byte `at`.
 bool lockedElsewhere(int fd, off_t at);
 
+// Lets every lock of `fd` go, its gates' too, then closes it. The locks are
+// its open file's, not the descriptor's: a child the process forked without
+// exec holds a copy of the descriptor, and a close alone would leave them held
+// for the child's whole life. Only the process that took them calls it: a
+// forked child that lets its copy go merely closes it (FileLock), leaving its
+// parent's locks held.
+void closeUnlocked(int fd);
+
 // Each lock of byte `at` (-1: the whole file) has a gate, a byte of its own
 // far past any content (locks there need no byte of the file). A waiter
 // first queues at the gate, holds it while it waits for the lock, and lets

@@ -83,7 +83,7 @@ void removeIfDead(int folder, const char* name) {
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && tryLockWhole(fd, F_RDLCK) == 0 &&
       ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
     ::unlinkat(folder, name, 0);
-  ::close(fd);
+  closeUnlocked(fd);
 }
 
 // Removes the temporaries of `target` that no writer holds: those of writers
@@ -196,8 +196,8 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
     if ((locked != 0 && locked != kLockHeld) ||
         (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 && sameFile(opened, named) &&
          opened.st_nlink > 0))
-      return fd;  // locked, or on a file system without locks
-    ::close(fd);  // a sweep took it before it was locked: another name
+      return fd;        // locked, or on a file system without locks
+    closeUnlocked(fd);  // a sweep took it before it was locked: another name
   }
   errno = EEXIST;
   return -1;
@@ -230,7 +230,7 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes, Exi
     error = existing == Existing::Replaced ? (::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno)
                                            : renameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str());
   if (error) ::unlink(temp.c_str());
-  ::close(fd);  // after fsync, nothing of the write is left to report
+  closeUnlocked(fd);  // after fsync, nothing of the write is left to report
   return error;
 }
 
@@ -335,7 +335,7 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
       if (kind == On::LockFile) markLockTaken(fd_);
       return;
     }
-    ::close(fd_);
+    closeUnlocked(fd_);
     fd_ = -1;
     if (taken || (error != 0 && error != kLockUnwanted)) {
       errno = taken ? ENOLCK : error;
@@ -345,7 +345,11 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  if (takenIn_ == ::getpid())
+    closeUnlocked(fd_);
+  else
+    ::close(fd_);
 }
 
 }  // namespace platform::detail

@@ -8,6 +8,7 @@
 #include <platform/clock.h>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -179,6 +180,7 @@ class FileLock {
  private:
   std::unique_ptr<FileLock> turn_;  // On::File: the turn of the file's path
   int fd_ = -1;
+  pid_t takenIn_ = ::getpid();  // the process whose lock it is, not a forked child's copy
   bool absent_ = false;
 };
 
