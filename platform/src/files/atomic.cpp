@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <new>
 #include <random>
+#include <thread>
 
 namespace platform::detail {
 namespace {
@@ -115,42 +117,73 @@ int LockWait::take(int fd, short type, off_t at, const std::function<int()>& att
     const int error = once();
     if (!waits_ || error != kLockHeld) return error;
   }
-  LockSlices slices;
   LockWaitSignal signal;
   signal_ = {&signal, std::chrono::steady_clock::now()};
+  LockReleases releases(fd, at);
   for (;;) {
-    int error = inTurn(fd, type, at, slices, stillWanted);
+    int error = inTurn(fd, type, at, releases, stillWanted);
     if (error == 0) error = once();
     if (error != kLockHeld) return error;
     if ((error = over(fd, stillWanted)) != 0) return error;
   }
 }
 
+namespace {
+
+// A waiter's looks at a lock: the longer it stood still, the less often,
+// between these.
+constexpr std::chrono::milliseconds kQuickestLook{2};
+constexpr std::chrono::milliseconds kSlowestLook{20};
+
+}  // namespace
+
 // Queues at the lock's gate, then waits for the lock, the gate's holder
 // alone, and lets the gate go: 0 once the lock is this file's, or why not.
 // A waiter that waited long at the gate waits for the lock beside its
 // holder, so that among many waiters none loses at the gate for long.
-int LockWait::inTurn(int fd, short type, off_t at, LockSlices& slices, const std::function<bool()>& stillWanted) {
+int LockWait::inTurn(int fd, short type, off_t at, LockReleases& releases, const std::function<bool()>& stillWanted) {
   constexpr auto kLongAtTheGate = std::chrono::milliseconds(250);
   const auto queued = std::chrono::steady_clock::now();
-  bool waitedLong = false;
+  // A lock free at two looks the slowest look apart is taken past the gate:
+  // the gate's holder, which looks at least that often, may be stopped while
+  // it waits, and would hold up every other waiter.
+  auto lookedPast = queued;
+  bool freeAtLastLook = false;
+  bool gated = false;
   int error = 0;
-  // A lock free at a slice's end is taken past the gate: its holder may be
-  // stopped while it waits, and would hold up every other waiter.
-  while (!waitedLong && (error = slices.wait(fd, type, at, LockPart::Gate)) == kLockHeld) {
-    if ((error = tryLockAt(fd, type, at)) != kLockHeld) return error;
+  for (;;) {
+    if ((error = tryGate(fd, at)) != kLockHeld) {
+      gated = error == 0;  // else a file system that refuses the gate: the lock alone
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lookedPast >= kSlowestLook) {
+      lookedPast = now;
+      const bool free = !lockedElsewhere(fd, at, type);
+      if (free && freeAtLastLook && (error = tryLockAt(fd, type, at)) != kLockHeld) return error;
+      freeAtLastLook = free;
+    }
     if ((error = over(fd, stillWanted)) != 0) return error;
-    waitedLong = std::chrono::steady_clock::now() - queued >= kLongAtTheGate;
+    if (now - queued >= kLongAtTheGate) break;  // the lock beside the gate's holder
+    std::this_thread::sleep_for(pause(queued));
   }
-  // Else a long waiter, or a file system that refuses the gate: the lock alone.
-  const bool gated = !waitedLong && error == 0;
-  while ((error = slices.wait(fd, type, at, LockPart::Lock)) == kLockHeld)
+  const auto looking = std::chrono::steady_clock::now();
+  while ((error = tryLockAt(fd, type, at)) == kLockHeld) {
     if ((error = over(fd, stillWanted)) != 0) break;
+    if (!releases.sleep(kSlowestLook)) std::this_thread::sleep_for(pause(looking));
+  }
   if (gated) leaveGate(fd, at);
   return error;
 }
 
-// Between slices: 0 while the wait goes on, kLockHeld once it is over, or
+// The time until the next timed look: an eighth of the time the lock stood
+// still since `looking` began or since its last progress.
+std::chrono::nanoseconds LockWait::pause(std::chrono::steady_clock::time_point looking) const {
+  const auto stood = std::chrono::steady_clock::now() - std::max(looking, realStart_);
+  return std::clamp<std::chrono::nanoseconds>(stood / 8, kQuickestLook, kSlowestLook);
+}
+
+// Between looks: 0 while the wait goes on, kLockHeld once it is over, or
 // kLockUnwanted. The bound starts again whenever the lock made progress.
 int LockWait::over(int fd, const std::function<bool()>& stillWanted) {
   const struct timespec progress = lockProgress(fd);

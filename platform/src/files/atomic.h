@@ -98,8 +98,15 @@ inline constexpr int kLockHeld = EWOULDBLOCK;
 // One wait for a lock, bounded as above: every lock of the machine state
 // that another process may hold (files, and the bytes of named objects and
 // device interfaces). Waiters take turns: each queues at the lock's gate
-// and waits in the kernel (LockSlices, core/byte_locks.h), so a writer that
-// takes the lock again and again holds up no other for long.
+// (core/byte_locks.h), so a writer that takes the lock again and again holds
+// up no other for long. A waiter never waits in the kernel for a lock, which
+// only a signal could cut short: it looks at the gate and the lock and sleeps
+// in between, so that whatever a host does with its signals (a handler that
+// restarts what it interrupts, signals taken by sigwait or signalfd) neither
+// holds a wait past its bound nor loses the host a signal. The gate's holder,
+// and a long waiter beside it, sleep until a whole file's lock may have been
+// let go (LockReleases), 20 ms at the most; every other look comes an eighth
+// of the time the lock stood still after the last, 2 to 20 ms.
 class LockWait {
  public:
   // `waits` false: a lock another holds is not waited for. A caller with a
@@ -118,8 +125,9 @@ class LockWait {
            const std::function<bool()>& stillWanted = {});
 
  private:
-  int inTurn(int fd, short type, off_t at, LockSlices& slices, const std::function<bool()>& stillWanted);
+  int inTurn(int fd, short type, off_t at, LockReleases& releases, const std::function<bool()>& stillWanted);
   int over(int fd, const std::function<bool()>& stillWanted);
+  std::chrono::nanoseconds pause(std::chrono::steady_clock::time_point looking) const;
 
   bool waits_;
   clock::Ms until_;
