@@ -184,22 +184,28 @@ std::chrono::nanoseconds LockWait::pause(std::chrono::steady_clock::time_point l
 }
 
 // Between looks: 0 while the wait goes on, kLockHeld once it is over, or
-// kLockUnwanted. The bound starts again whenever the lock made progress.
+// kLockUnwanted.
 int LockWait::over(int fd, const std::function<bool()>& stillWanted) {
+  if (!followed(fd, false) || clock::now() >= until_) return kLockHeld;
+  if (stillWanted && !stillWanted()) return kLockUnwanted;
+  signal_.sign->waiting(signal_.since);
+  return 0;
+}
+
+bool LockWait::watch(int fd) { return followed(fd, !lockedElsewhere(fd, -1)); }
+
+// Starts the bound at the first look, and again whenever the lock made
+// progress or is `free`: false once it is over.
+bool LockWait::followed(int fd, bool free) {
   const struct timespec progress = lockProgress(fd);
-  if (!started_ || progress.tv_sec != progress_.tv_sec || progress.tv_nsec != progress_.tv_nsec) {
+  if (!started_ || free || progress.tv_sec != progress_.tv_sec || progress.tv_nsec != progress_.tv_nsec) {
     started_ = true;
     progress_ = progress;
     virtualStart_ = clock::now();
     realStart_ = std::chrono::steady_clock::now();
-  } else if (clock::now() - virtualStart_ >= kLockWaitMs &&
-             std::chrono::steady_clock::now() - realStart_ >= kLockWaitAtLeast) {
-    return kLockHeld;
+    return true;
   }
-  if (clock::now() >= until_) return kLockHeld;
-  if (stillWanted && !stillWanted()) return kLockUnwanted;
-  signal_.sign->waiting(signal_.since);
-  return 0;
+  return clock::now() - virtualStart_ < kLockWaitMs || std::chrono::steady_clock::now() - realStart_ < kLockWaitAtLeast;
 }
 
 int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
@@ -336,24 +342,41 @@ std::optional<std::filesystem::path> turnsOf(const std::filesystem::path& path) 
 }  // namespace
 
 FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
+  LockWait lockWait(wait == Wait::Bounded);
   if (kind == On::File) {
-    // The turn only orders the writers: without one (kept past the wait by
-    // a writer stopped once its file was replaced, a machine folder that
+    // Opened first, so that the file's bound runs while its turn is waited
+    // for. The turn only orders the writers: without one (kept past the wait
+    // by a writer stopped once its file was replaced, a machine folder that
     // cannot be had or takes no lock file) the file's own lock still keeps
     // them apart.
-    if (const auto turns = turnsOf(path)) turn_ = std::make_unique<FileLock>(*turns, On::LockFile, wait);
+    if (!open(path, kind) && !absent_) return;
+    if (const auto turns = turnsOf(path))
+      turn_.reset(new FileLock(*turns, wait, [&] { return fd_ < 0 || lockWait.watch(fd_); }));
   }
+  lock(path, kind, lockWait, {});
+}
+
+FileLock::FileLock(const std::filesystem::path& lockFile, Wait wait, const std::function<bool()>& meanwhile) {
   LockWait lockWait(wait == Wait::Bounded);
+  lock(lockFile, On::LockFile, lockWait, meanwhile);
+}
+
+bool FileLock::open(const std::filesystem::path& path, On kind) {
+  if (kind == On::LockFile) {
+    fd_ = openNoFollow(path, O_RDWR | O_CREAT, 0600);
+  } else {
+    // Not blocking, never a controlling terminal: whatever is at the name
+    // is refused later by the write's read of it.
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    absent_ = fd_ < 0 && errno == ENOENT;
+  }
+  return fd_ >= 0;
+}
+
+void FileLock::lock(const std::filesystem::path& path, On kind, LockWait& lockWait,
+                    const std::function<bool()>& meanwhile) {
   for (;;) {
-    if (kind == On::LockFile) {
-      fd_ = openNoFollow(path, O_RDWR | O_CREAT, 0600);
-    } else {
-      // Not blocking, never a controlling terminal: whatever is at the name
-      // is refused later by the write's read of it.
-      fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      absent_ = fd_ < 0 && errno == ENOENT;
-    }
-    if (fd_ < 0) return;
+    if (fd_ < 0 && !open(path, kind)) return;
     // Still the file at its name: a file replaced or removed while this
     // waited is no longer the one to lock, whoever holds it.
     const auto atItsName = [&] {
@@ -362,18 +385,17 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
       return kind != On::File ||
              (::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &locked) == 0 && sameFile(locked, named));
     };
-    const int error = lockWait.take(fd_, F_WRLCK, -1, {}, atItsName);
-    const bool taken = error == 0 && atItsName();
-    if (taken && keepsOthersOut(fd_, -1)) {
+    const int error = lockWait.take(fd_, F_WRLCK, -1, {}, [&] { return atItsName() && (!meanwhile || meanwhile()); });
+    const bool moved = !atItsName();
+    if (error == 0 && !moved && keepsOthersOut(fd_, -1)) {
       if (kind == On::LockFile) markLockTaken(fd_);
       return;
     }
     closeUnlocked(fd_);
     fd_ = -1;
-    if (taken || (error != 0 && error != kLockUnwanted)) {
-      errno = taken ? ENOLCK : error;
-      return;
-    }
+    if ((error == 0 || error == kLockUnwanted) && moved) continue;
+    errno = error == 0 ? ENOLCK : error;
+    return;
   }
 }
 
