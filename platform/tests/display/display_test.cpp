@@ -1115,8 +1115,11 @@ TEST_F(DisplayTest, AListClosesWhenItsWindowIsUnmappedOnTheServer) {
 
 // A list that closes because its window moved or left the screen on the
 // server, whose combo box's handler of the close opens a message box: the
-// box takes the user's keys (the X side's input waited for ever on the
-// handler, which waited for the user).
+// box takes the X input focus and the user's keys (the X side's input
+// waited for ever on the handler, which waited for the user). The user types
+// once the box has the keys: with its owner unmapped they went back to the
+// pointer's window (none here) until the layer gave them to the box, which
+// it can only do once the box is mapped.
 TEST_F(DisplayTest, ABoxOpenedAsAListClosesOnTheServersWordTakesTheUsersKeys) {
   for (const bool unmap : {true, false}) {
     SCOPED_TRACE(unmap ? "unmapped" : "moved");
@@ -1128,7 +1131,10 @@ TEST_F(DisplayTest, ABoxOpenedAsAListClosesOnTheServersWordTakesTheUsersKeys) {
       desktop_->unmap(window);
     else
       desktop_->move(window, 400, 300);
-    ASSERT_NE(desktop_->findWindow("Closed up", true), 0u) << Seen();
+    const Window box = desktop_->findWindow("Closed up", true);
+    ASSERT_NE(box, 0u) << Seen();
+    ASSERT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << "the focus: " << desktop_->focus() << "\n"
+                                                                   << Seen();
     CancelWithEscape();
     ASSERT_TRUE(Synced()) << Seen();
     Finish();
