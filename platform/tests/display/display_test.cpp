@@ -214,8 +214,10 @@ class DisplayTest : public ::testing::Test {
 
   // Starts the scene on a screen of `size` (on the server started already,
   // if one was); false when it could not, as StartServer.
-  // `screen` names a screen of the server other than its first.
-  bool Play(const std::string& scene, const std::string& size = "1024x768", const std::string& screen = "") {
+  // `screen` names a screen of the server other than its first; none: the
+  // scene is given no DISPLAY.
+  bool Play(const std::string& scene, const std::string& size = "1024x768",
+            const std::optional<std::string>& screen = "") {
     if (!server_ && !StartServer(size)) return false;
     folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
     fs::remove_all(folder_);
@@ -223,12 +225,11 @@ class DisplayTest : public ::testing::Test {
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "display-scene.exe";
     // The layer's trace too, in the scene's output. The server's own cursors
     // (the cursor theme "core"), as the test's are.
-    scene_ =
-        std::make_unique<Process>(std::vector<std::string>{program.string(), scene},
-                                  std::vector<std::string>{"DISPLAY=" + server_->display() + screen,
-                                                           "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(),
-                                                           "PLATFORM_TRACE=1", "XCURSOR_THEME=core"},
-                                  folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    std::vector<std::string> environment = {"PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(),
+                                            "PLATFORM_TRACE=1", "XCURSOR_THEME=core"};
+    if (screen) environment.push_back("DISPLAY=" + server_->display() + *screen);
+    scene_ = std::make_unique<Process>(std::vector<std::string>{program.string(), scene}, environment,
+                                       folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS", "DISPLAY"});
     EXPECT_TRUE(scene_->started()) << program << " did not start";
     return scene_->started();
   }
@@ -1157,34 +1158,39 @@ TEST_F(DisplayTest, AProgramWithoutWindowsOnTheScreenOutlivesItsDisplay) {
 // A window that never reached the screen before the display went away
 // (shown while the program started, before its loop first ran, or shown
 // after the display went), or that a display named but not to be opened (a
-// screen the server lacks) could never show, could never be seen or
-// answered: the program's session ends once it shows one (a message box
+// screen the server lacks) could never show, or that no display named
+// (DISPLAY not set, PLATFORM_HEADLESS neither) could, could never be seen
+// or answered: the program's session ends once it shows one (a message box
 // before any loop too, which no one could ever answer), and it ends its own
-// way, with its own exit code.
+// way, with its own exit code (a host of a library's windows goes on: its
+// calls fail).
 TEST_F(DisplayTest, AWindowShownWhereNoDisplayIsEndsTheSession) {
   struct Case {
     const char* scene;
-    const char* screen;  // of the display named to the scene
+    const char* screen;  // of the display named to the scene; null: none named
     const char* before;  // what the scene says once set, if anything
     const char* trace;   // what the layer says of the display
     const char* after;   // then said to the scene, if anything
   };
   const std::string ends = "[platform] no display shows its windows; the session of its windows ends";
   const char* const cannotOpen = "[platform] the display cannot be opened; the program goes on without one";
+  const char* const noneNamed = "[platform] no display is named (DISPLAY); the program goes on without one";
   const Case cases[] = {
       {"unseen", "", "shown", "", "go"},
       {"windowless", "", "ready", "[platform] the display went away; the program goes on without one", "owner"},
       {"windowless", ".9", "ready", cannotOpen, "owner"},
       {"unseen", ".9", "shown", cannotOpen, "go"},
       {"session", ".9", "", cannotOpen, ""},
+      {"windowless", nullptr, "ready", noneNamed, "owner"},
+      {"session", nullptr, "", noneNamed, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.scene) + " on screen '" + c.screen + "'");
-    if (!Play(c.scene, "1024x768", c.screen)) return;
+    SCOPED_TRACE(std::string(c.scene) + (c.screen ? " on screen '" + std::string(c.screen) + "'" : " without DISPLAY"));
+    if (!Play(c.scene, "1024x768", c.screen ? std::optional<std::string>(c.screen) : std::nullopt)) return;
     if (*c.before) {
       ASSERT_TRUE(Said(c.before)) << Seen();
     }
-    if (!*c.screen) EndDisplay();
+    if (c.screen && !*c.screen) EndDisplay();
     ASSERT_TRUE(Said(*c.trace ? c.trace : ends)) << Seen();
     if (*c.after) scene_->say(c.after);
     EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();

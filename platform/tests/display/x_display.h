@@ -68,12 +68,13 @@ inline std::string readFile(const fs::path& file) {
 }
 
 // A program, started with extra environment (less the `drop` variables), its
-// output in a file, when given in a working folder of its own, and its
-// standard input a pipe the test writes lines to (say).
+// output in a file (its standard error too, unless `errors` names a file of
+// their own), when given in a working folder of its own, and its standard
+// input a pipe the test writes lines to (say).
 class Process {
  public:
   Process(const std::vector<std::string>& args, const std::vector<std::string>& environment, const fs::path& output,
-          const std::vector<std::string>& drop = {}, const fs::path& workingFolder = {}) {
+          const std::vector<std::string>& drop = {}, const fs::path& workingFolder = {}, const fs::path& errors = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -94,7 +95,10 @@ class Process {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errors.empty())
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
