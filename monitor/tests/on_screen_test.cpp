@@ -1002,6 +1002,46 @@ TEST_F(OnScreen, TavrinEndsItsOwnWayWhenItsDisplayGoesWithItsSheetOpen) {
   EXPECT_EQ(tavrin_->waitEnd(60s), 0) << readFile(programLog_);
 }
 
+// Tavrin's X server is killed under it, at once or after it stopped
+// answering without closing the connection (a wedged server, stopped while
+// a jam brings the main window forward, which Tavrin repaints and restacks
+// meanwhile), with a window manager framing its window (openbox) or
+// without: the connection's end reaches Tavrin, which ends its own way,
+// with its own exit code, promptly.
+TEST_F(OnScreen, TavrinEndsItsOwnWayWhenItsServerIsKilledAlsoOnceWedged) {
+  for (const bool managed : {false, true}) {
+    for (const bool wedged : {false, true}) {
+      SCOPED_TRACE(std::string(managed ? "under openbox" : "without a window manager") +
+                   (wedged ? ", wedged, then killed" : ", killed"));
+      XServer server;
+      ASSERT_FALSE(server.display().empty());
+      std::optional<Openbox> openbox;
+      std::optional<Desktop> desktop(std::in_place, server.display());
+      ASSERT_NE(desktop->display(), nullptr);
+      if (managed) {
+        openbox.emplace(server.display(), folder_ / "openbox");
+        ASSERT_TRUE(waitFor([&] { return desktop->windowManagerRuns(); })) << openbox->log();
+      }
+      environment_.back() = "DISPLAY=" + server.display();
+      StartDeviceAndTavrin();
+      if (HasFatalFailure()) return;
+      const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
+      ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(programLog_);
+      ASSERT_NE(desktop->findWindow(address_), 0u) << desktop->tree();
+      desktop.reset();  // the test's own connection first, which Xlib would otherwise end the test with
+      if (wedged) {
+        server.wedge();
+        device_->say("jam");
+        ASSERT_TRUE(DumpShows(tabsMarker, "Paper Misfeed")) << LatestDump(tabsMarker);
+      }
+      server.stop(SIGKILL);
+      EXPECT_EQ(tavrin_->waitEnd(60s), 0) << readFile(programLog_);
+      tavrin_.reset();
+      device_.reset();
+    }
+  }
+}
+
 // A machine folder that the layer refuses (all users may write to it): Tavrin
 // says so in a box that names the folder and why before it shows anything
 // else, and once the user has read it, ends with a failure status; with a

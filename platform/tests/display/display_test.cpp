@@ -1245,6 +1245,39 @@ TEST_F(DisplayTest, AProgramWithWindowsOnTheScreenEndsItsSessionWhenItsDisplayGo
   EXPECT_EQ(output.find("\nquery", output.find("\nquery") + 1), std::string::npos) << output;
 }
 
+// The X server is killed under a program with a window on the screen, at
+// once or after it stopped answering without closing the connection (a
+// wedged server, stopped as the program opens a box, whose map and focus its
+// X thread then waits on the server for), with a window manager or without:
+// the connection's end reaches the program, which hears that its user's
+// session ends and ends its own way, with its own exit code, promptly.
+TEST_F(DisplayTest, AProgramEndsItsSessionWhenItsServerIsKilledAlsoOnceWedged) {
+  for (const Desk desk : kDesks) {
+    for (const bool wedged : {false, true}) {
+      SCOPED_TRACE(std::string(NameOf(desk)) + (wedged ? ", wedged, then killed" : ", killed"));
+      if (!StartDesk(desk) || !Play("windowless")) return;
+      ASSERT_TRUE(Said("ready")) << Seen();
+      scene_->say("owner");
+      ASSERT_NE(desktop_->findWindow("Owner", true), 0u) << Seen();
+      desktop_.reset();  // the test's own connection first, which Xlib would otherwise end the test with
+      if (wedged) {
+        server_->wedge();
+        scene_->say("nested");
+        ASSERT_TRUE(Synced()) << Seen();  // in the box's loop, the box handed to the X thread
+      }
+      server_->stop(SIGKILL);
+      EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+      const std::string output = "\n" + Output();
+      std::size_t at = 0;
+      for (const std::string line : {"query", "end 1", "destroyed", "told 0"}) {
+        at = output.find("\n" + line + "\n", at);
+        ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
+      }
+      Finish();
+    }
+  }
+}
+
 // With a window manager or without, each window shows one title bar, the
 // caption the layer draws, the same as on a bare server (no band of a
 // frame's own above it, which would show a second title and a second idea

@@ -208,11 +208,19 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
   const std::string& display() const { return display_; }
 
-  // Ends the server, as a session's end or a restart does: every client's
-  // connection breaks.
-  void stop() {
+  // The server stops answering its clients without closing their
+  // connections, as a wedged one does (a server stopped, SIGSTOP), until it
+  // is stopped for good.
+  void wedge() const {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+  }
+
+  // Ends the server, as a session's end or a restart does (SIGTERM), or at
+  // once (SIGKILL), also once wedged: every client's connection breaks.
+  void stop(int signal = SIGTERM) {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
+    kill(pid_, SIGCONT);  // a wedged server takes SIGTERM once it runs again
     waitpid(pid_, nullptr, 0);
     close(claim_);
     pid_ = -1;
