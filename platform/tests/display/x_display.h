@@ -193,6 +193,7 @@ class XServer {
       if (up) {
         pid_ = pid;
         display_ = name;
+        number_ = tag;
         claim_ = claim;
         continue;
       }
@@ -222,14 +223,28 @@ class XServer {
     kill(pid_, signal);
     kill(pid_, SIGCONT);  // a wedged server takes SIGTERM once it runs again
     waitpid(pid_, nullptr, 0);
+    removeLeftovers();
     close(claim_);
     pid_ = -1;
   }
 
  private:
   pid_t pid_ = -1;
+  // A server killed at once leaves its lock file and socket behind, which
+  // would keep every later server from its display number: they go, as the
+  // server's own end removes them, while the number is still claimed.
+  void removeLeftovers() const {
+    const std::string lock = "/tmp/.X" + number_ + "-lock";
+    pid_t owner = 0;
+    std::ifstream(lock) >> owner;
+    if (owner != pid_) return;
+    std::error_code ignored;
+    fs::remove("/tmp/.X11-unix/X" + number_, ignored);
+    fs::remove(lock, ignored);
+  }
+
   int claim_ = -1;
-  std::string display_;
+  std::string display_, number_;
 };
 
 // A window's place on the screen and its size, as the X server has them:
