@@ -240,11 +240,20 @@ struct X11Screen::Impl {
         connectionBroke(display, this);
         continue;
       }
-      if (fds[1].revents & POLLIN) {
-        char drained[64];
-        while (read(wake[0], drained, sizeof drained) > 0) {
-        }
-      }
+      if (fds[1].revents & POLLIN) drainWake();
+    }
+    // The display let go, the thread calls Xlib no more and waits for the
+    // screen's end, which joins it: the front end's screen lives as long as
+    // the process, and a thread that ended unjoined is a leak.
+    while (!stopping) {
+      pollfd wakeOnly{wake[0], POLLIN, 0};
+      if (poll(&wakeOnly, 1, -1) > 0) drainWake();
+    }
+  }
+
+  void drainWake() {
+    char drained[64];
+    while (read(wake[0], drained, sizeof drained) > 0) {
     }
   }
 
@@ -263,7 +272,7 @@ struct X11Screen::Impl {
   // The display and what was shown on it are left as they are, since after
   // a break Xlib's and cairo's state is fit for no more calls (a clean-up
   // blocked on a lock left taken): only the call under way finishes, and
-  // the thread ends.
+  // the thread calls Xlib no more.
   void letGo() {
     if (broken) return;
     broken = true;
