@@ -1002,6 +1002,46 @@ TEST_F(OnScreen, TavrinEndsItsOwnWayWhenItsDisplayGoesWithItsSheetOpen) {
   EXPECT_EQ(tavrin_->waitEnd(60s), 0) << readFile(programLog_);
 }
 
+// Tavrin's X server is killed under it, at once or after it stopped
+// answering without closing the connection (a wedged server, stopped while
+// a jam brings the main window forward, which Tavrin repaints and restacks
+// meanwhile), with a window manager framing its window (openbox) or
+// without: the connection's end reaches Tavrin, which ends its own way,
+// with its own exit code, promptly.
+TEST_F(OnScreen, TavrinEndsItsOwnWayWhenItsServerIsKilledAlsoOnceWedged) {
+  for (const bool managed : {false, true}) {
+    for (const bool wedged : {false, true}) {
+      SCOPED_TRACE(std::string(managed ? "under openbox" : "without a window manager") +
+                   (wedged ? ", wedged, then killed" : ", killed"));
+      XServer server;
+      ASSERT_FALSE(server.display().empty());
+      std::optional<Openbox> openbox;
+      std::optional<Desktop> desktop(std::in_place, server.display());
+      ASSERT_NE(desktop->display(), nullptr);
+      if (managed) {
+        openbox.emplace(server.display(), folder_ / "openbox");
+        ASSERT_TRUE(waitFor([&] { return desktop->windowManagerRuns(); })) << openbox->log();
+      }
+      environment_.back() = "DISPLAY=" + server.display();
+      StartDeviceAndTavrin();
+      if (HasFatalFailure()) return;
+      const std::string tabsMarker = "SysTabControl32 id=" + std::to_string(IDC_TABS);
+      ASSERT_TRUE(DumpShows(tabsMarker, "[0] Status selected")) << readFile(programLog_);
+      ASSERT_NE(desktop->findWindow(address_), 0u) << desktop->tree();
+      desktop.reset();  // the test's own connection first, which Xlib would otherwise end the test with
+      if (wedged) {
+        server.wedge();
+        device_->say("jam");
+        ASSERT_TRUE(DumpShows(tabsMarker, "Paper Misfeed")) << LatestDump(tabsMarker);
+      }
+      server.stop(SIGKILL);
+      EXPECT_EQ(tavrin_->waitEnd(60s), 0) << readFile(programLog_);
+      tavrin_.reset();
+      device_.reset();
+    }
+  }
+}
+
 // A machine folder that the layer refuses (all users may write to it): Tavrin
 // says so in a box that names the folder and why before it shows anything
 // else, and once the user has read it, ends with a failure status; with a
@@ -1049,17 +1089,49 @@ TEST_F(OnScreen, WithARefusedMachineFolderTavrinSaysWhyAndEnds) {
   }
 }
 
-// A display named that cannot be opened (a screen the server lacks): Tavrin
-// says so on stderr, naming the display, and ends with a failure, where it
-// ended at once, silently, with code 0.
-TEST_F(OnScreen, TavrinFailsSayingSoWhenItsDisplayCannotBeOpened) {
-  const std::string display = server_.display() + ".9";
-  environment_.back() = "DISPLAY=" + display;
-  tavrin_ = std::make_unique<Process>(std::vector<std::string>{(bin_ / "tavrin").string()}, environment_, programLog_,
-                                      std::vector<std::string>{"PLATFORM_HEADLESS"});
-  EXPECT_EQ(tavrin_->waitEnd(60s), 1) << readFile(programLog_);
-  EXPECT_NE(readFile(programLog_).find("tavrin: cannot open display " + display + "\n"), std::string::npos)
-      << readFile(programLog_);
+// Where its windows would reach no display (DISPLAY not set, and
+// PLATFORM_HEADLESS not asked for; or naming a display that cannot be
+// opened, a screen the server lacks), Tavrin says so on stderr, naming the
+// display, and ends at once with a failure, having shown nothing (it ran
+// unseen for ever, or showed its window and ended silently, code 0). With a
+// machine folder it refuses, the line that names the folder and why reaches
+// stderr, where the box can be shown to no one (it ended silently, or not at
+// all), and the folder is left as it was.
+TEST_F(OnScreen, WithoutADisplayTavrinSaysWhyOnStderrAndFails) {
+  const std::string unopenable = server_.display() + ".9";
+  const std::string refused = "Tavrin: the machine-state folder " + machine_.string() +
+                              " is refused: users other than its owner may write to it\n";
+  struct Case {
+    std::string display;  // empty: DISPLAY not set
+    bool refusedFolder;
+    std::string said;  // on stderr
+  };
+  const Case cases[] = {
+      {"", false, "tavrin: cannot open display: DISPLAY is not set\n"},
+      {unopenable, false, "tavrin: cannot open display " + unopenable + "\n"},
+      {"", true, refused},
+      {unopenable, true, refused},
+  };
+  const fs::path errors = folder_ / "tavrin.errors";
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.display.empty() ? "no DISPLAY" : "DISPLAY=" + c.display) +
+                 (c.refusedFolder ? ", a refused machine folder" : ""));
+    ASSERT_EQ(::chmod(machine_.c_str(), c.refusedFolder ? 0777 : 0700), 0);
+    std::vector<std::string> environment = {"PLATFORM_MACHINE_DIR=" + machine_.string(),
+                                            "PLATFORM_SCREEN_DIR=" + screen_.string()};
+    if (!c.display.empty()) environment.push_back("DISPLAY=" + c.display);
+    Process tavrin({(bin_ / "tavrin").string()}, environment, programLog_, {"PLATFORM_HEADLESS", "DISPLAY"}, {},
+                   errors);
+    ASSERT_TRUE(tavrin.started());
+    EXPECT_EQ(tavrin.waitEnd(60s), 1) << readFile(errors) << readFile(programLog_);
+    EXPECT_NE(readFile(errors).find(c.said), std::string::npos) << readFile(errors);
+    if (c.refusedFolder) {
+      EXPECT_TRUE(fs::is_empty(machine_));
+    } else {
+      EXPECT_EQ(readFile(programLog_), "") << "the mirror saw a window";
+      EXPECT_TRUE(fs::is_empty(screen_));
+    }
+  }
 }
 
 // The demo's network printer search (Connect Printer, Search Network

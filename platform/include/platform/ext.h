@@ -34,15 +34,17 @@ namespace platform::ext {
 std::vector<std::wstring> programArguments(int argc, char** argv);
 
 // How a program tells its user why it cannot start: a message box (a
-// program with windows) or one line on stderr (a console program).
+// program with windows) as well as one line on stderr, or that line alone
+// (a console program).
 enum class Tell { MessageBox, Console };
 
 // Checks, first thing in a program, that the machine state the layer keeps
 // (its registry, printers, devices) can be used. When it cannot (a machine
 // folder the layer refuses, an error on the way to it), says why, naming the
-// folder, where the user looks (a box captioned `program`, or a line that
-// starts with `program`), and answers false: the program then ends with a
-// failure status. A library never calls it: its calls fail instead.
+// folder, where the user looks (a line on stderr that starts with `program`,
+// and a box captioned `program`, which ends at once where no display can
+// show it), and answers false: the program then ends with a failure status.
+// A library never calls it: its calls fail instead.
 bool machineStateUsable(std::wstring_view program, Tell tell);
 
 // An error's text for a message or a trace: FormatMessageW's, without its

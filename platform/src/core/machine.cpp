@@ -493,9 +493,10 @@ bool ext::machineStateUsable(std::wstring_view program, Tell tell) {
   if (withMachineDir([](const Descriptor&, const fs::path& dir) { return dir; }, &why)) return true;
   try {
     if (why.empty()) why = std::strerror(errno);
-    if (tell == Tell::Console) {
-      writeLine(toUtf8(program) + ": " + why);
-    } else {
+    // On stderr always: where no box can be shown (no display, or one that
+    // cannot be opened), the box ends unseen, and this line is all there is.
+    writeLine(toUtf8(program) + ": " + why);
+    if (tell == Tell::MessageBox) {
       const std::wstring text = std::wstring(program) + L" cannot start: " + fromUtf8(why) + L".";
       MessageBoxW(nullptr, text.c_str(), std::wstring(program).c_str(), MB_OK | MB_ICONERROR);
     }

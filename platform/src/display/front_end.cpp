@@ -16,9 +16,11 @@
 // closing a list its window had dropped, as an unmap does). Notification-area
 // icons go to the desktop's tray the same way, and a click on one reaches its
 // owner as the shell's callback message. When the display goes away, or
-// cannot be opened at all, the process goes on without it: a program that
-// shows a window or icon, then or later, sees its user's session end
-// (platform::endSession), one that shows none carries on untouched.
+// cannot be opened at all, or none is named (without PLATFORM_HEADLESS,
+// which keeps the windows off screen on purpose), the process goes on
+// without it: a program that shows a window or icon, then or later, sees
+// its user's session end (platform::endSession), one that shows none
+// carries on untouched.
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
@@ -43,11 +45,6 @@
 
 namespace platform::display {
 namespace {
-
-bool displayWanted() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display && !std::getenv("PLATFORM_HEADLESS");
-}
 
 // Windows that let the mouse through to what lies below them, as their
 // WM_NCHITTEST does on Windows: labels and group boxes.
@@ -108,18 +105,23 @@ class FrontEnd {
 
  public:
   FrontEnd() {
-    if (!displayWanted()) return;
-    screen_ = X11Screen::open([this](const Input& input) { receive(input); });
+    if (std::getenv("PLATFORM_HEADLESS")) return;  // off screen on purpose (the tests, a mirrored demo)
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) screen_ = X11Screen::open([this](const Input& input) { receive(input); });
     if (screen_) {
       // Windows the layer places (dialogs, centred windows) keep to this screen.
       const SIZE size = screen_->size();
       setScreenSize(size.cx, size.cy);
       std::thread([this] { deliverInput(); }).detach();
-    } else {
-      // A display named but not there is one gone before the start: a
-      // program run invisibly would wait for ever for a user who cannot
-      // see it.
+    } else if (display && *display) {
+      // A display named but not there, or none named at all, is one gone
+      // before the start: a program run invisibly would wait for ever for a
+      // user who cannot see it.
+      missing_ = std::string("cannot open display ") + display;
       OutputDebugStringW(L"[platform] the display cannot be opened; the program goes on without one\n");
+    } else {
+      missing_ = "cannot open display: DISPLAY is not set";
+      OutputDebugStringW(L"[platform] no display is named (DISPLAY); the program goes on without one\n");
     }
     addWindowListener([this](WindowEvent event, HWND hwnd) {
       if (!screen_ || !screen_->connected()) {
@@ -146,9 +148,7 @@ class FrontEnd {
     if (screen_) screen_->bell();
   }
 
-  std::string unopenedDisplayShown() const {
-    return !screen_ && sessionEnded_ ? std::string(std::getenv("DISPLAY")) : std::string();
-  }
+  const std::string& missingDisplay() const { return missing_; }
 
  private:
   // Shows the calling thread's top-level windows as they are now, stacked
@@ -502,6 +502,7 @@ class FrontEnd {
   }
 
   std::unique_ptr<X11Screen> screen_;
+  std::string missing_;   // set once, as the process starts
   std::mutex keptMutex_;  // guards the one below
   std::map<HWND, std::shared_ptr<Kept>> kept_;
   std::mutex stackMutex_;  // held while the layer's order is read and handed over
@@ -527,6 +528,6 @@ FrontEnd& frontEnd() {
 
 void ringBell() { frontEnd().bell(); }
 
-std::string unopenedDisplayShown() { return frontEnd().unopenedDisplayShown(); }
+std::string missingDisplay() { return frontEnd().missingDisplay(); }
 
 }  // namespace platform::display

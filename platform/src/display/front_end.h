@@ -8,9 +8,11 @@ namespace platform::display {
 // Rings the display's bell (MessageBeep); nothing without a display.
 void ringBell();
 
-// The display DISPLAY names, once the process showed a window although that
-// display could not be opened (its user's session ended for it); empty
-// otherwise. A windowed program's entry fails with it.
-std::string unopenedDisplayShown();
+// Why the process's windows reach no display, which no one can ever see or
+// answer: DISPLAY is not set, or names a display that could not be opened
+// ("cannot open display :1"), and the windows are not kept off screen on
+// purpose (PLATFORM_HEADLESS). Empty when a display shows them or they are
+// kept off screen. A windowed program's entry fails with it at once.
+std::string missingDisplay();
 
 }  // namespace platform::display

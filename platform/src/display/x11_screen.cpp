@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -235,12 +236,35 @@ struct X11Screen::Impl {
       // the socket no longer tells of them (a circulation came then and lay
       // unheard until something else woke the thread).
       if (broken || QLength(display) > 0 || poll(fds, 2, -1) < 0) continue;
-      if (fds[1].revents & POLLIN) {
-        char drained[64];
-        while (read(wake[0], drained, sizeof drained) > 0) {
-        }
+      if (connectionEnded(fds[0])) {
+        connectionBroke(display, this);
+        continue;
       }
+      if (fds[1].revents & POLLIN) drainWake();
     }
+    // The display let go, the thread calls Xlib no more and waits for the
+    // screen's end, which joins it: the front end's screen lives as long as
+    // the process, and a thread that ended unjoined is a leak.
+    while (!stopping) {
+      pollfd wakeOnly{wake[0], POLLIN, 0};
+      if (poll(&wakeOnly, 1, -1) > 0) drainWake();
+    }
+  }
+
+  void drainWake() {
+    char drained[64];
+    while (read(wake[0], drained, sizeof drained) > 0) {
+    }
+  }
+
+  // Whether the server's end of the connection is gone (closed, or failed),
+  // as the poll on it tells: the screen lets the display go whatever Xlib
+  // makes of it, so that the thread never polls a dead connection again
+  // (each poll returns at once) nor waits on it for ever.
+  static bool connectionEnded(const pollfd& connection) {
+    if (connection.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    char next = 0;
+    return (connection.revents & POLLIN) && recv(connection.fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
   }
 
   // The connection broke: nothing is handed over from now on (a wait for a
@@ -248,7 +272,7 @@ struct X11Screen::Impl {
   // The display and what was shown on it are left as they are, since after
   // a break Xlib's and cairo's state is fit for no more calls (a clean-up
   // blocked on a lock left taken): only the call under way finishes, and
-  // the thread ends.
+  // the thread calls Xlib no more.
   void letGo() {
     if (broken) return;
     broken = true;

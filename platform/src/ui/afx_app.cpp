@@ -94,6 +94,14 @@ void AfxWinInit(CWinApp& app, std::wstring commandLine) {
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = platform::afx::appOf(platform::res::programModule());
   if (!app) return 1;
+  // Its windows would reach no display, where no user could ever see or
+  // answer them (it waited for ever, or ended as though its user had closed
+  // it): the program says so and fails before it starts anything.
+  if (const std::string missing = platform::display::missingDisplay(); !missing.empty()) {
+    const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "").filename().string();
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), missing.c_str());
+    return 1;
+  }
   std::wstring commandLine;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = platform::fromUtf8(argv[i]);
@@ -101,16 +109,7 @@ int AfxWinMain(int argc, char** argv) {
     commandLine += arg.find(L' ') == std::wstring::npos ? arg : L"\"" + arg + L"\"";
   }
   AfxWinInit(*app, std::move(commandLine));
-  const int code = app->InitInstance() ? app->Run() : app->ExitInstance();
-  // Its windows went to a display that could not be opened, where no user
-  // saw them: the program says so and fails, rather than end as though its
-  // user had closed it.
-  if (const std::string display = platform::display::unopenedDisplayShown(); !display.empty()) {
-    const std::string program = std::filesystem::path(argc > 0 ? argv[0] : "").filename().string();
-    std::fprintf(stderr, "%s: cannot open display %s\n", program.c_str(), display.c_str());
-    return 1;
-  }
-  return code;
+  return app->InitInstance() ? app->Run() : app->ExitInstance();
 }
 
 platform::ext::LibraryApp::LibraryApp(CWinApp& app) : app_(app) { app_.InitInstance(); }

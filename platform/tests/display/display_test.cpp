@@ -214,8 +214,10 @@ class DisplayTest : public ::testing::Test {
 
   // Starts the scene on a screen of `size` (on the server started already,
   // if one was); false when it could not, as StartServer.
-  // `screen` names a screen of the server other than its first.
-  bool Play(const std::string& scene, const std::string& size = "1024x768", const std::string& screen = "") {
+  // `screen` names a screen of the server other than its first; none: the
+  // scene is given no DISPLAY.
+  bool Play(const std::string& scene, const std::string& size = "1024x768",
+            const std::optional<std::string>& screen = "") {
     if (!server_ && !StartServer(size)) return false;
     folder_ = fs::temp_directory_path() / ("display-scene-" + std::to_string(getpid()));
     fs::remove_all(folder_);
@@ -223,12 +225,11 @@ class DisplayTest : public ::testing::Test {
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "display-scene.exe";
     // The layer's trace too, in the scene's output. The server's own cursors
     // (the cursor theme "core"), as the test's are.
-    scene_ =
-        std::make_unique<Process>(std::vector<std::string>{program.string(), scene},
-                                  std::vector<std::string>{"DISPLAY=" + server_->display() + screen,
-                                                           "PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(),
-                                                           "PLATFORM_TRACE=1", "XCURSOR_THEME=core"},
-                                  folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS"});
+    std::vector<std::string> environment = {"PLATFORM_MACHINE_DIR=" + (folder_ / "machine").string(),
+                                            "PLATFORM_TRACE=1", "XCURSOR_THEME=core"};
+    if (screen) environment.push_back("DISPLAY=" + server_->display() + *screen);
+    scene_ = std::make_unique<Process>(std::vector<std::string>{program.string(), scene}, environment,
+                                       folder_ / "scene.log", std::vector<std::string>{"PLATFORM_HEADLESS", "DISPLAY"});
     EXPECT_TRUE(scene_->started()) << program << " did not start";
     return scene_->started();
   }
@@ -1115,8 +1116,11 @@ TEST_F(DisplayTest, AListClosesWhenItsWindowIsUnmappedOnTheServer) {
 
 // A list that closes because its window moved or left the screen on the
 // server, whose combo box's handler of the close opens a message box: the
-// box takes the user's keys (the X side's input waited for ever on the
-// handler, which waited for the user).
+// box takes the X input focus and the user's keys (the X side's input
+// waited for ever on the handler, which waited for the user). The user types
+// once the box has the keys: with its owner unmapped they went back to the
+// pointer's window (none here) until the layer gave them to the box, which
+// it can only do once the box is mapped.
 TEST_F(DisplayTest, ABoxOpenedAsAListClosesOnTheServersWordTakesTheUsersKeys) {
   for (const bool unmap : {true, false}) {
     SCOPED_TRACE(unmap ? "unmapped" : "moved");
@@ -1128,7 +1132,10 @@ TEST_F(DisplayTest, ABoxOpenedAsAListClosesOnTheServersWordTakesTheUsersKeys) {
       desktop_->unmap(window);
     else
       desktop_->move(window, 400, 300);
-    ASSERT_NE(desktop_->findWindow("Closed up", true), 0u) << Seen();
+    const Window box = desktop_->findWindow("Closed up", true);
+    ASSERT_NE(box, 0u) << Seen();
+    ASSERT_TRUE(waitFor([&] { return desktop_->focus() == box; })) << "the focus: " << desktop_->focus() << "\n"
+                                                                   << Seen();
     CancelWithEscape();
     ASSERT_TRUE(Synced()) << Seen();
     Finish();
@@ -1151,34 +1158,39 @@ TEST_F(DisplayTest, AProgramWithoutWindowsOnTheScreenOutlivesItsDisplay) {
 // A window that never reached the screen before the display went away
 // (shown while the program started, before its loop first ran, or shown
 // after the display went), or that a display named but not to be opened (a
-// screen the server lacks) could never show, could never be seen or
-// answered: the program's session ends once it shows one (a message box
+// screen the server lacks) could never show, or that no display named
+// (DISPLAY not set, PLATFORM_HEADLESS neither) could, could never be seen
+// or answered: the program's session ends once it shows one (a message box
 // before any loop too, which no one could ever answer), and it ends its own
-// way, with its own exit code.
+// way, with its own exit code (a host of a library's windows goes on: its
+// calls fail).
 TEST_F(DisplayTest, AWindowShownWhereNoDisplayIsEndsTheSession) {
   struct Case {
     const char* scene;
-    const char* screen;  // of the display named to the scene
+    const char* screen;  // of the display named to the scene; null: none named
     const char* before;  // what the scene says once set, if anything
     const char* trace;   // what the layer says of the display
     const char* after;   // then said to the scene, if anything
   };
   const std::string ends = "[platform] no display shows its windows; the session of its windows ends";
   const char* const cannotOpen = "[platform] the display cannot be opened; the program goes on without one";
+  const char* const noneNamed = "[platform] no display is named (DISPLAY); the program goes on without one";
   const Case cases[] = {
       {"unseen", "", "shown", "", "go"},
       {"windowless", "", "ready", "[platform] the display went away; the program goes on without one", "owner"},
       {"windowless", ".9", "ready", cannotOpen, "owner"},
       {"unseen", ".9", "shown", cannotOpen, "go"},
       {"session", ".9", "", cannotOpen, ""},
+      {"windowless", nullptr, "ready", noneNamed, "owner"},
+      {"session", nullptr, "", noneNamed, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.scene) + " on screen '" + c.screen + "'");
-    if (!Play(c.scene, "1024x768", c.screen)) return;
+    SCOPED_TRACE(std::string(c.scene) + (c.screen ? " on screen '" + std::string(c.screen) + "'" : " without DISPLAY"));
+    if (!Play(c.scene, "1024x768", c.screen ? std::optional<std::string>(c.screen) : std::nullopt)) return;
     if (*c.before) {
       ASSERT_TRUE(Said(c.before)) << Seen();
     }
-    if (!*c.screen) EndDisplay();
+    if (c.screen && !*c.screen) EndDisplay();
     ASSERT_TRUE(Said(*c.trace ? c.trace : ends)) << Seen();
     if (*c.after) scene_->say(c.after);
     EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
@@ -1231,6 +1243,39 @@ TEST_F(DisplayTest, AProgramWithWindowsOnTheScreenEndsItsSessionWhenItsDisplayGo
     ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
   }
   EXPECT_EQ(output.find("\nquery", output.find("\nquery") + 1), std::string::npos) << output;
+}
+
+// The X server is killed under a program with a window on the screen, at
+// once or after it stopped answering without closing the connection (a
+// wedged server, stopped as the program opens a box, whose map and focus its
+// X thread then waits on the server for), with a window manager or without:
+// the connection's end reaches the program, which hears that its user's
+// session ends and ends its own way, with its own exit code, promptly.
+TEST_F(DisplayTest, AProgramEndsItsSessionWhenItsServerIsKilledAlsoOnceWedged) {
+  for (const Desk desk : kDesks) {
+    for (const bool wedged : {false, true}) {
+      SCOPED_TRACE(std::string(NameOf(desk)) + (wedged ? ", wedged, then killed" : ", killed"));
+      if (!StartDesk(desk) || !Play("windowless")) return;
+      ASSERT_TRUE(Said("ready")) << Seen();
+      scene_->say("owner");
+      ASSERT_NE(desktop_->findWindow("Owner", true), 0u) << Seen();
+      desktop_.reset();  // the test's own connection first, which Xlib would otherwise end the test with
+      if (wedged) {
+        server_->wedge();
+        scene_->say("nested");
+        ASSERT_TRUE(Synced()) << Seen();  // in the box's loop, the box handed to the X thread
+      }
+      server_->stop(SIGKILL);
+      EXPECT_EQ(scene_->waitEnd(30s), 4) << Seen();
+      const std::string output = "\n" + Output();
+      std::size_t at = 0;
+      for (const std::string line : {"query", "end 1", "destroyed", "told 0"}) {
+        at = output.find("\n" + line + "\n", at);
+        ASSERT_NE(at, std::string::npos) << line << " after what came before:\n" << output;
+      }
+      Finish();
+    }
+  }
 }
 
 // With a window manager or without, each window shows one title bar, the

@@ -68,12 +68,13 @@ inline std::string readFile(const fs::path& file) {
 }
 
 // A program, started with extra environment (less the `drop` variables), its
-// output in a file, when given in a working folder of its own, and its
-// standard input a pipe the test writes lines to (say).
+// output in a file (its standard error too, unless `errors` names a file of
+// their own), when given in a working folder of its own, and its standard
+// input a pipe the test writes lines to (say).
 class Process {
  public:
   Process(const std::vector<std::string>& args, const std::vector<std::string>& environment, const fs::path& output,
-          const std::vector<std::string>& drop = {}, const fs::path& workingFolder = {}) {
+          const std::vector<std::string>& drop = {}, const fs::path& workingFolder = {}, const fs::path& errors = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry = *e;
@@ -94,7 +95,10 @@ class Process {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errors.empty())
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -189,6 +193,7 @@ class XServer {
       if (up) {
         pid_ = pid;
         display_ = name;
+        number_ = tag;
         claim_ = claim;
         continue;
       }
@@ -204,20 +209,42 @@ class XServer {
   XServer& operator=(const XServer&) = delete;
   const std::string& display() const { return display_; }
 
-  // Ends the server, as a session's end or a restart does: every client's
-  // connection breaks.
-  void stop() {
+  // The server stops answering its clients without closing their
+  // connections, as a wedged one does (a server stopped, SIGSTOP), until it
+  // is stopped for good.
+  void wedge() const {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+  }
+
+  // Ends the server, as a session's end or a restart does (SIGTERM), or at
+  // once (SIGKILL), also once wedged: every client's connection breaks.
+  void stop(int signal = SIGTERM) {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
+    kill(pid_, SIGCONT);  // a wedged server takes SIGTERM once it runs again
     waitpid(pid_, nullptr, 0);
+    removeLeftovers();
     close(claim_);
     pid_ = -1;
   }
 
  private:
   pid_t pid_ = -1;
+  // A server killed at once leaves its lock file and socket behind, which
+  // would keep every later server from its display number: they go, as the
+  // server's own end removes them, while the number is still claimed.
+  void removeLeftovers() const {
+    const std::string lock = "/tmp/.X" + number_ + "-lock";
+    pid_t owner = 0;
+    std::ifstream(lock) >> owner;
+    if (owner != pid_) return;
+    std::error_code ignored;
+    fs::remove("/tmp/.X11-unix/X" + number_, ignored);
+    fs::remove(lock, ignored);
+  }
+
   int claim_ = -1;
-  std::string display_;
+  std::string display_, number_;
 };
 
 // A window's place on the screen and its size, as the X server has them:
