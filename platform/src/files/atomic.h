@@ -201,6 +201,9 @@ class FileLock {
   // Opens what is locked: false, errno set, when it cannot (also for an
   // absent() file).
   bool open(const std::filesystem::path& path, On kind);
+  // Whether what is open is still the file at its name: a file replaced or
+  // removed while this waited is no longer the one to lock, whoever holds it.
+  bool atItsName(const std::filesystem::path& path, On kind) const;
   void lock(const std::filesystem::path& path, On kind, LockWait& lockWait, const std::function<bool()>& meanwhile);
 
   std::unique_ptr<FileLock> turn_;  // On::File: the turn of the file's path

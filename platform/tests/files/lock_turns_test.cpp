@@ -248,6 +248,54 @@ TEST_F(LockTurns, AWriterStoppedMidWriteHoldsUpAnotherForOneBoundOnly) {
   EXPECT_LT(waited, 2 * platform::detail::kLockWaitAtLeast);
 }
 
+// The same writer stopped mid-write on a file that was replaced since the
+// waiter opened it, as each writer that queues behind a live one finds: the
+// waiter follows the file at its name while it waits for the turn, so that
+// the file's bound runs from the stopped writer's take (it followed the file
+// it had opened, free ever since, and began the bound again once it reached
+// the new one: two bounds).
+TEST_F(LockTurns, AWriterStoppedMidWriteOnAFileReplacedSinceHoldsUpAnotherForOneBoundOnly) {
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
+  const fs::path turnFile = fs::directory_iterator(platform::machinePath("ini-turns").value())->path();
+  const fs::path ini = platform::hostPath(kIni);
+  int go[2], ready[2];
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  // Takes its turn, then, once told, the file at the name and stops.
+  Forked writer([&] {
+    char byte = 1;
+    if (!lockWholeFile(turnFile, O_RDWR) || ::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1 ||
+        !lockWholeFile(ini, O_RDWR) || ::write(ready[1], &byte, 1) != 1)
+      return 1;
+    ::raise(SIGSTOP);
+    return 0;
+  });
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  platform::clock::setSpeed(1000);  // the bound: its real least
+  const auto before = Clock::now();
+  auto waiter = std::async(std::launch::async, [] {
+    const BOOL written = WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni);
+    return written ? DWORD{ERROR_SUCCESS} : GetLastError();
+  });
+  // The waiter has opened the file and queues for its turn.
+  const int look = ::open(turnFile.c_str(), O_RDONLY | O_CLOEXEC);
+  while (!platform::detail::lockedElsewhere(look, off_t{1} << 62))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::close(look);
+  ASSERT_EQ(platform::detail::replaceFile(ini, "[Turns]\r\nfirst=1\r\n"), 0);  // the writer's new file
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_TRUE(writer.stopped());
+  const DWORD error = waiter.get();
+  const auto waited = Clock::now() - before;
+  platform::clock::setSpeed(1);
+  for (const int fd : {go[0], go[1], ready[0], ready[1]}) ::close(fd);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  EXPECT_GE(waited, platform::detail::kLockWaitAtLeast);
+  EXPECT_LT(waited, 2 * platform::detail::kLockWaitAtLeast);
+}
+
 // Threads of one process that wait for one lock at once, each sliced by a
 // timer of its own, take turns as processes do: none fails, none loses
 // another's change, none waits long.
