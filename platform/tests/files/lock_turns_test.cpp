@@ -19,10 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
@@ -296,12 +299,9 @@ TEST_F(LockTurns, AWriterStoppedMidWriteOnAFileReplacedSinceHoldsUpAnotherForOne
   EXPECT_LT(waited, 2 * platform::detail::kLockWaitAtLeast);
 }
 
-// Threads of one process that wait for one lock at once, each sliced by a
-// timer of its own, take turns as processes do: none fails, none loses
-// another's change, none waits long.
-TEST_F(LockTurns, ThreadsOfOneProcessTakeTurnsWithoutFailingOrWaitingLong) {
-  const fs::path counted = machine() / "count";
-  ASSERT_EQ(platform::detail::replaceFile(counted, "0"), 0);
+// kWriters threads of this process, each adding one to the count in
+// `counted` again and again for kWriting: their reports.
+std::vector<Report> countInThreads(const fs::path& counted) {
   std::vector<Report> reports(kWriters);
   std::vector<std::thread> threads;
   for (int w = 0; w < kWriters; ++w)
@@ -320,16 +320,62 @@ TEST_F(LockTurns, ThreadsOfOneProcessTakeTurnsWithoutFailingOrWaitingLong) {
       }
     });
   for (auto& thread : threads) thread.join();
+  return reports;
+}
+
+// Whether every thread wrote, none failed or waited long, and the count
+// holds every write.
+::testing::AssertionResult tookTurns(const std::vector<Report>& reports, const fs::path& counted) {
   std::int64_t written = 0;
   for (const Report& r : reports) {
-    EXPECT_EQ(r.failed, 0);
-    EXPECT_GT(r.written, 0);
-    EXPECT_LT(std::chrono::microseconds(r.longestWaitUs), kLongestWait);
+    if (r.failed != 0 || r.written == 0 || std::chrono::microseconds(r.longestWaitUs) >= kLongestWait)
+      return ::testing::AssertionFailure() << "writer " << &r - reports.data() << ": " << r.written << " written, "
+                                           << r.failed << " failed, longest wait " << r.longestWaitUs << " us";
     written += r.written;
   }
   std::string bytes;
-  ASSERT_EQ(platform::detail::readWholeFile(counted, bytes), 0);
-  EXPECT_EQ(bytes, std::to_string(written));
+  if (platform::detail::readWholeFile(counted, bytes) != 0 || bytes != std::to_string(written))
+    return ::testing::AssertionFailure() << "count " << bytes << " of " << written << " writes";
+  return ::testing::AssertionSuccess();
+}
+
+// Threads of one process that wait for one lock at once take turns as
+// processes do: none fails, none loses another's change, none waits long.
+TEST_F(LockTurns, ThreadsOfOneProcessTakeTurnsWithoutFailingOrWaitingLong) {
+  const fs::path counted = machine() / "count";
+  ASSERT_EQ(platform::detail::replaceFile(counted, "0"), 0);
+  EXPECT_TRUE(tookTurns(countInThreads(counted), counted));
+}
+
+bool writeText(const char* file, const std::string& text) {
+  const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+  const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ::close(fd);
+  return written;
+}
+
+// Where the user's inotify instances are used up (fs.inotify.max_user_instances),
+// no waiter is woken as a lock is let go: each looks again after its pause,
+// and the threads still take turns alike. Their own user namespace, whose
+// count of instances is 0, stands for the used-up count.
+TEST_F(LockTurns, ThreadsTakeTurnsWhereNoInotifyInstanceIsLeft) {
+  const fs::path counted = machine() / "count";
+  ASSERT_EQ(platform::detail::replaceFile(counted, "0"), 0);
+  constexpr int kNoNamespace = 77, kInstanceLeft = 78;
+  Forked child([&] {
+    const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+        !writeText("/proc/self/uid_map", "0 " + uid + " 1") || !writeText("/proc/self/gid_map", "0 " + gid + " 1") ||
+        !writeText("/proc/sys/user/max_inotify_instances", "0"))
+      return kNoNamespace;
+    if (const int instance = ::inotify_init1(IN_CLOEXEC); instance >= 0 || errno != EMFILE) return kInstanceLeft;
+    const ::testing::AssertionResult result = tookTurns(countInThreads(counted), counted);
+    if (!result) std::fprintf(stderr, "%s\n", result.message());
+    return result ? 0 : 1;
+  });
+  const int answer = child.exitCode();
+  if (answer == kNoNamespace) GTEST_SKIP() << "no user namespace of its own to be had";
+  EXPECT_EQ(answer, 0);
 }
 
 }  // namespace
