@@ -354,7 +354,7 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
     // the writer ahead) is free for good, and the bound would start again
     // only once the turn is over.
     const auto followed = [&] {
-      if (fd_ >= 0 && !atItsName(path, kind)) {
+      if (fd_ >= 0 && !atItsName(path)) {
         closeUnlocked(fd_);
         open(path, kind);
       }
@@ -382,11 +382,10 @@ bool FileLock::open(const std::filesystem::path& path, On kind) {
   return fd_ >= 0;
 }
 
-bool FileLock::atItsName(const std::filesystem::path& path, On kind) const {
+bool FileLock::atItsName(const std::filesystem::path& path) const {
   struct stat opened {
   }, named{};
-  return kind != On::File ||
-         (::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &opened) == 0 && sameFile(opened, named));
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &opened) == 0 && sameFile(opened, named);
 }
 
 void FileLock::lock(const std::filesystem::path& path, On kind, LockWait& lockWait,
@@ -394,8 +393,8 @@ void FileLock::lock(const std::filesystem::path& path, On kind, LockWait& lockWa
   for (;;) {
     if (fd_ < 0 && !open(path, kind)) return;
     const int error =
-        lockWait.take(fd_, F_WRLCK, -1, {}, [&] { return atItsName(path, kind) && (!meanwhile || meanwhile()); });
-    const bool moved = !atItsName(path, kind);
+        lockWait.take(fd_, F_WRLCK, -1, {}, [&] { return atItsName(path) && (!meanwhile || meanwhile()); });
+    const bool moved = !atItsName(path);
     if (error == 0 && !moved && keepsOthersOut(fd_, -1)) {
       if (kind == On::LockFile) markLockTaken(fd_);
       return;

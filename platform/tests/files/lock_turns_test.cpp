@@ -23,6 +23,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -297,6 +298,42 @@ TEST_F(LockTurns, AWriterStoppedMidWriteOnAFileReplacedSinceHoldsUpAnotherForOne
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
   EXPECT_GE(waited, platform::detail::kLockWaitAtLeast);
   EXPECT_LT(waited, 2 * platform::detail::kLockWaitAtLeast);
+}
+
+// Whether another open file holds the gate of the whole lock of the file at
+// `path`: a waiter queues there.
+bool queuedAt(const fs::path& path) {
+  const int look = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool queued = look >= 0 && platform::detail::lockedElsewhere(look, off_t{1} << 62);
+  if (look >= 0) ::close(look);
+  return queued;
+}
+
+// A lock file removed while a writer holds it and another waits (a user
+// tidying the machine folder): the next writer makes a new one and takes
+// it, and the waiter waits for that one's holder rather than take the
+// removed file's lock once it is let go, two writers at once.
+TEST_F(LockTurns, AWaiterForALockFileRemovedMeanwhileWaitsForTheNewOnesHolder) {
+  using platform::detail::FileLock;
+  const fs::path lockFile = machine() / "store.lock";
+  auto first = std::make_unique<FileLock>(lockFile, FileLock::On::LockFile);
+  ASSERT_TRUE(first->held());
+  std::atomic<bool> newHolderDone{false};
+  auto waiter = std::async(std::launch::async, [&] {
+    const FileLock lock(lockFile, FileLock::On::LockFile);
+    return lock.held() && newHolderDone.load();
+  });
+  while (!queuedAt(lockFile)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(::unlink(lockFile.c_str()), 0);
+  auto next = std::make_unique<FileLock>(lockFile, FileLock::On::LockFile);
+  ASSERT_TRUE(next->held());
+  first.reset();
+  // Either it took the removed file's lock, or it queues for the new one.
+  while (waiter.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && !queuedAt(lockFile)) {
+  }
+  newHolderDone = true;
+  next.reset();
+  EXPECT_TRUE(waiter.get());
 }
 
 // kWriters threads of this process, each adding one to the count in
