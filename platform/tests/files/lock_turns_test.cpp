@@ -318,20 +318,24 @@ TEST_F(LockTurns, AWaiterForALockFileRemovedMeanwhileWaitsForTheNewOnesHolder) {
   const fs::path lockFile = machine() / "store.lock";
   auto first = std::make_unique<FileLock>(lockFile, FileLock::On::LockFile);
   ASSERT_TRUE(first->held());
-  std::atomic<bool> newHolderDone{false};
+  // Whether the new file's holder holds it, as the waiter takes its lock.
+  std::atomic<bool> newOneHeld{false};
   auto waiter = std::async(std::launch::async, [&] {
     const FileLock lock(lockFile, FileLock::On::LockFile);
-    return lock.held() && newHolderDone.load();
+    return lock.held() && !newOneHeld.load();
   });
   while (!queuedAt(lockFile)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(::unlink(lockFile.c_str()), 0);
+  // The waiter, woken as the file goes, may make the new file first: this
+  // writer then waits for it.
   auto next = std::make_unique<FileLock>(lockFile, FileLock::On::LockFile);
   ASSERT_TRUE(next->held());
+  newOneHeld = true;
   first.reset();
   // Either it took the removed file's lock, or it queues for the new one.
   while (waiter.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && !queuedAt(lockFile)) {
   }
-  newHolderDone = true;
+  newOneHeld = false;
   next.reset();
   EXPECT_TRUE(waiter.get());
 }
