@@ -101,18 +101,19 @@ namespace {
 
 // The calling thread's inotify instance (LockReleases), or -1 where none
 // can be had. A forked child's copy is the parent thread's: the child's
-// thread makes its own.
+// thread makes its own and never closes the copy, whose number the child may
+// have closed and given to a file of its own since (a host's child that
+// closes what it inherited, close_range).
 int threadsWatches() {
   thread_local struct Instance {
     int fd = -1;
     pid_t process = 0;
     ~Instance() {
-      if (fd >= 0) ::close(fd);
+      if (fd >= 0 && process == ::getpid()) ::close(fd);
     }
   } instance;
   const pid_t self = ::getpid();
   if (instance.fd < 0 || instance.process != self) {
-    if (instance.fd >= 0) ::close(instance.fd);
     instance.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     instance.process = self;
   }

@@ -350,8 +350,17 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
     // cannot be had or takes no lock file) the file's own lock still keeps
     // them apart.
     if (!open(path, kind) && !absent_) return;
-    if (const auto turns = turnsOf(path))
-      turn_.reset(new FileLock(*turns, wait, [&] { return fd_ < 0 || lockWait.watch(fd_); }));
+    // The file followed is the one at its name: one replaced meanwhile (by
+    // the writer ahead) is free for good, and the bound would start again
+    // only once the turn is over.
+    const auto followed = [&] {
+      if (fd_ >= 0 && !atItsName(path)) {
+        closeUnlocked(fd_);
+        open(path, kind);
+      }
+      return fd_ < 0 || lockWait.watch(fd_);
+    };
+    if (const auto turns = turnsOf(path)) turn_.reset(new FileLock(*turns, wait, followed));
   }
   lock(path, kind, lockWait, {});
 }
@@ -373,20 +382,19 @@ bool FileLock::open(const std::filesystem::path& path, On kind) {
   return fd_ >= 0;
 }
 
+bool FileLock::atItsName(const std::filesystem::path& path) const {
+  struct stat opened {
+  }, named{};
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &opened) == 0 && sameFile(opened, named);
+}
+
 void FileLock::lock(const std::filesystem::path& path, On kind, LockWait& lockWait,
                     const std::function<bool()>& meanwhile) {
   for (;;) {
     if (fd_ < 0 && !open(path, kind)) return;
-    // Still the file at its name: a file replaced or removed while this
-    // waited is no longer the one to lock, whoever holds it.
-    const auto atItsName = [&] {
-      struct stat locked {
-      }, named{};
-      return kind != On::File ||
-             (::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &locked) == 0 && sameFile(locked, named));
-    };
-    const int error = lockWait.take(fd_, F_WRLCK, -1, {}, [&] { return atItsName() && (!meanwhile || meanwhile()); });
-    const bool moved = !atItsName();
+    const int error =
+        lockWait.take(fd_, F_WRLCK, -1, {}, [&] { return atItsName(path) && (!meanwhile || meanwhile()); });
+    const bool moved = !atItsName(path);
     if (error == 0 && !moved && keepsOthersOut(fd_, -1)) {
       if (kind == On::LockFile) markLockTaken(fd_);
       return;

@@ -168,7 +168,10 @@ int editFile(const std::filesystem::path& file, const std::function<bool(std::st
 class FileLock {
  public:
   enum class On {
-    LockFile,  // a lock file, created when missing
+    // A lock file, created when missing, and locked again when it was
+    // removed or replaced while this waited: the holder of the one made
+    // since at its name is the one to wait for.
+    LockFile,
     // A file that writers replace by rename (an INI file): the file itself,
     // locked again when it was replaced or removed while this waited (its
     // old holder, stopped maybe, holds up nobody), so that writers of one
@@ -201,6 +204,9 @@ class FileLock {
   // Opens what is locked: false, errno set, when it cannot (also for an
   // absent() file).
   bool open(const std::filesystem::path& path, On kind);
+  // Whether what is open is still the file at its name: a file replaced or
+  // removed while this waited is no longer the one to lock, whoever holds it.
+  bool atItsName(const std::filesystem::path& path) const;
   void lock(const std::filesystem::path& path, On kind, LockWait& lockWait, const std::function<bool()>& meanwhile);
 
   std::unique_ptr<FileLock> turn_;  // On::File: the turn of the file's path

@@ -15,11 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,6 +67,17 @@ bool lockIsFree(const fs::path& path, FileLock::On kind) {
   const bool gateFree = look >= 0 && !platform::detail::lockedElsewhere(look, kWholeFileGate);
   if (look >= 0) ::close(look);
   return gateFree && FileLock(path, kind, FileLock::Wait::No).held();
+}
+
+// The process's inotify instances (anon_inode:inotify), by descriptor.
+std::vector<int> inotifyInstances() {
+  std::vector<int> found;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec).string() == "anon_inode:inotify")
+      found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return found;
 }
 
 class ForkedHost : public ScopedMachine {
@@ -134,6 +149,49 @@ TEST_F(ForkedHost, AChildThatLetsItsCopyGoLeavesItsParentsLockHeld) {
   });
   EXPECT_EQ(child.exitCode(), 0);
   EXPECT_FALSE(FileLock(storeLock(), FileLock::On::LockFile, FileLock::Wait::No).held());
+}
+
+// A child that closes what it inherited (close_range) and opens its own
+// files in those numbers keeps them through its lock waits: the inotify
+// instance its parent's thread kept for them (LockReleases) is no longer the
+// descriptor of its number, and the child's first wait closed that file.
+TEST_F(ForkedHost, AChildsFilesInTheNumbersItInheritedOutliveItsLockWaits) {
+  const int lockFile = ::open(storeLock().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lockFile, 0);
+  const fs::path own = machine() / "own";
+  bool instanceFound = false;
+  int childsAnswer = -1;
+  // A thread of its own, whose instance is the one new descriptor.
+  std::thread([&] {
+    const std::vector<int> before = inotifyInstances();
+    {
+      platform::detail::LockReleases first(lockFile, -1);
+      if (!first.sleep(std::chrono::milliseconds(0))) return;  // no instance to be had here
+    }
+    std::vector<int> instance = inotifyInstances();
+    instance.erase(std::remove_if(instance.begin(), instance.end(),
+                                  [&](int fd) { return std::find(before.begin(), before.end(), fd) != before.end(); }),
+                   instance.end());
+    if (instance.size() != 1) return;
+    instanceFound = true;
+    const int inherited = instance.front();
+    Forked child([&] {
+      ::close(inherited);
+      const int file = ::open(own.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (file < 0 || (file != inherited && ::dup3(file, inherited, O_CLOEXEC) != inherited)) return 2;
+      struct stat opened {};
+      if (::fstat(inherited, &opened) != 0) return 3;
+      platform::detail::LockReleases wait(lockFile, -1);
+      wait.sleep(std::chrono::milliseconds(0));
+      wait.sleep(std::chrono::milliseconds(1));
+      struct stat after {};
+      return ::fstat(inherited, &after) == 0 && after.st_ino == opened.st_ino && after.st_dev == opened.st_dev ? 0 : 1;
+    });
+    childsAnswer = child.exitCode();
+  }).join();
+  ::close(lockFile);
+  if (!instanceFound) GTEST_SKIP() << "no inotify instance to be had";
+  EXPECT_EQ(childsAnswer, 0);
 }
 
 }  // namespace

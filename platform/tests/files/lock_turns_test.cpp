@@ -19,10 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
@@ -248,12 +252,97 @@ TEST_F(LockTurns, AWriterStoppedMidWriteHoldsUpAnotherForOneBoundOnly) {
   EXPECT_LT(waited, 2 * platform::detail::kLockWaitAtLeast);
 }
 
-// Threads of one process that wait for one lock at once, each sliced by a
-// timer of its own, take turns as processes do: none fails, none loses
-// another's change, none waits long.
-TEST_F(LockTurns, ThreadsOfOneProcessTakeTurnsWithoutFailingOrWaitingLong) {
-  const fs::path counted = machine() / "count";
-  ASSERT_EQ(platform::detail::replaceFile(counted, "0"), 0);
+// The same writer stopped mid-write on a file that was replaced since the
+// waiter opened it, as each writer that queues behind a live one finds: the
+// waiter follows the file at its name while it waits for the turn, so that
+// the file's bound runs from the stopped writer's take (it followed the file
+// it had opened, free ever since, and began the bound again once it reached
+// the new one: two bounds).
+TEST_F(LockTurns, AWriterStoppedMidWriteOnAFileReplacedSinceHoldsUpAnotherForOneBoundOnly) {
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
+  const fs::path turnFile = fs::directory_iterator(platform::machinePath("ini-turns").value())->path();
+  const fs::path ini = platform::hostPath(kIni);
+  int go[2], ready[2];
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  // Takes its turn, then, once told, the file at the name and stops.
+  Forked writer([&] {
+    char byte = 1;
+    if (!lockWholeFile(turnFile, O_RDWR) || ::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1 ||
+        !lockWholeFile(ini, O_RDWR) || ::write(ready[1], &byte, 1) != 1)
+      return 1;
+    ::raise(SIGSTOP);
+    return 0;
+  });
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  platform::clock::setSpeed(1000);  // the bound: its real least
+  const auto before = Clock::now();
+  auto waiter = std::async(std::launch::async, [] {
+    const BOOL written = WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni);
+    return written ? DWORD{ERROR_SUCCESS} : GetLastError();
+  });
+  // The waiter has opened the file and queues for its turn.
+  const int look = ::open(turnFile.c_str(), O_RDONLY | O_CLOEXEC);
+  while (!platform::detail::lockedElsewhere(look, off_t{1} << 62))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ::close(look);
+  ASSERT_EQ(platform::detail::replaceFile(ini, "[Turns]\r\nfirst=1\r\n"), 0);  // the writer's new file
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_TRUE(writer.stopped());
+  const DWORD error = waiter.get();
+  const auto waited = Clock::now() - before;
+  platform::clock::setSpeed(1);
+  for (const int fd : {go[0], go[1], ready[0], ready[1]}) ::close(fd);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  EXPECT_GE(waited, platform::detail::kLockWaitAtLeast);
+  EXPECT_LT(waited, 2 * platform::detail::kLockWaitAtLeast);
+}
+
+// Whether another open file holds the gate of the whole lock of the file at
+// `path`: a waiter queues there.
+bool queuedAt(const fs::path& path) {
+  const int look = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool queued = look >= 0 && platform::detail::lockedElsewhere(look, off_t{1} << 62);
+  if (look >= 0) ::close(look);
+  return queued;
+}
+
+// A lock file removed while a writer holds it and another waits (a user
+// tidying the machine folder): the next writer makes a new one and takes
+// it, and the waiter waits for that one's holder rather than take the
+// removed file's lock once it is let go, two writers at once.
+TEST_F(LockTurns, AWaiterForALockFileRemovedMeanwhileWaitsForTheNewOnesHolder) {
+  using platform::detail::FileLock;
+  const fs::path lockFile = machine() / "store.lock";
+  auto first = std::make_unique<FileLock>(lockFile, FileLock::On::LockFile);
+  ASSERT_TRUE(first->held());
+  // Whether the new file's holder holds it, as the waiter takes its lock.
+  std::atomic<bool> newOneHeld{false};
+  auto waiter = std::async(std::launch::async, [&] {
+    const FileLock lock(lockFile, FileLock::On::LockFile);
+    return lock.held() && !newOneHeld.load();
+  });
+  while (!queuedAt(lockFile)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(::unlink(lockFile.c_str()), 0);
+  // The waiter, woken as the file goes, may make the new file first: this
+  // writer then waits for it.
+  auto next = std::make_unique<FileLock>(lockFile, FileLock::On::LockFile);
+  ASSERT_TRUE(next->held());
+  newOneHeld = true;
+  first.reset();
+  // Either it took the removed file's lock, or it queues for the new one.
+  while (waiter.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && !queuedAt(lockFile)) {
+  }
+  newOneHeld = false;
+  next.reset();
+  EXPECT_TRUE(waiter.get());
+}
+
+// kWriters threads of this process, each adding one to the count in
+// `counted` again and again for kWriting: their reports.
+std::vector<Report> countInThreads(const fs::path& counted) {
   std::vector<Report> reports(kWriters);
   std::vector<std::thread> threads;
   for (int w = 0; w < kWriters; ++w)
@@ -272,16 +361,62 @@ TEST_F(LockTurns, ThreadsOfOneProcessTakeTurnsWithoutFailingOrWaitingLong) {
       }
     });
   for (auto& thread : threads) thread.join();
+  return reports;
+}
+
+// Whether every thread wrote, none failed or waited long, and the count
+// holds every write.
+::testing::AssertionResult tookTurns(const std::vector<Report>& reports, const fs::path& counted) {
   std::int64_t written = 0;
   for (const Report& r : reports) {
-    EXPECT_EQ(r.failed, 0);
-    EXPECT_GT(r.written, 0);
-    EXPECT_LT(std::chrono::microseconds(r.longestWaitUs), kLongestWait);
+    if (r.failed != 0 || r.written == 0 || std::chrono::microseconds(r.longestWaitUs) >= kLongestWait)
+      return ::testing::AssertionFailure() << "writer " << &r - reports.data() << ": " << r.written << " written, "
+                                           << r.failed << " failed, longest wait " << r.longestWaitUs << " us";
     written += r.written;
   }
   std::string bytes;
-  ASSERT_EQ(platform::detail::readWholeFile(counted, bytes), 0);
-  EXPECT_EQ(bytes, std::to_string(written));
+  if (platform::detail::readWholeFile(counted, bytes) != 0 || bytes != std::to_string(written))
+    return ::testing::AssertionFailure() << "count " << bytes << " of " << written << " writes";
+  return ::testing::AssertionSuccess();
+}
+
+// Threads of one process that wait for one lock at once take turns as
+// processes do: none fails, none loses another's change, none waits long.
+TEST_F(LockTurns, ThreadsOfOneProcessTakeTurnsWithoutFailingOrWaitingLong) {
+  const fs::path counted = machine() / "count";
+  ASSERT_EQ(platform::detail::replaceFile(counted, "0"), 0);
+  EXPECT_TRUE(tookTurns(countInThreads(counted), counted));
+}
+
+bool writeText(const char* file, const std::string& text) {
+  const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+  const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ::close(fd);
+  return written;
+}
+
+// Where the user's inotify instances are used up (fs.inotify.max_user_instances),
+// no waiter is woken as a lock is let go: each looks again after its pause,
+// and the threads still take turns alike. Their own user namespace, whose
+// count of instances is 0, stands for the used-up count.
+TEST_F(LockTurns, ThreadsTakeTurnsWhereNoInotifyInstanceIsLeft) {
+  const fs::path counted = machine() / "count";
+  ASSERT_EQ(platform::detail::replaceFile(counted, "0"), 0);
+  constexpr int kNoNamespace = 77, kInstanceLeft = 78;
+  Forked child([&] {
+    const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+        !writeText("/proc/self/uid_map", "0 " + uid + " 1") || !writeText("/proc/self/gid_map", "0 " + gid + " 1") ||
+        !writeText("/proc/sys/user/max_inotify_instances", "0"))
+      return kNoNamespace;
+    if (const int instance = ::inotify_init1(IN_CLOEXEC); instance >= 0 || errno != EMFILE) return kInstanceLeft;
+    const ::testing::AssertionResult result = tookTurns(countInThreads(counted), counted);
+    if (!result) std::fprintf(stderr, "%s\n", result.message());
+    return result ? 0 : 1;
+  });
+  const int answer = child.exitCode();
+  if (answer == kNoNamespace) GTEST_SKIP() << "no user namespace of its own to be had";
+  EXPECT_EQ(answer, 0);
 }
 
 }  // namespace
