@@ -30,11 +30,15 @@ function(orvan_add_tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # The bounds catch a hang; ThreadSanitizer's checks make the work several
-  # times slower (a page scaled on every vector path took over 120 s).
+  # The bounds catch a hang; the sanitizers' checks make the work slower,
+  # ThreadSanitizer's several times (a page scaled on every vector path took
+  # over 120 s), AddressSanitizer's about twice on a busy machine (2,000
+  # rounds of folder changes, each checked against a fresh read, took 120 s).
   set(slower 1)
   if(ORVAN_TSAN)
     set(slower 3)
+  elseif(ORVAN_SANITIZE)
+    set(slower 2)
   endif()
   math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${slower}")
   math(EXPR whole_timeout "900 * ${slower}")
