@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <vector>
 
 // Without the capabilities that let root read any file: the file's own mode
 // bits decide, as for any user.
@@ -22,14 +24,17 @@ inline bool dropFileCapabilities() {
   return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-// Leaves this process one free descriptor: enough for a lock file, not for
-// the file it guards.
-inline bool leaveOneDescriptor() {
+// Leaves this process `count` free descriptors: none, so that no file can be
+// opened; one, enough for a lock file, or a file, but not for two at once.
+inline bool leaveDescriptors(int count) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
   limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
   if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  int last = -1;
-  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) last = fd;
-  return errno == EMFILE && last >= 0 && ::close(last) == 0;
+  std::vector<int> opened;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) opened.push_back(fd);
+  if (errno != EMFILE || opened.size() < static_cast<std::size_t>(count)) return false;
+  for (int i = 0; i < count; ++i, opened.pop_back())
+    if (::close(opened.back()) != 0) return false;
+  return true;
 }
