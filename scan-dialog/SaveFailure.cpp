@@ -4,23 +4,20 @@
 #include "res/resource.h"
 
 #include <platform/ext.h>
+#include <scan_common/module_config.h>
 
 namespace mirvo {
 
 void ReportFailedSave(HWND owner, const CString& what, DWORD error) {
-  const CString reason(platform::ext::errorText(error).c_str());
-  OutputDebugStringW(L"Mirvo: could not save " + what + L": " + reason + L"\n");
-  MessageBoxW(owner, L"Could not save " + what + L".\n\n" + reason, LoadText(res::IDS_INFORMATION),
+  OutputDebugStringW(L"Mirvo: could not save " + what + L": " + platform::ext::errorText(error).c_str() + L"\n");
+  MessageBoxW(owner, scan::FailedSaveText(what.GetString(), error).c_str(), LoadText(res::IDS_INFORMATION),
               MB_OK | MB_ICONERROR);
 }
 
 void ReportFailedRead(HWND owner, const CString& what, DWORD error) {
-  const CString reason(platform::ext::errorText(error).c_str());
-  OutputDebugStringW(L"Mirvo: could not read " + what + L": " + reason + L"\n");
-  MessageBoxW(owner,
-              L"Could not read " + what +
-                  L".\n\nThey are left as they are: changes made to them now are not saved.\n\n" + reason,
-              LoadText(res::IDS_INFORMATION), MB_OK | MB_ICONWARNING);
+  OutputDebugStringW(L"Mirvo: could not read " + what + L": " + platform::ext::errorText(error).c_str() + L"\n");
+  MessageBoxW(owner, scan::FailedReadText(what.GetString(), error).c_str(), LoadText(res::IDS_INFORMATION),
+              MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace mirvo

@@ -4,6 +4,7 @@
 #include "PrinterQueues.h"
 #include "PrinterResolution.h"
 #include "ResourceText.h"
+#include "SaveFailure.h"
 #include "SavedPrinter.h"
 #include "TYVGDIPCL.h"
 #include "resource.h"
@@ -11,6 +12,7 @@
 #include <Data/LinkState.h>
 
 #include <Src/LinkTrace.h>
+#include <platform/ext.h>
 #include <win/commctrl.h>
 
 #include <cwchar>
@@ -29,7 +31,7 @@ void storeQueueChoice(const CPrinterSelect& dialog) {
   if (dialog.m_bByAddress || !SplitPrinterEntry(dialog.m_szEntry, choice)) return;
   CurrentPrinterName = choice.printerName;
   SetCurrentPortName(choice.portName.GetString());
-  StoreUserPrinterChoice(nullptr, choice);  // the dialog has ended: a box of its own
+  if (dialog.m_bStoreChoice) StoreUserPrinterChoice(nullptr, choice);  // the dialog has ended: a box of its own
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ void CPrinterSelect::ChooseAddress(const CString& address) {
   CurrentPrinterName = NetworkPrinterMarker;
   SetCurrentPortName(address.GetString());
   m_bByAddress = 1;
-  StoreUserPrinterChoice(m_hWnd, {address, NetworkPrinterMarker});
+  if (m_bStoreChoice) StoreUserPrinterChoice(m_hWnd, {address, NetworkPrinterMarker});
   NetworkMode = 1;
   EndDialog(IDOK);
 }
@@ -129,6 +131,11 @@ CString GetSavedPrinter() {
   const auto stored = ReadSavedPrinter();
   if (!stored) {
     CPrinterSelect selection(nullptr);
+    // A choice there but not readable now is not chosen over.
+    if (const DWORD error = GetLastError(); platform::ext::isReadFailure(error)) {
+      ReportFailedRead(nullptr, L"the printer choice", error);
+      selection.m_bStoreChoice = false;
+    }
     const INT_PTR result = selection.DoModal();
     if (result == IDOK) storeQueueChoice(selection);
     if (result == IDCANCEL || m_bExecMode == 1) return SelectionCancelledMarker;

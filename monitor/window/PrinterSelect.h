@@ -18,6 +18,8 @@ class CPrinterSelect : public CGuarded<CDialog> {
   int m_bByAddress = 0;
   CLimitEdit m_edAddress;
   CString m_strIPAddress;
+  // False: the choice serves this run only, the stored one staying as it is.
+  bool m_bStoreChoice = true;
 
  protected:
   void DoDataExchange(CDataExchange* dx) override;
@@ -33,7 +35,9 @@ class CPrinterSelect : public CGuarded<CDialog> {
 };
 
 // The stored printer, or the selection's choice when none is stored yet
-// (execution mode 1 then ends the program: SelectionCancelledMarker).
+// (execution mode 1 then ends the program: SelectionCancelledMarker). A
+// stored choice that could not be read is told, and the selection's choice
+// then serves this run only.
 CString GetSavedPrinter();
 
 // "Connect Printer": the selection, and its choice stored.

@@ -63,7 +63,11 @@ LSTATUS putBack(HKEY key, const wchar_t* name, const StoredValue& value) {
 
 std::optional<PrinterChoice> ReadSavedPrinter() {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kPrinterChoiceKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  if (const LSTATUS status = RegOpenKeyExW(HKEY_CURRENT_USER, kPrinterChoiceKey, 0, KEY_READ, &key);
+      status != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(status));
+    return std::nullopt;
+  }
   PrinterChoice choice{readStoredName(key, L"PortName"), readStoredName(key, L"PrinterName")};
   RegCloseKey(key);
   return choice;

@@ -24,7 +24,9 @@ struct PrinterChoice {
 };
 
 // The stored choice; nullopt when nothing has been stored (the key is
-// missing). A value that cannot be read is traced and comes back empty.
+// missing) or the key could not be read (the machine folder refused for a
+// moment), the last error saying which (platform::ext::isReadFailure). A
+// value that cannot be read is traced and comes back empty.
 std::optional<PrinterChoice> ReadSavedPrinter();
 
 // Creates the key when missing and sets both values; false with the

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace {
 
 using pellam::test::TempFolder;
@@ -141,6 +145,50 @@ TEST_F(ModuleConfigTest, WithoutTheModulesNameNoFileIsTakenFromElsewhere) {
   EXPECT_EQ(c.glassColourTable, L"");
   EXPECT_TRUE(c.colourMatch);
   EXPECT_EQ(c.tempFolder, Temp());
+}
+
+// What the configuration could not read is said, so that its programs write
+// back nothing read from it: MFPCFG.INI missing is no failure, one that could
+// not be read is, and so is the user's own folder while the machine folder is
+// refused (opened to all users); the configuration folder is then made only
+// where it was read.
+TEST_F(ModuleConfigTest, WhatCouldNotBeReadIsSaid) {
+  const std::string settings = "[MODULE_CONFIG]\nConfigPath=Orvan\\Scan\n[INIFiles]\nUIConfig=ui.ini\n";
+  const std::filesystem::path machine = dir / "machine";
+  const std::filesystem::path configured = platform::hostPath(Folder(CSIDL_LOCAL_APPDATA) + L"Orvan");
+  struct Case {
+    const char* name;
+    std::function<void()> arrange, undo;
+    DWORD error;
+    bool folderMade;
+  } cases[] = {
+      {"no file", [] {}, [] {}, ERROR_SUCCESS, false},
+      {"a file read", [&] { Ini(settings); }, [] {}, ERROR_SUCCESS, true},
+      {"a folder in its place", [&] { std::filesystem::create_directory(dir / "MFPCFG.INI"); }, [] {},
+       ERROR_ACCESS_DENIED, false},
+      {"a file past the bound",
+       [&] {
+         Ini(settings);
+         std::filesystem::resize_file(dir / "MFPCFG.INI", (4u << 20) + 1);
+       },
+       [] {}, ERROR_NOT_ENOUGH_MEMORY, false},
+      {"the machine folder refused",
+       [&] {
+         Ini(settings);
+         ::chmod(machine.c_str(), 0777);
+       },
+       [&] { ::chmod(machine.c_str(), 0700); }, ERROR_ACCESS_DENIED, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir / "MFPCFG.INI");
+    std::filesystem::remove_all(configured);
+    c.arrange();
+    const auto loaded = Load();
+    c.undo();
+    EXPECT_EQ(loaded.readError, c.error);
+    EXPECT_EQ(std::filesystem::is_directory(configured), c.folderMade);
+  }
 }
 
 TEST_F(ModuleConfigTest, OverlongValuesAreCut) {

@@ -2,6 +2,7 @@
 #include "HousekeepRules.h"
 #include "PortInstance.h"
 
+#include "caller_limits.h"
 #include "scoped_machine.h"
 #include "test_print.h"
 
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,6 +53,31 @@ TEST_F(Settings, AMissingFileIsCreatedWithThePortalAndScanningOn) {
   EnsureSettingsFile(settings());  // an existing file is left as it is
   EXPECT_EQ(ReadPortalAddress(settings()), L"http://portal.example/x");
   EXPECT_EQ(ReadScanSwitch(settings()), 0);
+}
+
+// The settings file is named in capitals (the program's path made upper
+// case), and found in whatever spelling it has. A folder whose names could
+// not be listed (here: one the user may enter and write but not read) leaves
+// the spelling unknown: the file is not taken for missing, nor is another
+// made beside it that would hide the user's portal from then on.
+TEST_F(Settings, AFileWhoseSpellingCouldNotBeLookedUpIsNotMadeAgain) {
+  namespace fs = std::filesystem;
+  const fs::path folder = platform::driveRoot(L'C').value() / "Tavrin";
+  fs::create_directory(folder);
+  const std::string mine = "[URL]\r\nnetORVAN=http://portal.example/mine\r\n";
+  std::ofstream(folder / "Tavrin.ini", std::ios::binary) << mine;
+  ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+  EXPECT_TRUE(inChild([&] {
+    if (!dropFileCapabilities()) return false;
+    EnsureSettingsFile(settings());
+    return true;
+  }));
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Tavrin.ini"});
+  EXPECT_EQ(readFile(folder / "Tavrin.ini"), mine);
+  EXPECT_EQ(ReadPortalAddress(settings()), L"http://portal.example/mine");
 }
 
 // A program whose own name could not be had has no stem, and so no settings

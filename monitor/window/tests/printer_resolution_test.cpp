@@ -1,9 +1,13 @@
 #include "PrinterResolution.h"
+#include "PrinterSelect.h"
 #include "SavedPrinter.h"
+#include "resource.h"
 
 #include "held_opens.h"
 #include "scoped_machine.h"
 #include "test_print.h"
+
+#include <Data/LinkState.h>
 
 #include <platform/machine.h>
 #include <platform/registry.h>
@@ -15,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +27,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,6 +226,55 @@ TEST_F(SavedPrinterStore, AChoiceTheRegistryRefusesIsTold) {
   EXPECT_EQ(boxes.shown[0].text, L"Could not save the printer choice.\n\nAccess is denied.");
   EXPECT_TRUE(trace.contains(L"Could not save the printer choice: Access is denied."));
   EXPECT_EQ(ReadSavedPrinter()->portName, L"USB001");
+}
+
+// The stored choice could not be read as the program starts (the machine
+// folder refused for a moment, back by the time the user chooses): the user
+// is told, and the printer chosen then serves this run only, the stored
+// choice staying the one the user made. With none stored, the one chosen is
+// stored.
+TEST_F(SavedPrinterStore, AChoiceThatCouldNotBeReadIsNotChosenOver) {
+  namespace ui = platform::ui;
+  const auto chooseByAddress = [&] {
+    return ui::Hook(
+        ui::Match::dialog(IDD_PRINTER_SELECT),
+        [&](HWND dialog) {
+          ::chmod(machine().c_str(), 0700);
+          EXPECT_TRUE(ui::click(dialog, IDOK));
+        },
+        ui::Times::Once, ui::When::AtIdle);
+  };
+  ASSERT_TRUE(StorePrinterChoice({L"USB001", L"Office"}));
+  {
+    ui::AnsweredBoxes boxes;
+    const ui::Hook choose = chooseByAddress();
+    ASSERT_EQ(::chmod(machine().c_str(), 0777), 0);
+    const CString chosen = GetSavedPrinter();
+    ASSERT_EQ(::chmod(machine().c_str(), 0700), 0);
+    EXPECT_EQ(chosen, NetworkPrinterMarker);
+    EXPECT_EQ(GetDeviceAddress(), DefaultDeviceAddress);
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"Could not read the printer choice.\n\nIt is left as it is: a "
+                                                       L"choice made now is used until the program ends, not "
+                                                       L"stored.\n\nAccess is denied."});
+  }
+  auto stored = ReadSavedPrinter();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portName, L"USB001");
+  EXPECT_EQ(stored->printerName, L"Office");
+
+  ASSERT_TRUE(platform::registry::deleteTree(HKEY_CURRENT_USER, L"Software\\ORVAN\\MIRDTYVInformation"));
+  {
+    ui::AnsweredBoxes boxes;
+    const ui::Hook choose = chooseByAddress();
+    EXPECT_EQ(GetSavedPrinter(), NetworkPrinterMarker);
+    EXPECT_TRUE(boxes.shown.empty());
+  }
+  stored = ReadSavedPrinter();
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->portName, CString(DefaultDeviceAddress));
+  EXPECT_EQ(stored->printerName, NetworkPrinterMarker);
+  SetDeviceAddress(L"");
+  NetworkMode = 0;
 }
 
 // The registry takes the new port but refuses the printer (a name of 32 MiB,

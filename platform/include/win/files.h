@@ -27,8 +27,11 @@
 // also with an extension: "NUL.txt"), makes the path ERROR_INVALID_NAME for
 // every call, so that no such file is made and no name compare is fooled. A
 // component that does not exist in the exact case is looked up without regard
-// to case (a program upper-cases its own module path). UNC and device paths
-// ("\\server\...", "\\.\...") name no file here.
+// to case (a program upper-cases its own module path); a folder whose names
+// cannot be read for that (descriptors exhausted, a folder its user may not
+// read, an I/O error) fails the call with why (ERROR_ACCESS_DENIED...), never
+// as a missing file that a write would then make beside the one in another
+// spelling. UNC and device paths ("\\server\...", "\\.\...") name no file here.
 //
 // Nothing outside the machine-state folder is written but through Z:. Every
 // call that makes, writes, moves or deletes a file (CreateFileW but an open

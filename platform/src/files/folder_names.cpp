@@ -86,7 +86,9 @@ bool folderNames(int folder, std::vector<std::string>& names) {
   if (fd < 0) return false;
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return false;
   }
   errno = 0;
@@ -95,9 +97,10 @@ bool folderNames(int folder, std::vector<std::string>& names) {
       names.emplace_back(entry->d_name);
     errno = 0;
   }
-  const bool whole = errno == 0;
+  const int error = errno;
   ::closedir(dir);
-  return whole;
+  errno = error;
+  return error == 0;
 }
 
 namespace {
@@ -341,20 +344,27 @@ KeptFolders& keptFolders() {
 
 }  // namespace
 
-std::optional<std::string> findNoCase(const std::filesystem::path& folder, std::wstring_view name) {
+std::optional<std::string> findNoCase(const std::filesystem::path& folder, std::wstring_view name, int& error) {
+  error = 0;
   const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return std::nullopt;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) error = errno;  // a folder not there holds no name
+    return std::nullopt;
+  }
   const std::wstring wanted = foldCase(name);
   if (const auto answer = keptFolders().find(fd.get(), st, wanted); answer.kept) return answer.name;
   std::vector<std::string> names;
-  folderNames(fd.get(), names);
+  const bool whole = folderNames(fd.get(), names);
+  const int readError = errno;
   std::vector<std::string> matching;
   for (std::string& candidate : names)
     if (const auto wide = wideName(candidate); wide && equalsNoCase(*wide, name))
       matching.push_back(std::move(candidate));
-  if (names.size() >= kKeptFromEntries) keptFolders().keep(fd.get(), st);
-  return first(matching);
+  if (whole && names.size() >= kKeptFromEntries) keptFolders().keep(fd.get(), st);
+  std::optional<std::string> found = first(matching);
+  if (!found && !whole) error = readError ? readError : EIO;
+  return found;
 }
 
 KeptNames keptNames() { return keptFolders().size(); }

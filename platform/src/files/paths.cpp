@@ -88,21 +88,26 @@ bool present(const fs::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Appends the components to `base`, each in the spelling that exists.
-fs::path resolve(fs::path base, const std::vector<std::wstring>& parts) {
+// Appends the components to `base`, each in the spelling that exists; none,
+// with why, when a folder's names could not be read to find it: taken for
+// missing, the name would have a read answer nothing and a write make a
+// second file beside the one in another spelling.
+detail::MappedPath resolve(fs::path base, const std::vector<std::wstring>& parts) {
   bool resolving = true;
   for (const auto& part : parts) {
     std::string exact = toUtf8(part);
     if (resolving && !present(base / exact)) {
-      if (auto found = detail::findNoCase(base, part)) {
+      int error = 0;
+      if (auto found = detail::findNoCase(base, part, error)) {
         base /= *found;
         continue;
       }
+      if (error) return {{}, errorFromErrno(error)};
       resolving = false;  // nothing below a missing folder exists either
     }
     base /= exact;
   }
-  return base;
+  return {std::move(base), ERROR_SUCCESS};
 }
 
 // `text` typed below the real folder `above` of a drive's root (empty: the
@@ -119,7 +124,7 @@ detail::MappedPath belowOnDrive(wchar_t letter, const fs::path& above, std::wstr
   if (!root) return {{}, errorFromErrno(errno)};
   fs::path base = *root;
   for (const std::string& name : real) base /= name;
-  return {resolve(std::move(base), *parts), ERROR_SUCCESS};
+  return resolve(std::move(base), *parts);
 }
 
 detail::MappedPath onDriveRoot(wchar_t letter, std::wstring_view below) { return belowOnDrive(letter, {}, below); }

@@ -12,9 +12,10 @@
 namespace platform::detail {
 
 // A Windows path's real path, or why it names none: ERROR_INVALID_NAME (a
-// name Windows refuses), ERROR_FILE_NOT_FOUND (a UNC or device path) or
+// name Windows refuses), ERROR_FILE_NOT_FOUND (a UNC or device path),
 // ERROR_PATH_NOT_FOUND (a path that counts from the current folder while
-// there is none).
+// there is none), or the error of a folder on the way whose names could not
+// be read to find the spelling of the next.
 struct MappedPath {
   std::filesystem::path host;
   DWORD error = ERROR_SUCCESS;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <vector>
 
 // Without the capabilities that let root read any file: the file's own mode
 // bits decide, as for any user.
@@ -22,17 +24,17 @@ inline bool dropFileCapabilities() {
   return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-// Leaves this process `free` free descriptors: one is enough for a lock
-// file, not for the file it guards; none fails any open.
-inline bool leaveDescriptors(int free) {
+// Leaves this process `count` free descriptors: none, so that no file can be
+// opened; one, enough for a lock file, or a file, but not for two at once.
+inline bool leaveDescriptors(int count) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
   limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
   if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  int opened[2] = {-1, -1};  // the last ones, closed again to leave them free
-  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) opened[1] = opened[0], opened[0] = fd;
-  if (errno != EMFILE) return false;
-  for (int i = 0; i < free; ++i)
-    if (opened[i] < 0 || ::close(opened[i]) != 0) return false;
+  std::vector<int> opened;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) opened.push_back(fd);
+  if (errno != EMFILE || opened.size() < static_cast<std::size_t>(count)) return false;
+  for (int i = 0; i < count; ++i, opened.pop_back())
+    if (::close(opened.back()) != 0) return false;
   return true;
 }

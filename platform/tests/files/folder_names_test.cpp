@@ -35,6 +35,14 @@ namespace fs = std::filesystem;
 
 using FolderNames = ScopedMachine;
 
+// The spelling of `name` in `folder`, which is read whole.
+std::optional<std::string> findNoCase(const fs::path& folder, std::wstring_view name) {
+  int error = -1;
+  std::optional<std::string> found = platform::detail::findNoCase(folder, name, error);
+  EXPECT_EQ(error, 0) << folder;
+  return found;
+}
+
 // Makes `count` empty files in `folder`, named by their number padded to
 // `length` bytes.
 void fill(const fs::path& folder, int count, std::size_t length) {
@@ -134,7 +142,7 @@ TEST_F(FolderNames, KeptNamesAnswerWhatAFreshReadDoesUnderEveryChange) {
         const auto at = fresh.find(platform::detail::foldCase(asked));
         const std::optional<std::string> expected =
             at == fresh.end() ? std::nullopt : std::optional<std::string>(at->second);
-        ASSERT_EQ(platform::detail::findNoCase(folder, asked), expected)
+        ASSERT_EQ(findNoCase(folder, asked), expected)
             << "round " << round << ", " << folder.filename() << ", " << platform::toUtf8(asked);
       }
     }
@@ -293,7 +301,7 @@ TEST_F(FolderNames, AFolderWhoseChangesRaiseNoEventIsNeverKept) {
   const fs::path tasks = fs::path("/proc") / std::to_string(::getpid()) / "task";
   const std::wstring ended = std::to_wstring(ids.front());
   const std::size_t keptBefore = platform::detail::keptNames().folders;
-  EXPECT_EQ(platform::detail::findNoCase(tasks, ended), platform::toUtf8(ended));
+  EXPECT_EQ(findNoCase(tasks, ended), platform::toUtf8(ended));
   EXPECT_EQ(platform::detail::keptNames().folders, keptBefore);
   {
     std::lock_guard lock(mutex);
@@ -307,7 +315,7 @@ TEST_F(FolderNames, AFolderWhoseChangesRaiseNoEventIsNeverKept) {
   while (::stat((tasks / platform::toUtf8(ended)).c_str(), &st) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::yield();
   ASSERT_NE(::stat((tasks / platform::toUtf8(ended)).c_str(), &st), 0);
-  EXPECT_EQ(platform::detail::findNoCase(tasks, ended), std::nullopt);
+  EXPECT_EQ(findNoCase(tasks, ended), std::nullopt);
   pid_t started = 0;
   std::thread later([&] {
     std::unique_lock lock(mutex);
@@ -319,7 +327,7 @@ TEST_F(FolderNames, AFolderWhoseChangesRaiseNoEventIsNeverKept) {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return started != 0; });
   }
-  EXPECT_EQ(platform::detail::findNoCase(tasks, std::to_wstring(started)), std::to_string(started));
+  EXPECT_EQ(findNoCase(tasks, std::to_wstring(started)), std::to_string(started));
   {
     std::lock_guard lock(mutex);
     release = false;

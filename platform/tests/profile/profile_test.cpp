@@ -332,6 +332,18 @@ TEST_F(Profile, AReadThatFailedSaysWhyAndItsFileIsNotWritten) {
        dropFileCapabilities, ERROR_ACCESS_DENIED},
       {"no descriptor left", name(L"many.ini"), real("many.ini"), [&] { put("many.ini", kept); },
        [] { return leaveDescriptors(0); }, ERROR_TOO_MANY_OPEN_FILES},
+      // The file in another spelling, in a folder whose names could not be
+      // read: it is not taken for missing, nor is another made beside it.
+      // One descriptor opens a file, not a folder and its listing.
+      {"too few descriptors to look up the spelling", name(L"spelt.ini"), real("SPELT.INI"),
+       [&] { put("SPELT.INI", kept); }, [] { return leaveDescriptors(1); }, ERROR_TOO_MANY_OPEN_FILES},
+      {"a folder whose names its user may not read", name(L"Unlisted\\spelt.ini"), real("Unlisted/SPELT.INI"),
+       [&] {
+         fs::create_directory(real("Unlisted"));
+         put("Unlisted/SPELT.INI", kept);
+         fs::permissions(real("Unlisted"), fs::perms::owner_write | fs::perms::owner_exec);
+       },
+       dropFileCapabilities, ERROR_ACCESS_DENIED},
       {"a folder in its place", name(L"folder.ini"), real("folder.ini"),
        [&] { fs::create_directory(real("folder.ini")); }, [] { return true; }, ERROR_ACCESS_DENIED},
       {"a file past the bound", name(L"big.ini"), real("big.ini"), [&] { put("big.ini", big); }, [] { return true; },
@@ -381,6 +393,10 @@ TEST_F(Profile, AReadThatFailedSaysWhyAndItsFileIsNotWritten) {
     EXPECT_EQ(fs::exists(host), present);
     if (fs::is_regular_file(host)) {
       EXPECT_EQ(readFile(host), before) << "the file as it was";
+    }
+    const std::wstring asked = c.file.substr(c.file.find_last_of(L'\\') + 1);
+    if (host.filename() != fs::path(asked)) {
+      EXPECT_FALSE(fs::exists(host.parent_path() / asked)) << "a file made beside it";
     }
   }
 }

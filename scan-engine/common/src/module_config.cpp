@@ -81,6 +81,16 @@ void ProfileReads::Note(DWORD lastError) {
   if (error_ == ERROR_SUCCESS && platform::ext::isReadFailure(lastError)) error_ = lastError;
 }
 
+std::wstring FailedSaveText(std::wstring_view what, DWORD error) {
+  return L"Could not save " + std::wstring(what) + L".\n\n" + platform::ext::errorText(error);
+}
+
+std::wstring FailedReadText(std::wstring_view what, DWORD error) {
+  return L"Could not read " + std::wstring(what) +
+         L".\n\nThey are left as they are: changes made to them now are not saved.\n\n" +
+         platform::ext::errorText(error);
+}
+
 std::wstring PathIn(std::wstring_view folder, std::wstring_view name) {
   return folder.empty() ? std::wstring() : Cut(WithSeparator(std::wstring(folder)) + std::wstring(name));
 }

@@ -48,6 +48,13 @@ class ProfileReads {
   DWORD error_ = ERROR_SUCCESS;
 };
 
+// What a scan program tells its user of settings it could not save, or could
+// not read as it opened (left as they are: changes made to them then are not
+// saved), and why: `what` names them ("the scan settings"), `error` is the
+// failed call's last error.
+std::wstring FailedSaveText(std::wstring_view what, DWORD error);
+std::wstring FailedReadText(std::wstring_view what, DWORD error);
+
 // `name` in `folder`, the folder given its closing backslash, cut to
 // kMaxConfigPath; none (empty) without a folder, never a name that would then
 // count from the current folder or the drive's root.
