@@ -310,13 +310,18 @@ int PScanSession::Drain(const PageEndCheck& pageEnded) {
   std::vector<uint8_t> sink(10240);
   const auto start = GetTickCount64();
   auto lastData = start;
+  // No wait of the drain runs past its quiet time or its bound, neither a
+  // receive nor the status asked between them: a whole receive past the
+  // quiet time kept the progress of a scanner that simply stopped a second
+  // longer, and the status of a silent side channel up to three.
+  auto waitEnds = [&] { return std::min(lastData + kDrainQuietMs, start + kDrainLimitMs); };
   for (;;) {
     const auto now = GetTickCount64();
-    if (now - lastData > kDrainQuietMs) return scan::kScanTimeout;
+    if (now - lastData >= kDrainQuietMs) return scan::kScanTimeout;
     // A scanner that never falls quiet (it goes on sending after the cancel,
     // were it a byte a second) is given up: what it still sends must not
     // reach the job's next command either.
-    if (now - start > kDrainLimitMs) {
+    if (now - start >= kDrainLimitMs) {
       // Its job is ended first, so that a scanner that takes one job at a
       // time is free for the next; once the channel is gone the job is over
       // for the engine either way, and ScanFinish has nothing left to end.
@@ -325,7 +330,8 @@ int PScanSession::Drain(const PageEndCheck& pageEnded) {
       port_.Close();
       return scan::kScanChannel;
     }
-    const int n = port_.Receive(sink.data(), static_cast<int>(sink.size()));
+    const auto wait = static_cast<DWORD>(std::min<ULONGLONG>(waitEnds() - now, PScanPort::kReceiveMs));
+    const int n = port_.Receive(sink.data(), static_cast<int>(sink.size()), wait);
     if (n < 0) return scan::kScanChannel;
     if (n > 0) {
       // The page is over: what the scanner sent for it has all gone by.
@@ -334,7 +340,8 @@ int PScanSession::Drain(const PageEndCheck& pageEnded) {
       continue;
     }
     uint8_t status[kPortStatusSize] = {};
-    if (GetPortStatus(status) && (status[scan::port_status::kFault] & scan::port_status::kFaultJammed))
+    if (GetPortStatus(status, [&] { return GetTickCount64() >= waitEnds(); }) &&
+        (status[scan::port_status::kFault] & scan::port_status::kFaultJammed))
       return scan::kScanDeviceError;
   }
 }

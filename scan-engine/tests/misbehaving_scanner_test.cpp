@@ -145,22 +145,31 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
 
 // A scanner that shows the cancelled page is over (its last chunk, empty)
 // ends the drain at once, long before the quiet wait would; one that shows
-// nothing is waited for until it has been quiet that long. At the layer's
-// real speed, so that the quiet wait is seconds of real time.
+// nothing (the commonest: it stops, and the cancel has no reply) is waited
+// for until it has been quiet that long, and no longer: no receive, nor the
+// status asked between them (from a side channel that may be silent too),
+// runs on past it. At the layer's real speed, so that the quiet wait is
+// seconds of real time.
 TEST_P(MisbehavingScanner, ACancelEndsThePageOnceTheScannerShowsItIsOver) {
   ScannerProfile profile;
   profile.chunkBytes = 2000;
   ASSERT_NO_FATAL_FAILURE(Connect(profile));
   platform::clock::setSpeed(1.0);
   struct Case {
+    const char* name;
     AfterCancel after;
+    bool silentStatus;
     bool prompt;
   };
-  for (const Case c : {Case{AfterCancel::EndsPage, true}, Case{AfterCancel::Stops, false}}) {
-    SCOPED_TRACE(c.prompt ? "ends the page" : "silent");
+  const Case cases[] = {{"ends the page", AfterCancel::EndsPage, false, true},
+                        {"stops", AfterCancel::Stops, false, false},
+                        {"stops, its side channel silent", AfterCancel::Stops, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScanFaults faults;
     faults.chunkDelayMs = 200;
     faults.afterCancel = c.after;
+    faults.silentStatus = c.silentStatus;
     scanner->SetFaults(faults);
     auto page = StartPage(kColour, 1, kFormatJpeg, "slow.jpg");
     ASSERT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
@@ -168,10 +177,15 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageOnceTheScannerShowsItIsOver) {
     EXPECT_EQ(engine->CancelJob(), 0);
     EXPECT_EQ(page.get(), 0);
     const ULONGLONG took = GetTickCount64() - cancelled;
-    if (c.prompt)
+    if (c.prompt) {
       EXPECT_LT(took, PScanSession::kDrainQuietMs) << "the drain ended with the page";
-    else
+    } else {
       EXPECT_GE(took, PScanSession::kDrainQuietMs) << "the quiet wait is kept for a scanner that shows nothing";
+      // Besides the quiet wait, the slice of the read in which the cancel
+      // was seen, and room for a loaded machine: a receive of 2 s past the
+      // quiet wait made it 4 s and more.
+      EXPECT_LT(took, PScanSession::kDrainQuietMs + PScanPort::kReceiveMs / 2) << "the drain ends with its quiet wait";
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "slow.jpg"));
     EXPECT_EQ(engine->ScanFinish(), 0);
     TakeNotices();
