@@ -236,7 +236,6 @@ int PScanSession::SendParameters(const ParamBlock& block) {
 int PScanSession::StartPage() {
   if (SendCommand(kStartPage, jobId_) != 0) return scan::kScanChannel;
   pageStarted_ = true;
-  jobStarted_ = true;
   return scan::kScanOk;
 }
 
@@ -248,11 +247,13 @@ int PScanSession::EndPage() {
 }
 
 int PScanSession::EndJob() {
-  const int result = jobStarted_ ? SendCommand(kEndJob, jobId_) : scan::kScanOk;
+  // A job the scanner opened is ended whether or not a page of it started
+  // (a cancel that came just after the open-job's reply left it so): a
+  // scanner that takes one job at a time would refuse every later one.
+  const int result = jobOpen_ ? SendCommand(kEndJob, jobId_) : scan::kScanOk;
   jobId_ = 0;
   jobOpen_ = false;
   pageStarted_ = false;
-  jobStarted_ = false;
   cancelSent_ = false;
   return result;
 }
@@ -325,8 +326,7 @@ int PScanSession::Drain(const PageEndCheck& pageEnded) {
       // Its job is ended first, so that a scanner that takes one job at a
       // time is free for the next; once the channel is gone the job is over
       // for the engine either way, and ScanFinish has nothing left to end.
-      if (jobOpen_) SendCommand(kEndJob, jobId_);
-      jobStarted_ = false;
+      if (jobOpen_.exchange(false)) SendCommand(kEndJob, jobId_);
       port_.Close();
       return scan::kScanChannel;
     }

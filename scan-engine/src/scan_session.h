@@ -172,7 +172,7 @@ class PScanSession {
   std::wstring localAddress_;
   // The worker and a cancel from the caller's UI thread both read these.
   std::atomic<int32_t> jobId_{0};
-  std::atomic<bool> jobOpen_{false}, pageStarted_{false}, jobStarted_{false};
+  std::atomic<bool> jobOpen_{false}, pageStarted_{false};
   std::atomic<bool> cancelSent_{false};
   // The listener for a cancelled open's late reply, and whether the channel
   // is to be closed when it is done.

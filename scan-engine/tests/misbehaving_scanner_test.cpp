@@ -221,6 +221,27 @@ TEST_P(MisbehavingScanner, AJobTheScannerOpensAfterACancelIsEnded) {
   EXPECT_EQ(engine->ScanFinish(), 0);
 }
 
+// A cancel that lands just after the open-job's reply finds the job open and
+// no page of it started: the page is dropped, and the job's end still ends
+// the job on the scanner, so that one that takes one job at a time takes the
+// next. On the engine's session itself: the moment between the reply and the
+// page's start is too narrow to aim a cancel at from outside.
+TEST_P(MisbehavingScanner, AJobCancelledBeforeItsPageStartedIsEnded) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  engine->ClosePort();  // the session below is the scanner's one user
+  scanner->SetFaults({.oneJobAtATime = true});
+  PScanSession session;
+  ASSERT_EQ(session.SelectPort(portName.c_str(), BuiltInProjects().front()), 1);
+  ASSERT_EQ(session.OpenChannel(), 1);
+  ASSERT_EQ(session.OpenJob(kGlass), 0);
+  EXPECT_EQ(session.SendCancel(), 0);
+  EXPECT_EQ(session.EndJob(), 0);
+  EXPECT_EQ(session.OpenJob(kGlass), 0) << "the scanner takes the next job";
+  EXPECT_EQ(session.EndJob(), 0);
+  EXPECT_EQ(CommandCodes(5), (std::vector<int32_t>{PScanSession::kOpenJob, PScanSession::kCancel, PScanSession::kEndJob,
+                                                   PScanSession::kOpenJob, PScanSession::kEndJob}));
+}
+
 // A cancel ends each wait of a job for the scanner within about a second,
 // whatever the scanner's silence: the status asked before or between pages
 // (which then answers as a status that did not come), the side channel's
