@@ -367,6 +367,26 @@ TEST_P(MisbehavingScanner, ACancelEndsTheNextJobsWaitForTheLateReplyToACancelled
   platform::clock::setSpeed(kFastestClock);
 }
 
+// The engine's end (the library's unload, or the host's exit while the
+// library is loaded) gives up listening for the late reply to a cancelled
+// open, which would otherwise hold it up to 10 s. At the layer's real speed.
+TEST_P(MisbehavingScanner, TheEnginesEndGivesUpTheLateReplyToACancelledOpen) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  platform::clock::setSpeed(1.0);
+  scanner->SetFaults({.silentOpenJob = true});
+  auto page = StartPage(kGrey, 1, kFormatJpeg, "never.jpg");
+  ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+  EXPECT_EQ(engine->CancelJob(), 0);
+  EXPECT_EQ(page.get(), 0);
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  engine->ClosePort();
+  const ULONGLONG ending = GetTickCount64();
+  engine.reset();
+  // A tenth of a second of the listener's receive; the rest is room for a
+  // loaded machine.
+  EXPECT_LT(GetTickCount64() - ending, 1000u);
+}
+
 TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   ScanFaults faults;
