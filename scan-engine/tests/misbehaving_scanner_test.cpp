@@ -181,10 +181,11 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageOnceTheScannerShowsItIsOver) {
       EXPECT_LT(took, PScanSession::kDrainQuietMs) << "the drain ended with the page";
     } else {
       EXPECT_GE(took, PScanSession::kDrainQuietMs) << "the quiet wait is kept for a scanner that shows nothing";
-      // Besides the quiet wait, the slice of the read in which the cancel
-      // was seen, and room for a loaded machine: a receive of 2 s past the
-      // quiet wait made it 4 s and more.
-      EXPECT_LT(took, PScanSession::kDrainQuietMs + PScanPort::kReceiveMs / 2) << "the drain ends with its quiet wait";
+      // The quiet wait, the slice of the read in which the cancel was seen
+      // (3.5 s in all), and room for a loaded machine: a receive of 2 s past
+      // the quiet wait made it 4.5 s.
+      EXPECT_LT(took, PScanSession::kDrainQuietMs + PScanSession::kCancelSliceMs + 500)
+          << "the drain ends with its quiet wait";
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "slow.jpg"));
     EXPECT_EQ(engine->ScanFinish(), 0);
