@@ -58,11 +58,11 @@ bool PProjects::FindProject(int id, tagProjectInfo& row) const {
 
 PScanSession::~PScanSession() {
   // The session ends with the engine: at the library's unload, or at the
-  // host's exit for a library that stays loaded until then (as the engine
-  // does). The late reply is no longer waited for then, which kept every
-  // host that ended soon after such a cancel for up to 10 s more; the
-  // listener, which uses this session, ends within a slice of its wait and
-  // is joined, so it never outlives what it uses nor runs after the unload.
+  // host's exit for a library still loaded then. The late reply is no longer
+  // waited for: that kept every host that ended soon after such a cancel up
+  // to 10 s more. The listener, which uses this session, ends within a slice
+  // of its wait and is joined, so it never outlives what it uses nor runs
+  // after the unload.
   lateOpenGivenUp_ = true;
   Settle();
 }
@@ -222,6 +222,7 @@ void PScanSession::EndLateJob(std::vector<uint8_t> reply, ULONGLONG until) {
   while (have < reply.size()) {
     const ULONGLONG now = GetTickCount64();
     if (now >= until || lateOpenGivenUp_) return;
+    // In short slices, so that the session's end gives the listener up at once.
     const auto wait = static_cast<DWORD>(std::min<ULONGLONG>(until - now, kCancelLookMs));
     const int n = port_.Receive(reply.data() + have, static_cast<int>(reply.size() - have), wait);
     if (n < 0) return;

@@ -1,8 +1,8 @@
-// A scanning application's part for the exports' tests: loads the engine by
-// name from its own folder, starts a page from the scanner at ADDRESS into
-// OUTPUT, cancels it once the named event EVENT is set (the test sets it
-// once the scanner was asked to open the page's job), finishes the job,
-// closes the port and ends as HOW says:
+// A host of the engine for the exports' tests, as a scanning application
+// has it: loads the engine by name from its own folder, starts a page from
+// the scanner at ADDRESS into OUTPUT, cancels it once the named event EVENT
+// is set (the test sets it once the scanner was asked to open the page's
+// job), finishes the job, closes the port and ends as HOW says:
 //   return       main returns
 //   exit-thread  another thread calls exit() while main waits for it
 //   unload       the engine is unloaded (FreeLibrary), then main returns
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   if (waited != WAIT_OBJECT_0) return 4;
   if (how == "unload") {
     FreeLibrary(module);
-    // Whether the loader let it go (a library with unique symbols stays).
+    // Whether the loader let it go: it keeps a library whose unique symbols
+    // were defined first there.
     std::printf("pellam-host: the engine %s\n", GetModuleHandleW(L"Pellam.dll") ? "stays loaded" : "is unloaded");
     std::fflush(stdout);
   }
