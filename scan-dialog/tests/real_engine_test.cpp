@@ -29,12 +29,14 @@ class RealEngine : public test::DialogTest {
   void SetUp() override {
     test::DialogTest::SetUp();
     if (HasFatalFailure()) return;
-    // The engine's 2-second receive time-out takes 250 ms: faster, a busy
-    // machine turns the scanner's merely late reply into a time-out. Under
+    // The job's first question, the side channel's status, waits a second a
+    // round, 250 ms of real time at four times: faster, a busy machine turns
+    // the scanner's prompt answer into "not ready" (at eight times, 125 ms,
+    // a job in eight failed so beside a CPU hog under the sanitizers). Under
     // ThreadSanitizer the clock keeps its pace: a tick of the preview's flash
-    // (100 ms, 12.5 at eight times) costs more there than the tick itself,
-    // and the dialog's loop would never go idle.
-    platform::clock::setSpeed(platform::sanitizer::kThread ? 1 : 8);
+    // (100 ms, 25 at four times) costs more there than the tick itself, and
+    // the dialog's loop would never go idle.
+    platform::clock::setSpeed(platform::sanitizer::kThread ? 1 : 4);
     // The engine beside a configuration of its own, with colour tables that
     // keep colours as they come.
     const std::filesystem::path folder = platform::hostPath(L"C:\\engine");
