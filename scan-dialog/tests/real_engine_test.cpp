@@ -3,9 +3,9 @@
 // and scans of each source, mode, resolution and format.
 #include <platform/adapters.h>
 #include <platform/files.h>
-#include <platform/sanitizer.h>
 #include "dialog_fixture.h"
 #include "preview_bands.h"
+#include "real_engine_clock.h"
 
 #include <colour_match.h>
 #include <devsim/testing.h>
@@ -29,12 +29,7 @@ class RealEngine : public test::DialogTest {
   void SetUp() override {
     test::DialogTest::SetUp();
     if (HasFatalFailure()) return;
-    // The engine's 2-second receive time-out takes 250 ms: faster, a busy
-    // machine turns the scanner's merely late reply into a time-out. Under
-    // ThreadSanitizer the clock keeps its pace: a tick of the preview's flash
-    // (100 ms, 12.5 at eight times) costs more there than the tick itself,
-    // and the dialog's loop would never go idle.
-    platform::clock::setSpeed(platform::sanitizer::kThread ? 1 : 8);
+    platform::clock::setSpeed(test::kRealEngineClockSpeed);
     // The engine beside a configuration of its own, with colour tables that
     // keep colours as they come.
     const std::filesystem::path folder = platform::hostPath(L"C:\\engine");

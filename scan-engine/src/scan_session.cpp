@@ -56,7 +56,16 @@ bool PProjects::FindProject(int id, tagProjectInfo& row) const {
   return false;
 }
 
-PScanSession::~PScanSession() { Settle(); }
+PScanSession::~PScanSession() {
+  // The session ends with the engine: at the library's unload, or at the
+  // host's exit for a library still loaded then. The late reply is no longer
+  // waited for: that kept every host that ended soon after such a cancel up
+  // to 10 s more. The listener, which uses this session, ends within a slice
+  // of its wait and is joined, so it never outlives what it uses nor runs
+  // after the unload.
+  lateOpenGivenUp_ = true;
+  Settle();
+}
 
 bool PScanSession::Settle(const CancelCheck& cancelled) {
   {
@@ -212,8 +221,9 @@ void PScanSession::EndLateJob(std::vector<uint8_t> reply, ULONGLONG until) {
   reply.resize(36);
   while (have < reply.size()) {
     const ULONGLONG now = GetTickCount64();
-    if (now >= until) return;
-    const auto wait = static_cast<DWORD>(std::min<ULONGLONG>(until - now, PScanPort::kReceiveMs));
+    if (now >= until || lateOpenGivenUp_) return;
+    // In short slices, so that the session's end gives the listener up at once.
+    const auto wait = static_cast<DWORD>(std::min<ULONGLONG>(until - now, kCancelLookMs));
     const int n = port_.Receive(reply.data() + have, static_cast<int>(reply.size() - have), wait);
     if (n < 0) return;
     have += static_cast<size_t>(n);
@@ -236,7 +246,6 @@ int PScanSession::SendParameters(const ParamBlock& block) {
 int PScanSession::StartPage() {
   if (SendCommand(kStartPage, jobId_) != 0) return scan::kScanChannel;
   pageStarted_ = true;
-  jobStarted_ = true;
   return scan::kScanOk;
 }
 
@@ -248,11 +257,13 @@ int PScanSession::EndPage() {
 }
 
 int PScanSession::EndJob() {
-  const int result = jobStarted_ ? SendCommand(kEndJob, jobId_) : scan::kScanOk;
+  // A job the scanner opened is ended whether or not a page of it started
+  // (a cancel that came just after the open-job's reply left it so): a
+  // scanner that takes one job at a time would refuse every later one.
+  const int result = jobOpen_ ? SendCommand(kEndJob, jobId_) : scan::kScanOk;
   jobId_ = 0;
   jobOpen_ = false;
   pageStarted_ = false;
-  jobStarted_ = false;
   cancelSent_ = false;
   return result;
 }
@@ -310,22 +321,27 @@ int PScanSession::Drain(const PageEndCheck& pageEnded) {
   std::vector<uint8_t> sink(10240);
   const auto start = GetTickCount64();
   auto lastData = start;
+  // No wait of the drain runs past its quiet time or its bound, neither a
+  // receive nor the status asked between them: a whole receive past the
+  // quiet time kept the progress of a scanner that simply stopped a second
+  // longer, and the status of a silent side channel up to three.
+  auto waitEnds = [&] { return std::min(lastData + kDrainQuietMs, start + kDrainLimitMs); };
   for (;;) {
     const auto now = GetTickCount64();
-    if (now - lastData > kDrainQuietMs) return scan::kScanTimeout;
+    if (now - lastData >= kDrainQuietMs) return scan::kScanTimeout;
     // A scanner that never falls quiet (it goes on sending after the cancel,
     // were it a byte a second) is given up: what it still sends must not
     // reach the job's next command either.
-    if (now - start > kDrainLimitMs) {
+    if (now - start >= kDrainLimitMs) {
       // Its job is ended first, so that a scanner that takes one job at a
       // time is free for the next; once the channel is gone the job is over
       // for the engine either way, and ScanFinish has nothing left to end.
-      if (jobOpen_) SendCommand(kEndJob, jobId_);
-      jobStarted_ = false;
+      if (jobOpen_.exchange(false)) SendCommand(kEndJob, jobId_);
       port_.Close();
       return scan::kScanChannel;
     }
-    const int n = port_.Receive(sink.data(), static_cast<int>(sink.size()));
+    const auto wait = static_cast<DWORD>(std::min<ULONGLONG>(waitEnds() - now, PScanPort::kReceiveMs));
+    const int n = port_.Receive(sink.data(), static_cast<int>(sink.size()), wait);
     if (n < 0) return scan::kScanChannel;
     if (n > 0) {
       // The page is over: what the scanner sent for it has all gone by.
@@ -334,7 +350,8 @@ int PScanSession::Drain(const PageEndCheck& pageEnded) {
       continue;
     }
     uint8_t status[kPortStatusSize] = {};
-    if (GetPortStatus(status) && (status[scan::port_status::kFault] & scan::port_status::kFaultJammed))
+    if (GetPortStatus(status, [&] { return GetTickCount64() >= waitEnds(); }) &&
+        (status[scan::port_status::kFault] & scan::port_status::kFaultJammed))
       return scan::kScanDeviceError;
   }
 }

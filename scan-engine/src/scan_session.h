@@ -154,7 +154,8 @@ class PScanSession {
   // until kDrainLimitMs after the cancel, and the job it opens ended on the
   // scanner: a scanner that takes one job at a time would refuse every later
   // one. On a thread of its own, so that the cancel ends the caller's wait
-  // at once; the channel's next user waits for it (Settle).
+  // at once; the channel's next user waits for it (Settle), the session's
+  // end gives it up.
   void ListenForLateOpen(std::vector<uint8_t> partial);
   void EndLateJob(std::vector<uint8_t> reply, ULONGLONG until);
   // Waits for the listener to end, unless `cancelled` comes first: false
@@ -172,7 +173,7 @@ class PScanSession {
   std::wstring localAddress_;
   // The worker and a cancel from the caller's UI thread both read these.
   std::atomic<int32_t> jobId_{0};
-  std::atomic<bool> jobOpen_{false}, pageStarted_{false}, jobStarted_{false};
+  std::atomic<bool> jobOpen_{false}, pageStarted_{false};
   std::atomic<bool> cancelSent_{false};
   // The listener for a cancelled open's late reply, and whether the channel
   // is to be closed when it is done.
@@ -181,6 +182,8 @@ class PScanSession {
   std::thread lateOpen_;
   bool lateOpenRunning_ = false;
   bool closeAfterLateOpen_ = false;
+  // Set as the session ends: the listener stops listening.
+  std::atomic<bool> lateOpenGivenUp_{false};
 };
 
 }  // namespace pellam

@@ -145,22 +145,31 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
 
 // A scanner that shows the cancelled page is over (its last chunk, empty)
 // ends the drain at once, long before the quiet wait would; one that shows
-// nothing is waited for until it has been quiet that long. At the layer's
-// real speed, so that the quiet wait is seconds of real time.
+// nothing (the commonest: it stops, and the cancel has no reply) is waited
+// for until it has been quiet that long, and no longer: no receive, nor the
+// status asked between them (from a side channel that may be silent too),
+// runs on past it. At the layer's real speed, so that the quiet wait is
+// seconds of real time.
 TEST_P(MisbehavingScanner, ACancelEndsThePageOnceTheScannerShowsItIsOver) {
   ScannerProfile profile;
   profile.chunkBytes = 2000;
   ASSERT_NO_FATAL_FAILURE(Connect(profile));
   platform::clock::setSpeed(1.0);
   struct Case {
+    const char* name;
     AfterCancel after;
+    bool silentStatus;
     bool prompt;
   };
-  for (const Case c : {Case{AfterCancel::EndsPage, true}, Case{AfterCancel::Stops, false}}) {
-    SCOPED_TRACE(c.prompt ? "ends the page" : "silent");
+  const Case cases[] = {{"ends the page", AfterCancel::EndsPage, false, true},
+                        {"stops", AfterCancel::Stops, false, false},
+                        {"stops, its side channel silent", AfterCancel::Stops, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScanFaults faults;
     faults.chunkDelayMs = 200;
     faults.afterCancel = c.after;
+    faults.silentStatus = c.silentStatus;
     scanner->SetFaults(faults);
     auto page = StartPage(kColour, 1, kFormatJpeg, "slow.jpg");
     ASSERT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
@@ -168,10 +177,16 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageOnceTheScannerShowsItIsOver) {
     EXPECT_EQ(engine->CancelJob(), 0);
     EXPECT_EQ(page.get(), 0);
     const ULONGLONG took = GetTickCount64() - cancelled;
-    if (c.prompt)
+    if (c.prompt) {
       EXPECT_LT(took, PScanSession::kDrainQuietMs) << "the drain ended with the page";
-    else
+    } else {
       EXPECT_GE(took, PScanSession::kDrainQuietMs) << "the quiet wait is kept for a scanner that shows nothing";
+      // The quiet wait, the slice of the read in which the cancel was seen
+      // (3.5 s in all), and room for a loaded machine: a receive of 2 s past
+      // the quiet wait made it 4.5 s.
+      EXPECT_LT(took, PScanSession::kDrainQuietMs + PScanSession::kCancelSliceMs + 500)
+          << "the drain ends with its quiet wait";
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "slow.jpg"));
     EXPECT_EQ(engine->ScanFinish(), 0);
     TakeNotices();
@@ -181,17 +196,17 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageOnceTheScannerShowsItIsOver) {
 // A scanner that answers the open-job late, after the user cancelled, has
 // opened a job all the same: the engine hears the late reply behind the
 // cancelled page and ends that job, so that a scanner that takes one job at
-// a time takes the next. The cancel still ends the page's wait at once.
+// a time takes the next. The cancel still ends the page's wait at once. The
+// scanner holds its reply until the page has ended: however slow the
+// machine, the reply comes after the cancel.
 TEST_P(MisbehavingScanner, AJobTheScannerOpensAfterACancelIsEnded) {
   ASSERT_NO_FATAL_FAILURE(Connect());
-  ScanFaults faults;
-  faults.oneJobAtATime = true;
-  faults.openJobLateMs = 3000;
-  scanner->SetFaults(faults);
+  scanner->SetFaults({.holdOpenJob = true, .oneJobAtATime = true});
   auto page = StartPage(kGrey, 1, kFormatJpeg, "late.jpg");
   ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
   EXPECT_EQ(engine->CancelJob(), 0);
   EXPECT_EQ(page.get(), 0);
+  scanner->SetFaults({.oneJobAtATime = true});  // the reply leaves
   EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
   EXPECT_EQ(engine->ScanFinish(), 0);
   engine->ClosePort();
@@ -201,10 +216,30 @@ TEST_P(MisbehavingScanner, AJobTheScannerOpensAfterACancelIsEnded) {
   const auto commands = scanner->Commands();
   EXPECT_EQ(commands[1].code, PScanSession::kEndJob);
   EXPECT_EQ(commands[1].id, 1) << "the job the late reply opened";
-  scanner->SetFaults({.oneJobAtATime = true});
   EXPECT_EQ(StartPage(kGrey, 1, kFormatJpeg, "next.jpg").get(), 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "next.jpg"));
   EXPECT_EQ(engine->ScanFinish(), 0);
+}
+
+// A cancel that lands just after the open-job's reply finds the job open and
+// no page of it started: the page is dropped, and the job's end still ends
+// the job on the scanner, so that one that takes one job at a time takes the
+// next. On the engine's session itself: the moment between the reply and the
+// page's start is too narrow to aim a cancel at from outside.
+TEST_P(MisbehavingScanner, AJobCancelledBeforeItsPageStartedIsEnded) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  engine->ClosePort();  // the session below is the scanner's one user
+  scanner->SetFaults({.oneJobAtATime = true});
+  PScanSession session;
+  ASSERT_EQ(session.SelectPort(portName.c_str(), BuiltInProjects().front()), 1);
+  ASSERT_EQ(session.OpenChannel(), 1);
+  ASSERT_EQ(session.OpenJob(kGlass), 0);
+  EXPECT_EQ(session.SendCancel(), 0);
+  EXPECT_EQ(session.EndJob(), 0);
+  EXPECT_EQ(session.OpenJob(kGlass), 0) << "the scanner takes the next job";
+  EXPECT_EQ(session.EndJob(), 0);
+  EXPECT_EQ(CommandCodes(5), (std::vector<int32_t>{PScanSession::kOpenJob, PScanSession::kCancel, PScanSession::kEndJob,
+                                                   PScanSession::kOpenJob, PScanSession::kEndJob}));
 }
 
 // A cancel ends each wait of a job for the scanner within about a second,
@@ -330,6 +365,26 @@ TEST_P(MisbehavingScanner, ACancelEndsTheNextJobsWaitForTheLateReplyToACancelled
   }
   // What is still listened for passes quickly.
   platform::clock::setSpeed(kFastestClock);
+}
+
+// The engine's end (the library's unload, or the host's exit while the
+// library is loaded) gives up listening for the late reply to a cancelled
+// open, which would otherwise hold it up to 10 s. At the layer's real speed.
+TEST_P(MisbehavingScanner, TheEnginesEndGivesUpTheLateReplyToACancelledOpen) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  platform::clock::setSpeed(1.0);
+  scanner->SetFaults({.silentOpenJob = true});
+  auto page = StartPage(kGrey, 1, kFormatJpeg, "never.jpg");
+  ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+  EXPECT_EQ(engine->CancelJob(), 0);
+  EXPECT_EQ(page.get(), 0);
+  EXPECT_EQ(engine->ScanFinish(), 0);
+  engine->ClosePort();
+  const ULONGLONG ending = GetTickCount64();
+  engine.reset();
+  // A tenth of a second of the listener's receive; the rest is room for a
+  // loaded machine.
+  EXPECT_LT(GetTickCount64() - ending, 1000u);
 }
 
 TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {

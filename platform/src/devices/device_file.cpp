@@ -32,6 +32,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -169,7 +170,14 @@ class DeviceFile : public platform::KernelObject {
 
   // One bulk IN: what the device has now, up to `size` bytes; `got` 0 when
   // it has nothing yet. Bytes that came for a cancelled read come first.
-  DWORD readOnce(BYTE* buffer, DWORD size, DWORD& got) {
+  // `settle` (the poller's), called with the pending reads locked, hands the
+  // outcome to the read it was asked for, or answers false when that read
+  // was cancelled meanwhile: the bytes then stay first in line. Reads take
+  // their turns whole, from the look at what is left over to the bytes'
+  // settling, so that none takes the device's next bytes before those of
+  // a read cancelled while its request was out.
+  DWORD readOnce(BYTE* buffer, DWORD size, DWORD& got, const std::function<bool(DWORD error, DWORD got)>& settle = {}) {
+    std::lock_guard turn(readTurnMutex_);
     got = 0;
     {
       std::lock_guard lock(pendingMutex_);
@@ -177,15 +185,22 @@ class DeviceFile : public platform::KernelObject {
         got = static_cast<DWORD>(std::min<std::size_t>(size, leftover_.size()));
         std::copy_n(leftover_.begin(), got, buffer);
         leftover_.erase(leftover_.begin(), leftover_.begin() + got);
+        if (settle && !settle(0, got)) leftover_.insert(leftover_.begin(), buffer, buffer + got);
         return 0;
       }
     }
     wire::Reply reply;
     const std::uint16_t length = static_cast<std::uint16_t>(std::min<DWORD>(size, wire::kMaxPayload));
-    if (DWORD error = call({wire::RequestType::BulkIn, 0, 0, interfaceNumber_, length, {}}, reply)) return error;
-    got = static_cast<DWORD>(std::min<std::size_t>(reply.payload.size(), length));
-    std::copy_n(reply.payload.begin(), got, buffer);
-    return 0;
+    const DWORD error = call({wire::RequestType::BulkIn, 0, 0, interfaceNumber_, length, {}}, reply);
+    if (!error) {
+      got = static_cast<DWORD>(std::min<std::size_t>(reply.payload.size(), length));
+      std::copy_n(reply.payload.begin(), got, buffer);
+    }
+    if (settle) {
+      std::lock_guard lock(pendingMutex_);
+      if (!settle(error, got)) leftover_.insert(leftover_.begin(), buffer, buffer + got);
+    }
+    return error;
   }
 
   // A read that waits until the device has data.
@@ -280,17 +295,22 @@ class DeviceFile : public platform::KernelObject {
       buffer.resize(read.size);
       lock.unlock();
       DWORD got = 0;
-      const DWORD error = readOnce(buffer.data(), read.size, got);
-      lock.lock();
-      const bool stillWaiting = !pending_.empty() && pending_.front().overlapped == read.overlapped;
-      if (!stillWaiting) {
-        leftover_.insert(leftover_.end(), buffer.begin(), buffer.begin() + got);  // cancelled meanwhile
-      } else if (error || got > 0) {
-        std::copy_n(buffer.begin(), got, read.buffer);
+      bool waitsOn = false;
+      // The bytes go to the read they were asked for while it still waits
+      // (not to a later one whose OVERLAPPED took the cancelled one's place).
+      readOnce(buffer.data(), read.size, got, [&](DWORD error, DWORD bytes) {
+        waitsOn = !pending_.empty() && pending_.front().overlapped == read.overlapped &&
+                  pending_.front().buffer == read.buffer && pending_.front().size == read.size;
+        if (!waitsOn || (!error && bytes == 0)) return waitsOn;
+        std::copy_n(buffer.begin(), bytes, read.buffer);
         pending_.pop_front();
-        finish(read.overlapped, error, got);
+        finish(read.overlapped, error, bytes);
         changed_.notify_all();
-      } else {
+        waitsOn = false;
+        return true;
+      });
+      lock.lock();
+      if (waitsOn) {
         clock::waitFor(lock, changed_, kPollMs, [&] {
           return closing_.load() || pending_.empty() || pending_.front().overlapped != read.overlapped;
         });
@@ -299,8 +319,9 @@ class DeviceFile : public platform::KernelObject {
   }
 
   const platform::usb::detail::OpenRecord record_;
-  std::mutex requestMutex_;  // one request at a time
-  std::mutex socketMutex_;   // the descriptor's value, for closed() on another thread
+  std::mutex requestMutex_;   // one request at a time
+  std::mutex readTurnMutex_;  // one read's turn at a time, taken before pendingMutex_ or requestMutex_
+  std::mutex socketMutex_;    // the descriptor's value, for closed() on another thread
   int socket_;
   const bool overlapped_;
   const std::uint16_t interfaceNumber_;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <future>
 #include <thread>
@@ -399,6 +400,64 @@ TEST_F(DeviceFiles, OverlappedReadsWaitForDataAndWritesCompleteAtOnce) {
   EXPECT_EQ(count, 1u);
   EXPECT_EQ(buffer[0], 7);
   CloseHandle(overlapped.hEvent);
+  CloseHandle(file);
+}
+
+// A read cancelled while its request is out with the device, and at once
+// another: the bytes the cancelled read's request brings come first, before
+// any the device sends after them (the scan engine cancels its read every
+// half second while it waits, and a page whose bytes came out of order lost
+// its step with the chunk headers). At the clock's real speed, so that the
+// request held out stays well within the device's time to answer.
+TEST_F(DeviceFiles, BytesOfACancelledReadsRequestComeBeforeLaterOnes) {
+  platform::clock::setSpeed(1);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int bulkIns = 0;
+  bool heldOut = false, letGo = false;
+  WireServer server(socketPath("s"), [&](const wire::Request& r) {
+    if (r.type != wire::RequestType::BulkIn) return reply({});
+    std::unique_lock lock(mutex);
+    if (++bulkIns == 1) return reply({});  // nothing yet: the read waits
+    if (bulkIns > 2) return reply({3, 4});
+    heldOut = true;  // the waiting read's request, held until the test lets it go
+    changed.notify_all();
+    changed.wait(lock, [&] { return letGo; });
+    return reply({1, 2});
+  });
+  HANDLE file = openDevice(publishScanner(server), FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_OVERLAPPED);
+  OVERLAPPED cancelled{};
+  cancelled.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  BYTE first[2] = {};
+  EXPECT_FALSE(ReadFile(file, first, sizeof first, nullptr, &cancelled));
+  ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return heldOut; });
+  }
+  EXPECT_TRUE(CancelIo(file));
+  DWORD count = 0;
+  EXPECT_FALSE(GetOverlappedResult(file, &cancelled, &count, TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+  auto next = std::async(std::launch::async, [&] {
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    BYTE bytes[2] = {};
+    DWORD got = 0;
+    if (!ReadFile(file, bytes, sizeof bytes, nullptr, &overlapped)) {
+      EXPECT_EQ(GetLastError(), ERROR_IO_PENDING);
+    }
+    EXPECT_TRUE(GetOverlappedResult(file, &overlapped, &got, TRUE));
+    CloseHandle(overlapped.hEvent);
+    return std::vector<BYTE>(bytes, bytes + got);
+  });
+  {
+    std::lock_guard lock(mutex);
+    letGo = true;
+  }
+  changed.notify_all();
+  EXPECT_EQ(next.get(), (std::vector<BYTE>{1, 2}));
+  CloseHandle(cancelled.hEvent);
   CloseHandle(file);
 }
 

@@ -11,11 +11,14 @@
 #include <platform/adapters.h>
 #include <platform/clock.h>
 #include <platform/ext.h>
+#include <platform/machine.h>
 #include <platform/sanitizer.h>
 #include <platform/utf8.h>
 #include <win/files.h>
 #include <win/iphlpapi.h>
+#include <win/kernel.h>
 #include <win/loader.h>
+#include <win/process.h>
 #include <win/user.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,6 +36,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using pellam::test::TempFolder;
 
 struct Engine {
@@ -252,6 +257,60 @@ TEST_F(Exports, ProbeOfOneAddress) {
   family = 0;
   EXPECT_EQ(engine.QueryScannerStatus(&family, platform::fromUtf8(devsim::testing::testAddress(9)).c_str(), status), 0);
   EXPECT_EQ(family, 0);
+}
+
+// A host that cancels a page while the scanner opens its job, then ends,
+// ends at once: the reply the engine listens for behind the cancelled page
+// (10 s at most, from a scanner that never answers) holds none of its ways
+// to end, main returning, exit() from another thread, the engine unloaded
+// first, nor does any of them crash. Each host is a process of its own (the
+// engine loaded by name from the build's folder, with the configuration
+// shipped there), which presents the test's loopback network as its own.
+TEST_F(Exports, AHostThatCancelsWhileTheScannerOpensItsJobEndsAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(UseScanner());
+  scanner.SetFaults({.silentOpenJob = true});
+  const auto machine = platform::machineDir();
+  ASSERT_TRUE(machine);
+  ASSERT_TRUE(platform::makePrivateFolders(*machine / "ipnet"));
+  std::ofstream(*machine / "ipnet" / "adapters") << "ORVAN-ADAPTERS 1\n" << devsim::testing::testAddress(1) << "/24\n";
+  auto openJobsAsked = [this] {
+    const auto commands = scanner.Commands();
+    return std::count_if(commands.begin(), commands.end(), [](const auto& c) { return c.code == 2; });
+  };
+  const std::wstring program = platform::windowsPath(kBuilt / "pellam-host.exe");
+  for (const std::wstring how : {L"return", L"exit-thread", L"unload"}) {
+    SCOPED_TRACE(platform::toUtf8(how));
+    HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, L"PellamHostCancel");
+    ASSERT_NE(cancel, nullptr);
+    std::wstring line = L"pellam-host.exe " + address + L" PellamHostCancel \"" + dir.win("page.jpg") + L"\" " + how;
+    STARTUPINFOW startup{};
+    PROCESS_INFORMATION host{};
+    const auto asked = openJobsAsked();
+    ASSERT_TRUE(
+        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &host))
+        << GetLastError();
+    const bool opening = devsim::testing::eventually([&] { return openJobsAsked() > asked; }, 60s);
+    EXPECT_TRUE(opening) << "the host's page did not ask for its job";
+    SetEvent(cancel);
+    const auto cancelled = std::chrono::steady_clock::now();
+    const bool ended = WaitForSingleObject(host.hProcess, 30000) == WAIT_OBJECT_0;
+    const auto took = std::chrono::steady_clock::now() - cancelled;
+    if (!ended) {
+      ::kill(static_cast<pid_t>(host.dwProcessId), SIGKILL);
+      WaitForSingleObject(host.hProcess, INFINITE);
+    }
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(host.hProcess, &code));
+    EXPECT_EQ(code, 0u);
+    // The cancel, the job's end and the host's own exit; the rest is room
+    // for a loaded machine. The late reply kept it 10 s.
+    EXPECT_LT(took, 3s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_FALSE(std::filesystem::exists(dir / "page.jpg"));
+    CloseHandle(host.hThread);
+    CloseHandle(host.hProcess);
+    CloseHandle(cancel);
+    if (!opening) break;
+  }
 }
 
 // The engine with the configuration and colour tables the build ships beside
