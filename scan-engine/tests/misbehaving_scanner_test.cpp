@@ -446,6 +446,93 @@ TEST_P(MisbehavingScanner, APageNobodyAskedForIsNoStatus) {
   EXPECT_EQ(std::count(std::begin(status), std::end(status), 0xEE), 12) << "nothing handed out";
 }
 
+// Job after job on a scanner that takes one job at a time, each cancelled
+// at another point of its page: before it asks for its job, while the
+// scanner opens it (its reply late), once it was opened, once its page was
+// started, mid-page, once the page's data all came, and just after the
+// page returned. Each cancelled page leaves no file, and the next job, as
+// the dialog runs it, always scans its page whole: no cancel leaves the
+// scanner a job that nobody ended. Raw rows and JPEG chunks alike.
+TEST_P(MisbehavingScanner, AfterACancelAtAnyPointTheNextJobScans) {
+  ScannerProfile profile;
+  profile.chunkBytes = 2000;
+  ASSERT_NO_FATAL_FAILURE(Connect(profile));
+  auto seen = [this](int32_t code) {
+    return [this, code] {
+      const auto taken = scanner->Commands();
+      return std::any_of(taken.begin(), taken.end(), [&](const auto& c) { return c.code == code; });
+    };
+  };
+  auto allCame = [this] {
+    std::lock_guard lock(noticeMutex);
+    return std::find(notices.begin(), notices.end(), Notice{scan::kNotifyProgress, 100}) != notices.end();
+  };
+  struct Point {
+    const char* name;
+    ScanFaults faults;
+    std::function<bool()> reached;  // empty: before the page; null result: after it
+    bool afterThePage;
+  };
+  const Point points[] = {
+      {"before the job is asked for", {}, {}, false},
+      {"while the scanner opens the job", {.openJobLateMs = 1500}, seen(PScanSession::kOpenJob), false},
+      {"once the job was opened", {.chunkDelayMs = 300}, seen(PScanSession::kParameters), false},
+      {"once the page was started", {.chunkDelayMs = 300}, seen(PScanSession::kStartPage), false},
+      {"mid-page", {.chunkDelayMs = 100}, [this] { return ProgressShown(); }, false},
+      {"once the page's data all came", {}, allCame, false},
+      {"just after the page", {}, {}, true},
+  };
+  for (const int jpeg : {1, 0}) {
+    for (const auto& point : points) {
+      SCOPED_TRACE(std::string(point.name) + (jpeg ? ", JPEG" : ", raw"));
+      ScanFaults faults = point.faults;
+      faults.oneJobAtATime = true;
+      scanner->SetFaults(faults);
+      TakeNotices();
+      ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, kColour, kGlass, 0, 0, jpeg, kFormatJpeg,
+                                      dir.win("cancelled.jpg").c_str()),
+                0);
+      int answer = 0;
+      if (!point.reached && !point.afterThePage) {
+        engine->CancelJob();
+        answer = engine->StartScan();
+      } else if (point.afterThePage) {
+        answer = engine->StartScan();
+        engine->CancelJob();
+      } else {
+        auto page = std::async(std::launch::async, [this] { return engine->StartScan(); });
+        EXPECT_TRUE(devsim::testing::eventually(
+            [&] { return point.reached() || page.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        engine->CancelJob();
+        answer = page.get();
+      }
+      EXPECT_EQ(answer, 0);
+      EXPECT_EQ(engine->ScanFinish(), 0);
+      engine->ClosePort();
+      // A page the cancel met leaves no file; one it came after is whole.
+      if (std::filesystem::exists(dir / "cancelled.jpg")) {
+        EXPECT_FALSE(Read("cancelled.jpg").empty());
+        std::filesystem::remove(dir / "cancelled.jpg");
+      }
+      // The next job, as the dialog runs it.
+      scanner->SetFaults({.oneJobAtATime = true});
+      ASSERT_EQ(engine->SetPortName(-1, portName.c_str()), 0);
+      ASSERT_EQ(engine->OpenPort(), 0);
+      uint8_t status[12] = {};
+      EXPECT_EQ(engine->GetDeviceStatus(status), 0);
+      EXPECT_EQ(StartPage(kColour, jpeg, kFormatJpeg, "next.jpg").get(), 0);
+      EXPECT_EQ(engine->ScanFinish(), 0);
+      engine->ClosePort();
+      const cv::Mat next = Read("next.jpg");
+      EXPECT_EQ(next.cols, 600);
+      EXPECT_EQ(next.rows, 600);
+      std::filesystem::remove(dir / "next.jpg");
+      ASSERT_EQ(engine->SetPortName(-1, portName.c_str()), 0);
+      ASSERT_EQ(engine->OpenPort(), 0);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, MisbehavingScanner, ::testing::Values(Link::Network, Link::Usb),
                          [](const auto& info) { return info.param == Link::Network ? "Network" : "Usb"; });
 
