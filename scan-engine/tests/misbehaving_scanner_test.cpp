@@ -388,6 +388,36 @@ TEST_P(MisbehavingScanner, TheEnginesEndGivesUpTheLateReplyToACancelledOpen) {
   EXPECT_LT(GetTickCount64() - ending, 1000u);
 }
 
+// The engine's end while a page still waits for the scanner on another
+// thread (a host that exits mid-scan): the page is cancelled and waited for,
+// and answers as a cancelled page, rather than run on in an engine that is
+// gone. While the scanner opens the page's job, and mid-page.
+TEST_P(MisbehavingScanner, TheEnginesEndCancelsAPageStillWaiting) {
+  ScannerProfile profile;
+  profile.chunkBytes = 2000;
+  struct Case {
+    const char* name;
+    ScanFaults faults;
+  };
+  const Case cases[] = {{"while the job opens", {.silentOpenJob = true}}, {"mid-page", {.stallAfterBytes = 6000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Connect(profile));
+    scanner->SetFaults(c.faults);
+    auto page = StartPage(kColour, 1, kFormatJpeg, "unfinished.jpg");
+    ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+    if (c.faults.stallAfterBytes > 0) {
+      ASSERT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
+    }
+    engine.reset();
+    EXPECT_EQ(page.get(), 0);
+    EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "unfinished.jpg"));
+    device.stop();
+    scanner.reset();
+  }
+}
+
 TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   ScanFaults faults;
