@@ -3,9 +3,9 @@
 // and scans of each source, mode, resolution and format.
 #include <platform/adapters.h>
 #include <platform/files.h>
-#include <platform/sanitizer.h>
 #include "dialog_fixture.h"
 #include "preview_bands.h"
+#include "real_engine_clock.h"
 
 #include <colour_match.h>
 #include <devsim/testing.h>
@@ -29,14 +29,7 @@ class RealEngine : public test::DialogTest {
   void SetUp() override {
     test::DialogTest::SetUp();
     if (HasFatalFailure()) return;
-    // The job's first question, the side channel's status, waits a second a
-    // round, 250 ms of real time at four times: faster, a busy machine turns
-    // the scanner's prompt answer into "not ready" (at eight times, 125 ms,
-    // a job in eight failed so beside a CPU hog under the sanitizers). Under
-    // ThreadSanitizer the clock keeps its pace: a tick of the preview's flash
-    // (100 ms, 25 at four times) costs more there than the tick itself, and
-    // the dialog's loop would never go idle.
-    platform::clock::setSpeed(platform::sanitizer::kThread ? 1 : 4);
+    platform::clock::setSpeed(test::kRealEngineClockSpeed);
     // The engine beside a configuration of its own, with colour tables that
     // keep colours as they come.
     const std::filesystem::path folder = platform::hostPath(L"C:\\engine");

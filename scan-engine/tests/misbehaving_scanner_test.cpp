@@ -196,17 +196,17 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageOnceTheScannerShowsItIsOver) {
 // A scanner that answers the open-job late, after the user cancelled, has
 // opened a job all the same: the engine hears the late reply behind the
 // cancelled page and ends that job, so that a scanner that takes one job at
-// a time takes the next. The cancel still ends the page's wait at once.
+// a time takes the next. The cancel still ends the page's wait at once. The
+// scanner holds its reply until the page has ended: however slow the
+// machine, the reply comes after the cancel.
 TEST_P(MisbehavingScanner, AJobTheScannerOpensAfterACancelIsEnded) {
   ASSERT_NO_FATAL_FAILURE(Connect());
-  ScanFaults faults;
-  faults.oneJobAtATime = true;
-  faults.openJobLateMs = 3000;
-  scanner->SetFaults(faults);
+  scanner->SetFaults({.holdOpenJob = true, .oneJobAtATime = true});
   auto page = StartPage(kGrey, 1, kFormatJpeg, "late.jpg");
   ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
   EXPECT_EQ(engine->CancelJob(), 0);
   EXPECT_EQ(page.get(), 0);
+  scanner->SetFaults({.oneJobAtATime = true});  // the reply leaves
   EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
   EXPECT_EQ(engine->ScanFinish(), 0);
   engine->ClosePort();
@@ -216,7 +216,6 @@ TEST_P(MisbehavingScanner, AJobTheScannerOpensAfterACancelIsEnded) {
   const auto commands = scanner->Commands();
   EXPECT_EQ(commands[1].code, PScanSession::kEndJob);
   EXPECT_EQ(commands[1].id, 1) << "the job the late reply opened";
-  scanner->SetFaults({.oneJobAtATime = true});
   EXPECT_EQ(StartPage(kGrey, 1, kFormatJpeg, "next.jpg").get(), 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "next.jpg"));
   EXPECT_EQ(engine->ScanFinish(), 0);

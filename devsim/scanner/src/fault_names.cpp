@@ -59,6 +59,7 @@ const FaultName kFaults[] = {
     {"one-job-at-a-time", "another job is refused while one is open (until its end-job)", flag<&Faults::oneJobAtATime>},
     {"silent-open-job", "the open-job goes unanswered", flag<&Faults::silentOpenJob>},
     {"open-job-late", "=MS: the open-job's reply leaves MS after its command", millis<&Faults::openJobLateMs>},
+    {"hold-open-job", "the open-job's reply waits until the faults are set without it", flag<&Faults::holdOpenJob>},
     {"short-job-reply", "the open-job's reply stops before its job id", flag<&Faults::shortJobReply>},
     {"busy", "the side channel says busy, the status state 3", flag<&Faults::busy>},
     {"warming-up", "the status state 2", flag<&Faults::warmingUp>},

@@ -85,6 +85,8 @@ struct Piece {
   size_t imageAt = 0, imageLength = 0;
   // A page still being scanned: its pieces take this one's place once done.
   std::shared_ptr<Scanning> scanning{};
+  // The open-job's reply: it waits, and what follows it, while faults.holdOpenJob is set.
+  bool openJobReply = false;
 
   size_t Size() const { return bytes.size() + imageLength; }
 };
@@ -177,13 +179,15 @@ struct Scanner::Impl {
   }
 
   // A reply, leaving `lateMs` (virtual) after its command.
-  void Reply(std::vector<uint8_t> bytes, platform::clock::Ms lateMs = 0) {
+  void Reply(std::vector<uint8_t> bytes, platform::clock::Ms lateMs = 0, bool openJob = false) {
     if (faults.splitReplies && bytes.size() > 5) {
       output.push_back(Piece{{bytes.begin(), bytes.begin() + 5}, lateMs, Action::None, false});
+      output.back().openJobReply = openJob;
       output.push_back(Piece{{bytes.begin() + 5, bytes.end()}, 50, Action::None, false});
       return;
     }
     output.push_back(Piece{std::move(bytes), lateMs, Action::None, false});
+    output.back().openJobReply = openJob;
   }
 
   void Act(const Command& c) {
@@ -211,7 +215,7 @@ struct Scanner::Impl {
         std::vector<uint8_t> reply(36, 0);
         Put32(&reply[32], static_cast<uint32_t>(id));
         if (faults.shortJobReply) reply.resize(20);
-        Reply(std::move(reply), faults.openJobLateMs);
+        Reply(std::move(reply), faults.openJobLateMs, true);
         return;
       }
       case kCmdParameters:
@@ -402,6 +406,7 @@ struct Scanner::Impl {
     }
     if (output.empty()) return Chatter();
     Piece& front = output.front();
+    if (front.openJobReply && faults.holdOpenJob) return std::nullopt;
     const auto now = platform::clock::now();
     if (front.delay > 0) {
       nextDue = now + front.delay;

@@ -407,7 +407,8 @@ TEST(ScannerSim, MisbehavesAroundAJobAsTold) {
 
 // A scanner that takes one job at a time refuses another while one is open,
 // also on a later connection, until its end-job; its open-job reply may
-// leave late, the job being open from the command on.
+// leave late, or be held until the test lets it go, the job being open from
+// the command on.
 TEST(ScannerSim, TakesOneJobAtATimeAndAnswersItsOpenLate) {
   platform::clock::setStepping(true);
   Scanner scanner;
@@ -431,8 +432,12 @@ TEST(ScannerSim, TakesOneJobAtATimeAndAnswersItsOpenLate) {
   host.Send(open);
   EXPECT_EQ(jobId(), -1) << "refused while job 1 is open";
   host.Send(Le32(13, 1));
+  scanner.SetFaults({.holdOpenJob = true, .oneJobAtATime = true});
   host.Send(open);
-  EXPECT_EQ(jobId(), 2);
+  platform::clock::advance(60'000);
+  EXPECT_TRUE(host.Read().empty()) << "held";
+  scanner.SetFaults({.oneJobAtATime = true});
+  EXPECT_EQ(jobId(), 2) << "let go";
   platform::clock::setStepping(false);
 }
 
@@ -467,6 +472,7 @@ TEST(ScannerSim, FaultsByName) {
       {"one-job-at-a-time", [](const ScanFaults& f) { return f.oneJobAtATime; }},
       {"silent-open-job", [](const ScanFaults& f) { return f.silentOpenJob; }},
       {"open-job-late=3000", [](const ScanFaults& f) { return f.openJobLateMs == 3000; }},
+      {"hold-open-job", [](const ScanFaults& f) { return f.holdOpenJob; }},
       {"short-job-reply", [](const ScanFaults& f) { return f.shortJobReply; }},
       {"busy", [](const ScanFaults& f) { return f.busy; }},
       {"warming-up", [](const ScanFaults& f) { return f.warmingUp; }},

@@ -10,6 +10,7 @@
 
 #include <scan-dialog/res/resource.h>
 #include <scan-dialog/tests/preview_bands.h>
+#include <scan-dialog/tests/real_engine_clock.h>
 
 #include "device_fixture.h"
 #include "ui_support.h"
@@ -44,8 +45,7 @@ class ScanFromTavrin : public DeviceTest {
   void SetUp() override {
     DeviceTest::SetUp();
     if (HasFatalFailure()) return;
-    // The engine's 2-second receive time-out takes 250 ms, no less.
-    platform::clock::setSpeed(8);
+    platform::clock::setSpeed(mirvo::test::kRealEngineClockSpeed);
     host_ = TestWindow();
     hostObject_.Attach(host_);
     MainWindowHandle = host_;

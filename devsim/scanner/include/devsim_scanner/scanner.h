@@ -73,6 +73,7 @@ struct ScanFaults {
   bool shortJobReply = false;     // the open-job reply stops before its job id
   bool silentOpenJob = false;     // the open-job command goes unanswered
   uint64_t openJobLateMs = 0;     // the open-job reply leaves this much (virtual ms) after its command
+  bool holdOpenJob = false;       // the open-job reply waits while this is set: clearing it lets the reply go
   bool oneJobAtATime = false;     // while a job is open (until its end-job, across connections) others are refused
   bool extraPage = false;         // each page is sent twice, the second time unasked
   AfterCancel afterCancel = AfterCancel::Stops;
