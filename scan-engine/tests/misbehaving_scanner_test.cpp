@@ -477,15 +477,20 @@ TEST_P(MisbehavingScanner, APageNobodyAskedForIsNoStatus) {
 
 // Job after job on a scanner that takes one job at a time, each cancelled
 // at another point of its page: before it asks for its job, while the
-// scanner opens it (its reply late), once it was opened, once its page was
-// started, mid-page, once the page's data all came, and just after the
-// page returned. Each cancelled page leaves no file, and the next job, as
-// the dialog runs it, always scans its page whole: no cancel leaves the
-// scanner a job that nobody ended. Raw rows and JPEG chunks alike.
+// scanner opens it (its reply held until the page has ended), once it was
+// opened, once its page was started, mid-page, once the page's data all
+// came, and just after the page returned. Each cancelled page leaves no
+// file, and the next job, as the dialog runs it, always scans its page
+// whole: no cancel leaves the scanner a job that nobody ended. Raw rows and
+// JPEG chunks alike.
 TEST_P(MisbehavingScanner, AfterACancelAtAnyPointTheNextJobScans) {
   ScannerProfile profile;
   profile.chunkBytes = 2000;
   ASSERT_NO_FATAL_FAILURE(Connect(profile));
+  // The device layer's 5-s wait for a USB reply, and the listener's 10 s for
+  // the held reply, keep over a second of real time: a loaded machine under
+  // the sanitizers ran past them at eight times.
+  platform::clock::setSpeed(ClockSpeedUpTo(4));
   auto seen = [this](int32_t code) {
     return [this, code] {
       const auto taken = scanner->Commands();
@@ -504,7 +509,7 @@ TEST_P(MisbehavingScanner, AfterACancelAtAnyPointTheNextJobScans) {
   };
   const Point points[] = {
       {"before the job is asked for", {}, {}, false},
-      {"while the scanner opens the job", {.openJobLateMs = 1500}, seen(PScanSession::kOpenJob), false},
+      {"while the scanner opens the job", {.holdOpenJob = true}, seen(PScanSession::kOpenJob), false},
       {"once the job was opened", {.chunkDelayMs = 300}, seen(PScanSession::kParameters), false},
       {"once the page was started", {.chunkDelayMs = 300}, seen(PScanSession::kStartPage), false},
       {"mid-page", {.chunkDelayMs = 100}, [this] { return ProgressShown(); }, false},
@@ -536,6 +541,8 @@ TEST_P(MisbehavingScanner, AfterACancelAtAnyPointTheNextJobScans) {
         answer = page.get();
       }
       EXPECT_EQ(answer, 0);
+      // A held open-job reply leaves, after the cancel.
+      scanner->SetFaults({.oneJobAtATime = true});
       EXPECT_EQ(engine->ScanFinish(), 0);
       engine->ClosePort();
       // A page the cancel met leaves no file; one it came after is whole.
@@ -544,7 +551,6 @@ TEST_P(MisbehavingScanner, AfterACancelAtAnyPointTheNextJobScans) {
         std::filesystem::remove(dir / "cancelled.jpg");
       }
       // The next job, as the dialog runs it.
-      scanner->SetFaults({.oneJobAtATime = true});
       ASSERT_EQ(engine->SetPortName(-1, portName.c_str()), 0);
       ASSERT_EQ(engine->OpenPort(), 0);
       uint8_t status[12] = {};
