@@ -64,7 +64,40 @@ ScanEngine::ScanEngine(ConfigReader readConfig, PProjects projects, Poster post)
       projects_(std::move(projects)),
       post_(std::move(post)) {}
 
-ScanEngine::~ScanEngine() { pdf_.Release(); }
+// A call that waits for the scanner, counted while it lasts.
+class ScanEngine::Call {
+ public:
+  explicit Call(ScanEngine& engine) : engine_(engine) {
+    std::lock_guard lock(engine_.callsMutex_);
+    ++engine_.callsInProgress_;
+  }
+  ~Call() {
+    // Told under the lock: the engine's end, which waits for it, goes on
+    // only once this call no longer touches the engine.
+    std::lock_guard lock(engine_.callsMutex_);
+    if (--engine_.callsInProgress_ == 0) engine_.callsEnded_.notify_all();
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+ private:
+  ScanEngine& engine_;
+};
+
+ScanEngine::~ScanEngine() {
+  // A host that ends (it exits, or unloads the library) while another of its
+  // threads is in a call that waits for the scanner, a page most often: the
+  // call is cancelled, as by the user, and waited for, so that it never runs
+  // on in an engine that is gone. It ends within the cancel's bounds.
+  std::unique_lock lock(callsMutex_);
+  if (callsInProgress_ > 0) {
+    lock.unlock();
+    CancelJob();
+    lock.lock();
+    callsEnded_.wait(lock, [this] { return callsInProgress_ == 0; });
+  }
+  pdf_.Release();
+}
 
 void ScanEngine::Notify(WPARAM what, LPARAM value) {
   if (HWND window = notify_.load()) post_(window, what, value);
@@ -78,11 +111,13 @@ void ScanEngine::Progress(int percent) {
 }
 
 int ScanEngine::SetPortName(int, const wchar_t* port) {
+  Call call(*this);
   projects_.FindProject(kScannerFamilyId, selectedFamily_);
   return session_.SelectPort(port, selectedFamily_, CancelledFromNow()) ? scan::kScanOk : scan::kScanBadArgument;
 }
 
 int ScanEngine::OpenPort() {
+  Call call(*this);
   config_ = readConfig_();
   return session_.OpenChannel(CancelledFromNow()) ? scan::kScanOk : scan::kScanChannel;
 }
@@ -121,6 +156,7 @@ int ScanEngine::SetParameters(HWND notify, int left, int top, int width, int hei
 bool ScanEngine::BackPageSpooledDue() const { return request_.source == kAdf && request_.duplex && backSpooled_; }
 
 int ScanEngine::StartScan() {
+  Call call(*this);
   // While it runs, a cancel is taken even before the page's job has opened.
   struct Running {
     std::atomic<bool>& flag;
@@ -372,6 +408,7 @@ int ScanEngine::FinishPixels(FinishedPage& page, const PVardecm* lut, bool match
 }
 
 int ScanEngine::ScanFinish() {
+  Call call(*this);
   // A job whose last page was not PDF moves nothing, but its document goes.
   const int moved = pdf_.Finish(!cancel_ && output_.format == kFormatPdf, output_);
   const int ended = session_.EndJob();
@@ -388,11 +425,13 @@ int ScanEngine::CancelJob() {
 }
 
 int ScanEngine::GetStatusFromSpecialPort(uint8_t* status80) {
+  Call call(*this);
   if (session_.port().kind() == PScanPort::kUnnamed) return 0;
   return session_.GetPortStatus(status80, CancelledFromNow());
 }
 
 int ScanEngine::GetDeviceStatus(uint8_t* status12) {
+  Call call(*this);
   uint8_t status[12] = {};
   const int result = session_.QueryStatus(status, CancelledFromNow());
   // A status the cancel left unanswered is one that did not come.

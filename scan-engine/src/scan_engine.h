@@ -14,7 +14,9 @@
 #include <win/base.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -50,6 +52,7 @@ class ScanEngine {
 
  private:
   class SessionChannel;
+  class Call;
   int StartScanPage();
   // A page matched as it comes goes into `bitmap` band by band (when given).
   int ReceivePage(const PVardecm* matchAsItComes, JpegRowEncoder* encoder, FileInPlace* bitmap, bool& matched);
@@ -94,6 +97,11 @@ class ScanEngine {
   std::atomic<bool> cancel_{false};
   std::atomic<unsigned> cancels_{0};  // every cancel counted: ends a status wait it meets
   std::atomic<bool> pageRunning_{false};
+  // The calls in progress that wait for the scanner (Call): the engine's end
+  // cancels them and waits for them to end.
+  std::mutex callsMutex_;
+  std::condition_variable callsEnded_;
+  int callsInProgress_ = 0;
   std::atomic<int> lastProgress_{-1};
   MappedBytes page_;  // the page's pixels: mapped for the page alone, on huge pages
   size_t pageLength_ = 0;

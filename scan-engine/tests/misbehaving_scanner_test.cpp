@@ -387,6 +387,36 @@ TEST_P(MisbehavingScanner, TheEnginesEndGivesUpTheLateReplyToACancelledOpen) {
   EXPECT_LT(GetTickCount64() - ending, 1000u);
 }
 
+// The engine's end while a page still waits for the scanner on another
+// thread (a host that exits mid-scan): the page is cancelled and waited for,
+// and answers as a cancelled page, rather than run on in an engine that is
+// gone. While the scanner opens the page's job, and mid-page.
+TEST_P(MisbehavingScanner, TheEnginesEndCancelsAPageStillWaiting) {
+  ScannerProfile profile;
+  profile.chunkBytes = 2000;
+  struct Case {
+    const char* name;
+    ScanFaults faults;
+  };
+  const Case cases[] = {{"while the job opens", {.silentOpenJob = true}}, {"mid-page", {.stallAfterBytes = 6000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Connect(profile));
+    scanner->SetFaults(c.faults);
+    auto page = StartPage(kColour, 1, kFormatJpeg, "unfinished.jpg");
+    ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+    if (c.faults.stallAfterBytes > 0) {
+      ASSERT_TRUE(devsim::testing::eventually([&] { return ProgressShown(); }));
+    }
+    engine.reset();
+    EXPECT_EQ(page.get(), 0);
+    EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "unfinished.jpg"));
+    device.stop();
+    scanner.reset();
+  }
+}
+
 TEST_P(MisbehavingScanner, ACancelEndsTheWaitForAJobThatNeverOpens) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   ScanFaults faults;
@@ -443,6 +473,99 @@ TEST_P(MisbehavingScanner, APageNobodyAskedForIsNoStatus) {
   std::memset(status, 0xEE, sizeof status);
   EXPECT_EQ(engine->GetDeviceStatus(status), scan::kScanTimeout);
   EXPECT_EQ(std::count(std::begin(status), std::end(status), 0xEE), 12) << "nothing handed out";
+}
+
+// Job after job on a scanner that takes one job at a time, each cancelled
+// at another point of its page: before it asks for its job, while the
+// scanner opens it (its reply held until the page has ended), once it was
+// opened, once its page was started, mid-page, once the page's data all
+// came, and just after the page returned. Each cancelled page leaves no
+// file, and the next job, as the dialog runs it, always scans its page
+// whole: no cancel leaves the scanner a job that nobody ended. Raw rows and
+// JPEG chunks alike.
+TEST_P(MisbehavingScanner, AfterACancelAtAnyPointTheNextJobScans) {
+  ScannerProfile profile;
+  profile.chunkBytes = 2000;
+  ASSERT_NO_FATAL_FAILURE(Connect(profile));
+  // The device layer's 5-s wait for a USB reply, and the listener's 10 s for
+  // the held reply, keep over a second of real time: a loaded machine under
+  // the sanitizers ran past them at eight times.
+  platform::clock::setSpeed(ClockSpeedUpTo(4));
+  auto seen = [this](int32_t code) {
+    return [this, code] {
+      const auto taken = scanner->Commands();
+      return std::any_of(taken.begin(), taken.end(), [&](const auto& c) { return c.code == code; });
+    };
+  };
+  auto allCame = [this] {
+    std::lock_guard lock(noticeMutex);
+    return std::find(notices.begin(), notices.end(), Notice{scan::kNotifyProgress, 100}) != notices.end();
+  };
+  struct Point {
+    const char* name;
+    ScanFaults faults;
+    std::function<bool()> reached;  // empty: before the page; null result: after it
+    bool afterThePage;
+  };
+  const Point points[] = {
+      {"before the job is asked for", {}, {}, false},
+      {"while the scanner opens the job", {.holdOpenJob = true}, seen(PScanSession::kOpenJob), false},
+      {"once the job was opened", {.chunkDelayMs = 300}, seen(PScanSession::kParameters), false},
+      {"once the page was started", {.chunkDelayMs = 300}, seen(PScanSession::kStartPage), false},
+      {"mid-page", {.chunkDelayMs = 100}, [this] { return ProgressShown(); }, false},
+      {"once the page's data all came", {}, allCame, false},
+      {"just after the page", {}, {}, true},
+  };
+  for (const int jpeg : {1, 0}) {
+    for (const auto& point : points) {
+      SCOPED_TRACE(std::string(point.name) + (jpeg ? ", JPEG" : ", raw"));
+      ScanFaults faults = point.faults;
+      faults.oneJobAtATime = true;
+      scanner->SetFaults(faults);
+      TakeNotices();
+      ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, kColour, kGlass, 0, 0, jpeg, kFormatJpeg,
+                                      dir.win("cancelled.jpg").c_str()),
+                0);
+      int answer = 0;
+      if (!point.reached && !point.afterThePage) {
+        engine->CancelJob();
+        answer = engine->StartScan();
+      } else if (point.afterThePage) {
+        answer = engine->StartScan();
+        engine->CancelJob();
+      } else {
+        auto page = std::async(std::launch::async, [this] { return engine->StartScan(); });
+        EXPECT_TRUE(devsim::testing::eventually(
+            [&] { return point.reached() || page.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        engine->CancelJob();
+        answer = page.get();
+      }
+      EXPECT_EQ(answer, 0);
+      // A held open-job reply leaves, after the cancel.
+      scanner->SetFaults({.oneJobAtATime = true});
+      EXPECT_EQ(engine->ScanFinish(), 0);
+      engine->ClosePort();
+      // A page the cancel met leaves no file; one it came after is whole.
+      if (std::filesystem::exists(dir / "cancelled.jpg")) {
+        EXPECT_FALSE(Read("cancelled.jpg").empty());
+        std::filesystem::remove(dir / "cancelled.jpg");
+      }
+      // The next job, as the dialog runs it.
+      ASSERT_EQ(engine->SetPortName(-1, portName.c_str()), 0);
+      ASSERT_EQ(engine->OpenPort(), 0);
+      uint8_t status[12] = {};
+      EXPECT_EQ(engine->GetDeviceStatus(status), 0);
+      EXPECT_EQ(StartPage(kColour, jpeg, kFormatJpeg, "next.jpg").get(), 0);
+      EXPECT_EQ(engine->ScanFinish(), 0);
+      engine->ClosePort();
+      const cv::Mat next = Read("next.jpg");
+      EXPECT_EQ(next.cols, 600);
+      EXPECT_EQ(next.rows, 600);
+      std::filesystem::remove(dir / "next.jpg");
+      ASSERT_EQ(engine->SetPortName(-1, portName.c_str()), 0);
+      ASSERT_EQ(engine->OpenPort(), 0);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, MisbehavingScanner, ::testing::Values(Link::Network, Link::Usb),

@@ -263,9 +263,12 @@ TEST_F(Exports, ProbeOfOneAddress) {
 // ends at once: the reply the engine listens for behind the cancelled page
 // (10 s at most, from a scanner that never answers) holds none of its ways
 // to end, main returning, exit() from another thread, the engine unloaded
-// first, nor does any of them crash. Each host is a process of its own (the
-// engine loaded by name from the build's folder, with the configuration
-// shipped there), which presents the test's loopback network as its own.
+// first, nor does any of them crash. Nor does one that exits while its page
+// still waits (the engine's end cancels the page and waits for it, rather
+// than leave it running in an engine that is gone). Each host is a process
+// of its own (the engine loaded by name from the build's folder, with the
+// configuration shipped there), which presents the test's loopback network
+// as its own.
 TEST_F(Exports, AHostThatCancelsWhileTheScannerOpensItsJobEndsAtOnce) {
   ASSERT_NO_FATAL_FAILURE(UseScanner());
   scanner.SetFaults({.silentOpenJob = true});
@@ -278,7 +281,7 @@ TEST_F(Exports, AHostThatCancelsWhileTheScannerOpensItsJobEndsAtOnce) {
     return std::count_if(commands.begin(), commands.end(), [](const auto& c) { return c.code == 2; });
   };
   const std::wstring program = platform::windowsPath(kBuilt / "pellam-host.exe");
-  for (const std::wstring how : {L"return", L"exit-thread", L"unload"}) {
+  for (const std::wstring how : {L"return", L"exit-thread", L"unload", L"exit-mid-page"}) {
     SCOPED_TRACE(platform::toUtf8(how));
     HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, L"PellamHostCancel");
     ASSERT_NE(cancel, nullptr);

@@ -3,9 +3,11 @@
 // the scanner at ADDRESS into OUTPUT, cancels it once the named event EVENT
 // is set (the test sets it once the scanner was asked to open the page's
 // job), finishes the job, closes the port and ends as HOW says:
-//   return       main returns
-//   exit-thread  another thread calls exit() while main waits for it
-//   unload       the engine is unloaded (FreeLibrary), then main returns
+//   return         main returns
+//   exit-thread    another thread calls exit() while main waits for it
+//   unload         the engine is unloaded (FreeLibrary), then main returns
+//   exit-mid-page  main calls exit() at the event instead of cancelling,
+//                  the page still waiting for the scanner on its thread
 // It prints the answers it had and ends with code 0; 2 for a wrong command
 // line, 3 without the engine, 4 when a step failed.
 //   pellam-host.exe ADDRESS EVENT OUTPUT HOW
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
   const std::wstring address = platform::fromUtf8(argv[1]), event = platform::fromUtf8(argv[2]),
                      output = platform::fromUtf8(argv[3]);
   const std::string how = argv[4];
-  if (how != "return" && how != "exit-thread" && how != "unload") return 2;
+  if (how != "return" && how != "exit-thread" && how != "unload" && how != "exit-mid-page") return 2;
   HMODULE module = LoadLibraryW(L"Pellam.dll");
   Engine engine;
   if (!module || !engine.Bind(module)) {
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   int scanned = 1;
   std::thread page([&] { scanned = engine.StartScan(); });
   const DWORD waited = WaitForSingleObject(cancel, 60000);
+  if (how == "exit-mid-page") std::exit(waited == WAIT_OBJECT_0 ? 0 : 4);
   const int cancelled = engine.CancelJob();
   page.join();
   const int finished = engine.ScanFinish();
