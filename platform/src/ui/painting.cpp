@@ -74,9 +74,30 @@ void releaseDrawingDC(HDC hdc) {
     DeleteDC(hdc);
 }
 
+// What every paint starts from, in a picture or not, whole or in part,
+// whatever was drawn before it on the DC: the window's font, the button
+// colours, an opaque background, the stock pen and brush.
+void freshPaintState(HDC dc, HWND hwnd) {
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  SelectObject(dc, platform::ui::detail::fontOf(hwnd));
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  SetBkMode(dc, OPAQUE);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  SetStretchBltMode(dc, BLACKONWHITE);
+  MoveToEx(dc, 0, 0, nullptr);
+}
+
 }  // namespace
 
 namespace platform::ui::detail {
+
+HFONT fontOf(HWND hwnd) {
+  for (HWND h = hwnd; h; h = containerOf(h))
+    if (auto font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0))) return font;
+  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 void paintForPicture(HWND hwnd, HDC hdc, const RECT& area) {
   if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) {
@@ -120,6 +141,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   }
   if (hwnd == pictureWindow) paint->rcPaint = pictureArea;
   paint->hdc = drawingDC(hwnd);
+  freshPaintState(paint->hdc, hwnd);
   // Only the part asked for is painted, the background too.
   IntersectClipRect(paint->hdc, paint->rcPaint.left, paint->rcPaint.top, paint->rcPaint.right, paint->rcPaint.bottom);
   // The background first, as the window asks for it or else in its class's brush.

@@ -48,13 +48,6 @@ void dumpInto(std::wostringstream& out, HWND hwnd, int depth) {
   for (HWND child : childWindows(hwnd)) dumpInto(out, child, depth + 1);
 }
 
-// The font a window draws with: its own, else the nearest container's.
-HFONT fontOf(HWND hwnd) {
-  for (HWND h = hwnd; h; h = detail::containerOf(h))
-    if (auto font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0))) return font;
-  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 // A control class of the layer draws itself on WM_PRINTCLIENT, and would
 // draw a second time on WM_PAINT (a focus rectangle drawn twice vanishes);
 // a dialog, a program's own class or a control the program subclassed (it
@@ -114,7 +107,7 @@ void paintTree(HDC dc, HWND hwnd, POINT origin, const RECT& only) {
   const int saved = SaveDC(dc);
   SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
   IntersectClipRect(dc, 0, 0, client.right, client.bottom);
-  SelectObject(dc, fontOf(hwnd));
+  SelectObject(dc, detail::fontOf(hwnd));
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
   SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
@@ -129,7 +122,10 @@ void paintTree(HDC dc, HWND hwnd, POINT origin, const RECT& only) {
   });
 }
 
+// Leaves the DC's state as it found it: the windows drawn next get the
+// state they get where no frame is drawn.
 void paintFrame(HDC dc, HWND hwnd, const detail::PictureLayout& layout) {
+  const int saved = SaveDC(dc);
   const SIZE size = layout.size;
   RECT all{0, 0, size.cx, size.cy};
   FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
@@ -158,6 +154,7 @@ void paintFrame(HDC dc, HWND hwnd, const detail::PictureLayout& layout) {
   }
   SelectObject(dc, old);
   DeleteObject(bold);
+  RestoreDC(dc, saved);
 }
 
 // Draws `area` of the window's picture on `dc` as a fresh picture has it:

@@ -171,6 +171,9 @@ HWND capturingPopup(HWND window);
 // until that thread is idle (up to 10 s) or the window is gone.
 void settle(HWND hwnd);
 
+// The font a window draws with: its own, else the nearest container's.
+HFONT fontOf(HWND hwnd);
+
 // Sends WM_PAINT for a picture: BeginPaint and GetDC of `hwnd` hand out
 // `hdc` (as it stands: origin and clipping at the window's place) meanwhile,
 // BeginPaint with `area` (of the client area) as the part to paint.

@@ -318,6 +318,71 @@ TEST_F(KeptPictureTest, TextSetWhilePaintingIsDrawnAgain) {
   }
 }
 
+// What a paint is handed: the state of its DC as BeginPaint gives it.
+struct HandedState {
+  int bkMode;
+  HGDIOBJ pen, brush, font;
+  UINT textAlign;
+  COLORREF text, back;
+  bool operator==(const HandedState&) const = default;
+};
+std::vector<HandedState>& handedStates() {
+  static std::vector<HandedState> states;
+  return states;
+}
+
+// Writes a word at its top left in the DC's default background mode, and
+// notes the state it was handed.
+LRESULT CALLBACK wordProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  HandedState state{};
+  state.bkMode = SetBkMode(dc, OPAQUE);
+  SetBkMode(dc, state.bkMode);
+  state.textAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+  SetTextAlign(dc, state.textAlign);
+  state.pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, state.pen);
+  state.brush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  SelectObject(dc, state.brush);
+  state.font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SelectObject(dc, state.font);
+  state.text = GetTextColor(dc);
+  state.back = GetBkColor(dc);
+  handedStates().push_back(state);
+  TextOutW(dc, 2, 2, L"Word", 4);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+// A paint is handed the same state whether the whole window is drawn (with
+// its frame and caption) or a part of it, in a picture or outside one; so a
+// word drawn in the default background mode looks the same after a partial
+// repaint as in a fresh picture.
+TEST_F(KeptPictureTest, EveryPaintIsHandedTheStateOfAFreshPaint) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = wordProc;
+  wc.lpszClassName = L"KeptPictureWord";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RegisterClassW(&wc);
+  HWND word = Child(L"KeptPictureWord", 0, {40, 40, 200, 120});
+  ASSERT_TRUE(word);
+  Pump();
+  handedStates().clear();
+  kept_.update(top_);  // the whole window
+  const RECT part{0, 0, 60, 30};
+  InvalidateRect(word, &part, FALSE);
+  kept_.update(top_);  // that part alone
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+  InvalidateRect(word, &part, FALSE);
+  UpdateWindow(word);  // outside a picture
+  ASSERT_EQ(handedStates().size(), 4u);
+  EXPECT_EQ(handedStates()[0].bkMode, OPAQUE);
+  for (std::size_t i = 1; i < handedStates().size(); ++i) EXPECT_TRUE(handedStates()[i] == handedStates()[0]) << i;
+  DestroyWindow(word);
+}
+
 // A picture taken on a thread other than the window's (UpdateWindow called
 // on another thread's window hands the screen a fresh one) holds what the
 // window's own paint draws, as one taken on its thread does.
