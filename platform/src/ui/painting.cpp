@@ -171,6 +171,9 @@ int ReleaseDC(HWND, HDC hdc) {
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
   if (!IsWindow(hwnd)) return FALSE;
   const RECT area = rect ? *rect : clientRect(hwnd);
+  // Noted before the paint is posted: a picture taken as the paint comes
+  // (on the window's thread, while this one goes on) draws the part again.
+  platform::wm::noteLookChanged(hwnd, &area);
   bool wasValid = false;
   {
     std::lock_guard lock(invalid().mutex);
@@ -179,7 +182,6 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
     wasValid = added;
   }
   if (wasValid) PostMessageW(hwnd, WM_PAINT, 0, 0);  // one paint for the window, whatever more is invalidated
-  platform::wm::noteLookChanged(hwnd, &area);
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // again only where something may look different: after any sequence of
 // changes it holds the pixels a fresh picture of the window has.
 #include "../../src/ui/ui_internal.h"
+#include "../../src/user/look_changes.h"
 
 #include <gtest/gtest.h>
 #include <platform/draw.h>
@@ -417,6 +418,37 @@ TEST_F(KeptPictureTest, TextSetFromAnotherThreadIsDrawnAgain) {
   setter.join();
   kept_.update(top_);
   EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+}
+
+// A window invalidated from another thread has the change noted before its
+// paint can be taken from the queue: a picture taken as that paint comes
+// draws the part again (noted after, it lay unseen until something else
+// made the window's thread look again).
+TEST_F(KeptPictureTest, APaintPostedFromAnotherThreadFindsItsChangeNoted) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  const RECT part{10, 10, 30, 30};
+  constexpr int kRounds = 400;
+  std::atomic<int> asked = 0;  // the rounds the invalidating thread is to have begun
+  std::thread invalidating([&] {
+    for (int round = 1; round <= kRounds; ++round) {
+      asked.wait(round - 1);
+      InvalidateRect(cells, &part, FALSE);
+    }
+  });
+  int unnoted = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    Pump();
+    platform::wm::takeLookChanges(top_);
+    asked = round;
+    asked.notify_one();
+    MSG msg{};
+    while (!PeekMessageW(&msg, cells, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+    }
+    unnoted += platform::wm::takeLookChanges(top_).empty();
+    ValidateRect(cells, nullptr);
+  }
+  invalidating.join();
+  EXPECT_EQ(unnoted, 0);
 }
 
 }  // namespace
