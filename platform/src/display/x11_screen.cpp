@@ -35,10 +35,10 @@
 namespace platform::display {
 namespace {
 
-RECT takeChanged(Picture* picture) {
+RectUnion takeChanged(Picture* picture) {
   if (!picture) return {};
   std::lock_guard lock(picture->mutex);
-  return std::exchange(picture->changed, RECT{});
+  return std::exchange(picture->changed, RectUnion{});
 }
 
 // The Windows key code of an X key, by its unshifted keysym (the layer's
@@ -555,7 +555,7 @@ struct X11Screen::Impl {
   struct Unfinished {
     HWND window = nullptr;
     bool map = false;
-    RECT paint{};  // what changed of the picture
+    RectUnion paint;  // what changed of the picture
   };
 
   Unfinished apply(Frame frame) {
@@ -575,8 +575,8 @@ struct X11Screen::Impl {
                         static_cast<unsigned>(frame.size.cy));
       cairo_xlib_surface_set_size(entry.surface, frame.size.cx, frame.size.cy);
     }
-    const RECT taken = takeChanged(frame.picture.get());
-    const RECT changed = fresh || resized ? RECT{0, 0, frame.size.cx, frame.size.cy} : taken;
+    RectUnion changed = takeChanged(frame.picture.get());
+    if (fresh || resized) changed = RectUnion({0, 0, frame.size.cx, frame.size.cy});
     const bool map = frame.visible && (fresh || !was.visible);
     const bool unmap = !frame.visible && was.visible;
     const HWND window = frame.window;
@@ -584,7 +584,7 @@ struct X11Screen::Impl {
     entry.frame = std::move(frame);
     if (map) stacked.clear();  // coming up: stacked again in the layer's order
     if (unmap) XUnmapWindow(display, entry.x);
-    return {window, map, entry.frame.visible ? changed : RECT{}};
+    return {window, map, entry.frame.visible ? std::move(changed) : RectUnion{}};
   }
 
   // Whether the place a frame brings is one the program gave the window
@@ -609,7 +609,7 @@ struct X11Screen::Impl {
       XMapWindow(display, it->second.x);
       if (it->second.frame.popup) grabPointer(it->second.x);
     }
-    if (frame.paint.right > frame.paint.left) paint(it->second, frame.paint);
+    if (!frame.paint.empty()) paint(it->second, frame.paint);
   }
 
   // The X window was configured: when the user or a window manager moved or
@@ -661,7 +661,7 @@ struct X11Screen::Impl {
                  GrabModeAsync, 0, 0, CurrentTime);
   }
 
-  void paint(Shown& entry, const RECT& area) {
+  void paint(Shown& entry, const RectUnion& area) {
     if (!entry.frame.picture) return;
     Picture& picture = *entry.frame.picture;
     std::lock_guard lock(picture.mutex);
@@ -671,7 +671,7 @@ struct X11Screen::Impl {
   // A picture drawn over a window's surface, scaled to `area`; only within
   // `part` (of the surface) when one is given.
   static void paintPicture(cairo_surface_t* target, const std::vector<std::uint32_t>& pixels, SIZE size, SIZE area,
-                           const RECT* part = nullptr) {
+                           const RectUnion* part = nullptr) {
     if (size.cx <= 0 || size.cy <= 0 ||
         pixels.size() != static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy))
       return;
@@ -681,7 +681,7 @@ struct X11Screen::Impl {
     cairo_t* cr = cairo_create(target);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (part) {
-      cairo_rectangle(cr, part->left, part->top, part->right - part->left, part->bottom - part->top);
+      for (const RECT& r : part->rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
       cairo_clip(cr);
     }
     if (area.cx != size.cx || area.cy != size.cy)
@@ -818,7 +818,7 @@ struct X11Screen::Impl {
       case Expose:
         if (event.xexpose.count == 0) {
           Shown& entry = shown[window];
-          paint(entry, {0, 0, entry.frame.size.cx, entry.frame.size.cy});
+          paint(entry, RectUnion({0, 0, entry.frame.size.cx, entry.frame.size.cy}));
         }
         if (window == focusWanted) giveFocus();
         break;
@@ -937,7 +937,7 @@ void writePicture(Picture& picture, SIZE size, const RECT& area, const std::vect
   if (picture.size.cx != size.cx || picture.size.cy != size.cy) {
     picture.size = size;
     picture.pixels.assign(stride * static_cast<std::size_t>(size.cy), 0);
-    picture.changed = {0, 0, size.cx, size.cy};
+    picture.changed = RectUnion({0, 0, size.cx, size.cy});
   }
   RECT changed{area.right, area.bottom, 0, 0};
   for (LONG y = area.top; y < area.bottom; ++y) {
@@ -952,7 +952,7 @@ void writePicture(Picture& picture, SIZE size, const RECT& area, const std::vect
                std::max(changed.right, area.left + right), y + 1};
     std::copy(now + left, now + right, was + left);
   }
-  UnionRect(&picture.changed, &picture.changed, &changed);
+  picture.changed.add(changed);
 }
 
 X11Screen::X11Screen(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

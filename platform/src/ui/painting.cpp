@@ -2,19 +2,21 @@
 #include <win/paint.h>
 
 #include "../user/look_changes.h"
+#include "../user/rect_union.h"
 #include "ui_internal.h"
 
 #include <platform/draw.h>
 
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace {
 
-// The invalid part of each window, as a bounding rectangle.
+// The invalid part of each window.
 struct Invalid {
   std::mutex mutex;
-  std::unordered_map<HWND, RECT> rects;
+  std::unordered_map<HWND, platform::RectUnion> parts;
 };
 
 Invalid& invalid() {
@@ -125,7 +127,7 @@ namespace platform::ui {
 
 bool isInvalid(HWND hwnd) {
   std::lock_guard lock(invalid().mutex);
-  return invalid().rects.count(hwnd) != 0;
+  return invalid().parts.count(hwnd) != 0;
 }
 
 }  // namespace platform::ui
@@ -133,17 +135,23 @@ bool isInvalid(HWND hwnd) {
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   if (!IsWindow(hwnd) || !paint) return nullptr;
   *paint = PAINTSTRUCT{};
+  // The invalid part, or the whole client area of a window painted while valid.
+  std::optional<platform::RectUnion> part;
   {
     std::lock_guard lock(invalid().mutex);
-    auto it = invalid().rects.find(hwnd);
-    paint->rcPaint = it != invalid().rects.end() ? it->second : clientRect(hwnd);
-    if (it != invalid().rects.end()) invalid().rects.erase(it);
+    if (auto it = invalid().parts.find(hwnd); it != invalid().parts.end()) {
+      part = std::move(it->second);
+      invalid().parts.erase(it);
+    }
   }
-  if (hwnd == pictureWindow) paint->rcPaint = pictureArea;
+  const bool inPicture = hwnd == pictureWindow;
+  paint->rcPaint = inPicture ? pictureArea : part ? part->bounds() : clientRect(hwnd);
   paint->hdc = drawingDC(hwnd);
   freshPaintState(paint->hdc, hwnd);
-  // Only the part asked for is painted, the background too.
+  // Only the part asked for is painted, the background too: in a picture
+  // the picture's clip holds it already.
   IntersectClipRect(paint->hdc, paint->rcPaint.left, paint->rcPaint.top, paint->rcPaint.right, paint->rcPaint.bottom);
+  if (!inPicture && part && part->rects().size() > 1) platform::intersectClipRects(paint->hdc, part->rects());
   // The background first, as the window asks for it or else in its class's brush.
   if (!SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0)) {
     if (auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND))) {
@@ -177,8 +185,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
   bool wasValid = false;
   {
     std::lock_guard lock(invalid().mutex);
-    auto [it, added] = invalid().rects.try_emplace(hwnd, area);
-    if (!added) UnionRect(&it->second, &it->second, &area);
+    auto [it, added] = invalid().parts.try_emplace(hwnd);
+    it->second.add(area);
     wasValid = added;
   }
   if (wasValid) PostMessageW(hwnd, WM_PAINT, 0, 0);  // one paint for the window, whatever more is invalidated
@@ -188,14 +196,20 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
 BOOL ValidateRect(HWND hwnd, const RECT*) {
   if (!IsWindow(hwnd)) return FALSE;
   std::lock_guard lock(invalid().mutex);
-  invalid().rects.erase(hwnd);
+  invalid().parts.erase(hwnd);
   return TRUE;
 }
 
 namespace {
 
+// Paints the window now: where its picture is kept for the screen, the
+// picture's paint is the one paint.
+void paintNow(HWND hwnd) {
+  if (!platform::wm::paintInPicture(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
+}
+
 void paintIfInvalid(HWND hwnd) {
-  if (platform::ui::isInvalid(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  if (platform::ui::isInvalid(hwnd)) paintNow(hwnd);
 }
 
 // What a shown window looks like reaches the screen now (the on-screen front
@@ -226,7 +240,7 @@ namespace {
 
 bool paintTree(HWND hwnd) {
   bool painted = platform::ui::isInvalid(hwnd);
-  if (painted) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  if (painted) paintNow(hwnd);
   for (HWND child : platform::childWindows(hwnd)) painted = paintTree(child) || painted;
   return painted;
 }

@@ -340,6 +340,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     if (GetWindowThreadProcessId(msg->hwnd, nullptr) == GetCurrentThreadId()) endSessionRequested();
     return 0;
   }
+  if (msg->message == WM_PAINT && paintInPicture(msg->hwnd)) return 0;
   return callWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -817,6 +817,36 @@ TEST_F(DisplayTest, ARepaintedSquareReachesTheServerAloneEachTime) {
   }
 }
 
+// A frame that flashes at each tick of a timer, its four edges invalidated,
+// as the scan dialog's preview flashes its scan area: the window paints once
+// a tick, in the picture the screen shows, and the server is sent the edges
+// alone (a mark the test made on the window's pixels inside the frame
+// outlives the ticks); with a window manager and without.
+TEST_F(DisplayTest, AFlashingFrameIsPaintedOnceATickAndReachesTheServerAsItsEdges) {
+  for (const Desk desk : kDesks) {
+    SCOPED_TRACE(NameOf(desk));
+    if (!StartDesk(desk) || !Play("flash")) return;
+    const Window window = desktop_->findWindow("Owner", true);
+    ASSERT_NE(window, 0u) << Seen();
+    const POINT inside{kClientInPicture.x + 300, kClientInPicture.y + 225};
+    const POINT edge{kClientInPicture.x + 300, kClientInPicture.y + 150};
+    ASSERT_TRUE(waitFor([&] { return desktop_->pixel(window, inside) == 0x0080FFu; })) << Seen();
+    ASSERT_TRUE(Synced()) << Seen();
+    Display* x = desktop_->display();
+    GC gc = XCreateGC(x, window, 0, nullptr);
+    XSetForeground(x, gc, 0x000000u);
+    XFillRectangle(x, window, gc, inside.x, inside.y, 10, 10);
+    XFreeGC(x, gc);
+    XSync(x, False);
+    ASSERT_EQ(desktop_->pixel(window, inside), 0x000000u);
+    scene_->say("frame-ticks 5");
+    EXPECT_EQ(SaidNumbers("tick-paints", 1), std::vector<LONG>{5}) << Seen();
+    EXPECT_TRUE(waitFor([&] { return desktop_->pixel(window, edge) == 0xFF0000u; })) << Seen();
+    EXPECT_EQ(desktop_->pixel(window, inside), 0x000000u) << "the frame's inside was drawn again";
+    Finish();
+  }
+}
+
 // UpdateWindow called on another thread shows the window on the server as
 // the window paints it on its own thread: the picture handed over is not a
 // blank one that stays until the window changes again.

@@ -99,7 +99,7 @@ std::vector<std::uint32_t> freshPixels(HWND window) {
   return pixels;
 }
 
-bool isEmpty(const RECT& r) { return IsRectEmpty(&r) != FALSE; }
+bool isEmpty(const platform::RectUnion& r) { return r.empty(); }
 
 class KeptPictureTest : public ::testing::Test {
  protected:
@@ -138,7 +138,7 @@ TEST_F(KeptPictureTest, AWindowUnchangedIsNotDrawnAgainAndAFlashedCellAloneIs) {
   Pump();
   const RECT cell = cellRect(cells, 5);
   const POINT client = ui::detail::pictureLayout(top_).client;
-  const RECT redrawn = kept_.update(top_);
+  const RECT redrawn = kept_.update(top_).bounds();
   EXPECT_EQ(redrawn.left, client.x + 40 + cell.left);
   EXPECT_EQ(redrawn.top, client.y + 40 + cell.top);
   EXPECT_EQ(redrawn.right, client.x + 40 + cell.right);
@@ -151,9 +151,33 @@ TEST_F(KeptPictureTest, AWindowUnchangedIsNotDrawnAgainAndAFlashedCellAloneIs) {
   SendMessageW(cells, WM_GETFONT, 0, 0);
   EXPECT_TRUE(isEmpty(kept_.update(top_)));
   SendMessageW(cells, WM_APP + 2, 0, 0);
-  const RECT whole = kept_.update(top_);
+  const RECT whole = kept_.update(top_).bounds();
   EXPECT_EQ(whole.right - whole.left, 160);
   EXPECT_EQ(whole.bottom - whole.top, 160);
+}
+
+// A frame's four edges invalidated, as a flash of it does: those edges alone
+// are drawn again, not the rectangle they bound, and the picture is the
+// fresh one.
+TEST_F(KeptPictureTest, AFramesEdgesInvalidatedAreDrawnAgainAlone) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  kept_.update(top_);
+  Pump();
+  kept_.update(top_);
+  const RECT r{20, 30, 120, 90};
+  for (const RECT& edge : {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                           RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
+    InvalidateRect(cells, &edge, FALSE);
+  const platform::RectUnion redrawn = kept_.update(top_);
+  const POINT at{ui::detail::pictureLayout(top_).client.x + 40, ui::detail::pictureLayout(top_).client.y + 40};
+  ASSERT_EQ(redrawn.rects().size(), 4u);
+  const RECT top{at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.top + 1};
+  EXPECT_TRUE(EqualRect(&redrawn.rects()[0], &top));
+  long drawn = 0;
+  for (const RECT& part : redrawn.rects()) drawn += (part.right - part.left) * (part.bottom - part.top);
+  EXPECT_EQ(drawn, 2 * (r.right - r.left) + 2 * (r.bottom - r.top));
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+  Pump();
 }
 
 // Random changes of every kind the window table and the windows see, on a
@@ -236,7 +260,16 @@ TEST_F(KeptPictureTest, AfterRandomChangesTheKeptPictureIsTheFreshOne) {
         break;
       case 10: {
         const RECT r = someRect(120, 80);
-        InvalidateRect(some, pick(2) ? &r : nullptr, TRUE);
+        const int kind = pick(3);
+        if (kind == 2) {
+          // A frame's four edges, as a flash invalidates them.
+          for (const RECT& edge :
+               {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
+            InvalidateRect(some, &edge, FALSE);
+        } else {
+          InvalidateRect(some, kind ? &r : nullptr, TRUE);
+        }
         log << step << ": invalidate\n";
         break;
       }
@@ -251,9 +284,10 @@ TEST_F(KeptPictureTest, AfterRandomChangesTheKeptPictureIsTheFreshOne) {
         break;
     }
     if (pick(2)) Pump();
-    const RECT redrawn = kept_.update(top_);
+    const RECT redrawn = kept_.update(top_).bounds();
     const SIZE size = platform::surfaceSize(kept_.dc());
-    partial += !isEmpty(redrawn) && (redrawn.right - redrawn.left) * (redrawn.bottom - redrawn.top) < size.cx * size.cy;
+    partial +=
+        !IsRectEmpty(&redrawn) && (redrawn.right - redrawn.left) * (redrawn.bottom - redrawn.top) < size.cx * size.cy;
     const std::vector<std::uint32_t> kept = platform::surfacePixels(kept_.dc()), fresh = freshPixels(top_);
     ASSERT_EQ(kept.size(), fresh.size()) << log.str();
     const auto differs = std::mismatch(kept.begin(), kept.end(), fresh.begin());
