@@ -26,7 +26,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# Only what the demo runs (no test): its first window comes several times
+# sooner than after the whole build.
+demo: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target demo_programs
 	@bash scripts/demo $(BUILD)
 
 # Each test runs once: a test that fails on a busy machine is a defect to

@@ -4,6 +4,9 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 namespace devsim::test {
 namespace {
 
@@ -49,6 +52,23 @@ TEST(ProgramTest, EndsOnSigintAndServesUsbOnItsSocket) {
   EXPECT_EQ(reply->payload[4], 5) << "the fault given on the command line";
   EXPECT_EQ(program.end(SIGINT), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "usb"));
+}
+
+// --cycle walks the device through a round of statuses, one a period, until
+// a status typed meanwhile ends it: what the user set stays.
+TEST(ProgramTest, ATypedStatusEndsTheCycle) {
+  const std::string address = testAddress();
+  Program program({"--address", address, "--services", "query", "--cycle", "1"});
+  ASSERT_TRUE(program.waitFor("status: printing")) << program.output();
+  ASSERT_TRUE(program.waitFor("status: ready")) << program.output();
+  program.command("toner-low");
+  ASSERT_TRUE(program.waitFor("status: toner-low")) << program.output();
+  // Long enough for two more steps of the round, had it gone on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  program.command("quit");
+  ASSERT_TRUE(program.waitFor("stopped")) << program.output();
+  const std::string& output = program.output();
+  EXPECT_EQ(output.find("status: ", output.find("status: toner-low") + 1), std::string::npos) << output;
 }
 
 TEST(ProgramTest, RefusesUnknownOptions) {

@@ -5,6 +5,7 @@
 #include <devsim/device.h>
 #include <devsim_scanner/device_hook.h>
 
+#include <platform/clock.h>
 #include <platform/ext.h>
 #include <platform/utf8.h>
 
@@ -13,9 +14,12 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -39,7 +43,8 @@ constexpr const char* kUsage = R"(usage: orvan-devsim [options]
   --condition NAME      initial status: ready, warming-up, printing, energy-saver,
                         paper-out-tray1, paper-out-tray2, paper-out-bypass, jam,
                         toner-low, toner-empty, cover-open
-  --cycle SECONDS       change the status every SECONDS through a round of conditions
+  --cycle SECONDS       change the status every SECONDS through a round of conditions,
+                        until a status is typed
   --fault NAME[=MS]     silent, late=MS, wrong-block, short-reply, long-reply, no-pcl,
                         state-ff, state-zero, tcp-refused, tcp-drop, address-refused,
                         usb-first-fails, usb-second-fails, usb-set-fails (repeatable)
@@ -119,14 +124,40 @@ bool parseServices(const std::string& list, unsigned& out) {
   return true;
 }
 
-// One round of conditions for --cycle: each followed by a return to ready.
-void scheduleCycle(devsim::Device& device, platform::clock::Ms period) {
+// The round of conditions of --cycle, one each period, each followed by a
+// return to ready. A status typed meanwhile ends it: what the user set stays.
+class Round {
+ public:
+  explicit Round(platform::clock::Ms period) : period_(period), due_(platform::clock::now() + period) {
+    if (period == 0) end();
+  }
+
+  // Poll's time-out until the next step is due (a minute at most, within
+  // poll's int for any period); -1 once the round is over.
+  int timeout() const {
+    if (next_ == std::size(kSteps)) return -1;
+    const platform::clock::Ms now = platform::clock::now();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(platform::clock::realDuration(due_ - std::min(due_, now)));
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60'000));
+  }
+
+  void stepWhenDue(devsim::Device& device) {
+    if (next_ == std::size(kSteps) || platform::clock::now() < due_) return;
+    device.setCondition(kSteps[next_++]);
+    due_ += period_;
+  }
+
+  void end() { next_ = std::size(kSteps); }
+
+ private:
   using C = devsim::Condition;
-  const C round[] = {C::Printing, C::Ready, C::PaperOutTray1, C::Ready, C::Jam,        C::Ready,
-                     C::TonerLow, C::Ready, C::CoverOpen,     C::Ready, C::TonerEmpty, C::Ready};
-  platform::clock::Ms at = 0;
-  for (C c : round) device.scheduleCondition(at += period, c);
-}
+  static constexpr C kSteps[] = {C::Printing, C::Ready, C::PaperOutTray1, C::Ready, C::Jam,        C::Ready,
+                                 C::TonerLow, C::Ready, C::CoverOpen,     C::Ready, C::TonerEmpty, C::Ready};
+  platform::clock::Ms period_;
+  platform::clock::Ms due_;
+  std::size_t next_ = 0;
+};
 
 // Where --plug-usb plugs the device in.
 struct UsbPlug {
@@ -144,7 +175,7 @@ bool plug(devsim::Device& device, const UsbPlug& usb, devsim::Device::UsbHandler
 }
 
 // A stdin command; false for "quit".
-bool runCommand(devsim::Device& device, devsim::scanner::Scanner& scanner, const UsbPlug& usb,
+bool runCommand(devsim::Device& device, devsim::scanner::Scanner& scanner, const UsbPlug& usb, Round& round,
                 const std::string& line) {
   std::istringstream words(line);
   std::string verb;
@@ -152,6 +183,7 @@ bool runCommand(devsim::Device& device, devsim::scanner::Scanner& scanner, const
   if (verb.empty()) return true;
   if (verb == "quit") return false;
   if (auto c = devsim::conditionFromName(verb)) {
+    round.end();
     device.setCondition(*c);
   } else if (verb == "print") {
     devsim::PrintJob job;
@@ -282,13 +314,15 @@ int main(int argc, char** argv) {
   if (!usb.dir.empty() && !plug(device, usb, devsim::scanner::StillImageHandler(scanner))) return 1;
   for (const auto& e : device.endpoints()) say("listening on " + e);
   say("device " + profile.reportedModelName() + " ready");
-  if (cycleMs > 0) scheduleCycle(device, cycleMs);
+  Round round(cycleMs);
 
   bool readInput = true;
   std::string pending;
   for (;;) {
     pollfd fds[2] = {{signals, POLLIN, 0}, {readInput ? STDIN_FILENO : -1, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;
+    const int ready = poll(fds, 2, round.timeout());
+    round.stepWhenDue(device);
+    if (ready <= 0) continue;
     if (fds[0].revents & POLLIN) break;
     if (fds[1].revents & (POLLIN | POLLHUP)) {
       char buffer[512];
@@ -300,7 +334,7 @@ int main(int argc, char** argv) {
       pending.append(buffer, static_cast<std::size_t>(n));
       bool quit = false;
       for (auto nl = pending.find('\n'); nl != std::string::npos && !quit; nl = pending.find('\n')) {
-        quit = !runCommand(device, scanner, usb, pending.substr(0, nl));
+        quit = !runCommand(device, scanner, usb, round, pending.substr(0, nl));
         pending.erase(0, nl + 1);
       }
       if (quit) break;

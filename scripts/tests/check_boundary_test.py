@@ -19,6 +19,10 @@ OPTIONS = argparse.Namespace()
 
 FS = "#include <filesystem>\n"
 UNISTD = "#include <fcntl.h>\n#include <unistd.h>\n"
+SOCKETS = "#include <netinet/in.h>\n#include <sys/socket.h>\n#include <sys/un.h>\n#include <cstring>\n"
+# Winsock's bind as the layer declares it (win/winsock.h): a C++ function of
+# the layer's, which hands any address on.
+WINSOCK_BIND = "int bind(unsigned long s, const sockaddr* name, int nameLength);\n"
 
 # Each kind of change to a file by its path, or of running what no check
 # sees, as a program's source might spell it: file (in the scratch tree) ->
@@ -71,6 +75,49 @@ PLANTED = {
     "void drop(const char* p) { std::experimental::filesystem::remove(p); }\n",
     "monitor/src/xattr.cpp": "#include <sys/xattr.h>\n"
     'void mark(const char* p) { setxattr(p, "user.mark", "1", 1, 0); }\n',
+    # A file opened by its path to read only, then changed through its descriptor.
+    "monitor/src/fchmod_descriptor.cpp": "#include <sys/stat.h>\n" + UNISTD
+    + "void open_up(const char* p) {\n  int fd = ::open(p, O_RDONLY | O_CLOEXEC);\n  fchmod(fd, 0777);\n}\n",
+    "monitor/src/fchown_descriptor.cpp": UNISTD
+    + "void give(const char* p) {\n  int fd = ::open(p, O_RDONLY | O_CLOEXEC);\n  fchown(fd, 65534, 65534);\n}\n",
+    "monitor/src/futimens_descriptor.cpp": "#include <sys/stat.h>\n" + UNISTD
+    + "void touch(const char* p) {\n  int fd = ::open(p, O_RDONLY | O_CLOEXEC);\n  futimens(fd, nullptr);\n}\n",
+    "monitor/src/fsetxattr_descriptor.cpp": "#include <sys/xattr.h>\n" + UNISTD
+    + "void mark(const char* p) {\n  int fd = ::open(p, O_RDONLY | O_CLOEXEC);\n"
+    '  fsetxattr(fd, "user.mark", "1", 1, 0);\n}\n',
+    "monitor/src/fremovexattr_descriptor.cpp": "#include <sys/xattr.h>\n" + UNISTD
+    + "void unmark(const char* p) {\n  int fd = ::open(p, O_RDONLY | O_CLOEXEC);\n"
+    '  fremovexattr(fd, "user.mark");\n}\n',
+    # The file's flags (chattr) changed through a descriptor that only reads.
+    "monitor/src/ioctl_flags.cpp": "#include <linux/fs.h>\n#include <sys/ioctl.h>\n" + UNISTD
+    + "void keep(const char* p) {\n  int fd = ::open(p, O_RDONLY | O_CLOEXEC);\n  int flags = FS_NODUMP_FL;\n"
+    "  ioctl(fd, FS_IOC_SETFLAGS, &flags);\n}\n",
+    # A file opened for writing by a handle that names it by its path.
+    "monitor/src/handle_open.cpp": UNISTD
+    + "void save(int mount, struct file_handle* handle) { ::close(open_by_handle_at(mount, handle, O_WRONLY)); }\n",
+    # The C library's other names of its writers: popen's, mknod's.
+    "monitor/src/io_popen.cpp": "#include <cstdio>\n"
+    'extern "C" FILE* _IO_popen(const char* command, const char* mode);\n'
+    'void run(const char* command) { if (FILE* f = _IO_popen(command, "r")) pclose(f); }\n',
+    "monitor/src/xmknod.cpp": "#include <sys/types.h>\n"
+    'extern "C" int __xmknod(int version, const char* path, mode_t mode, dev_t* device);\n'
+    "void make(const char* p) { dev_t device = 0; __xmknod(0, p, 0600, &device); }\n",
+    # A login record appended to a file named by its path.
+    "monitor/src/updwtmp.cpp": "#include <utmp.h>\n"
+    "void record(const char* p) { struct utmp entry {}; updwtmp(p, &entry); }\n",
+    # A Unix socket bound at a host path: the system's bind, and a bind of the
+    # program's own (as Winsock's) handed a Unix address.
+    "monitor/src/bind_unix.cpp": SOCKETS
+    + "void listen_at(const char* p) {\n  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);\n"
+    "  struct sockaddr_un address = {};\n  address.sun_family = AF_UNIX;\n"
+    "  std::strncpy(address.sun_path, p, sizeof address.sun_path - 1);\n"
+    "  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);\n}\n",
+    "monitor/src/bind_unix_through_winsock.cpp": SOCKETS
+    + WINSOCK_BIND
+    + "void listen_at(unsigned long s, const char* p) {\n"
+    "  struct sockaddr_un address = {};\n  address.sun_family = AF_UNIX;\n"
+    "  std::strncpy(address.sun_path, p, sizeof address.sun_path - 1);\n"
+    "  bind(s, reinterpret_cast<sockaddr*>(&address), static_cast<int>(sizeof address));\n}\n",
     # Wrappers whose own symbols the object defines (weak): what they call is
     # still linked from outside.
     "monitor/src/inline_wrapper.cpp": FS
@@ -92,6 +139,15 @@ LET_THROUGH = {
     "monitor/tests/cleans_up.cpp": FS
     + "void clean(const std::filesystem::path& p) { std::filesystem::remove_all(p); }\n",
     "devsim/src/cleans_up.cpp": UNISTD + "void clean(const char* p) { unlink(p); }\n",
+    # A descriptor read, a socket pair (no path), and an Internet socket
+    # bound through Winsock's bind (the layer's).
+    "monitor/src/descriptor_reads.cpp": "#include <sys/stat.h>\n" + SOCKETS + UNISTD
+    + WINSOCK_BIND
+    + "long size(const char* p) {\n  int fd = ::open(p, O_RDONLY | O_CLOEXEC);\n  struct stat st {};\n"
+    "  return ::fstat(fd, &st) == 0 ? st.st_size : -1;\n}\n"
+    "bool pair(int (&fds)[2]) { return ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0; }\n"
+    "int listen_on(unsigned long s) {\n  sockaddr_in address{};\n  address.sin_family = AF_INET;\n"
+    "  return bind(s, reinterpret_cast<sockaddr*>(&address), static_cast<int>(sizeof address));\n}\n",
 }
 
 

@@ -30,8 +30,11 @@ struct Adapter {
 // network (the file ipnet/adapters of the machine-state folder: the line
 // "ORVAN-ADAPTERS 1", then one "address/prefix length" a line, such as
 // "127.0.9.1/24"), the machine's loopback adapter and an Ethernet adapter
-// "loopback-lan" holding those addresses; else the machine's (a loopback interface has IF_TYPE_SOFTWARE_LOOPBACK, a
+// "loopback-lan" holding those addresses; where the machine state has no such
+// file, the machine's (a loopback interface has IF_TYPE_SOFTWARE_LOOPBACK, a
 // wireless one IF_TYPE_IEEE80211, an Ethernet one IF_TYPE_ETHERNET_CSMACD).
+// A file that cannot be read as that setting, or a machine-state folder that
+// cannot be used (refused), answers no adapter: never the machine's.
 std::vector<Adapter> adapterList();
 void setAdapterListForTest(std::vector<Adapter> adapters);
 void clearAdapterListForTest();

@@ -91,6 +91,8 @@ class Descriptor {
   }
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+  // Gives the descriptor up unclosed: its number is no longer this object's.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

@@ -9,17 +9,18 @@
 #include <grp.h>
 #include <limits.h>
 #include <linux/magic.h>
-#include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -35,12 +36,6 @@ using ext::Descriptor;
 
 std::mutex dirMutex;
 fs::path overrideDir;
-// The machine folder (absolute) whose way from "/" was last walked and found
-// safe without a link on it (walkToMachineDir). Later calls open it by that
-// path, as long as no link has come on the way since, and check only the
-// folder; a way with links is walked each time, so that a link the user
-// points elsewhere is followed at once.
-fs::path walkedDir;
 
 bool isFolder(const char* path) {
   struct stat st {};
@@ -180,16 +175,44 @@ std::optional<uid_t> unmappedOwner() {
   return uid;
 }
 
+// What the way to the machine folder is judged by, for each entry on it: the
+// very file (its mount too, which another mount namespace or a mount over a
+// folder on the way changes while the file stays), its type and mode, and
+// its owner.
+struct Status {
+  std::uint32_t devMajor, devMinor;
+  std::uint64_t ino;
+  std::uint64_t mount;  // 0 where the kernel does not tell (before Linux 5.8)
+  std::uint32_t mode;
+  uid_t uid;
+  gid_t gid;
+  bool operator==(const Status&) const = default;
+  bool sameFile(const Status& other) const {
+    return devMajor == other.devMajor && devMinor == other.devMinor && ino == other.ino && mount == other.mount;
+  }
+};
+
+// The status of `name` in `at` (a link itself, not its target), or nullopt
+// with errno.
+std::optional<Status> statusOf(int at, const char* name, int flags = 0) {
+  struct statx st {};
+  if (::statx(at, name, flags | AT_SYMLINK_NOFOLLOW,
+              STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_MNT_ID, &st) != 0)
+    return std::nullopt;
+  return Status{st.stx_dev_major, st.stx_dev_minor, st.stx_ino, (st.stx_mask & STATX_MNT_ID) ? st.stx_mnt_id : 0,
+                st.stx_mode,      st.stx_uid,       st.stx_gid};
+}
+
 // Why users other than this one and root could change what a folder on the
 // way to the machine folder holds, or a link there, and so put another
 // machine folder in place of the one checked before its path is used: one of
 // another user's, or one that all may write to but for the sticky bit (as
 // /tmp, where only an entry's owner may move or remove it). A group that may
 // write to it is trusted, as the user's own group is.
-std::optional<std::string> othersMayChange(const struct stat& st) {
-  if (st.st_uid != ::geteuid() && st.st_uid != 0 && st.st_uid != unmappedOwner())
-    return "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX)) return "all users may write to it";
+std::optional<std::string> othersMayChange(const Status& st) {
+  if (st.uid != ::geteuid() && st.uid != 0 && st.uid != unmappedOwner())
+    return "belongs to another user (uid " + std::to_string(st.uid) + ")";
+  if (!S_ISLNK(st.mode) && (st.mode & S_IWOTH) && !(st.mode & S_ISVTX)) return "all users may write to it";
   return std::nullopt;
 }
 
@@ -201,11 +224,88 @@ void prependParts(std::deque<std::string>& todo, const fs::path& path) {
   todo.insert(todo.begin(), parts.begin(), parts.end());
 }
 
-// The machine folder opened, and the real folder it is (the walk's end,
-// links on the way resolved).
-struct Opened {
-  Descriptor folder;
-  fs::path real;
+// What a walk from "/" to a machine folder found, kept so that later calls
+// need not walk again: each entry it looked up on the way (folders and links,
+// "/" first) with the status it judged it by, held open (O_PATH) so that no
+// other file takes its inode number meanwhile. A call checks that each name
+// still leads to that very entry with that status (one statx an entry), and
+// that it calls as the user the way was judged for, and walks again
+// otherwise: after a link the user pointed elsewhere, a folder on the way
+// replaced (by another user's link too), a mode or owner changed, another
+// mount namespace taken, another effective user.
+struct Way {
+  static constexpr std::size_t kRoot = SIZE_MAX;  // the folder "/" is looked up in
+  // A way of more entries is walked at each call rather than hold as many
+  // descriptors for the process's life.
+  static constexpr std::size_t kMostKept = 64;
+
+  struct Entry {
+    std::size_t in;  // the entry it was looked up in
+    std::string name;
+    Descriptor held;  // O_PATH
+    Status seen;
+  };
+  fs::path given;            // the machine folder asked for, absolute
+  uid_t user = ::geteuid();  // whom the way was judged for
+  std::vector<Entry> entries;
+  std::size_t reached = 0;  // the entry of the machine folder
+  Descriptor machine;       // the machine folder, open to look in
+  bool lasting = true;      // false once a process's link in /proc was followed, which its name does not tell
+  // Set when the way is dropped with a descriptor that is no longer its file:
+  // the host closed it (close_range) and may hold a file of its own in that
+  // number, which is not the layer's to close. Its descriptors are then left.
+  mutable std::atomic<bool> forsaken = false;
+
+  Way() = default;
+  Way(const Way&) = delete;
+  Way& operator=(const Way&) = delete;
+  ~Way() {
+    if (!forsaken) return;
+    for (Entry& entry : entries) entry.held.release();
+    machine.release();
+  }
+
+  // The entry `name` in the entry `in`, looked up once a walk: a missing one
+  // is made a private folder.
+  std::size_t lookUp(std::size_t in, const std::string& name, const fs::path& shown) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].in == in && entries[i].name == name) return i;
+    const int at = entries[in].held.get();
+    Descriptor next(::openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!next && errno == ENOENT && (::mkdirat(at, name.c_str(), 0700) == 0 || errno == EEXIST))
+      next = Descriptor(::openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return add(in, name, std::move(next), shown);
+  }
+  std::size_t add(std::size_t in, const std::string& name, Descriptor held, const fs::path& shown) {
+    const auto st = held ? statusOf(held.get(), "", AT_EMPTY_PATH) : std::nullopt;
+    if (!st) fail(given, shown.string(), errno);
+    entries.push_back({in, name, std::move(held), *st});
+    return entries.size() - 1;
+  }
+
+  // Whether every entry is still where, and as, the walk found it, for the
+  // same user, and the folder the call acts on is still the machine folder.
+  bool unchanged() const {
+    if (::geteuid() != user) return false;
+    for (const Entry& entry : entries)
+      if (statusOf(entry.in == kRoot ? AT_FDCWD : entries[entry.in].held.get(),
+                   entry.in == kRoot ? "/" : entry.name.c_str()) != entry.seen)
+        return false;
+    return statusOf(machine.get(), "", AT_EMPTY_PATH) == entries[reached].seen;
+  }
+
+  // Whether each descriptor is still the file it was opened on: closed, or
+  // another file, it is not; one that fails otherwise (a network folder's EIO
+  // or ESTALE) is.
+  bool stillHeld() const {
+    const auto same = [](const Descriptor& held, const Status& seen) {
+      const auto now = statusOf(held.get(), "", AT_EMPTY_PATH);
+      return now ? now->sameFile(seen) : errno != EBADF;
+    };
+    for (const Entry& entry : entries)
+      if (!same(entry.held, entry.seen)) return false;
+    return same(machine, entries[reached].seen);
+  }
 };
 
 // Opens the machine folder `dir` (absolute) from "/" down as the kernel would
@@ -215,13 +315,15 @@ struct Opened {
 // on the way or at the end is made private (0700), as for a user's own state
 // whatever the umask. The folder reached is then held to openPrivateFolder's
 // rules.
-Opened walkToMachineDir(const fs::path& dir) {
+std::shared_ptr<const Way> walkToMachineDir(const fs::path& dir) {
+  auto way = std::make_shared<Way>();
+  way->given = dir;
   struct Step {
-    Descriptor folder;  // O_PATH
+    std::size_t entry;
     fs::path path;
   };
-  std::vector<Step> way;
-  way.push_back({Descriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), "/"});
+  std::vector<Step> steps{
+      {way->add(Way::kRoot, "/", Descriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), "/"), "/"}};
   std::deque<std::string> todo;
   prependParts(todo, dir);
   if (todo.empty()) refuse(dir, "it is the root folder");
@@ -230,83 +332,94 @@ Opened walkToMachineDir(const fs::path& dir) {
     const std::string part = std::move(todo.front());
     todo.pop_front();
     if (part == "..") {
-      if (way.size() > 1) way.pop_back();
+      if (steps.size() > 1) steps.pop_back();
       continue;
     }
-    const Step& at = way.back();
-    struct stat st {};
-    if (!at.folder || ::fstat(at.folder.get(), &st) != 0) fail(dir, at.path.string(), errno);
-    if (const auto why = othersMayChange(st)) refuse(dir, "the folder on its way " + at.path.string() + " " + *why);
+    const Step at = steps.back();
+    if (const auto why = othersMayChange(way->entries[at.entry].seen))
+      refuse(dir, "the folder on its way " + at.path.string() + " " + *why);
     const fs::path path = at.path / part;
-    Descriptor next(::openat(at.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!next && errno == ENOENT && (::mkdirat(at.folder.get(), part.c_str(), 0700) == 0 || errno == EEXIST))
-      next = Descriptor(::openat(at.folder.get(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!next || ::fstat(next.get(), &st) != 0) fail(dir, path.string(), errno);
-    if (S_ISLNK(st.st_mode)) {
+    const std::size_t next = way->lookUp(at.entry, part, path);
+    const Status& st = way->entries[next].seen;
+    if (S_ISLNK(st.mode)) {
       if (const auto why = othersMayChange(st))
         refuse(dir, (todo.empty() ? "it is a link that " : "the link on its way " + path.string() + " ") + *why);
       if (++links > 40) fail(dir, path.string(), ELOOP);
+      const int folder = way->entries[at.entry].held.get();
       struct statfs fs {};
-      if (::fstatfs(at.folder.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+      if (::fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
         // A process's own link (/proc/<pid>/root, cwd, fd/<n>) names what
         // that process holds, which its text does not tell: the system
         // follows it. /proc/<pid> is its process's user's, checked above.
-        next = Descriptor(::openat(at.folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!next) fail(dir, path.string(), errno);
-        way.push_back({std::move(next), path});
+        way->lasting = false;
+        steps.push_back({way->add(at.entry, part,
+                                  Descriptor(::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), path),
+                         path});
         continue;
       }
       char target[PATH_MAX];
-      const ssize_t size = ::readlinkat(next.get(), "", target, sizeof target);
+      const ssize_t size = ::readlinkat(way->entries[next].held.get(), "", target, sizeof target);
       if (size < 0 || static_cast<std::size_t>(size) >= sizeof target)
         fail(dir, path.string(), size < 0 ? errno : ENAMETOOLONG);
       const fs::path targetPath(std::string(target, static_cast<std::size_t>(size)));
-      if (targetPath.is_absolute()) way.resize(1);
+      if (targetPath.is_absolute()) steps.resize(1);
       prependParts(todo, targetPath);
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) fail(dir, path.string(), ENOTDIR);
-    way.push_back({std::move(next), path});
+    if (!S_ISDIR(st.mode)) fail(dir, path.string(), ENOTDIR);
+    steps.push_back({next, path});
   }
-  if (way.size() == 1) refuse(dir, "it is the root folder");
-  Descriptor folder = openPrivateFolder(way.back().folder.get(), ".", dir);
-  if (!folder) fail(dir, "", errno);
-  return {std::move(folder), way.back().path};
+  if (steps.size() == 1) refuse(dir, "it is the root folder");
+  way->reached = steps.back().entry;
+  Way::Entry& reached = way->entries[way->reached];
+  way->machine = openPrivateFolder(reached.held.get(), ".", dir);
+  // Its status as made private, for the calls to come.
+  const auto made = way->machine ? statusOf(way->machine.get(), "", AT_EMPTY_PATH) : std::nullopt;
+  if (!made) fail(dir, "", errno);
+  reached.seen = *made;
+  if (way->entries.size() > Way::kMostKept) way->lasting = false;
+  return way;
 }
 
-// The folder `folder` (absolute) opened to look in, or no descriptor (errno
-// set) when a link lies on its way.
-Descriptor openWithoutLinks(const fs::path& folder) {
-  open_how how{};
-  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_SYMLINKS;
-  return Descriptor(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how)));
+// The way to the machine folder last walked, while it lasts (under
+// dirMutex; kept until the process ends, for threads still calling then).
+std::shared_ptr<const Way>& keptWay() {
+  static auto& kept = *new std::shared_ptr<const Way>;
+  return kept;
 }
 
-// The machine-state folder, made when missing, held open while its store
-// folders are checked.
-Descriptor openMachineDir(fs::path& dir) {
-  fs::path walked;
+// Drops the way kept (under dirMutex), judged before any walk after it opens
+// descriptors that could take the numbers of those a host closed.
+void forgetKeptWay() {
+  if (keptWay() && !keptWay()->stillHeld()) keptWay()->forsaken = true;
+  keptWay().reset();
+}
+
+// The way to the machine-state folder (made when missing), whose folder is
+// held open while its store folders are checked: the way kept while it is as
+// it was, else walked again.
+std::shared_ptr<const Way> openMachineDir(fs::path& dir) {
+  std::shared_ptr<const Way> kept;
   {
     std::lock_guard lock(dirMutex);
     dir = overrideDir.empty() ? defaultDir() : overrideDir;
-    walked = walkedDir;
+    kept = keptWay();
   }
   if (dir.empty()) refuse("(none)", "no home folder (HOME, the password database) and no XDG_RUNTIME_DIR");
   std::error_code ec;
   const fs::path absolute = fs::absolute(dir, ec);
   if (ec) fail(dir, "", ec.value());
-  if (absolute == walked) {
-    // Missing now (removed since), or a link now on the way to it (a folder
-    // the user removed, and another user's link put in its place in a
-    // sticky folder): walked again, which makes it or judges the link.
-    if (const Descriptor parent = openWithoutLinks(absolute.parent_path()))
-      if (Descriptor folder = openPrivateFolder(parent.get(), absolute.filename().c_str(), dir)) return folder;
+  if (kept && kept->given == absolute && kept->unchanged()) return kept;
+  {
+    // Its descriptors go now: a walk that fails keeps no folder gone by busy.
+    std::lock_guard lock(dirMutex);
+    if (keptWay() == kept) forgetKeptWay();
+    kept.reset();
   }
-  Opened opened = walkToMachineDir(absolute);
+  std::shared_ptr<const Way> walked = walkToMachineDir(absolute);
   std::lock_guard lock(dirMutex);
-  walkedDir = opened.real == absolute ? absolute : fs::path();
-  return std::move(opened.folder);
+  if (walked->lasting) keptWay() = walked;
+  return walked;
 }
 
 // Whether `text` is new to this process: each reason is said once (up to a
@@ -332,8 +445,8 @@ template <typename Use>
 std::optional<fs::path> withMachineDir(Use use, std::string* shown = nullptr) {
   try {
     fs::path dir;
-    const Descriptor machine = openMachineDir(dir);
-    return use(machine, dir);
+    const std::shared_ptr<const Way> way = openMachineDir(dir);
+    return use(way->machine, dir);
   } catch (const Unusable& unusable) {
     try {
       if (shown) *shown = unusable.text;
@@ -404,6 +517,7 @@ bool makePrivateFolders(const fs::path& folder) {
 void setMachineDir(const fs::path& dir) {
   std::lock_guard lock(dirMutex);
   overrideDir = dir;
+  forgetKeptWay();
 }
 
 }  // namespace platform

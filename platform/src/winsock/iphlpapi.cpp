@@ -9,7 +9,10 @@
 #include <platform/machine.h>
 #include <platform/utf8.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -69,10 +72,23 @@ std::optional<AdapterAddress> presentedAddress(std::string_view line) {
   return AdapterAddress{std::string(line.substr(0, slash)), prefixLength};
 }
 
+bool absent(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::lstat(file.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// The adapters the machine state presents, or nullopt when it presents none:
+// only when it has no file ipnet/adapters. Any other failure to read that
+// file (the machine folder refused or out of reach, a file that is not the
+// setting) presents no adapter at all, so that the programs of a simulated
+// machine never take the real network's adapters and send beyond the machine.
 std::optional<std::vector<Adapter>> presentedAdapters(const std::vector<Adapter>& machine) {
+  const auto file = presentedFile();
   std::string bytes;
   detail::StoreText text;
-  if (detail::readStore(presentedFile(), kPresentedFormat, bytes, text) != 0 || !text.hasHeader()) return std::nullopt;
+  const int error = detail::readStore(file, kPresentedFormat, bytes, text);
+  if (!error && text.state == detail::StoreState::Empty && absent(*file)) return std::nullopt;
+  if (error || !text.hasHeader()) return std::vector<Adapter>{};
   std::vector<Adapter> adapters;
   for (const auto& adapter : machine)
     if (adapter.type == IF_TYPE_SOFTWARE_LOOPBACK) adapters.push_back(adapter);

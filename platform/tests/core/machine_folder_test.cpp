@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -254,49 +256,150 @@ TEST(MachineFolder, AFolderOnTheWayThatAnotherUserMayChangeIsRefused) {
 // A way once walked is not taken on trust: a folder on it that the user
 // removed, and that another user put a link in the place of (a sticky folder
 // as /tmp lets them), is refused on the next call of the same process, never
-// followed to a folder of the user's that the link names.
+// followed to a folder of the user's that the link names; also where the way
+// passes a link of the user's.
 TEST(MachineFolder, AFolderOnTheWayReplacedByAnotherUsersLinkIsRefusedOnTheNextCall) {
   const auto other = otherUser();
-  platform::testing::TempFolder folder;
-  const fs::path shared = folder / "shared", mine = shared / "mine", machine = mine / "m";
-  const fs::path named = folder / "named";  // the user's own, as the link's target
-  fs::create_directories(named / "m");
-  ::chmod(named.c_str(), 0700);
-  ::chmod((named / "m").c_str(), 0700);
-  fs::create_directories(mine);
-  ::chmod(shared.c_str(), 01777);
-  platform::setMachineDir(machine);
-  ASSERT_TRUE(platform::machinePath("registry"));
-  fs::rename(mine, folder / "removed");
-  fs::create_directory_symlink(named, mine);
-  if (!other || ::lchown(mine.c_str(), other->pw_uid, other->pw_gid) != 0)
-    GTEST_SKIP() << "needs root and a user \"nobody\" to give the link to";
-  errno = 0;
-  EXPECT_FALSE(platform::machinePath("spooler"));
-  EXPECT_EQ(errno, EACCES);
-  EXPECT_FALSE(platform::machineDir());
-  EXPECT_TRUE(isEmptyFolder(named / "m"));
+  if (!other) GTEST_SKIP() << "needs root and a user \"nobody\" to give the link to";
+  for (const bool behindALink : {false, true}) {
+    SCOPED_TRACE(behindALink ? "behind a link of the user's" : "without a link on the way");
+    platform::testing::TempFolder folder;
+    const fs::path shared = folder / "shared", mine = shared / "mine";
+    const fs::path named = folder / "named";  // the user's own, as the link's target
+    fs::create_directories(named / "m");
+    ::chmod(named.c_str(), 0700);
+    ::chmod((named / "m").c_str(), 0700);
+    fs::create_directories(mine);
+    ::chmod(shared.c_str(), 01777);
+    fs::create_directory_symlink(shared, folder / "to-shared");
+    const fs::path machine = (behindALink ? folder / "to-shared" : shared) / "mine" / "m";
+    platform::setMachineDir(machine);
+    ASSERT_TRUE(platform::machinePath("registry"));
+    fs::rename(mine, folder / "removed");
+    fs::create_directory_symlink(named, mine);
+    if (::lchown(mine.c_str(), other->pw_uid, other->pw_gid) != 0)
+      GTEST_SKIP() << "needs root to give the link to \"nobody\"";
+    errno = 0;
+    EXPECT_FALSE(platform::machinePath("spooler"));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_FALSE(platform::machineDir());
+    EXPECT_TRUE(isEmptyFolder(named / "m"));
+  }
 }
 
-// A machine folder given as the user's own link that the user points
-// elsewhere while a program runs: the program's next call takes the folder
-// the link names now, as every program started since does, never two
-// machines at once.
-TEST(MachineFolder, AMachineFolderLinkPointedElsewhereIsFollowedOnTheNextCall) {
+// A link of the user's that the user points elsewhere while a program runs,
+// the machine folder given as one or one on its way: the program's next call
+// takes the folder the link names now, as every program started since does,
+// never two machines at once.
+TEST(MachineFolder, ALinkPointedElsewhereIsFollowedOnTheNextCall) {
+  for (const bool onTheWay : {false, true}) {
+    SCOPED_TRACE(onTheWay ? "a link on the way" : "the machine folder given as a link");
+    platform::testing::TempFolder folder;
+    const fs::path link = folder / "m", first = folder / "first", second = folder / "second";
+    for (const fs::path& target : {first, second}) {
+      fs::create_directory(target);
+      ::chmod(target.c_str(), 0700);
+    }
+    fs::create_directory_symlink(first, link);
+    const fs::path machine = onTheWay ? link / "state" : link;
+    const fs::path reached = onTheWay ? fs::path("state") : fs::path();
+    platform::setMachineDir(machine);
+    ASSERT_TRUE(platform::machinePath("registry"));
+    fs::remove(link);
+    fs::create_directory_symlink(second, link);
+    EXPECT_TRUE(platform::machinePath("spooler"));
+    EXPECT_TRUE(fs::is_directory(second / reached / "spooler"));
+    EXPECT_FALSE(fs::exists(first / reached / "spooler"));
+  }
+}
+
+// Threads of one program calling while the user points the machine folder's
+// link back and forth (each time in one rename, so that it always names one
+// of the two): each call finds a folder, whichever the link named, as the
+// way kept is checked, walked again and replaced under the others' feet.
+TEST(MachineFolder, ThreadsCallingWhileALinkIsRepointedEachFindTheirFolder) {
   platform::testing::TempFolder folder;
-  const fs::path link = folder / "m", first = folder / "first", second = folder / "second";
-  for (const fs::path& target : {first, second}) {
+  const fs::path link = folder / "m", next = folder / "next";
+  const fs::path targets[] = {folder / "first", folder / "second"};
+  for (const fs::path& target : targets) {
     fs::create_directory(target);
     ::chmod(target.c_str(), 0700);
   }
-  fs::create_directory_symlink(first, link);
+  fs::create_directory_symlink(targets[0], link);
   platform::setMachineDir(link);
   ASSERT_TRUE(platform::machinePath("registry"));
-  fs::remove(link);
-  fs::create_directory_symlink(second, link);
+  constexpr int kThreads = 3, kCalls = 300, kRepoints = 100;
+  std::atomic<int> failed{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t)
+    callers.emplace_back([&] {
+      for (int i = 0; i < kCalls; ++i)
+        if (!platform::machinePath("registry")) ++failed;
+    });
+  for (int i = 1; i <= kRepoints; ++i) {
+    fs::create_directory_symlink(targets[i % 2], next);
+    fs::rename(next, link);
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(failed.load(), 0);
   EXPECT_TRUE(platform::machinePath("spooler"));
-  EXPECT_TRUE(fs::is_directory(second / "spooler"));
-  EXPECT_FALSE(fs::exists(first / "spooler"));
+  EXPECT_TRUE(fs::is_directory(targets[kRepoints % 2] / "spooler"));
+}
+
+// A folder on the way that the user opens to all while a program runs, before
+// a link of the user's on the way, past it, or without one: the next call is
+// refused, as a program started then is refused, and makes nothing there;
+// the call after the folder is closed again passes.
+TEST(MachineFolder, AFolderOnTheWayOpenedToAllIsRefusedOnTheNextCall) {
+  const struct {
+    const char* name;
+    const char* given;   // the machine folder, in the test's folder
+    const char* opened;  // the folder opened to all
+  } cases[] = {
+      {"without a link on the way", "way/state/m", "way/state"},
+      {"before a link on the way", "way/link/m", "way"},
+      {"the target of a link on the way", "way/link/m", "target"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::TempFolder folder;
+    fs::create_directories(folder / "way" / "state");
+    fs::create_directory(folder / "target");
+    fs::create_directory_symlink(folder / "target", folder / "way" / "link");
+    const fs::path machine = folder / c.given, opened = folder / c.opened;
+    ::chmod(opened.c_str(), 0755);
+    platform::setMachineDir(machine);
+    ASSERT_TRUE(platform::machinePath("registry"));
+    ASSERT_EQ(::chmod(opened.c_str(), 0777), 0);
+    errno = 0;
+    EXPECT_FALSE(platform::machinePath("spooler"));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_FALSE(fs::exists(machine / "spooler"));
+    const ProbeRun fresh = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {});
+    expectRefused(fresh, machine);
+    ASSERT_EQ(::chmod(opened.c_str(), 0755), 0);
+    EXPECT_TRUE(platform::machinePath("spooler"));
+    EXPECT_TRUE(fs::is_directory(machine / "spooler"));
+  }
+}
+
+// The machine folder removed while a program runs (the user starting over),
+// with a link on its way or without: the next call makes it again, private,
+// and its store folder in it.
+TEST(MachineFolder, AMachineFolderRemovedIsMadeAgainOnTheNextCall) {
+  for (const bool behindALink : {false, true}) {
+    SCOPED_TRACE(behindALink ? "behind a link" : "without a link on the way");
+    platform::testing::TempFolder folder;
+    fs::create_directory(folder / "home");
+    fs::create_directory_symlink(folder / "home", folder / "link");
+    const fs::path machine = folder / (behindALink ? "link" : "home") / "m";
+    platform::setMachineDir(machine);
+    ASSERT_TRUE(platform::machinePath("registry"));
+    fs::remove_all(folder / "home" / "m");
+    EXPECT_TRUE(platform::machinePath("spooler"));
+    EXPECT_TRUE(fs::is_directory(folder / "home" / "m" / "spooler"));
+    EXPECT_EQ(modeOf(folder / "home" / "m"), 0700u);
+  }
 }
 
 // The folders the layer makes on the way to the machine folder, as the
@@ -356,6 +459,54 @@ TEST(MachineFolder, AFailureOnTheWayFailsThatCallOnly) {
   EXPECT_EQ(run.out, machine.string() + "\n" + std::to_string(ERROR_TOO_MANY_OPEN_FILES) + "\n" +
                          (machine / "registry").string() + "\n");
   EXPECT_NE(run.err.find("Too many open files"), std::string::npos) << run.err;
+}
+
+// The folder checked once is kept for the calls after, with links on its
+// way too: a call that finds the way as it was walks no more, so it answers
+// even with every descriptor taken, which a walk needs.
+TEST(MachineFolder, TheWayCheckedIsKeptWithLinksOnItToo) {
+  for (const char* given : {"home/m", "link/m", "home/link-to-m"}) {
+    SCOPED_TRACE(given);
+    platform::testing::TempFolder folder;
+    fs::create_directories(folder / "home" / "target");
+    fs::create_directory_symlink(folder / "home", folder / "link");
+    fs::create_directory_symlink("target", folder / "home" / "link-to-m");
+    const fs::path machine = folder / given;
+    const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"without-descriptors"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, machine.string() + "\n" + machine.string() + "\n");
+  }
+}
+
+// A host that closes descriptors it did not open (close_range before it goes
+// on, or a descriptor of its own closed twice) and opens files of its own in
+// their numbers: the layer's next calls neither act on the host's files nor
+// close them, and find the machine folder again.
+TEST(MachineFolder, AHostThatTakesTheLayersDescriptorsKeepsItsOwn) {
+  for (const char* host : {"descriptors-closed", "machine-descriptors-reused"}) {
+    SCOPED_TRACE(host);
+    platform::testing::TempFolder folder;
+    const fs::path machine = folder / "home" / "m";
+    const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry", host, "spooler", "pnp"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, machine.string() + "\n" + (machine / "registry").string() + "\n" +
+                           (machine / "spooler").string() + "\n" + (machine / "pnp").string() + "\n");
+    EXPECT_TRUE(fs::is_directory(machine / "spooler"));
+    EXPECT_FALSE(fs::exists(folder / "home" / "host-folder" / "spooler"));
+  }
+}
+
+// A process that takes a mount namespace of its own while it runs, where
+// another folder (here one that all may write to) covers one on the way: the
+// next call judges the way the process sees now, as a program started there
+// does, never the folder its earlier namespace had in that place.
+TEST(MachineFolder, AWayCoveredInAMountNamespaceTakenSinceIsJudgedAgain) {
+  platform::testing::TempFolder folder;
+  const fs::path machine = folder / "home" / "m";
+  const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"registry", "way-covered", "spooler"});
+  if (run.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  expectRefused(run, machine);
+  EXPECT_EQ(run.out, machine.string() + "\n" + (machine / "registry").string() + "\n");
 }
 
 // In the child: a mount namespace of its own, where a fresh, empty file
@@ -533,6 +684,31 @@ TEST(MachineFolder, AFolderWritableByTheUsersPrivateGroupIsTheUsers) {
       EXPECT_TRUE(isEmptyFolder(machine)) << c.name;
     }
   }
+}
+
+// A process of root's that made its first call as another user (its
+// effective user) and its next as root again: the way is judged for the user
+// that calls, so the other user's folder taken then is refused now, as a
+// program root starts there refuses it, and nothing is made in it.
+TEST(MachineFolder, AChangeOfEffectiveUserJudgesTheWayAgain) {
+  const auto other = otherUser();
+  if (!other || ::geteuid() != 0) GTEST_SKIP() << "needs root and a user \"nobody\" to run as";
+  if (lies(probeProgram(), kSeenAs)) GTEST_SKIP() << "the probe lies in a folder the test covers";
+  if (!fs::is_directory(kSeenAs)) GTEST_SKIP() << "needs a folder " << kSeenAs << " to mount the test's folder over";
+  platform::testing::TempFolder folder;
+  ::chmod(folder.path().c_str(), 0755);  // for the other user to pass
+  const fs::path home = folder / "home", machine = kSeenAs / "home" / "m";
+  fs::create_directory(home);
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(home.c_str(), other->pw_uid, other->pw_gid), 0);
+  const ProbeRun run = runProbe({"PLATFORM_MACHINE_DIR=" + machine.string()}, {"effective-user-real", "registry"}, [&] {
+    return ownMounts() && ::mount(folder.path().c_str(), kSeenAs.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::setresgid(0, other->pw_gid, 0) == 0 && ::setresuid(0, other->pw_uid, 0) == 0;
+  });
+  if (run.status == kNotPrepared) GTEST_SKIP() << "needs a mount namespace of its own";
+  expectRefused(run, machine);
+  EXPECT_EQ(run.out, machine.string() + "\n");
+  EXPECT_TRUE(isEmptyFolder(home / "m"));
 }
 
 // A host program not on the layer (a plug-in host) that loaded it and calls

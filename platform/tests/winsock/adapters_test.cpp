@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 platform::Adapter adapter(std::string name, unsigned index, ULONG type,
                           std::vector<platform::AdapterAddress> addresses) {
@@ -233,13 +240,55 @@ TEST_F(PresentedLoopback, IsTheMachinesEthernetAdapter) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST_F(PresentedLoopback, AnotherFileLeavesTheMachinesList) {
+// Only a machine state without the file answers the machine's own adapters:
+// a file that is not the setting, one that cannot be read, or a machine
+// folder that is refused answers no adapter, so that a simulated machine's
+// programs send nothing beyond it.
+TEST_F(PresentedLoopback, OnlyAMissingFileLeavesTheMachinesList) {
   platform::clearAdapterListForTest();
-  Present("127.0.9.1/24\n");
-  ULONG size = 0;
-  auto buffer = addressesOf(AF_INET, size);
-  for (auto* adapter = reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.get()); adapter; adapter = adapter->Next)
-    EXPECT_STRNE(adapter->AdapterName, "loopback-lan");
+  const fs::path machine = machine_.path() / "machine", file = machine / "ipnet/adapters";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    bool machinesList;
+  } cases[] = {
+      {"no file", [] {}, true},
+      {"an empty file", [&] { Present(""); }, false},
+      {"no header", [&] { Present("127.0.9.1/24\n"); }, false},
+      {"another store's header", [&] { Present("ORVAN-ARP 1\n127.0.9.1/24\n"); }, false},
+      {"a folder in its place",
+       [&] {
+         Present("");
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       false},
+      {"a link in its place",
+       [&] {
+         Present("ORVAN-ADAPTERS 1\n127.0.9.1/24\n");
+         fs::rename(file, machine_.path() / "elsewhere");
+         fs::create_symlink(machine_.path() / "elsewhere", file);
+       },
+       false},
+      {"the machine folder refused", [&] { ::chmod(machine.c_str(), 0777); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    const auto adapters = platform::adapterList();
+    ULONG size = 0;
+    if (c.machinesList) {
+      EXPECT_TRUE(std::ranges::any_of(adapters, [](const auto& a) { return a.type == IF_TYPE_SOFTWARE_LOOPBACK; }));
+      EXPECT_FALSE(std::ranges::any_of(adapters, [](const auto& a) { return a.name == "loopback-lan"; }));
+    } else {
+      EXPECT_TRUE(adapters.empty());
+      EXPECT_EQ(GetAdaptersAddresses(AF_UNSPEC, 0, nullptr, nullptr, &size), ERROR_NO_DATA);
+      EXPECT_EQ(GetAdaptersInfo(nullptr, &size), ERROR_NO_DATA);
+    }
+    ::chmod(machine.c_str(), 0700);
+    fs::remove_all(machine / "ipnet");
+    fs::remove(machine_.path() / "elsewhere");
+  }
 }
 
 }  // namespace
