@@ -71,7 +71,10 @@ BOOL CGeneralPage::OnInitDialog() {
   m_cbPaperSource.SetItemData(m_cbPaperSource.AddString(LoadText(res::IDS_ADF)), kAdf);
   m_lbConfig.ResetContent();
   m_items.AddDefaultItems(IsNonLetterPaperLocale());
-  m_items.LoadItems(MirvoConfig().uiSettingsFile);
+  // A configuration that could not be read may name another file than the
+  // user's: nothing is then written either.
+  const DWORD configError = MirvoConfig().readError;
+  m_itemsUnread = configError != ERROR_SUCCESS ? configError : m_items.LoadItems(MirvoConfig().uiSettingsFile);
   m_items.FillListBox(&m_lbConfig, kGlass);
   for (int mode = kColour; mode <= kBlackWhite; ++mode)
     m_cbMode.SetItemData(m_cbMode.AddString(LoadText(res::IDS_FULL_COLOUR + mode)), static_cast<DWORD_PTR>(mode));
@@ -449,7 +452,7 @@ LRESULT CGeneralPage::OnSelectionChanged(WPARAM wParam, LPARAM) {
 void CGeneralPage::OnDestroy() {
   CDialog::OnDestroy();
   // The page's window is going: the box has no owner.
-  if (!m_items.SaveItems(MirvoConfig().uiSettingsFile))
+  if (m_itemsUnread == ERROR_SUCCESS && !m_items.SaveItems(MirvoConfig().uiSettingsFile))
     ReportFailedSave(nullptr, L"the saved scan configurations", GetLastError());
 }
 

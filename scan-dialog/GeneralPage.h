@@ -16,6 +16,10 @@ class CGeneralPage : public CGuarded<CDialog> {
   CPreview* m_pPreview = nullptr;
   HWND m_hMainWnd = nullptr;
   CSettingItemList m_items;
+  // The last error of the read that could not read the saved configurations
+  // as the page opened (the machine folder refused for a moment), else
+  // ERROR_SUCCESS: they are then left as they are in the file.
+  DWORD m_itemsUnread = ERROR_SUCCESS;
 
  protected:
   afx_msg void OnSelchangePaperSource();

@@ -94,6 +94,7 @@ BOOL CMainDialog::OnInitDialog() {
     page->MoveWindow(client.left + 1, client.top + 21, client.Width() - 4, client.Height() - 24);
   m_general.ShowWindow(SW_SHOW);
   m_tab.SetCurSel(0);
+  ReportUnread();
   m_unitButton.SubclassDlgItem(res::IDC_UNIT_BUTTON, this);
   ShowUnitPicture();
   UpdateRulers();
@@ -105,11 +106,11 @@ BOOL CMainDialog::OnInitDialog() {
 
 void CMainDialog::ReadCommonConfig() {
   tagScanSettings& s = CurrentSettings();
-  const wchar_t* ini = UiIni().c_str();
-  s.nPaperSource = GetPrivateProfileIntW(kCommon, L"PaperSource", kGlass, ini) == kAdf ? kAdf : kGlass;
-  wchar_t text[1024] = {};
-  GetPrivateProfileStringW(kCommon, L"ScanTo", L"", text, 1024, ini);
-  CString folder = text;
+  const std::wstring& ini = UiIni();
+  scan::ProfileReads reads;
+  reads.Note(MirvoConfig().readError);
+  s.nPaperSource = reads.Number(kCommon, L"PaperSource", kGlass, ini) == kAdf ? kAdf : kGlass;
+  CString folder = reads.Text(kCommon, L"ScanTo", L"", ini, 1024).c_str();
   // A folder too long for the record is refused whole: a cut one names another folder.
   if (folder.IsEmpty() || folder.GetLength() >= static_cast<int>(std::size(s.szScanTo))) {
     // Without the documents folder none: the job then refuses to scan.
@@ -117,14 +118,25 @@ void CMainDialog::ReadCommonConfig() {
     folder = SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, FALSE) ? documents : L"";
   }
   lstrcpynW(s.szScanTo, folder, static_cast<int>(std::size(s.szScanTo)));
-  GetPrivateProfileStringW(kCommon, L"FilePrefix", L"", text, 1024, ini);
-  const CString prefix = IsAcceptablePrefix(text) ? CString(text) : CString(L"Scan");
+  const CString text = reads.Text(kCommon, L"FilePrefix", L"", ini, 1024).c_str();
+  const CString prefix = IsAcceptablePrefix(text) ? text : CString(L"Scan");
   lstrcpynW(s.szFilePrefix, prefix, static_cast<int>(std::size(s.szFilePrefix)));
-  const int type = static_cast<int>(GetPrivateProfileIntW(kCommon, L"ImageType", kJpeg, ini));
+  const int type = static_cast<int>(reads.Number(kCommon, L"ImageType", kJpeg, ini));
   s.nImageType = type == kJpeg || type == kTiff || type == kPdf ? type : kJpeg;
+  m_commonUnread = reads.Error();
+}
+
+void CMainDialog::ReportUnread() const {
+  const DWORD items = m_general.m_itemsUnread;
+  if (m_commonUnread == ERROR_SUCCESS && items == ERROR_SUCCESS) return;
+  const CString what = m_commonUnread == ERROR_SUCCESS ? L"the saved scan configurations"
+                       : items == ERROR_SUCCESS        ? L"the scan settings"
+                                                       : L"the scan settings and the saved scan configurations";
+  ReportFailedRead(m_hWnd, what, m_commonUnread != ERROR_SUCCESS ? m_commonUnread : items);
 }
 
 void CMainDialog::WriteCommonConfig() const {
+  if (m_commonUnread != ERROR_SUCCESS) return;  // left as they are in the file
   const tagScanSettings& s = CurrentSettings();
   const wchar_t* ini = UiIni().c_str();
   const std::wstring imageType = std::to_wstring(s.nImageType);

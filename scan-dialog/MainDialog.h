@@ -31,8 +31,11 @@ class CMainDialog : public CGuarded<CDialog> {
   void OnCancel() override {}
 
   void ReadCommonConfig();
-  // Tells the user when the file would not take it.
+  // Tells the user when the file would not take it; writes nothing when it
+  // could not be read as the dialog opened.
   void WriteCommonConfig() const;
+  // Tells the user once what the dialog and its pages could not read.
+  void ReportUnread() const;
   int ProbeScannerCapabilities();
   void EnableCommandButtons(int enable);
   void LayoutPreviewArea();
@@ -107,6 +110,10 @@ class CMainDialog : public CGuarded<CDialog> {
   CString m_caption;
   CString m_port;
   tagScanEngine m_engine;
+  // The last error of the read that could not read the common settings as
+  // the dialog opened (the machine folder refused for a moment), else
+  // ERROR_SUCCESS: they are then left as they are in the file.
+  DWORD m_commonUnread = ERROR_SUCCESS;
 };
 
 }  // namespace mirvo

@@ -14,4 +14,13 @@ void ReportFailedSave(HWND owner, const CString& what, DWORD error) {
               MB_OK | MB_ICONERROR);
 }
 
+void ReportFailedRead(HWND owner, const CString& what, DWORD error) {
+  const CString reason(platform::ext::errorText(error).c_str());
+  OutputDebugStringW(L"Mirvo: could not read " + what + L": " + reason + L"\n");
+  MessageBoxW(owner,
+              L"Could not read " + what +
+                  L".\n\nThey are left as they are: changes made to them now are not saved.\n\n" + reason,
+              LoadText(res::IDS_INFORMATION), MB_OK | MB_ICONWARNING);
+}
+
 }  // namespace mirvo

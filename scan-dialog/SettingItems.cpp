@@ -150,33 +150,31 @@ void CSettingItemList::AddItem(int source, unsigned nameId, int pixelType, int r
   Items(source).push_back(item);
 }
 
-void CSettingItemList::LoadItems(const std::wstring& iniFile) {
-  LoadSection(kGlass, iniFile);
-  LoadSection(kAdf, iniFile);
+DWORD CSettingItemList::LoadItems(const std::wstring& iniFile) {
+  scan::ProfileReads reads;
+  LoadSection(kGlass, iniFile, reads);
+  LoadSection(kAdf, iniFile, reads);
+  return reads.Error();
 }
 
-void CSettingItemList::LoadSection(int source, const std::wstring& iniFile) {
+void CSettingItemList::LoadSection(int source, const std::wstring& iniFile, scan::ProfileReads& reads) {
   const wchar_t* section = SectionOf(source);
   auto& items = Items(source);
   const int customIndex = Custom(source);
   // Only keys that are there are read, however large ConfigCount claims to be.
-  std::vector<wchar_t> keys(kKeyListChars);
-  const DWORD listed = GetPrivateProfileStringW(section, nullptr, L"", keys.data(), kKeyListChars, iniFile.c_str());
-  int keysPresent = 0;
-  for (DWORD i = 0; i < listed; ++i)
-    if (keys[i] == L'\0') ++keysPresent;
+  const std::wstring keys = reads.Text(section, nullptr, L"", iniFile, kKeyListChars);
+  const int keysPresent = static_cast<int>(std::count(keys.begin(), keys.end(), L'\0'));
   // Nor more than the list can hold: each key read is a search of the
   // section, which a file of a million keys makes long.
-  const int count = std::min({static_cast<int>(GetPrivateProfileIntW(section, L"ConfigCount", 0, iniFile.c_str())),
-                              keysPresent, kMaxConfigurations});
+  const int count =
+      std::min({static_cast<int>(reads.Number(section, L"ConfigCount", 0, iniFile)), keysPresent, kMaxConfigurations});
   // Where each key's entry landed in the list (the Custom entry's place, or
   // none for an entry left out), so that the active index names the same entry.
   std::vector<int> placeOfKey(static_cast<size_t>(std::max(count, 0)), -1);
   for (int i = 0; i < count; ++i) {
-    wchar_t key[16], value[1024] = {};
+    wchar_t key[16];
     swprintf(key, 16, L"Item%d", i);
-    GetPrivateProfileStringW(section, key, L"", value, 1024, iniFile.c_str());
-    auto item = DecodeItem(value);
+    auto item = DecodeItem(reads.Text(section, key, L"", iniFile, 1024));
     if (!item) continue;
     placeOfKey[static_cast<size_t>(i)] =
         static_cast<unsigned>(item->nNameID) == CustomNameId(source) ? customIndex : static_cast<int>(items.size());
@@ -192,7 +190,7 @@ void CSettingItemList::LoadSection(int source, const std::wstring& iniFile) {
       items.push_back(*item);
     }
   }
-  int active = static_cast<int>(GetPrivateProfileIntW(section, ActiveKeyOf(source), customIndex, iniFile.c_str()));
+  int active = static_cast<int>(reads.Number(section, ActiveKeyOf(source), customIndex, iniFile));
   // A stored index past the built-ins counts keys: Item<k> is index Custom + k.
   if (const int key = active - customIndex; key > 0 && key < count) {
     const int place = placeOfKey[static_cast<size_t>(key)];

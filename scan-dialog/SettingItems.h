@@ -5,6 +5,8 @@
 
 #include "ScanSettings.h"
 
+#include <scan_common/module_config.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -55,7 +57,9 @@ class CSettingItemList {
  public:
   void AddDefaultItems(int bNonLetter);
   void AddItem(int source, unsigned nameId, int pixelType, int resolution, int bCustom, int bNonLetter);
-  void LoadItems(const std::wstring& iniFile);
+  // ERROR_SUCCESS, or the last error of a read that could not read the file
+  // (then what it holds was not read: it must not be saved over).
+  DWORD LoadItems(const std::wstring& iniFile);
   // False, with the last error of the write that failed, when the file
   // would not take them.
   bool SaveItems(const std::wstring& iniFile) const;
@@ -75,7 +79,7 @@ class CSettingItemList {
  private:
   // The active index, or the Custom index when it lies outside the list.
   int ActiveOrCustom(int source);
-  void LoadSection(int source, const std::wstring& iniFile);
+  void LoadSection(int source, const std::wstring& iniFile, scan::ProfileReads& reads);
   bool SaveSection(int source, const std::wstring& iniFile) const;
 
   int m_nFBCustom = 0;

@@ -4,6 +4,7 @@
 
 #include "../res/resource.h"
 
+#include <platform/ext.h>
 #include <win/kernel.h>
 
 namespace {
@@ -11,6 +12,10 @@ constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr int kGroupImage = 1;
 
 void ShowWriteFailure(HWND owner, const wchar_t* text) { MessageBoxW(owner, text, L"Error", 0xF0); }
+// A file read as the dialog opened that could not be read: left as it is.
+void ShowReadFailure(HWND owner, const wchar_t* text, DWORD error) {
+  ShowWriteFailure(owner, (text + (L"\n\n" + platform::ext::errorText(error))).c_str());
+}
 }  // namespace
 
 CTAB1::CTAB1() : CGuarded(IDD_ADDRESS_TAB), m_BookFile(Files().m_strAddressBookFile) {
@@ -53,6 +58,8 @@ BOOL CTAB1::OnInitDialog() {
   m_AddButton.EnableWindow(FALSE);
   if (m_List.GetItemCount() > 0) m_List.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ReadCoverDefaults(Files().m_strTicketFile, m_Cover);
+  if (m_Cover.m_nCoverIniUnread != ERROR_SUCCESS)
+    ShowReadFailure(m_hWnd, L"Read cover page file failure", m_Cover.m_nCoverIniUnread);
   return TRUE;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -30,11 +31,14 @@ bool EndsWithNoCase(const std::wstring& text, std::wstring_view end) {
   return text.size() >= end.size() && lstrcmpiW(text.c_str() + text.size() - end.size(), end.data()) == 0;
 }
 
-// A value of Cover.ini; one that does not fit the buffer is refused.
-std::wstring ReadCoverValue(const wchar_t* key, const std::wstring& file) {
+// A value of Cover.ini; one that does not fit the buffer is refused. A read
+// that could not read the file keeps its error in `unread`.
+std::wstring ReadCoverValue(const wchar_t* key, const std::wstring& file, DWORD& unread) {
+  if (file.empty()) return L"";  // no folder for it: nothing read
   std::wstring value(kCoverValueBuffer + 1, L'\0');
   const DWORD read =
       GetPrivateProfileStringW(kCoverSection, key, nullptr, value.data(), kCoverValueBuffer + 1, file.c_str());
+  if (unread == ERROR_SUCCESS && platform::ext::isReadFailure(GetLastError())) unread = GetLastError();
   if (read >= kCoverValueBuffer) return L"";
   value.resize(read);
   return value;
@@ -42,25 +46,37 @@ std::wstring ReadCoverValue(const wchar_t* key, const std::wstring& file) {
 
 constexpr char kByteOrderMark[] = "\xFF\xFE";
 
-bool HasByteOrderMark(const std::wstring& path) {
+// Whether the file begins with the mark; nullopt, with the last error, when
+// it is there but could not be read.
+std::optional<bool> HasByteOrderMark(const std::wstring& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    if (platform::ext::isReadFailure(GetLastError())) return std::nullopt;
+    return false;
+  }
   char head[2] = {};
   DWORD read = 0;
-  const bool marked = ReadFile(file, head, 2, &read, nullptr) && read == 2 && head[0] == kByteOrderMark[0] &&
-                      head[1] == kByteOrderMark[1];
+  const bool readable = ReadFile(file, head, 2, &read, nullptr);
+  const DWORD error = GetLastError();
   CloseHandle(file);
-  return marked;
+  if (!readable) {
+    SetLastError(error);
+    return std::nullopt;
+  }
+  return read == 2 && head[0] == kByteOrderMark[0] && head[1] == kByteOrderMark[1];
 }
 
 // Cover.ini is UTF-16LE with its byte-order mark, so that every sender's
 // detail survives. A file with the mark has the wizard's keys set in place;
 // one without (not there yet, or 8-bit text from an earlier writer) is
 // replaced whole by a file that holds the wizard's keys alone, as the profile
-// functions would write them into an empty one.
+// functions would write them into an empty one. One that could not be read
+// is left as it is (false).
 bool WriteCoverIni(const std::wstring& path, const CoverPageSettings& cover, const std::wstring& templateNumber) {
   if (path.empty()) return false;  // no folder for it: never a file made in the current folder
-  if (HasByteOrderMark(path)) {
+  const std::optional<bool> marked = HasByteOrderMark(path);
+  if (!marked) return false;
+  if (*marked) {
     bool ok = WritePrivateProfileStringW(kCoverSection, L"%T", templateNumber.c_str(), path.c_str());
     for (const auto& [key, field] : kCoverIniKeys)
       ok = WritePrivateProfileStringW(kCoverSection, key, IniValue(cover.*field).c_str(), path.c_str()) && ok;
@@ -117,8 +133,9 @@ std::wstring IniValue(std::wstring text) {
 
 void ReadCoverDefaults(const std::wstring& ticketPath, CoverPageSettings& cover) {
   const std::wstring file = CoverIniFor(ticketPath);
-  cover.m_nTemplate = ClampTemplate(_wtoi(ReadCoverValue(L"%T", file).c_str()));
-  for (const auto& [key, field] : kCoverIniKeys) cover.*field = ReadCoverValue(key, file);
+  cover.m_nCoverIniUnread = ERROR_SUCCESS;
+  cover.m_nTemplate = ClampTemplate(_wtoi(ReadCoverValue(L"%T", file, cover.m_nCoverIniUnread).c_str()));
+  for (const auto& [key, field] : kCoverIniKeys) cover.*field = ReadCoverValue(key, file, cover.m_nCoverIniUnread);
   cover.m_nCoverEnable = 0;
   cover.m_nHonorific = 0;
 }
@@ -181,5 +198,7 @@ bool WriteTicket(const std::wstring& ticketPath, const CRecipientArray& recipien
   };
   for (const auto& [key, value] : coverKeys) ok = write(kCoverSection, key, value) && ok;
 
+  // The sender's details it holds were not read: they stay as they are.
+  if (cover.m_nCoverIniUnread != ERROR_SUCCESS) return ok;
   return WriteCoverIni(CoverIniFor(ticketPath), cover, templateNumber) && ok;
 }

@@ -26,6 +26,10 @@ struct CoverPageSettings {
   std::wstring m_strBitmapFile;
   int m_nHonorific = 0;  // 0 none; 1 after the company; 2 and 3 after the name
   int m_nTemplate = 0;   // 0 to 2
+  // The last error of a read that could not read Cover.ini (the machine
+  // folder refused for a moment, an I/O error), else ERROR_SUCCESS: the
+  // sender's details then start empty, and Cover.ini is left as it is.
+  DWORD m_nCoverIniUnread = ERROR_SUCCESS;
 
   // The recipient's company and name with the honorific ("  " + its text)
   // where its position puts it.
@@ -47,11 +51,13 @@ std::wstring CoverIniFor(const std::wstring& ticketPath);
 std::wstring IniValue(std::wstring text);
 
 // Reads the sender's details and the template from Cover.ini; the cover sheet
-// starts off and without honorific.
+// starts off and without honorific. A Cover.ini that could not be read sets
+// m_nCoverIniUnread.
 void ReadCoverDefaults(const std::wstring& ticketPath, CoverPageSettings& cover);
 
 // Completes the ticket ([JOB] keys, one [RecipientN] per recipient,
-// [CoverPage]) and, with the cover sheet on, Cover.ini. False, with nothing
+// [CoverPage]) and, with the cover sheet on, Cover.ini, unless it could not be
+// read (m_nCoverIniUnread) or cannot be read now. False, with nothing
 // written, when the ticket cannot be written. `honorific` is the text of the
 // chosen honorific.
 bool WriteTicket(const std::wstring& ticketPath, const CRecipientArray& recipients, const CoverPageSettings& cover,

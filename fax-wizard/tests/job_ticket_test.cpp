@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <filesystem>
+#include <functional>
+
 namespace fennix::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr SYSTEMTIME kNow = {2026, 12, 1, 14, 21, 5, 9, 0};
 
@@ -153,6 +159,49 @@ TEST_F(JobTicketTest, AnEightBitCoverIniIsRewrittenAsUnicode) {
   std::filesystem::permissions(coverFile, std::filesystem::perms::owner_read);
   EXPECT_FALSE(WriteTicket(ticket, recipients, FilledCover(), L"", kNow));
   EXPECT_EQ(ReadBytes(coverFile), std::vector<uint8_t>(eightBit.begin(), eightBit.end()));
+}
+
+// A Cover.ini the wizard could not read as it opened (the machine folder
+// refused for a moment, a file past the 4 MB an INI file may have) holds the
+// sender's details it did not see: the ticket is written with the cover sheet
+// as the user left it, and Cover.ini stays as it is, byte for byte.
+TEST_F(JobTicketTest, ACoverIniThatCouldNotBeReadIsLeftAsItIs) {
+  const fs::path machine = folder / "machine";
+  const fs::path onDriveC = platform::driveRoot(L'C').value() / "Spool";
+  fs::create_directories(onDriveC);
+  struct Case {
+    const char* what;
+    std::wstring ticket;
+    fs::path cover;
+    std::function<void()> before;  // as the wizard reads Cover.ini
+    std::function<void()> after;   // before the ticket is written
+    DWORD expected;
+  } cases[] = {
+      {"the machine folder refused for a moment", L"C:\\Spool\\J1Ticket.ini", onDriveC / "Cover.ini",
+       [&] { ASSERT_EQ(::chmod(machine.c_str(), 0777), 0); }, [&] { ASSERT_EQ(::chmod(machine.c_str(), 0700), 0); },
+       ERROR_ACCESS_DENIED},
+      {"a file past the bound", ticket, coverFile, [&] { fs::resize_file(coverFile, (4u << 20) + 1); }, [] {},
+       ERROR_NOT_ENOUGH_MEMORY},
+  };
+  AddTyped(L"1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteTicket(c.ticket, recipients, FilledCover(), L"", kNow));  // the sender's details kept
+    c.before();
+    const std::vector<uint8_t> kept = ReadBytes(c.cover);
+    CoverPageSettings cover;
+    ReadCoverDefaults(c.ticket, cover);
+    c.after();
+    EXPECT_EQ(cover.m_nCoverIniUnread, c.expected);
+    EXPECT_EQ(cover.m_strFromCompany, L"");
+    cover.m_nCoverEnable = 1;
+    cover.m_strFromName = L"Typed";
+    ASSERT_TRUE(WriteTicket(c.ticket, recipients, cover, L"", kNow));
+    const IniFile written = ParseIni(platform::hostPath(c.ticket));
+    const auto& keys = written.Section(L"CoverPage")->keys;
+    EXPECT_EQ(std::ranges::find(keys, L"%FNC", &IniKeys::value_type::first)->second, L"Typed");
+    EXPECT_EQ(ReadBytes(c.cover), kept);
+  }
 }
 
 TEST_F(JobTicketTest, TheHonorificGoesWhereItsPositionPutsItOnce) {

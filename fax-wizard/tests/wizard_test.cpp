@@ -34,6 +34,17 @@ BOOL RunSavingNumber(FaxDriver& driver, const std::wstring& number, const std::f
   });
 }
 
+// Sends to the number 12 with the cover sheet, which the user edits (a hook
+// on IDD_COVER) and confirms.
+BOOL RunSendingWithCover(FaxDriver& driver) {
+  return driver.Run([](HWND dialog) {
+    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
+    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"12\r"));
+    EXPECT_TRUE(ui::click(dialog, IDC_EDIT_COVER));
+    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
+  });
+}
+
 // The book as the dialog left it in its file.
 CZKAAddressBookDB SavedBook(const FaxDriver& driver) {
   CZKAAddressBookDB book;
@@ -105,12 +116,7 @@ TEST(Wizard, TheCoverSheetGoesIntoTheTicketAndTheSenderIsKeptForTheNextJob) {
         EXPECT_TRUE(ui::click(editor, IDOK));
       },
       ui::Times::Once, ui::When::AtIdle);
-  EXPECT_TRUE(driver.Run([](HWND dialog) {
-    EXPECT_TRUE(ui::userChoose(ui::findControl(dialog, IDC_TABS), 1));
-    EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_NUMBER), L"12\r"));
-    EXPECT_TRUE(ui::click(dialog, IDC_EDIT_COVER));
-    EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_OK));
-  }));
+  EXPECT_TRUE(RunSendingWithCover(driver));
   EXPECT_EQ(driver.result, 10);
   const IniFile ticket = driver.Ticket();
   const auto& keys = ticket.Section(L"CoverPage")->keys;
@@ -377,6 +383,34 @@ TEST(Wizard, ADamagedBookIsShownEmptyAndNeverReplaced) {
     EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
   }));
   EXPECT_EQ(ReadBytes(driver.folder / "faxtoset.cfg"), bytes);
+}
+
+// A Cover.ini that cannot be read (here past the 4 MB an INI file may have)
+// is told as the dialog opens; the job goes on with the cover sheet, and
+// Cover.ini stays as it is.
+TEST(Wizard, ACoverIniThatCannotBeReadIsToldAndLeftAsItIs) {
+  FaxDriver driver;
+  const std::filesystem::path cover = driver.folder / "Spool" / "Cover.ini";
+  WriteBytes(cover, {0xFF, 0xFE});
+  std::filesystem::resize_file(cover, (4u << 20) + 1);
+  const std::vector<uint8_t> kept = ReadBytes(cover);
+  ui::AnsweredBoxes boxes;
+  ui::Hook editor(
+      ui::Match::dialog(IDD_COVER),
+      [](HWND dialog) {
+        EXPECT_EQ(TextOf(ui::findControl(dialog, IDC_FROM_COMPANY)), L"");
+        EXPECT_TRUE(ui::click(dialog, IDC_COVER_ENABLE));
+        EXPECT_TRUE(ui::type(ui::findControl(dialog, IDC_FROM_COMPANY), L"Acme"));
+        EXPECT_TRUE(ui::click(dialog, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(RunSendingWithCover(driver));
+  EXPECT_EQ(driver.result, 10);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            L"Read cover page file failure\n\nNot enough memory resources are available to process this command.");
+  EXPECT_EQ(driver.Ticket().Section(L"CoverPage")->keys[16], (std::pair<std::wstring, std::wstring>{L"%FCC", L"Acme"}));
+  EXPECT_EQ(ReadBytes(cover), kept);
 }
 
 TEST(Wizard, AContactTheBookCouldNotKeepIsReportedAndNotListed) {

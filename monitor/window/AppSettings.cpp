@@ -2,6 +2,7 @@
 
 #include "SaveFailure.h"
 
+#include <platform/ext.h>
 #include <win/files.h>
 #include <win/profile.h>
 
@@ -29,6 +30,10 @@ int ReadScanSwitch(const CString& settingsPath) {
 
 void EnsureSettingsFile(const CString& settingsPath) {
   if (settingsPath.IsEmpty() || GetFileAttributesW(settingsPath) != INVALID_FILE_ATTRIBUTES) return;
+  // Only a missing file: one that could not be looked at (the machine folder
+  // refused for a moment) may hold the user's own portal, which the default
+  // would replace.
+  if (platform::ext::isReadFailure(GetLastError())) return;
   // Nothing of the user's is lost: the default reads as well from no file.
   if (!WritePrivateProfileStringW(L"URL", L"netORVAN", kDefaultPortalAddress, settingsPath))
     TraceFailedSave(L"the settings file", GetLastError());

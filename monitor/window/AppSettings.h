@@ -25,8 +25,9 @@ constexpr const wchar_t* kDefaultPortalAddress = L"https://www.orvan.example/";
 // [TYV] "tyvscan", 1 when missing: 1 lets the Scan button show.
 int ReadScanSwitch(const CString& settingsPath);
 
-// Writes the default portal address into a settings file that cannot be
-// opened, which creates it; a failure is traced.
+// Writes the default portal address into a settings file that is missing,
+// which creates it; a failure is traced. One that could not be looked at is
+// left alone.
 void EnsureSettingsFile(const CString& settingsPath);
 
 // [URL] "netORVAN" (at most 1,023 characters), the default when missing.

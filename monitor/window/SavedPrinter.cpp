@@ -7,6 +7,8 @@
 #include <win/user.h>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 const CString NetworkPrinterMarker(L"\x0001\x0002");
 const CString SelectionCancelledMarker(L"\x0003\x0004");
@@ -31,6 +33,32 @@ LSTATUS storeName(HKEY key, const wchar_t* value, const CString& text) {
   return RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()), bytes);
 }
 
+// A value as it is stored, whatever its type and length, to be put back; none
+// when it is missing.
+struct StoredValue {
+  std::optional<DWORD> type;
+  std::vector<BYTE> bytes;
+};
+
+// ERROR_SUCCESS with the value (or none), else why it could not be read.
+LSTATUS readStoredValue(HKEY key, const wchar_t* name, StoredValue& value) {
+  DWORD type = 0, size = 0;
+  LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
+  if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+  if (status != ERROR_SUCCESS) return status;
+  value.bytes.resize(size);
+  status = RegQueryValueExW(key, name, nullptr, &type, value.bytes.data(), &size);
+  if (status != ERROR_SUCCESS) return status;
+  value.bytes.resize(size);
+  value.type = type;
+  return ERROR_SUCCESS;
+}
+
+LSTATUS putBack(HKEY key, const wchar_t* name, const StoredValue& value) {
+  if (!value.type) return RegDeleteValueW(key, name);
+  return RegSetValueExW(key, name, 0, *value.type, value.bytes.data(), static_cast<DWORD>(value.bytes.size()));
+}
+
 }  // namespace
 
 std::optional<PrinterChoice> ReadSavedPrinter() {
@@ -46,13 +74,16 @@ bool StorePrinterChoice(const PrinterChoice& choice) {
   LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kPrinterChoiceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
   if (status == ERROR_SUCCESS) {
-    const CString storedPort = readStoredName(key, L"PortName");
-    status = storeName(key, L"PortName", choice.portName);
+    // The port as it is stored, put back as it was (or removed) should the
+    // printer not be stored; one that cannot be read is not written over.
+    StoredValue storedPort;
+    status = readStoredValue(key, L"PortName", storedPort);
+    if (status == ERROR_SUCCESS) status = storeName(key, L"PortName", choice.portName);
     if (status == ERROR_SUCCESS) {
       status = storeName(key, L"PrinterName", choice.printerName);
       // The two values are one choice: a port left beside another choice's
       // printer would pair them as the user never did.
-      if (status != ERROR_SUCCESS) storeName(key, L"PortName", storedPort);
+      if (status != ERROR_SUCCESS) putBack(key, L"PortName", storedPort);
     }
     RegCloseKey(key);
   }

@@ -28,7 +28,8 @@ struct PrinterChoice {
 std::optional<PrinterChoice> ReadSavedPrinter();
 
 // Creates the key when missing and sets both values; false with the
-// registry's error as the last error when that failed.
+// registry's error as the last error when that failed, the stored port then
+// as it was (one that could not be read is not written).
 bool StorePrinterChoice(const PrinterChoice& choice);
 // Stores a choice the user made, and tells the user when it was not stored.
 void StoreUserPrinterChoice(HWND owner, const PrinterChoice& choice);

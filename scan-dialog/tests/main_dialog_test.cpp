@@ -13,6 +13,7 @@
 #include <win/shell.h>
 #include <win/text.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 
 namespace mirvo {
@@ -30,7 +31,21 @@ std::wstring Documents() {
 int Selected(HWND combo) { return static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)); }
 int ListSelected(HWND list) { return static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)); }
 
-class MainDialog : public DialogTest {};
+class MainDialog : public DialogTest {
+ protected:
+  // Names the configuration the next name dialog saves.
+  static ui::Hook NamingTheNextConfiguration(const std::wstring& name) {
+    return ui::Hook(
+        ui::Match::dialog(res::IDD_CONFIG_NAME),
+        [name](HWND dialog) {
+          HWND edit = ui::findControl(dialog, res::IDC_CONFIG_NAME_EDIT);
+          SendMessageW(edit, EM_SETSEL, 0, -1);
+          ui::type(edit, name);
+          ui::click(dialog, res::IDC_CONFIG_SAVE_BUTTON);
+        },
+        ui::Times::Once, ui::When::AtIdle);
+  }
+};
 
 TEST_F(MainDialog, CommonSettingsAreCheckedWhenReadAndWrittenOnExit) {
   Script<void (*)(int, int, int, int)>("ScriptPortStatus")(1, 0, 0, kNoAdf);
@@ -99,6 +114,42 @@ TEST_F(MainDialog, SettingsTheUiFileRefusesAreToldOnLeaving) {
     EXPECT_EQ(ReadUi(L"CommonConfig", L"FilePrefix"), L"Kept");
     EXPECT_EQ(ReadUi(L"FBConfig", L"ConfigCount"), L"");
   }
+}
+
+// The machine folder refused for a moment (opened to all users) as the
+// dialog opens, and back before it closes: the dialog could not read the
+// scan settings or the saved configurations, says so once, and leaves the
+// file as it is, byte for byte, whatever the user changed meanwhile.
+TEST_F(MainDialog, SettingsItCouldNotReadAsItOpenedAreLeftAsTheyAre) {
+  namespace fs = std::filesystem;
+  Script<void (*)(int, int, int, int)>("ScriptPortStatus")(1, 0, 0, kNoAdf);
+  const ui::Hook name = NamingTheNextConfiguration(L"Receipts");
+  WriteUi(L"CommonConfig", L"FilePrefix", L"Mine");
+  Run([&](HWND dialog, CMainDialog&) {
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_MODE_COMBO), kGrey));
+    ASSERT_TRUE(ui::click(dialog, res::IDC_SAVE_AS_BUTTON));
+  });
+  const fs::path file = platform::hostPath(L"C:\\temp\\ui.ini");
+  ASSERT_EQ(ReadUi(L"FBConfig", L"ConfigCount"), L"2") << "Custom and the user's own";
+  const std::string before = readFile(file);
+
+  ASSERT_EQ(::chmod(machine().c_str(), 0777), 0);
+  const auto messages = Run([&](HWND dialog, CMainDialog&) {
+    ASSERT_EQ(::chmod(machine().c_str(), 0700), 0);
+    EXPECT_EQ(SendMessageW(Control(dialog, res::IDC_CONFIG_LIST), LB_GETCOUNT, 0, 0), 6) << "the built-in entries";
+    ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_MODE_COMBO), kBlackWhite));
+  });
+  ASSERT_EQ(::chmod(machine().c_str(), 0700), 0);
+  EXPECT_EQ(messages, std::vector<std::wstring>{L"Could not read the scan settings and the saved scan configurations."
+                                                L"\n\nThey are left as they are: changes made to them now are not "
+                                                L"saved.\n\nAccess is denied."});
+  EXPECT_EQ(readFile(file), before);
+
+  // The next opening reads them.
+  Run([&](HWND dialog, CMainDialog&) {
+    EXPECT_EQ(SendMessageW(Control(dialog, res::IDC_CONFIG_LIST), LB_GETCOUNT, 0, 0), 7);
+    EXPECT_EQ(Text(dialog, res::IDC_PREFIX_EDIT), L"Mine");
+  });
 }
 
 TEST_F(MainDialog, TheUnitButtonCyclesAndThePagesFollow) {
@@ -229,15 +280,7 @@ TEST_F(MainDialog, TypedSizesAreHeldToTheirRange) {
 }
 
 TEST_F(MainDialog, SavedConfigurationsAreCreatedChosenDeletedAndReloaded) {
-  ui::Hook name(
-      ui::Match::dialog(res::IDD_CONFIG_NAME),
-      [](HWND dialog) {
-        HWND edit = ui::findControl(dialog, res::IDC_CONFIG_NAME_EDIT);
-        SendMessageW(edit, EM_SETSEL, 0, -1);
-        ui::type(edit, L"Receipts");
-        ui::click(dialog, res::IDC_CONFIG_SAVE_BUTTON);
-      },
-      ui::Times::Once, ui::When::AtIdle);
+  const ui::Hook name = NamingTheNextConfiguration(L"Receipts");
   Run([&](HWND dialog, CMainDialog&) {
     ASSERT_TRUE(ui::userChoose(Control(dialog, res::IDC_MODE_COMBO), kGrey));
     ASSERT_TRUE(ui::click(dialog, res::IDC_SAVE_AS_BUTTON));

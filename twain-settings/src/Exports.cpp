@@ -1,7 +1,8 @@
-// Quorra's export and its application object: the host's first uiFixSetting
-// reads the configuration and places the pages in its tab control, each later
+// Quorra's export and its application object: the configuration is read as
+// the library is loaded and again as the host's dialog places the pages; the
+// host's first uiFixSetting places the pages in its tab control, each later
 // one binds its records again (or, once the host has destroyed the pages,
-// reads the configuration again and places them anew).
+// places them anew).
 #include "Boundary.h"
 #include "HostMessages.h"
 #include "ModuleSettings.h"
@@ -22,18 +23,38 @@ namespace {
 
 using quorra::LoadText;
 
-CWinApp theApp;
-platform::ext::LibraryApp libraryApp(theApp);
+class CQuorraApp : public CWinApp {
+ public:
+  BOOL InitInstance() override {
+    CWinApp::InitInstance();
+    // No failure leaves the library's start: the configuration then stays
+    // the defaults until the pages are placed.
+    quorra::Guarded(L"InitInstance", 0, [this] { return (ReadConfiguration(), 0); });
+    return TRUE;
+  }
 
-// Read for each placing of the pages, not once at load: the library may stay
-// loaded from one dialog of the host to the next, while the folder and files
-// the configuration makes can go meanwhile.
-void ReadConfiguration() {
-  wchar_t module[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameW(theApp.m_hInstance, module, MAX_PATH);
-  // A name cut short, or none, gives no folder rather than a wrong one.
-  QuorraConfig() = LoadQuorraConfig(length > 0 && length < MAX_PATH ? module : L"");
-}
+  // Read at load and again for each placing of the pages: the library may
+  // stay loaded from one dialog of the host to the next, while the folder
+  // and files the configuration makes can go meanwhile. A configuration that
+  // could not be read whole (the machine folder refused for a moment) leaves
+  // the one read whole before: its files are where they were, and the page
+  // that cannot read them says so and leaves them as they are.
+  void ReadConfiguration() {
+    wchar_t module[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(m_hInstance, module, MAX_PATH);
+    // A name cut short, or none, gives no folder rather than a wrong one.
+    ModuleConfig read = LoadQuorraConfig(length > 0 && length < MAX_PATH ? module : L"");
+    if (read.readError != ERROR_SUCCESS && readWhole_) return;
+    readWhole_ = read.readError == ERROR_SUCCESS;
+    QuorraConfig() = std::move(read);
+  }
+
+ private:
+  bool readWhole_ = false;  // QuorraConfig() was read whole
+};
+
+CQuorraApp theApp;
+platform::ext::LibraryApp libraryApp(theApp);
 
 int PageHandle() { return static_cast<int>(reinterpret_cast<intptr_t>(SettingPage().GetSafeHwnd())); }
 
@@ -62,7 +83,7 @@ int FixSetting(HWND deviceWindow, HWND settingsOwner, ScanSettingRecord* record,
   // Pages destroyed with the host's dialog are placed again: the library may
   // have stayed loaded meanwhile (a range warning's thread holding it).
   const bool placing = !Host().HostTab || !page.GetSafeHwnd();
-  if (placing) ReadConfiguration();
+  if (placing) theApp.ReadConfiguration();
   page.BindHost(settingsOwner, record, preview);
   if (placing) {
     Host().HostTab = tab;

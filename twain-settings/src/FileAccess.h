@@ -13,8 +13,8 @@
 
 namespace quorra {
 
-// The file's first `maxBytes` bytes (all of a smaller file), or nothing when
-// it cannot be opened or read.
+// The file's first `maxBytes` bytes (all of a smaller file), or nothing, with
+// the last error, when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::wstring& path, size_t maxBytes);
 // Writes the file whole (replaced in one step: a failure part-way, a full
 // disk, leaves the old content as it was). False, with the last error set, on

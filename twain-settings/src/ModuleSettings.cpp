@@ -4,26 +4,17 @@
 
 #include <scan_common/module_config.h>
 #include <win/files.h>
-#include <win/profile.h>
 #include <win/text.h>
 
 namespace {
 
 constexpr size_t kMaxValue = 260;  // an INI value's buffer, with the terminator
 
-std::wstring ReadValue(const wchar_t* section, const wchar_t* key, const wchar_t* fallback, const std::wstring& file,
-                       size_t limit = kMaxValue) {
-  std::wstring buffer(limit, L'\0');
-  const DWORD length =
-      GetPrivateProfileStringW(section, key, fallback, buffer.data(), static_cast<DWORD>(limit), file.c_str());
-  buffer.resize(length);
-  return buffer;
-}
-
 // The file of the configuration folder that [INIFiles] `key` names; no file
 // (an empty path) when the key is missing or empty, never the folder itself.
-std::wstring ConfigFile(const std::wstring& folder, const wchar_t* key, const std::wstring& ini) {
-  const std::wstring name = ReadValue(L"INIFiles", key, L"", ini);
+std::wstring ConfigFile(const std::wstring& folder, const wchar_t* key, const std::wstring& ini,
+                        scan::ProfileReads& reads) {
+  const std::wstring name = reads.Text(L"INIFiles", key, L"", ini, kMaxValue);
   return name.empty() ? std::wstring() : scan::PathIn(folder, name);
 }
 
@@ -51,14 +42,17 @@ ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile) {
   c.hardwareFile = scan::PathIn(c.moduleFolder, L"HWCFG.INI");
   c.configFolder = scan::PathIn(shared.configFolder, L"");
   const std::wstring& ini = c.mfpConfigFile;
-  c.profileFile = ConfigFile(c.configFolder, L"KESTUMFP_PROFILE", ini);
-  c.scannerListFile = ConfigFile(c.configFolder, L"KESTUSCANNERLIST", ini);
-  c.configurationFile = ConfigFile(c.configFolder, L"KESTUCONFIG_INI", ini);
+  scan::ProfileReads reads;
+  reads.Note(shared.readError);
+  c.profileFile = ConfigFile(c.configFolder, L"KESTUMFP_PROFILE", ini, reads);
+  c.scannerListFile = ConfigFile(c.configFolder, L"KESTUSCANNERLIST", ini, reads);
+  c.configurationFile = ConfigFile(c.configFolder, L"KESTUCONFIG_INI", ini, reads);
 
-  c.DriverType = static_cast<int>(GetPrivateProfileIntW(L"MODULE_CONFIG", L"DriverType", 3, ini.c_str()));
-  c.RequestPrefix = ParseRequestPrefix(ReadValue(L"NETWORK", L"sendBuff", L"", ini, 256));
-  c.ProductName = ReadValue(L"Identity", L"ProductName", L"Velmora", c.hardwareFile, 256);
-  c.traceOn = GetPrivateProfileIntW(L"Debug", L"EnableLogFile", 0, ini.c_str()) == 1;
+  c.DriverType = static_cast<int>(reads.Number(L"MODULE_CONFIG", L"DriverType", 3, ini));
+  c.RequestPrefix = ParseRequestPrefix(reads.Text(L"NETWORK", L"sendBuff", L"", ini, 256));
+  c.ProductName = reads.Text(L"Identity", L"ProductName", L"Velmora", c.hardwareFile, 256);
+  c.traceOn = reads.Number(L"Debug", L"EnableLogFile", 0, ini) == 1;
+  c.readError = reads.Error();
   if (c.traceOn) {
     // The trace lies in the temporary folder, and without one there is none.
     wchar_t temp[MAX_PATH] = {};
@@ -66,7 +60,8 @@ ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile) {
     c.traceOn = length > 0 && length < MAX_PATH;
     if (c.traceOn) c.tracePath = scan::PathIn(temp, L"TWAIN_Debug.log");
   }
-  quorra::SetTrace(c.traceOn ? quorra::kTraceAppend : quorra::kTraceOff, c.tracePath);
+  // What could not be read leaves the trace as it is.
+  if (c.readError == ERROR_SUCCESS) quorra::SetTrace(c.traceOn ? quorra::kTraceAppend : quorra::kTraceOff, c.tracePath);
   return c;
 }
 

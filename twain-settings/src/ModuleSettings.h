@@ -1,5 +1,5 @@
-// The library's configuration, read as the pages are placed from MFPCFG.INI and
-// HWCFG.INI beside the library, and the files it names.
+// The library's configuration, read from MFPCFG.INI and HWCFG.INI beside the
+// library, and the files it names.
 #pragma once
 
 #include <win/base.h>
@@ -25,6 +25,10 @@ struct ModuleConfig {
   std::wstring configurationFile;  // [OPTION] ScanSource, [Device] Default
   bool traceOn = false;
   std::wstring tracePath;
+  // Why a part could not be read (the user's folder, MFPCFG.INI or HWCFG.INI,
+  // while the machine folder is refused for a moment); ERROR_SUCCESS when
+  // every part was read or is missing.
+  DWORD readError = ERROR_SUCCESS;
 
   bool networkMode() const { return (DriverType & kDriverNetwork) != 0; }
   bool usbEnabled() const { return (DriverType & kDriverUsb) != 0; }
@@ -34,9 +38,10 @@ struct ModuleConfig {
 // values that are no number count as 0, missing ones stay 0.
 std::array<uint8_t, 8> ParseRequestPrefix(const std::wstring& text);
 
-// Reads the configuration of the library file `moduleFile` and switches the
-// trace log on when asked.
+// Reads the configuration of the library file `moduleFile` and, when it was
+// read whole, switches the trace log on or off as it asks.
 ModuleConfig LoadQuorraConfig(const std::wstring& moduleFile);
 
-// The process's configuration (read as the host's dialog places the pages).
+// The process's configuration (read as the library is loaded and as the
+// host's dialog places the pages).
 ModuleConfig& QuorraConfig();

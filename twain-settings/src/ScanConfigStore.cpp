@@ -48,9 +48,10 @@ std::wstring Lower(std::wstring_view text) {
 // of duplicate keys counts.
 class SectionValues {
  public:
-  SectionValues(const std::wstring& profile, const wchar_t* section) {
+  SectionValues(const std::wstring& profile, const wchar_t* section, scan::ProfileReads& reads) {
     std::vector<wchar_t> buffer(kSectionBuffer);
     const DWORD length = GetPrivateProfileSectionW(section, buffer.data(), kSectionBuffer, profile.c_str());
+    reads.Note(GetLastError());
     for (const wchar_t *line = buffer.data(), *end = buffer.data() + length; line < end; line += wcslen(line) + 1) {
       const std::wstring_view text(line);
       const size_t equals = text.find(L'=');
@@ -203,8 +204,8 @@ void CScanConfigStore::Repair(tagSettingStructEx& entry, const ScanSettingRecord
     keep(s.*flag, within(s.*flag, 0, 1), fallback.*flag);
 }
 
-void CScanConfigStore::LoadSection(const std::wstring& profile, int source) {
-  const SectionValues values(profile, SectionOf(source));
+void CScanConfigStore::LoadSection(const std::wstring& profile, int source, scan::ProfileReads& reads) {
+  const SectionValues values(profile, SectionOf(source), reads);
   std::vector<tagSettingStructEx>& list = List(source);
   const int presets = PresetCount(source);
   // A damaged field takes the value the Custom entry is built with.
@@ -234,10 +235,12 @@ void CScanConfigStore::LoadSection(const std::wstring& profile, int source) {
   Active(source) = active;
 }
 
-void CScanConfigStore::Load(const std::wstring& profile) {
-  if (profile.empty()) return;  // no profile: the presets and Custom as built
-  LoadSection(profile, kSourceGlass);
-  LoadSection(profile, kSourceAdf);
+DWORD CScanConfigStore::Load(const std::wstring& profile) {
+  if (profile.empty()) return ERROR_SUCCESS;  // no profile: the presets and Custom as built
+  scan::ProfileReads reads;
+  LoadSection(profile, kSourceGlass, reads);
+  LoadSection(profile, kSourceAdf, reads);
+  return reads.Error();
 }
 
 bool CScanConfigStore::SaveSection(const std::wstring& profile, int source) const {

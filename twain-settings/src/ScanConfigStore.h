@@ -6,6 +6,7 @@
 
 #include "ScanSettingRecord.h"
 
+#include <scan_common/module_config.h>
 #include <win/afxwin.h>
 
 #include <string>
@@ -20,10 +21,12 @@ class CScanConfigStore {
   void MakePreset(UINT stringId, int source, int imageMode, int dpi, int editable, bool a4Locale);
   // Both lists become the presets (5 on the glass, 3 on the ADF) and Custom.
   void LoadDefaults(bool a4Locale);
-  // Read and write the profile INI; an empty path names no file. Save is
-  // false, with the last error of the write that failed, when the file
-  // would not take them.
-  void Load(const std::wstring& profile);
+  // Read and write the profile INI; an empty path names no file. Load
+  // answers the last error of a read that could not read the file (then
+  // what it holds was not read: it must not be saved over), else
+  // ERROR_SUCCESS; Save is false, with the last error of the write that
+  // failed, when the file would not take them.
+  DWORD Load(const std::wstring& profile);
   bool Save(const std::wstring& profile) const;
 
   // Makes `index` (the Custom entry when outside the list) the active entry
@@ -64,7 +67,7 @@ class CScanConfigStore {
  private:
   std::vector<tagSettingStructEx>& List(int source) { return source == kSourceAdf ? adfList_ : glassList_; }
   int& Active(int source) { return source == kSourceAdf ? adfActive_ : glassActive_; }
-  void LoadSection(const std::wstring& profile, int source);
+  void LoadSection(const std::wstring& profile, int source, scan::ProfileReads& reads);
   bool SaveSection(const std::wstring& profile, int source) const;
   void AppendItem(CListCtrl& list, const tagSettingStructEx& entry, int index) const;
 

@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 
 #include <platform/ext.h>
+#include <win/base.h>
 
 #include <algorithm>
 #include <cstring>
@@ -49,9 +50,11 @@ bool AppendIfNew(std::vector<tagDeviceInfo>& devices, const tagDeviceInfo& devic
   return true;
 }
 
-bool LoadScannerList(const std::wstring& path, std::vector<tagDeviceInfo>& devices) {
+ScannerListFile LoadScannerList(const std::wstring& path, std::vector<tagDeviceInfo>& devices) {
+  if (path.empty()) return ScannerListFile::kNone;
   const auto bytes = quorra::ReadFileBytes(path, kListHeaderSize + kMaxListedScanners * sizeof(tagDeviceInfo));
-  if (!bytes || bytes->size() < kListHeaderSize || (*bytes)[0] != 'D' || (*bytes)[1] != 'L') return false;
+  if (!bytes) return platform::ext::isReadFailure(GetLastError()) ? ScannerListFile::kUnread : ScannerListFile::kNone;
+  if (bytes->size() < kListHeaderSize || (*bytes)[0] != 'D' || (*bytes)[1] != 'L') return ScannerListFile::kNone;
   devices.clear();
   for (size_t at = kListHeaderSize; at + sizeof(tagDeviceInfo) <= bytes->size(); at += sizeof(tagDeviceInfo)) {
     tagDeviceInfo device;
@@ -62,7 +65,7 @@ bool LoadScannerList(const std::wstring& path, std::vector<tagDeviceInfo>& devic
     device.NameLength = std::clamp(device.NameLength, 0, 255);
     AppendIfNew(devices, device);
   }
-  return true;
+  return ScannerListFile::kRead;
 }
 
 bool SaveScannerList(const std::wstring& path, const std::vector<tagDeviceInfo>& devices) {

@@ -39,10 +39,13 @@ void SetCapabilities(tagDeviceInfo& device, uint8_t caps);
 // Appends the device unless one with its address is listed.
 bool AppendIfNew(std::vector<tagDeviceInfo>& devices, const tagDeviceInfo& device);
 
-// The file: 'D', 'L', the record count (low 8 bits), 0, then the records. A
-// missing or foreign file gives false (so does an empty path: no file); an
+// The file: 'D', 'L', the record count (low 8 bits), 0, then the records. An
 // incomplete last record ends the list, and the list ends after 1,024
 // records; a record of an unknown kind or with a flag other than 0 or 1 is
-// left out; every text is cut at the end of its field.
-bool LoadScannerList(const std::wstring& path, std::vector<tagDeviceInfo>& devices);
+// left out; every text is cut at the end of its field. A missing or foreign
+// file is no list (so is an empty path: no file), and one that could not be
+// read (the machine folder refused for a moment, an I/O error) is unread,
+// with the last error saying why: what it holds must not be saved over.
+enum class ScannerListFile { kRead, kNone, kUnread };
+ScannerListFile LoadScannerList(const std::wstring& path, std::vector<tagDeviceInfo>& devices);
 bool SaveScannerList(const std::wstring& path, const std::vector<tagDeviceInfo>& devices);

@@ -187,11 +187,15 @@ BOOL CSettingBoxPage::OnInitDialog() {
   const ModuleConfig& config = QuorraConfig();
   store_.InitListControl(configList_);
   store_.LoadDefaults(!LetterLocale());
-  store_.Load(config.profileFile);
-  const int scanSource =
-      static_cast<int>(GetPrivateProfileIntW(L"OPTION", L"ScanSource", 0, config.configurationFile.c_str()));
-
-  LoadScannerList(config.scannerListFile, deviceList_);
+  // A configuration that could not be read may name other files than the
+  // user's: the page then writes none.
+  choiceReads_ = {};
+  choiceReads_.Note(config.readError);
+  profileUnread_ = config.readError != ERROR_SUCCESS ? config.readError : store_.Load(config.profileFile);
+  const int scanSource = static_cast<int>(choiceReads_.Number(L"OPTION", L"ScanSource", 0, config.configurationFile));
+  scannersUnread_ = config.readError;
+  if (LoadScannerList(config.scannerListFile, deviceList_) == ScannerListFile::kUnread && !scannersUnread_)
+    scannersUnread_ = GetLastError();
   FillScannerList();
   if (config.networkMode()) {
     scannerList_.SetCurSel(0);
@@ -200,8 +204,7 @@ BOOL CSettingBoxPage::OnInitDialog() {
   if (config.usbEnabled()) {
     OnClickedRefresh();
     if (scannerList_.GetCount() > 1) {
-      wchar_t chosen[1024] = {};
-      GetPrivateProfileStringW(L"Device", L"Default", L"", chosen, 1024, config.configurationFile.c_str());
+      const std::wstring chosen = choiceReads_.Text(L"Device", L"Default", L"", config.configurationFile, 1024);
       for (size_t i = 0; i < deviceList_.size(); ++i)
         if (DeviceAddress(deviceList_[i]) == chosen) scannerList_.SetCurSel(static_cast<int>(i));
     }
@@ -240,7 +243,25 @@ BOOL CSettingBoxPage::OnInitDialog() {
   record_->WidthChanged = record_->HeightChanged = 1;
   SendRecord(WM_AREA_CHANGED, 0);
   ApplyCapabilities();
+  ReportUnread();
   return TRUE;
+}
+
+void CSettingBoxPage::ReportUnread() {
+  const std::pair<DWORD, const wchar_t*> parts[] = {{profileUnread_, L"the saved scan configurations"},
+                                                    {scannersUnread_, L"the list of scanners"},
+                                                    {choiceReads_.Error(), L"the chosen scanner"}};
+  std::vector<CString> unread;
+  DWORD error = ERROR_SUCCESS;
+  for (const auto& [failure, what] : parts) {
+    if (failure == ERROR_SUCCESS) continue;
+    unread.emplace_back(what);
+    if (error == ERROR_SUCCESS) error = failure;
+  }
+  if (unread.empty()) return;
+  CString what = unread.front();
+  for (size_t i = 1; i < unread.size(); ++i) what += (i + 1 == unread.size() ? L" and " : L", ") + unread[i];
+  quorra::ReportFailedRead(m_hWnd, what, error);
 }
 
 void CSettingBoxPage::FillLists() {
@@ -562,13 +583,14 @@ void CSettingBoxPage::OnDestroy() {
   const ModuleConfig& config = QuorraConfig();
   const int selected = scannerList_.GetCurSel();
   const DWORD_PTR item = selected >= 0 ? scannerList_.GetItemData(selected) : CB_ERR;
-  const bool scannerSaved = item >= deviceList_.size() || config.configurationFile.empty() ||
+  const bool scannerSaved = choiceReads_.Error() != ERROR_SUCCESS || item >= deviceList_.size() ||
+                            config.configurationFile.empty() ||
                             WritePrivateProfileStringW(L"Device", L"Default", DeviceAddress(deviceList_[item]).c_str(),
                                                        config.configurationFile.c_str());
   // The page's window is going: the boxes have no owner.
   if (!scannerSaved) quorra::ReportFailedSave(nullptr, L"the chosen scanner", GetLastError());
   SaveScanners(nullptr);
-  if (!store_.Save(config.profileFile))
+  if (profileUnread_ == ERROR_SUCCESS && !store_.Save(config.profileFile))
     quorra::ReportFailedSave(nullptr, L"the saved scan configurations", GetLastError());
   CDialog::OnDestroy();
   deviceList_.clear();

@@ -118,8 +118,11 @@ class CSettingBoxPage : public CGuardedWnd<CDialog> {
   CString DeviceText(const tagDeviceInfo& device, size_t index) const;
   void FillScannerList();
   // Keeps the found scanners in the scanner-list file; tells the user, in a
-  // box `owner` owns, when the file refused them.
+  // box `owner` owns, when the file refused them. A list that could not be
+  // read as the page opened is left as it is.
   void SaveScanners(HWND owner) const;
+  // Tells the user once what the page could not read as it opened.
+  void ReportUnread();
   int PreviewDpi() const;
   bool OnGlass() const { return record_->Source == kSourceGlass; }
 
@@ -136,6 +139,14 @@ class CSettingBoxPage : public CGuardedWnd<CDialog> {
   tagDeviceInfo currentDevice_{};
   ScannerSearch search_;
   CScanConfigStore store_;
+  // What the page could not read as it opened (the machine folder refused
+  // for a moment, an I/O error), each the last error of its failed read or
+  // ERROR_SUCCESS: such a part is left as it is in its file, never saved
+  // over. The configuration INI's reads are [OPTION] ScanSource and [Device]
+  // Default, which closing the page writes back.
+  DWORD profileUnread_ = ERROR_SUCCESS;
+  DWORD scannersUnread_ = ERROR_SUCCESS;
+  scan::ProfileReads choiceReads_;
 
   CAutoWidthComboBox scannerList_, sourceList_, resolutionList_, sizeList_, bindingList_;
   CIconComboBox modeList_;

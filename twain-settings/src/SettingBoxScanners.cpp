@@ -13,8 +13,6 @@
 
 #include "../res/resource.h"
 
-#include <win/profile.h>
-
 #include <algorithm>
 
 using quorra::LoadText;
@@ -60,9 +58,7 @@ void CSettingBoxPage::SendScannerChanged() {
 }
 
 void CSettingBoxPage::ReadDefaultIP() {
-  wchar_t chosen[256] = {};
-  GetPrivateProfileStringW(L"Device", L"Default", L"", chosen, 256, QuorraConfig().configurationFile.c_str());
-  std::wstring address = chosen;
+  std::wstring address = choiceReads_.Text(L"Device", L"Default", L"", QuorraConfig().configurationFile, 256);
   uint8_t reply[kStatusReplySize] = {};
   int answered = 0;
   if (ParseIPv4Address(address)) {
@@ -89,7 +85,7 @@ void CSettingBoxPage::ReadDefaultIP() {
 
 void CSettingBoxPage::SaveScanners(HWND owner) const {
   const std::wstring& file = QuorraConfig().scannerListFile;
-  if (!file.empty() && !SaveScannerList(file, deviceList_))
+  if (scannersUnread_ == ERROR_SUCCESS && !file.empty() && !SaveScannerList(file, deviceList_))
     quorra::ReportFailedSave(owner, L"the list of scanners", GetLastError());
 }
 

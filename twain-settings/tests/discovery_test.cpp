@@ -161,7 +161,7 @@ TEST_F(DiscoveryTest, ScannerListFileRoundTripAndDamage) {
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{'D', 'L', 3, 0}));
 
   std::vector<tagDeviceInfo> loaded;
-  ASSERT_TRUE(LoadScannerList(file, loaded));
+  ASSERT_EQ(LoadScannerList(file, loaded), ScannerListFile::kRead);
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(std::memcmp(&loaded[1], &devices[1], sizeof(tagDeviceInfo)), 0);
 
@@ -173,7 +173,7 @@ TEST_F(DiscoveryTest, ScannerListFileRoundTripAndDamage) {
     std::ofstream(dir / "scanners.dat", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  ASSERT_TRUE(LoadScannerList(file, loaded));
+  ASSERT_EQ(LoadScannerList(file, loaded), ScannerListFile::kRead);
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(DeviceAddress(loaded[0]).size(), 1023u);
   EXPECT_EQ(DeviceName(loaded[0]).size(), 127u);
@@ -184,8 +184,8 @@ TEST_F(DiscoveryTest, ScannerListFileRoundTripAndDamage) {
     std::ofstream(dir / "scanners.dat", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  EXPECT_FALSE(LoadScannerList(file, loaded)) << "a foreign file";
-  EXPECT_FALSE(LoadScannerList(dir.win("missing.dat"), loaded));
+  EXPECT_EQ(LoadScannerList(file, loaded), ScannerListFile::kNone) << "a foreign file";
+  EXPECT_EQ(LoadScannerList(dir.win("missing.dat"), loaded), ScannerListFile::kNone);
 }
 
 // Records the page could not have written (a kind beyond 0-2, a flag other
@@ -210,7 +210,7 @@ TEST_F(DiscoveryTest, UnsoundScannerRecordsAreLeftOut) {
   }
   ASSERT_TRUE(SaveScannerList(file, devices));
   std::vector<tagDeviceInfo> loaded;
-  ASSERT_TRUE(LoadScannerList(file, loaded));
+  ASSERT_EQ(LoadScannerList(file, loaded), ScannerListFile::kRead);
   std::vector<std::wstring> kept, expected;
   for (const tagDeviceInfo& device : loaded) kept.push_back(DeviceAddress(device));
   for (size_t i = 0; i < std::size(cases); ++i)
@@ -225,10 +225,12 @@ TEST_F(DiscoveryTest, AnEmptyScannerListPathIsNoFile) {
   std::vector<tagDeviceInfo> devices(1);
   SetDeviceAddress(devices[0], L"10.0.0.7");
   EXPECT_FALSE(SaveScannerList(L"", devices));
-  EXPECT_FALSE(LoadScannerList(L"", devices));
+  EXPECT_EQ(LoadScannerList(L"", devices), ScannerListFile::kNone);
   EXPECT_EQ(devices.size(), 1u);
-  // A folder is refused as Windows refuses it, not read.
-  EXPECT_FALSE(LoadScannerList(platform::windowsPath(dir.path()), devices));
+  // A folder is refused as Windows refuses it, not read: no list that a save
+  // may replace.
+  EXPECT_EQ(LoadScannerList(platform::windowsPath(dir.path()), devices), ScannerListFile::kUnread);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(SaveScannerList(platform::windowsPath(dir.path()), devices));
 }
 
@@ -251,7 +253,7 @@ TEST_F(DiscoveryTest, AListTheDiskHasNoRoomForLeavesTheOldOneWhole) {
     if (SaveScannerList(file, more)) return 2;
     if (GetLastError() != ERROR_DISK_FULL) return 3;
     std::vector<tagDeviceInfo> loaded;
-    if (!LoadScannerList(file, loaded) || loaded.size() != 1 ||
+    if (LoadScannerList(file, loaded) != ScannerListFile::kRead || loaded.size() != 1 ||
         std::memcmp(&loaded[0], &found[0], sizeof(tagDeviceInfo)) != 0)
       return 4;
     std::error_code error;  // the child throws nothing: it would go on as the test

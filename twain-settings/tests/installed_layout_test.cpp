@@ -127,6 +127,35 @@ TEST_P(InstalledLayout, ThePagesOpenWithTheDefaultsAndKeepTheUsersChoice) {
   EXPECT_EQ(host->record.ImageMode, KeepsAProfile() ? kModeGrey : kModeColour);
 }
 
+// The library reads its configuration as it is loaded: the configuration
+// folder MFPCFG.INI names is made before the host's first call.
+TEST_P(InstalledLayout, TheConfigurationIsReadAsTheLibraryLoads) {
+  const fs::path configured = LocalAppData() / "Orvan" / "Twain";
+  ASSERT_FALSE(fs::exists(configured));
+  const HMODULE library = LoadLibraryW((platform::windowsPath(folder) + L"\\Quorra.dll").c_str());
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(fs::is_directory(configured), KeepsAProfile()) << "MFPCFG.INI names the folder where it names a profile";
+  EXPECT_TRUE(FreeLibrary(library));
+}
+
+// A placing whose read of MFPCFG.INI fails (here a file past the 4 MB an INI
+// file may have is in its place) keeps the configuration read whole as the
+// library loaded: the page reads and saves the user's files as ever.
+TEST_P(InstalledLayout, APlacingThatCannotReadTheConfigurationKeepsTheOneReadBefore) {
+  host.emplace(folder);
+  ASSERT_NE(host->fix, nullptr);
+  const fs::path ini = folder / "MFPCFG.INI";
+  std::ofstream(ini, std::ios::app).close();
+  fs::resize_file(ini, (4u << 20) + 1);
+  ui::AnsweredBoxes boxes;
+  const HWND page = host->Call();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(ui::userChoose(ui::findControl(page, IDC_MODE_LIST), 1));
+  host.reset();
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(ConfigurationFiles(), WrittenFiles());
+}
+
 // A host that keeps the library loaded from one dialog to the next: the
 // user's configuration folder, gone meanwhile, is made again and written.
 TEST_P(InstalledLayout, AHostThatKeepsTheLibraryFindsTheConfigurationFolderMadeAgain) {

@@ -14,8 +14,11 @@
 #include <platform/files.h>
 #include <platform/locale.h>
 #include <platform/ui.h>
+#include <platform/utf8.h>
 #include <platform/window_manager.h>
 #include <win/profile.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -357,12 +360,15 @@ TEST_F(SettingsPageTest, ConfigurationsTheProfileRefusesAreToldOnClosing) {
   EXPECT_EQ(ProfileValue(L"Config_ADF", L"ConfigCount"), L"");
 }
 
-// A scanner-list file that cannot be written (here: a folder has its name):
-// the search the page makes as it opens, and closing the host's window, each
-// say that the list of scanners was not saved and why.
+// A scanner-list file that cannot be written (here: a read-only one): the
+// search the page makes as it opens, and closing the host's window, each say
+// that the list of scanners was not saved and why.
 TEST_F(SettingsPageTest, AScannerListTheFileRefusesIsTold) {
-  const std::filesystem::path file = platform::hostPath(ProfileFile()).parent_path() / "ScannerList.dat";
-  std::filesystem::create_directories(file);
+  namespace fs = std::filesystem;
+  const fs::path file = platform::hostPath(ProfileFile()).parent_path() / "ScannerList.dat";
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(SaveScannerList(platform::windowsPath(file), {}));
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ui::AnsweredBoxes boxes;
   Open();
   ASSERT_EQ(boxes.shown.size(), 1u);
@@ -372,6 +378,74 @@ TEST_F(SettingsPageTest, AScannerListTheFileRefusesIsTold) {
     EXPECT_EQ(box.text, L"Could not save the list of scanners.\n\nAccess is denied.");
     EXPECT_EQ(box.icon(), static_cast<UINT>(MB_ICONERROR));
   }
+}
+
+// The machine folder refused for a moment (opened to all users) as the page
+// opens, and back before the host's dialog closes: the page could not read
+// the saved configurations, the list of scanners or the chosen scanner, says
+// so once, and leaves each as it is, byte for byte, whatever the user
+// changed meanwhile; the next opening finds them. So does a list that cannot
+// be read for good (a folder has its name), which is then never saved over.
+TEST_F(SettingsPageTest, WhatThePageCouldNotReadAsItOpenedIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  const fs::path folder = platform::hostPath(ProfileFile()).parent_path();
+  const fs::path profile = folder / "TwainProfile.ini", list = folder / "ScannerList.dat",
+                 choice = folder / "TwainConfig.ini";
+  fs::create_directories(folder);
+  // The user's own: a saved configuration, a scanner found before, the chosen scanner.
+  CScanConfigStore store;
+  store.LoadDefaults(true);
+  tagSettingStructEx mine = store.Entries(kSourceGlass)[5];
+  SetRecordName(mine.settings, L"Receipts");
+  mine.settings.ImageMode = kModeGrey;
+  ASSERT_EQ(store.Add(kSourceGlass, nullptr, mine), 1);
+  ASSERT_TRUE(store.Save(ProfileFile()));
+  std::vector<tagDeviceInfo> scanners(1);
+  SetDeviceAddress(scanners[0], platform::fromUtf8(devsim::testing::testAddress(9)));
+  ASSERT_TRUE(SaveScannerList(platform::windowsPath(list), scanners));
+  const std::wstring usbScanner = L"\\\\?\\usb#vid_1c4e&pid_0463#7";
+  ASSERT_TRUE(
+      WritePrivateProfileStringW(L"Device", L"Default", usbScanner.c_str(), platform::windowsPath(choice).c_str()));
+  const auto contents = [&] {
+    return std::vector<std::vector<uint8_t>>{quorra::test::ReadBytes(profile), quorra::test::ReadBytes(list),
+                                             quorra::test::ReadBytes(choice)};
+  };
+  const auto before = contents();
+
+  const fs::path machine = dir / "machine";
+  ui::AnsweredBoxes boxes;
+  ASSERT_EQ(::chmod(machine.c_str(), 0777), 0);
+  const HWND opened = Open();
+  ASSERT_EQ(::chmod(machine.c_str(), 0700), 0);
+  ASSERT_NE(opened, nullptr);
+  ASSERT_TRUE(ui::userChoose(Control(IDC_MODE_LIST), 2));  // the user changes the settings and closes
+  host.reset();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            L"Could not read the saved scan configurations, the list of scanners and the chosen scanner.\n\n"
+            L"They are left as they are: changes made to them now are not saved.\n\nAccess is denied.");
+  EXPECT_EQ(boxes.shown[0].icon(), static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(contents(), before);
+
+  // The next opening reads them.
+  host.emplace();
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(SendMessageW(Control(IDC_CONFIG_LIST), LVM_GETITEMCOUNT, 0, 0), 7);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  host.reset();
+
+  // A list that cannot be read for good: the page says so at each opening,
+  // and its searches are kept from it.
+  fs::remove(list);
+  fs::create_directory(list);
+  host.emplace();
+  ASSERT_NE(Open(), nullptr);
+  host.reset();
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text,
+            L"Could not read the list of scanners.\n\n"
+            L"They are left as they are: changes made to them now are not saved.\n\nAccess is denied.");
+  EXPECT_TRUE(fs::is_directory(list));
 }
 
 // A saved entry whose values lie outside what the pages store (a damaged or

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -222,17 +223,44 @@ TEST_F(SavedPrinterStore, AChoiceTheRegistryRefusesIsTold) {
 }
 
 // The registry takes the new port but refuses the printer (a name of 32 MiB,
-// more than a value may hold): the old port is put back, so the stored choice
-// stays the one the user made, and the store reports the registry's error.
+// more than a value may hold): the old port is put back as it was, also one
+// this program reads as empty (too long, another type), or removed where there
+// was none, so the stored choice stays the one the user made, and the store
+// reports the registry's error.
 TEST_F(SavedPrinterStore, APrinterTheRegistryRefusesLeavesTheOldChoiceWhole) {
-  ASSERT_TRUE(StorePrinterChoice({L"USB001", L"Office"}));
+  const wchar_t* const key = L"Software\\ORVAN\\MIRDTYVInformation";
+  const struct {
+    const char* what;
+    std::optional<std::wstring> port;
+    DWORD type;
+  } cases[] = {
+      {"a port read", L"USB001", REG_SZ},
+      {"a port longer than is read", std::wstring(40, L'p'), REG_SZ},
+      {"a port of another type", L"USB001", REG_EXPAND_SZ},
+      {"no port", std::nullopt, REG_SZ},
+  };
   const CString tooLong(L'q', static_cast<int>((32u << 20) / sizeof(wchar_t)));
-  EXPECT_FALSE(StorePrinterChoice({L"USB002", tooLong}));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
-  const auto stored = ReadSavedPrinter();
-  ASSERT_TRUE(stored.has_value());
-  EXPECT_EQ(stored->portName, L"USB001");
-  EXPECT_EQ(stored->printerName, L"Office");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(platform::registry::deleteTree(HKEY_CURRENT_USER, key));
+    ASSERT_TRUE(platform::registry::setString(HKEY_CURRENT_USER, key, L"PrinterName", L"Office"));
+    if (c.port) {
+      ASSERT_TRUE(platform::registry::setString(HKEY_CURRENT_USER, key, L"PortName", *c.port, c.type));
+    }
+    EXPECT_FALSE(StorePrinterChoice({L"USB002", tooLong}));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+    EXPECT_EQ(platform::registry::getString(HKEY_CURRENT_USER, key, L"PortName"), c.port);
+    EXPECT_EQ(platform::registry::getString(HKEY_CURRENT_USER, key, L"PrinterName"), L"Office");
+    HKEY opened = nullptr;
+    DWORD type = 0;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &opened), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(opened, L"PortName", nullptr, &type, nullptr, nullptr),
+              c.port ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    if (c.port) {
+      EXPECT_EQ(type, c.type);
+    }
+    RegCloseKey(opened);
+  }
 }
 
 TEST(PrinterEntry, SplitsAtTheFirstAt) {

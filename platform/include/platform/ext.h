@@ -49,6 +49,13 @@ bool machineStateUsable(std::wstring_view program, Tell tell);
 // line end, or "Error <code>." for a code without a text.
 std::wstring errorText(std::uint32_t error);
 
+// Whether the last error a read of a file left (a private-profile read, a
+// CreateFileW to read) says the file could not be read, rather than it was
+// read or is missing (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND), which
+// reads as defaults that are fine to save. A program never writes back what
+// it could not read: its user's settings would be lost to a moment's failure.
+bool isReadFailure(std::uint32_t lastError);
+
 // A library's application object: InitInstance once the library is loaded,
 // ExitInstance when it is unloaded, as the framework does by itself for a
 // library on Windows. Declare one, after the object:

@@ -13,6 +13,15 @@
 // - Every write replaces the file in one step (readers see the old or the new
 //   file) and waits for writers in other processes, so that concurrent
 //   updates of different keys are all kept.
+// - Every read sets the last error: ERROR_SUCCESS when the file was read
+//   (whether or not it holds the section or key), ERROR_FILE_NOT_FOUND when it
+//   or a folder on its way is missing, and why otherwise, when the file could
+//   not be read (ERROR_ACCESS_DENIED while the machine folder is refused or
+//   for a file the user may not read, the error of a failure that passes, an
+//   I/O error or descriptors exhausted, ERROR_NOT_ENOUGH_MEMORY past 4 MB).
+//   Such a read answers as a missing file does; a caller writes nothing back
+//   from it (platform::ext::isReadFailure). A write that cannot reach the file
+//   fails with the same codes.
 #pragma once
 
 #include <win/base.h>

@@ -80,4 +80,8 @@ std::wstring errorText(DWORD error) {
   return result;
 }
 
+bool isReadFailure(std::uint32_t lastError) {
+  return lastError != ERROR_SUCCESS && lastError != ERROR_FILE_NOT_FOUND && lastError != ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace platform::ext

@@ -3,6 +3,7 @@
 #include "../files/atomic.h"
 #include "../files/beneath.h"
 #include "../files/nocase.h"
+#include "../files/paths.h"
 #include "parsed_files.h"
 #include "parsed_ini.h"
 
@@ -27,23 +28,57 @@ using platform::detail::ParsedFiles;
 using platform::detail::parsedFiles;
 using platform::detail::ParsedIni;
 
-// A name without a folder lies in the Windows folder.
-fs::path iniPath(LPCWSTR fileName) {
+// Why an INI file could not be had, as the last error: ERROR_FILE_NOT_FOUND
+// for a missing file or folder on the way (as Windows says for both), else
+// the layer's code for the errno, and ERROR_NOT_ENOUGH_MEMORY for a file past
+// the bound (as a write of such a file answers).
+DWORD fileError(int error) {
+  if (error == ENOENT) return ERROR_FILE_NOT_FOUND;
+  return error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : platform::errorFromErrno(error);
+}
+
+// The real path of an INI file, or none with why (the machine folder refused
+// for a moment, a name Windows refuses). A name without a folder lies in the
+// Windows folder.
+struct IniPath {
+  fs::path path;
+  DWORD error = ERROR_SUCCESS;
+};
+IniPath iniPath(LPCWSTR fileName) {
   std::wstring name = fileName;
   if (name.find_first_of(L"\\/") == std::wstring::npos) {
     wchar_t folder[MAX_PATH];
     // 0 is no folder, and leaves the buffer unset.
     const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return {};
+    if (length == 0 || length >= MAX_PATH) {
+      const DWORD error = length == 0 ? GetLastError() : ERROR_SUCCESS;
+      return {{}, error != ERROR_SUCCESS ? error : ERROR_PATH_NOT_FOUND};
+    }
     name = std::wstring(folder) + L"\\" + name;
   }
-  return platform::hostPath(name);
+  platform::detail::MappedPath mapped = platform::detail::mapPath(name);
+  if (mapped.host.empty()) return {{}, mapped.error != ERROR_SUCCESS ? mapped.error : ERROR_PATH_NOT_FOUND};
+  return {std::move(mapped.host), ERROR_SUCCESS};
 }
 
+// The file parsed, or null. Either way the last error says what was read:
+// ERROR_SUCCESS for a file read, ERROR_FILE_NOT_FOUND for a missing one (both
+// answer what the file holds, a missing file nothing), anything else for a
+// file that could not be read, so that a caller writes nothing back.
 std::shared_ptr<const ParsedIni> readFile(LPCWSTR fileName) {
-  const fs::path path = fileName ? iniPath(fileName) : fs::path{};
+  if (!fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const IniPath path = iniPath(fileName);
+  if (path.path.empty()) {
+    SetLastError(path.error);
+    return nullptr;
+  }
   int error = 0;
-  return path.empty() ? nullptr : parsedFiles().get(path, error);
+  auto ini = parsedFiles().get(path.path, error);
+  SetLastError(ini ? ERROR_SUCCESS : fileError(error));
+  return ini;
 }
 
 DWORD copyValue(std::wstring_view value, LPWSTR buffer, DWORD size) {
@@ -169,8 +204,9 @@ namespace {
 // file stays as it is), in one step under the lock its writers share.
 template <class Change>
 BOOL writeIni(LPCWSTR fileName, Change change) {
-  fs::path path = iniPath(fileName);
-  if (path.empty()) return failWith(ERROR_PATH_NOT_FOUND);
+  const IniPath mapped = iniPath(fileName);
+  if (mapped.path.empty()) return failWith(mapped.error);
+  fs::path path = mapped.path;
   // A link is followed to the file it names, which the new content replaces,
   // while it stays on its drive. The file is then written through its held
   // folder, and kept parsed by its real path.
@@ -191,8 +227,7 @@ BOOL writeIni(LPCWSTR fileName, Change change) {
     // may have kept its time stamps.
     int error = 0;
     const auto ini = parsedFiles().get(path, error, ParsedFiles::Trust::Bytes);
-    if (error && error != ENOENT)
-      return failWith(error == EFBIG ? ERROR_NOT_ENOUGH_MEMORY : platform::errorFromErrno(error));
+    if (error && error != ENOENT) return failWith(fileError(error));
     const ParsedIni none{std::string()};
     const std::optional<ParsedIni::Splice> splice = change(ini ? *ini : none);
     if (!splice) {

@@ -1,4 +1,5 @@
 #include "../../src/files/atomic.h"
+#include "../files/caller_limits.h"
 #include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
 #include "hostile_ini.h"
@@ -294,6 +295,94 @@ TEST_F(Profile, WritesThatCannotBeMadeFail) {
   EXPECT_FALSE(WritePrivateProfileStringW(L"s", L"k", L"2", name(L"locked.ini").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(bytes("locked.ini"), "[s]\r\nk=1\r\n");
+}
+
+// What each read leaves as the last error: a file read, or missing, answers
+// what it holds (defaults for a missing one); a file that could not be read
+// answers the defaults too, but says why, so that no caller writes them back
+// over the file. Each write of such a file fails with the same code and leaves
+// it as it was.
+TEST_F(Profile, AReadThatFailedSaysWhyAndItsFileIsNotWritten) {
+  const std::string kept = "[s]\r\nk=v\r\n";
+  std::string big = kept;
+  big.resize((4u << 20) + 1, ';');
+  const fs::path drive = platform::driveRoot(L'C').value();
+  struct Case {
+    const char* what;
+    std::wstring file;
+    fs::path host;
+    std::function<void()> make;      // puts the file, or what stands in its place
+    std::function<bool()> inCaller;  // what the calling process lacks, or does
+    DWORD expected;
+  } cases[] = {
+      {"a file read", name(L"read.ini"), real("read.ini"), [&] { put("read.ini", kept); }, [] { return true; },
+       ERROR_SUCCESS},
+      {"a missing file", name(L"none.ini"), real("none.ini"), [] {}, [] { return true; }, ERROR_FILE_NOT_FOUND},
+      {"a missing folder", L"C:\\Missing\\x.ini", drive / "Missing" / "x.ini", [] {}, [] { return true; },
+       ERROR_FILE_NOT_FOUND},
+      {"the machine folder refused", name(L"refused.ini"), real("refused.ini"), [&] { put("refused.ini", kept); },
+       [&] { return ::chmod(machine().c_str(), 0777) == 0; }, ERROR_ACCESS_DENIED},
+      {"the Windows folder of a bare name refused", L"refused.ini", drive / "Windows" / "refused.ini", [] {},
+       [&] { return ::chmod(machine().c_str(), 0777) == 0; }, ERROR_ACCESS_DENIED},
+      {"a file its user may not read", name(L"locked.ini"), real("locked.ini"),
+       [&] {
+         put("locked.ini", kept);
+         fs::permissions(real("locked.ini"), fs::perms::none);
+       },
+       dropFileCapabilities, ERROR_ACCESS_DENIED},
+      {"no descriptor left", name(L"many.ini"), real("many.ini"), [&] { put("many.ini", kept); }, leaveOneDescriptor,
+       ERROR_TOO_MANY_OPEN_FILES},
+      {"a folder in its place", name(L"folder.ini"), real("folder.ini"),
+       [&] { fs::create_directory(real("folder.ini")); }, [] { return true; }, ERROR_ACCESS_DENIED},
+      {"a file past the bound", name(L"big.ini"), real("big.ini"), [&] { put("big.ini", big); }, [] { return true; },
+       ERROR_NOT_ENOUGH_MEMORY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const fs::path& host = c.host;
+    const bool present = fs::exists(host);
+    const std::string before = fs::is_regular_file(host) ? readFile(host) : "";
+    // In a process of its own, which keeps what it lacks; it reads the file
+    // for the first time, so that no parse kept of it answers.
+    EXPECT_TRUE(inChild([&] {
+      ::alarm(60);  // a call that waits for ever fails the case
+      if (!c.inCaller()) return false;
+      const wchar_t* file = c.file.c_str();
+      const bool read = c.expected == ERROR_SUCCESS;
+      bool all = true;
+      const auto check = [&](const char* call, bool answered) {
+        const DWORD error = GetLastError();
+        if (!answered || error != c.expected)
+          std::fprintf(stderr, "%s answered %s, last error %u\n", call, answered ? "as it should" : "wrongly",
+                       static_cast<unsigned>(error));
+        all &= answered && error == c.expected;
+      };
+      wchar_t value[16] = {};
+      SetLastError(12345);
+      GetPrivateProfileStringW(L"s", L"k", L"none", value, 16, file);
+      check("a value", std::wstring(value) == (read ? L"v" : L"none"));
+      SetLastError(12345);
+      GetPrivateProfileStringW(L"s", L"other", L"none", value, 16, file);
+      check("a missing key", std::wstring(value) == L"none");
+      SetLastError(12345);
+      GetPrivateProfileStringW(nullptr, nullptr, L"", value, 16, file);
+      check("the section names", std::wstring(value) == (read ? L"s" : L""));
+      SetLastError(12345);
+      check("a number", GetPrivateProfileIntW(L"s", L"k", 7, file) == (read ? 0u : 7u));
+      SetLastError(12345);
+      check("a section", GetPrivateProfileSectionW(L"s", value, 16, file) == (read ? 4u : 0u));
+      if (read || c.expected == ERROR_FILE_NOT_FOUND) return all;
+      check("a key written", !WritePrivateProfileStringW(L"s", L"k", L"w", file));
+      check("a section written", !WritePrivateProfileSectionW(L"s", L"k=w\0", file));
+      return all;
+    }));
+    ASSERT_EQ(::chmod(machine().c_str(), 0700), 0);
+    EXPECT_EQ(fs::exists(host), present);
+    if (fs::is_regular_file(host)) {
+      EXPECT_EQ(readFile(host), before) << "the file as it was";
+    }
+  }
 }
 
 // A file above the 4 MB an INI file may have answers as a missing one, says

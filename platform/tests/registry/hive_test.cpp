@@ -4,6 +4,7 @@
 // crashes a program, and costs time and memory in proportion to its size.
 #include "../../src/files/atomic.h"
 #include "../files/cached_attributes.h"
+#include "../files/caller_limits.h"
 #include "../files/coarse_stamps.h"
 #include "../files/scoped_machine.h"
 
@@ -15,10 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/capability.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -59,29 +57,6 @@ double threadCpuSeconds() {
   timespec now{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Without the capabilities that let root read any file: the file's own mode
-// bits decide, as for any user.
-bool dropFileCapabilities() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
-  if (::syscall(SYS_capget, &header, data) != 0) return false;
-  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-    data[0].effective &= ~(1u << capability), data[0].permitted &= ~(1u << capability);
-  return ::syscall(SYS_capset, &header, data) == 0;
-}
-
-// Leaves this process one free descriptor: enough for the hive's lock file,
-// not for the hive.
-bool leaveOneDescriptor() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
-  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  int last = -1;
-  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) last = fd;
-  return errno == EMFILE && last >= 0 && ::close(last) == 0;
 }
 
 const wchar_t* const kKept = L"SOFTWARE\\ORVAN\\Kept";

@@ -1,5 +1,6 @@
 #include <scan_common/module_config.h>
 
+#include <platform/ext.h>
 #include <win/fileio.h>
 #include <win/files.h>
 #include <win/kernel.h>
@@ -21,16 +22,13 @@ std::wstring WithSeparator(std::wstring folder) {
   return folder;
 }
 
-std::wstring ReadText(const wchar_t* section, const wchar_t* key, const wchar_t* fallback, const std::wstring& file) {
-  wchar_t buffer[kMaxConfigPath + 1] = {};
-  GetPrivateProfileStringW(section, key, fallback, buffer, kMaxConfigPath + 1, file.c_str());
-  return buffer;
-}
-
-// None (empty) when the folder cannot be had.
-std::wstring KnownFolder(int csidl) {
+// None (empty) when the folder cannot be had; `reads` then notes why, unless
+// the folder has no Windows name, which it keeps.
+std::wstring KnownFolder(int csidl, ProfileReads* reads = nullptr) {
   wchar_t buffer[MAX_PATH] = {};
-  return SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE) ? buffer : std::wstring();
+  if (SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE)) return buffer;
+  if (reads && GetLastError() != ERROR_INVALID_NAME) reads->Note(GetLastError());
+  return std::wstring();
 }
 
 std::wstring TempFolder(std::wstring_view userName, const std::wstring& configPath) {
@@ -61,6 +59,28 @@ void CreateSettingsFileWhenMissing(const std::wstring& path) {
 
 }  // namespace
 
+std::wstring ProfileReads::Text(const wchar_t* section, const wchar_t* key, const wchar_t* fallback,
+                                const std::wstring& file, size_t limit) {
+  if (file.empty() || limit == 0) return fallback ? fallback : L"";
+  std::wstring buffer(limit, L'\0');
+  const DWORD length =
+      GetPrivateProfileStringW(section, key, fallback, buffer.data(), static_cast<DWORD>(limit), file.c_str());
+  Note(GetLastError());
+  buffer.resize(length);
+  return buffer;
+}
+
+UINT ProfileReads::Number(const wchar_t* section, const wchar_t* key, INT fallback, const std::wstring& file) {
+  if (file.empty()) return static_cast<UINT>(fallback);
+  const UINT value = GetPrivateProfileIntW(section, key, fallback, file.c_str());
+  Note(GetLastError());
+  return value;
+}
+
+void ProfileReads::Note(DWORD lastError) {
+  if (error_ == ERROR_SUCCESS && platform::ext::isReadFailure(lastError)) error_ = lastError;
+}
+
 std::wstring PathIn(std::wstring_view folder, std::wstring_view name) {
   return folder.empty() ? std::wstring() : Cut(WithSeparator(std::wstring(folder)) + std::wstring(name));
 }
@@ -89,17 +109,18 @@ ModuleConfig LoadModuleConfigFor(std::wstring_view moduleFile, std::wstring_view
   // then its default, never one read from the current folder.
   c.configFile = PathIn(c.moduleFolder, L"MFPCFG.INI");
   const std::wstring& ini = c.configFile;
+  ProfileReads reads;
 
-  const std::wstring configPath = ReadText(L"MODULE_CONFIG", L"ConfigPath", L"", ini);
-  c.configFolder = PathIn(KnownFolder(CSIDL_LOCAL_APPDATA), configPath);
+  const std::wstring configPath = reads.Text(L"MODULE_CONFIG", L"ConfigPath", L"", ini);
+  c.configFolder = PathIn(KnownFolder(CSIDL_LOCAL_APPDATA, &reads), configPath);
   SHCreateDirectoryExW(nullptr, c.configFolder.c_str(), nullptr);
-  c.uiSettingsFile = PathIn(c.configFolder, ReadText(L"INIFiles", L"UIConfig", L"", ini));
+  c.uiSettingsFile = PathIn(c.configFolder, reads.Text(L"INIFiles", L"UIConfig", L"", ini));
   CreateSettingsFileWhenMissing(c.uiSettingsFile);
-  c.engineFile = PathIn(c.moduleFolder, ReadText(L"MODULE_CONFIG", L"Pellam", L"", ini));
+  c.engineFile = PathIn(c.moduleFolder, reads.Text(L"MODULE_CONFIG", L"Pellam", L"", ini));
 
   c.tempFolder = TempFolder(userName, configPath);
   auto temp = [&](const wchar_t* key, const wchar_t* fallback, const wchar_t* extension) {
-    return PathIn(c.tempFolder, ReadText(L"MODULE_CONFIG", key, fallback, ini) + extension);
+    return PathIn(c.tempFolder, reads.Text(L"MODULE_CONFIG", key, fallback, ini) + extension);
   };
   c.tempPdf = temp(L"PDFFileName", L"TYVPDF", L".pdf");
   c.tempBitmap = temp(L"BMPFileName", L"TYVBMP", L".bmp");
@@ -110,13 +131,14 @@ ModuleConfig LoadModuleConfigFor(std::wstring_view moduleFile, std::wstring_view
   c.previewFile = temp(L"PREVIEW_BITMAP", L"{3C7E15D2-9B64-4a1f-8D03-6E2B91F4C758}.bmp", L"");
   // A table's name beside the engine; an empty name is no table.
   auto table = [&](const wchar_t* key) {
-    const std::wstring name = ReadText(L"LUT", key, L"", ini);
+    const std::wstring name = reads.Text(L"LUT", key, L"", ini);
     return name.empty() ? name : PathIn(c.moduleFolder, name);
   };
   c.glassColourTable = table(L"CmFileNameRef");
   c.adfColourTable = table(L"CmFileNameAdf");
-  c.logFile = GetPrivateProfileIntW(L"Debug", L"EnableLogFile", 0, ini.c_str()) == 1;
-  c.colourMatch = GetPrivateProfileIntW(L"Debug", L"ColorMatch", 1, ini.c_str()) != 0;
+  c.logFile = reads.Number(L"Debug", L"EnableLogFile", 0, ini) == 1;
+  c.colourMatch = reads.Number(L"Debug", L"ColorMatch", 1, ini) != 0;
+  c.readError = reads.Error();
   return c;
 }
 
