@@ -3,13 +3,12 @@
 #include "../files/atomic.h"
 
 #include <fcntl.h>
-#include <pthread.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
 #include <string>
-#include <thread>
 
 namespace platform::detail {
 
@@ -23,55 +22,33 @@ struct Range {
   off_t length;
 };
 
+// Byte `at` (-1: every byte below the gates), or its gate.
+enum class LockPart { Lock, Gate };
 Range rangeOf(off_t at, LockPart part) {
   if (part == LockPart::Gate) return {kGates + 1 + at, 1};
   return at < 0 ? Range{0, kGates} : Range{at, 1};
 }
 
-// `command` F_OFD_SETLK or F_OFD_SETLKW; a wait that a signal ended is the
-// lock still held.
-int setLock(int fd, int command, short type, Range range) {
+struct flock lockOf(short type, Range range) {
   struct flock lock {};
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = range.start;
   lock.l_len = range.length;
-  while (::fcntl(fd, command, &lock) != 0) {
-    if (errno == EINTR && command == F_OFD_SETLKW) return kLockHeld;
+  return lock;
+}
+
+// One attempt (F_OFD_SETLK), never a wait: 0, kLockHeld, or an errno.
+int setLock(int fd, short type, Range range) {
+  struct flock lock = lockOf(type, range);
+  while (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
     if (errno != EINTR) return errno == EAGAIN || errno == EACCES ? kLockHeld : errno;
-  }
   return 0;
-}
-
-void endSlice(int) {}
-
-bool isSliceHandler(const struct sigaction& action) {
-  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == endSlice;
-}
-
-// The signal that ends a slice, chosen and handled once; 0 when every
-// real-time signal has a handler already.
-int sliceSignal() {
-  static const int chosen = [] {
-    for (int signal = SIGRTMAX; signal >= SIGRTMIN; --signal) {
-      struct sigaction current {};
-      if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
-          current.sa_handler != SIG_DFL)
-        continue;
-      struct sigaction ours {};
-      ours.sa_handler = endSlice;
-      ::sigemptyset(&ours.sa_mask);
-      ours.sa_flags = 0;  // no SA_RESTART: the wait ends with EINTR
-      if (::sigaction(signal, &ours, nullptr) == 0) return signal;
-    }
-    return 0;
-  }();
-  return chosen;
 }
 
 }  // namespace
 
-int tryLockAt(int fd, short type, off_t at) { return setLock(fd, F_OFD_SETLK, type, rangeOf(at, LockPart::Lock)); }
+int tryLockAt(int fd, short type, off_t at) { return setLock(fd, type, rangeOf(at, LockPart::Lock)); }
 
 int tryLockByte(int fd, short type, off_t at) { return tryLockAt(fd, type, at); }
 
@@ -83,91 +60,32 @@ bool lockByte(int fd, short type, off_t at, bool wait) {
   return error == 0;
 }
 
+void closeUnlocked(int fd) {
+  setLock(fd, F_UNLCK, Range{0, 0});  // a length of 0: to the end of every file
+  ::close(fd);
+}
+
 bool keepsOthersOut(int fd, off_t at) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
-  const int other = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // A read lock, which the file open only for reading takes: its close then
+  // wakes no waiter for the lock's release (LockReleases).
+  const int other =
+      ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (other < 0) return true;  // no /proc: cannot tell, as before the question
-  const bool out = tryLockAt(other, F_WRLCK, at) == kLockHeld;
-  ::close(other);
+  const bool out = tryLockAt(other, F_RDLCK, at) == kLockHeld;
+  closeUnlocked(other);
   return out;
 }
 
-bool lockedElsewhere(int fd, off_t at) {
-  struct flock range {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = at;
-  range.l_len = 1;
-  return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+bool lockedElsewhere(int fd, off_t at, short against) {
+  struct flock lock = lockOf(against, rangeOf(at, LockPart::Lock));
+  return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
-void LockSlices::arm() {
-  state_ = State::Polling;
-  const int signal = sliceSignal();
-  struct sigaction current {};
-  if (signal == 0 || ::sigaction(signal, nullptr, &current) != 0 || !isSliceHandler(current)) return;
-  struct sigevent event {};
-  event.sigev_notify = SIGEV_THREAD_ID;
-  event.sigev_signo = signal;
-  event._sigev_un._tid = ::gettid();  // sigev_notify_thread_id, unnamed in older glibc
-  ::sigemptyset(&signal_);
-  ::sigaddset(&signal_, signal);
-  // Blocked but in the wait itself: whatever the thread runs between slices
-  // (the lock wait sign's paints, a caller's attempt) is never interrupted.
-  sigset_t before;
-  ::pthread_sigmask(SIG_BLOCK, &signal_, &before);
-  unblockedBefore_ = !::sigismember(&before, signal);
-  if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) {
-    restoreMask();
-    return;
-  }
-  const auto slice = std::chrono::duration_cast<std::chrono::nanoseconds>(kSlice).count();
-  // Again each slice: a wait the signal missed (sent just before it began)
-  // ends with the next.
-  const struct itimerspec every {
-    {0, slice}, { 0, slice }
-  };
-  ::timer_settime(timer_, 0, &every, nullptr);
-  state_ = State::Armed;
-}
+int tryGate(int fd, off_t at) { return setLock(fd, F_WRLCK, rangeOf(at, LockPart::Gate)); }
 
-LockSlices::~LockSlices() {
-  if (state_ != State::Armed) return;
-  ::timer_delete(timer_);
-  // A signal the timer sent before it went is taken here, never left for a
-  // later call of the thread once its mask is given back.
-  const struct timespec now {};
-  while (::sigtimedwait(&signal_, nullptr, &now) > 0) {
-  }
-  restoreMask();
-}
-
-// Gives the timer's signal back the thread's mask of it, and touches no other
-// signal: one a caller blocked or let through meanwhile stays so.
-void LockSlices::restoreMask() {
-  if (unblockedBefore_) ::pthread_sigmask(SIG_UNBLOCK, &signal_, nullptr);
-}
-
-int LockSlices::wait(int fd, short type, off_t at, LockPart part) {
-  const Range range = rangeOf(at, part);
-  if (part == LockPart::Gate) type = F_WRLCK;
-  // Tried first: a lock nobody holds costs no timer.
-  const int error = setLock(fd, F_OFD_SETLK, type, range);
-  if (error != kLockHeld) return error;
-  if (state_ == State::Unarmed) arm();
-  if (state_ == State::Armed) {
-    ::pthread_sigmask(SIG_UNBLOCK, &signal_, nullptr);
-    const int waited = setLock(fd, F_OFD_SETLKW, type, range);
-    ::pthread_sigmask(SIG_BLOCK, &signal_, nullptr);
-    return waited;
-  }
-  std::this_thread::sleep_for(pause_);
-  pause_ = std::min(pause_ * 2, std::chrono::milliseconds(16));
-  return kLockHeld;
-}
-
-void leaveGate(int fd, off_t at) { setLock(fd, F_OFD_SETLK, F_UNLCK, rangeOf(at, LockPart::Gate)); }
+void leaveGate(int fd, off_t at) { setLock(fd, F_UNLCK, rangeOf(at, LockPart::Gate)); }
 
 struct timespec lockProgress(int fd) {
   struct stat st {};
@@ -177,6 +95,56 @@ struct timespec lockProgress(int fd) {
 void markLockTaken(int fd) {
   const char mark = 0;
   [[maybe_unused]] const ssize_t written = ::pwrite(fd, &mark, 1, 0);  // an unmarked turn only costs a waiter time
+}
+
+namespace {
+
+// The calling thread's inotify instance (LockReleases), or -1 where none
+// can be had. A forked child's copy is the parent thread's: the child's
+// thread makes its own.
+int threadsWatches() {
+  thread_local struct Instance {
+    int fd = -1;
+    pid_t process = 0;
+    ~Instance() {
+      if (fd >= 0) ::close(fd);
+    }
+  } instance;
+  const pid_t self = ::getpid();
+  if (instance.fd < 0 || instance.process != self) {
+    if (instance.fd >= 0) ::close(instance.fd);
+    instance.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    instance.process = self;
+  }
+  return instance.fd;
+}
+
+}  // namespace
+
+LockReleases::~LockReleases() {
+  if (watch_ >= 0) ::inotify_rm_watch(releases_, watch_);
+}
+
+bool LockReleases::sleep(std::chrono::nanoseconds most) {
+  if (fd_ >= 0 && !tried_) {
+    tried_ = true;
+    releases_ = threadsWatches();
+    const std::string file = "/proc/self/fd/" + std::to_string(fd_);
+    if (releases_ >= 0) watch_ = ::inotify_add_watch(releases_, file.c_str(), IN_CLOSE_WRITE | IN_ATTRIB);
+    return watch_ >= 0;
+  }
+  if (watch_ < 0) return false;
+  struct pollfd released {
+    releases_, POLLIN, 0
+  };
+  const struct timespec wait {
+    static_cast<time_t>(most.count() / 1'000'000'000), static_cast<long>(most.count() % 1'000'000'000)
+  };
+  if (::ppoll(&released, 1, &wait, nullptr) > 0) {
+    char events[4096];
+    [[maybe_unused]] const ssize_t read = ::read(releases_, events, sizeof events);  // what is left wakes the next
+  }
+  return true;
 }
 
 }  // namespace platform::detail

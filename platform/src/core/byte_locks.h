@@ -8,7 +8,7 @@
 // flock is such a lock), kept here alike everywhere.
 #pragma once
 
-#include <signal.h>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -40,52 +40,28 @@ bool lockByte(int fd, short type, off_t at, bool wait);
 // whatever else is at an INI file's name is refused by the write's read of it.
 bool keepsOthersOut(int fd, off_t at);
 
-// Whether another open file description holds a lock on byte `at`.
-bool lockedElsewhere(int fd, off_t at);
+// Whether another open file description holds a lock on byte `at` (-1: the
+// whole file) that keeps out one of type `against` (F_WRLCK: any lock).
+bool lockedElsewhere(int fd, off_t at, short against = F_WRLCK);
+
+// Lets every lock of `fd` go, its gates' too, then closes it. The locks are
+// its open file's, not the descriptor's: a child the process forked without
+// exec holds a copy of the descriptor, and a close alone would leave them held
+// for the child's whole life. Only the process that took them calls it: a
+// forked child that lets its copy go merely closes it (FileLock), leaving its
+// parent's locks held.
+void closeUnlocked(int fd);
 
 // Each lock of byte `at` (-1: the whole file) has a gate, a byte of its own
 // far past any content (locks there need no byte of the file). A waiter
 // first queues at the gate, holds it while it waits for the lock, and lets
 // it go once it has the lock: the lock's holder, done, finds the gate's
 // holder waiting and cannot take the lock again before it; the waiters at
-// the gate, woken together as it opens, each win it in turn at random, so
-// no waiter's chance fades however often others take the lock.
-enum class LockPart { Lock, Gate };
-
-// A thread's waits in the kernel (F_OFD_SETLKW), each cut into slices by a
-// timer of the thread's own, so that a waiter can look at its bound between
-// slices. The timer's signal is the highest real-time signal that had no
-// handler when the layer first waited (nothing else of the layer uses one):
-// its handler does nothing and restarts nothing, so it only ends the wait
-// with EINTR; it is sent to the waiting thread alone, unblocked in that
-// thread only in the kernel's wait, and never once the wait is over. Should a host
-// have taken that signal since, or no timer be had, the waits poll instead.
-class LockSlices {
- public:
-  LockSlices() = default;
-  ~LockSlices();
-  LockSlices(const LockSlices&) = delete;
-  LockSlices& operator=(const LockSlices&) = delete;
-
-  // One slice of a wait for `part` of the lock of byte `at` (-1: the whole
-  // file), of `type` (a gate is always a write lock): 0 once taken, kLockHeld
-  // when the slice ended first, or an errno.
-  int wait(int fd, short type, off_t at, LockPart part);
-
- private:
-  static constexpr std::chrono::milliseconds kSlice{20};
-  enum class State { Unarmed, Armed, Polling };
-  void arm();
-  void restoreMask();
-
-  State state_ = State::Unarmed;
-  timer_t timer_{};
-  sigset_t signal_{};  // the timer's signal alone
-  bool unblockedBefore_ = false;
-  std::chrono::milliseconds pause_{1};  // between the attempts of a polling wait
-};
-
-// Lets the gate of the lock of byte `at` (-1: the whole file) go.
+// the gate, looking at it alike, each win it in turn at random, so no
+// waiter's chance fades however often others take the lock (LockWait,
+// files/atomic.h). tryGate takes it without waiting: 0, kLockHeld when
+// another holds it, or an errno; leaveGate lets it go.
+int tryGate(int fd, off_t at);
 void leaveGate(int fd, off_t at);
 
 // What a holder of a lock file changes as it takes the lock, and a waiter
@@ -94,5 +70,36 @@ void leaveGate(int fd, off_t at);
 // only once it stood still for a whole wait.
 struct timespec lockProgress(int fd);
 void markLockTaken(int fd);
+
+// A waiter's sleep between its looks at a whole file's lock, cut short when
+// its holder may have let it go: the holder's close (closeUnlocked lets the
+// lock go first), or a file locked itself replaced. The file is watched
+// (inotify) from the first sleep on, which only begins the watch: the next
+// look sees what came before it. Each thread keeps one inotify instance for
+// its life: closing one waits for the kernel's grace period, a millisecond
+// and more that a waiter would spend holding the lock it just took. Only the
+// lock's waiters watch, not those at its gate, which would all wake as each
+// holder begins and stand in its way. A wait inside a wait of the same thread
+// for the same file (a paint during a wait) leaves the outer one its timed
+// looks; so does another machine's holder on a shared file system, which the
+// watch never sees.
+class LockReleases {
+ public:
+  LockReleases(int fd, off_t at) : fd_(at < 0 ? fd : -1) {}
+  ~LockReleases();
+  LockReleases(const LockReleases&) = delete;
+  LockReleases& operator=(const LockReleases&) = delete;
+
+  // Sleeps `most` at the most; false at once where nothing is watched (a
+  // byte's lock, whose holder tells nothing; the user's inotify instances
+  // used up; no /proc).
+  bool sleep(std::chrono::nanoseconds most);
+
+ private:
+  int fd_;  // the whole file's, or -1
+  bool tried_ = false;
+  int releases_ = -1;  // the thread's inotify instance
+  int watch_ = -1;     // the file's watch in it
+};
 
 }  // namespace platform::detail

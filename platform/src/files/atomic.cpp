@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <new>
 #include <random>
+#include <thread>
 
 namespace platform::detail {
 namespace {
@@ -83,7 +85,7 @@ void removeIfDead(int folder, const char* name) {
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && tryLockWhole(fd, F_RDLCK) == 0 &&
       ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
     ::unlinkat(folder, name, 0);
-  ::close(fd);
+  closeUnlocked(fd);
 }
 
 // Removes the temporaries of `target` that no writer holds: those of writers
@@ -115,58 +117,95 @@ int LockWait::take(int fd, short type, off_t at, const std::function<int()>& att
     const int error = once();
     if (!waits_ || error != kLockHeld) return error;
   }
-  LockSlices slices;
   LockWaitSignal signal;
   signal_ = {&signal, std::chrono::steady_clock::now()};
+  LockReleases releases(fd, at);
   for (;;) {
-    int error = inTurn(fd, type, at, slices, stillWanted);
+    int error = inTurn(fd, type, at, releases, stillWanted);
     if (error == 0) error = once();
     if (error != kLockHeld) return error;
     if ((error = over(fd, stillWanted)) != 0) return error;
   }
 }
 
+namespace {
+
+// A waiter's looks at a lock: the longer it stood still, the less often,
+// between these.
+constexpr std::chrono::milliseconds kQuickestLook{2};
+constexpr std::chrono::milliseconds kSlowestLook{20};
+
+}  // namespace
+
 // Queues at the lock's gate, then waits for the lock, the gate's holder
 // alone, and lets the gate go: 0 once the lock is this file's, or why not.
 // A waiter that waited long at the gate waits for the lock beside its
 // holder, so that among many waiters none loses at the gate for long.
-int LockWait::inTurn(int fd, short type, off_t at, LockSlices& slices, const std::function<bool()>& stillWanted) {
+int LockWait::inTurn(int fd, short type, off_t at, LockReleases& releases, const std::function<bool()>& stillWanted) {
   constexpr auto kLongAtTheGate = std::chrono::milliseconds(250);
   const auto queued = std::chrono::steady_clock::now();
-  bool waitedLong = false;
+  // A lock free at two looks the slowest look apart is taken past the gate:
+  // the gate's holder, which looks at least that often, may be stopped while
+  // it waits, and would hold up every other waiter.
+  auto lookedPast = queued;
+  bool freeAtLastLook = false;
+  bool gated = false;
   int error = 0;
-  // A lock free at a slice's end is taken past the gate: its holder may be
-  // stopped while it waits, and would hold up every other waiter.
-  while (!waitedLong && (error = slices.wait(fd, type, at, LockPart::Gate)) == kLockHeld) {
-    if ((error = tryLockAt(fd, type, at)) != kLockHeld) return error;
+  for (;;) {
+    if ((error = tryGate(fd, at)) != kLockHeld) {
+      gated = error == 0;  // else a file system that refuses the gate: the lock alone
+      break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lookedPast >= kSlowestLook) {
+      lookedPast = now;
+      const bool free = !lockedElsewhere(fd, at, type);
+      if (free && freeAtLastLook && (error = tryLockAt(fd, type, at)) != kLockHeld) return error;
+      freeAtLastLook = free;
+    }
     if ((error = over(fd, stillWanted)) != 0) return error;
-    waitedLong = std::chrono::steady_clock::now() - queued >= kLongAtTheGate;
+    if (now - queued >= kLongAtTheGate) break;  // the lock beside the gate's holder
+    std::this_thread::sleep_for(pause(queued));
   }
-  // Else a long waiter, or a file system that refuses the gate: the lock alone.
-  const bool gated = !waitedLong && error == 0;
-  while ((error = slices.wait(fd, type, at, LockPart::Lock)) == kLockHeld)
+  const auto looking = std::chrono::steady_clock::now();
+  while ((error = tryLockAt(fd, type, at)) == kLockHeld) {
     if ((error = over(fd, stillWanted)) != 0) break;
+    if (!releases.sleep(kSlowestLook)) std::this_thread::sleep_for(pause(looking));
+  }
   if (gated) leaveGate(fd, at);
   return error;
 }
 
-// Between slices: 0 while the wait goes on, kLockHeld once it is over, or
-// kLockUnwanted. The bound starts again whenever the lock made progress.
+// The time until the next timed look: an eighth of the time the lock stood
+// still since `looking` began or since its last progress.
+std::chrono::nanoseconds LockWait::pause(std::chrono::steady_clock::time_point looking) const {
+  const auto stood = std::chrono::steady_clock::now() - std::max(looking, realStart_);
+  return std::clamp<std::chrono::nanoseconds>(stood / 8, kQuickestLook, kSlowestLook);
+}
+
+// Between looks: 0 while the wait goes on, kLockHeld once it is over, or
+// kLockUnwanted.
 int LockWait::over(int fd, const std::function<bool()>& stillWanted) {
+  if (!followed(fd, false) || clock::now() >= until_) return kLockHeld;
+  if (stillWanted && !stillWanted()) return kLockUnwanted;
+  signal_.sign->waiting(signal_.since);
+  return 0;
+}
+
+bool LockWait::watch(int fd) { return followed(fd, !lockedElsewhere(fd, -1)); }
+
+// Starts the bound at the first look, and again whenever the lock made
+// progress or is `free`: false once it is over.
+bool LockWait::followed(int fd, bool free) {
   const struct timespec progress = lockProgress(fd);
-  if (!started_ || progress.tv_sec != progress_.tv_sec || progress.tv_nsec != progress_.tv_nsec) {
+  if (!started_ || free || progress.tv_sec != progress_.tv_sec || progress.tv_nsec != progress_.tv_nsec) {
     started_ = true;
     progress_ = progress;
     virtualStart_ = clock::now();
     realStart_ = std::chrono::steady_clock::now();
-  } else if (clock::now() - virtualStart_ >= kLockWaitMs &&
-             std::chrono::steady_clock::now() - realStart_ >= kLockWaitAtLeast) {
-    return kLockHeld;
+    return true;
   }
-  if (clock::now() >= until_) return kLockHeld;
-  if (stillWanted && !stillWanted()) return kLockUnwanted;
-  signal_.sign->waiting(signal_.since);
-  return 0;
+  return clock::now() - virtualStart_ < kLockWaitMs || std::chrono::steady_clock::now() - realStart_ < kLockWaitAtLeast;
 }
 
 int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
@@ -196,8 +235,8 @@ int createBeside(const std::filesystem::path& target, std::filesystem::path& cre
     if ((locked != 0 && locked != kLockHeld) ||
         (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(created.c_str(), &named) == 0 && sameFile(opened, named) &&
          opened.st_nlink > 0))
-      return fd;  // locked, or on a file system without locks
-    ::close(fd);  // a sweep took it before it was locked: another name
+      return fd;        // locked, or on a file system without locks
+    closeUnlocked(fd);  // a sweep took it before it was locked: another name
   }
   errno = EEXIST;
   return -1;
@@ -230,7 +269,7 @@ int replaceFile(const std::filesystem::path& target, std::string_view bytes, Exi
     error = existing == Existing::Replaced ? (::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno)
                                            : renameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str());
   if (error) ::unlink(temp.c_str());
-  ::close(fd);  // after fsync, nothing of the write is left to report
+  closeUnlocked(fd);  // after fsync, nothing of the write is left to report
   return error;
 }
 
@@ -303,24 +342,41 @@ std::optional<std::filesystem::path> turnsOf(const std::filesystem::path& path) 
 }  // namespace
 
 FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
+  LockWait lockWait(wait == Wait::Bounded);
   if (kind == On::File) {
-    // The turn only orders the writers: without one (kept past the wait by
-    // a writer stopped once its file was replaced, a machine folder that
+    // Opened first, so that the file's bound runs while its turn is waited
+    // for. The turn only orders the writers: without one (kept past the wait
+    // by a writer stopped once its file was replaced, a machine folder that
     // cannot be had or takes no lock file) the file's own lock still keeps
     // them apart.
-    if (const auto turns = turnsOf(path)) turn_ = std::make_unique<FileLock>(*turns, On::LockFile, wait);
+    if (!open(path, kind) && !absent_) return;
+    if (const auto turns = turnsOf(path))
+      turn_.reset(new FileLock(*turns, wait, [&] { return fd_ < 0 || lockWait.watch(fd_); }));
   }
+  lock(path, kind, lockWait, {});
+}
+
+FileLock::FileLock(const std::filesystem::path& lockFile, Wait wait, const std::function<bool()>& meanwhile) {
   LockWait lockWait(wait == Wait::Bounded);
+  lock(lockFile, On::LockFile, lockWait, meanwhile);
+}
+
+bool FileLock::open(const std::filesystem::path& path, On kind) {
+  if (kind == On::LockFile) {
+    fd_ = openNoFollow(path, O_RDWR | O_CREAT, 0600);
+  } else {
+    // Not blocking, never a controlling terminal: whatever is at the name
+    // is refused later by the write's read of it.
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    absent_ = fd_ < 0 && errno == ENOENT;
+  }
+  return fd_ >= 0;
+}
+
+void FileLock::lock(const std::filesystem::path& path, On kind, LockWait& lockWait,
+                    const std::function<bool()>& meanwhile) {
   for (;;) {
-    if (kind == On::LockFile) {
-      fd_ = openNoFollow(path, O_RDWR | O_CREAT, 0600);
-    } else {
-      // Not blocking, never a controlling terminal: whatever is at the name
-      // is refused later by the write's read of it.
-      fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      absent_ = fd_ < 0 && errno == ENOENT;
-    }
-    if (fd_ < 0) return;
+    if (fd_ < 0 && !open(path, kind)) return;
     // Still the file at its name: a file replaced or removed while this
     // waited is no longer the one to lock, whoever holds it.
     const auto atItsName = [&] {
@@ -329,23 +385,26 @@ FileLock::FileLock(const std::filesystem::path& path, On kind, Wait wait) {
       return kind != On::File ||
              (::lstat(path.c_str(), &named) == 0 && ::fstat(fd_, &locked) == 0 && sameFile(locked, named));
     };
-    const int error = lockWait.take(fd_, F_WRLCK, -1, {}, atItsName);
-    const bool taken = error == 0 && atItsName();
-    if (taken && keepsOthersOut(fd_, -1)) {
+    const int error = lockWait.take(fd_, F_WRLCK, -1, {}, [&] { return atItsName() && (!meanwhile || meanwhile()); });
+    const bool moved = !atItsName();
+    if (error == 0 && !moved && keepsOthersOut(fd_, -1)) {
       if (kind == On::LockFile) markLockTaken(fd_);
       return;
     }
-    ::close(fd_);
+    closeUnlocked(fd_);
     fd_ = -1;
-    if (taken || (error != 0 && error != kLockUnwanted)) {
-      errno = taken ? ENOLCK : error;
-      return;
-    }
+    if ((error == 0 || error == kLockUnwanted) && moved) continue;
+    errno = error == 0 ? ENOLCK : error;
+    return;
   }
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  if (takenIn_ == ::getpid())
+    closeUnlocked(fd_);
+  else
+    ::close(fd_);
 }
 
 }  // namespace platform::detail

@@ -8,6 +8,7 @@
 #include <platform/clock.h>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -97,8 +98,15 @@ inline constexpr int kLockHeld = EWOULDBLOCK;
 // One wait for a lock, bounded as above: every lock of the machine state
 // that another process may hold (files, and the bytes of named objects and
 // device interfaces). Waiters take turns: each queues at the lock's gate
-// and waits in the kernel (LockSlices, core/byte_locks.h), so a writer that
-// takes the lock again and again holds up no other for long.
+// (core/byte_locks.h), so a writer that takes the lock again and again holds
+// up no other for long. A waiter never waits in the kernel for a lock, which
+// only a signal could cut short: it looks at the gate and the lock and sleeps
+// in between, so that whatever a host does with its signals (a handler that
+// restarts what it interrupts, signals taken by sigwait or signalfd) neither
+// holds a wait past its bound nor loses the host a signal. The gate's holder,
+// and a long waiter beside it, sleep until a whole file's lock may have been
+// let go (LockReleases), 20 ms at the most; every other look comes an eighth
+// of the time the lock stood still after the last, 2 to 20 ms.
 class LockWait {
  public:
   // `waits` false: a lock another holds is not waited for. A caller with a
@@ -115,10 +123,17 @@ class LockWait {
   // file's in its turn. The bound runs across the calls of one LockWait.
   int take(int fd, short type, off_t at, const std::function<int()>& attempt = {},
            const std::function<bool()>& stillWanted = {});
+  // Between the looks of a wait that comes first (the turn of a file's
+  // writers): follows the lock of the whole file open as `fd`, whose bound
+  // starts again while that lock is free or makes progress, so that a take
+  // of it afterwards has what is left. False once the bound is over.
+  bool watch(int fd);
 
  private:
-  int inTurn(int fd, short type, off_t at, LockSlices& slices, const std::function<bool()>& stillWanted);
+  int inTurn(int fd, short type, off_t at, LockReleases& releases, const std::function<bool()>& stillWanted);
   int over(int fd, const std::function<bool()>& stillWanted);
+  bool followed(int fd, bool free);
+  std::chrono::nanoseconds pause(std::chrono::steady_clock::time_point looking) const;
 
   bool waits_;
   clock::Ms until_;
@@ -164,7 +179,10 @@ class FileLock {
     // for writing is neither locked nor written (held() false, errno EACCES).
     // Its writers first take turns at a lock file of the file's own in the
     // machine folder (ini-turns), which, unlike the file, stays the same
-    // as each writer replaces the file.
+    // as each writer replaces the file. The file's bound runs from the
+    // start, across the wait for the turn (starting again while the file is
+    // free or makes progress): a writer stopped with its turn and its file
+    // holds up another for one bound, not the turn's and then the file's.
     File,
   };
   enum class Wait { Bounded, No };
@@ -177,8 +195,17 @@ class FileLock {
   bool absent() const { return absent_; }
 
  private:
+  // A lock file's lock, whose wait also ends once `meanwhile`, asked between
+  // its looks, answers false.
+  FileLock(const std::filesystem::path& lockFile, Wait wait, const std::function<bool()>& meanwhile);
+  // Opens what is locked: false, errno set, when it cannot (also for an
+  // absent() file).
+  bool open(const std::filesystem::path& path, On kind);
+  void lock(const std::filesystem::path& path, On kind, LockWait& lockWait, const std::function<bool()>& meanwhile);
+
   std::unique_ptr<FileLock> turn_;  // On::File: the turn of the file's path
   int fd_ = -1;
+  pid_t takenIn_ = ::getpid();  // the process whose lock it is, not a forked child's copy
   bool absent_ = false;
 };
 

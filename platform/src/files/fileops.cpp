@@ -170,7 +170,7 @@ int copyAcross(const fs::path& from, const fs::path& to, bool replace) {
     }
   }
   if (error || !replace) ::unlink(temp.c_str());
-  ::close(out);  // after fsync, nothing of the write is left to report
+  detail::closeUnlocked(out);  // after fsync, nothing of the write is left to report
   if (!error) ::unlink(from.c_str());
   return error;
 }

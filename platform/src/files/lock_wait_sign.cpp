@@ -15,10 +15,13 @@ LockWaitSignal::~LockWaitSignal() {
 }
 
 void LockWaitSignal::waiting(std::chrono::steady_clock::time_point since) {
+  constexpr auto kEvery = std::chrono::milliseconds(20);  // a wait looks far more often
   const LockWaitSign sign = registered;
-  if (!sign) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!sign || now - last_ < kEvery) return;
   signalled_ = true;
-  sign(std::chrono::steady_clock::now() - since, false);
+  last_ = now;
+  sign(now - since, false);
 }
 
 }  // namespace platform::detail

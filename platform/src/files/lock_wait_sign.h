@@ -8,8 +8,9 @@
 
 namespace platform::detail {
 
-// Called on the waiting thread between attempts with the real time waited
-// so far (`over` false), and once more (`over` true) when that wait ends.
+// Called on the waiting thread between attempts, at most every 20 ms, with
+// the real time waited so far (`over` false), and once more (`over` true)
+// when that wait ends.
 using LockWaitSign = void (*)(std::chrono::steady_clock::duration waited, bool over);
 void setLockWaitSign(LockWaitSign sign);
 
@@ -24,6 +25,7 @@ class LockWaitSignal {
 
  private:
   bool signalled_ = false;
+  std::chrono::steady_clock::time_point last_{};  // the sign's last call
 };
 
 }  // namespace platform::detail

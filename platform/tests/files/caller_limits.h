@@ -22,14 +22,17 @@ inline bool dropFileCapabilities() {
   return ::syscall(SYS_capset, &header, data) == 0;
 }
 
-// Leaves this process one free descriptor: enough for a lock file, not for
-// the file it guards.
-inline bool leaveOneDescriptor() {
+// Leaves this process `free` free descriptors: one is enough for a lock
+// file, not for the file it guards; none fails any open.
+inline bool leaveDescriptors(int free) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
   limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
   if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  int last = -1;
-  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) last = fd;
-  return errno == EMFILE && last >= 0 && ::close(last) == 0;
+  int opened[2] = {-1, -1};  // the last ones, closed again to leave them free
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) opened[1] = opened[0], opened[0] = fd;
+  if (errno != EMFILE) return false;
+  for (int i = 0; i < free; ++i)
+    if (opened[i] < 0 || ::close(opened[i]) != 0) return false;
+  return true;
 }

@@ -9,6 +9,7 @@
 #include "../../src/files/atomic.h"
 
 #include <platform/clock.h>
+#include <platform/files.h>
 #include <platform/registry.h>
 #include <platform/sanitizer.h>
 #include <platform/spooler.h>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -206,17 +208,44 @@ TEST_F(LockTurns, AWriterStoppedAtTheGateHoldsUpNoOther) {
 // A writer stopped while it keeps its turn but no longer holds the file
 // (stopped once its new file replaced the old, or before it locked it)
 // keeps no other writer from the file past the wait for the turn: the
-// file's own lock keeps its writers apart.
+// file's own lock keeps its writers apart, and one that finds it taken then
+// waits for it, the file having been free all along.
 TEST_F(LockTurns, AWriterStoppedWithItsTurnAloneFailsNoOther) {
   ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
   const fs::path turnFile = fs::directory_iterator(platform::machinePath("ini-turns").value())->path();
   StoppedProcess keepingItsTurn([&] { return lockWholeFile(turnFile, O_RDWR); });
   ASSERT_TRUE(keepingItsTurn.stopped());
   platform::clock::setSpeed(10);  // the wait's virtual part passes within its real least
+  auto other = std::async(std::launch::async,
+                          [] { return WritePrivateProfileStringW(L"Turns", L"third", L"1", kIni) != FALSE; });
   const BOOL written = WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni);
+  const bool otherWritten = other.get();
   platform::clock::setSpeed(1);
   EXPECT_TRUE(written);
+  EXPECT_TRUE(otherWritten);
   EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"second", 0, kIni), 1);
+  EXPECT_EQ(GetPrivateProfileIntW(L"Turns", L"third", 0, kIni), 1);
+}
+
+// A writer stopped mid-write (Ctrl+Z, a debugger) holds its turn and its
+// file: another writer fails once the bound is over, which the wait for the
+// turn and the wait for the file share.
+TEST_F(LockTurns, AWriterStoppedMidWriteHoldsUpAnotherForOneBoundOnly) {
+  ASSERT_TRUE(WritePrivateProfileStringW(L"Turns", L"first", L"1", kIni));
+  const fs::path turnFile = fs::directory_iterator(platform::machinePath("ini-turns").value())->path();
+  StoppedProcess midWrite(
+      [&] { return lockWholeFile(turnFile, O_RDWR) && lockWholeFile(platform::hostPath(kIni), O_RDWR); });
+  ASSERT_TRUE(midWrite.stopped());
+  platform::clock::setSpeed(1000);  // the bound: its real least
+  const auto before = Clock::now();
+  const BOOL written = WritePrivateProfileStringW(L"Turns", L"second", L"1", kIni);
+  const DWORD error = GetLastError();
+  const auto waited = Clock::now() - before;
+  platform::clock::setSpeed(1);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  EXPECT_GE(waited, platform::detail::kLockWaitAtLeast);
+  EXPECT_LT(waited, 2 * platform::detail::kLockWaitAtLeast);
 }
 
 // Threads of one process that wait for one lock at once, each sliced by a

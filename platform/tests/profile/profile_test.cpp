@@ -330,8 +330,8 @@ TEST_F(Profile, AReadThatFailedSaysWhyAndItsFileIsNotWritten) {
          fs::permissions(real("locked.ini"), fs::perms::none);
        },
        dropFileCapabilities, ERROR_ACCESS_DENIED},
-      {"no descriptor left", name(L"many.ini"), real("many.ini"), [&] { put("many.ini", kept); }, leaveOneDescriptor,
-       ERROR_TOO_MANY_OPEN_FILES},
+      {"no descriptor left", name(L"many.ini"), real("many.ini"), [&] { put("many.ini", kept); },
+       [] { return leaveDescriptors(0); }, ERROR_TOO_MANY_OPEN_FILES},
       {"a folder in its place", name(L"folder.ini"), real("folder.ini"),
        [&] { fs::create_directory(real("folder.ini")); }, [] { return true; }, ERROR_ACCESS_DENIED},
       {"a file past the bound", name(L"big.ini"), real("big.ini"), [&] { put("big.ini", big); }, [] { return true; },

@@ -109,7 +109,7 @@ TEST_F(Hive, AHiveThatCannotBeReadFailsEveryCallAndIsKept) {
   const Unreadable cases[] = {
       {"a hive its user may not read", [](const fs::path& hive) { fs::permissions(hive, fs::perms::owner_write); },
        dropFileCapabilities, ERROR_ACCESS_DENIED},
-      {"no descriptor left", [](const fs::path&) {}, leaveOneDescriptor, ERROR_TOO_MANY_OPEN_FILES},
+      {"no descriptor left", [](const fs::path&) {}, [] { return leaveDescriptors(1); }, ERROR_TOO_MANY_OPEN_FILES},
       {"a folder",
        [](const fs::path& hive) {
          fs::remove(hive);
