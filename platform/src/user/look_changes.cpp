@@ -93,6 +93,8 @@ void setPicturePainter(std::function<bool(HWND)> paint) {
   painter().paint = std::make_shared<const std::function<bool(HWND)>>(std::move(paint));
 }
 
+namespace {
+
 bool mayChangeLook(UINT message) {
   if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return false;
   switch (message) {
@@ -112,6 +114,16 @@ bool mayChangeLook(UINT message) {
     default:
       return true;
   }
+}
+
+}  // namespace
+
+void noteMessageHandled(HWND hwnd, UINT message) {
+  if (!mayChangeLook(message)) return;
+  std::lock_guard lock(state().mutex);
+  Window* w = findLocked(hwnd);
+  if (!w || (message >= WM_USER && !(w->windowClass && w->windowClass->control))) return;
+  w->lookChanged.add(kWholeWindow);
 }
 
 }  // namespace platform::wm

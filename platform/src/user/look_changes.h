@@ -42,12 +42,20 @@ struct ShownWindow {
 // in. Nothing when the root has gone.
 std::vector<ShownWindow> shownTree(HWND root);
 
-// Whether handling `message` may change what a window shows: every message
-// but the paints, the questions a picture and the layer ask (text, font,
-// colours, items drawn), also while painting, and WM_TIMER, whose handler
-// invalidates what it changes, as on Windows. What a handler changes as it
-// paints (a label's text set) is noted as at any other time.
-bool mayChangeLook(UINT message);
+// Notes the whole window as changed when handling `message` may have
+// changed what it shows: every message but the paints, the questions a
+// picture and the layer ask (text, font, colours, items drawn), also while
+// painting, WM_TIMER, and a message of a program's own (WM_USER and up) to
+// one of its windows, whose handlers invalidate what they change, or change
+// it through messages to the windows that show it, as on Windows. What a
+// handler changes as it paints (a label's text set) is noted as at any other
+// time. The layer's controls change what they show on their own messages.
+void noteMessageHandled(HWND hwnd, UINT message);
+
+// Registers the class of one of the layer's controls (RegisterClassW's
+// answer): its windows' own messages (WM_USER and up) may change what they
+// show.
+ATOM registerControlClass(const WNDCLASSW& wc);
 
 // Paints a window where it is seen, when its top-level window's picture is
 // kept for the screen (the on-screen front end's): the picture is brought

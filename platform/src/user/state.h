@@ -30,7 +30,8 @@ namespace platform::wm {
 struct WindowClass {
   std::wstring name;
   ATOM atom = 0;
-  WNDCLASSW info{};  // as registered; the name points into `name`, no menu name
+  WNDCLASSW info{};      // as registered; the name points into `name`, no menu name
+  bool control = false;  // one of the layer's controls (look_changes.h)
 };
 
 struct Window {

@@ -145,15 +145,43 @@ TEST_F(KeptPictureTest, AWindowUnchangedIsNotDrawnAgainAndAFlashedCellAloneIs) {
   EXPECT_EQ(redrawn.bottom, client.y + 40 + cell.bottom);
   EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
 
-  // Questions change nothing; any other message may change the whole window.
+  // Questions change nothing; any other message of the layer's may change
+  // the whole window.
   wchar_t text[16];
   GetWindowTextW(top_, text, 16);
   SendMessageW(cells, WM_GETFONT, 0, 0);
   EXPECT_TRUE(isEmpty(kept_.update(top_)));
-  SendMessageW(cells, WM_APP + 2, 0, 0);
+  SendMessageW(cells, WM_SETFONT, 0, 0);
   const RECT whole = kept_.update(top_).bounds();
   EXPECT_EQ(whole.right - whole.left, 160);
   EXPECT_EQ(whole.bottom - whole.top, 160);
+}
+
+// A message of the program's own (WM_USER and up) to its window changes
+// nothing by itself: its handler invalidates what it changes, as the cells'
+// handler does. One of a control's own messages changes the control, which
+// is drawn again.
+TEST_F(KeptPictureTest, AProgramsOwnMessageDrawsNothingAgainAndAControlsOwnMessageDrawsTheControl) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  HWND bar = Child(PROGRESS_CLASSW, 0, {210, 60, 300, 80});
+  kept_.update(top_);
+  Pump();
+  EXPECT_TRUE(isEmpty(kept_.update(top_)));
+  SendMessageW(cells, WM_USER + 7, 0, 0);
+  SendMessageW(cells, WM_APP + 2, 0, 0);
+  SendMessageW(top_, WM_USER + 7, 0, 0);
+  EXPECT_TRUE(isEmpty(kept_.update(top_)));
+
+  SendMessageW(cells, kSetCell, 3, RGB(0, 128, 0));
+  EXPECT_FALSE(isEmpty(kept_.update(top_)));
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+
+  SendMessageW(bar, PBM_SETPOS, 60, 0);
+  const POINT client = ui::detail::pictureLayout(top_).client;
+  const RECT redrawn = kept_.update(top_).bounds();
+  const RECT barThere{client.x + 210, client.y + 60, client.x + 300, client.y + 80};
+  EXPECT_TRUE(EqualRect(&redrawn, &barThere));
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
 }
 
 // A frame's four edges invalidated, as a flash of it does: those edges alone

@@ -328,10 +328,10 @@ void run(const std::string& command) {
     threaded.join();
     say("thread ended");
   } else if (command == "go-in-paint") {
-    // Any message the owner handles may change its look: the picture taken
-    // of it next asks it to paint, and it goes then.
+    // A message of the layer's the owner handles may change its look: the
+    // picture taken of it next asks it to paint, and it goes then.
     goneInPaint = true;
-    SendMessageW(owner, WM_APP + 7, 0, 0);
+    SendMessageW(owner, WM_SETFONT, 0, FALSE);
   } else if (command == "save") {
     say(WritePrivateProfileStringW(L"Scene", L"Saved", L"1", kSettingsFile) ? "saved" : "not saved");
   } else if (command == "sync") {
