@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -196,6 +197,10 @@ struct X11Screen::Impl {
   std::map<TrayKey, TrayShown> trays;
   std::map<::Window, TrayKey> trayByX;
   ::Cursor watch = 0;  // the wait cursor, made when first shown
+  // The default visual keeps 0x00RRGGBB pixels, the pictures' own (read at
+  // the start); the GC that sends them, made when first used.
+  bool picturesAsScreen = false;
+  ::GC pictureGc = nullptr;
   Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0;
   Atom motifHints = 0, managerCheck = 0, moveResize = 0;
   Atom trayManager = 0, trayOpcode = 0, xembedInfo = 0, managerAnnounced = 0;
@@ -665,7 +670,42 @@ struct X11Screen::Impl {
     if (!entry.frame.picture) return;
     Picture& picture = *entry.frame.picture;
     std::lock_guard lock(picture.mutex);
-    paintPicture(entry.surface, picture.pixels, picture.size, picture.size, &area);
+    if (!putPicture(entry.x, picture, area))
+      paintPicture(entry.surface, picture.pixels, picture.size, picture.size, &area);
+  }
+
+  // The picture's parts sent as they are, on a screen that keeps its pixels
+  // as the picture does (24-bit true colour): a plain image request each.
+  // cairo sends them through shared memory, and the server's notice that it
+  // is done with it woke this thread a second time for every paint. False
+  // on another screen, which cairo converts for.
+  bool putPicture(::Window x, const Picture& picture, const RectUnion& area) {
+    if (!picturesAsScreen) return false;
+    const SIZE size = picture.size;
+    if (size.cx <= 0 || size.cy <= 0 ||
+        picture.pixels.size() != static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy))
+      return true;
+    XImage image{};
+    image.width = size.cx;
+    image.height = size.cy;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.pixels.data()));
+    image.byte_order = image.bitmap_bit_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    image.bitmap_unit = image.bitmap_pad = image.bits_per_pixel = 32;
+    image.depth = 24;
+    image.bytes_per_line = size.cx * 4;
+    image.red_mask = 0xFF0000;
+    image.green_mask = 0x00FF00;
+    image.blue_mask = 0x0000FF;
+    if (!XInitImage(&image)) return false;
+    if (!pictureGc) pictureGc = XCreateGC(display, x, 0, nullptr);
+    RECT r{};
+    const RECT whole{0, 0, size.cx, size.cy};
+    for (const RECT& part : area.rects())
+      if (IntersectRect(&r, &part, &whole))
+        XPutImage(display, x, pictureGc, &image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                  static_cast<unsigned>(r.bottom - r.top));
+    return true;
   }
 
   // A picture drawn over a window's surface, scaled to `area`; only within
@@ -908,6 +948,10 @@ std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
   }
   fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
   impl->screenSize = {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+  const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  impl->picturesAsScreen = DefaultDepth(display, DefaultScreen(display)) == 24 && visual->c_class == TrueColor &&
+                           visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
+                           visual->blue_mask == 0x0000FF;
   impl->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", 0);
   impl->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", 0);
   impl->netWmName = XInternAtom(display, "_NET_WM_NAME", 0);
@@ -964,6 +1008,7 @@ X11Screen::~X11Screen() {
   if (!impl_->broken) {
     for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
     for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
+    if (impl_->pictureGc) XFreeGC(impl_->display, impl_->pictureGc);
     XCloseDisplay(impl_->display);
   }
   close(impl_->wake[0]);
