@@ -1,16 +1,24 @@
-# One precompiled header for every test program: GoogleTest, GoogleMock and
-# the standard headers the tests use most, which otherwise take most of each
-# test file's compile time. Compiled once per build tree and reused by each
-# test program (orvan_add_tests), whose compile options must therefore match
-# it: add none of a test program's own beyond include folders and definitions.
+# One precompiled header for every test program: GoogleTest and the standard
+# headers the tests use most, which otherwise take most of each test file's
+# compile time. Compiled once per build tree and reused by each test program
+# (orvan_add_tests), whose compile options must therefore match it: add none
+# of a test program's own beyond include folders and definitions. Not
+# GoogleMock, which no test uses: each compile loads the whole header, and
+# GoogleMock made it a fifth larger.
+#
+# The tests' own code is compiled with light optimisation in an optimised
+# build: -O2 took a quarter of each test file's compile time, spent on
+# GoogleTest's assertions, while what the tests exercise (the libraries and
+# programs, devsim) keeps the build's optimisation.
+set(ORVAN_TEST_OPTIMISATION $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/orvan_test_pch.cpp CONTENT "")
 add_library(orvan_test_pch OBJECT ${CMAKE_BINARY_DIR}/orvan_test_pch.cpp)
 # Built as the test programs are: position-independent executable code.
 set_target_properties(orvan_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-target_compile_options(orvan_test_pch PRIVATE -fPIE)
-target_link_libraries(orvan_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_compile_options(orvan_test_pch PRIVATE -fPIE ${ORVAN_TEST_OPTIMISATION})
+target_link_libraries(orvan_test_pch PRIVATE GTest::gtest)
 target_precompile_headers(orvan_test_pch PRIVATE
-  <gtest/gtest.h> <gmock/gmock.h>
+  <gtest/gtest.h>
   <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <filesystem> <fstream>
   <functional> <map> <memory> <mutex> <optional> <set> <span> <sstream> <string> <string_view> <thread>
   <vector>)
@@ -19,7 +27,7 @@ target_precompile_headers(orvan_test_pch PRIVATE
 # none (platform/tests/program_machine.cpp).
 add_library(orvan_test_machine OBJECT ${PROJECT_SOURCE_DIR}/platform/tests/program_machine.cpp)
 set_target_properties(orvan_test_machine PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-target_compile_options(orvan_test_machine PRIVATE -fPIE)
+target_compile_options(orvan_test_machine PRIVATE -fPIE ${ORVAN_TEST_OPTIMISATION})
 
 # orvan_add_tests(NAME <target> SOURCES <files...> LIBS <libs...>)
 # Builds one GoogleTest program and registers each of its tests with CTest,
@@ -40,6 +48,7 @@ function(orvan_add_tests)
   math(EXPR whole_timeout "900 * ${slower}")
   add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:orvan_test_machine>)
   target_precompile_headers(${T_NAME} REUSE_FROM orvan_test_pch)
+  target_compile_options(${T_NAME} PRIVATE ${ORVAN_TEST_OPTIMISATION})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
