@@ -6,11 +6,16 @@
 # GoogleMock, which no test uses: each compile loads the whole header, and
 # GoogleMock made it a fifth larger.
 #
-# The tests' own code is compiled with light optimisation in an optimised
-# build: -O2 took a quarter of each test file's compile time, spent on
-# GoogleTest's assertions, while what the tests exercise (the libraries and
-# programs, devsim) keeps the build's optimisation.
-set(ORVAN_TEST_OPTIMISATION $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+# The tests' own code is compiled without optimisation: optimising it took a
+# third to a half of each test file's compile time (spent on GoogleTest's
+# assertions), while what the tests exercise (the libraries and programs,
+# devsim) keeps the build's optimisation. Not under ThreadSanitizer, whose
+# checks would slow the tests' own threads several times more.
+if(ORVAN_TSAN)
+  set(ORVAN_TEST_OPTIMISATION "")
+else()
+  set(ORVAN_TEST_OPTIMISATION -O0)
+endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/orvan_test_pch.cpp CONTENT "")
 add_library(orvan_test_pch OBJECT ${CMAKE_BINARY_DIR}/orvan_test_pch.cpp)
 # Built as the test programs are: position-independent executable code.
@@ -52,7 +57,7 @@ function(orvan_add_tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "PLATFORM_HEADLESS=1"
+    PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "PLATFORM_HEADLESS=1"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   # The whole program once more in one process, in an order of its own, as a
   # developer runs it: a test that passes only in a fresh process leaks state
@@ -63,12 +68,16 @@ function(orvan_add_tests)
   # was not built (ThreadSanitizer's run builds a few) shows as
   # <program>.whole_NOT_BUILT, which that run leaves out with the others.
   # Started first: the longest takes minutes, longer than the rest of the run.
+  # A program whose tests have a longer bound takes longer whole too (the
+  # on-screen tests' whole run is the longest of all), so its run starts
+  # before the others'; each test's own cost ranks the same way.
+  math(EXPR whole_cost "10000 * ${T_TIMEOUT} / 120")
   if(NOT ORVAN_SANITIZE)
     set(whole ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_whole.cmake)
     file(GENERATE OUTPUT ${whole} CONTENT "if(EXISTS [==[$<TARGET_FILE:${T_NAME}>]==])
   add_test([==[${T_NAME}.whole]==] [==[$<TARGET_FILE:${T_NAME}>]==] --gtest_shuffle --gtest_random_seed=20261215)
   set_tests_properties([==[${T_NAME}.whole]==] PROPERTIES WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}/bin]==]
-                       TIMEOUT ${whole_timeout} ENVIRONMENT PLATFORM_HEADLESS=1 LABELS whole COST 10000)
+                       TIMEOUT ${whole_timeout} ENVIRONMENT PLATFORM_HEADLESS=1 LABELS whole COST ${whole_cost})
 else()
   add_test([==[${T_NAME}.whole_NOT_BUILT]==] [==[${T_NAME}.whole_NOT_BUILT]==])
 endif()

@@ -4,7 +4,9 @@
 # them once, as a precompiled header of its own, since such a header holds the
 # options it was made with (position-independent code, visibility, a
 # sanitizer) and serves only sources compiled alike. The test programs have
-# theirs (cmake/ProjectTests.cmake).
+# theirs (cmake/ProjectTests.cmake). Clang's only: clang reads of such a header
+# what a source uses, while GCC loads the whole of it (88 MB here) into each
+# compile, which took as long as parsing the headers a source includes.
 set(ORVAN_STANDARD_HEADERS
   <algorithm> <array> <atomic> <charconv> <chrono> <cmath> <condition_variable> <cstdint> <cstring> <cwchar>
   <cwctype> <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <span> <string> <string_view>
@@ -15,6 +17,9 @@ set(ORVAN_PRECOMPILE_MIN_SOURCES 7)
 # orvan_precompile_standard_headers(<folder>): every library in the folder and
 # below it with enough C++ sources precompiles the standard headers.
 function(orvan_precompile_standard_headers folder)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
   get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
