@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::wstring file = platform::windowsPath(fuzz::WriteInput("ScannerList.dat", data, size));
   std::vector<tagDeviceInfo> devices;
-  if (!LoadScannerList(file, devices)) {
+  if (LoadScannerList(file, devices) != ScannerListFile::kRead) {
     if (!devices.empty()) __builtin_trap();
     return 0;
   }
@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::wstring saved = platform::windowsPath(fuzz::Workspace() / "saved.dat");
   std::vector<tagDeviceInfo> again;
-  if (!SaveScannerList(saved, devices) || !LoadScannerList(saved, again) || again.size() != devices.size() ||
+  if (!SaveScannerList(saved, devices) || LoadScannerList(saved, again) != ScannerListFile::kRead ||
+      again.size() != devices.size() ||
       (!devices.empty() && std::memcmp(again.data(), devices.data(), devices.size() * sizeof(tagDeviceInfo)) != 0))
     __builtin_trap();
   return 0;
