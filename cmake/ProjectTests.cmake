@@ -1,16 +1,29 @@
-# One precompiled header for every test program: GoogleTest, GoogleMock and
-# the standard headers the tests use most, which otherwise take most of each
-# test file's compile time. Compiled once per build tree and reused by each
-# test program (orvan_add_tests), whose compile options must therefore match
-# it: add none of a test program's own beyond include folders and definitions.
+# One precompiled header for every test program: GoogleTest and the standard
+# headers the tests use most, which otherwise take most of each test file's
+# compile time. Compiled once per build tree and reused by each test program
+# (orvan_add_tests), whose compile options must therefore match it: add none
+# of a test program's own beyond include folders and definitions. Not
+# GoogleMock, which no test uses: each compile loads the whole header, and
+# GoogleMock made it a fifth larger.
+#
+# The tests' own code is compiled without optimisation: optimising it took a
+# third to a half of each test file's compile time (spent on GoogleTest's
+# assertions), while what the tests exercise (the libraries and programs,
+# devsim) keeps the build's optimisation. Not under ThreadSanitizer, whose
+# checks would slow the tests' own threads several times more.
+if(ORVAN_TSAN)
+  set(ORVAN_TEST_OPTIMISATION "")
+else()
+  set(ORVAN_TEST_OPTIMISATION -O0)
+endif()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/orvan_test_pch.cpp CONTENT "")
 add_library(orvan_test_pch OBJECT ${CMAKE_BINARY_DIR}/orvan_test_pch.cpp)
 # Built as the test programs are: position-independent executable code.
 set_target_properties(orvan_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-target_compile_options(orvan_test_pch PRIVATE -fPIE)
-target_link_libraries(orvan_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_compile_options(orvan_test_pch PRIVATE -fPIE ${ORVAN_TEST_OPTIMISATION})
+target_link_libraries(orvan_test_pch PRIVATE GTest::gtest)
 target_precompile_headers(orvan_test_pch PRIVATE
-  <gtest/gtest.h> <gmock/gmock.h>
+  <gtest/gtest.h>
   <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <filesystem> <fstream>
   <functional> <map> <memory> <mutex> <optional> <set> <span> <sstream> <string> <string_view> <thread>
   <vector>)
@@ -19,7 +32,7 @@ target_precompile_headers(orvan_test_pch PRIVATE
 # none (platform/tests/program_machine.cpp).
 add_library(orvan_test_machine OBJECT ${PROJECT_SOURCE_DIR}/platform/tests/program_machine.cpp)
 set_target_properties(orvan_test_machine PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-target_compile_options(orvan_test_machine PRIVATE -fPIE)
+target_compile_options(orvan_test_machine PRIVATE -fPIE ${ORVAN_TEST_OPTIMISATION})
 
 # orvan_add_tests(NAME <target> SOURCES <files...> LIBS <libs...>)
 # Builds one GoogleTest program and registers each of its tests with CTest,
@@ -44,10 +57,11 @@ function(orvan_add_tests)
   math(EXPR whole_timeout "900 * ${slower}")
   add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:orvan_test_machine>)
   target_precompile_headers(${T_NAME} REUSE_FROM orvan_test_pch)
+  target_compile_options(${T_NAME} PRIVATE ${ORVAN_TEST_OPTIMISATION})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "PLATFORM_HEADLESS=1"
+    PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "PLATFORM_HEADLESS=1"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   # The whole program once more in one process, in an order of its own, as a
   # developer runs it: a test that passes only in a fresh process leaks state
@@ -58,12 +72,16 @@ function(orvan_add_tests)
   # was not built (ThreadSanitizer's run builds a few) shows as
   # <program>.whole_NOT_BUILT, which that run leaves out with the others.
   # Started first: the longest takes minutes, longer than the rest of the run.
+  # A program whose tests have a longer bound takes longer whole too (the
+  # on-screen tests' whole run is the longest of all), so its run starts
+  # before the others'; each test's own cost ranks the same way.
+  math(EXPR whole_cost "10000 * ${T_TIMEOUT} / 120")
   if(NOT ORVAN_SANITIZE)
     set(whole ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_whole.cmake)
     file(GENERATE OUTPUT ${whole} CONTENT "if(EXISTS [==[$<TARGET_FILE:${T_NAME}>]==])
   add_test([==[${T_NAME}.whole]==] [==[$<TARGET_FILE:${T_NAME}>]==] --gtest_shuffle --gtest_random_seed=20261215)
   set_tests_properties([==[${T_NAME}.whole]==] PROPERTIES WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}/bin]==]
-                       TIMEOUT ${whole_timeout} ENVIRONMENT PLATFORM_HEADLESS=1 LABELS whole COST 10000)
+                       TIMEOUT ${whole_timeout} ENVIRONMENT PLATFORM_HEADLESS=1 LABELS whole COST ${whole_cost})
 else()
   add_test([==[${T_NAME}.whole_NOT_BUILT]==] [==[${T_NAME}.whole_NOT_BUILT]==])
 endif()
