@@ -519,8 +519,14 @@ void CPreview::OnTimer(UINT_PTR id) {
   g_lastFlash = now;
   if (m_areas.empty() || m_nCurrent < 0 || m_nCurrent >= static_cast<int>(m_areas.size())) return;
   g_flashBrush = (g_flashBrush + 1) % 8;
+  // The frame's stripes move on: its four edges are drawn again, not the
+  // picture inside.
   const CRect area = Normalised(m_areas[static_cast<size_t>(m_nCurrent)]);
-  InvalidateRect(&area, FALSE);
+  for (const CRect& edge : {CRect(area.left, area.top, area.right, area.top + 1),
+                            CRect(area.left, area.bottom - 1, area.right, area.bottom),
+                            CRect(area.left, area.top, area.left + 1, area.bottom),
+                            CRect(area.right - 1, area.top, area.right, area.bottom)})
+    InvalidateRect(&edge, FALSE);
 }
 
 }  // namespace mirvo

@@ -91,10 +91,12 @@ void KeptPicture(benchmark::State& state) {
   double pixels = 0;
   for (auto _ : state) {
     window.tick();
-    const RECT redrawn = kept.update(window.top);
-    const std::vector<std::uint32_t> read = platform::surfacePixels(kept.dc(), redrawn);
-    pixels += static_cast<double>(read.size());
-    benchmark::DoNotOptimize(read.data());
+    const platform::RectUnion redrawn = kept.update(window.top);
+    for (const RECT& part : redrawn.rects()) {
+      const std::vector<std::uint32_t> read = platform::surfacePixels(kept.dc(), part);
+      pixels += static_cast<double>(read.size());
+      benchmark::DoNotOptimize(read.data());
+    }
   }
   state.counters["read_px"] = pixels / static_cast<double>(state.iterations());
 }

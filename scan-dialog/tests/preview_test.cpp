@@ -183,9 +183,10 @@ TEST_F(PreviewWindow, ThePreviewFileByItsContentOrABlankPage) {
 }
 
 // The flash of the current area ten times a second: each tick repaints the
-// area's rectangle from the picture scaled once, never the whole picture, and
-// the picture shows the same around the frame, whose stripes move on.
-TEST_F(PreviewWindow, AFlashRedrawsOnlyTheFramesRectangle) {
+// frame's four edges from the picture scaled once, never the picture inside
+// it nor the whole picture, and the picture shows the same around the
+// frame, whose stripes move on.
+TEST_F(PreviewWindow, AFlashRedrawsOnlyTheFramesEdges) {
   WriteHalvesPicture(L"C:\\preview.tif");
   preview_.LoadPreviewFile(L"C:\\preview.tif", 0);
   const CRect area(100, 100, 200, 160);
@@ -211,7 +212,7 @@ TEST_F(PreviewWindow, AFlashRedrawsOnlyTheFramesRectangle) {
     preview_.SendMessage(WM_TIMER, 1);
     UpdateWindow(preview_.m_hWnd);
     const platform::BlitCounts painted = platform::blitCounts();
-    EXPECT_EQ(painted.written - before.written, std::uint64_t(area.Width()) * area.Height()) << tick;
+    EXPECT_EQ(painted.written - before.written, std::uint64_t(2 * area.Width() + 2 * (area.Height() - 2))) << tick;
     const std::vector<std::uint32_t> now = picture();
     EXPECT_EQ(platform::blitCounts().stretched, before.stretched) << tick;
     // Changed on the frame's edges only, and there somewhere.

@@ -100,9 +100,6 @@ const RequestSpec* FindRequest(int code) {
 }
 
 constexpr DWORD kPassPauseMs = 300;
-// How long a reader that does not serve waits before it looks again whether
-// it should; a change of channel, mode or stop flag wakes it sooner.
-constexpr DWORD kLookMs = 3000;
 constexpr DWORD kActionPollMs = 1000;
 constexpr int kIdlePassesPerStatusRead = 10;
 
@@ -387,13 +384,14 @@ void ServePass(Reader reader, int& idlePasses, Serve serve, ReadStatus readStatu
   idlePasses = std::min(kIdlePassesPerStatusRead - 1, idlePasses + static_cast<int>(waited / kPassPauseMs));
 }
 
-// A reader that does not serve: waits until the channel or the mode changes,
-// a stop comes, or kLookMs passed.
+// A reader that does not serve: waits until the channel or the mode changes
+// or a stop comes. Each of them wakes it, so it sleeps until then: a look
+// every few seconds woke the idle monitor for nothing.
 void WaitForTurn(Reader reader, const ReaderInput& stop) {
   const std::wstring channel = GetChannelName();
   const int mode = NetworkMode;
-  WaitWhileIdle(reader, GetTickCount(), kLookMs,
-                [&] { return !stop && NetworkMode == mode && GetChannelName() == channel; });
+  while (!stop && NetworkMode == mode && GetChannelName() == channel)
+    WaitForSingleObject(ReaderWakeEvent(reader), INFINITE);
 }
 
 // Runs one pass of a reader. A pass that fails ends where it failed, as with

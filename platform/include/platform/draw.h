@@ -24,6 +24,11 @@ HDC createSurfaceDC(int width, int height);
 // surface lives while any DC on it does; destroyed with DeleteDC.
 HDC createSubDC(HDC surfaceDC, const RECT& area);
 
+// Cuts the DC's clip to the union of `rects` (logical coordinates), as
+// IntersectClipRect cuts it to one rectangle; returns the kind of region
+// left (NULLREGION, SIMPLEREGION, COMPLEXREGION) or ERROR.
+int intersectClipRects(HDC hdc, const std::vector<RECT>& rects);
+
 // Gives a surface DC (not a sub-DC) a new size, keeping the pixels that still fit (the rest
 // is white). FALSE for a memory DC.
 BOOL resizeSurfaceDC(HDC hdc, int width, int height);

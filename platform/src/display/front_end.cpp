@@ -24,6 +24,7 @@
 #include "front_end.h"
 
 #include "../ui/ui_internal.h"
+#include "../user/look_changes.h"
 #include "x11_screen.h"
 
 #include <platform/draw.h>
@@ -32,6 +33,7 @@
 #include <win/commctrl.h>
 #include <win/dialogs.h>
 #include <win/gdi.h>
+#include <win/paint.h>
 
 #include <algorithm>
 #include <atomic>
@@ -113,6 +115,7 @@ class FrontEnd {
       const SIZE size = screen_->size();
       setScreenSize(size.cx, size.cy);
       std::thread([this] { deliverInput(); }).detach();
+      wm::setPicturePainter([this](HWND hwnd) { return paintInPicture(hwnd); });
     } else if (display && *display) {
       // A display named but not there, or none named at all, is one gone
       // before the start: a program run invisibly would wait for ever for a
@@ -158,7 +161,7 @@ class FrontEnd {
   // over its box, in place of the box).
   void refresh() {
     const DWORD thread = GetCurrentThreadId();
-    const std::vector<HWND> order = stackAsNow();
+    const std::vector<HWND> order = stackAsNow(false, true);
     for (HWND window : order) {
       if (GetWindowThreadProcessId(window, nullptr) == thread) show(window, false);
     }
@@ -228,7 +231,26 @@ class FrontEnd {
   static bool pictureChanged(const Frame& frame) {
     if (!frame.picture) return false;
     std::lock_guard lock(frame.picture->mutex);
-    return frame.picture->changed.right > frame.picture->changed.left;
+    return !frame.picture->changed.empty();
+  }
+
+  // A paint of a window shown, from its queue or UpdateWindow, on its own
+  // thread: the window paints in its top-level window's kept picture, which
+  // the loop's next idle hands over, and nowhere else.
+  bool paintInPicture(HWND hwnd) {
+    if (!screen_->connected() || drawingPicture) return false;
+    const HWND window = GetAncestor(hwnd, GA_ROOT);
+    if (!window || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId() || !IsWindowVisible(window) ||
+        IsIconic(window))
+      return false;
+    const std::shared_ptr<Kept> kept = keptFor(window);
+    {
+      std::lock_guard lock(kept->mutex);
+      if (kept->gone) return false;
+    }
+    if (!drawPicture(window, *kept)) return false;
+    ValidateRect(hwnd, nullptr);
+    return true;
   }
 
   static bool sameLook(const Frame& a, const Frame& b) {
@@ -254,23 +276,38 @@ class FrontEnd {
       DeleteDC(fresh);
       return true;
     }
-    const RECT redrawn = kept.drawn.update(window);
+    drawingPicture = true;
+    const RectUnion redrawn = kept.drawn.update(window);
+    drawingPicture = false;
     if (!kept.drawn.dc()) return false;
-    if (redrawn.right > redrawn.left)
-      writePicture(*kept.shared, surfaceSize(kept.drawn.dc()), redrawn, surfacePixels(kept.drawn.dc(), redrawn));
+    for (const RECT& part : redrawn.rects())
+      writePicture(*kept.shared, surfaceSize(kept.drawn.dc()), part, surfacePixels(kept.drawn.dc(), part));
     return true;
   }
+
+  // The calling thread is drawing a kept picture: a paint asked for meanwhile
+  // (UpdateWindow in a window's paint) is not drawn in it.
+  static thread_local bool drawingPicture;
 
   // Hands the layer's order, as it is now, to the screen, which stacks the
   // last order handed over; returns it. Read and handed over under one lock
   // (the UI threads and the input thread each hand it over), so an order
   // read before another is never handed over after it (a refresh's, read
   // before the input thread followed a restacking, would undo it on the
-  // screen while the layer keeps it).
-  std::vector<HWND> stackAsNow(bool pressed = false) {
+  // screen while the layer keeps it). `ifChanged`: not handed over when it
+  // is the order and active window handed over last (a loop's idle, ten
+  // times a second with a flash, wakes the screen for nothing else); the
+  // screen keeps that order and stacks it again as windows come.
+  std::vector<HWND> stackAsNow(bool pressed = false, bool ifChanged = false) {
     std::lock_guard lock(stackMutex_);
     ZOrder now = zOrder();
-    screen_->stack(now.topFirst, now.placements, GetForegroundWindow(), pressed);
+    const HWND active = GetForegroundWindow();
+    const bool same = stacked_ && stacked_->order.topFirst == now.topFirst &&
+                      stacked_->order.placements == now.placements && stacked_->active == active;
+    if (!ifChanged || pressed || !same) {
+      screen_->stack(now.topFirst, now.placements, active, pressed);
+      stacked_ = Stacked{now, active};
+    }
     return std::move(now.topFirst);
   }
 
@@ -505,8 +542,13 @@ class FrontEnd {
   std::string missing_;   // set once, as the process starts
   std::mutex keptMutex_;  // guards the one below
   std::map<HWND, std::shared_ptr<Kept>> kept_;
-  std::mutex stackMutex_;  // held while the layer's order is read and handed over
-  std::mutex trayMutex_;   // the UI threads share the icons shown
+  std::mutex stackMutex_;  // held while the layer's order is read and handed over, and guards the one below
+  struct Stacked {
+    ZOrder order;
+    HWND active;
+  };
+  std::optional<Stacked> stacked_;  // the order last handed over
+  std::mutex trayMutex_;            // the UI threads share the icons shown
   std::map<TrayKey, TrayShown> trays_;
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -514,6 +556,8 @@ class FrontEnd {
   HWND pressed_ = nullptr;                 // the input thread's
   std::atomic<bool> sessionEnded_{false};  // by endSessionOnceShowing
 };
+
+thread_local bool FrontEnd::drawingPicture = false;
 
 // It lives as long as the process: its threads serve windows to the end.
 FrontEnd& frontEnd() {

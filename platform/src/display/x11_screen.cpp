@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -36,10 +37,10 @@
 namespace platform::display {
 namespace {
 
-RECT takeChanged(Picture* picture) {
+RectUnion takeChanged(Picture* picture) {
   if (!picture) return {};
   std::lock_guard lock(picture->mutex);
-  return std::exchange(picture->changed, RECT{});
+  return std::exchange(picture->changed, RectUnion{});
 }
 
 // The Windows key code of an X key, by its unshifted keysym (the layer's
@@ -197,6 +198,10 @@ struct X11Screen::Impl {
   std::map<TrayKey, TrayShown> trays;
   std::map<::Window, TrayKey> trayByX;
   ::Cursor watch = 0;  // the wait cursor, made when first shown
+  // The default visual keeps 0x00RRGGBB pixels, the pictures' own (read at
+  // the start); the GC that sends them, made when first used.
+  bool picturesAsScreen = false;
+  ::GC pictureGc = nullptr;
   Atom wmProtocols = 0, wmDelete = 0, netWmName = 0, utf8 = 0;
   Atom motifHints = 0, managerCheck = 0, moveResize = 0;
   Atom trayManager = 0, trayOpcode = 0, xembedInfo = 0, managerAnnounced = 0;
@@ -579,7 +584,7 @@ struct X11Screen::Impl {
   struct Unfinished {
     HWND window = nullptr;
     bool map = false;
-    RECT paint{};  // what changed of the picture
+    RectUnion paint;  // what changed of the picture
   };
 
   Unfinished apply(Frame frame) {
@@ -599,8 +604,8 @@ struct X11Screen::Impl {
                         static_cast<unsigned>(frame.size.cy));
       cairo_xlib_surface_set_size(entry.surface, frame.size.cx, frame.size.cy);
     }
-    const RECT taken = takeChanged(frame.picture.get());
-    const RECT changed = fresh || resized ? RECT{0, 0, frame.size.cx, frame.size.cy} : taken;
+    RectUnion changed = takeChanged(frame.picture.get());
+    if (fresh || resized) changed = RectUnion({0, 0, frame.size.cx, frame.size.cy});
     const bool map = frame.visible && (fresh || !was.visible);
     const bool unmap = !frame.visible && was.visible;
     const HWND window = frame.window;
@@ -608,7 +613,7 @@ struct X11Screen::Impl {
     entry.frame = std::move(frame);
     if (map) stacked.clear();  // coming up: stacked again in the layer's order
     if (unmap) XUnmapWindow(display, entry.x);
-    return {window, map, entry.frame.visible ? changed : RECT{}};
+    return {window, map, entry.frame.visible ? std::move(changed) : RectUnion{}};
   }
 
   // Whether the place a frame brings is one the program gave the window
@@ -633,7 +638,7 @@ struct X11Screen::Impl {
       XMapWindow(display, it->second.x);
       if (it->second.frame.popup) grabPointer(it->second.x);
     }
-    if (frame.paint.right > frame.paint.left) paint(it->second, frame.paint);
+    if (!frame.paint.empty()) paint(it->second, frame.paint);
   }
 
   // The X window was configured: when the user or a window manager moved or
@@ -685,17 +690,52 @@ struct X11Screen::Impl {
                  GrabModeAsync, 0, 0, CurrentTime);
   }
 
-  void paint(Shown& entry, const RECT& area) {
+  void paint(Shown& entry, const RectUnion& area) {
     if (!entry.frame.picture) return;
     Picture& picture = *entry.frame.picture;
     std::lock_guard lock(picture.mutex);
-    paintPicture(entry.surface, picture.pixels, picture.size, picture.size, &area);
+    if (!putPicture(entry.x, picture, area))
+      paintPicture(entry.surface, picture.pixels, picture.size, picture.size, &area);
+  }
+
+  // The picture's parts sent as they are, on a screen that keeps its pixels
+  // as the picture does (24-bit true colour): a plain image request each.
+  // cairo sends them through shared memory, and the server's notice that it
+  // is done with it woke this thread a second time for every paint. False
+  // on another screen, which cairo converts for.
+  bool putPicture(::Window x, const Picture& picture, const RectUnion& area) {
+    if (!picturesAsScreen) return false;
+    const SIZE size = picture.size;
+    if (size.cx <= 0 || size.cy <= 0 ||
+        picture.pixels.size() != static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy))
+      return true;
+    XImage image{};
+    image.width = size.cx;
+    image.height = size.cy;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(picture.pixels.data()));
+    image.byte_order = image.bitmap_bit_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    image.bitmap_unit = image.bitmap_pad = image.bits_per_pixel = 32;
+    image.depth = 24;
+    image.bytes_per_line = size.cx * 4;
+    image.red_mask = 0xFF0000;
+    image.green_mask = 0x00FF00;
+    image.blue_mask = 0x0000FF;
+    if (!XInitImage(&image)) return false;
+    if (!pictureGc) pictureGc = XCreateGC(display, x, 0, nullptr);
+    RECT r{};
+    const RECT whole{0, 0, size.cx, size.cy};
+    for (const RECT& part : area.rects())
+      if (IntersectRect(&r, &part, &whole))
+        XPutImage(display, x, pictureGc, &image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                  static_cast<unsigned>(r.bottom - r.top));
+    return true;
   }
 
   // A picture drawn over a window's surface, scaled to `area`; only within
   // `part` (of the surface) when one is given.
   static void paintPicture(cairo_surface_t* target, const std::vector<std::uint32_t>& pixels, SIZE size, SIZE area,
-                           const RECT* part = nullptr) {
+                           const RectUnion* part = nullptr) {
     if (size.cx <= 0 || size.cy <= 0 ||
         pixels.size() != static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy))
       return;
@@ -705,7 +745,7 @@ struct X11Screen::Impl {
     cairo_t* cr = cairo_create(target);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     if (part) {
-      cairo_rectangle(cr, part->left, part->top, part->right - part->left, part->bottom - part->top);
+      for (const RECT& r : part->rects()) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
       cairo_clip(cr);
     }
     if (area.cx != size.cx || area.cy != size.cy)
@@ -842,7 +882,7 @@ struct X11Screen::Impl {
       case Expose:
         if (event.xexpose.count == 0) {
           Shown& entry = shown[window];
-          paint(entry, {0, 0, entry.frame.size.cx, entry.frame.size.cy});
+          paint(entry, RectUnion({0, 0, entry.frame.size.cx, entry.frame.size.cy}));
         }
         if (window == focusWanted) giveFocus();
         break;
@@ -932,6 +972,10 @@ std::unique_ptr<X11Screen> X11Screen::open(InputSink sink) {
   }
   fcntl(ConnectionNumber(display), F_SETFD, FD_CLOEXEC);
   impl->screenSize = {DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+  const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  impl->picturesAsScreen = DefaultDepth(display, DefaultScreen(display)) == 24 && visual->c_class == TrueColor &&
+                           visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
+                           visual->blue_mask == 0x0000FF;
   impl->wmProtocols = XInternAtom(display, "WM_PROTOCOLS", 0);
   impl->wmDelete = XInternAtom(display, "WM_DELETE_WINDOW", 0);
   impl->netWmName = XInternAtom(display, "_NET_WM_NAME", 0);
@@ -961,7 +1005,7 @@ void writePicture(Picture& picture, SIZE size, const RECT& area, const std::vect
   if (picture.size.cx != size.cx || picture.size.cy != size.cy) {
     picture.size = size;
     picture.pixels.assign(stride * static_cast<std::size_t>(size.cy), 0);
-    picture.changed = {0, 0, size.cx, size.cy};
+    picture.changed = RectUnion({0, 0, size.cx, size.cy});
   }
   RECT changed{area.right, area.bottom, 0, 0};
   for (LONG y = area.top; y < area.bottom; ++y) {
@@ -976,7 +1020,7 @@ void writePicture(Picture& picture, SIZE size, const RECT& area, const std::vect
                std::max(changed.right, area.left + right), y + 1};
     std::copy(now + left, now + right, was + left);
   }
-  UnionRect(&picture.changed, &picture.changed, &changed);
+  picture.changed.add(changed);
 }
 
 X11Screen::X11Screen(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -988,6 +1032,7 @@ X11Screen::~X11Screen() {
   if (!impl_->broken) {
     for (auto& [window, entry] : impl_->shown) cairo_surface_destroy(entry.surface);
     for (auto& [key, entry] : impl_->trays) cairo_surface_destroy(entry.surface);
+    if (impl_->pictureGc) XFreeGC(impl_->display, impl_->pictureGc);
     XCloseDisplay(impl_->display);
   }
   close(impl_->wake[0]);

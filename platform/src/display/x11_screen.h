@@ -5,6 +5,8 @@
 // it receives to the front end (front_end.cpp).
 #pragma once
 
+#include "../user/rect_union.h"
+
 #include <win/user.h>
 
 #include <cstdint>
@@ -23,13 +25,14 @@ struct Picture {
   std::mutex mutex;  // guards the three below
   SIZE size{};
   std::vector<std::uint32_t> pixels;  // size.cx * size.cy, 0x00RRGGBB
-  RECT changed{};                     // what the screen has yet to paint
+  RectUnion changed;                  // what the screen has yet to paint
 };
 
 // Writes `pixels` (of `area`, row by row) into a picture of `size` (which it
 // becomes, all changed, when it was of another size), noting as changed the
-// smallest rectangle that holds every pixel that differs: a flash of a small
-// frame over a large window sends the server that frame's rectangle.
+// smallest rectangle of `area` that holds every pixel that differs: a flash
+// of a small square over a large window sends the server that square, the
+// edges of a frame written apart send those edges.
 void writePicture(Picture& picture, SIZE size, const RECT& area, const std::vector<std::uint32_t>& pixels);
 
 // What one top-level window looks like now, as the layer holds it.

@@ -12,10 +12,6 @@ Bitmap::~Bitmap() {
   if (surface) cairo_surface_destroy(surface);
 }
 
-Pixel* Bitmap::row(int y) {
-  return reinterpret_cast<Pixel*>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
-}
-
 Pixel Bitmap::at(int x, int y) { return row(y)[x] & 0xFFFFFF; }
 
 namespace {
@@ -52,6 +48,8 @@ Bitmap* newBitmap(int width, int height, int bitsPixel) {
   b->height = height;
   b->bitsPixel = bitsPixel;
   b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  b->pixels = cairo_image_surface_get_data(b->surface);
+  b->stride = cairo_image_surface_get_stride(b->surface);
   // A new bitmap is black, as GDI gives it (a DIB section: zero bits).
   cairo_t* cr = cairo_create(b->surface);
   cairo_set_source_rgb(cr, 0, 0, 0);
@@ -130,12 +128,27 @@ bool setBrushSource(cairo_t* cr, const DeviceContext* dc, const Brush* brush) {
   return true;
 }
 
+// Pixel by pixel over the clip's spans, as cairo would fill the rectangle
+// (its pattern tiled from the surface's corner): a fill of a thin strip
+// costs that strip, not a cairo context and clip made for it.
 void fillDeviceRect(DeviceContext* dc, const RECT& r, const Brush* brush) {
-  if (r.right <= r.left || r.bottom <= r.top) return;
-  Canvas canvas(dc);
-  if (!setBrushSource(canvas.cr(), dc, brush)) return;
-  cairo_rectangle(canvas.cr(), r.left, r.top, r.right - r.left, r.bottom - r.top);
-  cairo_fill(canvas.cr());
+  if (r.right <= r.left || r.bottom <= r.top || !brush || brush->style == BS_NULL) return;
+  Bitmap* t = dc->target();
+  const bool solid = brush->style != BS_PATTERN;
+  std::array<Pixel, 64> tile{};  // the brush's 8 x 8 pixels as drawn on this DC
+  for (int i = 0; i < (solid ? 1 : 64); ++i) tile[std::size_t(i)] = brushPixel(dc, brush, i % 8, i / 8) & 0xFFFFFF;
+  t->begin();
+  forEachClipSpan(dc, r, [&](int y, int left, int right) {
+    Pixel* row = t->row(y);
+    if (solid) {
+      std::fill(row + left, row + right, tile[0]);
+      return;
+    }
+    const Pixel* tileRow = &tile[std::size_t(y & 7) * 8];
+    for (int x = left; x < right; ++x) row[x] = tileRow[x & 7];
+  });
+  cairo_surface_mark_dirty(t->surface);
+  t->end(true);
 }
 
 void fillDeviceRect(DeviceContext* dc, const RECT& r, COLORREF color) {

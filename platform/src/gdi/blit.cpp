@@ -131,63 +131,77 @@ Pixel applyRop(unsigned index, Pixel p, Pixel s, Pixel d) {
   return result & 0xFFFFFF;
 }
 
-// Combines an image (or none, for pattern-only operations) with the
-// destination rectangle at device (x, y).
-void combine(DeviceContext* dest, int x, int y, int w, int h, const Image* img, DWORD rop) {
+// Where a combination takes its source pixels, row by row (beginRow, then
+// `at` for the pixels of that row the clip lets through; false where the
+// source has none, which draws nothing): none, for the operations that use
+// no source; a block read before, stretched or converted; or a bitmap
+// itself, read only where the clip lets the operation through.
+struct NoSource {
+  void beginRow(int) const {}
+  bool at(int, Pixel& s) const {
+    s = 0;
+    return true;
+  }
+};
+
+struct ImageSource {
+  const Image& img;
+  mutable std::size_t rowStart = 0;
+  void beginRow(int j) const { rowStart = std::size_t(j) * std::size_t(img.width); }
+  bool at(int i, Pixel& s) const {
+    const std::size_t k = rowStart + std::size_t(i);
+    if (!img.valid[k]) return false;
+    s = img.px[k];
+    return true;
+  }
+};
+
+struct BitmapSource {
+  Bitmap& bitmap;
+  int x0, y0;  // the source pixel under the destination rectangle's corner
+  mutable const Pixel* row = nullptr;
+  void beginRow(int j) const { row = y0 + j >= 0 && y0 + j < bitmap.height ? bitmap.row(y0 + j) : nullptr; }
+  bool at(int i, Pixel& s) const {
+    const int x = x0 + i;
+    if (!row || x < 0 || x >= bitmap.width) return false;
+    s = row[x] & 0xFFFFFF;
+    return true;
+  }
+};
+
+// Combines the source with the destination rectangle at device (x, y).
+template <class Source>
+void combine(DeviceContext* dest, int x, int y, int w, int h, const Source& source, DWORD rop) {
   unsigned index = (rop >> 16) & 0xFF;
   bool pattern = usesPattern(rop);
   const Brush* brush = dest->s.brush;
   if (pattern && (!brush || brush->style == BS_NULL)) return;
   Bitmap* t = dest->target();
-  auto clip = clipRects(dest);
-  // Only the part of the rectangle that the clip can reach.
-  int i0 = w, i1 = 0, j0 = h, j1 = 0;
-  for (const RECT& c : clip) {
-    i0 = std::min(i0, static_cast<int>(c.left) - x);
-    i1 = std::max(i1, static_cast<int>(c.right) - x);
-    j0 = std::min(j0, static_cast<int>(c.top) - y);
-    j1 = std::max(j1, static_cast<int>(c.bottom) - y);
-  }
-  i0 = std::max(i0, 0), j0 = std::max(j0, 0), i1 = std::min(i1, w), j1 = std::min(j1, h);
-  if (i1 > i0 && j1 > j0)
-    pixelsWritten.fetch_add(std::uint64_t(i1 - i0) * std::uint64_t(j1 - j0), std::memory_order_relaxed);
-  // Row by row, over the spans of the row the clip lets through (merged, so
-  // that each pixel is combined once), the common operations taken directly.
+  // Row by row, over the spans of the row the clip lets through, the common
+  // operations taken directly.
   const bool solid = pattern && brush->style != BS_PATTERN;
   const Pixel solidPixel = solid ? brushPixel(dest, brush, 0, 0) : 0;
-  std::vector<std::pair<int, int>> spans;
+  std::uint64_t reached = 0;
+  int sourceRow = -1;
   t->begin();
-  for (int j = j0; j < j1; ++j) {
-    const int dy = y + j;
-    spans.clear();
-    for (const RECT& c : clip) {
-      if (dy < c.top || dy >= c.bottom) continue;
-      const int from = std::max(i0, static_cast<int>(c.left) - x), to = std::min(i1, static_cast<int>(c.right) - x);
-      if (from < to) spans.emplace_back(from, to);
-    }
-    std::sort(spans.begin(), spans.end());
+  forEachClipSpan(dest, RECT{x, y, x + w, y + h}, [&](int dy, int left, int right) {
+    const int j = dy - y;
+    if (j != sourceRow) source.beginRow(sourceRow = j);
     Pixel* row = t->row(dy);
-    int done = i0;
-    for (auto [from, to] : spans) {
-      from = std::max(from, done);
-      for (int i = from; i < to; ++i) {
-        Pixel s = 0;
-        if (img) {
-          size_t k = size_t(j) * w + i;
-          if (!img->valid[k]) continue;
-          s = img->px[k];
-        }
-        Pixel* d = &row[x + i];
-        if (index == 0xCC) {
-          *d = s & 0xFFFFFF;
-          continue;
-        }
-        Pixel p = solid ? solidPixel : pattern ? brushPixel(dest, brush, x + i, dy) : 0;
-        *d = index == 0xF0 ? p & 0xFFFFFF : applyRop(index, p, s, *d & 0xFFFFFF);
+    reached += std::uint64_t(right - left);
+    for (int i = left - x; i < right - x; ++i) {
+      Pixel s = 0;
+      if (!source.at(i, s)) continue;
+      Pixel* d = &row[x + i];
+      if (index == 0xCC) {
+        *d = s & 0xFFFFFF;
+        continue;
       }
-      done = std::max(done, to);
+      Pixel p = solid ? solidPixel : pattern ? brushPixel(dest, brush, x + i, dy) : 0;
+      *d = index == 0xF0 ? p & 0xFFFFFF : applyRop(index, p, s, *d & 0xFFFFFF);
     }
-  }
+  });
+  pixelsWritten.fetch_add(reached, std::memory_order_relaxed);
   cairo_surface_mark_dirty(t->surface);
   t->end(true);
 }
@@ -209,7 +223,7 @@ BOOL stretchImage(DeviceContext* dest, int x, int y, int w, int h, Image img, in
   if (dx.size != img.width || dy.size != img.height || dx.mirrored != sx.mirrored || dy.mirrored != sy.mirrored)
     img = stretch(img, dx.size, dy.size, dest->s.stretchMode, dx.mirrored != sx.mirrored, dy.mirrored != sy.mirrored);
   POINT p = device(dest, dx.pos, dy.pos);
-  combine(dest, p.x, p.y, dx.size, dy.size, &img, rop);
+  combine(dest, p.x, p.y, dx.size, dy.size, ImageSource{img}, rop);
   return TRUE;
 }
 
@@ -226,7 +240,7 @@ BOOL blit(const char* name, HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc,
     logCall(dest, "%s %d,%d %dx%d rop=%08X", name, x, y, w, h, rop);
     Span dx = normalise(x, w), dy = normalise(y, h);
     POINT p = device(dest, dx.pos, dy.pos);
-    combine(dest, p.x, p.y, dx.size, dy.size, nullptr, rop);
+    combine(dest, p.x, p.y, dx.size, dy.size, NoSource{}, rop);
     return TRUE;
   }
   DeviceContext* src = findDC(hdcSrc);
@@ -257,6 +271,18 @@ void drawBitmap(DeviceContext* dest, int x, int y, int w, int h, Bitmap& src, in
                 COLORREF sourceBk, DWORD rop) {
   Span sx = normalise(xSrc, srcW), sy = normalise(ySrc, srcH);
   if (sx.size == 0 || sy.size == 0) return;
+  // A copy of the same size between bitmaps of one kind (no stretch, no
+  // mirror, no colours to convert) reads its source only where the clip lets
+  // it through: a frame's edges clipped from a page read those edges alone.
+  Span dx = normalise(x, w), dy = normalise(y, h);
+  if (dx.size == sx.size && dy.size == sy.size && dx.mirrored == sx.mirrored && dy.mirrored == sy.mirrored &&
+      &src != dest->target() && src.mono() == dest->target()->mono()) {
+    POINT p = device(dest, dx.pos, dy.pos);
+    src.begin();
+    combine(dest, p.x, p.y, dx.size, dy.size, BitmapSource{src, sx.pos, sy.pos}, rop);
+    src.end(false);
+    return;
+  }
   Image img = readImage(src, sx.pos, sy.pos, sx.size, sy.size);
   convert(img, src.mono(), sourceBk, dest);
   stretchImage(dest, x, y, w, h, std::move(img), srcW, srcH, rop);
@@ -367,7 +393,7 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
   int top = dibTop(info->bmiHeader, ySrc, static_cast<int>(height));
   Image img = readImage(*b, xSrc, top, static_cast<int>(width), static_cast<int>(height));
   POINT p = device(dc, xDest, yDest);
-  combine(dc, p.x, p.y, static_cast<int>(width), static_cast<int>(height), &img, SRCCOPY);
+  combine(dc, p.x, p.y, static_cast<int>(width), static_cast<int>(height), ImageSource{img}, SRCCOPY);
   return count;
 }
 

@@ -12,8 +12,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,6 +87,8 @@ struct Bitmap : Object {
   int height = 0;
   int bitsPixel = 32;
   cairo_surface_t* surface = nullptr;
+  unsigned char* pixels = nullptr;  // the surface's rows, `stride` bytes apart
+  int stride = 0;
   DeviceContext* selectedInto = nullptr;
   // DIB section: the caller's bits and their layout.
   std::unique_ptr<BYTE[]> dibBits;
@@ -92,7 +96,7 @@ struct Bitmap : Object {
   std::vector<RGBQUAD> dibColors;
 
   bool mono() const { return bitsPixel == 1; }
-  Pixel* row(int y);
+  Pixel* row(int y) { return reinterpret_cast<Pixel*>(pixels + static_cast<std::ptrdiff_t>(y) * stride); }
   Pixel at(int x, int y);
   // Bracket every direct use of the pixels: begin() takes in a DIB section's
   // bits, end() writes changes back (and keeps a monochrome bitmap black and
@@ -190,6 +194,43 @@ RECT logicalRect(const DeviceContext* dc, const RECT& r);
 // part; empty when all is clipped.
 std::vector<RECT> clipRects(const DeviceContext* dc);
 bool inClip(const std::vector<RECT>& clip, int x, int y);
+
+// Calls `f(y, left, right)` for each row y of `area` (surface pixels) and
+// each span [left, right) of it that the DC's clip lets through, the spans
+// of a row merged and in order, so that each pixel comes once.
+template <class F>
+void forEachClipSpan(const DeviceContext* dc, const RECT& area, F f) {
+  std::vector<RECT> clip;
+  std::vector<LONG> edges;  // where the rows' spans may change
+  for (const RECT& c : clipRects(dc)) {
+    const RECT part{std::max(c.left, area.left), std::max(c.top, area.top), std::min(c.right, area.right),
+                    std::min(c.bottom, area.bottom)};
+    if (part.left >= part.right || part.top >= part.bottom) continue;
+    clip.push_back(part);
+    edges.push_back(part.top);
+    edges.push_back(part.bottom);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  // Band by band: the rows between two edges share their spans.
+  std::vector<std::pair<LONG, LONG>> spans;
+  for (std::size_t band = 0; band + 1 < edges.size(); ++band) {
+    const LONG top = edges[band], bottom = edges[band + 1];
+    spans.clear();
+    for (const RECT& c : clip)
+      if (c.top <= top && c.bottom >= bottom) spans.emplace_back(c.left, c.right);
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<LONG, LONG>> merged;
+    for (const auto& [from, to] : spans) {
+      if (!merged.empty() && from <= merged.back().second)
+        merged.back().second = std::max(merged.back().second, to);
+      else
+        merged.emplace_back(from, to);
+    }
+    for (LONG y = top; y < bottom; ++y)
+      for (const auto& [from, to] : merged) f(static_cast<int>(y), static_cast<int>(from), static_cast<int>(to));
+  }
+}
 
 // A cairo context on the DC's target with the clip applied, released (and the
 // target's changes written back) at the end of its scope.

@@ -545,6 +545,16 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   return regionKind(*dc->s.clip);
 }
 
+int platform::intersectClipRects(HDC hdc, const std::vector<RECT>& rects) {
+  Guard g(lock());
+  DeviceContext* dc = findDC(hdc);
+  if (!dc) return ERROR;
+  std::vector<RECT> part;
+  for (const RECT& r : rects) part.push_back(deviceRect(dc, ordered(r.left, r.top, r.right, r.bottom)));
+  dc->s.clip = intersectAll(clipRects(dc), part);
+  return regionKind(*dc->s.clip);
+}
+
 BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
   Guard g(lock());
   DeviceContext* dc = findDC(hdc);

@@ -2,19 +2,21 @@
 #include <win/paint.h>
 
 #include "../user/look_changes.h"
+#include "../user/rect_union.h"
 #include "ui_internal.h"
 
 #include <platform/draw.h>
 
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace {
 
-// The invalid part of each window, as a bounding rectangle.
+// The invalid part of each window.
 struct Invalid {
   std::mutex mutex;
-  std::unordered_map<HWND, RECT> rects;
+  std::unordered_map<HWND, platform::RectUnion> parts;
 };
 
 Invalid& invalid() {
@@ -74,9 +76,30 @@ void releaseDrawingDC(HDC hdc) {
     DeleteDC(hdc);
 }
 
+// What every paint starts from, in a picture or not, whole or in part,
+// whatever was drawn before it on the DC: the window's font, the button
+// colours, an opaque background, the stock pen and brush.
+void freshPaintState(HDC dc, HWND hwnd) {
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  SelectObject(dc, platform::ui::detail::fontOf(hwnd));
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  SetBkMode(dc, OPAQUE);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  SetStretchBltMode(dc, BLACKONWHITE);
+  MoveToEx(dc, 0, 0, nullptr);
+}
+
 }  // namespace
 
 namespace platform::ui::detail {
+
+HFONT fontOf(HWND hwnd) {
+  for (HWND h = hwnd; h; h = containerOf(h))
+    if (auto font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0))) return font;
+  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 void paintForPicture(HWND hwnd, HDC hdc, const RECT& area) {
   if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId()) {
@@ -104,7 +127,7 @@ namespace platform::ui {
 
 bool isInvalid(HWND hwnd) {
   std::lock_guard lock(invalid().mutex);
-  return invalid().rects.count(hwnd) != 0;
+  return invalid().parts.count(hwnd) != 0;
 }
 
 }  // namespace platform::ui
@@ -112,16 +135,23 @@ bool isInvalid(HWND hwnd) {
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
   if (!IsWindow(hwnd) || !paint) return nullptr;
   *paint = PAINTSTRUCT{};
+  // The invalid part, or the whole client area of a window painted while valid.
+  std::optional<platform::RectUnion> part;
   {
     std::lock_guard lock(invalid().mutex);
-    auto it = invalid().rects.find(hwnd);
-    paint->rcPaint = it != invalid().rects.end() ? it->second : clientRect(hwnd);
-    if (it != invalid().rects.end()) invalid().rects.erase(it);
+    if (auto it = invalid().parts.find(hwnd); it != invalid().parts.end()) {
+      part = std::move(it->second);
+      invalid().parts.erase(it);
+    }
   }
-  if (hwnd == pictureWindow) paint->rcPaint = pictureArea;
+  const bool inPicture = hwnd == pictureWindow;
+  paint->rcPaint = inPicture ? pictureArea : part ? part->bounds() : clientRect(hwnd);
   paint->hdc = drawingDC(hwnd);
-  // Only the part asked for is painted, the background too.
+  freshPaintState(paint->hdc, hwnd);
+  // Only the part asked for is painted, the background too: in a picture
+  // the picture's clip holds it already.
   IntersectClipRect(paint->hdc, paint->rcPaint.left, paint->rcPaint.top, paint->rcPaint.right, paint->rcPaint.bottom);
+  if (!inPicture && part && part->rects().size() > 1) platform::intersectClipRects(paint->hdc, part->rects());
   // The background first, as the window asks for it or else in its class's brush.
   if (!SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0)) {
     if (auto brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(hwnd, GCLP_HBRBACKGROUND))) {
@@ -149,29 +179,37 @@ int ReleaseDC(HWND, HDC hdc) {
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
   if (!IsWindow(hwnd)) return FALSE;
   const RECT area = rect ? *rect : clientRect(hwnd);
+  // Noted before the paint is posted: a picture taken as the paint comes
+  // (on the window's thread, while this one goes on) draws the part again.
+  platform::wm::noteLookChanged(hwnd, &area);
   bool wasValid = false;
   {
     std::lock_guard lock(invalid().mutex);
-    auto [it, added] = invalid().rects.try_emplace(hwnd, area);
-    if (!added) UnionRect(&it->second, &it->second, &area);
+    auto [it, added] = invalid().parts.try_emplace(hwnd);
+    it->second.add(area);
     wasValid = added;
   }
   if (wasValid) PostMessageW(hwnd, WM_PAINT, 0, 0);  // one paint for the window, whatever more is invalidated
-  platform::wm::noteLookChanged(hwnd, &area);
   return TRUE;
 }
 
 BOOL ValidateRect(HWND hwnd, const RECT*) {
   if (!IsWindow(hwnd)) return FALSE;
   std::lock_guard lock(invalid().mutex);
-  invalid().rects.erase(hwnd);
+  invalid().parts.erase(hwnd);
   return TRUE;
 }
 
 namespace {
 
+// Paints the window now: where its picture is kept for the screen, the
+// picture's paint is the one paint.
+void paintNow(HWND hwnd) {
+  if (!platform::wm::paintInPicture(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
+}
+
 void paintIfInvalid(HWND hwnd) {
-  if (platform::ui::isInvalid(hwnd)) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  if (platform::ui::isInvalid(hwnd)) paintNow(hwnd);
 }
 
 // What a shown window looks like reaches the screen now (the on-screen front
@@ -202,7 +240,7 @@ namespace {
 
 bool paintTree(HWND hwnd) {
   bool painted = platform::ui::isInvalid(hwnd);
-  if (painted) SendMessageW(hwnd, WM_PAINT, 0, 0);
+  if (painted) paintNow(hwnd);
   for (HWND child : platform::childWindows(hwnd)) painted = paintTree(child) || painted;
   return painted;
 }

@@ -1,5 +1,6 @@
 // The visible forms of a window: a text dump and a picture.
 #include "../user/look_changes.h"
+#include "../user/rect_union.h"
 #include "ui_internal.h"
 
 #include <platform/draw.h>
@@ -48,13 +49,6 @@ void dumpInto(std::wostringstream& out, HWND hwnd, int depth) {
   for (HWND child : childWindows(hwnd)) dumpInto(out, child, depth + 1);
 }
 
-// The font a window draws with: its own, else the nearest container's.
-HFONT fontOf(HWND hwnd) {
-  for (HWND h = hwnd; h; h = detail::containerOf(h))
-    if (auto font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0))) return font;
-  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 // A control class of the layer draws itself on WM_PRINTCLIENT, and would
 // draw a second time on WM_PAINT (a focus rectangle drawn twice vanishes);
 // a dialog, a program's own class or a control the program subclassed (it
@@ -86,50 +80,32 @@ RECT shifted(RECT r, POINT by) {
   return r;
 }
 
-// Where each visible child lies in `hwnd`'s client area, the bottom of the
-// z-order first (the order they are painted in).
-template <class F>
-void forEachShownChild(HWND hwnd, F f) {
-  auto children = childWindows(hwnd);
-  std::reverse(children.begin(), children.end());
-  for (HWND child : children) {
-    if (!IsWindowVisible(child)) continue;
-    RECT r{};
-    GetWindowRect(child, &r);
-    POINT at{r.left, r.top};
-    ScreenToClient(hwnd, &at);
-    f(child, at);
+// Paints the windows placed in the picture that reach `only` (of the
+// picture, which the DC's clip holds already): each cut to the part of it
+// shown, its paint asked for the part of it in `only`.
+void paintPlaces(HDC dc, const std::vector<detail::PicturePlace>& places, const RectUnion& only) {
+  for (const detail::PicturePlace& place : places) {
+    const RectUnion there = only.within(place.shown);
+    if (there.empty()) continue;
+    const HWND hwnd = place.window;
+    const RECT area = shifted(there.bounds(), {-place.client.x, -place.client.y});
+    const RECT shown = shifted(place.shown, {-place.client.x, -place.client.y});
+    const int saved = SaveDC(dc);
+    SetViewportOrgEx(dc, place.client.x, place.client.y, nullptr);
+    IntersectClipRect(dc, shown.left, shown.top, shown.right, shown.bottom);
+    SelectObject(dc, detail::fontOf(hwnd));
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    if (needsPaint(hwnd)) detail::paintForPicture(hwnd, dc, area);  // what the window paints goes over it
+    RestoreDC(dc, saved);
   }
 }
 
-// Paints the window's tree with its client area at `origin` of the
-// picture: the windows that reach `only` (of the picture), whose paint is
-// asked for that part of them.
-void paintTree(HDC dc, HWND hwnd, POINT origin, const RECT& only) {
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  RECT area{};
-  const RECT there = shifted(only, {-origin.x, -origin.y});
-  if (!IntersectRect(&area, &there, &client)) return;
-  const int saved = SaveDC(dc);
-  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-  IntersectClipRect(dc, 0, 0, client.right, client.bottom);
-  SelectObject(dc, fontOf(hwnd));
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-  SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  if (needsPaint(hwnd)) detail::paintForPicture(hwnd, dc, area);  // what the window paints goes over it
-  RestoreDC(dc, saved);
-  forEachShownChild(hwnd, [&](HWND child, POINT at) {
-    const int inner = SaveDC(dc);
-    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
-    IntersectClipRect(dc, 0, 0, client.right, client.bottom);  // a child is cut to its parent
-    paintTree(dc, child, {origin.x + at.x, origin.y + at.y}, only);
-    RestoreDC(dc, inner);
-  });
-}
-
+// Leaves the DC's state as it found it: the windows drawn next get the
+// state they get where no frame is drawn.
 void paintFrame(HDC dc, HWND hwnd, const detail::PictureLayout& layout) {
+  const int saved = SaveDC(dc);
   const SIZE size = layout.size;
   RECT all{0, 0, size.cx, size.cy};
   FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
@@ -158,20 +134,25 @@ void paintFrame(HDC dc, HWND hwnd, const detail::PictureLayout& layout) {
   }
   SelectObject(dc, old);
   DeleteObject(bold);
+  RestoreDC(dc, saved);
 }
 
 // Draws `area` of the window's picture on `dc` as a fresh picture has it:
 // white where nothing paints, the frame where it reaches there, then the
-// windows that reach there.
-void drawPicture(HDC dc, HWND window, const detail::PictureLayout& layout, const RECT& area) {
+// windows placed there.
+void drawPicture(HDC dc, HWND window, const detail::PictureLayout& layout,
+                 const std::vector<detail::PicturePlace>& places, const RectUnion& area) {
   const int saved = SaveDC(dc);
-  IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
-  FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  intersectClipRects(dc, area.rects());
+  for (const RECT& r : area.rects()) FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   const RECT client{layout.client.x, layout.client.y, layout.size.cx - kBorder, layout.size.cy - kBorder};
-  RECT inClient{};
-  IntersectRect(&inClient, &area, &client);
-  if (hasCaption(window) && !EqualRect(&inClient, &area)) paintFrame(dc, window, layout);
-  paintTree(dc, window, layout.client, area);
+  const bool frameReached = std::any_of(area.rects().begin(), area.rects().end(), [&](const RECT& r) {
+    RECT inClient{};
+    IntersectRect(&inClient, &r, &client);
+    return !EqualRect(&inClient, &r);
+  });
+  if (hasCaption(window) && frameReached) paintFrame(dc, window, layout);
+  paintPlaces(dc, places, area);
   RestoreDC(dc, saved);
 }
 
@@ -221,64 +202,61 @@ HWND capturingPopup(HWND window) {
   return capture && isPopup(capture) ? capture : nullptr;
 }
 
-std::vector<KeptPicture::Placed> KeptPicture::placements(HWND window, const PictureLayout& layout) {
-  std::vector<Placed> placed{
-      {window, {0, 0, layout.size.cx, layout.size.cy}, layout.client, GetWindowLongW(window, GWL_STYLE)}};
-  const auto add = [&placed](const auto& self, HWND parent, POINT origin) -> void {
-    forEachShownChild(parent, [&](HWND child, POINT at) {
-      RECT client{};
-      GetClientRect(child, &client);
-      const POINT corner{origin.x + at.x, origin.y + at.y};
-      placed.push_back({child, shifted(client, corner), corner, GetWindowLongW(child, GWL_STYLE)});
-      self(self, child, corner);
-    });
-  };
-  add(add, window, layout.client);
-  return placed;
+std::vector<PicturePlace> picturePlaces(HWND window, const PictureLayout& layout) {
+  std::vector<PicturePlace> places;
+  for (const wm::ShownWindow& shown : wm::shownTree(window)) {
+    const RECT rect = shifted(shown.rect, layout.client);
+    const RECT visible = shifted(shown.visible, layout.client);
+    if (shown.window == window)
+      places.push_back({window, {0, 0, layout.size.cx, layout.size.cy}, layout.client, visible, shown.style});
+    else
+      places.push_back({shown.window, rect, {rect.left, rect.top}, visible, shown.style});
+  }
+  return places;
 }
 
-RECT KeptPicture::update(HWND window) {
+RectUnion KeptPicture::update(HWND window) {
   if (!IsWindow(window)) return {};
   const PictureLayout layout = pictureLayout(window);
   const SIZE size{std::max<LONG>(layout.size.cx, 1), std::max<LONG>(layout.size.cy, 1)};
-  std::vector<Placed> now = placements(window, layout);
+  std::vector<PicturePlace> now = picturePlaces(window, layout);
   const std::vector<wm::LookChange> changes = wm::takeLookChanges(window);
-  RECT redraw{};
+  RectUnion redraw;
   if (!dc_ || size.cx != size_.cx || size.cy != size_.cy) {
     dc_.reset(createSurfaceDC(size.cx, size.cy));
     size_ = dc_ ? size : SIZE{};
-    redraw = {0, 0, size.cx, size.cy};
+    redraw.add({0, 0, size.cx, size.cy});
   } else {
-    redraw = placesChanged(placed_, now);
+    redraw.add(placesChanged(placed_, now));
     for (const wm::LookChange& change : changes) {
-      const auto at = std::find_if(now.begin(), now.end(), [&](const Placed& p) { return p.window == change.window; });
-      RECT part{};
-      const RECT there = shifted(change.area, at != now.end() ? at->client : POINT{});
-      if (at != now.end() && IntersectRect(&part, &there, &at->rect)) UnionRect(&redraw, &redraw, &part);
+      const auto at =
+          std::find_if(now.begin(), now.end(), [&](const PicturePlace& p) { return p.window == change.window; });
+      if (at != now.end()) redraw.add(change.area.shifted(at->client).within(at->rect));
     }
   }
   placed_ = std::move(now);
-  const RECT whole{0, 0, size_.cx, size_.cy};
-  if (!IntersectRect(&redraw, &redraw, &whole)) return {};
-  drawPicture(dc_.get(), window, layout, redraw);
+  redraw = redraw.within({0, 0, size_.cx, size_.cy});
+  if (!redraw.empty()) drawPicture(dc_.get(), window, layout, placed_, redraw);
   return redraw;
 }
 
-RECT KeptPicture::placesChanged(const std::vector<Placed>& before, const std::vector<Placed>& now) {
+RECT KeptPicture::placesChanged(const std::vector<PicturePlace>& before, const std::vector<PicturePlace>& now) {
   RECT changed{};
+  const auto find = [](const std::vector<PicturePlace>& places, std::size_t at, HWND window) {
+    // Most windows keep their place in the list: looked for there first.
+    if (at < places.size() && places[at].window == window) return places.begin() + static_cast<std::ptrdiff_t>(at);
+    return std::find_if(places.begin(), places.end(), [&](const PicturePlace& p) { return p.window == window; });
+  };
   for (std::size_t i = 0; i < now.size(); ++i) {
-    const auto was =
-        std::find_if(before.begin(), before.end(), [&](const Placed& p) { return p.window == now[i].window; });
+    const auto was = find(before, i, now[i].window);
     if (was != before.end() && static_cast<std::size_t>(was - before.begin()) == i &&
         EqualRect(&was->rect, &now[i].rect) && was->style == now[i].style)
       continue;
     UnionRect(&changed, &changed, &now[i].rect);
     if (was != before.end()) UnionRect(&changed, &changed, &was->rect);
   }
-  for (const Placed& was : before) {
-    const bool gone = std::none_of(now.begin(), now.end(), [&](const Placed& p) { return p.window == was.window; });
-    if (gone) UnionRect(&changed, &changed, &was.rect);
-  }
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (find(now, i, before[i].window) == now.end()) UnionRect(&changed, &changed, &before[i].rect);
   return changed;
 }
 
@@ -295,7 +273,9 @@ HDC render(HWND window) {
   if (!IsWindow(window)) return nullptr;
   const detail::PictureLayout layout = detail::pictureLayout(window);
   HDC dc = createSurfaceDC(std::max<LONG>(layout.size.cx, 1), std::max<LONG>(layout.size.cy, 1));
-  if (dc) drawPicture(dc, window, layout, {0, 0, layout.size.cx, layout.size.cy});
+  if (dc)
+    drawPicture(dc, window, layout, detail::picturePlaces(window, layout),
+                RectUnion({0, 0, layout.size.cx, layout.size.cy}));
   return dc;
 }
 

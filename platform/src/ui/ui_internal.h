@@ -2,6 +2,8 @@
 // creation of dialogs from templates.
 #pragma once
 
+#include "../user/rect_union.h"
+
 #include <platform/resources.h>
 #include <platform/ui.h>
 #include <platform/window_manager.h>
@@ -118,6 +120,22 @@ struct DeleteDCOf {
 };
 using OwnedDC = std::unique_ptr<std::remove_pointer_t<HDC>, DeleteDCOf>;
 
+// A window of a top-level window's tree as its picture draws it, in the
+// picture's coordinates: the part of the picture it takes (its client area;
+// the whole picture for the top-level window), its client area's origin,
+// the part of its client area that is shown (cut to its ancestors'), and
+// its style. A picture's places list the visible windows in the order they
+// are painted: each window before its children, siblings from the bottom of
+// the z-order up.
+struct PicturePlace {
+  HWND window;
+  RECT rect;
+  POINT client;
+  RECT shown;
+  LONG style;
+};
+std::vector<PicturePlace> picturePlaces(HWND window, const PictureLayout& layout);
+
 // A top-level window's picture kept from one look to the next (the
 // on-screen front end's, on the window's own thread): drawn again only where
 // something may look different, as a fresh picture (render) would be drawn
@@ -127,27 +145,18 @@ class KeptPicture {
  public:
   // Brings the picture up to date with the window; returns the part drawn
   // again (empty when nothing may look different).
-  RECT update(HWND window);
+  RectUnion update(HWND window);
   // The picture (null before the first update, or when it could not be made).
   HDC dc() const { return dc_.get(); }
 
  private:
-  // A window of the tree as last drawn: its client area in the picture (the
-  // whole picture for the top-level window) and its style.
-  struct Placed {
-    HWND window;
-    RECT rect;
-    POINT client;  // its client area's origin in the picture
-    LONG style;
-  };
-  static std::vector<Placed> placements(HWND window, const PictureLayout& layout);
   // The part of the picture where windows came, went, moved, were restacked
   // or changed style.
-  static RECT placesChanged(const std::vector<Placed>& before, const std::vector<Placed>& now);
+  static RECT placesChanged(const std::vector<PicturePlace>& before, const std::vector<PicturePlace>& now);
 
   OwnedDC dc_;
   SIZE size_{};
-  std::vector<Placed> placed_;
+  std::vector<PicturePlace> placed_;
 };
 
 // Where a point of a window's client area lies on the screen the user sees,
@@ -170,6 +179,9 @@ HWND capturingPopup(HWND window);
 // Lets what an action posted be handled by the thread the window lives on:
 // until that thread is idle (up to 10 s) or the window is gone.
 void settle(HWND hwnd);
+
+// The font a window draws with: its own, else the nearest container's.
+HFONT fontOf(HWND hwnd);
 
 // Sends WM_PAINT for a picture: BeginPaint and GetDC of `hwnd` hand out
 // `hdc` (as it stands: origin and clipping at the window's place) meanwhile,

@@ -190,7 +190,11 @@ bool peekMessage(Queue& queue, MSG* msg, const MessageFilter& filter, bool remov
   Timer* timer = matches.nextTimer(queue);
   if (timer && timer->due <= std::min(now, dueBy)) {
     *msg = makeMessage(timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc));
-    if (remove) timer->due = now + timer->elapse;
+    // The next period counts from when this one came due, not from when
+    // the message was taken: timers set together stay together when one's
+    // handler holds the other up, and the thread wakes once for them all.
+    // A timer late by a whole period or more starts again from now.
+    if (remove) timer->due = timer->due + timer->elapse > now ? timer->due + timer->elapse : now + timer->elapse;
     return true;
   }
   return false;
@@ -340,6 +344,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     if (GetWindowThreadProcessId(msg->hwnd, nullptr) == GetCurrentThreadId()) endSessionRequested();
     return 0;
   }
+  if (msg->message == WM_PAINT && paintInPicture(msg->hwnd)) return 0;
   return callWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

@@ -140,7 +140,7 @@ const TagClaim& claimLocked() {
 // Whether handles with this tag are this process's own.
 bool ownsTag(std::uint32_t tag) {
   std::lock_guard lock(claimMutex);
-  return claim.process == ::getpid() && claim.carried.test(tag);
+  return claim.process == static_cast<pid_t>(GetCurrentProcessId()) && claim.carried.test(tag);
 }
 
 bool isOwnTopLevel(HWND hwnd) {

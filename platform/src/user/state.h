@@ -7,6 +7,8 @@
 // lock held.
 #pragma once
 
+#include "rect_union.h"
+
 #include <platform/clock.h>
 #include <platform/window_manager.h>
 
@@ -28,7 +30,8 @@ namespace platform::wm {
 struct WindowClass {
   std::wstring name;
   ATOM atom = 0;
-  WNDCLASSW info{};  // as registered; the name points into `name`, no menu name
+  WNDCLASSW info{};      // as registered; the name points into `name`, no menu name
+  bool control = false;  // one of the layer's controls (look_changes.h)
 };
 
 struct Window {
@@ -54,7 +57,7 @@ struct Window {
   std::optional<INT_PTR> modalEnd;  // the result given to endModalLoop
   HWND lastFocus = nullptr;         // top-level windows: the window in it that last took the focus
   std::uint64_t placed = 0;         // top-level windows: State::placements when last made or placed in the z-order
-  RECT lookChanged{};               // what may look different since its picture was taken (look_changes.h)
+  RectUnion lookChanged;            // what may look different since its picture was taken (look_changes.h)
 };
 
 struct SentMessage;

@@ -70,7 +70,7 @@ LRESULT runWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPAR
     const UnderWay running(currentQueue()->handlersRunning);
     result = proc(hwnd, message, wParam, lParam);
   }
-  if (mayChangeLook(message)) noteLookChanged(hwnd);
+  noteMessageHandled(hwnd, message);
   return result;
 }
 
@@ -182,7 +182,9 @@ void releaseFocusAndActivation(HWND hwnd, Queue& queue) {
 
 using namespace platform::wm;
 
-ATOM RegisterClassW(const WNDCLASSW* wc) {
+namespace {
+
+ATOM registerClass(const WNDCLASSW* wc, bool control) {
   if (!wc || !wc->lpfnWndProc || !wc->lpszClassName || isAtom(wc->lpszClassName) || !*wc->lpszClassName ||
       wc->cbWndExtra < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -201,9 +203,20 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
   cls->info = *wc;
   cls->info.lpszClassName = cls->name.c_str();
   cls->info.lpszMenuName = nullptr;
+  cls->control = control;
   s.classes.emplace(key, cls);
   return cls->atom;
 }
+
+}  // namespace
+
+ATOM RegisterClassW(const WNDCLASSW* wc) { return registerClass(wc, false); }
+
+namespace platform::wm {
+
+ATOM registerControlClass(const WNDCLASSW& wc) { return registerClass(&wc, true); }
+
+}  // namespace platform::wm
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
   auto& s = state();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -16,6 +18,33 @@ TEST(LastError, IsKeptPerThread) {
   std::thread([&] { seenByOther = GetLastError(); }).join();
   EXPECT_EQ(seenByOther, ERROR_SUCCESS);
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+}
+
+// The ids are kept once asked for: each thread still has its own, and a
+// forked child, whose one thread and process are new, its own too.
+TEST(Ids, AreEachThreadsAndAForkedChildsOwn) {
+  const DWORD process = GetCurrentProcessId(), thread = GetCurrentThreadId();
+  EXPECT_EQ(process, static_cast<DWORD>(::getpid()));
+  EXPECT_EQ(thread, static_cast<DWORD>(::gettid()));
+  DWORD other = 0, otherActual = 1;
+  std::thread([&] {
+    other = GetCurrentThreadId();
+    otherActual = static_cast<DWORD>(::gettid());
+  }).join();
+  EXPECT_EQ(other, otherActual);
+  EXPECT_NE(other, thread);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const bool own = GetCurrentProcessId() == static_cast<DWORD>(::getpid()) &&
+                     GetCurrentThreadId() == static_cast<DWORD>(::gettid()) && GetCurrentProcessId() != process;
+    ::_exit(own ? 0 : 1);
+  }
+  ASSERT_GT(child, 0) << "no child process";
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(GetCurrentProcessId(), process);
+  EXPECT_EQ(GetCurrentThreadId(), thread);
 }
 
 TEST(Utf8, RoundTripsEveryPlane) {

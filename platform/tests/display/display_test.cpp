@@ -269,6 +269,19 @@ class DisplayTest : public ::testing::Test {
 
   std::string Output() const { return readFile(folder_ / "scene.log"); }
 
+  // A black mark of 10 x 10 pixels drawn by the test on the window's pixels
+  // on the server, past the program: it stays until the program's picture
+  // is painted there again. Whether it shows.
+  bool MarkOnTheServer(Window window, POINT at) {
+    Display* x = desktop_->display();
+    GC gc = XCreateGC(x, window, 0, nullptr);
+    XSetForeground(x, gc, 0x000000u);
+    XFillRectangle(x, window, gc, at.x, at.y, 10, 10);
+    XFreeGC(x, gc);
+    XSync(x, False);
+    return desktop_->pixel(window, at) == 0x000000u;
+  }
+
   // Whether no window titled `title` shows on the server once the scene's
   // window "Other", shown after, does: what was handed over before it has
   // reached the server by then.
@@ -804,17 +817,35 @@ TEST_F(DisplayTest, ARepaintedSquareReachesTheServerAloneEachTime) {
   // window's mapping brought (its exposure, which repaints it all).
   ASSERT_TRUE(flashShows(0xFF0000u)) << Seen();
   ASSERT_TRUE(flashShows(0x00A000u)) << Seen();
-  Display* x = desktop_->display();
-  GC gc = XCreateGC(x, window, 0, nullptr);
-  XSetForeground(x, gc, 0x000000u);
-  XFillRectangle(x, window, gc, mark.x, mark.y, 10, 10);
-  XFreeGC(x, gc);
-  XSync(x, False);
-  ASSERT_EQ(desktop_->pixel(window, mark), 0x000000u);
+  ASSERT_TRUE(MarkOnTheServer(window, mark));
   for (const unsigned long colour : {0xFF0000u, 0x00A000u, 0xFF0000u}) {
     ASSERT_TRUE(flashShows(colour)) << std::hex << colour << std::dec << "\n" << Seen();
     EXPECT_EQ(desktop_->pixel(window, mark), 0x000000u) << "the whole window was drawn again";
     EXPECT_EQ(desktop_->pixel(window, {square.x + 30, square.y}), 0x0080FFu);  // beside the square
+  }
+}
+
+// A frame that flashes at each tick of a timer, its four edges invalidated,
+// as the scan dialog's preview flashes its scan area: the window paints once
+// a tick, in the picture the screen shows, and the server is sent the edges
+// alone (a mark the test made on the window's pixels inside the frame
+// outlives the ticks); with a window manager and without.
+TEST_F(DisplayTest, AFlashingFrameIsPaintedOnceATickAndReachesTheServerAsItsEdges) {
+  for (const Desk desk : kDesks) {
+    SCOPED_TRACE(NameOf(desk));
+    if (!StartDesk(desk) || !Play("flash")) return;
+    const Window window = desktop_->findWindow("Owner", true);
+    ASSERT_NE(window, 0u) << Seen();
+    const POINT inside{kClientInPicture.x + 300, kClientInPicture.y + 225};
+    const POINT edge{kClientInPicture.x + 300, kClientInPicture.y + 150};
+    ASSERT_TRUE(waitFor([&] { return desktop_->pixel(window, inside) == 0x0080FFu; })) << Seen();
+    ASSERT_TRUE(Synced()) << Seen();
+    ASSERT_TRUE(MarkOnTheServer(window, inside));
+    scene_->say("frame-ticks 5");
+    EXPECT_EQ(SaidNumbers("tick-paints", 1), std::vector<LONG>{5}) << Seen();
+    EXPECT_TRUE(waitFor([&] { return desktop_->pixel(window, edge) == 0xFF0000u; })) << Seen();
+    EXPECT_EQ(desktop_->pixel(window, inside), 0x000000u) << "the frame's inside was drawn again";
+    Finish();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -255,6 +256,67 @@ TEST(BitBlt, RasterOperationTruthTables) {
     }
     ASSERT_TRUE(BitBlt(dst, 0, 0, 4, 1, src, 0, 0, c.rop));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(GetPixel(dst, i, 0), c.expected[i] ? kWhite : kBlack) << c.name << " " << i;
+  }
+}
+
+// A blit clipped to a frame's four edges, as a window's paint is when only
+// those edges are invalid: it combines the pixels of those edges alone, each
+// once where the edges overlap, with the source's pixels under them (none
+// where the source ends), for a copy, an operation with the destination and
+// a copy within one surface; and counts the pixels it reached.
+TEST(BitBlt, AClippedBlitCombinesTheClipsPixelsAloneEachOnce) {
+  const RECT frame{2, 3, 18, 14};
+  const std::vector<RECT> edges{{frame.left, frame.top, frame.right, frame.top + 1},
+                                {frame.left, frame.bottom - 1, frame.right, frame.bottom},
+                                {frame.left, frame.top, frame.left + 1, frame.bottom},
+                                {frame.right - 1, frame.top, frame.right, frame.bottom}};
+  const auto onEdge = [&](int x, int y) {
+    const POINT p{x, y};
+    return std::any_of(edges.begin(), edges.end(),
+                       [&](const RECT& e) { return p.x >= e.left && p.x < e.right && p.y >= e.top && p.y < e.bottom; });
+  };
+  const auto sourceColour = [](int x, int y) { return RGB(10 * x, 12 * y, 200); };
+  const auto destColour = [](int x, int y) { return RGB(5 * y, 90, 7 * x); };
+  struct Case {
+    const char* what;
+    DWORD rop;
+    bool sameSurface;
+  };
+  for (const Case& c :
+       {Case{"copy", SRCCOPY, false}, Case{"invert", SRCINVERT, false}, Case{"within", SRCCOPY, true}}) {
+    Surface source(16, 12), dest(20, 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 20; ++x) {
+        if (x < 16 && y < 12) SetPixel(source, x, y, sourceColour(x, y));
+        SetPixel(dest, x, y, c.sameSurface && x < 16 && y < 12 ? sourceColour(x, y) : destColour(x, y));
+      }
+    const HDC from = c.sameSurface ? static_cast<HDC>(dest) : static_cast<HDC>(source);
+    const int saved = SaveDC(dest);
+    platform::intersectClipRects(dest, edges);
+    const platform::BlitCounts before = platform::blitCounts();
+    // The source's corner lies under (1, 1): beyond its right and bottom
+    // edges the blit draws nothing.
+    ASSERT_TRUE(BitBlt(dest, 0, 0, 20, 16, from, -1, -1, c.rop)) << c.what;
+    EXPECT_EQ(platform::blitCounts().written - before.written, 2u * 16 + 2u * 9) << c.what;
+    RestoreDC(dest, saved);
+    // What the source held before the blit, where it has pixels.
+    const SIZE sourceSize = c.sameSurface ? SIZE{20, 16} : SIZE{16, 12};
+    const auto held = [&](int x, int y) {
+      return c.sameSurface && !(x < 16 && y < 12) ? destColour(x, y) : sourceColour(x, y);
+    };
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const bool read = x >= 1 && y >= 1 && x - 1 < sourceSize.cx && y - 1 < sourceSize.cy;
+        COLORREF expected = c.sameSurface && x < 16 && y < 12 ? sourceColour(x, y) : destColour(x, y);
+        if (onEdge(x, y) && read) {
+          const COLORREF from = held(x - 1, y - 1);
+          expected = c.rop == SRCCOPY
+                         ? from
+                         : RGB(GetRValue(from) ^ GetRValue(expected), GetGValue(from) ^ GetGValue(expected),
+                               GetBValue(from) ^ GetBValue(expected));
+        }
+        ASSERT_EQ(GetPixel(dest, x, y), expected) << c.what << " at " << x << "," << y;
+      }
   }
 }
 

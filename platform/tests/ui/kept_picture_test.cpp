@@ -2,6 +2,7 @@
 // again only where something may look different: after any sequence of
 // changes it holds the pixels a fresh picture of the window has.
 #include "../../src/ui/ui_internal.h"
+#include "../../src/user/look_changes.h"
 
 #include <gtest/gtest.h>
 #include <platform/draw.h>
@@ -98,7 +99,7 @@ std::vector<std::uint32_t> freshPixels(HWND window) {
   return pixels;
 }
 
-bool isEmpty(const RECT& r) { return IsRectEmpty(&r) != FALSE; }
+bool isEmpty(const platform::RectUnion& r) { return r.empty(); }
 
 class KeptPictureTest : public ::testing::Test {
  protected:
@@ -137,22 +138,74 @@ TEST_F(KeptPictureTest, AWindowUnchangedIsNotDrawnAgainAndAFlashedCellAloneIs) {
   Pump();
   const RECT cell = cellRect(cells, 5);
   const POINT client = ui::detail::pictureLayout(top_).client;
-  const RECT redrawn = kept_.update(top_);
+  const RECT redrawn = kept_.update(top_).bounds();
   EXPECT_EQ(redrawn.left, client.x + 40 + cell.left);
   EXPECT_EQ(redrawn.top, client.y + 40 + cell.top);
   EXPECT_EQ(redrawn.right, client.x + 40 + cell.right);
   EXPECT_EQ(redrawn.bottom, client.y + 40 + cell.bottom);
   EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
 
-  // Questions change nothing; any other message may change the whole window.
+  // Questions change nothing; any other message of the layer's may change
+  // the whole window.
   wchar_t text[16];
   GetWindowTextW(top_, text, 16);
   SendMessageW(cells, WM_GETFONT, 0, 0);
   EXPECT_TRUE(isEmpty(kept_.update(top_)));
-  SendMessageW(cells, WM_APP + 2, 0, 0);
-  const RECT whole = kept_.update(top_);
+  SendMessageW(cells, WM_SETFONT, 0, 0);
+  const RECT whole = kept_.update(top_).bounds();
   EXPECT_EQ(whole.right - whole.left, 160);
   EXPECT_EQ(whole.bottom - whole.top, 160);
+}
+
+// A message of the program's own (WM_USER and up) to its window changes
+// nothing by itself: its handler invalidates what it changes, as the cells'
+// handler does. One of a control's own messages changes the control, which
+// is drawn again.
+TEST_F(KeptPictureTest, AProgramsOwnMessageDrawsNothingAgainAndAControlsOwnMessageDrawsTheControl) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  HWND bar = Child(PROGRESS_CLASSW, 0, {210, 60, 300, 80});
+  kept_.update(top_);
+  Pump();
+  EXPECT_TRUE(isEmpty(kept_.update(top_)));
+  SendMessageW(cells, WM_USER + 7, 0, 0);
+  SendMessageW(cells, WM_APP + 2, 0, 0);
+  SendMessageW(top_, WM_USER + 7, 0, 0);
+  EXPECT_TRUE(isEmpty(kept_.update(top_)));
+
+  SendMessageW(cells, kSetCell, 3, RGB(0, 128, 0));
+  EXPECT_FALSE(isEmpty(kept_.update(top_)));
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+
+  SendMessageW(bar, PBM_SETPOS, 60, 0);
+  const POINT client = ui::detail::pictureLayout(top_).client;
+  const RECT redrawn = kept_.update(top_).bounds();
+  const RECT barThere{client.x + 210, client.y + 60, client.x + 300, client.y + 80};
+  EXPECT_TRUE(EqualRect(&redrawn, &barThere));
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+}
+
+// A frame's four edges invalidated, as a flash of it does: those edges alone
+// are drawn again, not the rectangle they bound, and the picture is the
+// fresh one.
+TEST_F(KeptPictureTest, AFramesEdgesInvalidatedAreDrawnAgainAlone) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  kept_.update(top_);
+  Pump();
+  kept_.update(top_);
+  const RECT r{20, 30, 120, 90};
+  for (const RECT& edge : {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                           RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
+    InvalidateRect(cells, &edge, FALSE);
+  const platform::RectUnion redrawn = kept_.update(top_);
+  const POINT at{ui::detail::pictureLayout(top_).client.x + 40, ui::detail::pictureLayout(top_).client.y + 40};
+  ASSERT_EQ(redrawn.rects().size(), 4u);
+  const RECT top{at.x + r.left, at.y + r.top, at.x + r.right, at.y + r.top + 1};
+  EXPECT_TRUE(EqualRect(&redrawn.rects()[0], &top));
+  long drawn = 0;
+  for (const RECT& part : redrawn.rects()) drawn += (part.right - part.left) * (part.bottom - part.top);
+  EXPECT_EQ(drawn, 2 * (r.right - r.left) + 2 * (r.bottom - r.top));
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+  Pump();
 }
 
 // Random changes of every kind the window table and the windows see, on a
@@ -235,7 +288,16 @@ TEST_F(KeptPictureTest, AfterRandomChangesTheKeptPictureIsTheFreshOne) {
         break;
       case 10: {
         const RECT r = someRect(120, 80);
-        InvalidateRect(some, pick(2) ? &r : nullptr, TRUE);
+        const int kind = pick(3);
+        if (kind == 2) {
+          // A frame's four edges, as a flash invalidates them.
+          for (const RECT& edge :
+               {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
+            InvalidateRect(some, &edge, FALSE);
+        } else {
+          InvalidateRect(some, kind ? &r : nullptr, TRUE);
+        }
         log << step << ": invalidate\n";
         break;
       }
@@ -250,9 +312,10 @@ TEST_F(KeptPictureTest, AfterRandomChangesTheKeptPictureIsTheFreshOne) {
         break;
     }
     if (pick(2)) Pump();
-    const RECT redrawn = kept_.update(top_);
+    const RECT redrawn = kept_.update(top_).bounds();
     const SIZE size = platform::surfaceSize(kept_.dc());
-    partial += !isEmpty(redrawn) && (redrawn.right - redrawn.left) * (redrawn.bottom - redrawn.top) < size.cx * size.cy;
+    partial +=
+        !IsRectEmpty(&redrawn) && (redrawn.right - redrawn.left) * (redrawn.bottom - redrawn.top) < size.cx * size.cy;
     const std::vector<std::uint32_t> kept = platform::surfacePixels(kept_.dc()), fresh = freshPixels(top_);
     ASSERT_EQ(kept.size(), fresh.size()) << log.str();
     const auto differs = std::mismatch(kept.begin(), kept.end(), fresh.begin());
@@ -318,6 +381,71 @@ TEST_F(KeptPictureTest, TextSetWhilePaintingIsDrawnAgain) {
   }
 }
 
+// What a paint is handed: the state of its DC as BeginPaint gives it.
+struct HandedState {
+  int bkMode;
+  HGDIOBJ pen, brush, font;
+  UINT textAlign;
+  COLORREF text, back;
+  bool operator==(const HandedState&) const = default;
+};
+std::vector<HandedState>& handedStates() {
+  static std::vector<HandedState> states;
+  return states;
+}
+
+// Writes a word at its top left in the DC's default background mode, and
+// notes the state it was handed.
+LRESULT CALLBACK wordProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  HandedState state{};
+  state.bkMode = SetBkMode(dc, OPAQUE);
+  SetBkMode(dc, state.bkMode);
+  state.textAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+  SetTextAlign(dc, state.textAlign);
+  state.pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, state.pen);
+  state.brush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  SelectObject(dc, state.brush);
+  state.font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SelectObject(dc, state.font);
+  state.text = GetTextColor(dc);
+  state.back = GetBkColor(dc);
+  handedStates().push_back(state);
+  TextOutW(dc, 2, 2, L"Word", 4);
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+// A paint is handed the same state whether the whole window is drawn (with
+// its frame and caption) or a part of it, in a picture or outside one; so a
+// word drawn in the default background mode looks the same after a partial
+// repaint as in a fresh picture.
+TEST_F(KeptPictureTest, EveryPaintIsHandedTheStateOfAFreshPaint) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = wordProc;
+  wc.lpszClassName = L"KeptPictureWord";
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RegisterClassW(&wc);
+  HWND word = Child(L"KeptPictureWord", 0, {40, 40, 200, 120});
+  ASSERT_TRUE(word);
+  Pump();
+  handedStates().clear();
+  kept_.update(top_);  // the whole window
+  const RECT part{0, 0, 60, 30};
+  InvalidateRect(word, &part, FALSE);
+  kept_.update(top_);  // that part alone
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+  InvalidateRect(word, &part, FALSE);
+  UpdateWindow(word);  // outside a picture
+  ASSERT_EQ(handedStates().size(), 4u);
+  EXPECT_EQ(handedStates()[0].bkMode, OPAQUE);
+  for (std::size_t i = 1; i < handedStates().size(); ++i) EXPECT_TRUE(handedStates()[i] == handedStates()[0]) << i;
+  DestroyWindow(word);
+}
+
 // A picture taken on a thread other than the window's (UpdateWindow called
 // on another thread's window hands the screen a fresh one) holds what the
 // window's own paint draws, as one taken on its thread does.
@@ -352,6 +480,37 @@ TEST_F(KeptPictureTest, TextSetFromAnotherThreadIsDrawnAgain) {
   setter.join();
   kept_.update(top_);
   EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+}
+
+// A window invalidated from another thread has the change noted before its
+// paint can be taken from the queue: a picture taken as that paint comes
+// draws the part again (noted after, it lay unseen until something else
+// made the window's thread look again).
+TEST_F(KeptPictureTest, APaintPostedFromAnotherThreadFindsItsChangeNoted) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  const RECT part{10, 10, 30, 30};
+  constexpr int kRounds = 400;
+  std::atomic<int> asked = 0;  // the rounds the invalidating thread is to have begun
+  std::thread invalidating([&] {
+    for (int round = 1; round <= kRounds; ++round) {
+      asked.wait(round - 1);
+      InvalidateRect(cells, &part, FALSE);
+    }
+  });
+  int unnoted = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    Pump();
+    platform::wm::takeLookChanges(top_);
+    asked = round;
+    asked.notify_one();
+    MSG msg{};
+    while (!PeekMessageW(&msg, cells, WM_PAINT, WM_PAINT, PM_REMOVE)) {
+    }
+    unnoted += platform::wm::takeLookChanges(top_).empty();
+    ValidateRect(cells, nullptr);
+  }
+  invalidating.join();
+  EXPECT_EQ(unnoted, 0);
 }
 
 }  // namespace

@@ -193,6 +193,14 @@ std::string unreapedChildren() {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The children of the calling thread once those that end have been reaped
+// by the threads that wait for them (10 s at the most).
+std::string childrenOnceReaped() {
+  for (int i = 0; i < 1000 && !unreapedChildren().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return unreapedChildren();
+}
+
 TEST_F(ShellTest, AnAddressGoesToTheDesktopsOpenerAsOneArgument) {
   platform::testing::TempFolder folder;
   const FakeDesktop desktop(folder.path());
@@ -202,6 +210,7 @@ TEST_F(ShellTest, AnAddressGoesToTheDesktopsOpenerAsOneArgument) {
   EXPECT_EQ(desktop.opened(), "https://portal.example/a b;$(id)");
   ASSERT_EQ(ui::shellExecutions().size(), 1u);
   EXPECT_TRUE(ui::shellExecutions()[0].launched);
+  EXPECT_EQ(childrenOnceReaped(), "");  // the opener, ended, was reaped
 }
 
 // The opener's child is reaped by a thread of its own. Where no thread can be
@@ -215,6 +224,10 @@ TEST_F(ShellTest, WithoutAThreadToReapTheOpenerNothingIsOpenedAndNoChildIsLeft) 
   info.lpFile = L"https://portal.example/";
   BOOL started = TRUE;
   DWORD error = 0;
+  // An opener an earlier test started is reaped by its own thread once it
+  // ends, which under load may come after this test began: what is left at
+  // the end must be this test's.
+  ASSERT_EQ(childrenOnceReaped(), "") << "an earlier test's child is still running";
   platform::testing::NoNewThreads noThreads;
   ASSERT_TRUE(noThreads.applied());
   EXPECT_NO_THROW({

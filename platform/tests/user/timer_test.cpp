@@ -66,6 +66,28 @@ TEST_F(TimerTest, ALateTimerGivesOneMessageNotOnePerMissedPeriod) {
   EXPECT_EQ(w.record->of(WM_TIMER).size(), 2u);
 }
 
+// Two timers set together, the first one's handler taking 70 ms: the second,
+// due meanwhile, counts its next period from when it came due, so that both
+// come due together again and the thread wakes once for them.
+TEST_F(TimerTest, TimersSetTogetherStayTogetherWhenTheFirstsHandlerTakesTime) {
+  Created w = createRecording();
+  std::vector<std::pair<WPARAM, clk::Ms>> ticks;
+  const clk::Ms start = clk::now();
+  w.record->handler = [&](HWND, UINT message, WPARAM id, LPARAM) -> std::optional<LRESULT> {
+    if (message != WM_TIMER) return std::nullopt;
+    ticks.emplace_back(id, clk::now() - start);
+    if (id == 111) clk::advance(70);
+    return 0;
+  };
+  SetTimer(w.hwnd, 111, 3000, nullptr);
+  SetTimer(w.hwnd, 102, 3000, nullptr);
+  EXPECT_EQ(advanceAndPump(3000), 2);
+  EXPECT_EQ(advanceAndPump(2929), 0);
+  EXPECT_EQ(advanceAndPump(1), 2);
+  const std::vector<std::pair<WPARAM, clk::Ms>> expected{{111, 3000}, {102, 3070}, {111, 6000}, {102, 6070}};
+  EXPECT_EQ(ticks, expected);
+}
+
 TEST_F(TimerTest, PeekingWithoutRemovingLeavesTheTimerDue) {
   Created w = createRecording();
   SetTimer(w.hwnd, 1, 100, nullptr);

@@ -2,6 +2,8 @@
 // layer loads.
 #include "control.h"
 
+#include "../../user/look_changes.h"
+
 #include <platform/draw.h>
 #include <win/paint.h>
 
@@ -337,7 +339,7 @@ const bool registered = [] {
       wc.style = entry.style;
       wc.lpfnWndProc = entry.proc;
       wc.lpszClassName = entry.name;
-      RegisterClassW(&wc);
+      wm::registerControlClass(wc);
     }
   }
   return true;

@@ -83,7 +83,13 @@
 //   display-scene flash       an owner at 100,100 (600x400) with a square of
 //                             40x40 at 100,100 of its client area; command
 //                             flash: the square turns red, then green, and
-//                             so on, its rectangle alone invalidated
+//                             so on, its rectangle alone invalidated;
+//                             frame-ticks N: a frame of 1 pixel around
+//                             200,150-400,300 flashes red and green at each
+//                             of N ticks of a 100-ms timer, its four edges
+//                             alone invalidated, and at the tick after the
+//                             last the scene says "tick-paints P", P: the
+//                             owner's paints since the first tick
 //   display-scene saver       an owner and a settings file whose real path it
 //                             says ("file PATH"); command save: a value written
 //                             to the file, then "saved" or "not saved"
@@ -127,6 +133,19 @@ bool goneInPaint = false;      // the owner destroys itself when it next paints
 std::thread threaded;          // a thread with a window of its own, until it ends
 std::promise<void> endThread;  // tells that thread to end
 constexpr RECT kFlashSquare{100, 100, 140, 140};
+constexpr RECT kTickedFrame{200, 150, 400, 300};
+constexpr UINT_PTR kFrameTimer = 5;
+int frameTicks = 0;  // the frame-ticks command's ticks still to come
+int ticked = 0;      // the ticks that came
+int tickPaints = 0;  // the owner's paints since the first tick
+
+// The frame's four edges, each a strip of 1 pixel.
+void invalidateTickedFrame() {
+  const RECT r = kTickedFrame;
+  for (const RECT& edge : {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                           RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
+    InvalidateRect(owner, &edge, FALSE);
+}
 
 constexpr const wchar_t* kSettingsFile = L"C:\\scene.ini";  // the saver scene's
 constexpr int kHandlerCombo = 100;
@@ -231,9 +250,25 @@ LRESULT CALLBACK sceneProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         FillRect(dc, &kFlashSquare, square);
         DeleteObject(square);
       }
+      if (hwnd == owner && ticked > 0) {
+        ++tickPaints;
+        HBRUSH edges = CreateSolidBrush(ticked % 2 ? RGB(255, 0, 0) : RGB(0, 160, 0));
+        FrameRect(dc, &kTickedFrame, edges);
+        DeleteObject(edges);
+      }
       EndPaint(hwnd, &paint);
       return 0;
     }
+    case WM_TIMER:
+      if (hwnd != owner || wParam != kFrameTimer) return 0;
+      if (ticked == frameTicks) {
+        KillTimer(owner, kFrameTimer);
+        say("tick-paints " + std::to_string(tickPaints));
+        return 0;
+      }
+      ++ticked;
+      invalidateTickedFrame();
+      return 0;
     case kCommand: {
       const std::string* text = reinterpret_cast<std::string*>(lParam);
       run(*text);
@@ -270,6 +305,9 @@ void run(const std::string& command) {
   } else if (command == "flash") {
     ++flashes;
     InvalidateRect(owner, &kFlashSquare, FALSE);
+  } else if (command.starts_with("frame-ticks ")) {
+    frameTicks = std::stoi(command.substr(12));
+    SetTimer(owner, kFrameTimer, 100, nullptr);
   } else if (command == "update-elsewhere") {
     // A worker updates the window, unchanged, while its own thread goes on
     // serving it.
@@ -290,10 +328,10 @@ void run(const std::string& command) {
     threaded.join();
     say("thread ended");
   } else if (command == "go-in-paint") {
-    // Any message the owner handles may change its look: the picture taken
-    // of it next asks it to paint, and it goes then.
+    // A message of the layer's the owner handles may change its look: the
+    // picture taken of it next asks it to paint, and it goes then.
     goneInPaint = true;
-    SendMessageW(owner, WM_APP + 7, 0, 0);
+    SendMessageW(owner, WM_SETFONT, 0, FALSE);
   } else if (command == "save") {
     say(WritePrivateProfileStringW(L"Scene", L"Saved", L"1", kSettingsFile) ? "saved" : "not saved");
   } else if (command == "sync") {
