@@ -178,7 +178,10 @@ int ReleaseDC(HWND, HDC hdc) {
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL) {
   if (!IsWindow(hwnd)) return FALSE;
-  const RECT area = rect ? *rect : clientRect(hwnd);
+  // Cut to the client area, beyond which nothing is painted: far
+  // coordinates a caller gives would overflow where the part is moved.
+  RECT area = clientRect(hwnd);
+  if (rect) IntersectRect(&area, rect, &area);
   // Noted before the paint is posted: a picture taken as the paint comes
   // (on the window's thread, while this one goes on) draws the part again.
   platform::wm::noteLookChanged(hwnd, &area);

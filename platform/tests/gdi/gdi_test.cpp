@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -318,6 +321,135 @@ TEST(BitBlt, AClippedBlitCombinesTheClipsPixelsAloneEachOnce) {
         ASSERT_EQ(GetPixel(dest, x, y), expected) << c.what << " at " << x << "," << y;
       }
   }
+}
+
+// Fills and blits through clip regions of odd shapes (bands, holes, parts
+// beyond the bitmap), on colour and monochrome bitmaps under a moved origin,
+// from sources of either depth, through pattern brushes and within one
+// bitmap overlapping itself: each pixel the clip lets through holds what the
+// same operation unclipped gives there, and every other pixel is untouched.
+TEST(Clip, FillsAndBlitsThroughOddRegionsChangeTheRegionsPixelsAlone) {
+  constexpr int kW = 40, kH = 30;
+  std::mt19937 random(11);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const COLORREF palette[] = {kWhite, kBlack, kRed, kBlue, RGB(0, 128, 0), RGB(200, 180, 20)};
+  const auto someColour = [&] { return palette[pick(6)]; };
+  const auto someRect = [&] {
+    const int x = pick(kW + 10) - 8, y = pick(kH + 10) - 8;
+    return RECT{x, y, x + 1 + pick(kW), y + 1 + pick(kH)};
+  };
+  Surface like(1, 1);
+  MemoryBitmap colourSource(like, kW, kH, 32), monoSource(like, kW, kH, 1);
+  MemoryBitmap colourTile(like, 8, 8, 32), monoTile(like, 8, 8, 1);
+  for (HDC dc : {static_cast<HDC>(colourSource), static_cast<HDC>(monoSource)})
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) SetPixel(dc, x, y, someColour());
+  for (HDC dc : {static_cast<HDC>(colourTile), static_cast<HDC>(monoTile)})
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) SetPixel(dc, x, y, someColour());
+  SetBkColor(colourSource, palette[0]);  // the colour a copy to monochrome turns white
+  const HBRUSH colourPattern = CreatePatternBrush(colourTile.bitmap());
+  const HBRUSH monoPattern = CreatePatternBrush(monoTile.bitmap());
+  const DWORD rops[] = {SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, NOTSRCCOPY, MERGECOPY, PATINVERT, DSTINVERT};
+  for (int trial = 0; trial < 150; ++trial) {
+    MemoryBitmap dest(like, kW, kH, pick(3) == 0 ? 1 : 32);
+    std::vector<COLORREF> before(kW * kH);
+    for (COLORREF& c : before) c = someColour();
+    // The clip: a rectangle with others added (overlapping ones, rings
+    // around a hole) or crossed.
+    const RECT first = someRect();
+    HRGN clip = CreateRectRgnIndirect(&first);
+    const auto combine = [&](const RECT& r, int mode) {
+      HRGN other = CreateRectRgnIndirect(&r);
+      CombineRgn(clip, clip, other, mode);
+      DeleteObject(other);
+    };
+    for (int i = pick(5); i >= 0; --i) {
+      const RECT r = someRect();
+      if (pick(3) == 0) {
+        combine(r, pick(2) ? RGN_OR : RGN_AND);
+        continue;
+      }
+      const RECT hole{r.left + 1 + pick(4), r.top + 1 + pick(4), r.right - 1 - pick(4), r.bottom - 1 - pick(4)};
+      for (const RECT& side :
+           {RECT{r.left, r.top, r.right, hole.top}, RECT{r.left, hole.bottom, r.right, r.bottom},
+            RECT{r.left, hole.top, hole.left, hole.bottom}, RECT{hole.right, hole.top, r.right, hole.bottom}})
+        combine(side, RGN_OR);
+    }
+    const POINT origin{pick(9) - 4, pick(9) - 4};
+    const RECT target = someRect();
+    const int kind = pick(6);
+    const DWORD rop = rops[pick(8)];
+    const HBRUSH solid = CreateSolidBrush(someColour());
+    const HBRUSH brush = pick(3) == 0 ? solid : pick(2) ? colourPattern : monoPattern;
+    const POINT from{pick(kW) - 8, pick(kH) - 8};
+    const POINT nearby{target.left + pick(7) - 3, target.top + pick(7) - 3};
+    const COLORREF text = someColour(), back = someColour();
+    std::ostringstream what;
+    what << "trial " << trial << " kind " << kind << " rop " << std::hex << rop;
+    // Draws on `dest` from `before`, clipped or not, and gives its pixels.
+    const auto run = [&](HRGN region) {
+      SelectClipRgn(dest, nullptr);
+      SetViewportOrgEx(dest, 0, 0, nullptr);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) SetPixel(dest, x, y, before[std::size_t(y * kW + x)]);
+      SelectClipRgn(dest, region);
+      SetViewportOrgEx(dest, origin.x, origin.y, nullptr);
+      SetTextColor(dest, text);
+      SetBkColor(dest, back);
+      const HGDIOBJ old = SelectObject(dest, brush);
+      const int w = target.right - target.left, h = target.bottom - target.top;
+      switch (kind) {
+        case 0:
+          FillRect(dest, &target, brush);
+          break;
+        case 1:
+          PatBlt(dest, target.left, target.top, w, h, rop == DSTINVERT ? DSTINVERT : PATINVERT);
+          break;
+        case 2:
+          BitBlt(dest, target.left, target.top, w, h, colourSource, from.x, from.y, rop);
+          break;
+        case 3:
+          BitBlt(dest, target.left, target.top, w, h, monoSource, from.x, from.y, rop);
+          break;
+        case 4:  // within itself, overlapping
+          BitBlt(dest, target.left, target.top, w, h, dest, nearby.x, nearby.y, rop);
+          break;
+        case 5:
+          StretchBlt(dest, target.left, target.top, w, h, colourSource, from.x, from.y, w / 2 + 1, h + 2, rop);
+          break;
+      }
+      SelectObject(dest, old);
+      SetViewportOrgEx(dest, 0, 0, nullptr);
+      SelectClipRgn(dest, nullptr);  // GetPixel reads within the clip alone
+      std::vector<COLORREF> after(kW * kH);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) after[std::size_t(y * kW + x)] = GetPixel(dest, x, y);
+      return after;
+    };
+    const std::vector<COLORREF> unclipped = run(nullptr);
+    const std::vector<COLORREF> clipped = run(clip);
+    std::vector<COLORREF> untouched = before;
+    {
+      // What the bitmap holds of `before` (a monochrome one turns it black and white).
+      SelectClipRgn(dest, nullptr);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          SetPixel(dest, x, y, before[std::size_t(y * kW + x)]);
+          untouched[std::size_t(y * kW + x)] = GetPixel(dest, x, y);
+        }
+    }
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const std::size_t i = std::size_t(y * kW + x);
+        const COLORREF expected = PtInRegion(clip, x, y) ? unclipped[i] : untouched[i];
+        ASSERT_EQ(clipped[i], expected) << what.str() << " at " << x << "," << y;
+      }
+    DeleteObject(solid);
+    DeleteObject(clip);
+  }
+  DeleteObject(colourPattern);
+  DeleteObject(monoPattern);
 }
 
 TEST(BitBlt, OperatesOnEveryColourBit) {

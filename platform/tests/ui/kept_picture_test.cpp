@@ -12,7 +12,9 @@
 #include <win/gdi.h>
 #include <win/paint.h>
 
+#include <array>
 #include <atomic>
+#include <climits>
 #include <map>
 #include <random>
 #include <sstream>
@@ -511,6 +513,134 @@ TEST_F(KeptPictureTest, APaintPostedFromAnotherThreadFindsItsChangeNoted) {
   }
   invalidating.join();
   EXPECT_EQ(unnoted, 0);
+}
+
+// Rectangles invalidated as callers may give them: reaching the far ends of
+// the coordinates, beyond the window, empty, or many small ones. What is
+// drawn again stays a few rectangles, and the kept picture is the fresh one.
+TEST_F(KeptPictureTest, FarEmptyOrManySmallInvalidatedRectanglesLeaveTheFreshPicture) {
+  HWND cells = Child(cellsClass(), 0, {40, 40, 200, 200});
+  kept_.update(top_);
+  Pump();
+  kept_.update(top_);
+  struct Case {
+    const char* what;
+    std::vector<RECT> invalidated;
+    bool drawn;  // whether the changed cell is drawn again
+  };
+  const Case cases[] = {
+      {"everything", {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}}, true},
+      {"to the far corner", {{0, 0, INT_MAX, INT_MAX}}, true},
+      {"from the far corner", {{INT_MIN, INT_MIN, 160, 160}}, true},
+      {"beyond the window", {{400, 400, 500, 500}, {-90, -90, -10, -10}}, false},
+      {"empty", {{50, 50, 50, 90}, {90, 90, 10, 10}}, false},
+      {"each pixel of the cell", {}, true},
+  };
+  int cell = 0;
+  for (const Case& c : cases) {
+    cellsOf()[cells][std::size_t(cell)] = RGB(40 * cell, 0, 255 - 30 * cell);  // changed unseen
+    for (const RECT& r : c.invalidated) InvalidateRect(cells, &r, FALSE);
+    const RECT changed = cellRect(cells, cell);
+    if (c.invalidated.empty())
+      for (LONG y = changed.top; y < changed.bottom; ++y)
+        for (LONG x = changed.left; x < changed.right; ++x) {
+          const RECT dot{x, y, x + 1, y + 1};
+          InvalidateRect(cells, &dot, FALSE);
+        }
+    const platform::RectUnion redrawn = kept_.update(top_);
+    EXPECT_LE(redrawn.rects().size(), platform::RectUnion::kMost) << c.what;
+    if (c.drawn) {
+      EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_)) << c.what;
+      ++cell;
+    } else {
+      EXPECT_TRUE(isEmpty(redrawn)) << c.what;
+    }
+    Pump();
+    EXPECT_TRUE(isEmpty(kept_.update(top_))) << c.what;
+  }
+  EXPECT_EQ(cell, 4);
+}
+
+// Cells whose colours other threads change, each invalidating the cell it
+// changed (or a part, or many dots of it) from its own thread, while the
+// window's thread keeps its picture; the paint draws text and shapes with
+// the state it is handed and leaves that state changed. Once the threads are
+// done the kept picture is the fresh one.
+constexpr int kShared = 8;  // cells a side
+std::array<std::atomic<COLORREF>, kShared * kShared>& sharedCells() {
+  static std::array<std::atomic<COLORREF>, kShared * kShared> cells{};
+  return cells;
+}
+
+LRESULT CALLBACK sharedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT) return DefWindowProcW(hwnd, message, wParam, lParam);
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd, &paint);
+  for (int i = 0; i < kShared * kShared; ++i) {
+    const int x = (i % kShared) * 20, y = (i / kShared) * 20;
+    const RECT r{x, y, x + 20, y + 20};
+    HBRUSH brush = CreateSolidBrush(sharedCells()[std::size_t(i)].load());
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    Ellipse(dc, x + 4, y + 10, x + 16, y + 19);
+    TextOutW(dc, x + 1, y + 1, L"ab", 2);
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 0, 0));
+  SetViewportOrgEx(dc, 3, 3, nullptr);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  EndPaint(hwnd, &paint);
+  return 0;
+}
+
+TEST_F(KeptPictureTest, CellsChangedAndInvalidatedFromSeveralThreadsEndAsTheFreshPicture) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = sharedProc;
+  wc.lpszClassName = L"KeptPictureShared";
+  RegisterClassW(&wc);
+  for (auto& cell : sharedCells()) cell = RGB(255, 255, 0);
+  HWND shared = Child(L"KeptPictureShared", 0, {10, 10, 10 + 20 * kShared, 10 + 20 * kShared});
+  ASSERT_TRUE(shared);
+  kept_.update(top_);
+  constexpr int kThreads = 3, kChanges = 300;
+  std::atomic<int> running = kThreads;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t + 1));
+      for (int n = 0; n < kChanges; ++n) {
+        const int i = static_cast<int>(random() % (kShared * kShared));
+        sharedCells()[std::size_t(i)] = RGB(random() % 256, random() % 256, random() % 256);
+        const LONG x = (i % kShared) * 20, y = (i / kShared) * 20;
+        switch (random() % 3) {
+          case 0: {
+            const RECT r{x, y, x + 20, y + 20};
+            InvalidateRect(shared, &r, FALSE);
+            break;
+          }
+          case 1:  // overlapping it and its neighbours, partly beyond the window
+            for (const RECT& r : {RECT{x - 15, y - 15, x + 10, y + 10}, RECT{x + 5, y + 5, x + 35, y + 35}})
+              InvalidateRect(shared, &r, FALSE);
+            break;
+          default:  // each pixel of it
+            for (LONG dy = 0; dy < 20; ++dy)
+              for (LONG dx = 0; dx < 20; ++dx) {
+                const RECT dot{x + dx, y + dy, x + dx + 1, y + dy + 1};
+                InvalidateRect(shared, &dot, FALSE);
+              }
+        }
+      }
+      --running;
+    });
+  while (running > 0) {
+    Pump();
+    EXPECT_LE(kept_.update(top_).rects().size(), platform::RectUnion::kMost);
+  }
+  for (std::thread& t : threads) t.join();
+  Pump();
+  kept_.update(top_);
+  EXPECT_EQ(platform::surfacePixels(kept_.dc()), freshPixels(top_));
+  DestroyWindow(shared);
 }
 
 }  // namespace
