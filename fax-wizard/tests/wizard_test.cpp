@@ -403,7 +403,9 @@ TEST(Wizard, ADamagedBookIsShownEmptyAndNeverReplaced) {
   auto bytes = BookBytes::File(TeamBook());
   bytes[4] = 0xFF;  // N far above 1,000
   WriteBytes(driver.folder / "faxtoset.cfg", bytes);
+  ui::AnsweredBoxes boxes;
   EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"Read address book file failure\n\nThe data is invalid."});
     EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 1u);  // the columns only
     EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_BOOK_ADD)));
     // Nothing can be kept in a book that is never written.
@@ -413,6 +415,7 @@ TEST(Wizard, ADamagedBookIsShownEmptyAndNeverReplaced) {
     EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_NUMBER_SAVE)));
     EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
   }));
+  EXPECT_EQ(boxes.shown.size(), 1u);  // told once
   EXPECT_EQ(ReadBytes(driver.folder / "faxtoset.cfg"), bytes);
 }
 
