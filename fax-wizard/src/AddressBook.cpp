@@ -267,9 +267,11 @@ struct FileHandle {
   }
 };
 
-bool ReadExactly(HANDLE file, void* buffer, DWORD size) {
+// ERROR_SUCCESS, the read's error, or ERROR_INVALID_DATA when the file ends first.
+DWORD ReadExactly(HANDLE file, void* buffer, DWORD size) {
   DWORD read = 0;
-  return ReadFile(file, buffer, size, &read, nullptr) && read == size;
+  if (!ReadFile(file, buffer, size, &read, nullptr)) return GetLastError();
+  return read == size ? ERROR_SUCCESS : ERROR_INVALID_DATA;
 }
 
 }  // namespace
@@ -277,27 +279,30 @@ bool ReadExactly(HANDLE file, void* buffer, DWORD size) {
 AddressBookFile::State AddressBookFile::Load(CZKAAddressBookDB& book) {
   book.LoadFromBuffer({});
   trailer_ = {};
+  error_ = ERROR_SUCCESS;
+  const auto damaged = [&](DWORD error) {
+    book.LoadFromBuffer({});
+    error_ = error;
+    return state_ = State::Damaged;
+  };
   FileHandle file{CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    state_ = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? State::Missing : State::Damaged;
-    return state_;
+    if (platform::ext::isReadFailure(error)) return damaged(error);
+    return state_ = State::Missing;
   }
-  state_ = State::Damaged;
   const DWORD fileSize = GetFileSize(file.h, nullptr);
+  if (fileSize == INVALID_FILE_SIZE) return damaged(GetLastError());
   uint8_t head[4];
-  if (fileSize == INVALID_FILE_SIZE || !ReadExactly(file.h, head, 4)) return state_;
+  if (const DWORD error = ReadExactly(file.h, head, 4)) return damaged(error);
   const uint32_t length = head[0] | head[1] << 8 | head[2] << 16 | static_cast<uint32_t>(head[3]) << 24;
   // L is checked against the file before anything is allocated.
-  if (length == 0 || length > kLargestBook || length > fileSize - 4) return state_;
+  if (length == 0 || length > kLargestBook || length > fileSize - 4) return damaged(ERROR_INVALID_DATA);
   std::vector<uint8_t> bytes(length);
-  if (!ReadExactly(file.h, bytes.data(), length)) return state_;
+  if (const DWORD error = ReadExactly(file.h, bytes.data(), length)) return damaged(error);
   const auto used = book.LoadFromBuffer(bytes);
   // The page value may hold only its three low bytes.
-  if (!used || length - *used < kTrailerBytes - 1) {
-    book.LoadFromBuffer({});
-    return state_;
-  }
+  if (!used || length - *used < kTrailerBytes - 1) return damaged(ERROR_INVALID_DATA);
   std::memcpy(trailer_.pageState.data(), bytes.data() + *used, trailer_.pageState.size());
   uint32_t value = 0;
   const size_t valueAt = *used + trailer_.pageState.size();

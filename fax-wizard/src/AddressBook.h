@@ -6,6 +6,8 @@
 // contact's back-references to its groups) are positions too.
 #pragma once
 
+#include <win/base.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -114,10 +116,14 @@ class AddressBookFile {
   bool Save(const CZKAAddressBookDB& book) const;
 
   State state() const { return state_; }
+  // Why a Damaged book could not be read: the error of the failed open or
+  // read, or ERROR_INVALID_DATA for a file that is not a sound book.
+  DWORD error() const { return error_; }
   const AddressBookTrailer& trailer() const { return trailer_; }
 
  private:
   std::wstring path_;
   State state_ = State::Missing;
+  DWORD error_ = ERROR_SUCCESS;
   AddressBookTrailer trailer_;
 };

@@ -57,6 +57,8 @@ BOOL CTAB1::OnInitDialog() {
   m_AddButton.SetPicture(m_AddArrow, CButtonVE_Image::kImageRight, TRUE);
   m_AddButton.EnableWindow(FALSE);
   if (m_List.GetItemCount() > 0) m_List.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  if (m_BookFile.state() == AddressBookFile::State::Damaged)
+    ShowReadFailure(m_hWnd, L"Read address book file failure", m_BookFile.error());
   ReadCoverDefaults(Files().m_strTicketFile, m_Cover);
   if (m_Cover.m_nCoverIniUnread != ERROR_SUCCESS)
     ShowReadFailure(m_hWnd, L"Read cover page file failure", m_Cover.m_nCoverIniUnread);

@@ -31,16 +31,23 @@ bool EndsWithNoCase(const std::wstring& text, std::wstring_view end) {
   return text.size() >= end.size() && lstrcmpiW(text.c_str() + text.size() - end.size(), end.data()) == 0;
 }
 
-// A value of Cover.ini; one that does not fit the buffer is refused. A read
+// A value of Cover.ini, however long: the wizard writes back what it read,
+// so a value cut here would be lost (the picture's path has no limit). A read
 // that could not read the file keeps its error in `unread`.
 std::wstring ReadCoverValue(const wchar_t* key, const std::wstring& file, DWORD& unread) {
   if (file.empty()) return L"";  // no folder for it: nothing read
-  std::wstring value(kCoverValueBuffer + 1, L'\0');
-  const DWORD read =
-      GetPrivateProfileStringW(kCoverSection, key, nullptr, value.data(), kCoverValueBuffer + 1, file.c_str());
+  // A value lies within the file's 4 MB, so the buffer stops growing there.
+  std::wstring value(kCoverValueBuffer, L'\0');
+  for (;;) {
+    const DWORD read = GetPrivateProfileStringW(kCoverSection, key, nullptr, value.data(),
+                                                static_cast<DWORD>(value.size()), file.c_str());
+    if (read + 1 < value.size()) {
+      value.resize(read);
+      break;
+    }
+    value.resize(value.size() * 2);  // cut (the answer is size - 1): again with room
+  }
   if (unread == ERROR_SUCCESS && platform::ext::isReadFailure(GetLastError())) unread = GetLastError();
-  if (read >= kCoverValueBuffer) return L"";
-  value.resize(read);
   return value;
 }
 

@@ -149,6 +149,7 @@ TEST_F(AddressBookFileTest, ADamagedFileIsAnEmptyBookAndIsNeverOverwritten) {
     WriteBytes(file, each.bytes);
     book.AddRecord(MakeContact(L"Stale", L"9"));
     EXPECT_EQ(bookFile.Load(book), AddressBookFile::State::Damaged);
+    EXPECT_EQ(bookFile.error(), ERROR_INVALID_DATA);
     EXPECT_EQ(book.GetCount(), 0u);
     book.AddRecord(MakeContact(L"New", L"1"));
     EXPECT_FALSE(bookFile.Save(book));

@@ -244,7 +244,7 @@ TEST_F(JobTicketTest, AnUnwritableTicketIsAFailureWithNothingWritten) {
   EXPECT_FALSE(std::filesystem::exists(folder / "Gone"));
 }
 
-TEST_F(JobTicketTest, CoverDefaultsRefuseOverlongValuesAndClampTheTemplate) {
+TEST_F(JobTicketTest, CoverDefaultsReadValuesOfAnyLengthAndClampTheTemplate) {
   const std::wstring cover = CoverIniFor(ticket);
   const struct {
     const wchar_t* value;
@@ -256,13 +256,18 @@ TEST_F(JobTicketTest, CoverDefaultsRefuseOverlongValuesAndClampTheTemplate) {
     ReadCoverDefaults(ticket, read);
     EXPECT_EQ(read.m_nTemplate, each.expected);
   }
-  const std::wstring fits(599, L'a'), tooLong(600, L'b');
-  WritePrivateProfileStringW(L"CoverPage", L"%FN", fits.c_str(), cover.c_str());
-  WritePrivateProfileStringW(L"CoverPage", L"%B", tooLong.c_str(), cover.c_str());
-  CoverPageSettings read;
-  ReadCoverDefaults(ticket, read);
-  EXPECT_EQ(read.m_strFromName, fits);
-  EXPECT_EQ(read.m_strBitmapFile, L"");  // a cut path would name another file
+  // Whole, however long (a value cut would be written back cut).
+  for (const size_t length : {599u, 600u, 601u, 1199u, 1200u, 70000u}) {
+    SCOPED_TRACE(length);
+    const std::wstring name(length, L'a'), picture = L"C:\\" + std::wstring(length, L'b') + L".bmp";
+    ASSERT_TRUE(WritePrivateProfileStringW(L"CoverPage", L"%FN", name.c_str(), cover.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"CoverPage", L"%B", picture.c_str(), cover.c_str()));
+    CoverPageSettings read;
+    ReadCoverDefaults(ticket, read);
+    EXPECT_EQ(read.m_strFromName, name);
+    EXPECT_EQ(read.m_strBitmapFile, picture);
+    EXPECT_EQ(read.m_nCoverIniUnread, ERROR_SUCCESS);
+  }
 }
 
 TEST(TicketPaths, DataFileAndCoverIniFollowTheTicket) {

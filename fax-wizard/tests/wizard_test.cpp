@@ -148,6 +148,37 @@ TEST(Wizard, TheCoverSheetGoesIntoTheTicketAndTheSenderIsKeptForTheNextJob) {
   EXPECT_EQ(again.runs(), 1);
 }
 
+// The picture's path has no limit: one far longer than any buffer survives
+// the next job sent with the cover sheet, in Cover.ini and in the ticket.
+TEST(Wizard, ALongPicturePathIsKeptForTheNextJob) {
+  FaxDriver driver;
+  const std::wstring picture = L"C:\\Pictures\\" + std::wstring(1500, L'p') + L".bmp";
+  ui::Hook first(
+      ui::Match::dialog(IDD_COVER),
+      [&](HWND editor) {
+        EXPECT_TRUE(ui::click(editor, IDC_COVER_ENABLE));
+        SetWindowTextW(ui::findControl(editor, IDC_PICTURE), picture.c_str());
+        EXPECT_TRUE(ui::click(editor, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(RunSendingWithCover(driver));
+  EXPECT_EQ(driver.CoverIni().Section(L"CoverPage")->keys[6], (std::pair<std::wstring, std::wstring>{L"%B", picture}));
+
+  ui::Hook second(
+      ui::Match::dialog(IDD_COVER),
+      [&](HWND editor) {
+        EXPECT_EQ(TextOf(ui::findControl(editor, IDC_PICTURE)), picture);
+        EXPECT_TRUE(ui::click(editor, IDC_COVER_ENABLE));
+        EXPECT_TRUE(ui::click(editor, IDOK));
+      },
+      ui::Times::Once, ui::When::AtIdle);
+  EXPECT_TRUE(RunSendingWithCover(driver));
+  EXPECT_EQ(second.runs(), 1);
+  EXPECT_EQ(driver.result, 10);
+  EXPECT_EQ(driver.Ticket().Section(L"CoverPage")->keys[23], (std::pair<std::wstring, std::wstring>{L"%B", picture}));
+  EXPECT_EQ(driver.CoverIni().Section(L"CoverPage")->keys[6], (std::pair<std::wstring, std::wstring>{L"%B", picture}));
+}
+
 TEST(Wizard, AGroupIsAddedOnlyWhenAllItsNewMembersFit) {
   FaxDriver driver;
   driver.WriteBook({Contact(0, u"A", u"1"), Contact(1, u"B", u"2"), Contact(2, u"C", u"3"), Contact(3, u"D", u"4"),
@@ -372,7 +403,9 @@ TEST(Wizard, ADamagedBookIsShownEmptyAndNeverReplaced) {
   auto bytes = BookBytes::File(TeamBook());
   bytes[4] = 0xFF;  // N far above 1,000
   WriteBytes(driver.folder / "faxtoset.cfg", bytes);
+  ui::AnsweredBoxes boxes;
   EXPECT_TRUE(driver.Run([&](HWND dialog) {
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{L"Read address book file failure\n\nThe data is invalid."});
     EXPECT_EQ(Items(ui::findControl(dialog, IDC_BOOK_LIST)).size(), 1u);  // the columns only
     EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_BOOK_ADD)));
     // Nothing can be kept in a book that is never written.
@@ -382,6 +415,7 @@ TEST(Wizard, ADamagedBookIsShownEmptyAndNeverReplaced) {
     EXPECT_FALSE(IsWindowEnabled(ui::findControl(dialog, IDC_NUMBER_SAVE)));
     EXPECT_TRUE(ui::click(dialog, IDC_RECIPIENTS_CANCEL));
   }));
+  EXPECT_EQ(boxes.shown.size(), 1u);  // told once
   EXPECT_EQ(ReadBytes(driver.folder / "faxtoset.cfg"), bytes);
 }
 

@@ -3,9 +3,12 @@
 #include "SaveFailure.h"
 
 #include <platform/ext.h>
+#include <platform/text.h>
+#include <win/fileio.h>
 #include <win/files.h>
 #include <win/profile.h>
 
+#include <string>
 #include <vector>
 
 int ExecutionModeOf(const CString& commandLine) {
@@ -35,8 +38,22 @@ void EnsureSettingsFile(const CString& settingsPath) {
   // would replace.
   if (platform::ext::isReadFailure(GetLastError())) return;
   // Nothing of the user's is lost: the default reads as well from no file.
-  if (!WritePrivateProfileStringW(L"URL", L"netORVAN", kDefaultPortalAddress, settingsPath))
+  if (!CreateDefaultSettingsFile(settingsPath) && GetLastError() != ERROR_FILE_EXISTS)
     TraceFailedSave(L"the settings file", GetLastError());
+}
+
+bool CreateDefaultSettingsFile(const CString& settingsPath) {
+  // Create-only: a portal saved since the file was found missing stays.
+  HANDLE file = CreateFileW(settingsPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const std::string text = platform::toAnsi(std::wstring(L"[URL]\r\nnetORVAN=") + kDefaultPortalAddress + L"\r\n");
+  DWORD written = 0;
+  const bool ok =
+      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  SetLastError(error);
+  return ok;
 }
 
 CString ReadPortalAddress(const CString& settingsPath) {

@@ -25,10 +25,15 @@ constexpr const wchar_t* kDefaultPortalAddress = L"https://www.orvan.example/";
 // [TYV] "tyvscan", 1 when missing: 1 lets the Scan button show.
 int ReadScanSwitch(const CString& settingsPath);
 
-// Writes the default portal address into a settings file that is missing,
-// which creates it; a failure is traced. One that could not be looked at is
-// left alone.
+// Creates a settings file that is missing, holding the default portal
+// address; a failure is traced. One that could not be looked at is left
+// alone.
 void EnsureSettingsFile(const CString& settingsPath);
+// Makes the settings file with the default portal address only where no file
+// is: one another program made meanwhile (with the user's portal) is left as
+// it is, FALSE with ERROR_FILE_EXISTS. The file is as the profile functions
+// write the key into a new one.
+bool CreateDefaultSettingsFile(const CString& settingsPath);
 
 // [URL] "netORVAN" (at most 1,023 characters), the default when missing.
 CString ReadPortalAddress(const CString& settingsPath);

@@ -55,6 +55,26 @@ TEST_F(Settings, AMissingFileIsCreatedWithThePortalAndScanningOn) {
   EXPECT_EQ(ReadScanSwitch(settings()), 0);
 }
 
+// The default is made create-only: a portal another program saved after the
+// file was found missing (as on two first starts at once) is not replaced. A
+// new file is as the profile functions would have made it.
+TEST_F(Settings, TheDefaultNeverReplacesAFileMadeMeanwhile) {
+  CreateDirectoryW(L"C:\\Tavrin", nullptr);
+  ASSERT_TRUE(CreateDefaultSettingsFile(settings()));
+  const std::filesystem::path made = platform::driveRoot(L'C').value() / "Tavrin" / "TAVRIN.INI";
+  const std::string defaultFile = readFile(made);
+  ASSERT_TRUE(DeleteFileW(settings()));
+  ASSERT_TRUE(WritePrivateProfileStringW(L"URL", L"netORVAN", kDefaultPortalAddress, settings()));
+  EXPECT_EQ(readFile(made), defaultFile);
+
+  ASSERT_TRUE(WritePrivateProfileStringW(L"URL", L"netORVAN", L"http://portal.example/mine", settings()));
+  const std::string mine = readFile(made);
+  EXPECT_FALSE(CreateDefaultSettingsFile(settings()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(readFile(made), mine);
+  EXPECT_EQ(ReadPortalAddress(settings()), L"http://portal.example/mine");
+}
+
 // The settings file is named in capitals (the program's path made upper
 // case), and found in whatever spelling it has. A folder whose names could
 // not be listed (here: one the user may enter and write but not read) leaves
