@@ -16,6 +16,8 @@ constexpr size_t kPortStatusSize = sizeof(scan::tagPortStatus);
 // The still-image interface's vendor requests of the side channel.
 constexpr uint8_t kUsbStatusRequest = 0x70;
 constexpr uint8_t kUsbStatusReply = 0x71;
+// The open-job's reply, its job id in the last four bytes.
+constexpr size_t kOpenJobReplySize = 36;
 
 bool Asked(const CancelCheck& cancelled) { return cancelled && cancelled(); }
 
@@ -81,6 +83,8 @@ bool PScanSession::Settle(const CancelCheck& cancelled) {
 
 int PScanSession::SelectPort(const wchar_t* name, const tagProjectInfo& family, const CancelCheck& cancelled) {
   if (!Settle(cancelled)) return 0;
+  // Another scanner's channel holds no reply owed by this one.
+  if (name && port_.name() != name) unheardOpen_.reset();
   family_ = family;
   localAddress_.clear();
   return port_.SetName(name);
@@ -120,6 +124,8 @@ int PScanSession::SendCommand(int32_t code, int32_t id) {
 
 int PScanSession::QueryStatus(uint8_t status[12], const CancelCheck& cancelled) {
   if (!Settle(cancelled)) return scan::kScanCancelled;
+  // Only a late open-job reply: anything else waiting is no status, as ever.
+  TakeStale(false);
   const uint32_t token = GetTickCount();
   if (SendCommand(kStatus, static_cast<int32_t>(token)) != 0) return scan::kScanChannel;
   const auto start = GetTickCount64();
@@ -153,6 +159,7 @@ int PScanSession::OpenJob(uint8_t sourceCode, const CancelCheck& cancelled) {
   if (jobOpen_) return scan::kScanOk;
   // Cancelled before it was asked for: the scanner is left no job to end.
   if (!Settle(cancelled) || Asked(cancelled)) return scan::kScanCancelled;
+  if (const int code = TakeStale(true, cancelled); code != 0) return code;
   uint8_t command[12] = {};
   PutLe32(command, kOpenJob);
   int length = 0;
@@ -164,7 +171,7 @@ int PScanSession::OpenJob(uint8_t sourceCode, const CancelCheck& cancelled) {
     length = 12;
   }
   if (length > 0 && port_.Send(command, length) != length) return scan::kScanChannel;
-  uint8_t reply[36] = {};
+  uint8_t reply[kOpenJobReplySize] = {};
   size_t have = 0;
   // The scanner was asked: it may still open the job after the cancel.
   auto cancelledAsked = [&] {
@@ -218,18 +225,51 @@ void PScanSession::ListenForLateOpen(std::vector<uint8_t> partial) {
 
 void PScanSession::EndLateJob(std::vector<uint8_t> reply, ULONGLONG until) {
   size_t have = reply.size();
-  reply.resize(36);
+  reply.resize(kOpenJobReplySize);
+  // Given up, the reply is still owed: the channel's next command looks for it.
+  auto giveUp = [&] {
+    reply.resize(have);
+    unheardOpen_ = std::move(reply);
+  };
   while (have < reply.size()) {
     const ULONGLONG now = GetTickCount64();
-    if (now >= until || lateOpenGivenUp_) return;
+    if (now >= until || lateOpenGivenUp_) return giveUp();
     // In short slices, so that the session's end gives the listener up at once.
     const auto wait = static_cast<DWORD>(std::min<ULONGLONG>(until - now, kCancelLookMs));
     const int n = port_.Receive(reply.data() + have, static_cast<int>(reply.size() - have), wait);
-    if (n < 0) return;
+    if (n < 0) return giveUp();
     have += static_cast<size_t>(n);
   }
-  const auto id = static_cast<int32_t>(GetLe32(reply.data() + 32));
+  EndJobOpenedBy(reply);
+}
+
+void PScanSession::EndJobOpenedBy(const std::vector<uint8_t>& reply) {
+  if (reply.size() != kOpenJobReplySize) return;
+  const auto id = static_cast<int32_t>(GetLe32(reply.data() + kOpenJobReplySize - 4));
   if (id != -1) SendCommand(kEndJob, id);
+}
+
+int PScanSession::TakeStale(bool everything, const CancelCheck& cancelled) {
+  auto owed = std::exchange(unheardOpen_, std::nullopt);
+  if (!owed && !everything) return scan::kScanOk;
+  std::vector<uint8_t> sink(10240);
+  const auto start = GetTickCount64();
+  for (;;) {
+    // The owed reply's rest is read alone: what follows it is no part of it.
+    const size_t ask = owed ? kOpenJobReplySize - owed->size() : sink.size();
+    const int n = port_.Receive(sink.data(), static_cast<int>(ask), 0);
+    // Nothing waits (a failed channel fails the command itself).
+    if (n <= 0) return scan::kScanOk;
+    if (owed) {
+      owed->insert(owed->end(), sink.begin(), sink.begin() + n);
+      if (owed->size() < kOpenJobReplySize) continue;
+      EndJobOpenedBy(*owed);
+      owed.reset();
+      if (!everything) return scan::kScanOk;
+    }
+    if (Asked(cancelled)) return scan::kScanCancelled;
+    if (GetTickCount64() - start >= kDrainLimitMs) return scan::kScanChannel;
+  }
 }
 
 int PScanSession::SendParameters(const ParamBlock& block) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -116,11 +117,13 @@ class PScanSession {
   // late reply is closed once that is over.
   void CloseChannel();
   // 0 with the reply that echoes the token; -31, -32 (also when no reply
-  // echoed it), or kScanCancelled.
+  // echoed it), or kScanCancelled. A late open-job reply already waiting is
+  // taken first (see TakeStale).
   int QueryStatus(uint8_t status[12], const CancelCheck& cancelled = {});
   // 0, -22, -31, -32 or kScanCancelled (no job opened). A scanner asked for
   // a job is listened to after a cancel, behind the caller, for the job it
-  // may still open, which is then ended on it (see ListenForLateOpen).
+  // may still open, which is then ended on it (see ListenForLateOpen). What
+  // already waits on the channel is thrown away first (see TakeStale).
   int OpenJob(uint8_t sourceCode, const CancelCheck& cancelled = {});
   int SendParameters(const ParamBlock& block);
   int StartPage();
@@ -158,6 +161,17 @@ class PScanSession {
   // end gives it up.
   void ListenForLateOpen(std::vector<uint8_t> partial);
   void EndLateJob(std::vector<uint8_t> reply, ULONGLONG until);
+  // Ends the job a whole open-job reply names, if any.
+  void EndJobOpenedBy(const std::vector<uint8_t>& reply);
+  // Reads what already waits on the channel, without waiting: bytes the
+  // scanner sent after its reader had gone (a late open-job reply that came
+  // after its listener gave up, data after a drain ended) stay in a USB pipe,
+  // which outlives ClosePort and OpenPort, and the next command would read
+  // them as its reply. The rest of a reply its listener gave up on comes
+  // first in line: its job is ended. `everything` reads on past it, for the
+  // drain's bound at most (-31 for a scanner still sending then), unless
+  // `cancelled` first (kScanCancelled).
+  int TakeStale(bool everything, const CancelCheck& cancelled = {});
   // Waits for the listener to end, unless `cancelled` comes first: false
   // then, and the channel is left to the listener.
   bool Settle(const CancelCheck& cancelled = {});
@@ -184,6 +198,11 @@ class PScanSession {
   bool closeAfterLateOpen_ = false;
   // Set as the session ends: the listener stops listening.
   std::atomic<bool> lateOpenGivenUp_{false};
+  // What of its reply a listener had when it gave up: looked for once, at
+  // the channel's next command (a reply still later cannot be told from
+  // that command's own). The listener writes it before it ends; the callers
+  // read it after Settle.
+  std::optional<std::vector<uint8_t>> unheardOpen_;
 };
 
 }  // namespace pellam

@@ -6,7 +6,13 @@
 #include <devsim/device.h>
 #include <devsim_scanner/device_hook.h>
 
+#include <platform/handles.h>
+
 #include <scan_common/scan_codes.h>
+
+#include <functional>
+#include <future>
+#include <optional>
 
 namespace pellam::test {
 namespace {
@@ -107,6 +113,97 @@ TEST_F(UsbJobs, DiscoveryAndProbeByPath) {
   tagProjectInfo other = BuiltInProjects().front();
   other.id = 9;
   EXPECT_TRUE(DiscoverUsbScanners({BuiltInProjects().front(), other}).empty());
+}
+
+// Runs `call`, an export that waits for the listener of a cancelled open,
+// while virtual time passes in steps of the listener's own receive, each once
+// a thread waits in one: the listener's 10 s pass without any real wait made
+// shorter. The call's answer, or nullopt when 30 s of steps did not end it.
+std::optional<int> AnsweredOnceTheListenerGaveUp(const std::function<int()>& call) {
+  platform::clock::setStepping(true);
+  auto calling = std::async(std::launch::async, call);
+  for (ULONGLONG stepped = 0; calling.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready;) {
+    if (stepped >= 3 * PScanSession::kDrainLimitMs) break;
+    if (platform::settledWaiters() == 0) continue;
+    platform::clock::advance(100);
+    stepped += 100;
+  }
+  platform::clock::setStepping(false);
+  if (calling.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    calling.wait();  // the listener ends at its own pace now
+    return std::nullopt;
+  }
+  return calling.get();
+}
+
+// A scanner that takes one job at a time answers an open-job only after the
+// user cancelled its page, and later than the engine listens for that (10 s
+// from the cancel): the reply stays in the still-image pipe, which, unlike a
+// connection, outlives ClosePort and OpenPort. The next job, whether it asks
+// for the status first (as the scan dialog does) or opens at once, reads that
+// reply as what it is, ends the job it opened, and scans its page whole (it
+// had read the reply as its own and the page as the scanner's refusal, -31,
+// or had the job refused, -22).
+TEST_F(UsbJobs, AnOpenJobReplyAfterItsListenerGaveUpIsEndedByTheNextJob) {
+  using Codes = std::vector<int32_t>;
+  struct Case {
+    const char* name;
+    bool statusFirst;
+    Codes commands;  // from the cancelled open on
+  };
+  const Case cases[] = {{"the status first", true, Codes{2, 13, 1, 2, 3, 4, 30, 13}},
+                        {"the page at once", false, Codes{2, 13, 2, 3, 4, 30, 13}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The device layer's 5-s wait for a USB reply keeps over a second of real time.
+    platform::clock::setSpeed(ClockSpeedUpTo(4));
+    ASSERT_EQ(engine->SetPortName(-1, path.c_str()), 0);
+    ASSERT_EQ(engine->OpenPort(), 0);
+    scanner->SetFaults({.holdOpenJob = true, .oneJobAtATime = true});
+    const size_t earlier = scanner->Commands().size();
+    ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, kColour, kGlass, 0, 0, 1, kFormatJpeg,
+                                    dir.win("cancelled.jpg").c_str()),
+              0);
+    auto page = std::async(std::launch::async, [this] { return engine->StartScan(); });
+    ASSERT_TRUE(devsim::testing::eventually([&] { return scanner->Commands().size() > earlier; }));
+    EXPECT_EQ(engine->CancelJob(), 0);
+    EXPECT_EQ(page.get(), 0);
+    EXPECT_EQ(engine->ScanFinish(), 0);
+    engine->ClosePort();
+
+    // The next job, as the dialog runs it; the reply leaves once its
+    // listener has given up.
+    ASSERT_EQ(AnsweredOnceTheListenerGaveUp([&] { return engine->SetPortName(-1, path.c_str()); }),
+              std::optional<int>(0));
+    ASSERT_EQ(engine->OpenPort(), 0);
+    scanner->SetFaults({.oneJobAtATime = true});
+    if (c.statusFirst) {
+      uint8_t status[12] = {};
+      EXPECT_EQ(engine->GetDeviceStatus(status), 0);
+    }
+    TakeNotices();
+    ASSERT_EQ(engine->SetParameters(kWindow, 0, 0, 600, 600, 100, kColour, kGlass, 0, 0, 1, kFormatJpeg,
+                                    dir.win("next.jpg").c_str()),
+              0);
+    EXPECT_EQ(engine->StartScan(), 0);
+    EXPECT_EQ(engine->ScanFinish(), 0);
+    engine->ClosePort();
+    const auto shown = TakeNotices();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (Notice{scan::kNotifyPageDone, 0}));
+    const cv::Mat next = Read("next.jpg");
+    EXPECT_EQ(next.cols, 600);
+    EXPECT_EQ(next.rows, 600);
+    std::filesystem::remove(dir / "next.jpg");
+    EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.jpg"));
+
+    const auto all = scanner->Commands();
+    const std::vector<devsim::scanner::Command> commands(all.begin() + static_cast<ptrdiff_t>(earlier), all.end());
+    Codes codes;
+    for (const auto& command : commands) codes.push_back(command.code);
+    ASSERT_EQ(codes, c.commands);
+    EXPECT_EQ(commands[1].id + 1, commands.back().id) << "the first job ended is the one the late reply opened";
+  }
 }
 
 }  // namespace
