@@ -89,9 +89,10 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
 // one job at a time, so the next job opens; and after the drain the exports
 // answer as they always may: the status of a closed channel fails (-31), the
 // job's end has nothing left to fail. A scanner that chatters is run at
-// twice the real speed: its chatter leaves the channel quiet for 2 s of the
-// clock at most, 1 s of real time there, which no stall of a busy machine
-// stretches into the drain's quiet wait (at eight times it was 250 ms).
+// twice the real speed: its chatter comes a second apart at most, 2 s of the
+// clock inside the drain's 3-s quiet wait, so only a stall of a busy machine
+// longer than 1 s of real time could end the drain as quiet (250 ms at eight
+// times, which a loaded machine outlasted).
 TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
   ScannerProfile profile;
   profile.chunkBytes = 2000;  // whole chunks reach the decoder before the stall
