@@ -37,10 +37,15 @@ class ScanJob : public DialogTest {
       ui::click(dialog, res::IDC_SCAN_BUTTON);
     });
   }
+  // The time the job takes to be over once the user cancelled: every wait
+  // ends on the cancel itself (a scripted wait that it misses lasts 20 s),
+  // and this leaves room for the job's close-down on a busy machine (over a
+  // second was seen under the sanitizers beside other tests).
+  static constexpr auto kCloseDown = std::chrono::seconds(3);
   // Presses Scan, and as the user, on a thread of the user's own, cancels in
   // the scripted wait (ScriptBlock) once the box `shown` names is up:
   // `cancel` (whether it reached the box), after which the dialog is the
-  // user's again within a second. The wait is then released.
+  // user's again within kCloseDown. The wait is then released.
   void ScanAndCancel(HWND dialog, const std::function<HWND()>& shown,
                      const std::function<bool(HWND box, HWND dialog)>& cancel) {
     std::thread user([&] {
@@ -58,7 +63,7 @@ class ScanJob : public DialogTest {
         EXPECT_TRUE(cancel(box, dialog));
         EXPECT_TRUE(devsim::testing::eventually(
             [&] { return IsWindowEnabled(dialog) && IsWindowEnabled(Control(dialog, res::IDC_SCAN_BUTTON)); },
-            std::chrono::seconds(1)))
+            kCloseDown))
             << "after "
             << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - given).count()
             << " ms";
@@ -173,11 +178,11 @@ TEST_F(ScanJob, EachFeederPageShowsInTheJobsProgressAndItsCancelEndsTheJob) {
             1);
 }
 
-// Every wait of a job for the scanner ends within about a second of the
-// user's cancel, whichever way the user gives it: the progress shows from
-// the job's start (the wake-up dialog over it while the scanner warms up),
-// and its Cancel, Esc, its close box and Alt+F4, or Close sent to the main
-// dialog, reach the engine's CancelJob. The job then ends without a message
+// Every wait of a job for the scanner ends at once at the user's cancel,
+// whichever way the user gives it: the progress shows from the job's start
+// (the wake-up dialog over it while the scanner warms up), and its Cancel,
+// Esc, its close box and Alt+F4, or Close sent to the main dialog, reach the
+// engine's CancelJob. The job then ends without a message
 // and without another page, its engine job closed, and the dialog is open
 // and the user's again.
 TEST_F(ScanJob, EveryWaitEndsPromptlyAtTheUsersCancel) {

@@ -88,7 +88,11 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
 // ever lets the channel fall quiet. The job is ended on a scanner that takes
 // one job at a time, so the next job opens; and after the drain the exports
 // answer as they always may: the status of a closed channel fails (-31), the
-// job's end has nothing left to fail.
+// job's end has nothing left to fail. A scanner that chatters is run at
+// twice the real speed: its chatter comes a second apart at most, 2 s of the
+// clock inside the drain's 3-s quiet wait, so only a stall of a busy machine
+// longer than 1 s of real time could end the drain as quiet (250 ms at eight
+// times, which a loaded machine outlasted).
 TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
   ScannerProfile profile;
   profile.chunkBytes = 2000;  // whole chunks reach the decoder before the stall
@@ -98,11 +102,13 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
     AfterCancel after;
     bool channelClosed;  // the drain gave up on a scanner that never fell quiet
   };
+  constexpr double kChatterClock = ClockSpeedUpTo(2);
   const Case cases[] = {{"silent", AfterCancel::Stops, false},
                         {"a byte a second", AfterCancel::DripsBytes, true},
                         {"a junk header every half second", AfterCancel::SendsJunkHeaders, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    platform::clock::setSpeed(c.channelClosed ? kChatterClock : kFastestClock);
     const AfterCancel after = c.after;
     ScanFaults faults;
     faults.stallAfterBytes = 6000;
@@ -121,15 +127,8 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
     EXPECT_EQ(TakeNotices().back(), (Notice{scan::kNotifyPageDone, 0}));
     EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.jpg"));
     EXPECT_FALSE(std::filesystem::exists(Bitmap()));
-    // A machine too busy to let the scanner's next byte through in time
-    // ends the drain as quiet instead: the chatter then answers the status
-    // as no status (-32).
     uint8_t status[12] = {};
-    const int answer = engine->GetDeviceStatus(status);
-    if (c.channelClosed)
-      EXPECT_TRUE(answer == scan::kScanChannel || answer == scan::kScanTimeout) << answer;
-    else
-      EXPECT_EQ(answer, 0);
+    EXPECT_EQ(engine->GetDeviceStatus(status), c.channelClosed ? scan::kScanChannel : 0);
     EXPECT_EQ(engine->ScanFinish(), 0);
     EXPECT_EQ(engine->CancelJob(), scan::kScanNoJob);
     engine->ClosePort();
@@ -148,13 +147,14 @@ TEST_P(MisbehavingScanner, ACancelEndsThePageWhateverTheScannerGoesOnSending) {
 // nothing (the commonest: it stops, and the cancel has no reply) is waited
 // for until it has been quiet that long, and no longer: no receive, nor the
 // status asked between them (from a side channel that may be silent too),
-// runs on past it. At the layer's real speed, so that the quiet wait is
-// seconds of real time.
+// runs on past it. At a quarter of the layer's real speed: the bounds are
+// the clock's, and a stall of a loaded machine (a second was seen beside a
+// CPU hog) counts a quarter of it against their half-second margin.
 TEST_P(MisbehavingScanner, ACancelEndsThePageOnceTheScannerShowsItIsOver) {
   ScannerProfile profile;
   profile.chunkBytes = 2000;
   ASSERT_NO_FATAL_FAILURE(Connect(profile));
-  platform::clock::setSpeed(1.0);
+  platform::clock::setSpeed(0.25);
   struct Case {
     const char* name;
     AfterCancel after;

@@ -348,7 +348,11 @@ struct BulkDevice {
   }
 };
 
+// At twice the real speed: the write's many requests and the waits for the
+// device's replies each have a second of real time at least, however busy
+// the machine (at eight times a request's 5-s limit ran out beside a CPU hog).
 TEST_F(DeviceFiles, OverlappedReadsWaitForDataAndWritesCompleteAtOnce) {
+  platform::clock::setSpeed(2);
   BulkDevice device;
   WireServer server(socketPath("s"), [&](const wire::Request& r) { return device(r); });
   HANDLE file = openDevice(publishScanner(server), FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_OVERLAPPED);
@@ -503,7 +507,10 @@ TEST_F(DeviceFiles, ClosingAHandleEndsAWaitingRead) {
   EXPECT_EQ(error, ERROR_OPERATION_ABORTED);
 }
 
+// At twice the real speed, so that the wait for the failed read is a second
+// of real time (at eight times its 250 ms ran out beside a CPU hog).
 TEST_F(DeviceFiles, AnUnpluggedDeviceFailsRequestsAndPendingReads) {
+  platform::clock::setSpeed(2);
   BulkDevice device;
   WireServer server(socketPath("s"), [&](const wire::Request& r) { return device(r); });
   const std::wstring path = publishScanner(server);
