@@ -34,22 +34,15 @@ demo: configure
 
 # Each test runs once: a test that fails on a busy machine is a defect to
 # mend, not to try again (scripts/stress-tests runs the suite under load).
-# Three tests a core: most of a test's time is spent waiting (on a simulated
-# device, a window, a timer), and scripts/stress-tests passes the suite at
-# three a core beside a CPU hog.
-TEST_JOBS ?= $(shell echo $$((3 * $(JOBS))))
-CTEST = ctest -j $(TEST_JOBS) --output-on-failure --timeout 300
+CTEST = ctest -j $(JOBS) --output-on-failure --timeout 300
 # Every run of tests goes through scripts/isolated: a network namespace of its
 # own with only loopback up (no datagram reaches a real interface), and a
 # temporary folder of its own, which a test must leave empty.
 ISOLATED = bash scripts/isolated
 
-# The plain build (GCC) first; then, side by side, the fast checks of its
-# sources and objects with every test in that build, and the sanitizer build
-# (clang) followed by every test again in it. The plain tests mostly wait, so
-# the second build takes the cores they leave idle.
-check: build
-	@$(MAKE) --no-print-directory -j 3 check-static check-plain check-sanitize
+# The plain build (GCC) and the fast checks of its sources and objects first,
+# then every test in that build and again under the sanitizers (clang).
+check: check-static check-plain check-sanitize
 
 # The layer's boundary (scripts/check-boundary, which also reads what the
 # programs' objects link: after the build), the ledger of its surface
