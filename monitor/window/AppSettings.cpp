@@ -3,10 +3,10 @@
 #include "SaveFailure.h"
 
 #include <platform/ext.h>
-#include <platform/text.h>
 #include <win/fileio.h>
 #include <win/files.h>
 #include <win/profile.h>
+#include <win/text.h>
 
 #include <string>
 #include <vector>
@@ -44,12 +44,14 @@ void EnsureSettingsFile(const CString& settingsPath) {
 
 bool CreateDefaultSettingsFile(const CString& settingsPath) {
   // Create-only: a portal saved since the file was found missing stays.
+  const CString line = CString(L"[URL]\r\nnetORVAN=") + kDefaultPortalAddress + L"\r\n";
+  char text[512];
+  const int size = WideCharToMultiByte(CP_ACP, 0, line, line.GetLength(), text, sizeof text, nullptr, nullptr);
+  if (size <= 0) return false;
   HANDLE file = CreateFileW(settingsPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const std::string text = platform::toAnsi(std::wstring(L"[URL]\r\nnetORVAN=") + kDefaultPortalAddress + L"\r\n");
   DWORD written = 0;
-  const bool ok =
-      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+  const bool ok = WriteFile(file, text, static_cast<DWORD>(size), &written, nullptr) && written == DWORD(size);
   const DWORD error = GetLastError();
   CloseHandle(file);
   SetLastError(error);
