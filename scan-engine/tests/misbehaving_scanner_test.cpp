@@ -69,6 +69,20 @@ class MisbehavingScanner : public EngineTest, public ::testing::WithParamInterfa
     return true;
   }
   std::filesystem::path Bitmap() const { return dir / "tmp" / "TYVBMP.bmp"; }
+  // At the layer's real speed, a page cancelled while a scanner that never
+  // answers opens its job, and its session ended: the engine goes on
+  // listening for the late reply. Through ASSERT_NO_FATAL_FAILURE.
+  void CancelWhileTheScannerOpensTheJob() {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    platform::clock::setSpeed(1.0);
+    scanner->SetFaults({.silentOpenJob = true});
+    auto page = StartPage(kGrey, 1, kFormatJpeg, "never.jpg");
+    ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
+    EXPECT_EQ(engine->CancelJob(), 0);
+    EXPECT_EQ(page.get(), 0);
+    EXPECT_EQ(engine->ScanFinish(), 0);
+    engine->ClosePort();
+  }
   // The call's answer, with CancelJob given every 50 ms while it lasts, as
   // the scan dialog gives it; `took` from the first cancel on.
   int CancelledAsTheDialogDoes(const std::function<int()>& call, ULONGLONG& took) {
@@ -340,15 +354,7 @@ TEST_F(EngineTest, ACancelEndsTheConnectToAScannerThatDoesNotAnswer) {
 // a second of it, with the answers they give for a failure. At the layer's
 // real speed, so that the listening for the reply lasts seconds.
 TEST_P(MisbehavingScanner, ACancelEndsTheNextJobsWaitForTheLateReplyToACancelledOpen) {
-  ASSERT_NO_FATAL_FAILURE(Connect());
-  platform::clock::setSpeed(1.0);
-  scanner->SetFaults({.silentOpenJob = true});
-  auto page = StartPage(kGrey, 1, kFormatJpeg, "never.jpg");
-  ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
-  EXPECT_EQ(engine->CancelJob(), 0);
-  EXPECT_EQ(page.get(), 0);
-  EXPECT_EQ(engine->ScanFinish(), 0);
-  engine->ClosePort();
+  ASSERT_NO_FATAL_FAILURE(CancelWhileTheScannerOpensTheJob());
   struct Case {
     const char* name;
     std::function<int()> call;
@@ -371,15 +377,7 @@ TEST_P(MisbehavingScanner, ACancelEndsTheNextJobsWaitForTheLateReplyToACancelled
 // library is loaded) gives up listening for the late reply to a cancelled
 // open, which would otherwise hold it up to 10 s. At the layer's real speed.
 TEST_P(MisbehavingScanner, TheEnginesEndGivesUpTheLateReplyToACancelledOpen) {
-  ASSERT_NO_FATAL_FAILURE(Connect());
-  platform::clock::setSpeed(1.0);
-  scanner->SetFaults({.silentOpenJob = true});
-  auto page = StartPage(kGrey, 1, kFormatJpeg, "never.jpg");
-  ASSERT_TRUE(devsim::testing::eventually([&] { return !scanner->Commands().empty(); }));
-  EXPECT_EQ(engine->CancelJob(), 0);
-  EXPECT_EQ(page.get(), 0);
-  EXPECT_EQ(engine->ScanFinish(), 0);
-  engine->ClosePort();
+  ASSERT_NO_FATAL_FAILURE(CancelWhileTheScannerOpensTheJob());
   const ULONGLONG ending = GetTickCount64();
   engine.reset();
   // A tenth of a second of the listener's receive; the rest is room for a
