@@ -224,6 +224,11 @@ struct X11Screen::Impl {
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
     while (!stopping && !broken) {
       const std::uint64_t applied = applyPending();
+      // A hand-over that waits (showNow) is released once the server has
+      // taken what was applied and this thread has handled its answers (the
+      // exposure a mapping brings, which paints the whole window again):
+      // nothing of it reaches the server after the waiter went on.
+      if (!broken && applied > flushedSoFar()) XSync(display, False);
       while (!broken && XPending(display)) {
         XEvent event;
         XNextEvent(display, &event);
@@ -254,6 +259,11 @@ struct X11Screen::Impl {
       pollfd wakeOnly{wake[0], POLLIN, 0};
       if (poll(&wakeOnly, 1, -1) > 0) drainWake();
     }
+  }
+
+  std::uint64_t flushedSoFar() {
+    std::lock_guard lock(mutex);
+    return flushed;
   }
 
   void drainWake() {

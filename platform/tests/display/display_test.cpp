@@ -247,6 +247,14 @@ class DisplayTest : public ::testing::Test {
     return Said("synced");
   }
 
+  // Whether, besides, the owner's picture reached the server and the scene
+  // handled the server's answers: the exposure its mapping brought, which
+  // paints it all again, is past.
+  bool ScreenSynced() {
+    scene_->say("screen-sync");
+    return Said("screen synced");
+  }
+
   // The handler scene's list, dropped by a click on its combo box's arrow;
   // 0 when none came.
   Window DropHandlerList(Window window) {
@@ -839,7 +847,7 @@ TEST_F(DisplayTest, AFlashingFrameIsPaintedOnceATickAndReachesTheServerAsItsEdge
     const POINT inside{kClientInPicture.x + 300, kClientInPicture.y + 225};
     const POINT edge{kClientInPicture.x + 300, kClientInPicture.y + 150};
     ASSERT_TRUE(waitFor([&] { return desktop_->pixel(window, inside) == 0x0080FFu; })) << Seen();
-    ASSERT_TRUE(Synced()) << Seen();
+    ASSERT_TRUE(ScreenSynced()) << Seen();
     ASSERT_TRUE(MarkOnTheServer(window, inside));
     scene_->say("frame-ticks 5");
     EXPECT_EQ(SaidNumbers("tick-paints", 1), std::vector<LONG>{5}) << Seen();

@@ -96,7 +96,9 @@
 //
 // A message box's answer is said as "answer N"; the scene ends with the
 // input ("quit", or its end), or with code N at "exit N"; "sync" is
-// answered "synced" once what came before it is handled.
+// answered "synced" once what came before it is handled, "screen-sync"
+// "screen synced" once, besides, the owner's picture as it is then reached
+// the server and the server's answers to it were handled (UpdateWindow).
 #include <platform/files.h>
 #include <platform/ui.h>
 #include <platform/window_manager.h>
@@ -336,6 +338,9 @@ void run(const std::string& command) {
     say(WritePrivateProfileStringW(L"Scene", L"Saved", L"1", kSettingsFile) ? "saved" : "not saved");
   } else if (command == "sync") {
     say("synced");
+  } else if (command == "screen-sync") {
+    UpdateWindow(owner);
+    say("screen synced");
   } else if (command == "minimize") {
     ShowWindow(owner, SW_MINIMIZE);
   } else if (command == "hide") {
