@@ -61,7 +61,7 @@ function(orvan_add_tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_TIMEOUT} ENVIRONMENT "PLATFORM_HEADLESS=1"
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "PLATFORM_HEADLESS=1"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   # The whole program once more in one process, in an order of its own, as a
   # developer runs it: a test that passes only in a fresh process leaks state
@@ -72,16 +72,12 @@ function(orvan_add_tests)
   # was not built (ThreadSanitizer's run builds a few) shows as
   # <program>.whole_NOT_BUILT, which that run leaves out with the others.
   # Started first: the longest takes minutes, longer than the rest of the run.
-  # A program whose tests have a longer bound takes longer whole too (the
-  # on-screen tests' whole run is the longest of all), so its run starts
-  # before the others'; each test's own cost ranks the same way.
-  math(EXPR whole_cost "10000 * ${T_TIMEOUT} / 120")
   if(NOT ORVAN_SANITIZE)
     set(whole ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_whole.cmake)
     file(GENERATE OUTPUT ${whole} CONTENT "if(EXISTS [==[$<TARGET_FILE:${T_NAME}>]==])
   add_test([==[${T_NAME}.whole]==] [==[$<TARGET_FILE:${T_NAME}>]==] --gtest_shuffle --gtest_random_seed=20261215)
   set_tests_properties([==[${T_NAME}.whole]==] PROPERTIES WORKING_DIRECTORY [==[${CMAKE_BINARY_DIR}/bin]==]
-                       TIMEOUT ${whole_timeout} ENVIRONMENT PLATFORM_HEADLESS=1 LABELS whole COST ${whole_cost})
+                       TIMEOUT ${whole_timeout} ENVIRONMENT PLATFORM_HEADLESS=1 LABELS whole COST 10000)
 else()
   add_test([==[${T_NAME}.whole_NOT_BUILT]==] [==[${T_NAME}.whole_NOT_BUILT]==])
 endif()
